@@ -1,0 +1,81 @@
+# Build helpers shared by every folder.
+
+find_program(TOVRA_CCACHE ccache)
+if(TOVRA_CCACHE)
+    # pch_defines/time_macros: ccache would otherwise refuse to cache units that use the PCH.
+    set(_launcher ${CMAKE_COMMAND} -E env
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        ${TOVRA_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+if(SANITIZE)
+    string(REPLACE ";" "," _san "${SANITIZE}")
+    add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${_san})
+endif()
+
+# tovra_qt_library(<name> [SOURCES ...] [GLOB] LIBS ...)
+# A static library named after its folder. GLOB takes every .cpp/.h of the folder, so people working
+# side by side in one folder do not edit one source list.
+function(tovra_qt_library name)
+    cmake_parse_arguments(A "GLOB" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+    set(srcs ${A_SOURCES})
+    if(A_GLOB)
+        file(GLOB globbed CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+             ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+        list(APPEND srcs ${globbed})
+    endif()
+    add_library(${name} STATIC ${srcs})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    target_link_libraries(${name} PUBLIC Qt5::Core ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
+    tovra_use_qt_pch(${name})
+endfunction()
+
+function(tovra_use_qt_pch target)
+    if(TOVRA_PCH)
+        target_precompile_headers(${target} PRIVATE
+            $<$<COMPILE_LANGUAGE:CXX>:<QtCore/QObject$<ANGLE-R>>
+            $<$<COMPILE_LANGUAGE:CXX>:<QtCore/QString$<ANGLE-R>>
+            $<$<COMPILE_LANGUAGE:CXX>:<QtCore/QByteArray$<ANGLE-R>>
+            $<$<COMPILE_LANGUAGE:CXX>:<QtCore/QVariant$<ANGLE-R>>
+            $<$<COMPILE_LANGUAGE:CXX>:<QtCore/QList$<ANGLE-R>>
+            $<$<COMPILE_LANGUAGE:CXX>:<QtCore/QHash$<ANGLE-R>>)
+    endif()
+endfunction()
+
+# tovra_add_test(<name> SOURCES ... [LIBS ...])
+# A Qt Test executable registered with CTest, run offscreen.
+function(tovra_add_test name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE Qt5::Test ${A_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1"
+        TIMEOUT 300)
+endfunction()
+
+# tovra_add_tests_in_folder(LIBS ...): one test per tst_*.cpp beside the calling CMakeLists.txt.
+function(tovra_add_tests_in_folder)
+    cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(src IN LISTS tests)
+        get_filename_component(name ${src} NAME_WE)
+        tovra_add_test(${name} SOURCES ${src} LIBS ${A_LIBS})
+    endforeach()
+endfunction()
+
+# tovra_add_c_test(<name> SOURCES ... [LIBS ...]): a plain C test; exit code 0 passes.
+function(tovra_add_c_test name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endfunction()

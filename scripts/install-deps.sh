@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds and tests with.
+# Idempotent: asks dpkg first and touches apt only when something is missing.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ ccache pkg-config
+    qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtquickcontrols2-5-dev
+    qtmultimedia5-dev libqt5websockets5-dev libqt5networkauth5-dev qtwebengine5-dev
+    libqt5svg5-dev qttools5-dev qttools5-dev-tools qtdeclarative5-dev-tools
+    qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
+    qml-module-qtquick-layouts qml-module-qtquick-templates2 qml-module-qtgraphicaleffects
+    qml-module-qtquick-dialogs qml-module-qtmultimedia qml-module-qttest
+    qml-module-qtqml-models2 qml-module-qtquick-shapes qml-module-qt-labs-platform
+    libsqlcipher-dev sqlcipher libssl-dev openssl
+    libprotobuf-dev protobuf-compiler libprotobuf-c-dev protobuf-c-compiler
+    libscrypt-dev libcrypt-dev libhunspell-dev hunspell-en-us
+    libmd4c-dev libmd4c-html0-dev libyuv-dev libconcurrentqueue-dev libqrencode-dev
+    libqzxing-dev libcjson-dev
+    fonts-open-sans fonts-dejavu-core
+    ffmpeg xvfb xauth imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
