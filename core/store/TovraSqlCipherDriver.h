@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDriver>
+#include <QSqlError>
+
+struct sqlite3;
+
+class TovraSqlCipherResult;
+
+// Qt SQL driver over the SQLCipher C library. Registered as "QSQLCIPHER_TOVRA".
+// One connection, used by several threads under the store's recursive mutex: the driver itself adds no
+// locking of its own beyond what SQLCipher's serialised mode gives.
+class TovraSqlCipherDriver : public QSqlDriver
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kDriverName = "QSQLCIPHER_TOVRA";
+
+    explicit TovraSqlCipherDriver(QObject *parent = nullptr);
+    ~TovraSqlCipherDriver() override;
+
+    bool hasFeature(DriverFeature feature) const override;
+    // Connect options: "QSQLITE_BUSY_TIMEOUT=<ms>" and "QSQLITE_OPEN_READONLY", separated by ';'.
+    bool open(const QString &db, const QString &user, const QString &password, const QString &host,
+              int port, const QString &connOpts) override;
+    void close() override;
+    QSqlResult *createResult() const override;
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    bool rollbackTransaction() override;
+    QStringList tables(QSql::TableType type) const override;
+    QSqlRecord record(const QString &tableName) const override;
+    QSqlIndex primaryIndex(const QString &tableName) const override;
+    QVariant handle() const override;
+    QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
+
+    sqlite3 *connection() const { return m_db; }
+
+private:
+    friend class TovraSqlCipherResult;
+    bool execSimple(const char *sql, const QString &what, QSqlError::ErrorType type);
+
+    sqlite3 *m_db = nullptr;
+    // Live results: their statements must be finalised before the connection closes.
+    mutable QList<TovraSqlCipherResult *> m_results;
+};
+
+// Registers the driver with QSqlDatabase; safe to call more than once. The library also does it from a
+// static initialiser, but a static library's initialiser is dropped unless something references it.
+void registerSqlCipherDriver();

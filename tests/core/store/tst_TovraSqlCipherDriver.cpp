@@ -1,0 +1,330 @@
+#include "core/store/TovraSqlCipherDriver.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kKeyHex = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+}
+
+class tst_TovraSqlCipherDriver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerSqlCipherDriver(); }
+    void init();
+    void cleanup();
+
+    void driverIsRegistered();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void namedAndPositionalPlaceholders();
+    void valuesWithQuotesStayValues();
+    void insertIdAndRowsAffected();
+    void transactions();
+    void scrollableAndForwardOnly();
+    void errorsCarrySqliteText();
+    void recordAndPrimaryIndex();
+    void tableModelSubmit();
+    void encryptedFileNeedsItsKey();
+
+private:
+    QSqlDatabase openDb(const QString &name, const QString &file);
+    QTemporaryDir *m_dir = nullptr;
+    QSqlDatabase m_db;
+};
+
+QSqlDatabase tst_TovraSqlCipherDriver::openDb(const QString &name, const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName), name);
+    db.setDatabaseName(m_dir->filePath(file));
+    return db;
+}
+
+void tst_TovraSqlCipherDriver::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_db = openDb(QStringLiteral("main"), QStringLiteral("test.sqlite"));
+    QVERIFY2(m_db.open(), qPrintable(m_db.lastError().text()));
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                  "name TEXT, big INTEGER, ratio REAL, data BLOB)")));
+}
+
+void tst_TovraSqlCipherDriver::cleanup()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString &name : names)
+        QSqlDatabase::removeDatabase(name);
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void tst_TovraSqlCipherDriver::driverIsRegistered()
+{
+    QVERIFY(QSqlDatabase::drivers().contains(QStringLiteral("QSQLCIPHER_TOVRA")));
+    QVERIFY(m_db.driver()->hasFeature(QSqlDriver::NamedPlaceholders));
+    QVERIFY(m_db.driver()->hasFeature(QSqlDriver::LastInsertId));
+    QVERIFY(!m_db.driver()->hasFeature(QSqlDriver::QuerySize));
+}
+
+void tst_TovraSqlCipherDriver::valuesRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("name");
+    QTest::addColumn<QVariant>("big");
+    QTest::addColumn<QVariant>("ratio");
+    QTest::addColumn<QVariant>("data");
+    QTest::newRow("plain") << QVariant(QStringLiteral("alice")) << QVariant(qint64(42)) << QVariant(0.5)
+                           << QVariant(QByteArray("abc"));
+    QTest::newRow("64-bit and unicode")
+        << QVariant(QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80")) << QVariant(qint64(1) << 62)
+        << QVariant(-1.25) << QVariant(QByteArray("\0\x01\xff\0", 4));
+    QTest::newRow("nulls") << QVariant(QVariant::String) << QVariant(QVariant::LongLong)
+                           << QVariant(QVariant::Double) << QVariant(QVariant::ByteArray);
+    QTest::newRow("empty text and blob") << QVariant(QString(QLatin1String(""))) << QVariant(qint64(-1))
+                                         << QVariant(0.0) << QVariant(QByteArray(""));
+}
+
+void tst_TovraSqlCipherDriver::valuesRoundTrip()
+{
+    QFETCH(QVariant, name);
+    QFETCH(QVariant, big);
+    QFETCH(QVariant, ratio);
+    QFETCH(QVariant, data);
+    QSqlQuery q(m_db);
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (name, big, ratio, data) VALUES (?, ?, ?, ?)")));
+    q.addBindValue(name);
+    q.addBindValue(big);
+    q.addBindValue(ratio);
+    q.addBindValue(data);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+
+    QSqlQuery r(m_db);
+    QVERIFY(r.exec(QStringLiteral("SELECT name, big, ratio, data FROM t")));
+    QVERIFY(r.next());
+    QCOMPARE(r.isNull(0), name.isNull());
+    QCOMPARE(r.isNull(3), data.isNull());
+    if (!name.isNull()) {
+        QCOMPARE(r.value(0).toString(), name.toString());
+        QCOMPARE(r.value(1).toLongLong(), big.toLongLong());
+        QCOMPARE(r.value(2).toDouble(), ratio.toDouble());
+        QCOMPARE(r.value(3).toByteArray(), data.toByteArray());
+        QCOMPARE(r.value(3).userType(), int(QMetaType::QByteArray));
+    }
+    QVERIFY(!r.next());
+}
+
+void tst_TovraSqlCipherDriver::namedAndPositionalPlaceholders()
+{
+    QSqlQuery q(m_db);
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (name, big, ratio) VALUES (:name, :n, :n)")));
+    q.bindValue(QStringLiteral(":name"), QStringLiteral("bob"));
+    q.bindValue(QStringLiteral(":n"), 7);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    // The same prepared statement runs again with new values.
+    q.bindValue(QStringLiteral(":name"), QStringLiteral("carol"));
+    q.bindValue(QStringLiteral(":n"), 9);
+    QVERIFY(q.exec());
+
+    QSqlQuery r(m_db);
+    QVERIFY(r.prepare(QStringLiteral("SELECT name, big, ratio FROM t WHERE big >= ? ORDER BY big")));
+    r.addBindValue(7);
+    QVERIFY(r.exec());
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).toString(), QStringLiteral("bob"));
+    QCOMPARE(r.value(2).toInt(), 7);
+    QVERIFY(r.next());
+    QCOMPARE(r.value(0).toString(), QStringLiteral("carol"));
+    QCOMPARE(r.value(1).toInt(), 9);
+    QVERIFY(!r.next());
+}
+
+void tst_TovraSqlCipherDriver::valuesWithQuotesStayValues()
+{
+    const QString nasty = QStringLiteral("x'); DROP TABLE t; --\"");
+    QSqlQuery q(m_db);
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (name) VALUES (:name)")));
+    q.bindValue(QStringLiteral(":name"), nasty);
+    QVERIFY(q.exec());
+    QVERIFY(q.prepare(QStringLiteral("SELECT count(*) FROM t WHERE name = ?")));
+    q.addBindValue(nasty);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(m_db.tables().contains(QStringLiteral("t")));
+}
+
+void tst_TovraSqlCipherDriver::insertIdAndRowsAffected()
+{
+    QSqlQuery q(m_db);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO t (name) VALUES ('r')")));
+        QCOMPARE(q.lastInsertId().toLongLong(), qint64(i + 1));
+        QCOMPARE(q.numRowsAffected(), 1);
+    }
+    QVERIFY(q.exec(QStringLiteral("UPDATE t SET name = 'u' WHERE _id >= 2")));
+    QCOMPARE(q.numRowsAffected(), 2);
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM t WHERE _id = 99")));
+    QCOMPARE(q.numRowsAffected(), 0);
+}
+
+void tst_TovraSqlCipherDriver::transactions()
+{
+    QVERIFY(m_db.transaction());
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO t (name) VALUES ('gone')")));
+    QVERIFY(m_db.rollback());
+    QVERIFY(m_db.transaction());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO t (name) VALUES ('kept')")));
+    QVERIFY(m_db.commit());
+    QVERIFY(q.exec(QStringLiteral("SELECT name FROM t")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("kept"));
+    QVERIFY(!q.next());
+    // Committing without a transaction is an error with SQLite's text.
+    QVERIFY(!m_db.commit());
+    QVERIFY(m_db.lastError().text().contains(QLatin1String("no transaction")));
+}
+
+void tst_TovraSqlCipherDriver::scrollableAndForwardOnly()
+{
+    QSqlQuery q(m_db);
+    QVERIFY(m_db.transaction());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (big) VALUES (?)")));
+        q.addBindValue(i);
+        QVERIFY(q.exec());
+    }
+    QVERIFY(m_db.commit());
+
+    QSqlQuery s(m_db);
+    QVERIFY(s.exec(QStringLiteral("SELECT big FROM t ORDER BY big")));
+    QVERIFY(s.seek(3));
+    QCOMPARE(s.value(0).toInt(), 3);
+    QVERIFY(s.previous());
+    QCOMPARE(s.value(0).toInt(), 2);
+    QVERIFY(s.last());
+    QCOMPARE(s.value(0).toInt(), 4);
+    QCOMPARE(s.at(), 4);
+    QVERIFY(s.first());
+    QCOMPARE(s.value(0).toInt(), 0);
+    QVERIFY(!s.seek(5));
+
+    QSqlQuery f(m_db);
+    f.setForwardOnly(true);
+    QVERIFY(f.exec(QStringLiteral("SELECT big FROM t ORDER BY big")));
+    int expected = 0;
+    while (f.next())
+        QCOMPARE(f.value(0).toInt(), expected++);
+    QCOMPARE(expected, 5);
+    QVERIFY(!f.previous());
+
+    QSqlQuery empty(m_db);
+    QVERIFY(empty.exec(QStringLiteral("SELECT big FROM t WHERE big > 100")));
+    QVERIFY(empty.isSelect());
+    QVERIFY(!empty.next());
+    QVERIFY(!empty.last());
+    QCOMPARE(empty.record().count(), 1);
+}
+
+void tst_TovraSqlCipherDriver::errorsCarrySqliteText()
+{
+    QSqlQuery q(m_db);
+    QVERIFY(!q.exec(QStringLiteral("SELECT nope FROM t")));
+    QVERIFY(q.lastError().text().contains(QLatin1String("no such column")));
+    QVERIFY(!q.prepare(QStringLiteral("SELECT 1; SELECT 2")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO missing VALUES (1)")));
+    QCOMPARE(q.lastError().type(), QSqlError::StatementError);
+}
+
+void tst_TovraSqlCipherDriver::recordAndPrimaryIndex()
+{
+    const QSqlRecord rec = m_db.record(QStringLiteral("t"));
+    QCOMPARE(rec.count(), 5);
+    QCOMPARE(rec.fieldName(0), QStringLiteral("_id"));
+    QVERIFY(rec.field(0).isAutoValue());
+    QCOMPARE(rec.field(2).type(), QVariant::LongLong);
+    QCOMPARE(rec.field(4).type(), QVariant::ByteArray);
+    const QSqlIndex pk = m_db.primaryIndex(QStringLiteral("t"));
+    QCOMPARE(pk.count(), 1);
+    QCOMPARE(pk.fieldName(0), QStringLiteral("_id"));
+    QVERIFY(m_db.record(QStringLiteral("no_such_table")).isEmpty());
+}
+
+void tst_TovraSqlCipherDriver::tableModelSubmit()
+{
+    QSqlTableModel model(nullptr, m_db);
+    model.setTable(QStringLiteral("t"));
+    model.setEditStrategy(QSqlTableModel::OnManualSubmit);
+    QVERIFY(model.select());
+    QSqlRecord row = model.record();
+    row.setValue(QStringLiteral("name"), QStringLiteral("model row"));
+    row.setValue(QStringLiteral("big"), 12);
+    row.setGenerated(QStringLiteral("_id"), false);
+    QVERIFY(model.insertRecord(-1, row));
+    QVERIFY2(model.submitAll(), qPrintable(model.lastError().text()));
+
+    QVERIFY(model.select());
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.record(0).value(QStringLiteral("_id")).toLongLong(), qint64(1));
+    QCOMPARE(model.record(0).value(QStringLiteral("name")).toString(), QStringLiteral("model row"));
+    model.setData(model.index(0, 2), 13);
+    QVERIFY(model.submitAll());
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT big FROM t WHERE _id = 1")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 13);
+}
+
+void tst_TovraSqlCipherDriver::encryptedFileNeedsItsKey()
+{
+    const QString keyPragma = QStringLiteral("PRAGMA key = \"x'%1'\"").arg(kKeyHex);
+    {
+        QSqlDatabase db = openDb(QStringLiteral("enc"), QStringLiteral("enc.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(keyPragma));
+        QVERIFY2(q.exec(QStringLiteral("CREATE TABLE secret (v TEXT)")), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO secret VALUES ('hidden words')")));
+        db.close();
+    }
+    QFile file(m_dir->filePath(QStringLiteral("enc.sqlite")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.size() > 0);
+    QVERIFY(!bytes.startsWith("SQLite format 3"));
+    QVERIFY(!bytes.contains("hidden words"));
+    file.close();
+
+    {
+        QSqlDatabase db = openDb(QStringLiteral("nokey"), QStringLiteral("enc.sqlite"));
+        QVERIFY(db.open()); // SQLite opens lazily; the first read fails
+        QSqlQuery q(db);
+        QVERIFY(!q.exec(QStringLiteral("SELECT v FROM secret")));
+        QVERIFY(q.lastError().text().contains(QLatin1String("not a database")));
+        db.close();
+    }
+    {
+        QSqlDatabase db = openDb(QStringLiteral("withkey"), QStringLiteral("enc.sqlite"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(keyPragma));
+        QVERIFY(q.exec(QStringLiteral("SELECT v FROM secret")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("hidden words"));
+        db.close();
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_TovraSqlCipherDriver)
+#include "tst_TovraSqlCipherDriver.moc"
