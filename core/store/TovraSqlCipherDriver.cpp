@@ -1,7 +1,6 @@
 #include "core/store/TovraSqlCipherDriver.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlDriverCreator>
@@ -123,6 +122,7 @@ private:
     qint64 m_lastInsertId = 0;
     bool m_haveInsertId = false;
     QSqlRecord m_record;
+    QVector<QString> m_paramNames; // per SQLite parameter; empty for anonymous ones
 };
 
 TovraSqlCipherResult::TovraSqlCipherResult(const TovraSqlCipherDriver *driver)
@@ -199,6 +199,13 @@ bool TovraSqlCipherResult::prepare(const QString &query)
             return false;
         }
     }
+    m_paramNames.clear();
+    const int params = sqlite3_bind_parameter_count(m_stmt);
+    m_paramNames.reserve(params);
+    for (int p = 1; p <= params; ++p) {
+        const char *name = sqlite3_bind_parameter_name(m_stmt, p);
+        m_paramNames.append(name && *name != '?' ? QString::fromUtf8(name) : QString());
+    }
     setLastError(QSqlError());
     return true;
 }
@@ -206,28 +213,23 @@ bool TovraSqlCipherResult::prepare(const QString &query)
 bool TovraSqlCipherResult::bindAll()
 {
     const QVector<QVariant> values = boundValues();
-    // Qt hands named placeholders through by name; map each SQLite parameter to its value by name so a
-    // name used twice binds once, and fall back to the position for anonymous ones.
-    QHash<QString, int> byName;
-    for (int i = 0; i < values.size(); ++i) {
-        const QString name = boundValueName(i);
-        if (!name.isEmpty() && !byName.contains(name))
-            byName.insert(name, i);
-    }
-    const int count = sqlite3_bind_parameter_count(m_stmt);
+    // Qt rewrites "?" into serial names in order, so values bound by position map one to one.
+    const bool positional = bindingSyntax() == QSqlResult::PositionalBinding;
+    const int count = m_paramNames.size();
     for (int p = 1; p <= count; ++p) {
+        QVariant named;
         int index = p - 1;
-        if (const char *name = sqlite3_bind_parameter_name(m_stmt, p)) {
-            const QString key = QString::fromUtf8(name);
-            if (byName.contains(key))
-                index = byName.value(key);
-        }
-        if (index >= values.size()) {
+        const QString &name = m_paramNames.at(p - 1);
+        if (!positional && !name.isEmpty()) {
+            // A name used twice in the text is one SQLite parameter: bind it by name, once.
+            named = boundValue(name);
+            index = -1;
+        } else if (index >= values.size()) {
             setLastError(QSqlError(QStringLiteral("Parameter count mismatch"), QString(),
                                    QSqlError::StatementError));
             return false;
         }
-        const QVariant &v = values.at(index);
+        const QVariant &v = index < 0 ? named : values.at(index);
         int rc = SQLITE_OK;
         if (v.isNull()) {
             rc = sqlite3_bind_null(m_stmt, p);

@@ -1,0 +1,111 @@
+// Prepared inserts through our Qt driver beside the same inserts through the SQLCipher C API.
+// Prints both times and the ratio (C API time / driver time; 1.0 means no overhead).
+#include "core/store/TovraSqlCipherDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+namespace {
+constexpr int kRows = 100000;
+const char *kKeyPragma = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
+const char *kCreate = "CREATE TABLE m (_id INTEGER PRIMARY KEY AUTOINCREMENT, msgID TEXT, vGroupID TEXT, "
+                      "senderID TEXT, type INTEGER, state INTEGER, timestamp INTEGER, usec INTEGER, "
+                      "destructTime INTEGER, bodyData BLOB, seqNo INTEGER)";
+const char *kInsert = "INSERT INTO m (msgID, vGroupID, senderID, type, state, timestamp, usec, destructTime, "
+                      "bodyData, seqNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const QByteArray kBody(120, 'b');
+
+qint64 viaCApi(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, kKeyPragma, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, id.constData(), id.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, "S0123456789abcdef", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 3, "sender", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 4, 1000);
+        sqlite3_bind_int(stmt, 5, 1);
+        sqlite3_bind_int64(stmt, 6, 1700000000 + i);
+        sqlite3_bind_int(stmt, 7, i % 1000000);
+        sqlite3_bind_int64(stmt, 8, 0);
+        sqlite3_bind_blob(stmt, 9, kBody.constData(), kBody.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 10, i);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const qint64 elapsed = timer.nsecsElapsed();
+    sqlite3_close(db);
+    return elapsed;
+}
+
+qint64 viaDriver(const QString &path)
+{
+    qint64 elapsed = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName),
+                                                    QStringLiteral("bench"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QString::fromLatin1(kKeyPragma));
+        q.exec(QString::fromLatin1(kCreate));
+        QElapsedTimer timer;
+        timer.start();
+        db.transaction();
+        q.prepare(QString::fromLatin1(kInsert));
+        for (int i = 0; i < kRows; ++i) {
+            q.addBindValue(QString::number(i));
+            q.addBindValue(QStringLiteral("S0123456789abcdef"));
+            q.addBindValue(QStringLiteral("sender"));
+            q.addBindValue(1000);
+            q.addBindValue(1);
+            q.addBindValue(qint64(1700000000 + i));
+            q.addBindValue(i % 1000000);
+            q.addBindValue(qint64(0));
+            q.addBindValue(kBody);
+            q.addBindValue(qint64(i));
+            if (!q.exec()) {
+                QTextStream(stderr) << q.lastError().text() << '\n';
+                return -1;
+            }
+        }
+        db.commit();
+        elapsed = timer.nsecsElapsed();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return elapsed;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    registerSqlCipherDriver();
+    QTemporaryDir dir;
+    const qint64 c = viaCApi(dir.filePath(QStringLiteral("c.sqlite")));
+    const qint64 d = viaDriver(dir.filePath(QStringLiteral("d.sqlite")));
+    if (d <= 0)
+        return 1;
+    QTextStream out(stdout);
+    out << kRows << " prepared inserts: C API " << c / 1000000 << " ms, driver " << d / 1000000 << " ms, ratio "
+        << QString::number(double(c) / double(d), 'f', 2) << " (target >= 0.80)\n";
+    return 0;
+}
