@@ -12,7 +12,7 @@ endif()
 
 if(SANITIZE)
     string(REPLACE ";" "," _san "${SANITIZE}")
-    add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=${_san} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${_san})
 endif()
 
