@@ -17,7 +17,7 @@ packages=(
     libscrypt-dev libcrypt-dev libhunspell-dev hunspell-en-us
     libmd4c-dev libmd4c-html0-dev libyuv-dev libconcurrentqueue-dev libqrencode-dev
     libqzxing-dev libcjson-dev
-    fonts-open-sans fonts-dejavu-core
+    fonts-open-sans fonts-lato famfamfam-flag-png
     ffmpeg xvfb xauth imagemagick
 )
 

@@ -1,0 +1,52 @@
+#include "app/StartupSteps.h"
+
+#include "app/StartupConfig.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QLocale>
+#include <QTranslator>
+#include <QtQml/qqml.h>
+
+QString applicationVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionPatch);
+}
+
+QString appVersionString()
+{
+#ifdef Q_OS_WIN
+    const QString platform = QStringLiteral("Windows");
+#else
+    const QString platform = QStringLiteral("Linux");
+#endif
+    return platform + QStringLiteral(" v") + applicationVersion() + QStringLiteral("\r\nbuild ")
+        + QString::number(kBuildNumber);
+}
+
+bool readStyleSheet(const QString &path, QString *text)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    if (text)
+        *text = QString::fromLatin1(bytes);
+    return true;
+}
+
+bool loadTranslation(QTranslator *translator, const QLocale &locale, const QString &folder)
+{
+    return translator->load(locale, QLatin1String(kTranslationFile), QStringLiteral("_"), folder,
+        QStringLiteral(".qm"));
+}
+
+void registerStartupQmlTypes()
+{
+    qmlRegisterUncreatableType<QAbstractItemModel>(
+        "test", 1, 0, "AbstractItemModel", QStringLiteral("Attempted to create AbstractItemModel"));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QLocale;
+class QTranslator;
+
+// Start-up steps of main that can be checked on their own.
+
+// "4.39.5"
+QString applicationVersion();
+
+// Platform name, " v", the version, CR LF, "build " and the build number.
+QString appVersionString();
+
+// Reads the style sheet whole and keeps the text before the first NUL byte, as Latin-1.
+// False when the file is missing or unreadable.
+bool readStyleSheet(const QString &path, QString *text);
+
+// Loads "tovra_<locale>.qm" from the folder, trying the full locale name before the language.
+bool loadTranslation(QTranslator *translator, const QLocale &locale, const QString &folder);
+
+// QAbstractItemModel as the uncreatable type "AbstractItemModel" of module "test" 1.0.
+void registerStartupQmlTypes();

@@ -1,0 +1,74 @@
+#include "app/StartupConfig.h"
+#include "app/StartupSteps.h"
+#include "app/TovraApplication.h"
+#include "app/UnixSignalQuitter.h"
+#include "core/runtime/ProfileClock.h"
+#include "core/runtime/TovraMessageSink.h"
+#include "core/runtime/TovraRuntime.h"
+
+#include <QIcon>
+#include <QLocale>
+#include <QNetworkProxyFactory>
+#include <QTranslator>
+#include <QZXing.h>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    installEmptyMessageHandler();
+    registerStartupQmlTypes();
+    // Resources compiled into the static library must be registered by the program.
+    Q_INIT_RESOURCE(tovra);
+    Q_INIT_RESOURCE(tovra_images);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArrayLiteral("-1"));
+
+    // Takes the instance lock while the application name is still the executable's name, which
+    // is what the lock file records.
+    auto *app = new TovraApplication(QLatin1String(kAppId), argc, argv);
+
+    if (!app->isPrimaryInstance())
+        return app->sendMessage(QLatin1String(kStartingMessage), kHandOverTimeoutMs) ? 0 : 1;
+
+    QApplication::setWindowIcon(QIcon(QLatin1String(kWindowIcon)));
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    QString styleSheet;
+    if (!readStyleSheet(QLatin1String(kStyleSheet), &styleSheet)) {
+        qWarning("The qss/tovraStyle file seems missing from the resources");
+        return 1;
+    }
+    app->setStyleSheet(styleSheet);
+
+    QZXing::registerQMLTypes();
+
+    // Both names decide the per-user data location and the settings scope used by the runtime.
+    QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
+    QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    runtimeInit(argc, argv, 0, QLatin1String(kOrganizationName), QLatin1String(kApplicationName),
+        QLatin1String(kDefaultServerUrl), QString(), true, 0, QString(), 1);
+
+    auto translator = std::make_unique<QTranslator>();
+    if (loadTranslation(translator.get(), QLocale::system(), QLatin1String(kTranslationsFolder)))
+        QCoreApplication::installTranslator(translator.get());
+
+    ProfileClock::mark(QStringLiteral("CLIENT START"), ProfileClock::ApplicationStart);
+    qDebug().noquote() << appVersionString();
+
+    // TODO(application controller issue): the controller takes over here (instance, 0 ms start-up timer, and
+    // its onAboutToQuit replaces the shutdown below). Until then the loop runs until a signal or
+    // the last window closes.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { runtimeShutdown(); });
+    UnixSignalQuitter signalQuitter;
+
+    const int result = QApplication::exec();
+
+    app->releasePeer();
+    QCoreApplication::removeTranslator(translator.get());
+    translator.reset();
+    // The application object is left to process exit, as other objects may still refer to it.
+    return result;
+}

@@ -1,0 +1,4 @@
+#include "core/runtime/PowerFlags.h"
+
+std::atomic<bool> systemSleeping { false };
+std::atomic<bool> resumedFromSleep { false };

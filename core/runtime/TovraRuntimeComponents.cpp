@@ -1,0 +1,7 @@
+#include "core/runtime/TovraRuntimeComponents.h"
+
+TovraRuntimeRegistry &runtimeRegistry()
+{
+    static TovraRuntimeRegistry registry;
+    return registry;
+}

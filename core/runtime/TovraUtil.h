@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QImage;
+class QIODevice;
+
+// Stateless helpers shared across the program; safe to call from any thread.
+class TovraUtil
+{
+public:
+    TovraUtil() = delete;
+
+    // Text checks and reshaping for names, addresses and message text.
+    static QString filterIllegalCharacters(const QString &text);
+    static bool isValidEmail(const QString &text);
+    static QString normalizePhoneNumber(const QString &text);
+    static bool isValidPhoneNumber(const QString &text);
+    static bool isValidUserName(const QString &text);
+    static bool isValidPassword(const QString &text);
+    static bool looksLikeWebAddress(const QString &text);
+    static QString escapeHtml(const QString &text);
+    static QString formatFileSize(qint64 bytes);
+
+    // Returns whether the image was written.
+    static bool saveImageAsJpeg(const QImage &image, QIODevice *device);
+};
