@@ -1,0 +1,248 @@
+import QtQuick 2.9
+import com.tovra.widgets 1.0
+import "../style.js" as TovraStyle
+
+// Orange drop-down selector: shows the chosen label; its list opens below the box over the window.
+Rectangle {
+    id: root
+
+    property bool enabled: true
+    property alias expanded: itemsList.visible
+    property var comboItems: [[]]
+    property real selectedIndex: -1
+    property real longestLine: TovraStyle.zoom(20)
+    readonly property bool __boxHovered: boxMouseArea.containsMouse
+
+    signal clicked(var arg)
+    signal entered()
+    signal exited()
+
+    color: "transparent"
+    width: currentItemRect.width
+    height: currentItemRect.height + TovraStyle.zoom(10)
+
+    FontMetrics {
+        id: fontMetrics
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(13)
+    }
+
+    Rectangle {
+        id: outerRect
+        objectName: "outerRect"
+        anchors.centerIn: parent
+        width: currentItemRect.width
+        height: currentItemRect.height
+        color: "transparent"
+
+        MouseArea {
+            id: boxMouseArea
+            objectName: "boxMouseArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            enabled: root.enabled && root.comboItems.length > 0
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: itemsList.visible = !itemsList.visible
+            onEntered: root.entered()
+            onExited: root.exited()
+        }
+
+        Rectangle {
+            id: currentItemRect
+            objectName: "currentItemRect"
+            anchors.centerIn: parent
+            height: TovraStyle.zoom(30)
+            radius: TovraStyle.zoom(4)
+            color: root.enabled ? TovraStyle.tovraOrange : TovraStyle.middleGray
+            width: TovraStyle.zoom(40) + root.longestLine
+                   + (dropdownArrow.visible ? dropdownArrow.width : -15)
+
+            Rectangle {
+                id: cornerFill
+                objectName: "cornerFill"
+                visible: itemsList.visible
+                height: TovraStyle.zoom(6)
+                width: currentItemRect.width
+                anchors.bottom: parent.bottom
+                color: TovraStyle.tovraOrange
+            }
+
+            Text {
+                id: selectedItemTxt
+                objectName: "selectedItemTxt"
+                text: "Default"
+                textFormat: Text.PlainText
+                width: root.longestLine
+                anchors.left: parent.left
+                anchors.leftMargin: TovraStyle.zoom(10)
+                anchors.verticalCenter: parent.verticalCenter
+                font.family: fonts.osReg.name
+                font.pointSize: TovraStyle.fontSize(13)
+                font.bold: false
+                // A disabled box shows the inactive colour again, whatever hover left behind.
+                color: !root.enabled ? TovraStyle.lighterGray
+                                     : (root.__boxHovered ? TovraStyle.pureBlack : TovraStyle.darkText)
+            }
+
+            Image {
+                id: dropdownArrow
+                objectName: "dropdownArrow"
+                width: TovraStyle.zoom(14)
+                height: TovraStyle.zoom(9)
+                anchors.right: parent.right
+                anchors.rightMargin: TovraStyle.zoom(10)
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: TovraStyle.zoom(1)
+                source: root.enabled ? "qrc:/images/dropdown_tab_active.png"
+                                     : "qrc:/images/dropdown_tab_inactive.svg"
+                sourceSize.width: TovraStyle.zoom(14)
+                sourceSize.height: TovraStyle.zoom(9)
+                visible: root.comboItems.length > 1
+            }
+        }
+
+        TransientItem {
+            id: itemsList
+            objectName: "itemsList"
+            parent: tovraWindow.contentItem
+            controller: currentItemRect
+            visible: false
+            z: 9999
+            width: itemColumn.width
+            height: itemColumn.height
+
+            onVisibleChanged: {
+                var p = tovraWindow.contentItem.mapFromItem(currentItemRect, 0, currentItemRect.height);
+                x = p.x;
+                y = p.y;
+            }
+
+            Column {
+                id: itemColumn
+                objectName: "itemColumn"
+
+                Rectangle {
+                    objectName: "separator"
+                    height: 1
+                    width: outerRect.width
+                    color: TovraStyle.middleGray
+                }
+
+                Repeater {
+                    model: root.comboItems
+
+                    Rectangle {
+                        id: row
+                        objectName: "row" + index
+                        property bool hovered: false
+                        readonly property bool isLast: index === root.comboItems.length - 1
+
+                        color: "transparent"
+                        width: outerRect.width
+                        height: isLast ? TovraStyle.zoom(33) : TovraStyle.zoom(30)
+                        visible: !modelData[3]
+
+                        Rectangle {
+                            id: upperline
+                            objectName: "upperline"
+                            anchors.top: parent.top
+                            height: TovraStyle.zoom(26)
+                            width: outerRect.width
+                            color: row.hovered ? TovraStyle.middleGray : TovraStyle.tovraOrange
+                        }
+
+                        Rectangle {
+                            id: lowerline
+                            objectName: "lowerline"
+                            anchors.top: upperline.bottom
+                            anchors.topMargin: row.isLast ? TovraStyle.zoom(-5) : TovraStyle.zoom(-8)
+                            height: TovraStyle.zoom(12)
+                            width: outerRect.width
+                            radius: row.isLast ? TovraStyle.zoom(4) : 0
+                            color: row.hovered ? TovraStyle.middleGray : TovraStyle.tovraOrange
+                        }
+
+                        Text {
+                            id: linetxt
+                            objectName: "linetxt"
+                            anchors.left: parent.left
+                            anchors.leftMargin: TovraStyle.zoom(10)
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.verticalCenterOffset: row.isLast ? TovraStyle.zoom(-2) : 0
+                            text: modelData[0] ? modelData[0] : ""
+                            textFormat: Text.PlainText
+                            font.family: fonts.osReg.name
+                            font.pointSize: TovraStyle.fontSize(13)
+                            color: row.hovered ? TovraStyle.pureBlack : TovraStyle.darkText
+                        }
+
+                        Image {
+                            id: checkmark
+                            objectName: "checkmark"
+                            anchors.right: upperline.right
+                            anchors.rightMargin: TovraStyle.zoom(10)
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: "qrc:/images/dropdown_icon_checkmark_active.png"
+                            visible: root.selectedIndex === index
+                        }
+
+                        MouseArea {
+                            objectName: "rowMouseArea"
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            enabled: root.enabled
+                            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            onEntered: row.hovered = true
+                            onExited: row.hovered = false
+                            onClicked: {
+                                itemsList.visible = !itemsList.visible;
+                                root.selectedIndex = index;
+                                selectedItemTxt.text = root.__label(modelData);
+                                root.clicked(modelData[1]);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    function __label(entry) {
+        return entry[0] ? String(entry[0]) : "";
+    }
+
+    function hideOptions() {
+        itemsList.visible = false;
+    }
+
+    function getSelectedItemValue() {
+        if (!(selectedIndex > -1))
+            return null;
+        var entry = comboItems[selectedIndex];
+        if (typeof entry === "undefined")
+            return null;
+        return entry[1];
+    }
+
+    function selectItem(index) {
+        var i = index > comboItems.length ? 0 : index;
+        selectedIndex = i;
+        var entry = comboItems[i];
+        if (typeof entry !== "undefined" && typeof entry[0] !== "undefined")
+            selectedItemTxt.text = __label(entry);
+    }
+
+    function loadItems() {
+        for (var i = 0; i < comboItems.length; ++i) {
+            var entry = comboItems[i];
+            if (entry[2] === true) {
+                selectedItemTxt.text = __label(entry);
+                selectedIndex = i;
+            }
+            var w = fontMetrics.boundingRect(entry[0] ? String(entry[0]) : "").width;
+            if (w > longestLine)
+                longestLine = w;
+        }
+        longestLine = Math.ceil(longestLine);
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick 2.9
+
+// Stand-in for the directory model: a few users, found by user name.
+QtObject {
+    id: model
+
+    property list<QtObject> items: [
+        QtObject {
+            property string userName: "me"
+            property string displayName: "Morgan Example"
+            property string profilePic: ""
+            property bool inNetwork: true
+            property string verificationStatus: "verified"
+        },
+        QtObject {
+            property string userName: "alex"
+            property string displayName: "Alex Sample"
+            property string profilePic: ""
+            property bool inNetwork: true
+            property string verificationStatus: "unverified"
+        },
+        QtObject {
+            property string userName: "kim"
+            property string displayName: "Kim de la Test"
+            property string profilePic: ""
+            property bool inNetwork: false
+            property string verificationStatus: "failed"
+        }
+    ]
+
+    function findItem(userName) {
+        for (var i = 0; i < items.length; ++i) {
+            if (items[i].userName === userName)
+                return items[i];
+        }
+        return null;
+    }
+
+    function getDisplayNameFromUserId(userId) {
+        var item = findItem(userId);
+        if (!item)
+            return "";
+        return item.displayName !== "" ? item.displayName : item.userName;
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick 2.9
+import "qrc:/"
+
+// Stand-in for the main window's root as the widgets see it. Records what they call.
+Item {
+    id: root
+
+    property alias fonts: windowFonts
+    property alias dragDropArea: dropArea
+    property alias rightSideOverlay: rightOverlay
+    property alias leftSideOverlay: leftOverlay
+    property int messageBoxClosedCount: 0
+
+    signal changeSelfProfilePic()
+
+    function messageBoxClosed() { messageBoxClosedCount += 1; }
+
+    width: 1020
+    height: 675
+
+    Fonts { id: windowFonts }
+
+    // The file drop area's register of named blockers.
+    QtObject {
+        id: dropArea
+        property var blockers: []
+        function setBlocker(name) {
+            if (blockers.indexOf(name) < 0)
+                blockers = blockers.concat([name]);
+        }
+        function clearBlocker(name) {
+            blockers = blockers.filter(function (b) { return b !== name; });
+        }
+    }
+
+    Rectangle { id: rightOverlay; visible: false; color: "#CCCCCC"; opacity: 0.3 }
+    Rectangle { id: leftOverlay; visible: false; color: "#333"; opacity: 0.5 }
+}
