@@ -12,7 +12,7 @@ packages=(
     qml-module-qtquick-layouts qml-module-qtquick-templates2 qml-module-qtgraphicaleffects
     qml-module-qtquick-dialogs qml-module-qtmultimedia qml-module-qttest
     qml-module-qtqml-models2 qml-module-qtquick-shapes qml-module-qt-labs-platform
-    libsqlcipher-dev sqlcipher libssl-dev openssl
+    libsqlcipher-dev sqlcipher libssl-dev openssl libbenchmark-dev
     libprotobuf-dev protobuf-compiler libprotobuf-c-dev protobuf-c-compiler
     libscrypt-dev libcrypt-dev libhunspell-dev hunspell-en-us
     libmd4c-dev libmd4c-html0-dev libyuv-dev libconcurrentqueue-dev libqrencode-dev

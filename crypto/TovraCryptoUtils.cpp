@@ -1,0 +1,201 @@
+#include "crypto/TovraCryptoUtils.h"
+
+#include "crypto/TovraCryptoContext.h"
+
+namespace {
+
+// The device-identifier salt is part of the stored format: every device must hash alike.
+const char kDeviceIdentifierSalt[] = "Qm4r!5tN@Gbk2Lc9jvu6Wpz1%Xd0sKa";
+constexpr int kDeviceIdentifierRounds = 10;
+constexpr int kDeviceLinkRounds = 11759;
+
+using CipherKeyPtr = TovraRecordPtr<tovra_cipher_key, tovra_cipher_key_destroy>;
+using CipherResultPtr = TovraRecordPtr<tovra_cipher_result, tovra_cipher_result_destroy>;
+
+tovra_crypto_engine defaultEngine()
+{
+    tovra_crypto_engine engine;
+    tovra_crypto_engine_default(&engine);
+    return engine;
+}
+
+QByteArray serialised(const tovra_cipher_result *result)
+{
+    TovraBufferPtr bytes(tovra_cipher_result_serialise(result));
+    return tovraBytesOf(bytes.get());
+}
+
+QByteArray cipherWith(const tovra_cipher_key *key, const QByteArray &data)
+{
+    if (data.isEmpty() || !key)
+        return QByteArray();
+    const tovra_crypto_engine engine = defaultEngine();
+    TovraBufferPtr plain(tovraBufferFrom(data));
+    CipherResultPtr result(engine.cipher(plain.get(), nullptr, key, nullptr));
+    return serialised(result.get());
+}
+
+TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo)
+{
+    const QByteArray key = randomCipherKey();
+    const QByteArray inner = cipherWithKey(data, key);
+    const QByteArray outer = cipherWithKey(inner, deviceInfo.systemKey());
+    if (outer.isEmpty())
+        return {};
+    return { outer, key };
+}
+
+} // namespace
+
+QByteArray digestRounds(const QByteArray &data, int rounds, const QByteArray &salt,
+                        uint32_t digestId)
+{
+    tovra_digest digest;
+    if (data.isEmpty() || rounds < 1 || !tovra_digest_by_id(digestId, &digest))
+        return QByteArray();
+    const tovra_crypto_engine engine = defaultEngine();
+    // One digest over n copies in a row, not a chain of digests: the stored hashes depend on it.
+    const QByteArray once = data + salt;
+    QByteArray input;
+    input.reserve(once.size() * rounds);
+    for (int i = 0; i < rounds; ++i)
+        input.append(once);
+    TovraBufferPtr buffer(tovraBufferFrom(input));
+    TovraBufferPtr out(engine.digest(buffer.get(), nullptr, digest));
+    return tovraBytesOf(out.get());
+}
+
+QString hashTextHex(const QString &text, int rounds, const QByteArray &salt)
+{
+    if (text.isEmpty())
+        return QString();
+    return bytesToHex(digestRounds(text.toUtf8(), rounds, salt, TOVRA_DIGEST_SHA256));
+}
+
+QString deviceIdentifierHash(const QString &text)
+{
+    return hashTextHex(text, kDeviceIdentifierRounds, QByteArray(kDeviceIdentifierSalt));
+}
+
+QString deviceLinkHashText(const QString &text)
+{
+    return hashTextHex(text, kDeviceLinkRounds, QByteArray());
+}
+
+QByteArray hexToBytes(const QString &hex)
+{
+    TovraBufferPtr text(tovraBufferFrom(hex.toLatin1()));
+    TovraBufferPtr bytes(tovra_hex_decode(text.get()));
+    return tovraBytesOf(bytes.get());
+}
+
+QString bytesToHex(const QByteArray &bytes)
+{
+    TovraBufferPtr buffer(tovraBufferFrom(bytes));
+    TovraBufferPtr hex(tovra_hex_encode(buffer.get()));
+    return QString::fromLatin1(tovraBytesOf(hex.get()));
+}
+
+QByteArray randomBytes(int count)
+{
+    const tovra_crypto_engine engine = defaultEngine();
+    TovraBufferPtr bytes(engine.random_bytes(count));
+    return tovraBytesOf(bytes.get());
+}
+
+QByteArray randomCipherKey()
+{
+    const tovra_crypto_engine engine = defaultEngine();
+    CipherKeyPtr key(engine.random_cipher_key(engine.default_cipher));
+    TovraSecretBufferPtr bytes(tovra_cipher_key_serialise(key.get()));
+    return tovraBytesOf(bytes.get());
+}
+
+QByteArray rawKeyToCipherKey(const QByteArray &rawKey)
+{
+    tovra_cipher gcm;
+    tovra_cipher_by_id(TOVRA_CIPHER_AES256_GCM, &gcm);
+    if (rawKey.size() != gcm.key_length)
+        return QByteArray();
+    return QByteArray(1, char(TOVRA_CIPHER_AES256_GCM)) + rawKey;
+}
+
+QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey)
+{
+    if (data.isEmpty() || serialisedKey.isEmpty())
+        return QByteArray();
+    TovraSecretBufferPtr keyBytes(tovraBufferFrom(serialisedKey));
+    CipherKeyPtr key(tovra_cipher_key_parse(keyBytes.get()));
+    if (!key || key->cipher.id != TOVRA_CIPHER_AES256_GCM)
+        return QByteArray();
+    return cipherWith(key.get(), data);
+}
+
+QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey)
+{
+    if (data.isEmpty() || serialisedKey.isEmpty())
+        return QByteArray();
+    TovraSecretBufferPtr keyBytes(tovraBufferFrom(serialisedKey));
+    CipherKeyPtr key(tovra_cipher_key_parse(keyBytes.get()));
+    if (!key || key->cipher.id != TOVRA_CIPHER_AES256_GCM)
+        return QByteArray();
+    TovraBufferPtr bytes(tovraBufferFrom(data));
+    CipherResultPtr result(tovra_cipher_result_parse(bytes.get()));
+    if (!result)
+        return QByteArray();
+    const tovra_crypto_engine engine = defaultEngine();
+    TovraSecretBufferPtr plain(engine.decipher(result.get(), nullptr, key.get(), 1));
+    return tovraBytesOf(plain.get());
+}
+
+TovraCryptoSealed sealTextForDevice(const QString &text, const TovraCryptoDeviceInfo &deviceInfo)
+{
+    return sealForDevice(text.toUtf8(), deviceInfo);
+}
+
+TovraCryptoSealed sealStorageKeysForDevice(const TovraCryptoContext &context)
+{
+    if (!context.record())
+        return {};
+    TovraSecretBufferPtr keys(tovra_storage_keys_serialise(context.record()->storage_keys));
+    if (!keys)
+        return {};
+    return sealForDevice(tovraBytesOf(keys.get()), context.deviceInfo());
+}
+
+QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QByteArray &data)
+{
+    return context.record() ? cipherWith(context.record()->storage_keys->local_storage, data)
+                            : QByteArray();
+}
+
+QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QString &text)
+{
+    return cipherWithLocalStorageKey(context, text.toUtf8());
+}
+
+QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QByteArray &data)
+{
+    return context.record() ? cipherWith(context.record()->storage_keys->remote_storage, data)
+                            : QByteArray();
+}
+
+QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QString &text)
+{
+    return cipherWithRemoteStorageKey(context, text.toUtf8());
+}
+
+std::unique_ptr<TovraCryptoECKey> generateEphemeralKeyPair(const TovraCryptoContext &context,
+                                                           quint32 identifier)
+{
+    TovraRecordPtr<tovra_ephemeral_keypair, tovra_ephemeral_keypair_destroy> keypair(
+        tovra_crypto_ctx_generate_ephemeral_keypair(context.record(), identifier));
+    if (!keypair)
+        return nullptr;
+    TovraBufferPtr signature(tovra_ecdsa_result_serialise(keypair->signature));
+    if (!signature)
+        return nullptr;
+    tovra_ec_key *key = keypair->key;
+    keypair->key = nullptr; // handed to the holder
+    return std::make_unique<TovraCryptoECKey>(key, qint32(identifier), tovraBytesOf(signature.get()));
+}

@@ -1,0 +1,508 @@
+#include "crypto/tovra_ec_key.h"
+
+#include "crypto/tovra_internal.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
+#include <openssl/param_build.h>
+#include <openssl/x509.h>
+#include <stdlib.h>
+#include <string.h>
+
+static const char kGroupName[] = "secp521r1";
+
+// ---- records ----
+
+tovra_ec_key *tovra_ec_key_create(tovra_ec_curve curve, tovra_byte_buffer *public_data,
+                                  tovra_byte_buffer *private_data)
+{
+    if (!public_data)
+        return NULL;
+    tovra_ec_key *key = malloc(sizeof *key);
+    if (!key)
+        return NULL;
+    key->curve = curve;
+    key->public_data = public_data;
+    key->private_data = private_data;
+    return key;
+}
+
+tovra_ec_key *tovra_ec_key_copy(const tovra_ec_key *key)
+{
+    if (!key)
+        return NULL;
+    tovra_byte_buffer *public_data = tovra_byte_buffer_copy(key->public_data);
+    tovra_byte_buffer *private_data = key->private_data ? tovra_byte_buffer_copy(key->private_data)
+                                                        : NULL;
+    tovra_ec_key *copy = NULL;
+    if (!key->private_data || private_data)
+        copy = tovra_ec_key_create(key->curve, public_data, private_data);
+    if (!copy) {
+        tovra_byte_buffer_destroy_zero(&public_data);
+        tovra_byte_buffer_destroy_zero(&private_data);
+    }
+    return copy;
+}
+
+void tovra_ec_key_destroy(tovra_ec_key **key)
+{
+    if (!key || !*key)
+        return;
+    tovra_byte_buffer_destroy_zero(&(*key)->public_data);
+    tovra_byte_buffer_destroy_zero(&(*key)->private_data);
+    free(*key);
+    *key = NULL;
+}
+
+void tovra_ec_key_drop_private(tovra_ec_key *key)
+{
+    if (key)
+        tovra_byte_buffer_destroy_zero(&key->private_data);
+}
+
+tovra_ecdsa_result *tovra_ecdsa_result_create(tovra_ec_curve curve, tovra_digest digest,
+                                              tovra_byte_buffer *signature)
+{
+    if (!signature)
+        return NULL;
+    tovra_ecdsa_result *result = malloc(sizeof *result);
+    if (!result)
+        return NULL;
+    result->curve = curve;
+    result->digest = digest;
+    result->signature = signature;
+    return result;
+}
+
+tovra_ecdsa_result *tovra_ecdsa_result_copy(const tovra_ecdsa_result *result)
+{
+    if (!result)
+        return NULL;
+    tovra_byte_buffer *signature = tovra_byte_buffer_copy(result->signature);
+    tovra_ecdsa_result *copy = tovra_ecdsa_result_create(result->curve, result->digest, signature);
+    if (!copy)
+        tovra_byte_buffer_destroy(&signature);
+    return copy;
+}
+
+void tovra_ecdsa_result_destroy(tovra_ecdsa_result **result)
+{
+    if (!result || !*result)
+        return;
+    tovra_byte_buffer_destroy(&(*result)->signature);
+    free(*result);
+    *result = NULL;
+}
+
+tovra_byte_buffer *tovra_ecdsa_result_serialise(const tovra_ecdsa_result *result)
+{
+    if (!result || !result->signature)
+        return NULL;
+    const uint32_t total = result->curve.signature_length;
+    if (total < result->signature->length + 2 || result->curve.id > 15 || result->digest.id > 15)
+        return NULL;
+    tovra_byte_buffer *out = tovra_byte_buffer_create_zeroed(total);
+    if (!out)
+        return NULL;
+    const uint32_t padding = total - 2 - result->signature->length;
+    out->bytes[0] = (uint8_t)((result->curve.id << 4) | result->digest.id);
+    out->bytes[1] = (uint8_t)padding;
+    memcpy(out->bytes + 2 + padding, result->signature->bytes, result->signature->length);
+    return out;
+}
+
+tovra_ecdsa_result *tovra_ecdsa_result_parse(const tovra_byte_buffer *buffer)
+{
+    tovra_ec_curve curve;
+    tovra_digest digest;
+    if (!buffer || buffer->length < 2 || !tovra_ec_curve_by_id(buffer->bytes[0] >> 4, &curve)
+        || !tovra_digest_by_id(buffer->bytes[0] & 15, &digest))
+        return NULL;
+    const uint32_t start = 2u + buffer->bytes[1];
+    if (start >= buffer->length)
+        return NULL;
+    tovra_byte_buffer *signature = tovra_byte_buffer_copy_section(buffer, start,
+                                                                  buffer->length - start);
+    tovra_ecdsa_result *result = tovra_ecdsa_result_create(curve, digest, signature);
+    if (!result)
+        tovra_byte_buffer_destroy(&signature);
+    return result;
+}
+
+// ---- OpenSSL key loading ----
+
+static const char *conversion_form(uint8_t first_octet)
+{
+    switch (first_octet) {
+    case 2:
+    case 3:
+        return OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_COMPRESSED;
+    case 6:
+    case 7:
+        return OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_HYBRID;
+    default:
+        return OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_UNCOMPRESSED;
+    }
+}
+
+// Builds a key from point octets (and a private scalar when given) on secp521r1.
+static EVP_PKEY *pkey_from_parts(const uint8_t *octets, size_t octets_length, const BIGNUM *scalar)
+{
+    OSSL_PARAM_BLD *builder = OSSL_PARAM_BLD_new();
+    OSSL_PARAM *params = NULL;
+    EVP_PKEY_CTX *ctx = NULL;
+    EVP_PKEY *pkey = NULL;
+    if (!builder || octets_length == 0
+        || !OSSL_PARAM_BLD_push_utf8_string(builder, OSSL_PKEY_PARAM_GROUP_NAME, kGroupName, 0)
+        || !OSSL_PARAM_BLD_push_octet_string(builder, OSSL_PKEY_PARAM_PUB_KEY, octets,
+                                             octets_length)
+        || !OSSL_PARAM_BLD_push_utf8_string(builder, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
+                                            conversion_form(octets[0]), 0)
+        || (scalar && !OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_PRIV_KEY, scalar)))
+        goto done;
+    params = OSSL_PARAM_BLD_to_param(builder);
+    ctx = EVP_PKEY_CTX_new_from_name(NULL, "EC", NULL);
+    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx) != 1
+        || EVP_PKEY_fromdata(ctx, &pkey, scalar ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params)
+               != 1)
+        pkey = NULL;
+done:
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(builder);
+    return pkey;
+}
+
+static EVP_PKEY *load_public(const tovra_byte_buffer *public_data)
+{
+    if (!public_data || public_data->length < 2 || public_data->bytes[0] != TOVRA_CURVE_P521)
+        return NULL;
+    return pkey_from_parts(public_data->bytes + 1, public_data->length - 1, NULL);
+}
+
+// Reads one DER element at *p (definite lengths only); 0 when it does not fit in end.
+static int der_element(const uint8_t **p, const uint8_t *end, uint8_t *tag,
+                       const uint8_t **content, size_t *length)
+{
+    if (end - *p < 2)
+        return 0;
+    *tag = *(*p)++;
+    size_t n = *(*p)++;
+    if (n & 0x80) {
+        const size_t count = n & 0x7f;
+        if (count == 0 || count > 2 || (size_t)(end - *p) < count)
+            return 0;
+        n = 0;
+        for (size_t i = 0; i < count; ++i)
+            n = (n << 8) | *(*p)++;
+    }
+    if ((size_t)(end - *p) < n)
+        return 0;
+    *content = *p;
+    *length = n;
+    *p += n;
+    return 1;
+}
+
+// The common SEC 1 form (version 1, scalar, named curve secp521r1, public key) read directly:
+// OpenSSL's generic decoder costs more than the P-521 signature itself.
+static EVP_PKEY *load_private_sec1(const tovra_byte_buffer *der)
+{
+    static const uint8_t kOid[] = { 0x06, 0x05, 0x2b, 0x81, 0x04, 0x00, 0x23 };
+    const uint8_t *p = der->bytes, *end = der->bytes + der->length;
+    const uint8_t *seq, *item, *scalar, *params, *bits;
+    size_t seq_length, length, scalar_length, params_length, bits_length;
+    uint8_t tag;
+    if (!der_element(&p, end, &tag, &seq, &seq_length) || tag != 0x30 || p != end)
+        return NULL;
+    p = seq;
+    end = seq + seq_length;
+    if (!der_element(&p, end, &tag, &item, &length) || tag != 0x02 || length != 1 || item[0] != 1
+        || !der_element(&p, end, &tag, &scalar, &scalar_length) || tag != 0x04
+        || scalar_length == 0 || scalar_length > 66
+        || !der_element(&p, end, &tag, &params, &params_length) || tag != 0xa0
+        || params_length != sizeof kOid || memcmp(params, kOid, sizeof kOid) != 0
+        || !der_element(&p, end, &tag, &item, &length) || tag != 0xa1 || p != end)
+        return NULL;
+    const uint8_t *q = item;
+    if (!der_element(&q, item + length, &tag, &bits, &bits_length) || tag != 0x03
+        || q != item + length || bits_length < 3 || bits[0] != 0)
+        return NULL;
+    BIGNUM *d = BN_bin2bn(scalar, (int)scalar_length, NULL);
+    EVP_PKEY *pkey = d && !BN_is_zero(d) ? pkey_from_parts(bits + 1, bits_length - 1, d) : NULL;
+    BN_clear_free(d);
+    return pkey;
+}
+
+static EVP_PKEY *load_private(const tovra_byte_buffer *private_data)
+{
+    if (!private_data)
+        return NULL;
+    EVP_PKEY *pkey = load_private_sec1(private_data);
+    if (pkey)
+        return pkey;
+    const unsigned char *p = private_data->bytes;
+    return d2i_PrivateKey(EVP_PKEY_EC, NULL, &p, (long)private_data->length);
+}
+
+// Writes the record's forms afresh from an OpenSSL key after checking curve and point.
+static tovra_ec_key *key_from_pkey(EVP_PKEY *pkey, int with_private)
+{
+    char group[32] = { 0 };
+    uint8_t octets[1 + 2 * 66 + 1];
+    size_t octets_length = 0;
+    if (!pkey || EVP_PKEY_get_base_id(pkey) != EVP_PKEY_EC
+        || EVP_PKEY_get_utf8_string_param(pkey, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group,
+                                          NULL)
+               != 1
+        || strcmp(group, kGroupName) != 0)
+        return NULL;
+    octets[0] = TOVRA_CURVE_P521;
+    if (EVP_PKEY_get_octet_string_param(pkey, OSSL_PKEY_PARAM_PUB_KEY, octets + 1,
+                                        sizeof octets - 1, &octets_length)
+            != 1
+        || octets_length < 2) // a single zero octet is the point at infinity
+        return NULL;
+    tovra_byte_buffer *public_data = tovra_byte_buffer_create(octets, (uint32_t)octets_length + 1);
+    tovra_byte_buffer *private_data = NULL;
+    if (with_private) {
+        unsigned char *der = NULL;
+        const int der_length = i2d_PrivateKey(pkey, &der);
+        if (der_length > 0)
+            private_data = tovra_byte_buffer_create(der, (uint32_t)der_length);
+        if (der)
+            OPENSSL_clear_free(der, der_length > 0 ? (size_t)der_length : 0);
+    }
+    tovra_ec_curve curve;
+    tovra_ec_curve_by_id(TOVRA_CURVE_P521, &curve);
+    tovra_ec_key *key = NULL;
+    if (public_data && (!with_private || private_data))
+        key = tovra_ec_key_create(curve, public_data, private_data);
+    if (!key) {
+        tovra_byte_buffer_destroy_zero(&public_data);
+        tovra_byte_buffer_destroy_zero(&private_data);
+    }
+    return key;
+}
+
+// ---- engine operations ----
+
+tovra_ec_key *tovra_default_ec_random_key(tovra_ec_curve curve)
+{
+    if (curve.id != TOVRA_CURVE_P521)
+        return NULL;
+    EVP_PKEY *pkey = EVP_EC_gen(kGroupName); // named-curve encoding is the default
+    tovra_ec_key *key = key_from_pkey(pkey, 1);
+    EVP_PKEY_free(pkey);
+    if (key)
+        key->curve = curve;
+    return key;
+}
+
+tovra_ec_key *tovra_default_ec_key_import(const tovra_byte_buffer *buffer, int is_private)
+{
+    if (!buffer)
+        return NULL;
+    EVP_PKEY *pkey = is_private ? load_private(buffer) : load_public(buffer);
+    tovra_ec_key *key = key_from_pkey(pkey, is_private);
+    EVP_PKEY_free(pkey);
+    return key;
+}
+
+tovra_ec_key *tovra_ec_key_import_private_scalar(tovra_ec_curve curve, const char *scalar_hex)
+{
+    if (curve.id != TOVRA_CURVE_P521 || !scalar_hex)
+        return NULL;
+    BIGNUM *scalar = NULL;
+    EC_GROUP *group = EC_GROUP_new_by_curve_name(NID_secp521r1);
+    EC_POINT *point = group ? EC_POINT_new(group) : NULL;
+    BN_CTX *bn_ctx = BN_CTX_new();
+    EVP_PKEY *pkey = NULL;
+    uint8_t octets[1 + 2 * 66];
+    const int parsed = BN_hex2bn(&scalar, scalar_hex);
+    if (parsed > 0 && (size_t)parsed == strlen(scalar_hex) && point && bn_ctx
+        && !BN_is_zero(scalar) && !BN_is_negative(scalar)
+        && BN_cmp(scalar, EC_GROUP_get0_order(group)) < 0
+        && EC_POINT_mul(group, point, scalar, NULL, NULL, bn_ctx) == 1) {
+        const size_t length = EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED,
+                                                 octets, sizeof octets, bn_ctx);
+        if (length > 0)
+            pkey = pkey_from_parts(octets, length, scalar);
+    }
+    tovra_ec_key *key = key_from_pkey(pkey, 1);
+    EVP_PKEY_free(pkey);
+    BN_CTX_free(bn_ctx);
+    EC_POINT_free(point);
+    EC_GROUP_free(group);
+    BN_clear_free(scalar);
+    return key;
+}
+
+tovra_ecdsa_result *tovra_default_ec_sign(const tovra_ec_key *key, const tovra_byte_buffer *data,
+                                          tovra_digest digest)
+{
+    const EVP_MD *md = tovra_evp_md(digest.id);
+    if (!key || !key->private_data || !data || !md)
+        return NULL;
+    EVP_PKEY *pkey = load_private(key->private_data);
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    tovra_byte_buffer *signature = NULL;
+    size_t length = 0;
+    if (pkey && ctx && EVP_DigestSignInit(ctx, NULL, md, NULL, pkey) == 1
+        && EVP_DigestSign(ctx, NULL, &length, data->bytes, data->length) == 1 && length > 0
+        && length <= TOVRA_BUFFER_MAX_LENGTH) {
+        signature = tovra_byte_buffer_create_empty((uint32_t)length);
+        if (signature
+            && EVP_DigestSign(ctx, signature->bytes, &length, data->bytes, data->length) == 1
+            && length > 0 && length <= signature->length)
+            signature->length = (uint32_t)length;
+        else
+            tovra_byte_buffer_destroy(&signature);
+    }
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(pkey);
+    tovra_ecdsa_result *result = tovra_ecdsa_result_create(key->curve, digest, signature);
+    if (!result)
+        tovra_byte_buffer_destroy(&signature);
+    return result;
+}
+
+int tovra_default_ec_verify(const tovra_ecdsa_result *signature, const tovra_ec_key *key,
+                            const tovra_byte_buffer *data)
+{
+    if (!signature || !signature->signature || !key || !data)
+        return 0;
+    const EVP_MD *md = tovra_evp_md(signature->digest.id);
+    EVP_PKEY *pkey = md ? load_public(key->public_data) : NULL;
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    const int ok = pkey && ctx && EVP_DigestVerifyInit(ctx, NULL, md, NULL, pkey) == 1
+                   && EVP_DigestVerify(ctx, signature->signature->bytes,
+                                       signature->signature->length, data->bytes, data->length)
+                          == 1;
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(pkey);
+    return ok;
+}
+
+tovra_byte_buffer *tovra_default_ecdh_shared_secret(const tovra_ec_key *own_key,
+                                                    const tovra_ec_key *peer_key)
+{
+    if (!own_key || !own_key->private_data || !own_key->public_data || !peer_key
+        || !peer_key->public_data)
+        return NULL;
+    EVP_PKEY *own = load_private(own_key->private_data);
+    EVP_PKEY *peer = load_public(peer_key->public_data);
+    EVP_PKEY_CTX *ctx = own ? EVP_PKEY_CTX_new(own, NULL) : NULL;
+    tovra_byte_buffer *secret = NULL;
+    size_t length = 0;
+    if (ctx && peer && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1
+        && EVP_PKEY_derive(ctx, NULL, &length) == 1 && length > 0
+        && length <= TOVRA_BUFFER_MAX_LENGTH) {
+        secret = tovra_byte_buffer_create_zeroed((uint32_t)length);
+        if (!secret || EVP_PKEY_derive(ctx, secret->bytes, &length) != 1 || length == 0
+            || length > secret->length)
+            tovra_byte_buffer_destroy_zero(&secret);
+        else
+            secret->length = (uint32_t)length;
+    }
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(peer);
+    EVP_PKEY_free(own);
+    return secret;
+}
+
+// ---- ECDH cipher context ----
+
+tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create(const tovra_crypto_engine *engine,
+                                                    tovra_ec_key *own_key, tovra_cipher cipher)
+{
+    if (!engine || !own_key || !own_key->private_data)
+        return NULL;
+    tovra_ecdh_cipher_ctx *ctx = malloc(sizeof *ctx);
+    if (!ctx)
+        return NULL;
+    ctx->engine = *engine;
+    ctx->key = own_key;
+    ctx->cipher = cipher;
+    return ctx;
+}
+
+tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create_random(const tovra_crypto_engine *engine,
+                                                           tovra_ec_curve curve,
+                                                           tovra_cipher cipher)
+{
+    if (!engine)
+        return NULL;
+    tovra_ec_key *key = engine->ec_random_key(curve);
+    tovra_ecdh_cipher_ctx *ctx = tovra_ecdh_cipher_ctx_create(engine, key, cipher);
+    if (!ctx)
+        tovra_ec_key_destroy(&key);
+    return ctx;
+}
+
+tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_copy(const tovra_ecdh_cipher_ctx *ctx)
+{
+    if (!ctx)
+        return NULL;
+    tovra_ec_key *key = tovra_ec_key_copy(ctx->key);
+    tovra_ecdh_cipher_ctx *copy = tovra_ecdh_cipher_ctx_create(&ctx->engine, key, ctx->cipher);
+    if (!copy)
+        tovra_ec_key_destroy(&key);
+    return copy;
+}
+
+void tovra_ecdh_cipher_ctx_destroy(tovra_ecdh_cipher_ctx **ctx)
+{
+    if (!ctx || !*ctx)
+        return;
+    tovra_ec_key_destroy(&(*ctx)->key);
+    free(*ctx);
+    *ctx = NULL;
+}
+
+tovra_cipher_key *tovra_ecdh_cipher_ctx_derive_key(const tovra_ecdh_cipher_ctx *ctx,
+                                                   const tovra_ec_key *peer_key,
+                                                   const tovra_kdf_meta *meta)
+{
+    if (!ctx || !peer_key || !meta || meta->kdf.algorithm != TOVRA_KDF_HKDF)
+        return NULL;
+    tovra_kdf_meta adjusted = *meta; // borrows salt and info
+    adjusted.kdf.output_length = ctx->cipher.key_length;
+    tovra_byte_buffer *shared = ctx->engine.ecdh_shared_secret(ctx->key, peer_key);
+    tovra_kdf_result *derived = shared ? ctx->engine.kdf_with_params(&adjusted, shared) : NULL;
+    tovra_byte_buffer *bytes = derived ? tovra_byte_buffer_copy(derived->hash) : NULL;
+    tovra_cipher_key *key = tovra_cipher_key_create(ctx->cipher, bytes);
+    if (!key)
+        tovra_byte_buffer_destroy_zero(&bytes);
+    tovra_kdf_result_destroy(&derived);
+    tovra_byte_buffer_destroy_zero(&shared);
+    return key;
+}
+
+tovra_cipher_result *tovra_ecdh_cipher_ctx_cipher(const tovra_ecdh_cipher_ctx *ctx,
+                                                  const tovra_byte_buffer *plaintext,
+                                                  const tovra_ec_key *peer_key,
+                                                  const tovra_kdf_meta *meta)
+{
+    if (!ctx || !plaintext)
+        return NULL;
+    tovra_cipher_key *key = tovra_ecdh_cipher_ctx_derive_key(ctx, peer_key, meta);
+    tovra_cipher_result *result = key ? ctx->engine.cipher(plaintext, NULL, key, NULL) : NULL;
+    tovra_cipher_key_destroy(&key);
+    return result;
+}
+
+tovra_byte_buffer *tovra_ecdh_cipher_ctx_decipher(const tovra_ecdh_cipher_ctx *ctx,
+                                                  const tovra_cipher_result *result,
+                                                  const tovra_ec_key *peer_key,
+                                                  const tovra_kdf_meta *meta)
+{
+    if (!ctx || !result || result->cipher.id != ctx->cipher.id)
+        return NULL;
+    tovra_cipher_key *key = tovra_ecdh_cipher_ctx_derive_key(ctx, peer_key, meta);
+    tovra_byte_buffer *plaintext = key ? ctx->engine.decipher(result, NULL, key, 0) : NULL;
+    tovra_cipher_key_destroy(&key);
+    return plaintext;
+}

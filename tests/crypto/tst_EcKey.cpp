@@ -1,0 +1,260 @@
+#include "CryptoTestSupport.h"
+
+#include "crypto/tovra_ec_key.h"
+
+#include <QtTest>
+
+using EcKey = Owned<tovra_ec_key, tovra_ec_key_destroy>;
+using Signature = Owned<tovra_ecdsa_result, tovra_ecdsa_result_destroy>;
+using EcdhCtx = Owned<tovra_ecdh_cipher_ctx, tovra_ecdh_cipher_ctx_destroy>;
+using KdfMeta = Owned<tovra_kdf_meta, tovra_kdf_meta_destroy>;
+using CipherResult = Owned<tovra_cipher_result, tovra_cipher_result_destroy>;
+using CipherKey = Owned<tovra_cipher_key, tovra_cipher_key_destroy>;
+
+namespace {
+// RFC 6979 A.2.7: the P-521 key and the deterministic SHA-512 signature of "sample".
+const char kRfcScalar[] = "0FAD06DAA62BA3B25D2FB40133DA757205DE67F5BB0018FEE8C86E1B68C7E75CAA896EB32F1F47C70855836A6D16FCC1466F6D8FBEC67DB89EC0C08B0E996B83538";
+const QByteArray kRfcPublic = QByteArray::fromHex(
+    "0004"
+    "01894550d0785932e00eaa23b694f213f8c3121f86dc97a04e5a7167db4e5bcd371123d46e45db6b5d5370a7f20fb633155d38ffa16d2bd761dcac474b9a2f5023a4"
+    "00493101c962cd4d2fddf782285e64584139c2f91b47f87ff82354d6630f746a28a0db25741b5b34a828008b22acc23f924faafbd4d33f81ea66956dfeaa2bfdfcf5");
+const QByteArray kRfcSignatureDer = QByteArray::fromHex(
+    "308187024200c328fafcbd79dd77850370c46325d987cb525569fb63c5d3bc53950e6d4c5f174e25a1ee9017b5d450606add152b534931d7d4e8455cc91f9b15bf05ec36e377fa"
+    "0241617cce7cf5064806c467f678d3b4080d6f1cc50af26ca209417308281b68af282623eaa63e5b5c0723d8b8c37ff0777b1a20f8ccb1dccc43997f1ee0e44da4a67a");
+const QByteArray kSecp521r1Oid = QByteArray::fromHex("06052b81040023");
+}
+
+class tst_EcKey : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void generatedKeyForms();
+    void publicImport_data();
+    void publicImport();
+    void compressedFormIsKept();
+    void privateImportAndScalar();
+    void knownSignatureVerifies();
+    void signVerifyAndTamper();
+    void signatureForm();
+    void signatureParse_data();
+    void signatureParse();
+    void sharedSecret();
+    void ecdhCipherContext();
+
+private:
+    KdfMeta hkdfMeta(const QByteArray &info) const
+    {
+        tovra_kdf kdf;
+        tovra_kdf_descriptor(8, &kdf);
+        return KdfMeta(tovra_kdf_meta_create(kdf, nullptr, tovra_byte_buffer_create(info.constData(), uint32_t(info.size()))));
+    }
+    tovra_crypto_engine m_engine;
+    tovra_digest m_sha512;
+    EcKey m_key;
+};
+
+void tst_EcKey::initTestCase()
+{
+    tovra_crypto_engine_default(&m_engine);
+    tovra_digest_by_id(TOVRA_DIGEST_SHA512, &m_sha512);
+    m_key.reset(m_engine.ec_random_key(m_engine.default_curve));
+    QVERIFY(m_key);
+}
+
+void tst_EcKey::generatedKeyForms()
+{
+    QCOMPARE(m_key->public_data->length, 134u);
+    QCOMPARE(int(m_key->public_data->bytes[0]), 0);
+    QCOMPARE(int(m_key->public_data->bytes[1]), 4); // uncompressed point
+    const QByteArray der = toBytes(m_key->private_data);
+    QCOMPARE(der.at(0), '\x30');
+    QVERIFY(der.contains(kSecp521r1Oid)); // the curve is named, not spelled out
+    tovra_ec_curve other { 1, 143 };
+    QVERIFY(!EcKey(m_engine.ec_random_key(other)));
+    EcKey copy(tovra_ec_key_copy(m_key.get()));
+    QCOMPARE(toBytes(copy->private_data), der);
+}
+
+void tst_EcKey::publicImport_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("rfc key") << kRfcPublic << true;
+    QTest::newRow("curve byte 1") << QByteArray(1, '\1') + kRfcPublic.mid(1) << false;
+    QTest::newRow("point at infinity") << QByteArray(2, '\0') << false;
+    QTest::newRow("not on the curve") << flipped(kRfcPublic, 133) << false;
+    QTest::newRow("truncated") << kRfcPublic.chopped(1) << false;
+    QTest::newRow("curve byte only") << QByteArray(1, '\0') << false;
+}
+
+void tst_EcKey::publicImport()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    EcKey key(m_engine.ec_key_import(toBuffer(bytes).get(), 0));
+    QCOMPARE(bool(key), ok);
+    if (ok) {
+        QCOMPARE(toBytes(key->public_data), bytes);
+        QVERIFY(!key->private_data);
+    }
+}
+
+void tst_EcKey::compressedFormIsKept()
+{
+    const QByteArray full = toBytes(m_key->public_data);
+    const bool oddY = (quint8(full.at(133)) & 1) != 0;
+    const QByteArray compressed = QByteArray(1, '\0') + QByteArray(1, oddY ? '\3' : '\2') + full.mid(2, 66);
+    EcKey key(m_engine.ec_key_import(toBuffer(compressed).get(), 0));
+    QVERIFY(key);
+    QCOMPARE(toBytes(key->public_data), compressed);
+    // Same point: a signature by the generated key verifies with the compressed import.
+    Buffer data = toBuffer("same point");
+    Signature signature(m_engine.ec_sign(m_key.get(), data.get(), m_sha512));
+    QVERIFY(m_engine.ec_verify(signature.get(), key.get(), data.get()));
+}
+
+void tst_EcKey::privateImportAndScalar()
+{
+    EcKey imported(m_engine.ec_key_import(m_key->private_data, 1));
+    QVERIFY(imported);
+    QCOMPARE(toBytes(imported->public_data), toBytes(m_key->public_data));
+    QCOMPARE(toBytes(imported->private_data), toBytes(m_key->private_data));
+    QVERIFY(!EcKey(m_engine.ec_key_import(toBuffer(flipped(toBytes(m_key->private_data), 0)).get(), 1)));
+
+    // Without the optional public key the DER takes the generic path and the point is computed.
+    const QByteArray der = toBytes(m_key->private_data);
+    const int scalarAt = der.indexOf(QByteArray::fromHex("0442"));
+    const QByteArray inner = QByteArray::fromHex("020101") + der.mid(scalarAt, 68) + QByteArray::fromHex("a007") + kSecp521r1Oid;
+    const QByteArray noPublic = QByteArray::fromHex("30") + QByteArray(1, char(inner.size())) + inner;
+    EcKey computed(m_engine.ec_key_import(toBuffer(noPublic).get(), 1));
+    QVERIFY(computed);
+    QCOMPARE(toBytes(computed->public_data), toBytes(m_key->public_data));
+
+    tovra_ec_curve curve = m_engine.default_curve;
+    EcKey fromScalar(tovra_ec_key_import_private_scalar(curve, kRfcScalar));
+    QVERIFY(fromScalar);
+    QCOMPARE(toBytes(fromScalar->public_data), kRfcPublic);
+    QVERIFY(!EcKey(tovra_ec_key_import_private_scalar(curve, "0")));
+    QVERIFY(!EcKey(tovra_ec_key_import_private_scalar(curve, "xyz")));
+    curve.id = 1;
+    QVERIFY(!EcKey(tovra_ec_key_import_private_scalar(curve, kRfcScalar)));
+}
+
+void tst_EcKey::knownSignatureVerifies()
+{
+    EcKey key(m_engine.ec_key_import(toBuffer(kRfcPublic).get(), 0));
+    Signature signature(tovra_ecdsa_result_create(m_engine.default_curve, m_sha512, tovra_byte_buffer_create(kRfcSignatureDer.constData(), uint32_t(kRfcSignatureDer.size()))));
+    Buffer sample = toBuffer("sample");
+    QVERIFY(m_engine.ec_verify(signature.get(), key.get(), sample.get()));
+    QVERIFY(!m_engine.ec_verify(signature.get(), key.get(), toBuffer("samplf").get()));
+    signature->digest.id = TOVRA_DIGEST_SHA256;
+    QVERIFY(!m_engine.ec_verify(signature.get(), key.get(), sample.get()));
+}
+
+void tst_EcKey::signVerifyAndTamper()
+{
+    Buffer data = toBuffer("signed data");
+    Signature signature(m_engine.ec_sign(m_key.get(), data.get(), m_sha512));
+    QVERIFY(signature);
+    QVERIFY(signature->signature->length <= 139);
+    QVERIFY(m_engine.ec_verify(signature.get(), m_key.get(), data.get()));
+    EcKey other(m_engine.ec_random_key(m_engine.default_curve));
+    QVERIFY(!m_engine.ec_verify(signature.get(), other.get(), data.get()));
+    signature->signature->bytes[signature->signature->length - 1] ^= 1;
+    QVERIFY(!m_engine.ec_verify(signature.get(), m_key.get(), data.get()));
+
+    EcKey publicOnly(tovra_ec_key_copy(m_key.get()));
+    tovra_ec_key_drop_private(publicOnly.get());
+    QVERIFY(!Signature(m_engine.ec_sign(publicOnly.get(), data.get(), m_sha512)));
+}
+
+void tst_EcKey::signatureForm()
+{
+    for (int i = 0; i < 8; ++i) { // DER lengths vary with leading zeros of r and s
+        Buffer data = toBuffer(QByteArray::number(i));
+        Signature signature(m_engine.ec_sign(m_key.get(), data.get(), m_sha512));
+        Buffer form(tovra_ecdsa_result_serialise(signature.get()));
+        QCOMPARE(form->length, 143u);
+        QCOMPARE(int(form->bytes[0]), 0x03);
+        const uint32_t padding = form->bytes[1];
+        QCOMPARE(padding, 141 - signature->signature->length);
+        QCOMPARE(toBytes(form.get()).mid(2, int(padding)), QByteArray(int(padding), '\0'));
+        Signature parsed(tovra_ecdsa_result_parse(form.get()));
+        QCOMPARE(parsed->curve.id, 0u);
+        QCOMPARE(parsed->digest.id, 3u);
+        QCOMPARE(toBytes(parsed->signature), toBytes(signature->signature));
+        QVERIFY(m_engine.ec_verify(parsed.get(), m_key.get(), data.get()));
+    }
+    // A DER signature that does not fit the fixed form is refused.
+    Signature tooLong(tovra_ecdsa_result_create(m_engine.default_curve, m_sha512, tovra_byte_buffer_create_zeroed(142)));
+    QVERIFY(!Buffer(tovra_ecdsa_result_serialise(tooLong.get())));
+}
+
+void tst_EcKey::signatureParse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("short padding") << QByteArray::fromHex("0300aabb") << true;
+    QTest::newRow("unknown curve") << QByteArray::fromHex("1300aabb") << false;
+    QTest::newRow("unknown digest") << QByteArray::fromHex("0400aabb") << false;
+    QTest::newRow("padding past end") << QByteArray::fromHex("0302aabb") << false;
+    QTest::newRow("one byte") << QByteArray::fromHex("03") << false;
+}
+
+void tst_EcKey::signatureParse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QCOMPARE(bool(Signature(tovra_ecdsa_result_parse(toBuffer(bytes).get()))), ok);
+}
+
+void tst_EcKey::sharedSecret()
+{
+    EcKey other(m_engine.ec_random_key(m_engine.default_curve));
+    Buffer ab(m_engine.ecdh_shared_secret(m_key.get(), other.get()));
+    Buffer ba(m_engine.ecdh_shared_secret(other.get(), m_key.get()));
+    QVERIFY(ab);
+    QCOMPARE(ab->length, 66u);
+    QCOMPARE(toBytes(ab.get()), toBytes(ba.get()));
+    EcKey publicOnly(tovra_ec_key_copy(m_key.get()));
+    tovra_ec_key_drop_private(publicOnly.get());
+    QVERIFY(!Buffer(m_engine.ecdh_shared_secret(publicOnly.get(), other.get())));
+}
+
+void tst_EcKey::ecdhCipherContext()
+{
+    const tovra_cipher gcm = m_engine.default_cipher;
+    EcdhCtx alice(tovra_ecdh_cipher_ctx_create_random(&m_engine, m_engine.default_curve, gcm));
+    EcdhCtx bob(tovra_ecdh_cipher_ctx_create_random(&m_engine, m_engine.default_curve, gcm));
+    QVERIFY(alice && bob);
+    EcKey alicePublic(tovra_ec_key_copy(alice->key)), bobPublic(tovra_ec_key_copy(bob->key));
+    tovra_ec_key_drop_private(alicePublic.get());
+    tovra_ec_key_drop_private(bobPublic.get());
+    KdfMeta meta = hkdfMeta("shared info");
+
+    // Descriptor 8 asks for 64 bytes; the derived key is cut to the cipher's 32.
+    CipherKey key(tovra_ecdh_cipher_ctx_derive_key(alice.get(), bobPublic.get(), meta.get()));
+    QCOMPARE(key->key->length, 32u);
+
+    CipherResult sealed(tovra_ecdh_cipher_ctx_cipher(alice.get(), toBuffer("root keys").get(), bobPublic.get(), meta.get()));
+    QVERIFY(sealed);
+    Buffer opened(tovra_ecdh_cipher_ctx_decipher(bob.get(), sealed.get(), alicePublic.get(), meta.get()));
+    QCOMPARE(toBytes(opened.get()), QByteArray("root keys"));
+
+    KdfMeta otherInfo = hkdfMeta("other info");
+    QVERIFY(!Buffer(tovra_ecdh_cipher_ctx_decipher(bob.get(), sealed.get(), alicePublic.get(), otherInfo.get())));
+    tovra_kdf scrypt;
+    tovra_kdf_descriptor(1, &scrypt);
+    KdfMeta notHkdf(tovra_kdf_meta_create(scrypt, tovra_byte_buffer_create_zeroed(16), nullptr));
+    QVERIFY(!CipherKey(tovra_ecdh_cipher_ctx_derive_key(alice.get(), bobPublic.get(), notHkdf.get())));
+
+    EcdhCtx copy(tovra_ecdh_cipher_ctx_copy(bob.get()));
+    QCOMPARE(toBytes(Buffer(tovra_ecdh_cipher_ctx_decipher(copy.get(), sealed.get(), alicePublic.get(), meta.get())).get()),
+             QByteArray("root keys"));
+    copy->cipher.id = 1; // the result's cipher must be the context's
+    QVERIFY(!Buffer(tovra_ecdh_cipher_ctx_decipher(copy.get(), sealed.get(), alicePublic.get(), meta.get())));
+}
+
+QTEST_GUILESS_MAIN(tst_EcKey)
+#include "tst_EcKey.moc"
