@@ -1,20 +1,7 @@
+#include "crypto/tovra_internal.h"
 #include "migrator/lumomigrator.h"
 
 #include <openssl/evp.h>
-
-static const EVP_MD *digest_md(uint32_t id)
-{
-    switch (id) {
-    case TOVRA_DIGEST_SHA256:
-        return EVP_sha256();
-    case TOVRA_DIGEST_SHA384:
-        return EVP_sha384();
-    case TOVRA_DIGEST_SHA512:
-        return EVP_sha512();
-    default:
-        return NULL;
-    }
-}
 
 tovra_byte_buffer *tovra_digest_rounds(const tovra_byte_buffer *data,
                                        const tovra_byte_buffer *salt, tovra_digest digest,
@@ -30,7 +17,7 @@ tovra_byte_buffer *tovra_digest_rounds(const tovra_byte_buffer *data,
     // A non-positive count would yield the digest of empty input, which no caller can want.
     if (data == NULL || rounds <= 0)
         return NULL;
-    md = digest_md(digest.id);
+    md = tovra_evp_md(digest.id);
     if (md == NULL)
         return NULL;
     ctx = EVP_MD_CTX_new();
