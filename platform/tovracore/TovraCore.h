@@ -1,0 +1,519 @@
+/*
+ * Our own core library in place of the closed one: local keys, users, conversations and messages.
+ * Plain C interface over CoreFoundation Lite values and records of its own.
+ *
+ * Ownership (unless a function says otherwise in its comment):
+ *  - every CF value returned is owned by the caller (one count, give it back with CFRelease),
+ *    "Get" functions included: CF's Get rule does not apply to this library's own functions;
+ *  - every record returned is freed only with its matching free function, never with CFRelease;
+ *  - inputs are never kept without a retain of their own and never released by the library.
+ * Status: an int out-parameter, 1 = success; tovraIsError tells an error. Nothing here throws,
+ * aborts or logs a secret. Every function may be called from any thread.
+ */
+#ifndef TOVRA_PLATFORM_TOVRACORE_H
+#define TOVRA_PLATFORM_TOVRACORE_H
+
+#include "platform/cflite/CFLite.h"
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Status values --------------------------------------------------------------------------- */
+
+enum {
+    TOVRA_STATUS_OK = 1,
+    TOVRA_STATUS_INTERNAL = 0,
+    TOVRA_STATUS_UNKNOWN = -1,
+    TOVRA_STATUS_VALIDATION = -2,
+    TOVRA_STATUS_NO_SESSION = -6,
+    TOVRA_STATUS_WRONG_PASSWORD = -7,
+    TOVRA_STATUS_CORRUPT_SESSION = -8,
+    TOVRA_STATUS_KEY_MISSING = -16,
+    TOVRA_STATUS_DECRYPT = -19,
+    TOVRA_STATUS_DECODE_EXISTS = -20,
+    TOVRA_STATUS_DECODE_NOT_FOUND = -21,
+    TOVRA_STATUS_UNLOCK_FAILED = -23,
+    TOVRA_STATUS_CORRUPT_MESSAGE = -26,
+    TOVRA_STATUS_ENCODE_NOT_FOUND = -30,
+    TOVRA_STATUS_BAD_KEY_SIGNATURE = -31,
+    TOVRA_STATUS_AUTO_VERIFY_FAILED = -33,
+    TOVRA_STATUS_NO_VERIFIED_DEVICE = -34
+};
+
+/* true for every value other than 1. Never apply it to a server API code. */
+bool tovraIsError(int status);
+
+/* ---- Handles --------------------------------------------------------------------------------- */
+
+/* The session handle and its inner context are one object: activeSessionGetActiveContext returns
+   the handle itself. Freed only by logoutActiveSession. A handle that was logged out gives -6. */
+typedef struct TovraSessionCtx TovraSessionCtx;
+typedef TovraSessionCtx TovraContext;
+/* The stored account values of initSavedCtxDisk; freed with freeSavedCtx. */
+typedef struct TovraSavedCtx TovraSavedCtx;
+
+/* ---- Product --------------------------------------------------------------------------------- */
+
+void tovraProductSetProductType(int productType);
+int tovraProductGetProductType(void);
+
+/* ---- Value encryption with the session's local storage key ----------------------------------- */
+
+CFDataRef activeSessionEncryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *status);
+CFDataRef activeSessionDecryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *status);
+CFDataRef activeSessionEncryptString(TovraSessionCtx *ctx, CFStringRef text, int *status);
+CFStringRef activeSessionDecryptString(TovraSessionCtx *ctx, CFDataRef data, int *status);
+/* number: read as a 64-bit value (any CF number type). */
+CFDataRef activeSessionEncryptNumber(TovraSessionCtx *ctx, CFNumberRef number, int *status);
+/* A new number of type 10 holding the value, or the default's value when data is empty or does not
+   decrypt (status -19 then). */
+CFNumberRef activeSessionDecryptNumber(TovraSessionCtx *ctx, CFDataRef data,
+                                       CFNumberRef defaultValue, int *status);
+
+/* A new copy of blob (no Part produces a wrapped form). */
+CFDataRef decodeServerText(CFDataRef blob, CFDataRef serverHash);
+/* Hex digest of the password for decodeServerText only; never sent or logged. */
+CFStringRef getServerHash(CFStringRef password);
+/* NULL when the passphrase does not open contents. */
+CFStringRef tovraCryptoDecryptConfiguration(CFStringRef passphrase, CFDataRef contents);
+/* bcrypt "$2y$15$" with a 22-character salt; NULL and -2 for any other salt. */
+CFStringRef authHashCreate(CFStringRef password, CFStringRef salt, int *status);
+/* PEM "PUBLIC KEY" texts; P-521 keys are kept, others skipped; an empty or NULL array resets. */
+void tovraCryptoSetServerKeys(CFArrayRef pemKeys);
+/* 32 random bytes. */
+CFDataRef randomGCMKey(void);
+/* Standard Base64 with padding; NULL for NULL or empty data. */
+CFStringRef tovraBase64Encode(CFDataRef data);
+
+/* ---- Database key and key caches ------------------------------------------------------------- */
+
+/* Two values of a device cache: cipherData goes to "skd.tvr"/"dkd.tvr", key to "skc.tvr"/"dkc.tvr".
+   Freed with freePasswordCache (which releases both values). */
+typedef struct TovraPasswordCache
+{
+    CFDataRef cipherData;
+    CFDataRef key;
+} TovraPasswordCache;
+
+/* 64 lower-case hex digits, the same for every blob of the same storage keys; NULL and -7 when the
+   password does not open the blob. */
+CFStringRef tovraDataBaseKeyPasswordToDBKey(CFStringRef password, CFDataRef keyBlob, int *status);
+TovraPasswordCache *activeSessionCreateCachedKeys(TovraSessionCtx *ctx, int *status);
+/* No session needed (ctx may be NULL). keyFile = "skc.tvr", cipherFile = "skd.tvr". Returns the
+   serialised storage keys, which only tovraDataBaseCachedKeysToDBKey reads. */
+CFDataRef activeSessionGetCachedKeysWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
+                                              CFDataRef cipherFile, CFStringRef sid, int *status);
+CFStringRef tovraDataBaseCachedKeysToDBKey(CFDataRef storageKeys, int *status);
+TovraPasswordCache *activeSessionCreatePasswordCache(TovraSessionCtx *ctx, CFStringRef text,
+                                                     int *status);
+/* No session needed (ctx may be NULL). keyFile = "dkc.tvr", cipherFile = "dkd.tvr". */
+CFStringRef activeSessionGetPasswordWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
+                                              CFDataRef cipherFile, CFStringRef sid, int *status);
+void freePasswordCache(TovraPasswordCache *cache);
+/* 1 when the password opens keyBlob and the blob holds the active session's storage keys; the
+   session is not disturbed. */
+int unlockSessionWithPassword(CFStringRef password, CFDataRef keyBlob);
+
+/* ---- Session ---------------------------------------------------------------------------------- */
+
+/* Keeps its own counts of the values (the caller still releases its own). 1 or an error. */
+int initSavedCtxDisk(TovraSavedCtx **saved, CFDataRef userName, CFDataRef appID,
+                     CFDataRef refreshKey, CFDataRef ePrivateKey, CFDataRef userSigningKey,
+                     CFNumberRef lastAPID, CFDataRef verifyInfo, void *reserved);
+void freeSavedCtx(TovraSavedCtx *saved);
+/* Opens the account with the password-sealed key blob; -7 for a wrong password. The new session
+   becomes the process-wide active one. Freed with logoutActiveSession. */
+TovraSessionCtx *initSessionWithSavedCtxGenNewContext(TovraSavedCtx *saved, CFNumberRef build,
+                                                      CFStringRef sid, CFDataRef deviceSettings,
+                                                      CFStringRef password, CFStringRef unused,
+                                                      CFDataRef keyBlob, int *status);
+/* As above with the storage keys of activeSessionGetCachedKeysWithCache. */
+TovraSessionCtx *initSessionWithStorageKeys(TovraSavedCtx *saved, CFNumberRef build,
+                                            CFStringRef sid, CFDataRef deviceSettings,
+                                            CFDataRef storageKeys, int *status);
+/* Ends and frees the session (NULL tolerated); every later call with it gives -6. */
+void logoutActiveSession(TovraSessionCtx *ctx);
+/* Borrowed: the handle itself (owned by the session). */
+TovraContext *activeSessionGetActiveContext(TovraSessionCtx *ctx, int *status);
+CFStringRef activeSessionGetAppID(TovraSessionCtx *ctx, int *status);
+CFStringRef activeSessionGetUsername(TovraSessionCtx *ctx, int *status);
+CFStringRef tovraContextGetAppID(TovraContext *ctx);
+/* Hex of this device's message protocol id. */
+CFStringRef tovraContextGetDevID(TovraContext *ctx);
+CFStringRef tovraContextGetUserNameHash(TovraContext *ctx);
+/* The user signing key's public data (134 bytes); NULL without a session. */
+CFDataRef tovraContextGetUserSigningKey(TovraContext *ctx);
+CFDataRef tovraContextGetUserSigningKeyHash(TovraContext *ctx);
+
+/* ---- Pre-registration ------------------------------------------------------------------------ */
+
+struct tovra_ec_key;
+/* userSigningKey must stay the first member: callers test it for NULL. */
+typedef struct TovraPreRegistrationRecord
+{
+    struct tovra_ec_key *userSigningKey;
+} TovraPreRegistrationRecord;
+
+/* *holder receives a new record (a record already there is freed first). */
+void tovraPreRegistrationDataInit(TovraPreRegistrationRecord **holder);
+void tovraPreRegistrationDataFree(TovraPreRegistrationRecord **holder);
+/* Creates the key once; later calls keep it. */
+void tovraPreRegistrationDataNewUserSigningKey(TovraPreRegistrationRecord **holder);
+CFDataRef tovraPreRegistrationGetUserSigningKeyHash(TovraPreRegistrationRecord *record);
+
+/* ---- Users and devices ----------------------------------------------------------------------- */
+
+/* A device record. Freed with freeTovraAppStorage, or with the user storage holding it. */
+typedef struct TovraAppStorage
+{
+    void *owner;
+    CFStringRef appIDHash;
+    CFDataRef appIDSec;
+    CFDataRef pubKey;          /* serialised identity chain */
+    CFDataRef pubKey2;         /* device id */
+    CFDataRef ecSigningKeySig; /* the node identity's signature */
+    CFDataRef transientData1;  /* serialised ephemeral key pair handed out by the server */
+    CFDataRef transientData2;
+    CFDataRef transientData4;
+    CFDataRef transientData3;
+    int verified;
+} TovraAppStorage;
+
+/* Members the program reads and writes directly; devices is NULL or an array without callbacks of
+   TovraAppStorage* that TovraUserStorageFree frees (the program may put its own array there). */
+typedef struct TovraUserStorage
+{
+    void *owner;
+    CFDataRef userIDSec;
+    CFStringRef userIDHash;
+    CFDataRef userAlias;
+    CFStringRef userAliasHash;
+    CFMutableArrayRef devices;
+    CFDataRef userNameSec;
+    CFDataRef signingKey;
+    int verified;
+    int starred;
+    int hidden;
+    int blocked;
+    int networkFlag;
+    CFDataRef uspsSec;
+    CFStringRef customName;
+    CFStringRef userIdClear; /* library's own */
+} TovraUserStorage;
+
+typedef struct TovraUserInternal
+{
+    CFStringRef userId;
+    CFStringRef userIDHash;
+    CFStringRef userName;
+} TovraUserInternal;
+
+/* *out receives a new record holding its own counts of the values. 1 or an error. */
+int initTovraApp(TovraAppStorage **out, void *owner, CFDataRef appIDSec, CFStringRef appIDHash,
+                 CFDataRef pubKey, CFDataRef pubKey2, CFDataRef ecSigningKeySig,
+                 CFDataRef transientData1, CFDataRef transientData2, CFDataRef transientData4,
+                 CFDataRef transientData3);
+int intFromNumber(CFNumberRef number);
+/* Offline record for a bare name; its userIDHash is what the server's records of that user carry. */
+TovraUserStorage *activeSessionCreateUserWithUsername(TovraSessionCtx *ctx, CFStringRef name,
+                                                      int *status);
+TovraUserStorage *activeSessionImportUserStorage(TovraSessionCtx *ctx, CFStringRef userIdClear,
+                                                 CFDataRef userIDSec, CFDataRef userAlias,
+                                                 CFDataRef userNameSec, CFStringRef userAliasHash,
+                                                 CFDataRef userSigningKey, CFDataRef uspsSec,
+                                                 void *reserved, int networkFlag,
+                                                 CFStringRef customName, int *status);
+TovraUserInternal *activeSessionDecodeUser(TovraSessionCtx *ctx, const TovraUserStorage *user,
+                                           int *status);
+void TovraUserInternalFree(TovraUserInternal *record);
+/* The same 64 hex digits on every client for the same (case-insensitive) name. */
+CFStringRef activeSessionGetSecureAlias(TovraSessionCtx *ctx, int *status, CFStringRef name);
+CFStringRef activeSessionGetUpdatedSecureAlias(TovraSessionCtx *ctx, CFStringRef newName,
+                                               CFStringRef userIdClear);
+CFDataRef activeSessionGetUserSigningKey(TovraSessionCtx *ctx, const TovraUserStorage *user,
+                                         int *status);
+CFDataRef activeSessionGetUserSigningKeyHash(TovraSessionCtx *ctx, const TovraUserStorage *user,
+                                             int *status);
+/* The signed-in user with this device. */
+TovraUserStorage *activeSessionGetSelfUser(TovraSessionCtx *ctx, int *status);
+TovraUserStorage *getTovraUserStorageWithUserID(TovraContext *ctx, CFStringRef userId,
+                                                int *status);
+/* Frees the record and its devices, and sets *user to NULL. */
+void TovraUserStorageFree(TovraUserStorage **user);
+/* Frees every TovraUserStorage* of the array, then the array. */
+void TovraUserStorageFreeArray(CFArrayRef users);
+void freeTovraAppStorage(TovraAppStorage *app);
+
+/* ---- Word lists ------------------------------------------------------------------------------ */
+
+/* 16,384 words (a trailing CR is dropped); false for a shorter list. */
+bool wordMongerInit(CFArrayRef lines);
+/* Two words for the data; NULL before wordMongerInit. Array of CF strings (CF callbacks). */
+CFArrayRef wordMongerDataToWords(CFDataRef data);
+
+/* ---- Conversations --------------------------------------------------------------------------- */
+
+/* isRoom: "S" + 32 hex; no users: "G" + 32 hex; one user: the one-to-one id, the same on both
+   sides. users = array of TovraUserStorage* (kept by the caller). */
+CFStringRef activeSessionGenerateVGroupID(TovraSessionCtx *ctx, CFArrayRef users, bool isRoom,
+                                          int *status);
+
+
+/* ---- Messages: key pairs, check, download, decode ------------------------------------------- */
+
+/* A message to decode. sender is set only in check results (owned by the record). */
+typedef struct TovraInboxMetaStorage
+{
+    CFStringRef msgID;
+    CFStringRef vGroupID;
+    CFStringRef type; /* decimal text */
+    int64_t timestamp;
+    int usec;
+    CFStringRef senderAppID;  /* hash */
+    CFStringRef senderUserID; /* hash */
+    int64_t readTimestamp;
+    TovraUserStorage *sender;
+    CFDataRef bodyKey;
+} TovraInboxMetaStorage;
+
+typedef struct TovraDecodedPayload
+{
+    int type;
+    int64_t ttl;
+    int64_t bor;
+    CFStringRef vGroupID;
+    CFDataRef body; /* serialised MessageBody */
+} TovraDecodedPayload;
+
+typedef struct TovraContextDecode
+{
+    CFDataRef messageKey;
+    TovraDecodedPayload payload;
+} TovraContextDecode;
+
+typedef struct TovraOutboxRecord
+{
+    int64_t timestamp;
+    CFStringRef type;
+    CFDataRef messageKey;
+    CFStringRef msgID;
+    int64_t ttl;
+    int64_t bor;
+    CFStringRef senderUserID;
+    CFStringRef senderAppID;
+} TovraOutboxRecord;
+
+typedef struct TovraKeyPairRecord
+{
+    int64_t identifier;
+    CFDataRef privateKey; /* DER */
+    CFDataRef publicKey;  /* serialised signed ephemeral key pair */
+} TovraKeyPairRecord;
+
+typedef struct TovraKeygenReceipt
+{
+    CFArrayRef keyPairs; /* TovraKeyPairRecord*, freed with the receipt */
+    CFStringRef uploadText;
+    CFNumberRef lastAPID; /* 64-bit */
+    int fallback;
+} TovraKeygenReceipt;
+
+/* Key pairs with identifiers above the account's lastAPID; the first is the new fallback key when
+   fallback is set. count: a number of at least 1. */
+TovraKeygenReceipt *activeSessionGenerateEcKeys(TovraSessionCtx *ctx, CFNumberRef count,
+                                                bool fallback, CFNumberRef time, int *status);
+void freeKeygenReceipt(TovraKeygenReceipt *receipt);
+/* Returns the server API code; status 1 when the reply was readable. */
+int tovraGetKeyUploadResult(CFDataRef reply, int *status);
+
+CFStringRef activeSessionMessageCheckString(TovraSessionCtx *ctx, int *status);
+/* Array without callbacks of TovraInboxMetaStorage* (each with its sender); free with
+   freeInboxMetaStorageArray. */
+CFArrayRef tovraMessageCheckResults(TovraSessionCtx *ctx, CFDataRef reply, int *status,
+                                    int *apiCode);
+void freeInboxMetaStorageArray(CFArrayRef metas);
+CFStringRef activeSessionDownloadMsgString(TovraSessionCtx *ctx, int *status, CFStringRef msgID);
+/* The server API code of a download reply (0 = carries a message); no session argument. */
+int tovraMsgDownloadErrorCheck(CFDataRef downloaded);
+
+/* *out receives a new record (NULL on failure); returns 1 or an error. */
+int initTovraInboxMetaStorage(CFStringRef notUsed, CFStringRef msgID, CFStringRef vGroupID,
+                              CFNumberRef timestamp, CFNumberRef usec, CFStringRef type,
+                              void *reserved1, CFStringRef senderUserID, CFStringRef senderAppID,
+                              void *reserved2, void *reserved3, TovraContext *actx,
+                              void *reserved4, CFDataRef bodyKey, CFNumberRef readTimestamp,
+                              TovraInboxMetaStorage **out);
+void freeInboxMetaStorage(TovraInboxMetaStorage *meta);
+
+/* Opens the decode context of meta->msgID over the download reply or pushed body. Refuses (-23) a
+   packet whose signature does not verify under the sender device's chain, whose chain does not
+   lead to the sender user's signing key (and to key when given), or whose device is not the
+   sender's. -20 when a context for the id is open. Inputs stay the caller's. */
+int activeSessionOpenDecodeCtx(TovraContext *actx, const TovraInboxMetaStorage *meta,
+                               const TovraUserStorage *sender, const TovraAppStorage *senderApp,
+                               CFDataRef payload, CFDataRef key);
+int activeSessionCloseDecodeCtx(TovraContext *actx, CFStringRef msgID);
+/* Identifier of this device's key pair that unlocks the message; -1 when there is none. */
+CFNumberRef activeSessionDecodeCtxGetKeyID(TovraContext *actx, CFStringRef msgID, int *status);
+/* Borrowed: owned by the decode context until activeSessionCloseDecodeCtx. NULL privateKey: the
+   meta's bodyKey unlocks. */
+TovraContextDecode *activeSessionDecodeCtxUnlock(TovraContext *actx, CFStringRef msgID,
+                                                 CFDataRef privateKey);
+/* An own message sent from another device of this account, as an outbox. */
+TovraOutboxRecord *activeSessionDecodeConvertOutbox(TovraContext *actx, CFStringRef msgID,
+                                                    CFNumberRef timestamp, CFStringRef type,
+                                                    int *status);
+void freeTovraOutbox(TovraOutboxRecord *outbox);
+CFStringRef activeSessionAckMsgOpenString(TovraSessionCtx *ctx, CFStringRef msgID,
+                                          CFNumberRef destructTime, int *status);
+/* Out order: API code, then status. The cleanup time (s); <= 0 on failure. */
+CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *apiCode,
+                                  int *status);
+/* A stub to download again; NULL when an id is shorter than 32 characters or the key than 32
+   bytes. */
+TovraInboxMetaStorage *tovraMessageCreateFromTITF(TovraSessionCtx *ctx, CFStringRef vGroupID,
+                                                  CFStringRef msgID, CFStringRef msgType,
+                                                  CFDataRef msgKey, CFStringRef senderUserIDHash,
+                                                  CFStringRef senderAppIDHash,
+                                                  CFNumberRef timestamp);
+
+/* ---- Messages: composition ------------------------------------------------------------------ */
+
+typedef struct TovraUserValidatorMember
+{
+    CFStringRef userId;
+    CFDataRef signingKey;
+} TovraUserValidatorMember;
+
+typedef struct TovraComposeReceipt
+{
+    CFDataRef messageKey;
+    CFDataRef blob;      /* the packet, form part "blob" */
+    CFStringRef request; /* form part "json_secure" */
+} TovraComposeReceipt;
+
+typedef struct TovraMessagePostResponse
+{
+    CFStringRef msgID;
+    int64_t timestamp;
+    int usec;
+} TovraMessagePostResponse;
+
+int initTovraUserValidatorMember(TovraUserValidatorMember **out, CFStringRef userIdClear,
+                                 CFDataRef signingKey);
+/* Frees every TovraUserValidatorMember* of the array, then the array. */
+void freeUserValidatorMemberArray(CFArrayRef members);
+
+/* A new handle; NULL and *error on failure. The context lives until the session ends. */
+CFStringRef activeSessionBeginEncode(TovraSessionCtx *ctx, CFStringRef type, CFStringRef vGroupID,
+                                     int *error);
+int activeSessionEncodeSetTTL(TovraSessionCtx *ctx, CFNumberRef ttl, CFStringRef handle);
+int activeSessionEncodeSetBOR(TovraSessionCtx *ctx, CFNumberRef bor, CFStringRef handle);
+int activeSessionEncodeSetData(TovraSessionCtx *ctx, CFDataRef body, CFStringRef handle);
+/* user carries exactly the devices to address (devices[i]->transientData1 = the handed-out key).
+   1 added; -31 a device whose chain does not lead to the user's signing key or whose key is not
+   signed by that device (nothing added); -34 no device. The caller keeps user. */
+int activeSessionEncodeAddRecipient(TovraSessionCtx *ctx, const TovraUserStorage *user,
+                                    CFStringRef handle);
+/* Encodes the message: fixes the message key and a temporary id. */
+TovraOutboxRecord *activeSessionEncodeGetOutbox(TovraSessionCtx *ctx, int *error, CFNumberRef now,
+                                                CFStringRef handle);
+/* After the outbox. validators (TovraUserValidatorMember*, may be NULL): a recipient whose
+   signing key differs from its member's gives -33. */
+TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *error,
+                                                   CFNumberRef appClockTime, CFStringRef handle,
+                                                   CFArrayRef validators);
+void freeTovraComposeReceipt(TovraComposeReceipt *receipt);
+/* Out order: status, then API code. */
+TovraMessagePostResponse *tovraPostMessageResult(TovraSessionCtx *ctx, CFDataRef reply,
+                                                 int *status, int *apiCode);
+void freeMessagePostResponse(TovraMessagePostResponse *response);
+
+/* ---- Conversation backup --------------------------------------------------------------------- */
+
+typedef struct TovraConvoMemberPair
+{
+    CFStringRef userId;
+    CFStringRef userName;
+} TovraConvoMemberPair;
+
+/* Made by the program for an upload, by the library for a download; either way allocated with
+   malloc/calloc (members with calloc too) so that freeTovraConvoBackupInfo frees it: it releases
+   every CF member, frees members and the record. moderators: CF strings (CF callbacks). */
+typedef struct TovraConvoBackupInfo
+{
+    int type; /* 0 one-to-one, 1 room, 2 group */
+    TovraConvoMemberPair *members;
+    int memberCount;
+    CFStringRef vGroupID;
+    CFNumberRef lifetime;
+    CFStringRef title;
+    CFStringRef roomPurpose;
+    CFArrayRef moderators;
+    intptr_t reserved1;
+    intptr_t reserved2;
+    CFNumberRef burnOnRead;
+} TovraConvoBackupInfo;
+
+typedef struct TovraConvoBackupReceipt
+{
+    CFStringRef request; /* "json_secure" */
+    CFDataRef blob;      /* "blob" */
+} TovraConvoBackupReceipt;
+
+typedef struct TovraConvoBackupDownload
+{
+    CFArrayRef entries; /* TovraConvoBackupInfo*, each freed by the caller with
+                           freeTovraConvoBackupInfo; the array with the download */
+} TovraConvoBackupDownload;
+
+/* records: TovraConvoBackupInfo* (kept by the caller). -2 when a record is not valid (no members,
+   an empty member id or moderator, an unknown type or id, a lifetime <= 0, a burn-on-read < 0,
+   more than one peer in a one-to-one). The blob is sealed for the account's devices only. */
+TovraConvoBackupReceipt *activeSessionGetConvoUploadString(TovraSessionCtx *ctx,
+                                                           CFArrayRef records,
+                                                           CFNumberRef backupTime, int *status);
+void freeTovraConvoBackupReceipt(TovraConvoBackupReceipt *receipt);
+/* Uses the process-wide session. Returns the server API code. */
+int activeSessionProcessConvoUploadResponse(CFDataRef reply, void *unused, int *status);
+CFStringRef activeSessionGetConvoDownloadString(TovraSessionCtx *ctx, int *status);
+/* -19 when the backup was not sealed for this account. */
+TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(TovraSessionCtx *ctx,
+                                                                    CFDataRef reply, void *unused,
+                                                                    int *status);
+void freeTovraConvoBackupInfo(TovraConvoBackupInfo *entry);
+/* Frees the array, not the entries. */
+void freeTovraConvoBackupDownload(TovraConvoBackupDownload *download);
+
+/* ---- Contact backup -------------------------------------------------------------------------- */
+
+typedef struct TovraContactBackup
+{
+    CFNumberRef version;
+    CFArrayRef users; /* TovraUserStorage*, freed with the backup */
+    CFDataRef uploadData;
+} TovraContactBackup;
+
+/* users: TovraUserStorage* exported with their attributes (kept by the caller). */
+TovraContactBackup *activeSessionCreateBackup(TovraSessionCtx *ctx, CFArrayRef users,
+                                              CFNumberRef time, int *status);
+CFDataRef activeSessionGetBackupUploadData(TovraSessionCtx *ctx, int *status,
+                                           TovraContactBackup *backup);
+/* Status is the third argument. */
+CFStringRef activeSessionSetBackupString(TovraSessionCtx *ctx, CFDataRef blob, int *status,
+                                         CFNumberRef time, CFNumberRef userCount);
+CFStringRef activeSessionGetBackupString(TovraSessionCtx *ctx, int *status);
+/* The upload reply (version only) or a downloaded backup (version and users). */
+TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef reply,
+                                             int *errorCode, int *status);
+void freeTovraBackup(TovraContactBackup *backup);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TOVRA_PLATFORM_TOVRACORE_H */

@@ -1,0 +1,166 @@
+#pragma once
+// Shared inner parts of the core library and its test-only server half: CF conversions, the key
+// and format helpers over the crypto library, the session record and the request/reply envelope.
+
+#include "platform/tovracore/TovraCore.h"
+
+#include "crypto/tovra_crypto_ctx.h"
+#include "crypto/tovra_packet.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tvc {
+
+// ---- CF conversions (inputs are borrowed; results are new references) ----
+QByteArray bytesOf(CFDataRef data);
+QString textOf(CFStringRef text);
+qint64 numberOf(CFNumberRef number, qint64 fallback = 0);
+CFDataRef newData(const QByteArray &bytes); // NULL for empty
+CFStringRef newString(const QString &text); // NULL for empty
+CFNumberRef newNumber32(qint32 value);
+CFNumberRef newNumber64(qint64 value);
+CFTypeRef retained(CFTypeRef value);
+void release(CFTypeRef value);
+
+// ---- Crypto helpers (empty result on failure) ----
+struct BufferDeleter
+{
+    void operator()(tovra_byte_buffer *buffer) const { tovra_byte_buffer_destroy_zero(&buffer); }
+};
+using Buffer = std::unique_ptr<tovra_byte_buffer, BufferDeleter>;
+Buffer toBuffer(const QByteArray &bytes);
+QByteArray toBytes(const tovra_byte_buffer *buffer);
+
+const tovra_crypto_engine &engine();
+QByteArray randomBytes(int count);
+QByteArray sha256(const QByteArray &data);
+QString hexOf(const QByteArray &bytes);
+QByteArray hkdf256(const QByteArray &input, const QByteArray &info, int length);
+// The user hash of a name: also its secure alias, its "uname" and the account's root identifier.
+QString userHash(const QString &name);
+QString normalisedName(const QString &name);
+QByteArray serialisedRandomKey();                       // cipher 0, 33 bytes
+QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
+                         const QByteArray &aad = QByteArray());
+QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
+                           const QByteArray &aad = QByteArray());
+QByteArray rawKeyToCipherKey(const QByteArray &raw32);
+// Opens the two-layer device seal of the crypto library (sealTextForDevice and
+// sealStorageKeysForDevice): the outer layer is keyed by the SHA-256 of the SID.
+QByteArray openForSid(const QByteArray &cipherData, const QByteArray &key, const QString &sid);
+QString databaseKeyText(const tovra_storage_keys *keys);
+QByteArray publicKeyHash(const QByteArray &publicData);
+
+// ---- Sessions ----
+// One received message between open and close.
+struct DecodeCtx
+{
+    ~DecodeCtx();
+    QString msgId, vGroupId, type, senderUserId, senderAppId;
+    qint64 timestamp = 0, usec = 0, readTimestamp = 0;
+    QByteArray bodyKey;
+    tovra_parsed_packet *parsed = nullptr; // owned
+    TovraContextDecode *decoded = nullptr; // owned, made by the unlock
+};
+
+// One outgoing message between begin and its (never explicit) end.
+struct ComposeCtx
+{
+    ~ComposeCtx();
+    QString type, vGroupId;
+    qint64 ttl = 0, bor = 0;
+    QByteArray body;
+    std::vector<tovra_node *> nodes; // owned
+    struct Recipient
+    {
+        QString userId, userIdHash, appIdHash;
+        QByteArray signingKey;
+        quint64 keyId = 0;
+    };
+    std::vector<Recipient> recipients;
+    QString tempId;
+    qint64 timestamp = 0;
+    QByteArray payloadKey; // serialised, fixed by the outbox
+    QByteArray packet;
+};
+
+struct Session
+{
+    ~Session();
+    // Guards the mutable members (key id counter, server key, decode and compose contexts).
+    mutable std::recursive_mutex mutex;
+    tovra_crypto_ctx *crypto = nullptr; // owned
+    tovra_ec_key *rootKey = nullptr;    // owned, with private part
+    QString userName;                   // clear, lower-cased
+    QString userHash;
+    QString appId; // hex of the node identifier
+    QString appIdHash;
+    QByteArray refreshKey;
+    qint64 lastApid = 0;
+    QByteArray verifyInfo;
+    QByteArray serverSessionKey; // adopted at sign-in
+    std::map<QString, std::unique_ptr<DecodeCtx>> decodes;
+    std::map<QString, std::unique_ptr<ComposeCtx>> composes;
+    quint64 nextComposeHandle = 1;
+
+    QByteArray localKey() const;  // serialised
+    QByteArray remoteKey() const; // serialised
+    QByteArray encryptLocal(const QByteArray &plain) const;
+    QByteArray decryptLocal(const QByteArray &cipher) const;
+    QByteArray signingPublicKey() const;
+    QByteArray deviceId() const;
+    QByteArray chainBytes() const;
+    QByteArray nodeSignature() const;
+};
+
+// The live session of a handle (NULL: the process-wide active one); null and -6 when none.
+std::shared_ptr<Session> sessionFor(const TovraSessionCtx *ctx, int *status);
+// The process-wide active session or null.
+std::shared_ptr<Session> activeSession();
+// For the server half's sign-in stand-in: the server session key both sides use.
+bool adoptServerSessionKey(const TovraSessionCtx *ctx, const QByteArray &key);
+
+// The registration keys kept by tovraCryptoSetServerKeys (curve byte + point each).
+std::vector<QByteArray> serverKeys();
+
+// ---- Users ----
+TovraUserStorage *userFromId(Session &s, void *owner, const QString &userId, const QString &name);
+QString userIdOf(Session &s, const TovraUserStorage *user);
+
+// ---- Accounts (shared with the server half) ----
+struct AccountBytes
+{
+    QByteArray userName, appId, ePrivateKey, userSigningKey; // sealed with the local storage key
+    QByteArray refreshKey;
+    qint64 lastApid = 0;
+    QByteArray verifyInfo;
+    QByteArray rootKeys;       // serialised root keys (kept by the server half for new devices)
+    QByteArray keyBlob;        // storage keys sealed with the password
+    QByteArray deviceSettings; // "ds.tvr": the 64-byte device salt
+    QByteArray devicePublicChain;
+    QByteArray deviceId;
+    QByteArray nodeSignature;
+    QString appIdClear;
+};
+// A new account (rootKeysBytes empty) or a new device of an existing one, for the device of sid.
+bool makeAccountDevice(const QString &userName, const QString &password, const QString &sid,
+                       const QByteArray &rootKeysBytes, AccountBytes *out);
+
+// ---- Request and reply envelopes under the server session key ----
+QString sealRequest(const Session &session, const QJsonObject &request);
+bool openRequest(const QByteArray &sessionKey, const QString &appId, const QString &jsonSecure,
+                 QJsonObject *request);
+QByteArray sealReply(const QByteArray &sessionKey, const QString &appId, const QJsonObject &reply);
+bool openReply(const Session &session, const QByteArray &reply, QJsonObject *json);
+QString b64(const QByteArray &bytes);
+QByteArray unb64(const QJsonValue &value);
+
+} // namespace tvc

@@ -1,0 +1,273 @@
+#include "platform/tovracore/server/TovraTestServer.h"
+
+#include "platform/tovracore/TovraCoreInternal.h"
+
+#include "crypto/tovra_kdf.h"
+
+#include <QJsonArray>
+
+namespace tovratest {
+
+using namespace tvc;
+
+bool TovraTestServer::addDeviceRecord(const QString &userName, const QString &password,
+                                      const QString &sid, const QByteArray &rootKeys,
+                                      DeviceAccount *out)
+{
+    AccountBytes bytes;
+    if (!out || !makeAccountDevice(userName, password, sid, rootKeys, &bytes))
+        return false;
+    const QString name = normalisedName(userName);
+    out->userName = name;
+    out->password = password;
+    out->sid = sid;
+    out->userNameSealed = bytes.userName;
+    out->appIdSealed = bytes.appId;
+    out->ePrivateKey = bytes.ePrivateKey;
+    out->userSigningKey = bytes.userSigningKey;
+    out->refreshKey = bytes.refreshKey;
+    out->verifyInfo = bytes.verifyInfo;
+    out->lastApid = bytes.lastApid;
+    out->keyBlob = bytes.keyBlob;
+    out->deviceSettings = bytes.deviceSettings;
+    out->appId = bytes.appIdClear;
+
+    Account &account = m_accounts[name];
+    if (account.rootKeys.isEmpty())
+        account.rootKeys = bytes.rootKeys;
+    Buffer chainBytes = toBuffer(bytes.devicePublicChain);
+    tovra_identity_chain *chain = tovra_identity_chain_parse(&engine(), chainBytes.get());
+    if (!chain)
+        return false;
+    account.signingKey = toBytes(chain->root->signing_key->public_data);
+    tovra_identity_chain_destroy(&chain);
+    DevicePublic device;
+    device.userName = name;
+    device.appId = bytes.appIdClear;
+    device.appIdHash = hexOf(sha256(bytes.appIdClear.toUtf8()));
+    device.chain = bytes.devicePublicChain;
+    device.deviceId = bytes.deviceId;
+    device.nodeSignature = bytes.nodeSignature;
+    account.devices.append(device);
+    return true;
+}
+
+bool TovraTestServer::createAccount(const QString &userName, const QString &password,
+                                    const QString &sid, DeviceAccount *out)
+{
+    if (m_accounts.contains(normalisedName(userName)))
+        return false;
+    return addDeviceRecord(userName, password, sid, QByteArray(), out);
+}
+
+bool TovraTestServer::addDevice(const QString &userName, const QString &password,
+                                const QString &sid, DeviceAccount *out)
+{
+    const auto it = m_accounts.constFind(normalisedName(userName));
+    if (it == m_accounts.constEnd())
+        return false;
+    return addDeviceRecord(userName, password, sid, it->rootKeys, out);
+}
+
+TovraSessionCtx *TovraTestServer::signIn(const DeviceAccount &a, int *status)
+{
+    CFDataRef userName = newData(a.userNameSealed), appId = newData(a.appIdSealed),
+              refresh = newData(a.refreshKey), ePriv = newData(a.ePrivateKey),
+              sign = newData(a.userSigningKey), vinfo = newData(a.verifyInfo),
+              settings = newData(a.deviceSettings), blob = newData(a.keyBlob);
+    CFNumberRef apid = newNumber64(a.lastApid), build = newNumber32(4390501);
+    CFStringRef sid = newString(a.sid), password = newString(a.password);
+    TovraSavedCtx *saved = nullptr;
+    TovraSessionCtx *ctx = nullptr;
+    if (initSavedCtxDisk(&saved, userName, appId, refresh, ePriv, sign, apid, vinfo, nullptr)
+        == TOVRA_STATUS_OK)
+        ctx = initSessionWithSavedCtxGenNewContext(saved, build, sid, settings, password, nullptr,
+                                                   blob, status);
+    freeSavedCtx(saved);
+    for (CFTypeRef v : { CFTypeRef(userName), CFTypeRef(appId), CFTypeRef(refresh),
+                         CFTypeRef(ePriv), CFTypeRef(sign), CFTypeRef(vinfo), CFTypeRef(settings),
+                         CFTypeRef(blob), CFTypeRef(apid), CFTypeRef(build), CFTypeRef(sid),
+                         CFTypeRef(password) })
+        release(v);
+    if (ctx) {
+        const QByteArray key = serialisedRandomKey();
+        adoptServerSessionKey(ctx, key);
+        m_sessionKeys.insert(a.appId, key);
+    }
+    return ctx;
+}
+
+QByteArray TovraTestServer::userSigningKey(const QString &userName) const
+{
+    return m_accounts.value(normalisedName(userName)).signingKey;
+}
+
+QVector<DevicePublic> TovraTestServer::devices(const QString &userName) const
+{
+    return m_accounts.value(normalisedName(userName)).devices;
+}
+
+bool TovraTestServer::openRequest(const QString &appId, const QString &jsonSecure,
+                                  QJsonObject *request) const
+{
+    const QByteArray key = m_sessionKeys.value(appId);
+    return !key.isEmpty() && tvc::openRequest(key, appId, jsonSecure, request);
+}
+
+QByteArray TovraTestServer::sealReply(const QString &appId, const QJsonObject &reply) const
+{
+    const QByteArray key = m_sessionKeys.value(appId);
+    return key.isEmpty() ? QByteArray() : tvc::sealReply(key, appId, reply);
+}
+
+QByteArray TovraTestServer::resealKeyBlob(const QByteArray &blob, const QString &oldPassword,
+                                          const QString &newPassword)
+{
+    Buffer b = toBuffer(blob), oldPw = toBuffer(oldPassword.toUtf8()),
+           newPw = toBuffer(newPassword.toUtf8());
+    if (!b || !oldPw || !newPw)
+        return QByteArray();
+    tovra_storage_keys *keys = tovra_crypto_ctx_open_sealed_storage_keys(&engine(), b.get(), oldPw.get());
+    Buffer plain(keys ? tovra_storage_keys_serialise(keys) : nullptr);
+    tovra_storage_keys_destroy(&keys);
+    tovra_kdf kdf;
+    tovra_cipher cipher;
+    if (!plain || !tovra_kdf_descriptor(1, &kdf) || !tovra_cipher_by_id(TOVRA_CIPHER_AES256_GCM, &cipher))
+        return QByteArray();
+    Buffer sealed(tovra_seal_with_passphrase(&engine(), kdf, cipher, plain.get(), newPw.get()));
+    return toBytes(sealed.get());
+}
+
+DevicePublic *TovraTestServer::deviceByAppId(const QString &appId)
+{
+    for (Account &account : m_accounts) {
+        for (DevicePublic &device : account.devices) {
+            if (device.appId == appId)
+                return &device;
+        }
+    }
+    return nullptr;
+}
+
+const DevicePublic *TovraTestServer::deviceByAppIdHash(const QString &appIdHash) const
+{
+    for (const Account &account : m_accounts) {
+        for (const DevicePublic &device : account.devices) {
+            if (device.appIdHash == appIdHash)
+                return &device;
+        }
+    }
+    return nullptr;
+}
+
+bool TovraTestServer::acceptKeyUpload(const QString &appId, const QString &uploadText)
+{
+    QJsonObject request;
+    DevicePublic *device = deviceByAppId(appId);
+    if (!device || !openRequest(appId, uploadText, &request)
+        || request.value(QStringLiteral("op")).toString() != QLatin1String("rotateKey"))
+        return false;
+    for (const QJsonValue &v : request.value(QStringLiteral("keys")).toArray())
+        device->ephemeralKeys.append(unb64(v.toObject().value(QStringLiteral("key"))));
+    return true;
+}
+
+QVector<DevicePublic> TovraTestServer::handOut(const QString &userName, const QString &exceptAppId)
+{
+    QVector<DevicePublic> out;
+    auto it = m_accounts.find(normalisedName(userName));
+    if (it == m_accounts.end())
+        return out;
+    for (DevicePublic &device : it->devices) {
+        if (device.appId == exceptAppId || device.ephemeralKeys.isEmpty())
+            continue;
+        DevicePublic copy = device;
+        copy.handedOutKey = device.ephemeralKeys.takeFirst();
+        copy.ephemeralKeys.clear();
+        out.append(copy);
+    }
+    return out;
+}
+
+bool TovraTestServer::deliver(const QString &senderAppId, const QString &requestText,
+                              const QByteArray &blob, Delivery *out)
+{
+    QJsonObject request;
+    const DevicePublic *sender = deviceByAppId(senderAppId);
+    if (!sender || !out || blob.isEmpty() || !openRequest(senderAppId, requestText, &request)
+        || request.value(QStringLiteral("op")).toString() != QLatin1String("postMessage"))
+        return false;
+    out->msgId = hexOf(randomBytes(16));
+    const qint64 ts = qint64(request.value(QStringLiteral("ts")).toDouble());
+    for (const QJsonValue &v : request.value(QStringLiteral("recipients")).toArray()) {
+        const QString appIdHash = v.toObject().value(QStringLiteral("app")).toString();
+        const DevicePublic *device = deviceByAppIdHash(appIdHash);
+        if (!device)
+            return false;
+        const QJsonObject download{ { QStringLiteral("api"), 0 },
+                                    { QStringLiteral("msgid"), out->msgId },
+                                    { QStringLiteral("vgroupid"), request.value(QStringLiteral("vgroupid")) },
+                                    { QStringLiteral("type"), request.value(QStringLiteral("type")) },
+                                    { QStringLiteral("ts"), double(ts) },
+                                    { QStringLiteral("usec"), 0 },
+                                    { QStringLiteral("sender"), sender->userName },
+                                    { QStringLiteral("sender_app"), sender->appIdHash },
+                                    { QStringLiteral("packet"), b64(blob) } };
+        out->downloads.insert(appIdHash, sealReply(device->appId, download));
+    }
+    out->postReply = sealReply(senderAppId, { { QStringLiteral("api"), 0 },
+                                              { QStringLiteral("msgid"), out->msgId },
+                                              { QStringLiteral("ts"), double(ts) },
+                                              { QStringLiteral("usec"), 0 } });
+    return true;
+}
+
+TovraTestServer::Account *TovraTestServer::accountOfApp(const QString &appId)
+{
+    for (Account &account : m_accounts) {
+        for (const DevicePublic &device : account.devices) {
+            if (device.appId == appId)
+                return &account;
+        }
+    }
+    return nullptr;
+}
+
+QByteArray TovraTestServer::handleBackup(const QString &appId, const QString &requestText,
+                                         const QByteArray &blob)
+{
+    QJsonObject request;
+    Account *account = accountOfApp(appId);
+    if (!account || !openRequest(appId, requestText, &request))
+        return QByteArray();
+    const QString op = request.value(QStringLiteral("op")).toString();
+    QJsonObject reply{ { QStringLiteral("api"), 0 } };
+    if (op == QLatin1String("setGroupBackup") && !blob.isEmpty()) {
+        account->convoBackup = blob;
+    } else if (op == QLatin1String("getGroupBackup")) {
+        reply.insert(QStringLiteral("blob"), b64(account->convoBackup));
+    } else if (op == QLatin1String("setContacts") && !blob.isEmpty()
+               && request.value(QStringLiteral("blob_hash")).toString() == hexOf(sha256(blob))) {
+        account->contactBackup = blob;
+        account->contactVersion = qint64(request.value(QStringLiteral("time")).toDouble());
+        reply.insert(QStringLiteral("version"), double(account->contactVersion));
+    } else if (op == QLatin1String("getContacts")) {
+        reply.insert(QStringLiteral("version"), double(account->contactVersion));
+        reply.insert(QStringLiteral("blob"), b64(account->contactBackup));
+    } else {
+        reply.insert(QStringLiteral("api"), 2);
+    }
+    return sealReply(appId, reply);
+}
+
+QByteArray TovraTestServer::foreignBackupReply(const QString &appId, const QString &ofUser,
+                                               bool contacts) const
+{
+    const Account other = m_accounts.value(normalisedName(ofUser));
+    return sealReply(appId, { { QStringLiteral("api"), 0 },
+                              { QStringLiteral("version"), 1 },
+                              { QStringLiteral("blob"),
+                                b64(contacts ? other.contactBackup : other.convoBackup) } });
+}
+
+} // namespace tovratest

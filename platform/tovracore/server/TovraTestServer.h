@@ -1,0 +1,104 @@
+#pragma once
+// Test-only server half of the core library: makes accounts and devices offline, keeps what a
+// server keeps (public device records, handed-out ephemeral keys, session keys) and opens and
+// seals the texts the client exchanges with it. Never linked into the program.
+
+#include "platform/tovracore/TovraCore.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+namespace tovratest {
+
+// What the program stores for one device of an account, and what it needs to open a session.
+struct DeviceAccount
+{
+    QString userName;
+    QString password;
+    QString sid;
+    QByteArray userNameSealed, appIdSealed, ePrivateKey, userSigningKey, refreshKey, verifyInfo;
+    qint64 lastApid = 0;
+    QByteArray keyBlob;        // "<db>.tvr"
+    QByteArray deviceSettings; // "ds.tvr"
+    QString appId;
+};
+
+// The public record the server hands out for a device.
+struct DevicePublic
+{
+    QString userName;
+    QString appId;
+    QString appIdHash;
+    QByteArray chain;
+    QByteArray deviceId;
+    QByteArray nodeSignature;
+    QVector<QByteArray> ephemeralKeys; // uploaded, serialised; handed out one by one
+    QByteArray handedOutKey;           // set by handOut
+};
+
+// What the server gives each recipient device of a posted message.
+struct Delivery
+{
+    QString msgId;
+    QByteArray postReply;                  // for the sender
+    QHash<QString, QByteArray> downloads;  // by recipient app id hash: its download reply
+};
+
+class TovraTestServer
+{
+public:
+    // A new account with its first device; false on failure.
+    bool createAccount(const QString &userName, const QString &password, const QString &sid,
+                       DeviceAccount *out);
+    // A further device of an existing account (same root keys, new node identity).
+    bool addDevice(const QString &userName, const QString &password, const QString &sid,
+                   DeviceAccount *out);
+    // Opens a session for the device and gives it a server session key (the sign-in stand-in).
+    TovraSessionCtx *signIn(const DeviceAccount &account, int *status);
+    // The user signing key (public data) of an account.
+    QByteArray userSigningKey(const QString &userName) const;
+    QVector<DevicePublic> devices(const QString &userName) const;
+    // Opens a session request of a signed-in device.
+    bool openRequest(const QString &appId, const QString &jsonSecure, QJsonObject *request) const;
+    QByteArray sealReply(const QString &appId, const QJsonObject &reply) const;
+    // A blob sealed for oldPassword, sealed again for newPassword (the same storage keys).
+    static QByteArray resealKeyBlob(const QByteArray &blob, const QString &oldPassword,
+                                    const QString &newPassword);
+    // Takes the keys of a key upload text of a signed-in device.
+    bool acceptKeyUpload(const QString &appId, const QString &uploadText);
+    // The user's devices (except exceptAppId), each with one uploaded key handed out; devices
+    // without a key are left out.
+    QVector<DevicePublic> handOut(const QString &userName, const QString &exceptAppId = QString());
+    // Routes a posted message to its listed recipients without opening the packet.
+    bool deliver(const QString &senderAppId, const QString &requestText, const QByteArray &blob,
+                 Delivery *out);
+    // Conversation and contact backups of the device's account ("setGroupBackup",
+    // "getGroupBackup", "setContacts", "getContacts"); the reply, empty for a refused request.
+    QByteArray handleBackup(const QString &appId, const QString &requestText,
+                            const QByteArray &blob = QByteArray());
+    // A reply carrying someone else's backup, as a misbehaving server would send it.
+    QByteArray foreignBackupReply(const QString &appId, const QString &ofUser, bool contacts) const;
+
+private:
+    struct Account
+    {
+        QByteArray rootKeys;
+        QByteArray signingKey;
+        QVector<DevicePublic> devices;
+        QByteArray convoBackup;
+        QByteArray contactBackup;
+        qint64 contactVersion = 0;
+    };
+    Account *accountOfApp(const QString &appId);
+    bool addDeviceRecord(const QString &userName, const QString &password, const QString &sid,
+                         const QByteArray &rootKeys, DeviceAccount *out);
+    QHash<QString, Account> m_accounts;       // by lower-cased user name
+    QHash<QString, QByteArray> m_sessionKeys; // by app id
+    DevicePublic *deviceByAppId(const QString &appId);
+    const DevicePublic *deviceByAppIdHash(const QString &appIdHash) const;
+};
+
+} // namespace tovratest
