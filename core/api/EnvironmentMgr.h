@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+
+class QSettings;
+
+// The server environment: base URL, bootstrap store and document, certificate pins, registration
+// keys, network token, and the policy values a bootstrap document sets.
+// Lives on the GUI thread; the pins and the policy flags may be read from any thread.
+class EnvironmentMgr : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isOnPrem READ isOnPrem NOTIFY signalHasConfigurationChanged)
+    Q_PROPERTY(QString networkToken READ networkToken WRITE setNetworkToken NOTIFY signalNetworkTokenChanged)
+    Q_PROPERTY(bool canStart11Call READ canStart11Call WRITE setCanStart11Call NOTIFY signalCanStart11CallChanged)
+    Q_PROPERTY(bool canStartGroupCall READ canStartGroupCall WRITE setCanStartGroupCall NOTIFY signalCanStartGroupCallChanged)
+    Q_PROPERTY(bool canStartRoomCall READ canStartRoomCall WRITE setCanStartRoomCall NOTIFY signalCanStartRoomCallChanged)
+    Q_PROPERTY(bool canAddtoCall READ canAddtoCall WRITE setCanAddtoCall NOTIFY signalCanAddToCallChanged)
+    Q_PROPERTY(bool canStartScreenShare READ canStartScreenShare WRITE setCanStartScreenShare NOTIFY signalCanStartScreenShareChanged)
+    Q_PROPERTY(bool canVideoCall READ canVideoCall WRITE setCanVideoCall NOTIFY signalCanVideoCallChanged)
+    Q_PROPERTY(bool friendFinder READ friendFinder WRITE setFriendFinder NOTIFY signalFriendFinderChanged)
+    Q_PROPERTY(QVariant forceDeviceLockout READ forceDeviceLockout WRITE setForceDeviceLockout NOTIFY signalForceDeviceLockout)
+    Q_PROPERTY(bool requireEmailVerify READ requireEmailVerify WRITE setRequireEmailVerify)
+    Q_PROPERTY(bool requirePhoneVerify READ requirePhoneVerify WRITE setRequirePhoneVerify)
+    Q_PROPERTY(bool requireVideoVerify READ requireVideoVerify WRITE setRequireVideoVerify)
+    Q_PROPERTY(bool canChangePassword READ canChangePassword WRITE setCanChangePassword NOTIFY onCanChangePasswordChanged)
+    Q_PROPERTY(bool canResetPassword READ canResetPassword WRITE setCanResetPassword NOTIFY signalCanResetPasswordChanged)
+    Q_PROPERTY(bool canAddContact READ canAddContact WRITE setCanAddContact NOTIFY onCanAddContactChanged)
+    Q_PROPERTY(bool requireTransitiveTrust READ requireTransitiveTrust WRITE setRequireTransitiveTrust NOTIFY onRequireTransitiveTrustChanged)
+    Q_PROPERTY(bool onlyShowInNetwork READ onlyShowInNetwork WRITE setOnlyShowInNetwork NOTIFY signalOnlyShowInNetworkChanged)
+    Q_PROPERTY(bool emailAsUserIdMode READ emailAsUserIdMode WRITE setEmailAsUserIdMode NOTIFY signalEmailAsUserIdModeChanged)
+
+public:
+    explicit EnvironmentMgr(QObject *parent = nullptr);
+    ~EnvironmentMgr() override;
+
+    // Back to a device that holds no configuration; restores the TLS configuration found at
+    // construction.
+    void reset();
+    // Applies what the store holds; false, with nothing changed, when it holds none of the keys.
+    bool loadSettings(QSettings *store);
+    void saveSettings(QSettings *store) const;
+    // Moves the five bootstrap keys; true when at least one was moved.
+    static bool moveSettings(QSettings *to, QSettings *from);
+    // Applies a bootstrap document after checking all of it; false (nothing applied) for a document
+    // this client cannot use.
+    bool parseBootstrap(const QJsonDocument &doc);
+    // The document of a bootstrap file: opened with the passphrase through the core library, or
+    // read as plain JSON when that yields nothing. Null when neither gives a JSON document.
+    static QJsonDocument bootstrapDocument(const QByteArray &fileContents, const QString &passphrase);
+
+    void setBaseUrl(const QString &address);
+    void setDefaultBaseUrl(const QString &address, const QString &directoryAddress);
+
+    // Pins usable certificates (null and black-listed ones are skipped) and makes them the CA list
+    // of the default TLS configuration; an empty list restores the configuration found at
+    // construction.
+    void setPinnedCertificates(const QList<QSslCertificate> &pins);
+    QList<QSslCertificate> pinnedCertificates() const; // any thread
+    bool validateCertificateChain(const QList<QSslCertificate> &peerChain) const; // any thread
+
+    QStringList certificateTexts() const { return m_certificateTexts; }
+    QStringList registrationKeyTexts() const { return m_registrationKeyTexts; }
+
+    // "/\d{3}/src" at the end is removed; *matched tells whether it was there.
+    static QString stripVersionPath(const QString &address, bool *matched = nullptr);
+    // PEM normalisation of a certificate text: bare base64 is wrapped, escaped "\n" unescaped.
+    static QSslCertificate certificateFromText(const QString &text);
+
+    quint32 userSettingsStamp() const { return m_userSettingsStamp; }
+    void setUserSettingsStamp(quint32 stamp) { m_userSettingsStamp = stamp; }
+
+    bool isOnPrem() const { return m_configured; }
+    QString networkToken() const;
+    void setNetworkToken(const QString &token);
+    bool canStart11Call() const { return m_canStart11Call; }
+    void setCanStart11Call(bool value);
+    bool canStartGroupCall() const { return m_canStartGroupCall; }
+    void setCanStartGroupCall(bool value);
+    bool canStartRoomCall() const { return m_canStartRoomCall; }
+    void setCanStartRoomCall(bool value);
+    bool canAddtoCall() const { return m_canAddtoCall; }
+    void setCanAddtoCall(bool value);
+    bool canStartScreenShare() const { return m_canStartScreenShare; }
+    void setCanStartScreenShare(bool value);
+    bool canVideoCall() const { return m_canVideoCall; }
+    void setCanVideoCall(bool value);
+    bool friendFinder() const { return true; } // the stored value is kept, not used
+    void setFriendFinder(bool value);
+    QVariant forceDeviceLockout() const;
+    void setForceDeviceLockout(const QVariant &value);
+    bool requireEmailVerify() const { return m_requireEmailVerify; }
+    void setRequireEmailVerify(bool value) { m_requireEmailVerify = value; }
+    bool requirePhoneVerify() const { return m_requirePhoneVerify; }
+    void setRequirePhoneVerify(bool value) { m_requirePhoneVerify = value; }
+    bool requireVideoVerify() const { return m_requireVideoVerify; }
+    void setRequireVideoVerify(bool value) { m_requireVideoVerify = value; }
+    bool canChangePassword() const { return m_canChangePassword; }
+    void setCanChangePassword(bool value);
+    bool canResetPassword() const { return m_canResetPassword; }
+    void setCanResetPassword(bool value);
+    bool canAddContact() const { return m_canAddContact; }
+    void setCanAddContact(bool value);
+    bool requireTransitiveTrust() const { return m_requireTransitiveTrust; }
+    void setRequireTransitiveTrust(bool value);
+    bool onlyShowInNetwork() const { return m_onlyShowInNetwork; }
+    void setOnlyShowInNetwork(bool value);
+    bool emailAsUserIdMode() const { return m_emailAsUserIdMode; }
+    void setEmailAsUserIdMode(bool value);
+
+signals:
+    void onCanChangePasswordChanged();
+    void onRequireTransitiveTrustChanged();
+    void onCanAddContactChanged();
+    void signalHasConfigurationChanged();
+    void signalCanStart11CallChanged();
+    void signalCanStartGroupCallChanged();
+    void signalCanStartRoomCallChanged();
+    void signalCanAddToCallChanged();
+    void signalCanStartScreenShareChanged();
+    void signalCanVideoCallChanged();
+    void signalFriendFinderChanged();
+    void signalForceDeviceLockout();
+    void signalCanResetPasswordChanged();
+    void signalOnlyShowInNetworkChanged();
+    void signalEmailAsUserIdModeChanged();
+    void signalNetworkTokenChanged();
+
+private:
+    void resetPolicy();
+    void handServerKeys(const QStringList &keys);
+    // Stores the value; emits the signal when it changed.
+    void setFlag(std::atomic<bool> &flag, bool value, void (EnvironmentMgr::*changed)());
+
+    QSslConfiguration m_initialTlsConfiguration;
+    std::atomic<bool> m_configured { false };
+    QStringList m_certificateTexts;
+    QStringList m_registrationKeyTexts; // public keys, but still never logged
+    mutable QMutex m_valueMutex; // the token and the lock-out values
+    QString m_networkToken;
+    QVariant m_forceDeviceLockout;
+    QVariant m_defaultLockoutCount;
+    std::atomic<quint32> m_userSettingsStamp { 0 };
+
+    std::atomic<bool> m_canStart11Call { false };
+    std::atomic<bool> m_canStartGroupCall { false };
+    std::atomic<bool> m_canStartRoomCall { false };
+    std::atomic<bool> m_canAddtoCall { false };
+    std::atomic<bool> m_canStartScreenShare { false };
+    std::atomic<bool> m_canVideoCall { false };
+    std::atomic<bool> m_storedFriendFinder { false };
+    std::atomic<bool> m_requireEmailVerify { false };
+    std::atomic<bool> m_requirePhoneVerify { false };
+    std::atomic<bool> m_requireVideoVerify { false };
+    std::atomic<bool> m_canChangePassword { false };
+    std::atomic<bool> m_canResetPassword { false };
+    std::atomic<bool> m_canAddContact { false };
+    std::atomic<bool> m_requireTransitiveTrust { false };
+    std::atomic<bool> m_onlyShowInNetwork { false };
+    std::atomic<bool> m_emailAsUserIdMode { false };
+};

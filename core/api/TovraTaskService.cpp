@@ -1,0 +1,121 @@
+#include "core/api/TovraTaskService.h"
+
+#include "core/api/TovraRequestContext.h"
+#include "core/api/TovraTaskThread.h"
+
+#include <QDebug>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+TovraTaskService::TovraTaskService(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<TovraRequestContext *>("TovraRequestContext*");
+    qRegisterMetaType<TovraServiceState>("TovraServiceState");
+    setObjectName(QStringLiteral("tovraTaskService"));
+    m_thread.setObjectName(QStringLiteral("tovraTaskThread"));
+    {
+        QWriteLocker lock(&m_lock);
+        m_worker = new TovraTaskThread(this); // no parent: it changes thread
+        m_worker->moveToThread(&m_thread);
+        connect(this, &TovraTaskService::signalLogin, m_worker, &TovraTaskThread::slotLogin,
+                Qt::QueuedConnection);
+        connect(this, &TovraTaskService::signalLogout, m_worker, &TovraTaskThread::slotLogout,
+                Qt::QueuedConnection);
+        connect(this, &TovraTaskService::signalMakeRequest, m_worker,
+                &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
+        connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread.start(QThread::InheritPriority);
+    }
+    qDebug("TASK SERVICE: Started.");
+    setServiceState(ServiceStarted);
+}
+
+TovraTaskService::~TovraTaskService()
+{
+    {
+        QWriteLocker lock(&m_lock);
+        m_thread.quit();
+        m_thread.wait();
+        m_worker = nullptr; // deleted on its thread as the thread finished
+    }
+    qDebug("TASK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
+    qDebug("TASK SERVICE: Shutdown.");
+    setServiceState(ServiceShutdown);
+}
+
+bool TovraTaskService::postRequest(TovraRequestContext *context, bool autoDelete, int delay)
+{
+    if (!context)
+        return false;
+    context->autoDelete = autoDelete;
+    if (delay >= 0)
+        context->delayMs = delay;
+    context->setPostedTo(this);
+    emit signalMakeRequest(context);
+    return true;
+}
+
+bool TovraTaskService::login()
+{
+    emit signalLogin();
+    return true;
+}
+
+bool TovraTaskService::logout()
+{
+    emit signalLogout();
+    return true;
+}
+
+bool TovraTaskService::requestNetworkReset()
+{
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->requestReset();
+    return true;
+}
+
+bool TovraTaskService::setContactBackupHold(bool hold)
+{
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->setContactBackupHold(hold);
+    return true;
+}
+
+bool TovraTaskService::setConvoBackupHold(bool hold)
+{
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->setConvoBackupHold(hold);
+    return true;
+}
+
+void TovraTaskService::setTransferTimeout(int ms)
+{
+    QReadLocker lock(&m_lock);
+    if (m_worker)
+        m_worker->setTransferTimeout(ms);
+}
+
+TovraServiceState TovraTaskService::serviceState() const
+{
+    QReadLocker lock(&m_lock);
+    return m_state;
+}
+
+TovraTaskThread *TovraTaskService::worker() const
+{
+    QReadLocker lock(&m_lock);
+    return m_worker;
+}
+
+void TovraTaskService::setServiceState(TovraServiceState state)
+{
+    QWriteLocker lock(&m_lock);
+    m_state = state;
+}

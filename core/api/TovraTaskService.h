@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/api/TovraServiceState.h"
+
+#include <QObject>
+#include <QReadWriteLock>
+#include <QThread>
+
+class TovraRequestContext;
+class TovraTaskThread;
+
+// The GUI-thread face of the task service: posts request contexts to its worker, which runs them on
+// the thread "tovraTaskThread". Every operation may be called from any thread.
+class TovraTaskService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TovraTaskService(QObject *parent = nullptr);
+    ~TovraTaskService() override;
+
+    // Sets the context's autoDelete, its delayMs when delay >= 0, and hands it to the worker.
+    bool postRequest(TovraRequestContext *context, bool autoDelete, int delay);
+    bool login();
+    bool logout();
+    // The worker rebuilds its access managers before the next request; false without a worker.
+    bool requestNetworkReset();
+    bool setContactBackupHold(bool hold);
+    bool setConvoBackupHold(bool hold);
+
+    // Transfer time-out of every request in ms; 0 (the default) leaves only the HTTP library's own.
+    void setTransferTimeout(int ms);
+
+    TovraServiceState serviceState() const;
+    // The worker (lives on the service's thread); null after shutdown began.
+    TovraTaskThread *worker() const;
+
+signals:
+    void signalLogin();
+    void signalLogout();
+    void signalState(TovraServiceState state);
+    void signalMakeRequest(TovraRequestContext *context);
+
+private:
+    friend class TovraTaskThread;
+    void setServiceState(TovraServiceState state);
+
+    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
+    TovraServiceState m_state = ServiceUninitialized;
+    QThread m_thread;
+    TovraTaskThread *m_worker = nullptr;
+};

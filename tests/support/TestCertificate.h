@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+// A self-signed certificate and its key, made at test time (nothing secret is committed). Valid
+// from an hour ago for two days, for the names "localhost" and 127.0.0.1.
+struct TestCertificate
+{
+    QSslCertificate certificate;
+    QSslKey key;
+    bool isValid() const { return !certificate.isNull() && !key.isNull(); }
+};
+
+TestCertificate makeTestCertificate(const QString &commonName = QStringLiteral("localhost"));
+
+// A fresh EC public key on the named curve ("P-521", "P-256") as PEM "PUBLIC KEY" text.
+QByteArray makeTestPublicKeyPem(const char *curve);
