@@ -35,14 +35,39 @@ QByteArray cipherWith(const tovra_cipher_key *key, const QByteArray &data)
     return serialised(result.get());
 }
 
-TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo)
+// Serialised cipher-0 key over a 32-byte system hash; empty for anything else.
+QByteArray systemKeyOf(const tovra_byte_buffer *systemHash)
 {
+    return rawKeyToCipherKey(tovraBytesOf(systemHash));
+}
+
+QByteArray systemHashOf(const QString &systemIdentifier)
+{
+    tovra_digest sha256;
+    if (systemIdentifier.isEmpty() || !tovra_digest_by_id(TOVRA_DIGEST_SHA256, &sha256))
+        return QByteArray();
+    const tovra_crypto_engine engine = defaultEngine();
+    TovraBufferPtr identifier(tovraBufferFrom(systemIdentifier.toUtf8()));
+    TovraBufferPtr hash(engine.digest(identifier.get(), nullptr, sha256));
+    return tovraBytesOf(hash.get());
+}
+
+TovraCryptoSealed sealUnder(const QByteArray &data, const QByteArray &systemKey)
+{
+    if (data.isEmpty() || systemKey.isEmpty())
+        return {};
     const QByteArray key = randomCipherKey();
-    const QByteArray inner = cipherWithKey(data, key);
-    const QByteArray outer = cipherWithKey(inner, deviceInfo.systemKey());
+    const QByteArray outer = cipherWithKey(cipherWithKey(data, key), systemKey);
     if (outer.isEmpty())
         return {};
     return { outer, key };
+}
+
+QByteArray openUnder(const TovraCryptoSealed &sealed, const QByteArray &systemKey)
+{
+    if (systemKey.isEmpty())
+        return QByteArray();
+    return decipherWithKey(decipherWithKey(sealed.cipherData, systemKey), sealed.key);
 }
 
 } // namespace
@@ -146,6 +171,26 @@ QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedK
     const tovra_crypto_engine engine = defaultEngine();
     TovraSecretBufferPtr plain(engine.decipher(result.get(), nullptr, key.get(), 1));
     return tovraBytesOf(plain.get());
+}
+
+TovraCryptoSealed sealForDevice(const QByteArray &data, const tovra_device_info *deviceInfo)
+{
+    return deviceInfo ? sealUnder(data, systemKeyOf(deviceInfo->system_hash)) : TovraCryptoSealed();
+}
+
+TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo)
+{
+    return sealForDevice(data, deviceInfo.record());
+}
+
+QByteArray openForDevice(const TovraCryptoSealed &sealed, const tovra_device_info *deviceInfo)
+{
+    return deviceInfo ? openUnder(sealed, systemKeyOf(deviceInfo->system_hash)) : QByteArray();
+}
+
+QByteArray openForDevice(const TovraCryptoSealed &sealed, const QString &systemIdentifier)
+{
+    return openUnder(sealed, rawKeyToCipherKey(systemHashOf(systemIdentifier)));
 }
 
 TovraCryptoSealed sealTextForDevice(const QString &text, const TovraCryptoDeviceInfo &deviceInfo)

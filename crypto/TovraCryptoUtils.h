@@ -24,6 +24,17 @@ QByteArray rawKeyToCipherKey(const QByteArray &rawKey);
 
 QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey);
 QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey);
+
+// The device seal of the key-cache files: the data enciphered under a fresh random key (returned as
+// `key`), that result enciphered again under the device's system key. The system key is the
+// SHA-256 of the system identifier alone, so the caches open before the device salt is read.
+// Empty on failure.
+TovraCryptoSealed sealForDevice(const QByteArray &data, const tovra_device_info *deviceInfo);
+TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo);
+// The data of sealForDevice; empty when either layer does not open.
+QByteArray openForDevice(const TovraCryptoSealed &sealed, const tovra_device_info *deviceInfo);
+QByteArray openForDevice(const TovraCryptoSealed &sealed, const QString &systemIdentifier);
+
 TovraCryptoSealed sealTextForDevice(const QString &text, const TovraCryptoDeviceInfo &deviceInfo);
 // Empty when the storage keys cannot be serialised.
 TovraCryptoSealed sealStorageKeysForDevice(const TovraCryptoContext &context);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
 // The application context: a process-wide object without data whose address the controller, the
 // settings store and the sign-in and registration code pass along. Created by the directory setup.
 class TovraAppContext
@@ -8,6 +11,18 @@ public:
     TovraAppContext() = default;
     TovraAppContext(const TovraAppContext &) = delete;
     TovraAppContext &operator=(const TovraAppContext &) = delete;
+
+    // Each runs the core-library call convention (core/runtime/CFBridge.h). *status is set to 0,
+    // then receives the library's status: 1 is success; the result comes back anyway.
+    static QByteArray activeSessionEncryptBytes(const QByteArray &plain, int *status);
+    static QByteArray activeSessionDecryptBytes(const QByteArray &cipher, int *status);
+    static QByteArray activeSessionEncryptString(const QString &plain, int *status);
+    static QString activeSessionDecryptString(const QByteArray &cipher, int *status);
+    static QByteArray activeSessionEncryptNumber(long value, int *status);
+    static long activeSessionDecryptNumber(const QByteArray &cipher, long defaultValue, int *status);
+    static QByteArray decodeServerText(const QByteArray &blob, const QByteArray &serverHash);
+    static QByteArray serverHash(const QString &password);
+    static QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob);
 };
 
 // The process-wide object; null before the runtime has set up its directories.

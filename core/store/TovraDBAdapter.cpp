@@ -105,9 +105,21 @@ QRecursiveMutex &TovraDBAdapter::databaseMutex()
     return mutex;
 }
 
+namespace {
+// The one connection, kept here rather than looked up by name: Qt hands a named connection only to
+// the thread that opened it, while the services, the database thread and the task worker all use it
+// under the database mutex.
+QSqlDatabase &sharedConnection()
+{
+    static QSqlDatabase connection;
+    return connection;
+}
+} // namespace
+
 QSqlDatabase TovraDBAdapter::database()
 {
-    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    QMutexLocker locker(&databaseMutex());
+    return sharedConnection();
 }
 
 bool TovraDBAdapter::isOpen()
@@ -238,6 +250,7 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
             QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
             return false;
         }
+        sharedConnection() = db;
     }
 
     auto fail = [&]() {
@@ -321,15 +334,13 @@ void TovraDBAdapter::closeDatabase()
         session.databaseClosing();
 
     const QString name = QLatin1String(QSqlDatabase::defaultConnection);
-    if (QSqlDatabase::contains(name)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen())
-                qDebug() << "DATABASE: Trying to close DB. CONNECTION NAME is" << db.connectionName();
-            db.close();
-        }
+    QSqlDatabase &connection = sharedConnection();
+    if (connection.isOpen())
+        qDebug() << "DATABASE: Trying to close DB. CONNECTION NAME is" << connection.connectionName();
+    connection.close();
+    connection = QSqlDatabase();
+    if (QSqlDatabase::contains(name))
         QSqlDatabase::removeDatabase(name);
-    }
     replaceCurrentKey(QString());
 }
 

@@ -26,6 +26,11 @@ TovraPreRegistrationApi api()
 
 } // namespace
 
+TovraPreRegistrationApi preRegistrationApi()
+{
+    return api();
+}
+
 void setPreRegistrationApi(const TovraPreRegistrationApi &newApi)
 {
     QMutexLocker locker(&apiMutex());

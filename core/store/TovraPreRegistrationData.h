@@ -16,6 +16,7 @@ struct TovraPreRegistrationApi
 };
 
 void setPreRegistrationApi(const TovraPreRegistrationApi &api);
+TovraPreRegistrationApi preRegistrationApi();
 
 // Holder of the core library's pre-registration record, from which registration takes the user
 // signing key. Used on the GUI thread only.

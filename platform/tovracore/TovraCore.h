@@ -255,6 +255,50 @@ bool wordMongerInit(CFArrayRef lines);
 /* Two words for the data; NULL before wordMongerInit. Array of CF strings (CF callbacks). */
 CFArrayRef wordMongerDataToWords(CFDataRef data);
 
+/* ---- Verification video and verify info ------------------------------------------------------ */
+
+/* The verify info holds a verification-data key and the hash of the video it encrypts, sealed for
+   the devices of one account (the server stores and forwards it without reading it). */
+
+typedef struct TovraVerificationData
+{
+    CFDataRef data; /* the video */
+    int version;
+} TovraVerificationData;
+
+/* Encrypts data under a new verification-data key, which becomes the process-wide default verify
+   info (until the next call, tovraContextVerifySetVInfo or the end of the active session). *out
+   receives the encrypted bytes, NULL on failure. No session needed. Returns 1 or an error. */
+int encVerificationData(CFDataRef data, CFDataRef *out, void *reserved);
+/* Request text of "/getVerificationData.php" for a user's video (user id in clear). */
+CFStringRef activeSessionGetVerificationDataString(TovraSessionCtx *ctx, CFStringRef userId,
+                                                   int *status);
+/* Key first, no session handle: the reply is read with the process-wide session. key = the 32-byte
+   verification-data key. *out receives a new record (NULL on failure; free it with
+   freeVerificationData). -19 when the reply or the video does not open, -1 for a refusing reply. */
+void getVerificationDataResult(CFDataRef key, CFDataRef reply, TovraVerificationData **out,
+                               int *status);
+void freeVerificationData(TovraVerificationData *data);
+/* Request text of "/setVerificationData.php"; the form's "blob" is encryptedVideo itself. The text
+   carries the default verify info sealed for this account; -2 when the default does not describe
+   encryptedVideo (it must come from the last encVerificationData). */
+CFStringRef activeSessionSetVerificationDataString(TovraSessionCtx *ctx, CFDataRef encryptedVideo,
+                                                   int *status);
+/* The default verify info sealed for the active session's account (the bytes the account stores
+   as verifyInfo); NULL when there is none or no session. */
+CFDataRef tovraVerifyGetDefaultInfo(void);
+/* Makes the default verify info the session's own. 1, or -2 without a default. */
+int tovraContextCommitVerifyInfo(TovraContext *actx);
+/* Installs the Base64 "vinfo" text pushed from another device of the account; it also becomes the
+   default. Text that does not open for this account changes nothing (-19). */
+int tovraContextVerifySetVInfo(TovraContext *actx, CFStringRef videoInfoText);
+/* Of the session's own verify info; NULL when there is none. */
+CFStringRef tovraContextVerifyGetDataHashFromInfo(TovraContext *actx);
+CFDataRef tovraContextVerifyGetDataKeyFromInfo(TovraContext *actx);
+/* No session handle: the reply is read with the process-wide session. Returns the server API code
+   (-1 when unreadable); status 1 only for a readable reply with code 0, -19 when unreadable. */
+int activeSessionProcessIntResponse(CFDataRef reply, int *status);
+
 /* ---- Conversations --------------------------------------------------------------------------- */
 
 /* isRoom: "S" + 32 hex; no users: "G" + 32 hex; one user: the one-to-one id, the same on both
@@ -511,6 +555,107 @@ CFStringRef activeSessionGetBackupString(TovraSessionCtx *ctx, int *status);
 TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef reply,
                                              int *errorCode, int *status);
 void freeTovraBackup(TovraContactBackup *backup);
+
+/* ---- Sign-in, server session bytes, profile and self query (TovraCoreRequests.cpp) ---------- */
+
+/* The sign-in receipt, one member per receipt position (1-34). Strings, data and numbers are NULL
+   when the reply did not carry them; syncList is an array of CF strings (CF callbacks). */
+typedef struct TovraLoginReceipt
+{
+    CFNumberRef serverTime;        /* 1, seconds since 1970 */
+    int updateAvailable;           /* 2 */
+    int upgradeRequired;           /* 3 */
+    int flag4;                     /* 4 */
+    int unlockState;               /* 5 */
+    int value6, value7, value8;    /* 6-8 */
+    CFStringRef loginMessage;      /* 9 */
+    CFArrayRef syncList;           /* 10 */
+    int value11;                   /* 11 */
+    int integer12;                 /* 12 */
+    int networkVersion;            /* 13 */
+    int accountState;              /* 14: 1 password changed elsewhere, 2 device suspended */
+    CFNumberRef number15;          /* 15 */
+    CFStringRef switchboardAddress; /* 16 */
+    CFStringRef switchboardToken;  /* 17 */
+    CFStringRef storage18, storage19, storage20, storage21; /* 18-21 */
+    CFStringRef value22, value23;  /* 22-23 */
+    CFStringRef networkId;         /* 24 */
+    int messageSuppressed;         /* 25 */
+    CFDataRef verifyInfo;          /* 26 */
+    CFStringRef userSettings;      /* 27, "{}" when absent */
+    CFNumberRef number28;          /* 28 */
+    CFStringRef directoryServerAddress; /* 29 */
+    CFStringRef text30;            /* 30 */
+    int furtherStepPending;        /* 31 */
+    CFStringRef ssoText32, ssoText33; /* 32-33 */
+    int migrationFlag;             /* 34 */
+} TovraLoginReceipt;
+
+/* Request text of "/doLogin.php". Proposes a fresh server session key, sealed under a key derived
+   from the account's refresh key; the session adopts it only from an accepting receipt. Optional
+   texts may be NULL. */
+CFStringRef activeSessionLoginString(TovraSessionCtx *ctx, int *status, CFStringRef userId,
+                                     bool relogin, uint8_t passwordChange, CFStringRef code,
+                                     CFStringRef accessToken, CFStringRef refreshToken);
+/* *status receives the server API code (0 = accepted; 9 when the reply does not open under the
+   proposed key). NULL when there is no readable receipt. */
+TovraLoginReceipt *tovraLoginProcessResult(TovraSessionCtx *ctx, CFDataRef reply, int *status);
+void freeTovraLoginReceipt(TovraLoginReceipt *receipt);
+/* The bytes sealed for / opened from the server under the session key; non-zero on success, *out
+   then holds a new value. */
+int tovraContextEncServerSessionBytes(TovraContext *ctx, CFDataRef in, CFDataRef *out);
+int tovraContextDecServerSessionBytes(TovraContext *ctx, CFDataRef in, CFDataRef *out);
+
+/* Request text of "/getUserProfile.php". */
+CFStringRef activeSessionGetUserProfileString(TovraSessionCtx *ctx, CFStringRef userIdClear,
+                                              CFNumberRef profileTimeStamp, int *status);
+/* Dictionary string -> CF string ("profile_image": CF data); *apiCode = the server code (0, 2, 20).
+   key is accepted and ignored. */
+CFDictionaryRef activeSessionProcessGetUserProfileResponse(TovraSessionCtx *ctx, CFDataRef reply,
+                                                           CFStringRef key, int *status,
+                                                           int *apiCode);
+
+typedef struct TovraUserSelfIdentity
+{
+    CFStringRef value;
+    int type;
+    int confirmed;
+} TovraUserSelfIdentity;
+
+typedef struct TovraUserSelfDevice
+{
+    CFStringRef appId;
+    CFStringRef description;
+    CFStringRef deviceType;
+    CFStringRef deviceId;
+    int suspended;
+    int64_t lastLogin;
+    CFMutableArrayRef identities; /* TovraUserSelfIdentity*; only the first device lists them */
+} TovraUserSelfDevice;
+
+/* Request text of "/getSelfInfo.php". */
+CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status);
+/* Array without callbacks of TovraUserSelfDevice*; free with freeTovraUserSelfArray. */
+CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status);
+void freeTovraUserSelfArray(CFArrayRef devices);
+
+/* The registration envelope: the request JSON sealed for the first server registration key
+   (tovraCryptoSetServerKeys). jsonSecure and jsonId are the form parts "json_secure" and
+   "json_id"; json is the request with every value replaced by "<redacted>" (safe to log); key
+   opens the reply. Freed with tovraDestroyRegistrationJson. */
+typedef struct TovraRegistrationJson
+{
+    CFStringRef jsonSecure;
+    CFStringRef jsonId;
+    CFStringRef json;
+    CFStringRef key;
+} TovraRegistrationJson;
+
+/* NULL without a registration key or for a text that is not a JSON object. */
+TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson);
+/* The reply's JSON text; NULL when it does not open under key. */
+CFStringRef tovraDecryptServerRegistration(CFDataRef reply, CFStringRef key);
+void tovraDestroyRegistrationJson(TovraRegistrationJson *record);
 
 #ifdef __cplusplus
 }

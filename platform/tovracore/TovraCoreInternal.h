@@ -53,8 +53,10 @@ QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey
 QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
                            const QByteArray &aad = QByteArray());
 QByteArray rawKeyToCipherKey(const QByteArray &raw32);
-// Opens the two-layer device seal of the crypto library (sealTextForDevice and
-// sealStorageKeysForDevice): the outer layer is keyed by the SHA-256 of the SID.
+// The key-cache seal of the crypto library (sealForDevice / openForDevice), the one format the
+// sign-in code and this library both write and read.
+bool sealForDevice(const QByteArray &data, const tovra_device_info *info, QByteArray *cipherData,
+                   QByteArray *key);
 QByteArray openForSid(const QByteArray &cipherData, const QByteArray &key, const QString &sid);
 QString databaseKeyText(const tovra_storage_keys *keys);
 QByteArray publicKeyHash(const QByteArray &publicData);
@@ -128,6 +130,9 @@ std::shared_ptr<Session> activeSession();
 // For the server half's sign-in stand-in: the server session key both sides use.
 bool adoptServerSessionKey(const TovraSessionCtx *ctx, const QByteArray &key);
 
+// Drops the process-wide default verify info (the active session ended).
+void forgetDefaultVerifyInfo();
+
 // The registration keys kept by tovraCryptoSetServerKeys (curve byte + point each).
 std::vector<QByteArray> serverKeys();
 
@@ -136,6 +141,12 @@ TovraUserStorage *userFromId(Session &s, void *owner, const QString &userId, con
 QString userIdOf(Session &s, const TovraUserStorage *user);
 
 // ---- Accounts (shared with the server half) ----
+// The plain ePrivateKey member: the node's private key with the signature the node was registered
+// with, so that every session rebuilds the registered chain. A bare private key (the form the
+// single sign-on road stores) is read too, with an empty signature: its chain is signed at open.
+QByteArray nodeKeyMember(const QByteArray &privateKey, const QByteArray &signature);
+bool readNodeKeyMember(const QByteArray &member, QByteArray *privateKey, QByteArray *signature);
+
 struct AccountBytes
 {
     QByteArray userName, appId, ePrivateKey, userSigningKey; // sealed with the local storage key

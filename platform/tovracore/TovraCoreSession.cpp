@@ -97,13 +97,17 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
     const QByteArray local = serialisedKey(keys->local_storage);
     const QString userName = QString::fromUtf8(decipherWithKey(a.userName, local));
     const QString appId = QString::fromUtf8(decipherWithKey(a.appId, local));
-    const QByteArray nodeDer = decipherWithKey(a.ePrivateKey, local);
+    QByteArray nodeMember = decipherWithKey(a.ePrivateKey, local);
+    QByteArray nodeDer, registeredSignature;
+    const bool nodeMemberRead = readNodeKeyMember(nodeMember, &nodeDer, &registeredSignature);
+    nodeMember.fill('\0');
     const QByteArray rootDer = decipherWithKey(a.userSigningKey, local);
     const QByteArray rootIdentifier = QByteArray::fromHex(userHash(userName).toLatin1());
     const QByteArray nodeIdentifier = QByteArray::fromHex(appId.toLatin1());
     Buffer nodeB = toBuffer(nodeDer), rootB = toBuffer(rootDer), sidB = toBuffer(sid.toUtf8()),
            saltB = toBuffer(deviceSettings);
-    if (userName.isEmpty() || nodeIdentifier.size() != 32 || !nodeB || !rootB) {
+    nodeDer.fill('\0');
+    if (userName.isEmpty() || nodeIdentifier.size() != 32 || !nodeMemberRead || !nodeB || !rootB) {
         setStatus(status, TOVRA_STATUS_CORRUPT_SESSION);
         return nullptr;
     }
@@ -125,7 +129,12 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
         tovra_ec_key_destroy(&rootCopy);
     tovra_identity *node = nullptr;
     if (root) {
-        tovra_ecdsa_result *sig = tovra_identity_sign(root, &engine(), nodeKey->public_data);
+        // The registered signature keeps the chain byte for byte what the server and the peers
+        // hold; ECDSA signing afresh would change it at every open.
+        Buffer sigB = toBuffer(registeredSignature);
+        tovra_ecdsa_result *sig = sigB
+            ? tovra_ecdsa_result_parse(sigB.get())
+            : tovra_identity_sign(root, &engine(), nodeKey->public_data);
         tovra_ec_key *nodeOwned = nodeKey.release();
         node = sig ? tovra_identity_create(TOVRA_IDENTITY_NODE,
                                            tovra_byte_buffer_create(nodeIdentifier.constData(), 32),
@@ -140,6 +149,13 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
     if (!chain) {
         tovra_identity_destroy(&root);
         tovra_identity_destroy(&node);
+    }
+    if (chain && tovra_identity_chain_validate(chain, &engine()) != 1) {
+        // A stored signature that is not the root's over this node key: not this account's node.
+        tovra_identity_chain_destroy(&chain);
+        tovra_device_info_destroy(&info);
+        setStatus(status, TOVRA_STATUS_CORRUPT_SESSION);
+        return nullptr;
     }
     tovra_storage_keys *rawKeys = keys.release();
     tovra_crypto_ctx *crypto =
@@ -269,7 +285,11 @@ bool makeAccountDevice(const QString &userName, const QString &password, const Q
         out->appIdClear = appId;
         out->userName = cipherWithKey(name.toUtf8(), local);
         out->appId = cipherWithKey(appId.toUtf8(), local);
-        out->ePrivateKey = cipherWithKey(toBytes(ctx->chain->node->signing_key->private_data), local);
+        Buffer nodeSig(tovra_ecdsa_result_serialise(ctx->chain->node->signature));
+        QByteArray nodeMember = nodeKeyMember(toBytes(ctx->chain->node->signing_key->private_data),
+                                              toBytes(nodeSig.get()));
+        out->ePrivateKey = cipherWithKey(nodeMember, local);
+        nodeMember.fill('\0');
         out->userSigningKey = cipherWithKey(toBytes(gen->root_keys->signing_key->private_data), local);
         out->refreshKey = randomBytes(32);
         out->lastApid = 0;
@@ -281,8 +301,7 @@ bool makeAccountDevice(const QString &userName, const QString &password, const Q
         Buffer chain(tovra_identity_chain_serialise(ctx->chain));
         out->devicePublicChain = toBytes(chain.get());
         out->deviceId = toBytes(info->message_protocol_id);
-        Buffer sig(tovra_ecdsa_result_serialise(ctx->chain->node->signature));
-        out->nodeSignature = toBytes(sig.get());
+        out->nodeSignature = toBytes(nodeSig.get());
         ok = !out->userName.isEmpty() && !out->appId.isEmpty() && !out->ePrivateKey.isEmpty()
             && !out->userSigningKey.isEmpty() && !out->keyBlob.isEmpty() && !out->rootKeys.isEmpty();
     }
@@ -498,17 +517,10 @@ static TovraPasswordCache *newCache(const Sealed &sealed, int *status)
     return cache;
 }
 
-// The crypto library's device seal; the session keeps no SID, but its system hash (SHA-256 of
-// the SID) is exactly the outer key.
-static Sealed sealWithSystemHash(const QByteArray &data, const QByteArray &systemHash)
+static Sealed sealForThisDevice(const Session &s, const QByteArray &data)
 {
     Sealed sealed;
-    const QByteArray key = serialisedRandomKey();
-    const QByteArray outer = cipherWithKey(cipherWithKey(data, key), rawKeyToCipherKey(systemHash));
-    if (!outer.isEmpty()) {
-        sealed.cipherData = outer;
-        sealed.key = key;
-    }
+    tvc::sealForDevice(data, s.crypto->device_info, &sealed.cipherData, &sealed.key);
     return sealed;
 }
 
@@ -518,9 +530,7 @@ TovraPasswordCache *activeSessionCreateCachedKeys(TovraSessionCtx *ctx, int *sta
     if (!s)
         return nullptr;
     Buffer keys(tovra_storage_keys_serialise(s->crypto->storage_keys));
-    return newCache(sealWithSystemHash(toBytes(keys.get()),
-                                       toBytes(s->crypto->device_info->system_hash)),
-                    status);
+    return newCache(sealForThisDevice(*s, toBytes(keys.get())), status);
 }
 
 CFDataRef activeSessionGetCachedKeysWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
@@ -555,8 +565,7 @@ TovraPasswordCache *activeSessionCreatePasswordCache(TovraSessionCtx *ctx, CFStr
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    return newCache(sealWithSystemHash(plain, toBytes(s->crypto->device_info->system_hash)),
-                    status);
+    return newCache(sealForThisDevice(*s, plain), status);
 }
 
 CFStringRef activeSessionGetPasswordWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
@@ -651,6 +660,7 @@ void logoutActiveSession(TovraSessionCtx *ctx)
     if (!ctx)
         return;
     std::shared_ptr<Session> ending;
+    bool wasActive = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         const auto it = g_sessions.find(ctx);
@@ -658,10 +668,14 @@ void logoutActiveSession(TovraSessionCtx *ctx)
             return;
         ending = it->second;
         g_sessions.erase(it);
-        if (g_active == ctx)
+        wasActive = g_active == ctx;
+        if (wasActive)
             g_active = nullptr;
     }
     delete ctx;
+    // The default verify info belongs to the account that was signed in.
+    if (wasActive)
+        forgetDefaultVerifyInfo();
     // The session dies when the last call still using it returns.
 }
 

@@ -198,10 +198,20 @@ QByteArray rawKeyToCipherKey(const QByteArray &raw32)
     return QByteArray(1, char(TOVRA_CIPHER_AES256_GCM)) + raw32;
 }
 
+bool sealForDevice(const QByteArray &data, const tovra_device_info *info, QByteArray *cipherData,
+                   QByteArray *key)
+{
+    const TovraCryptoSealed sealed = ::sealForDevice(data, info);
+    if (sealed.cipherData.isEmpty())
+        return false;
+    *cipherData = sealed.cipherData;
+    *key = sealed.key;
+    return true;
+}
+
 QByteArray openForSid(const QByteArray &cipherData, const QByteArray &key, const QString &sid)
 {
-    const QByteArray systemKey = tvc::rawKeyToCipherKey(sha256(sid.toUtf8()));
-    return tvc::decipherWithKey(tvc::decipherWithKey(cipherData, systemKey), key);
+    return ::openForDevice(TovraCryptoSealed{ cipherData, key }, sid);
 }
 
 QString databaseKeyText(const tovra_storage_keys *keys)
@@ -212,6 +222,44 @@ QString databaseKeyText(const tovra_storage_keys *keys)
 }
 
 QByteArray publicKeyHash(const QByteArray &publicData) { return sha256(publicData); }
+
+// A private key in DER starts with a SEQUENCE byte (0x30), never with this tag.
+static const char kNodeKeyTag[] = "TVNK\x01";
+static constexpr int kNodeKeyTagLength = 5;
+
+QByteArray nodeKeyMember(const QByteArray &privateKey, const QByteArray &signature)
+{
+    if (privateKey.isEmpty() || signature.isEmpty())
+        return QByteArray();
+    const quint32 length = quint32(privateKey.size());
+    QByteArray out(kNodeKeyTag, kNodeKeyTagLength);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((length >> shift) & 0xff));
+    return out + privateKey + signature;
+}
+
+bool readNodeKeyMember(const QByteArray &member, QByteArray *privateKey, QByteArray *signature)
+{
+    privateKey->clear();
+    signature->clear();
+    if (member.isEmpty())
+        return false;
+    if (!member.startsWith(QByteArray(kNodeKeyTag, kNodeKeyTagLength))) {
+        *privateKey = member;
+        return true;
+    }
+    constexpr int kHeader = kNodeKeyTagLength + 4;
+    if (member.size() <= kHeader)
+        return false;
+    quint32 length = 0;
+    for (int i = kNodeKeyTagLength; i < kHeader; ++i)
+        length = (length << 8) | quint8(member.at(i));
+    if (length == 0 || length >= quint32(member.size() - kHeader))
+        return false;
+    *privateKey = member.mid(kHeader, int(length));
+    *signature = member.mid(kHeader + int(length));
+    return true;
+}
 
 // ---- Envelopes ----
 

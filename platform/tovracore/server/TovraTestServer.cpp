@@ -260,6 +260,46 @@ QByteArray TovraTestServer::handleBackup(const QString &appId, const QString &re
     return sealReply(appId, reply);
 }
 
+QByteArray TovraTestServer::handleVerification(const QString &appId, const QString &requestText,
+                                               const QByteArray &blob)
+{
+    QJsonObject request;
+    Account *account = accountOfApp(appId);
+    if (!account || !openRequest(appId, requestText, &request))
+        return QByteArray();
+    const QString op = request.value(QStringLiteral("op")).toString();
+    QJsonObject reply{ { QStringLiteral("api"), 0 } };
+    if (op == QLatin1String("setVerificationData") && !blob.isEmpty()
+        && request.value(QStringLiteral("blob_hash")).toString() == hexOf(sha256(blob))
+        && !unb64(request.value(QStringLiteral("vinfo"))).isEmpty()) {
+        account->video = blob;
+        account->videoInfo = unb64(request.value(QStringLiteral("vinfo")));
+        ++account->videoVersion;
+    } else if (op == QLatin1String("getVerificationData")) {
+        const Account owner =
+            m_accounts.value(normalisedName(request.value(QStringLiteral("user")).toString()));
+        if (owner.video.isEmpty()) {
+            reply.insert(QStringLiteral("api"), 2);
+        } else {
+            reply.insert(QStringLiteral("blob"), b64(owner.video));
+            reply.insert(QStringLiteral("version"), owner.videoVersion);
+        }
+    } else {
+        reply.insert(QStringLiteral("api"), 2);
+    }
+    return sealReply(appId, reply);
+}
+
+QString TovraTestServer::verifyInfoText(const QString &userName) const
+{
+    return b64(m_accounts.value(normalisedName(userName)).videoInfo);
+}
+
+QByteArray &TovraTestServer::storedVideo(const QString &userName)
+{
+    return m_accounts[normalisedName(userName)].video;
+}
+
 QByteArray TovraTestServer::foreignBackupReply(const QString &appId, const QString &ofUser,
                                                bool contacts) const
 {

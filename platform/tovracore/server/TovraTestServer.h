@@ -79,6 +79,15 @@ public:
     // "getGroupBackup", "setContacts", "getContacts"); the reply, empty for a refused request.
     QByteArray handleBackup(const QString &appId, const QString &requestText,
                             const QByteArray &blob = QByteArray());
+    // "setVerificationData" (blob = the encrypted video, checked against the request's hash) and
+    // "getVerificationData" of any user's video; the reply, empty for a refused request.
+    QByteArray handleVerification(const QString &appId, const QString &requestText,
+                                  const QByteArray &blob = QByteArray());
+    // The verify info kept for the account as the "vinfo" text pushed to its devices; empty when
+    // none was uploaded.
+    QString verifyInfoText(const QString &userName) const;
+    // The stored encrypted video of a user (for tests that alter it).
+    QByteArray &storedVideo(const QString &userName);
     // A reply carrying someone else's backup, as a misbehaving server would send it.
     QByteArray foreignBackupReply(const QString &appId, const QString &ofUser, bool contacts) const;
 
@@ -91,6 +100,9 @@ private:
         QByteArray convoBackup;
         QByteArray contactBackup;
         qint64 contactVersion = 0;
+        QByteArray video;     // encrypted verification video
+        QByteArray videoInfo; // sealed verify info, never opened here
+        int videoVersion = 0;
     };
     Account *accountOfApp(const QString &appId);
     bool addDeviceRecord(const QString &userName, const QString &password, const QString &sid,

@@ -7,6 +7,7 @@
 
 #include "platform/tovracore/TovraCoreInternal.h"
 
+#include "crypto/TovraCryptoContext.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "crypto/tovra_kdf.h"
 
@@ -34,6 +35,8 @@ private slots:
     void storageKeyCacheGivesTheSameKey();
     void passwordCacheRoundTripAndWrongSid();
     void cachesShareTheCryptoLibraryFormat();
+    void cachesOpenAcrossBothPaths();
+    void storedNodeKeyForms();
     void sessionAccessors();
     void sessionOpensFromCachedKeys();
     void valueFamilyRoundTrips();
@@ -200,6 +203,83 @@ void tst_TovraCoreKeys::cachesShareTheCryptoLibraryFormat()
     auto name = cfString(QStringLiteral("alice"));
     QCOMPARE(takeText(activeSessionGetSecureAlias(m_sAlice1.get(), &st, name.get())),
              deviceLinkHashText(QStringLiteral("alice")));
+}
+
+void tst_TovraCoreKeys::cachesOpenAcrossBothPaths()
+{
+    int st = 0;
+    // This library's caches open with the crypto library's reader …
+    TovraPasswordCache *cache = activeSessionCreateCachedKeys(m_sAlice1.get(), &st);
+    QVERIFY(cache);
+    const TovraCryptoSealed fromCore{ bytes(cache->cipherData), bytes(cache->key) };
+    freePasswordCache(cache);
+    const QByteArray keys = openForDevice(fromCore, m_alice1.sid);
+    QVERIFY(TovraCryptoStorageKeys(keys).isValid());
+    QCOMPARE(takeText(tovraDataBaseCachedKeysToDBKey(cfData(keys).get(), &st)),
+             dbKey(m_alice1.password, m_alice1.keyBlob, &st));
+    QVERIFY(openForDevice(fromCore, m_alice2.sid).isEmpty());
+    auto keyText = cfString(QStringLiteral("0123abcd"));
+    cache = activeSessionCreatePasswordCache(m_sAlice1.get(), keyText.get(), &st);
+    QCOMPARE(openForDevice({ bytes(cache->cipherData), bytes(cache->key) }, m_alice1.sid),
+             QByteArrayLiteral("0123abcd"));
+    freePasswordCache(cache);
+
+    // … and the storage keys the sign-in code seals with the crypto library open here.
+    TovraCryptoContextGenResult gen(
+        std::make_unique<TovraCryptoDeviceInfo>(QStringLiteral("sid-sso"), QByteArray()),
+        deviceLinkHashText(QStringLiteral("sso-user")));
+    QVERIFY(gen.isValid());
+    const TovraCryptoSealed fromCrypto = sealStorageKeysForDevice(*gen.context());
+    auto key = cfData(fromCrypto.key), cipher = cfData(fromCrypto.cipherData);
+    auto sid = cfString(QStringLiteral("sid-sso")), other = cfString(QStringLiteral("sid-x"));
+    auto opened = CF<CFDataRef>(
+        activeSessionGetCachedKeysWithCache(nullptr, key.get(), cipher.get(), sid.get(), &st));
+    QCOMPARE(st, 1);
+    QCOMPARE(takeText(tovraDataBaseCachedKeysToDBKey(opened.get(), &st)),
+             tvc::databaseKeyText(gen.context()->record()->storage_keys));
+    QVERIFY(!activeSessionGetCachedKeysWithCache(nullptr, key.get(), cipher.get(), other.get(), &st));
+    QCOMPARE(st, -19);
+}
+
+void tst_TovraCoreKeys::storedNodeKeyForms()
+{
+    // The local storage key of alice's first device, to rewrite its stored node key.
+    tvc::Buffer blob = tvc::toBuffer(m_alice1.keyBlob), pw = tvc::toBuffer(m_alice1.password.toUtf8());
+    tovra_storage_keys *keys =
+        tovra_crypto_ctx_open_sealed_storage_keys(&tvc::engine(), blob.get(), pw.get());
+    QVERIFY(keys);
+    tvc::Buffer localBytes(tovra_cipher_key_serialise(keys->local_storage));
+    tovra_storage_keys_destroy(&keys);
+    const QByteArray local = tvc::toBytes(localBytes.get());
+    QByteArray der, signature;
+    QVERIFY(tvc::readNodeKeyMember(tvc::decipherWithKey(m_alice1.ePrivateKey, local), &der,
+                                   &signature));
+    QCOMPARE(signature, m_server.devices(QStringLiteral("alice")).front().nodeSignature);
+
+    int st = 0;
+    // A bare key (the single sign-on form) opens, its node signed afresh.
+    DeviceAccount bare = m_alice1;
+    bare.ePrivateKey = tvc::cipherWithKey(der, local);
+    SessionPtr opened(m_server.signIn(bare, &st));
+    QCOMPARE(st, 1);
+    UserPtr self(activeSessionGetSelfUser(opened.get(), &st));
+    const auto *app = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(self->devices, 0));
+    QVERIFY(bytes(app->ecSigningKeySig) != signature);
+    QCOMPARE(bytes(app->ecSigningKeySig).size(), signature.size());
+    opened.reset();
+
+    // A signature that is not the root's over this node key, or a broken member, is refused.
+    const QByteArray otherNodesSignature = m_server.devices(QStringLiteral("alice")).at(1).nodeSignature;
+    const QByteArray framed = tvc::nodeKeyMember(der, signature);
+    const QList<QByteArray> broken{ tvc::nodeKeyMember(der, otherNodesSignature),
+                                    framed.left(framed.size() - signature.size()),
+                                    framed.left(9) };
+    for (const QByteArray &member : broken) {
+        DeviceAccount wrong = m_alice1;
+        wrong.ePrivateKey = tvc::cipherWithKey(member, local);
+        QVERIFY(!m_server.signIn(wrong, &st));
+        QCOMPARE(st, -8);
+    }
 }
 
 void tst_TovraCoreKeys::sessionAccessors()

@@ -158,27 +158,28 @@ void tst_TovraCoreUsers::selfUserCarriesThisDevice()
     const auto *app = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(self->devices, 0));
     QCOMPARE(takeText(activeSessionDecryptString(m_sAlice.get(), app->appIDSec, &st)), m_alice.appId);
     QCOMPARE(text(app->appIDHash), m_server.devices(QStringLiteral("alice")).front().appIdHash);
-    // The session signs its node key afresh, so compare the keys and identifiers, not the bytes.
+    // The chain is the registered one byte for byte, at every sign-in of the device.
+    const tovratest::DevicePublic registered = m_server.devices(QStringLiteral("alice")).front();
+    QCOMPARE(bytes(app->pubKey), registered.chain);
+    QCOMPARE(bytes(app->ecSigningKeySig), registered.nodeSignature);
+    {
+        SessionPtr again(m_server.signIn(m_alice, &st));
+        UserPtr selfAgain(activeSessionGetSelfUser(again.get(), &st));
+        const auto *appAgain =
+            static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(selfAgain->devices, 0));
+        QCOMPARE(bytes(appAgain->pubKey), registered.chain);
+        QCOMPARE(bytes(appAgain->ecSigningKeySig), registered.nodeSignature);
+    }
     tovra_crypto_engine engine;
     tovra_crypto_engine_default(&engine);
-    const QByteArray own = bytes(app->pubKey);
-    const QByteArray registered = m_server.devices(QStringLiteral("alice")).front().chain;
-    tovra_byte_buffer *b1 = tovra_byte_buffer_create(own.constData(), uint32_t(own.size()));
-    tovra_byte_buffer *b2 = tovra_byte_buffer_create(registered.constData(), uint32_t(registered.size()));
-    tovra_identity_chain *c1 = tovra_identity_chain_parse(&engine, b1);
-    tovra_identity_chain *c2 = tovra_identity_chain_parse(&engine, b2);
-    QVERIFY(c1 && c2);
-    QVERIFY(tovra_identity_chain_validate(c1, &engine));
-    const bool same = tovra_byte_buffer_compare(c1->node->identifier, c2->node->identifier, nullptr)
-        && tovra_byte_buffer_compare(c1->node->signing_key->public_data,
-                                     c2->node->signing_key->public_data, nullptr)
-        && tovra_byte_buffer_compare(c1->root->signing_key->public_data,
-                                     c2->root->signing_key->public_data, nullptr);
-    tovra_identity_chain_destroy(&c1);
-    tovra_identity_chain_destroy(&c2);
-    tovra_byte_buffer_destroy(&b1);
-    tovra_byte_buffer_destroy(&b2);
-    QVERIFY(same);
+    tovra_byte_buffer *b = tovra_byte_buffer_create(registered.chain.constData(),
+                                                    uint32_t(registered.chain.size()));
+    tovra_identity_chain *chain = tovra_identity_chain_parse(&engine, b);
+    QVERIFY(chain);
+    const int valid = tovra_identity_chain_validate(chain, &engine);
+    tovra_identity_chain_destroy(&chain);
+    tovra_byte_buffer_destroy(&b);
+    QCOMPARE(valid, 1);
     QCOMPARE(bytes(app->pubKey2).size(), 32);
     QCOMPARE(bytes(app->ecSigningKeySig).size(), 143);
     QCOMPARE(app->verified, 1);

@@ -1,33 +1,10 @@
-// Value-encryption wrappers of TovraAppContext over the core library.
-//
-// NOT BUILT YET (the .in suffix keeps it out of the folder glob): it waits for
-//  - the core library header platform/tovracore/TovraCore.h and core_runtime linking
-//    platform_tovracore,
-//  - the program-side session accessor activeSessionContext() (returns TovraSessionCtx *, null
-//    before sign-in),
-//  - these static members in core/runtime/TovraAppContext.h (which then needs only <QByteArray>
-//    and <QString>):
-//
-//      // Each runs the core-library call convention (core/runtime/CFBridge.h). *status is set
-//      // to 0, then receives the library's status: 1 is success; the result comes back anyway.
-//      static QByteArray activeSessionEncryptBytes(const QByteArray &plain, int *status);
-//      static QByteArray activeSessionDecryptBytes(const QByteArray &cipher, int *status);
-//      static QByteArray activeSessionEncryptString(const QString &plain, int *status);
-//      static QString activeSessionDecryptString(const QByteArray &cipher, int *status);
-//      static QByteArray activeSessionEncryptNumber(long value, int *status);
-//      static long activeSessionDecryptNumber(const QByteArray &cipher, long defaultValue,
-//                                             int *status);
-//      static QByteArray decodeServerText(const QByteArray &blob, const QByteArray &serverHash);
-//      static QByteArray serverHash(const QString &password);
-//      static QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob);
-//
-// Rename to TovraAppContextCore.cpp once all three exist. Inside the class the library functions
-// of the same names must be called with the global qualifier (::activeSessionEncryptBytes), or the
-// call would recurse into the member.
+// Value-encryption wrappers of TovraAppContext over the core library. Inside the class the library
+// functions of the same names are called with the global qualifier, or the call would recurse.
 
 #include "core/runtime/TovraAppContext.h"
 
 #include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
 #include "platform/tovracore/TovraCore.h"
 
 namespace {

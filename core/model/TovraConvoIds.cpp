@@ -1,0 +1,97 @@
+// Conversation ids from the core library and the room title, stored encrypted.
+
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraAppContext.h"
+#include "core/store/TovraGlobalLists.h"
+#include "platform/tovracore/TovraCore.h"
+
+#include <QDebug>
+
+QString generateVGroupID(const QList<TovraCore::TovraUser *> &users, bool isRoom, int *status)
+{
+    int local = 0;
+    int *st = status ? status : &local;
+    *st = 0;
+    CFMutableArrayRef records = CFArrayCreateMutable(nullptr, 0, nullptr);
+    for (TovraCore::TovraUser *user : users) {
+        TovraUserStorage *record = TovraCore::TovraUser::exportUserStorage(user, false);
+        if (!record) {
+            TovraUserStorageFreeArray(records);
+            *st = -2;
+            return {};
+        }
+        CFArrayAppendValue(records, record);
+    }
+    CFStringRef id = activeSessionGenerateVGroupID(activeSessionContext(), records, isRoom, st);
+    TovraUserStorageFreeArray(records);
+    return cfStringToQString(id, true);
+}
+
+QByteArray encryptConvoString(const QString &plain, int *status)
+{
+    return TovraAppContext::activeSessionEncryptString(plain, status);
+}
+
+QString decryptConvoString(const QByteArray &cipher, int *status)
+{
+    return TovraAppContext::activeSessionDecryptString(cipher, status);
+}
+
+namespace TovraCore {
+
+QString TovraConvo::computeVGroupID(const QList<TovraUser *> &users, qint32 type)
+{
+    int status = 0;
+    const QString id = generateVGroupID(users, type == Room, &status);
+    if (status != 1) {
+        qDebug() << "VGroupID Generate Error: " << status;
+        return {};
+    }
+    return id;
+}
+
+QString TovraConvo::getVGroupTag()
+{
+    if (!vGroupTag.isEmpty())
+        return vGroupTag;
+    if (!vGroupTagSec.isEmpty()) {
+        int status = 0;
+        const QString clear = decryptConvoString(vGroupTagSec, &status);
+        // A failure may be passing (no session yet): the stored title is kept for a later read.
+        if (status == 1)
+            vGroupTag = clear;
+    }
+    return vGroupTag;
+}
+
+void TovraConvo::setVGroupTag(const QString &title)
+{
+    if (title.trimmed().isEmpty()) {
+        vGroupTag.clear();
+        vGroupTagSec.clear();
+        isSticky = false;
+        dirty = true;
+        Save();
+        getConvoList()->emitChangedItem(this);
+        return;
+    }
+    if (title == getVGroupTag())
+        return;
+    isSticky = true;
+    int status = 0;
+    const QByteArray cipher = encryptConvoString(title, &status);
+    if (status != 1) {
+        qDebug() << "Error saving vGroupTag: " << status;
+        return;
+    }
+    vGroupTagSec = cipher;
+    vGroupTag = title;
+    dirty = true;
+    Save();
+    getConvoList()->emitChangedItem(this);
+}
+
+} // namespace TovraCore
