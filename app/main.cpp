@@ -5,6 +5,8 @@
 #include "core/runtime/ProfileClock.h"
 #include "core/runtime/TovraMessageSink.h"
 #include "core/runtime/TovraRuntime.h"
+#include "core/store/TovraCoreStoreBindings.h"
+#include "core/store/TovraSqlCipherDriver.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -17,6 +19,9 @@
 int main(int argc, char *argv[])
 {
     installEmptyMessageHandler();
+    // Before anything can open the database: our SQLCipher driver and the store's core-library calls.
+    registerSqlCipherDriver();
+    installCoreStoreBindings();
     registerStartupQmlTypes();
     // Resources compiled into the static library must be registered by the program.
     Q_INIT_RESOURCE(tovra);
