@@ -1,0 +1,240 @@
+#include "core/model/TovraContactMan.h"
+
+#include "core/model/TovraAccount.h"
+#include "core/model/TovraModelSession.h"
+#include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraGlobalLists.h"
+#include "platform/tovracore/TovraCore.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+
+namespace TovraCore {
+
+namespace {
+
+QMutex &hooksMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+TovraContactManHooks &hooksSlot()
+{
+    static TovraContactManHooks hooks;
+    return hooks;
+}
+
+TovraContactManHooks hooks()
+{
+    QMutexLocker locker(&hooksMutex());
+    return hooksSlot();
+}
+
+TovraAccount *currentAccount()
+{
+    const TovraContactManHooks h = hooks();
+    return h.account ? h.account() : nullptr;
+}
+
+void release(CFTypeRef value)
+{
+    if (value)
+        CFRelease(value);
+}
+
+} // namespace
+
+TovraContactMan::TovraContactMan()
+{
+    qRegisterMetaType<QList<TovraCore::TovraUser *>>();
+    m_thread.start(QThread::InheritPriority);
+    moveToThread(&m_thread);
+}
+
+TovraContactMan::~TovraContactMan()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TovraContactMan::setHooks(const TovraContactManHooks &newHooks)
+{
+    QMutexLocker locker(&hooksMutex());
+    hooksSlot() = newHooks;
+}
+
+void TovraContactMan::setAccountNeedsBackup(bool needed)
+{
+    TovraAccount *account = currentAccount();
+    if (!account)
+        return;
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    account->needsBackup = needed;
+    account->dirty = true;
+    account->save();
+}
+
+bool TovraContactMan::markBackupNeeded()
+{
+    m_backupPending = true;
+    TovraAccount *account = currentAccount();
+    if (!account)
+        return false;
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    account->needsBackup = true;
+    account->dirty = true;
+    account->save();
+    // save() tells whether it inserted; a write that failed leaves the account dirty.
+    return !account->dirty;
+}
+
+void TovraContactMan::clearBackupNeeded()
+{
+    m_backupPending = false;
+    setAccountNeedsBackup(false);
+}
+
+void TovraContactMan::startContactBackup()
+{
+    if (!m_backupPending)
+        return;
+    const TovraContactManHooks h = hooks();
+    if (!h.postBackup || !h.postBackup(this))
+        qDebug() << "CONTACT BACKUP: request not posted.";
+}
+
+bool TovraContactMan::startContactRestore()
+{
+    const TovraContactManHooks h = hooks();
+    return h.postRestore && h.postRestore(this);
+}
+
+bool TovraContactMan::restoreContactsIfNewer(qint32 version)
+{
+    TovraAccount *account = currentAccount();
+    if (version == -1 || (account && account->bVersion < version)) {
+        startContactRestore();
+        return true;
+    }
+    if (account && account->needsBackup) {
+        m_backupPending = true;
+        setAccountNeedsBackup(true);
+    }
+    return false;
+}
+
+QList<TovraUser *> TovraContactMan::allContactUsers()
+{
+    QList<TovraUser *> users;
+    TovraUserList *list = tovraUserList();
+    const QStringList keys = list->getKeys();
+    for (const QString &key : keys) {
+        if (auto *user = dynamic_cast<TovraUser *>(list->findItem(key)))
+            users.append(user);
+    }
+    return users;
+}
+
+int TovraContactMan::countNonNetworkUsers()
+{
+    int count = 0;
+    const QList<TovraUser *> users = allContactUsers();
+    for (const TovraUser *user : users) {
+        if (user->networkFlag == 0)
+            ++count;
+    }
+    return count;
+}
+
+QByteArray TovraContactMan::backupUploadData()
+{
+    const QList<TovraUser *> users = allContactUsers();
+    const qint64 time = TovraModel::appClockNow();
+    int status = 0;
+    CFArrayRef storages = TovraUser::exportUserStorageArray(users, false, true);
+    if (!storages) {
+        status = -2;
+        setRegistrationContext(&status);
+        return {};
+    }
+    CFNumberRef timeNumber = cfNumberFromLongLong(time);
+    TovraContactBackup *backup = activeSessionCreateBackup(activeSessionContext(), storages, timeNumber, &status);
+    QByteArray blob;
+    if (backup && !tovraIsError(status))
+        blob = cfDataToQByteArray(activeSessionGetBackupUploadData(activeSessionContext(), &status, backup), true);
+    release(timeNumber);
+    if (backup)
+        freeTovraBackup(backup);
+    TovraUserStorageFreeArray(storages);
+    setRegistrationContext(&status);
+    return blob;
+}
+
+QString TovraContactMan::backupRequestString(const QByteArray &blob, int userCount)
+{
+    int status = 0;
+    CFDataRef blobData = qByteArrayToCFData(blob);
+    CFNumberRef timeNumber = cfNumberFromLong(long(TovraModel::appClockNow()));
+    CFNumberRef countNumber = cfNumberFromInt(userCount);
+    CFStringRef text = activeSessionSetBackupString(activeSessionContext(), blobData, &status, timeNumber, countNumber);
+    release(blobData);
+    release(timeNumber);
+    release(countNumber);
+    setRegistrationContext(&status);
+    return cfStringToQString(text, true);
+}
+
+QString TovraContactMan::restoreRequestString()
+{
+    int status = 0;
+    CFStringRef text = activeSessionGetBackupString(activeSessionContext(), &status);
+    setRegistrationContext(&status);
+    return cfStringToQString(text, true);
+}
+
+std::unique_ptr<ContactBackupResult> TovraContactMan::processBackupResult(const QByteArray &reply, int *errorCode)
+{
+    int status = 0;
+    int code = -1;
+    CFDataRef replyData = qByteArrayToCFData(reply);
+    TovraContactBackup *backup = tovraProcessBackupResult(activeSessionContext(), replyData, &code, &status);
+    release(replyData);
+    setRegistrationContext(&status);
+    if (errorCode)
+        *errorCode = code;
+    if (!backup)
+        return nullptr;
+    auto result = std::make_unique<ContactBackupResult>();
+    result->version = int(cfNumberToLongLong(backup->version, false));
+    result->users = TovraUser::fromUserStorageArray(backup->users, true, true, false);
+    if (code == 0)
+        clearBackupNeeded();
+    freeTovraBackup(backup);
+    return result;
+}
+
+void TovraContactMan::emitGetProfile(const QList<TovraUser *> &users, bool needsBackup)
+{
+    emit signalGetProfile(users, needsBackup);
+}
+
+void TovraContactMan::slotContactBackupComplete(QObject *context)
+{
+    emit signalContactBackupComplete();
+    if (context)
+        context->deleteLater();
+}
+
+void TovraContactMan::slotContactRestoreComplete(QObject *context)
+{
+    emit signalContactRestoreComplete();
+    if (context)
+        context->deleteLater();
+}
+
+} // namespace TovraCore

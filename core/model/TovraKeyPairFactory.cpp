@@ -1,0 +1,110 @@
+#include "core/model/TovraKeyPairFactory.h"
+
+#include "core/model/TovraKeyPair.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <atomic>
+
+namespace TovraCore {
+
+namespace {
+
+std::atomic<TovraKeyPairFactory *> s_factory { nullptr };
+
+QMutex &posterMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::function<bool(int, bool)> &posterSlot()
+{
+    static std::function<bool(int, bool)> poster;
+    return poster;
+}
+
+} // namespace
+
+TovraKeyPairFactory::TovraKeyPairFactory()
+{
+    workerThread.start(QThread::InheritPriority);
+    moveToThread(&workerThread);
+    connect(this, &TovraKeyPairFactory::acceptkeyrequests, this, &TovraKeyPairFactory::makerequest);
+    TovraKeyPairFactory *none = nullptr;
+    s_factory.compare_exchange_strong(none, this);
+}
+
+TovraKeyPairFactory::~TovraKeyPairFactory()
+{
+    workerThread.quit();
+    workerThread.wait();
+    TovraKeyPairFactory *self = this;
+    s_factory.compare_exchange_strong(self, nullptr);
+    QMutexLocker locker(&m_heldMutex);
+    delete heldFallbackKey;
+    heldFallbackKey = nullptr;
+}
+
+TovraKeyPairFactory *TovraKeyPairFactory::keyPairFactory()
+{
+    return s_factory.load();
+}
+
+void TovraKeyPairFactory::requestKeys(qint32 count)
+{
+    if (count == 0) {
+        const int stored = TovraKeyPair::storedCount();
+        qDebug() << "Key database has" << stored << "records";
+        if (stored >= kPoolMinimum)
+            return;
+        count = kPoolMinimum;
+    }
+    const bool fallback = TovraKeyPair::fallbackKeyNeeded();
+    if (fallback && count < kPoolMinimum)
+        count = kPoolMinimum;
+    if (count > kMaxPerRequest)
+        count = kMaxPerRequest;
+    if (count < 1)
+        return;
+    {
+        QMutexLocker locker(&m_heldMutex);
+        if (heldFallbackKey) {
+            heldFallbackKey->reap();
+            heldFallbackKey = nullptr;
+        }
+        if (fallback)
+            heldFallbackKey = TovraKeyPair::newestFallbackKey();
+    }
+    emit acceptkeyrequests(count, fallback);
+}
+
+void TovraKeyPairFactory::makerequest(int number, bool fallback)
+{
+    std::function<bool(int, bool)> poster;
+    {
+        QMutexLocker locker(&posterMutex());
+        poster = posterSlot();
+    }
+    if (!poster || !poster(number, fallback))
+        qDebug() << "KEYPAIR FACTORY: rotate-key request not posted.";
+}
+
+void TovraKeyPairFactory::retireFallbackKey(bool uploadSucceeded)
+{
+    if (!uploadSucceeded || !TovraKeyPair::fallbackKeyNeeded())
+        return;
+    QMutexLocker locker(&m_heldMutex);
+    if (heldFallbackKey)
+        heldFallbackKey->retire();
+    TovraKeyPair::setFallbackKeyNeeded(false);
+}
+
+void TovraKeyPairFactory::setRotateKeyPoster(std::function<bool(int number, bool fallback)> poster)
+{
+    QMutexLocker locker(&posterMutex());
+    posterSlot() = std::move(poster);
+}
+
+} // namespace TovraCore

@@ -1,0 +1,352 @@
+// Unlocking a downloaded message through the core library and checking the users it names.
+
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraDecodeContext.h"
+#include "core/model/TovraInbox.h"
+#include "core/model/TovraKeyPair.h"
+#include "core/model/TovraMessageHooks.h"
+#include "core/model/TovraOutbox.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
+#include "core/store/TovraDBAdapter.h"
+#include "platform/tovracore/TovraCore.h"
+#include "proto/MessageBody.pb.h"
+
+#include <QDebug>
+
+#include <memory>
+
+namespace TovraCore {
+
+namespace {
+
+DecodeResult failure(qint32 status, qint32 errorType)
+{
+    return DecodeResult { status, 0, errorType };
+}
+
+bool isOneToOneId(const QString &vGroupID)
+{
+    return !vGroupID.startsWith(QLatin1Char('S')) && !vGroupID.startsWith(QLatin1Char('G'));
+}
+
+bool isSelfName(const QString &name)
+{
+    TovraUser *self = TovraUser::getSelfUser();
+    if (!self || name.isEmpty())
+        return false;
+    return name == self->userId() || name.compare(self->getUserName(), Qt::CaseInsensitive) == 0;
+}
+
+// The users a room-state body lists as active members, without the signed-in user.
+QList<TovraUser *> activeMembersOfBody(const MessageBody *body)
+{
+    QList<TovraUser *> users;
+    if (!body || !body->has_control() || !body->control().has_update())
+        return users;
+    TovraUser *self = TovraUser::getSelfUser();
+    for (const auto &member : body->control().update().activemembers()) {
+        const QString userId = QString::fromStdString(member.name());
+        if (userId.isEmpty())
+            continue;
+        TovraUser *user = TovraUser::findByUserID(userId);
+        if (!user) {
+            int status = 0;
+            user = TovraUser::createUserWithUsername(userId, &status);
+            if (status != 1)
+                user = nullptr;
+        }
+        if (user && user != self && !users.contains(user))
+            users.append(user);
+    }
+    return users;
+}
+
+void requestProfile(TovraUser *user)
+{
+    const TovraMessageHooks hooks = messageHooks();
+    if (hooks.getProfile && user)
+        hooks.getProfile({ user }, true);
+}
+
+} // namespace
+
+DecodeResult TovraInbox::unlockAndResolve(const QByteArray &payload_)
+{
+    const DecodeResult result = unlock(payload_);
+    if (!result.isSuccess())
+        return result;
+    if (!synced) {
+        convertedOutbox = nullptr;
+        dirty = true;
+        return result;
+    }
+    int status = 0;
+    convertedOutbox = convertSyncedOutbox(&status);
+    if (!convertedOutbox)
+        return failure(status, DecodeConvertOutbox);
+    return DecodeResult { status, 0, 0 };
+}
+
+DecodeResult TovraInbox::unlock(const QByteArray &payload_)
+{
+    if (unlocked)
+        return failure(unlockStatus, DecodePreviousUnlock);
+    // A message already stored as downloaded is a duplicate download, whatever the download path:
+    // unlocking it again would store it twice.
+    if (TovraDBAdapter::messageExists(getMsgID(), true)) {
+        qDebug() << "UNLOCK DUPLICATE MESSAGE DOWNLOAD: Duplicate message downloaded, will be ignored.";
+        return failure(-1, DecodeDuplicateMessage);
+    }
+    const int opened = openDecodeCtx(payload_);
+    if (opened != 1)
+        return failure(opened, DecodeOpenContext);
+    // A failed unlock leaves no decode context behind.
+    auto fail = [this](const DecodeResult &r) {
+        TovraDecodeContext::closeDecodeCtx(getMsgID());
+        return r;
+    };
+
+    DecodeResult result;
+    std::unique_ptr<TovraKeyPair> keyPair;
+    if (!bodyKey.isEmpty()) {
+        qDebug() << "UNLOCK WARNING: We already have key, attempting unlock with null private key";
+        keyPair = std::make_unique<TovraKeyPair>(false, 0, 0, QByteArray(), QByteArray(), 0);
+        result = unlockPayload(keyPair.get());
+        if (!result.isSuccess())
+            return fail(result);
+    } else {
+        int status = 0;
+        const qint64 keyId = TovraDecodeContext::getKeyID(getMsgID(), &status);
+        if (status != 1)
+            return fail(failure(status, DecodeKeyIdFailed));
+        if (keyId == 0 || keyId == -2) {
+            qDebug() << "UNLOCK FAIL: Invalid key id found: " << keyId;
+            return fail(failure(-19, DecodeKeyInvalid));
+        }
+        if (keyId < 0) {
+            qDebug() << "UNLOCK FAIL: No Key.";
+            return fail(failure(-16, DecodeKeyNotFound));
+        }
+        QList<TovraKeyPair *> keys = TovraKeyPair::keysWithIdentifier(qint32(keyId));
+        if (keys.isEmpty()) {
+            qDebug() << "UNLOCK FAIL: Key not found";
+            TovraKeyPair::dumpKeyTable();
+            return fail(failure(-16, DecodeKeyNotFound));
+        }
+        keyPair.reset(keys.takeFirst());
+        qDeleteAll(keys);
+        // An ordinary key pair that unlocked a message before; the message itself is new (checked
+        // above), so it is still accepted.
+        if (!keyPair->dnd && keyPair->expireTime != 0)
+            qDebug() << "UNLOCK DUPLICATE KEY USE: Expiration = " << keyPair->expireTime;
+        result = unlockPayload(keyPair.get());
+        if (!result.isSuccess())
+            return fail(result);
+        keyPair->markUsed();
+    }
+
+    if (convo && destructTime > 0) {
+        qint32 current = convo->nextCleanupTime.load();
+        while (destructTime < current && !convo->nextCleanupTime.compare_exchange_weak(current, destructTime)) {
+        }
+    }
+    unlockStatus = result.status;
+    unlocked = true;
+    dirty = true;
+    Save();
+    return result;
+}
+
+DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
+{
+    const TovraContextDecode *decoded =
+        TovraDecodeContext::unlockCtx(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
+    if (!decoded)
+        return failure(-23, DecodeUnlockRefused);
+    bodyKey = cfDataToQByteArray(decoded->messageKey, false);
+    if (!decoded->payload.body)
+        return failure(-23, DecodeNoPayload);
+
+    type = decoded->payload.type;
+    msgClass = messageClassForType(type);
+    ttl = qint32(decoded->payload.ttl);
+    bor = qint32(decoded->payload.bor);
+    destructTime = ttl != 0 ? timestamp + ttl : 0;
+    vGroupID = cfStringToQString(decoded->payload.vGroupID, false);
+    bodyData = cfDataToQByteArray(decoded->payload.body, false);
+    TovraUser *self = TovraUser::getSelfUser();
+    synced = self && senderUserID == self->userIdHash();
+    parseBody(true);
+
+    if (vGroupID.isEmpty())
+        return failure(-26, DecodeNoVGroupId);
+    const DecodeResult resolved = isOneToOneId(vGroupID) ? resolveOneToOne() : resolveGroup();
+    if (!resolved.isSuccess() || synced)
+        return resolved;
+
+    // The sender's current user name, unless that name belongs to another known user.
+    const QString name = body ? QString::fromStdString(body->senderusername()) : QString();
+    TovraUser *sender = getSenderUser();
+    if (sender && !name.isEmpty()) {
+        auto *named = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
+        if (!named || named == sender)
+            sender->updateUserName(name);
+    }
+    return resolved;
+}
+
+DecodeResult TovraInbox::resolveOneToOne()
+{
+    QString name;
+    if (!synced) {
+        name = body ? QString::fromStdString(body->senderusername()) : QString();
+    } else if (body && body->targetusers_size() > 0) {
+        name = QString::fromStdString(body->targetusers(0));
+    } else {
+        qCritical() << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID << vGroupID;
+    }
+    if (name.isEmpty())
+        return failure(-23, DecodeEmptyUserName);
+    if (isSelfName(name))
+        return failure(-23, DecodeInvalidUsers);
+
+    TovraUser *user = synced ? nullptr : getSenderUser();
+    if (!user)
+        user = findOrCreateUser(name);
+    if (!user) {
+        qDebug() << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass << synced << vGroupID
+                 << senderUserID << name;
+        return failure(-23, DecodeNoUsers);
+    }
+    if (!synced) {
+        // The other party of a message from someone else is the sender the server reported, its
+        // name is not another known user's, and the conversation is the one of that sender: a
+        // message that claims otherwise is refused, not taken for a new contact.
+        auto *named = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
+        if (user->userIdHash() != senderUserID || (named && named != user))
+            return failure(-23, DecodeInvalidUsers);
+        if (TovraConvo::computeVGroupID({ user }, TovraConvo::OneToOne) != vGroupID)
+            return failure(-26, DecodeNoVGroupId);
+    }
+
+    if (!groupUsers.contains(user))
+        groupUsers.append(user);
+    if (groupUsers.size() >= 2)
+        return failure(-26, DecodeTooManyUsers);
+    if (newSender) {
+        if (user->setHidden(false))
+            user->save();
+        requestProfile(user);
+    }
+    return DecodeResult();
+}
+
+DecodeResult TovraInbox::resolveGroup()
+{
+    TovraUser *sender = nullptr;
+    if (!synced) {
+        sender = getSenderUser();
+        if (!sender)
+            return failure(-23, DecodeNoUsers);
+        if (sender->getUserName().isEmpty() && body)
+            sender->setUserName(QString::fromStdString(body->senderusername()), false);
+        const QString name = sender->getUserName();
+        if (name.isEmpty())
+            return failure(-23, DecodeEmptyUserName);
+        if (isSelfName(name))
+            return failure(-23, DecodeInvalidUsers);
+        if (newSender)
+            requestProfile(sender);
+    }
+    groupUsers = activeMembersOfBody(body.get());
+    if (groupUsers.isEmpty()) {
+        if (synced)
+            return DecodeResult();
+        if (!TovraConvo::findConvo(vGroupID))
+            groupUsers.append(sender);
+    }
+    return DecodeResult();
+}
+
+TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
+{
+    int st = 0;
+    CFStringRef id = qStringToCFString(getMsgID());
+    CFNumberRef time = cfNumberFromLong(long(timestamp));
+    CFStringRef typeText = qStringToCFString(QString::number(type));
+    int contextStatus = 0;
+    TovraContext *actx = activeSessionContext() ? activeSessionGetActiveContext(activeSessionContext(), &contextStatus)
+                                                : nullptr;
+    TovraOutboxRecord *record = activeSessionDecodeConvertOutbox(actx, id, time, typeText, &st);
+    for (CFTypeRef value : { CFTypeRef(id), CFTypeRef(time), CFTypeRef(typeText) })
+        if (value)
+            CFRelease(value);
+    if (status)
+        *status = st;
+    if (!record || st != 1) {
+        if (record)
+            freeTovraOutbox(record);
+        return nullptr;
+    }
+    auto *outbox = new TovraOutbox(Converted, qint32(record->timestamp), 0,
+                                   cfStringToQString(record->type, false).toInt(),
+                                   cfDataToQByteArray(record->messageKey, false), cfStringToQString(record->msgID, false),
+                                   qint32(record->ttl), qint32(record->bor), cfStringToQString(record->senderUserID, false),
+                                   cfStringToQString(record->senderAppID, false), seqNumber);
+    freeTovraOutbox(record);
+    outbox->saveEnabled = false;
+    outbox->notifyEnabled = false;
+    outbox->synced = true;
+    // The copy belongs to the same conversation as the message it was made from.
+    outbox->vGroupID = vGroupID;
+    outbox->convo = convo;
+    outbox->assignServerID(getMsgID(), timestamp, usec);
+    outbox->bodyKey = bodyKey;
+    outbox->setBodyText(bodyText, false, true);
+    outbox->bodyData = bodyData;
+    if (body)
+        outbox->body = std::make_unique<MessageBody>(*body);
+    if (type == TypeFile) {
+        outbox->files = files;
+        outbox->msgFileName = msgFileName;
+    }
+    return outbox;
+}
+
+int TovraInbox::checkDownloadError(const QByteArray &downloaded)
+{
+    CFDataRef data = qByteArrayToCFData(downloaded);
+    const int code = tovraMsgDownloadErrorCheck(data);
+    if (data)
+        CFRelease(data);
+    return code;
+}
+
+TovraUser *TovraInbox::findOrCreateUser(const QString &userName)
+{
+    if (auto *found = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(userName)))
+        return found;
+    int status = 0;
+    TovraUser *created = TovraUser::createUserWithUsername(userName, &status);
+    return status == 1 ? created : nullptr;
+}
+
+void TovraInbox::dumpDecodeError(TovraMessage *message, const DecodeResult &result)
+{
+    if (!message || result.errorType == DecodeDuplicateMessage)
+        return;
+    // Ids and public keys only; never message text or private keys.
+    TovraUser *sender = message->getSenderUser();
+    qDebug() << "DECODE ERROR:" << decodeErrorText(result.errorType);
+    if (sender) {
+        qDebug() << "  sender" << sender->userId() << "signing key" << sender->userSigningKey.toHex();
+        qDebug() << "  valid devices" << sender->appIdHashes();
+    }
+    qDebug() << "  sender device" << message->senderAppID << "vGroupID" << message->vGroupID << "type"
+             << messageTypeName(message->type) << "msgID" << message->getMsgID() << "timestamp" << message->timestamp
+             << "status" << result.status << "api code" << result.apiCode;
+}
+
+} // namespace TovraCore

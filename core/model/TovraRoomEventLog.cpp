@@ -1,0 +1,382 @@
+#include "core/model/TovraRoomEventLog.h"
+
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraSchema.h"
+
+#include "platform/tovracore/TovraCore.h"
+#include "proto/MessageBody.pb.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QRecursiveMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QWriteLocker>
+
+namespace TovraCore {
+
+namespace {
+
+namespace S = TovraSchema::SyncMsgEvents;
+
+constexpr int kMinimumIdLength = 32;
+constexpr int kMinimumKeyLength = 32;
+
+// The control commands that are logged, and the names under which their rows store them. The
+// command table itself sits with the room control logic, above this library.
+const QString kUnknownControlMessage = QStringLiteral("UNKNOWN CONTROL MESSAGE");
+
+QString commandName(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("create room");
+    case 2: return QStringLiteral("edit room members");
+    case 3: return QStringLiteral("leave room");
+    case 4: return QStringLiteral("edit room settings");
+    case 6: return QStringLiteral("delete room");
+    case 7: return QStringLiteral("recall/delete message");
+    case 8: return QStringLiteral("recovery request");
+    case 9: return QStringLiteral("recovery response");
+    case 10: return QStringLiteral("history request");
+    case 11: return QStringLiteral("history response");
+    case 12: return QStringLiteral("message attibutes");
+    case 13: return QStringLiteral("sync msgs attributes request");
+    default: return kUnknownControlMessage;
+    }
+}
+
+int commandCode(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    if (name == QLatin1String("getcontext"))
+        return 5;
+    for (int code = 1; code <= 13; ++code) {
+        if (code != 5 && commandName(code) == name)
+            return code;
+    }
+    return 0;
+}
+
+} // namespace
+
+DbMsgEvent::DbMsgEvent(const QString &msgID_, const QByteArray &msgKey_, const QString &senderUserIDHash_,
+                       const QString &senderAppIDHash_, int msgType_, int ctlMsgType_, int timestamp_)
+    : msgID(msgID_)
+    , msgKey(msgKey_)
+    , senderUserIDHash(senderUserIDHash_)
+    , senderAppIDHash(senderAppIDHash_)
+    , msgType(msgType_)
+    , ctlMsgType(ctlMsgType_)
+    , timestamp(timestamp_)
+{
+}
+
+DbMsgEvent::DbMsgEvent(const MessageBody_Control_StateRecoveryResponse_MsgInfo &info)
+    : msgID(QString::fromStdString(info.msgid()))
+    , msgKey(QByteArray::fromStdString(info.key()))
+    , senderUserIDHash(QString::fromStdString(info.senderuser()))
+    , senderAppIDHash(QString::fromStdString(info.senderapp()))
+    , msgType(int(info.type()))
+    , ctlMsgType(0)
+    , timestamp(int(quint32(info.timestamp() & 0xffffffffu)))
+{
+}
+
+DbMsgEvent *DbMsgEvent::fromInbox(TovraMessage *message, int ctlMsgType)
+{
+    if (!message)
+        return nullptr;
+    return new DbMsgEvent(message->getMsgID(), message->bodyKey, message->senderUserIDText(),
+                          message->senderAppIDText(), message->type, ctlMsgType, message->timestamp);
+}
+
+DbMsgEvent *DbMsgEvent::fromOutbox(TovraMessage *message, int ctlMsgType)
+{
+    if (!message)
+        return nullptr;
+    TovraUser *self = TovraUser::getSelfUser();
+    int status = 0;
+    const QString appId = cfStringToQString(activeSessionGetAppID(activeSessionContext(), &status), true);
+    return new DbMsgEvent(message->getMsgID(), message->bodyKey, self ? self->userId() : QString(),
+                          tovraIsError(status) ? QString() : appId, message->type, ctlMsgType, message->timestamp);
+}
+
+bool DbMsgEvent::isValid() const
+{
+    return msgType >= 4001 && msgType <= 4004 && msgID.size() >= kMinimumIdLength
+        && senderUserIDHash.size() >= kMinimumIdLength && senderAppIDHash.size() >= kMinimumIdLength
+        && msgKey.size() >= kMinimumKeyLength && timestamp != 0;
+}
+
+TovraGroupControlSyncMgr::TovraGroupControlSyncMgr() = default;
+
+TovraGroupControlSyncMgr::~TovraGroupControlSyncMgr()
+{
+    clearEvents();
+}
+
+void TovraGroupControlSyncMgr::clearEvents()
+{
+    qDeleteAll(m_events);
+    m_events.clear();
+}
+
+bool TovraGroupControlSyncMgr::hasMsgEvents() const
+{
+    QReadLocker locker(&m_lock);
+    return !m_events.isEmpty();
+}
+
+int TovraGroupControlSyncMgr::authoritativeTimestamp() const
+{
+    QReadLocker locker(&m_lock);
+    return m_events.isEmpty() ? 0 : m_events.first()->timestamp;
+}
+
+int TovraGroupControlSyncMgr::eventCount() const
+{
+    QReadLocker locker(&m_lock);
+    return m_events.size();
+}
+
+DbMsgEvent TovraGroupControlSyncMgr::eventAt(int index) const
+{
+    QReadLocker locker(&m_lock);
+    return index >= 0 && index < m_events.size() ? *m_events.at(index) : DbMsgEvent();
+}
+
+bool TovraGroupControlSyncMgr::loadAllDbMsgEvents(qint32 convoId, TovraConvo *convo)
+{
+    m_id = convoId;
+    m_convo = convo;
+    if (convoId == -1) {
+        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::loadAllDbMsgEvents()";
+        return false;
+    }
+    clearEvents();
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery query(TovraDBAdapter::database());
+    const QString sql = QStringLiteral("SELECT %1,%2,%3,%4,%5,%6,%7 from %8 where %9 = ?")
+                            .arg(S::msgID, S::msgKey, S::senderUserIDHash, S::senderAppIDHash, S::msgType,
+                                 S::ctlMsgType, S::timestamp, S::table, S::convoID);
+    if (!query.prepare(sql)) {
+        qDebug() << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
+        return false;
+    }
+    query.addBindValue(QString::number(convoId));
+    if (!query.exec()) {
+        qDebug() << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        m_events.append(new DbMsgEvent(query.value(0).toString(), query.value(1).toByteArray(),
+                                       query.value(2).toString(), query.value(3).toString(),
+                                       query.value(4).toString().toInt(), commandCode(query.value(5).toString()),
+                                       int(query.value(6).toLongLong())));
+    }
+    return true;
+}
+
+bool TovraGroupControlSyncMgr::saveAllDbMsgEvents(qint32 convoId, TovraConvo *convo)
+{
+    m_id = convoId;
+    m_convo = convo;
+    if (convoId == -1) {
+        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::saveAllDbMsgEvents()";
+        return false;
+    }
+    for (const DbMsgEvent *event : qAsConst(m_events)) {
+        if (!addDbMsgEvent(event))
+            return false;
+    }
+    return true;
+}
+
+bool TovraGroupControlSyncMgr::insertRow(const DbMsgEvent *event)
+{
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery query(TovraDBAdapter::database());
+    const QString sql = QStringLiteral("INSERT OR IGNORE into %1 (%2) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?)")
+                            .arg(S::table, QStringList { S::convoID, S::msgID, S::msgKey, S::senderUserIDHash,
+                                                         S::senderAppIDHash, S::msgType, S::ctlMsgType,
+                                                         S::timestamp }
+                                               .join(QLatin1Char(',')));
+    if (!query.prepare(sql)) {
+        qDebug() << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
+        return false;
+    }
+    query.addBindValue(QString::number(m_id));
+    query.addBindValue(event->msgID);
+    query.addBindValue(event->msgKey);
+    query.addBindValue(event->senderUserIDHash);
+    query.addBindValue(event->senderAppIDHash);
+    query.addBindValue(event->msgType);
+    query.addBindValue(commandName(event->ctlMsgType));
+    query.addBindValue(event->timestamp);
+    if (!query.exec()) {
+        qDebug() << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool TovraGroupControlSyncMgr::addDbMsgEvent(const DbMsgEvent *event)
+{
+    if (m_id == -1) {
+        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::addDbMsgEvent()";
+        return false;
+    }
+    if (!event)
+        return false;
+    return insertRow(event);
+}
+
+bool TovraGroupControlSyncMgr::deleteRows()
+{
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery query(TovraDBAdapter::database());
+    if (!query.prepare(QStringLiteral("DELETE from %1 where %2 = ?").arg(S::table, S::convoID))) {
+        qDebug() << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
+        return false;
+    }
+    query.addBindValue(QString::number(m_id));
+    if (!query.exec()) {
+        qDebug() << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool TovraGroupControlSyncMgr::clearAllDbMsgEvents()
+{
+    if (m_id == -1) {
+        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::clearAllDbMsgEvents()";
+        return false;
+    }
+    if (m_events.isEmpty())
+        return false;
+    clearEvents();
+    return deleteRows();
+}
+
+bool TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent(DbMsgEvent *event)
+{
+    QWriteLocker writeLocker(&m_lock);
+    if (!event)
+        return false;
+    if (m_id == -1) {
+        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()";
+        return false;
+    }
+    if (!m_events.isEmpty() && event->timestamp < m_events.first()->timestamp)
+        return false;
+
+    // The old rows go and the new one comes in one step: a failed insert must not leave the room
+    // without its known state. A savepoint nests inside a caller's transaction.
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery savepoint(TovraDBAdapter::database());
+    if (!savepoint.exec(QStringLiteral("SAVEPOINT eventlog_replace"))) {
+        qDebug() << "TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()" << savepoint.lastError().text();
+        return false;
+    }
+    const bool ok = (m_events.isEmpty() || deleteRows()) && insertRow(event);
+    if (!ok) {
+        savepoint.exec(QStringLiteral("ROLLBACK TO eventlog_replace"));
+        savepoint.exec(QStringLiteral("RELEASE eventlog_replace"));
+        return false;
+    }
+    if (!savepoint.exec(QStringLiteral("RELEASE eventlog_replace"))) {
+        qDebug() << "TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()" << savepoint.lastError().text();
+        savepoint.exec(QStringLiteral("ROLLBACK TO eventlog_replace"));
+        savepoint.exec(QStringLiteral("RELEASE eventlog_replace"));
+        return false;
+    }
+    clearEvents();
+    m_events.append(event);
+    return true;
+}
+
+bool TovraGroupControlSyncMgr::addNonAuthoritativeCtlMessageEvent(DbMsgEvent *event)
+{
+    if (!event || m_id == -1)
+        return false;
+    if (m_events.isEmpty())
+        return false;
+    if (event->timestamp < m_events.last()->timestamp)
+        return false;
+    if (!addDbMsgEvent(event))
+        return false;
+    m_events.append(event);
+    return true;
+}
+
+bool TovraGroupControlSyncMgr::processCtlMessageEvent(DbMsgEvent *event)
+{
+    if (!event)
+        return false;
+    switch (event->ctlMsgType) {
+    case 1:
+    case 2:
+        return updAuthoritativeCtlMessageEvent(event);
+    case 4:
+        if (m_convo && m_convo->convoType == TovraConvo::Room)
+            return updAuthoritativeCtlMessageEvent(event);
+        return false;
+    case 3:
+        return addNonAuthoritativeCtlMessageEvent(event);
+    default:
+        return false;
+    }
+}
+
+TovraInbox *TovraGroupControlSyncMgr::createInboxFromEvent(const DbMsgEvent *event, const QString &vGroupID)
+{
+    if (!event)
+        return nullptr;
+    CFStringRef group = qStringToCFString(vGroupID);
+    CFStringRef msgID = qStringToCFString(event->msgID);
+    CFStringRef type = qStringToCFString(QString::number(event->msgType));
+    CFDataRef key = qByteArrayToCFData(event->msgKey);
+    CFStringRef user = qStringToCFString(event->senderUserIDHash);
+    CFStringRef app = qStringToCFString(event->senderAppIDHash);
+    CFNumberRef time = cfNumberFromLongLong(event->timestamp);
+    TovraInboxMetaStorage *meta = tovraMessageCreateFromTITF(activeSessionContext(), group, msgID, type, key, user,
+                                                             app, time);
+    for (CFTypeRef value : { CFTypeRef(group), CFTypeRef(msgID), CFTypeRef(type), CFTypeRef(key), CFTypeRef(user),
+                             CFTypeRef(app), CFTypeRef(time) }) {
+        if (value)
+            CFRelease(value);
+    }
+    if (!meta)
+        return nullptr;
+    const QString metaID = cfStringToQString(meta->msgID, false);
+    const QString metaGroup = cfStringToQString(meta->vGroupID, false);
+    const qint32 metaType = cfStringToQString(meta->type, false).toInt();
+    const qint32 metaTime = qint32(meta->timestamp);
+    const qint32 metaUsec = meta->usec;
+    const QString metaApp = cfStringToQString(meta->senderAppID, false);
+    const QString metaUser = cfStringToQString(meta->senderUserID, false);
+    freeInboxMetaStorage(meta);
+    return new TovraInbox(TovraMessage::Undownloaded, true, metaID, metaGroup, metaType, 0, metaTime, metaUsec,
+                          metaApp, metaUser, 0);
+}
+
+void TovraGroupControlSyncMgr::dumpEvents() const
+{
+    QReadLocker locker(&m_lock);
+    for (const DbMsgEvent *event : m_events) {
+        // The message key unlocks the message: it stays out of the diagnostics.
+        qDebug() << "SYNC EVENT:" << event->msgID << event->senderUserIDHash << event->senderAppIDHash
+                 << event->msgType << commandName(event->ctlMsgType) << event->timestamp;
+    }
+}
+
+} // namespace TovraCore

@@ -1,0 +1,154 @@
+#include "core/model/TovraStateSyncMan.h"
+
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraDecodeContext.h"
+#include "core/model/TovraMessage.h"
+#include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraSchema.h"
+#include "platform/tovracore/TovraCore.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVector>
+
+namespace TovraCore {
+
+namespace {
+
+using AckPoster = std::function<bool(const QString &, const QString &, const QString &)>;
+
+QMutex &posterMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+AckPoster &posterSlot()
+{
+    static AckPoster poster;
+    return poster;
+}
+
+TovraMessage *findMessage(TovraConvo *convo, const QString &msgID)
+{
+    return convo ? dynamic_cast<TovraMessage *>(convo->messageList.findItem(msgID)) : nullptr;
+}
+
+} // namespace
+
+TovraStateSyncMan::TovraStateSyncMan()
+{
+    workerThread.start(QThread::InheritPriority);
+    moveToThread(&workerThread);
+}
+
+TovraStateSyncMan::~TovraStateSyncMan()
+{
+    workerThread.quit();
+    workerThread.wait();
+}
+
+void TovraStateSyncMan::setAckPoster(AckPoster poster)
+{
+    QMutexLocker locker(&posterMutex());
+    posterSlot() = std::move(poster);
+}
+
+void TovraStateSyncMan::deleteMessages(const QStringList &msgIDs)
+{
+    for (const QString &id : msgIDs)
+        TovraMessage::deleteByMsgID(id);
+}
+
+void TovraStateSyncMan::syncMessageStates()
+{
+    namespace M = TovraSchema::Message;
+    QVector<QPair<qint32, QString>> flagged;
+    {
+        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+        QSqlQuery query(TovraDBAdapter::database());
+        if (!query.exec(QStringLiteral("SELECT %1,%2 FROM %3 WHERE %4 = 1").arg(M::convo, M::msgID, M::table,
+                                                                                  M::needsSync))) {
+            qDebug() << "STATE SYNC:" << query.lastError().text();
+            return;
+        }
+        while (query.next())
+            flagged.append({ query.value(0).toInt(), query.value(1).toString() });
+    }
+    AckPoster poster;
+    {
+        QMutexLocker locker(&posterMutex());
+        poster = posterSlot();
+    }
+    for (const auto &pair : qAsConst(flagged)) {
+        TovraConvo *convo = TovraConvo::findConvoById(pair.first);
+        TovraMessage *message = findMessage(convo, pair.second);
+        if (!message)
+            continue;
+        const QString text = openAckText(message);
+        if (text.isEmpty()) {
+            qDebug() << "STATE SYNC: no acknowledgement text, message stays flagged.";
+            continue;
+        }
+        if (!poster || !poster(message->getMsgID(), text, message->vGroupID))
+            qDebug() << "STATE SYNC: acknowledgement not posted.";
+        QThread::yieldCurrentThread();
+    }
+}
+
+QString TovraStateSyncMan::openAckText(TovraMessage *message)
+{
+    if (!message)
+        return {};
+    int status = 0;
+    const QString text = TovraDecodeContext::ackMsgOpenString(message->getMsgID(), message->destructTime, &status);
+    return status == 1 ? text : QString();
+}
+
+qint32 TovraStateSyncMan::parseOpenAckReply(const QByteArray &reply, qint32 *apiCode, qint32 *status)
+{
+    int api = -1;
+    int st = 0;
+    CFDataRef data = qByteArrayToCFData(reply);
+    CFNumberRef result = tovraOpenMsgAckResult(activeSessionContext(), data, &api, &st);
+    if (data)
+        CFRelease(data);
+    if (apiCode)
+        *apiCode = api;
+    if (status)
+        *status = st;
+    return cfNumberToLong(result, true);
+}
+
+bool TovraStateSyncMan::applyOpenAckReply(const QString &vGroupID, const QString &msgID, const QByteArray &reply,
+                                          QString *errorText)
+{
+    qint32 apiCode = -1;
+    qint32 status = 0;
+    const qint32 cleanup = parseOpenAckReply(reply, &apiCode, &status);
+    if (cleanup <= 0 || status != 1 || apiCode != 0) {
+        if (errorText)
+            *errorText = QStringLiteral("Could not process response data.");
+        return false;
+    }
+    TovraMessage *message = findMessage(TovraConvo::findConvo(vGroupID), msgID);
+    if (!message)
+        return true;
+    if (message->needsSync) {
+        message->needsSync = false;
+        message->dirty = true;
+        message->Save();
+    }
+    if (cleanup < message->getCleanupTime())
+        message->setCleanupTime(cleanup);
+    return true;
+}
+
+} // namespace TovraCore
