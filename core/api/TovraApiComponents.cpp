@@ -2,6 +2,7 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraRequestContext.h"
+#include "core/api/TovraSession.h"
 #include "core/api/TovraTaskService.h"
 #include "core/runtime/TovraRuntimeComponents.h"
 
@@ -12,6 +13,9 @@ void registerApiRuntimeComponents()
     task.factory = tovraComponentFactory<TovraTaskService>();
     task.postRequest = [](TovraTaskService *service, TovraRequestContext *context, bool deleteWhenDone,
                           int delayMs) { return service->postRequest(context, deleteWhenDone, delayMs); };
+    task.postJob = [](TovraTaskService *service, TovraJobContext *job, bool deleteWhenDone) {
+        return service->postJob(job, deleteWhenDone);
+    };
     task.login = [](TovraTaskService *service) { return service->login(); };
     task.signalLogout = [](TovraTaskService *service) { return service->logout(); };
     task.resetNetwork = [](TovraTaskService *service) { return service->requestNetworkReset(); };
@@ -22,4 +26,5 @@ void registerApiRuntimeComponents()
         return service->setConvoBackupHold(hold);
     };
     registry.environment = tovraComponentFactory<EnvironmentMgr>();
+    TovraCore::TovraSession::installHooks();
 }

@@ -1,11 +1,16 @@
 #include "core/api/TovraRequestContext.h"
 
+#include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraRequestTypes.h"
+#include "core/api/TovraStatusStrings.h"
 #include "core/api/TovraTaskService.h"
+#include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "platform/tovracore/TovraCore.h"
 
 #include <QDebug>
+#include <QJsonDocument>
 #include <QNetworkReply>
 
 TovraRequestContext::TovraRequestContext(int requestType, int requestId, int firstFollowUpType)
@@ -104,4 +109,101 @@ void TovraRequestContext::slotProcessDeferredTask()
         return;
     }
     service->postRequest(this, autoDelete, 0);
+}
+
+TovraHttpRequest *TovraRequestContext::makeSessionBody(const QString &url, const QString &secureText,
+                                                       int coreStatus, const QByteArray *blob)
+{
+    if (secureText.isEmpty() || coreStatus != 1) {
+        status = coreStatus == 1 ? -1 : coreStatus;
+        return nullptr;
+    }
+    const QString appId = sessionAppId();
+    if (appId.isEmpty()) {
+        status = -6;
+        return nullptr;
+    }
+    auto *body = new TovraHttpRequest;
+    body->requestUrl = QUrl(url);
+    tovraAddTextFormPart(body, QStringLiteral("json_secure"), secureText);
+    tovraAddTextFormPart(body, QStringLiteral("json_id"), appId);
+    if (blob)
+        tovraAddBlobFormPart(body, QStringLiteral("blob"), *blob);
+    httpRequest = body;
+    return body;
+}
+
+bool TovraRequestContext::digestReply(int coreStatus, int apiCode)
+{
+    status = coreStatus;
+    apiStatus = apiCode;
+    if (succeeded())
+        return true;
+    errorText = apiStatus != 0 ? TovraAPICodeStrings::codeText(apiStatus)
+                               : TovraStatusStrings::statusText(status);
+    qDebug().noquote() << typeName() + QStringLiteral(": Request failed. Error = ") + errorText;
+    return false;
+}
+
+bool TovraRequestContext::buildSecureJson(bool sessionMode)
+{
+    QJsonObject json = sessionMode ? identityHeaderJson() : QJsonObject();
+    if (!buildRequestJson(json))
+        return false;
+    // The plain request is never logged: it may carry credentials.
+    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    if (text.isEmpty())
+        return false;
+    if (!sessionMode) {
+        const bool sealed = sealRegistrationEnvelope(QString::fromUtf8(text));
+        text.fill('\0');
+        return sealed;
+    }
+    const QString sealed = encryptSessionBytes(QString::fromUtf8(text));
+    text.fill('\0');
+    if (sealed.isEmpty())
+        return false;
+    secureJsonId = sessionAppId();
+    secureJson = sealed;
+    return !secureJsonId.isEmpty();
+}
+
+bool TovraRequestContext::sealRegistrationEnvelope(const QString &json)
+{
+    CFStringRef text = qStringToCFString(json);
+    TovraRegistrationJson *record = tovraEncryptServerRegistration(text);
+    if (text)
+        CFRelease(text);
+    if (!record)
+        return false;
+    secureJson = cfStringToQString(record->jsonSecure, false);
+    secureJsonId = cfStringToQString(record->jsonId, false);
+    requestJsonText = cfStringToQString(record->json, false);
+    registrationReplyKey = cfStringToQString(record->key, false);
+    tovraDestroyRegistrationJson(record);
+    return !secureJson.isEmpty() && !secureJsonId.isEmpty();
+}
+
+bool TovraRequestContext::processServerRegistrationResult()
+{
+    CFDataRef reply = qByteArrayToCFData(replyBody);
+    CFStringRef key = qStringToCFString(registrationReplyKey);
+    const QString text = cfStringToQString(tovraDecryptServerRegistration(reply, key), true);
+    if (reply)
+        CFRelease(reply);
+    if (key)
+        CFRelease(key);
+    QString reason;
+    if (text.isEmpty()) {
+        reason = QStringLiteral("decrypted JSON response is not valid.");
+    } else if (!parseReplyJson(QJsonDocument::fromJson(text.toUtf8()).object())) {
+        reason = QStringLiteral("result data is not valid.");
+    } else {
+        return true;
+    }
+    apiStatus = 9;
+    errorText = TovraAPICodeStrings::codeText(apiStatus);
+    qDebug().noquote() << typeName() + QStringLiteral(": Request failed. API Status = ") + errorText
+            + QStringLiteral(", ") + reason;
+    return false;
 }

@@ -65,6 +65,25 @@ public:
     // The task service this context was last posted to (re-posted there after its delay).
     void setPostedTo(TovraTaskService *service);
 
+    // Core-library conventions shared by every request.
+    // Success: the core status is 1 and the server API code 0.
+    bool succeeded() const { return status == 1 && apiStatus == 0; }
+    // The multipart body of a session request to url: "json_secure" = the request text the core
+    // library built, "json_id" = the session's app id, then "blob" when given. Stored in
+    // httpRequest. Null, with status set to the core status (-1 for an empty text) and nothing
+    // built, when the text is empty or the core status is not 1.
+    TovraHttpRequest *makeSessionBody(const QString &url, const QString &secureText, int coreStatus,
+                                      const QByteArray *blob = nullptr);
+    // Records a reply reader's outcome in status and apiStatus. On failure errorText gets the text
+    // of the API code (of the core status when the API code is 0) and the failure is logged.
+    bool digestReply(int coreStatus, int apiCode);
+    // The secure envelope: the identity fields (session mode) and buildRequestJson, encrypted into
+    // secureJson / secureJsonId. False when nothing may be sent.
+    bool buildSecureJson(bool sessionMode);
+    // Opens a registration-envelope reply with registrationReplyKey and hands the object to
+    // parseReplyJson; a reply that does not open or is refused gives apiStatus 9 and its text.
+    bool processServerRegistrationResult();
+
     int syncReason = 0;
     int requestType;
     quint32 responseReceived = 0;
@@ -99,5 +118,7 @@ public slots:
     void slotProcessDeferredTask();
 
 private:
+    bool sealRegistrationEnvelope(const QString &json);
+
     QPointer<TovraTaskService> m_postedTo;
 };

@@ -1,5 +1,6 @@
 #include "core/api/TovraTaskService.h"
 
+#include "core/api/TovraJobContext.h"
 #include "core/api/TovraRequestContext.h"
 #include "core/api/TovraTaskThread.h"
 
@@ -12,6 +13,7 @@ TovraTaskService::TovraTaskService(QObject *parent)
 {
     qRegisterMetaType<TovraRequestContext *>("TovraRequestContext*");
     qRegisterMetaType<TovraServiceState>("TovraServiceState");
+    qRegisterMetaType<TovraJobContext *>("TovraJobContext*");
     setObjectName(QStringLiteral("tovraTaskService"));
     m_thread.setObjectName(QStringLiteral("tovraTaskThread"));
     {
@@ -23,6 +25,11 @@ TovraTaskService::TovraTaskService(QObject *parent)
         connect(this, &TovraTaskService::signalLogout, m_worker, &TovraTaskThread::slotLogout,
                 Qt::QueuedConnection);
         connect(this, &TovraTaskService::signalMakeRequest, m_worker,
+                &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
+        connect(this, &TovraTaskService::signalMakeJob, m_worker, &TovraTaskThread::slotMakeJob,
+                Qt::QueuedConnection);
+        // The backup's validation runs like any posted request.
+        connect(m_worker, &TovraTaskThread::signalConvoBackupValidation, m_worker,
                 &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
         connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread.start(QThread::InheritPriority);
@@ -53,6 +60,15 @@ bool TovraTaskService::postRequest(TovraRequestContext *context, bool autoDelete
         context->delayMs = delay;
     context->setPostedTo(this);
     emit signalMakeRequest(context);
+    return true;
+}
+
+bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
+{
+    if (!job)
+        return false;
+    job->deleteWhenDone = deleteWhenDone;
+    emit signalMakeJob(job);
     return true;
 }
 

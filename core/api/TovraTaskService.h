@@ -6,6 +6,7 @@
 #include <QReadWriteLock>
 #include <QThread>
 
+class TovraJobContext;
 class TovraRequestContext;
 class TovraTaskThread;
 
@@ -20,6 +21,8 @@ public:
 
     // Sets the context's autoDelete, its delayMs when delay >= 0, and hands it to the worker.
     bool postRequest(TovraRequestContext *context, bool autoDelete, int delay);
+    // Stores deleteWhenDone in the job and hands it to the worker (profile jobs run there).
+    bool postJob(TovraJobContext *job, bool deleteWhenDone);
     bool login();
     bool logout();
     // The worker rebuilds its access managers before the next request; false without a worker.
@@ -39,6 +42,7 @@ signals:
     void signalLogout();
     void signalState(TovraServiceState state);
     void signalMakeRequest(TovraRequestContext *context);
+    void signalMakeJob(TovraJobContext *job);
 
 private:
     friend class TovraTaskThread;

@@ -1,6 +1,8 @@
 #include "core/api/TovraTaskThread.h"
 
 #include "core/api/TovraCertificatePins.h"
+#include "core/api/TovraCompletionRelay.h"
+#include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraRequestContext.h"
@@ -9,9 +11,11 @@
 #include "core/api/TovraServiceState.h"
 #include "core/api/TovraTaskService.h"
 #include "core/runtime/PowerFlags.h"
+#include "core/model/TovraConvo.h"
 #include "core/runtime/TovraEndpoints.h"
 
 #include <QDebug>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -26,6 +30,7 @@ namespace {
 QMutex s_handlerMutex;
 QHash<int, TovraTaskThread::TypeHandler> s_typeHandlers;
 TovraTaskThread::TypeHandler s_socketHandler = nullptr;
+TovraTaskHooks s_hooks;
 
 TovraTaskThread::TypeHandler typeHandler(int type)
 {
@@ -59,6 +64,44 @@ void TovraTaskThread::registerSocketHandler(TypeHandler handler)
 {
     QMutexLocker lock(&s_handlerMutex);
     s_socketHandler = handler;
+}
+
+void TovraTaskThread::setHooks(const TovraTaskHooks &hooks)
+{
+    QMutexLocker lock(&s_handlerMutex);
+    s_hooks = hooks;
+}
+
+TovraTaskHooks TovraTaskThread::hooks()
+{
+    QMutexLocker lock(&s_handlerMutex);
+    return s_hooks;
+}
+
+void tovraOnCompletion(TovraRequestContext *context, const std::function<void()> &fn)
+{
+    if (!context)
+        return;
+    const QMetaObject *meta = context->metaObject();
+    QMetaMethod completion;
+    for (int i = meta->methodOffset(); i < meta->methodCount() && !completion.isValid(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == "signalRequestCompleted")
+            completion = method;
+    }
+    for (int i = 0; i < meta->methodCount() && !completion.isValid(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == "signalRequestCompleted")
+            completion = method;
+    }
+    if (!completion.isValid())
+        return;
+    auto *relay = new TovraCompletionRelay(fn);
+    relay->moveToThread(context->thread());
+    relay->setParent(context);
+    const int fire = relay->metaObject()->indexOfSlot("fire()");
+    QObject::connect(context, completion, relay, relay->metaObject()->method(fire),
+                     Qt::DirectConnection);
 }
 
 TovraTaskThread::TovraTaskThread(TovraTaskService *service)
@@ -140,6 +183,7 @@ void TovraTaskThread::abortInFlight(const QString &reason)
 
 void TovraTaskThread::releaseReply(QNetworkReply *reply, TovraRequestContext *context)
 {
+    m_strictPins.remove(reply);
     if (context) {
         if (context->httpRequest && context->httpRequest->parent() == reply)
             context->httpRequest = nullptr; // freed with the reply
@@ -189,8 +233,8 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
     if (context->isSocketRequest) {
         if (TypeHandler open = socketHandler())
             open(this, context);
-        else
-            preempt(context, tr("Failure to create http request."));
+        else // the socket lives on the context's own thread: open it there
+            QMetaObject::invokeMethod(context, "slotOpenSession", Qt::QueuedConnection);
         return;
     }
     if (m_resetPending && m_state == WorkerLoggedIn) {
@@ -215,7 +259,198 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
         handler(this, context);
         return;
     }
-    postNetwork(context);
+    switch (context->requestType) {
+    case 4:
+        dispatchLogin(context);
+        return;
+    case 10:
+        convoBackupGate(context);
+        return;
+    case 12:
+        contactBackupGate(context);
+        return;
+    default:
+        postNetwork(context);
+    }
+}
+
+void TovraTaskThread::dispatchLogin(TovraRequestContext *context)
+{
+    auto *steps = dynamic_cast<TovraLoginSteps *>(context);
+    if (!steps) {
+        postNetwork(context);
+        return;
+    }
+    switch (steps->loginPhase()) {
+    case 1:
+        switch (steps->nextLoginStep()) {
+        case 2:
+            qDebug("USER LOGIN (INIT): Posting migrate to 117 request.");
+            steps->startMigrationRequest();
+            return;
+        case 3:
+            qDebug("USER LOGIN (INIT): Entering change password registration.");
+            steps->enterChangePasswordRegistration();
+            return;
+        case 5:
+            qDebug("USER LOGIN (INIT): Posting login request.");
+            postNetwork(context);
+            return;
+        default: {
+            qDebug("USER LOGIN (INIT): Entering error return.");
+            const bool deleteWhenDone = context->autoDelete;
+            context->emitCompleted();
+            if (deleteWhenDone)
+                context->deleteLater();
+            return;
+        }
+        }
+    case 3:
+        qDebug("USER LOGIN (CHANGE PASSWORD REGISTER): Entering change password registration.");
+        steps->enterChangePasswordRegistration();
+        return;
+    case 4:
+        qDebug("USER LOGIN (CHANGE PASSWORD LOGIN): Posting login request.");
+        postNetwork(context);
+        return;
+    case 5:
+        qDebug("USER LOGIN (LOGIN): Posting login request.");
+        postNetwork(context);
+        return;
+    default:
+        return;
+    }
+}
+
+void TovraTaskThread::completeUnsent(TovraRequestContext *context)
+{
+    if (context->autoDelete) {
+        context->deleteLater();
+        return;
+    }
+    context->emitCompleted();
+}
+
+void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
+{
+    if (!TovraCore::TovraConvo::convoBackupNeeded.load() || m_holdConvoBackup) {
+        completeUnsent(context);
+        return;
+    }
+    const TovraTaskHooks h = hooks();
+    const QList<TovraCore::TovraUser *> users =
+        h.usersNeedingValidation ? h.usersNeedingValidation() : QList<TovraCore::TovraUser *>();
+    if (users.isEmpty()) {
+        postNetwork(context);
+        return;
+    }
+    TovraRequestContext *validation = h.makeBackupValidation ? h.makeBackupValidation(users) : nullptr;
+    if (!validation) {
+        preempt(context, tr("Failure to create http request."));
+        return;
+    }
+    validation->setArgument(kBackupArgument, QVariant::fromValue(static_cast<QObject *>(context)));
+    QPointer<TovraTaskThread> self(this);
+    QPointer<TovraRequestContext> guarded(validation);
+    tovraOnCompletion(validation, [self, guarded] {
+        if (self && guarded)
+            self->slotConvoBackupValidation(guarded);
+    });
+    emit signalConvoBackupValidation(validation);
+}
+
+void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation)
+{
+    if (!validation)
+        return;
+    auto *backup = qobject_cast<TovraRequestContext *>(
+        validation->getArgument(kBackupArgument).value<QObject *>());
+    validation->argumentMap.remove(kBackupArgument);
+    const int api = validation->apiStatus;
+    const int coreStatus = validation->status;
+    const QString text = validation->errorText;
+    validation->deleteLater();
+    if (!backup)
+        return;
+    if (api != 0 || coreStatus != 1) {
+        qDebug().noquote() << QStringLiteral("TASK SERVICE: convoBackupValidation error:") << text;
+        // The backup ends with the validation's reason rather than waiting for ever.
+        backup->apiStatus = api != 0 ? api : -100;
+        if (coreStatus != 1)
+            backup->status = coreStatus;
+        backup->errorText = text;
+        abortRequest(backup, text, nullptr);
+        return;
+    }
+    postNetwork(backup);
+}
+
+void TovraTaskThread::contactBackupGate(TovraRequestContext *context)
+{
+    const TovraTaskHooks h = hooks();
+    if (h.contactBackupPending && h.contactBackupPending() && !m_holdContactBackup)
+        postNetwork(context);
+    else
+        completeUnsent(context);
+}
+
+void TovraTaskThread::slotMakeJob(TovraJobContext *job)
+{
+    QReadLocker lock(&m_lock);
+    auto *profileJob = qobject_cast<TovraProfileJobContext *>(job);
+    if (!job || job->jobType != TovraJobContext::ProfileJob || !profileJob)
+        return;
+    runProfileJob(profileJob);
+}
+
+void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
+{
+    const bool online = isOnline();
+    if (!online) {
+        qDebug("GET USER PROFILES JOB: Could not complete request. No Network Connectivity.");
+        job->finish(tr("No Network Connectivity."));
+        return;
+    }
+    if (m_state != WorkerLoggedIn || !m_managerA) {
+        qDebug("GET USER PROFILES JOB: Could not complete request. Task Service not logged in.");
+        job->finish(notLoggedInText());
+        return;
+    }
+    if (systemSleeping.load()) {
+        job->finish(tr("Host Sleep"));
+        return;
+    }
+    if (job->users().isEmpty()) {
+        qDebug("GET USER PROFILES JOB: No qualifying users to refresh, request competed.");
+        job->finish(tr("No qualifying users to refresh."));
+        return;
+    }
+    const TovraTaskHooks h = hooks();
+    QNetworkAccessManager *const managers[] = { m_managerA, m_managerB, m_managerC };
+    int turn = 0;
+    int sent = 0;
+    for (TovraCore::TovraUser *user : job->users()) {
+        TovraRequestContext *context = h.makeProfileRequest ? h.makeProfileRequest(user, job) : nullptr;
+        if (!context) {
+            qDebug("GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
+            continue;
+        }
+        context->requestId = ++m_jobRequestCounter;
+        context->autoDelete = true;
+        context->parentJob = job;
+        if (!context->makeRequest()) {
+            qDebug("GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
+            if (context->httpRequest && !context->httpRequest->parent())
+                delete context->httpRequest;
+            delete context;
+            continue;
+        }
+        sendThrough(managers[turn], context, true);
+        turn = (turn + 1) % 3;
+        ++sent;
+    }
+    if (sent == 0)
+        job->finish(tr("Failure to create http request."));
 }
 
 void TovraTaskThread::postNetwork(TovraRequestContext *context)
@@ -246,29 +481,7 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
             m_managerA->connectToHostEncrypted(base.host(), quint16(base.port(443)),
                                                QSslConfiguration::defaultConfiguration());
         }
-        // The pins may have changed since the last request: take the current default each time.
-        QNetworkReply *reply = nullptr;
-        TovraHttpRequest *body = context->httpRequest;
-        if (body) {
-            m_multipartRequest.setOriginatingObject(context);
-            m_multipartRequest.setUrl(body->requestUrl);
-            m_multipartRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-            m_multipartRequest.setTransferTimeout(m_transferTimeoutMs);
-            reply = body->isPost ? m_managerA->post(m_multipartRequest, body)
-                                 : m_managerA->get(m_multipartRequest);
-        } else {
-            m_jsonRequest.setOriginatingObject(context);
-            m_jsonRequest.setUrl(context->jsonUrl);
-            m_jsonRequest.setRawHeader("Content-Type",
-                                       QByteArray(TovraServerKeys::kJsonContentType.data()));
-            m_jsonRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-            m_jsonRequest.setTransferTimeout(m_transferTimeoutMs);
-            reply = m_managerA->post(m_jsonRequest, context->jsonBody);
-        }
-        m_inFlight.insert(reply, context);
-        connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPins(reply); });
-        context->setReply(reply);
-        context->adoptHttpRequest();
+        sendThrough(m_managerA, context, false);
         return;
     }
     if (online) {
@@ -280,6 +493,34 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
     qDebug().noquote() << context->typeName()
             + QStringLiteral(": Could not complete request. No Network Connectivity.");
     preempt(context, tr("No Network Connectivity."));
+}
+
+void TovraTaskThread::sendThrough(QNetworkAccessManager *manager, TovraRequestContext *context,
+                                  bool strictPins)
+{
+    // The pins may have changed since the last request: take the current default each time.
+    QNetworkReply *reply = nullptr;
+    TovraHttpRequest *body = context->httpRequest;
+    if (body) {
+        m_multipartRequest.setOriginatingObject(context);
+        m_multipartRequest.setUrl(body->requestUrl);
+        m_multipartRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+        m_multipartRequest.setTransferTimeout(m_transferTimeoutMs);
+        reply = body->isPost ? manager->post(m_multipartRequest, body) : manager->get(m_multipartRequest);
+    } else {
+        m_jsonRequest.setOriginatingObject(context);
+        m_jsonRequest.setUrl(context->jsonUrl);
+        m_jsonRequest.setRawHeader("Content-Type", QByteArray(TovraServerKeys::kJsonContentType.data()));
+        m_jsonRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+        m_jsonRequest.setTransferTimeout(m_transferTimeoutMs);
+        reply = manager->post(m_jsonRequest, context->jsonBody);
+    }
+    m_inFlight.insert(reply, context);
+    if (strictPins)
+        m_strictPins.insert(reply);
+    connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPins(reply); });
+    context->setReply(reply);
+    context->adoptHttpRequest();
 }
 
 void TovraTaskThread::preempt(TovraRequestContext *context, const QString &reason)
@@ -324,7 +565,7 @@ void TovraTaskThread::checkPins(QNetworkReply *reply)
     if (TovraCertificatePins::validateChain(reply->sslConfiguration().peerCertificateChain()))
         return;
     const TovraRequestContext *context = it.value().data();
-    if (context && context->skipPinning)
+    if (context && context->skipPinning && !m_strictPins.contains(reply))
         return;
     qDebug("TASK SERVICE: certificate pin check failed, request aborted.");
     reply->abort(); // finishes with OperationCanceledError

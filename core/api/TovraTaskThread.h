@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QReadWriteLock>
@@ -11,12 +12,52 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkConfigurationManager;
 class QNetworkReply;
+class TovraJobContext;
+class TovraProfileJobContext;
 class TovraRequestContext;
 class TovraTaskService;
+namespace TovraCore {
+class TovraUser;
+}
+
+// What the worker needs of the data model and of request classes defined in later layers, set
+// once on the GUI thread before the service starts. An empty hook means the piece is not there.
+struct TovraTaskHooks
+{
+    // The profile request (type 9) of a job for one user; null when it cannot be made.
+    std::function<TovraRequestContext *(TovraCore::TovraUser *user, TovraProfileJobContext *job)>
+        makeProfileRequest;
+    // The users whose keys must be validated before a conversation backup.
+    std::function<QList<TovraCore::TovraUser *>()> usersNeedingValidation;
+    // The user validation (type 6) for those users; null when it cannot be made.
+    std::function<TovraRequestContext *(const QList<TovraCore::TovraUser *> &users)> makeBackupValidation;
+    // The contact manager has a contact backup pending.
+    std::function<bool()> contactBackupPending;
+};
+
+// The steps of a sign-in request (type 4) that the worker drives by the context's phase: 1 init,
+// 3 change-password registration, 4 change-password login, 5 login.
+class TovraLoginSteps
+{
+public:
+    virtual int loginPhase() const = 0;
+    // 2 migrate to the new server API, 3 change-password registration, 5 login, other = error.
+    virtual int nextLoginStep() = 0;
+    virtual void startMigrationRequest() = 0;
+    virtual void enterChangePasswordRegistration() = 0;
+
+protected:
+    ~TovraLoginSteps() = default;
+};
+
+// Connects a context's completion signal (whatever its class) to fn, called where the signal is
+// emitted. The connection ends with the context.
+void tovraOnCompletion(TovraRequestContext *context, const std::function<void()> &fn);
 
 // The task service's worker. Lives on the service's thread and is reached only through queued
 // signals, except for the flag setters. Every context it receives completes exactly once: through
@@ -34,6 +75,10 @@ public:
     static void registerTypeHandler(int requestType, TypeHandler handler);
     // Opens the web-socket session of a socket request context.
     static void registerSocketHandler(TypeHandler handler);
+    static void setHooks(const TovraTaskHooks &hooks);
+    static TovraTaskHooks hooks();
+    // Argument id under which a backup validation carries its conversation backup.
+    static constexpr int kBackupArgument = 29;
 
     explicit TovraTaskThread(TovraTaskService *service);
     ~TovraTaskThread() override;
@@ -52,17 +97,30 @@ public:
     void abortRequest(TovraRequestContext *context, const QString &reason, QNetworkReply *reply);
     bool isOnline();
 
+    int jobRequestCounter() const { return m_jobRequestCounter; }
+
 signals:
     void signalNetworkStatus(bool up);
+    void signalConvoBackupValidation(TovraRequestContext *validation);
 
 public slots:
     void slotLogin();
     void slotLogout();
     void slotMakeRequest(TovraRequestContext *context);
+    void slotMakeJob(TovraJobContext *job);
+    void slotConvoBackupValidation(TovraRequestContext *validation);
     void slotSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void slotTaskResponse(QNetworkReply *reply);
 
 private:
+    // Sends through one manager; pins are always checked when strictPins is set.
+    void sendThrough(QNetworkAccessManager *manager, TovraRequestContext *context, bool strictPins);
+    void dispatchLogin(TovraRequestContext *context);
+    void convoBackupGate(TovraRequestContext *context);
+    void contactBackupGate(TovraRequestContext *context);
+    // A gate that stays closed: nothing to send, the waiting receiver still hears of it.
+    void completeUnsent(TovraRequestContext *context);
+    void runProfileJob(TovraProfileJobContext *job);
     void resetNetwork();
     void releaseManagers();
     // Ends every request still on the wire with the reason (their managers are going away).
@@ -87,4 +145,5 @@ private:
     std::atomic<int> m_transferTimeoutMs { 0 };
     // Requests on the wire and their contexts; a reply not found here was already finished.
     QHash<QNetworkReply *, QPointer<TovraRequestContext>> m_inFlight;
+    QSet<QNetworkReply *> m_strictPins;
 };

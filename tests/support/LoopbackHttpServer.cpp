@@ -126,6 +126,7 @@ QString LoopbackHttpServer::baseUrl() const
 
 void LoopbackHttpServer::setReply(const QByteArray &path, const Reply &reply)
 {
+    m_handlers.remove(path);
     m_replies.insert(path, reply);
 }
 
@@ -175,13 +176,15 @@ void LoopbackHttpServer::onReadyRead(QSslSocket *socket)
     const QByteArray path = query < 0 ? request.path : request.path.left(query);
     m_requests.append(request);
     emit requestReceived(path);
-    answer(socket, path);
+    answer(socket, path, request);
 }
 
-void LoopbackHttpServer::answer(QSslSocket *socket, const QByteArray &path)
+void LoopbackHttpServer::answer(QSslSocket *socket, const QByteArray &path, const Request &request)
 {
     Reply reply;
-    if (m_replies.contains(path))
+    if (m_handlers.contains(path))
+        reply = m_handlers.value(path)(request);
+    else if (m_replies.contains(path))
         reply = m_replies.value(path);
     else
         reply.status = 404;
@@ -208,4 +211,10 @@ void LoopbackHttpServer::answer(QSslSocket *socket, const QByteArray &path)
         QTimer::singleShot(reply.delayMs, socket, send);
     else
         send();
+}
+
+void LoopbackHttpServer::setHandler(const QByteArray &path, const Handler &handler)
+{
+    m_replies.remove(path);
+    m_handlers.insert(path, handler);
 }

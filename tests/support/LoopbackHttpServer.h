@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
+
 // An HTTPS peer on 127.0.0.1 (port chosen by the system) for tests. It presents the given test
 // certificate, records every request as it arrived on the wire (method, path, headers in order,
 // body, multipart parts) and answers each path with its canned reply: a status and body, after a
@@ -61,6 +63,9 @@ public:
 
     // The reply for a path (without query); other paths get 404.
     void setReply(const QByteArray &path, const Reply &reply);
+    // Answers a path from the request as it arrived (a server that opens what it was sent).
+    using Handler = std::function<Reply(const Request &request)>;
+    void setHandler(const QByteArray &path, const Handler &handler);
 
     QList<Request> requests() const { return m_requests; }
     int encryptedConnections() const { return m_encrypted; }
@@ -73,10 +78,11 @@ protected:
 
 private:
     void onReadyRead(QSslSocket *socket);
-    void answer(QSslSocket *socket, const QByteArray &path);
+    void answer(QSslSocket *socket, const QByteArray &path, const Request &request);
 
     TestCertificate m_certificate;
     QHash<QByteArray, Reply> m_replies;
+    QHash<QByteArray, Handler> m_handlers;
     QHash<QSslSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
     int m_encrypted = 0;

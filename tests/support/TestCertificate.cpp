@@ -45,7 +45,7 @@ bool addExtension(X509 *cert, int nid, const char *value)
 
 } // namespace
 
-TestCertificate makeTestCertificate(const QString &commonName)
+TestCertificate makeTestCertificate(const QString &commonName, bool asAuthority)
 {
     KeyPtr key(EVP_EC_gen("P-256"));
     CertPtr cert(X509_new());
@@ -68,7 +68,8 @@ TestCertificate makeTestCertificate(const QString &commonName)
                                reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     if (!addExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1")
-        || !addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE")
+        || !addExtension(cert.get(), NID_basic_constraints,
+                         asAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE")
         || !addExtension(cert.get(), NID_ext_key_usage, "serverAuth"))
         return TestCertificate();
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)

@@ -13,7 +13,9 @@ struct TestCertificate
     bool isValid() const { return !certificate.isNull() && !key.isNull(); }
 };
 
-TestCertificate makeTestCertificate(const QString &commonName = QStringLiteral("localhost"));
+// asAuthority: the certificate may also stand as its own trusted root (added to a CA list).
+TestCertificate makeTestCertificate(const QString &commonName = QStringLiteral("localhost"),
+                                    bool asAuthority = false);
 
 // A fresh EC public key on the named curve ("P-521", "P-256") as PEM "PUBLIC KEY" text.
 QByteArray makeTestPublicKeyPem(const char *curve);

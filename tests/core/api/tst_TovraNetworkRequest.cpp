@@ -96,7 +96,7 @@ void tst_TovraNetworkRequest::emptyCredentialStillGivesBasicHeader()
 void tst_TovraNetworkRequest::multipartPostOnTheWire()
 {
     m_server->setReply("/117/src/setGroupBackup.php", { 200, "ok" });
-    TestRequestContext context(10);
+    TestRequestContext context(19); // a plain request: the backup types pass gates first
     context.url = endpointUrl(TovraEndpoint::SetGroupBackup);
     const QByteArray blob = QByteArray("\x00\x01\r\n--binary\xff", 14);
     context.blob = blob;

@@ -1,0 +1,105 @@
+#include "core/api/TovraProfileJobContext.h"
+
+#include "core/model/TovraUser.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+namespace {
+
+QMutex s_timesMutex;
+QHash<QString, qint64> s_requestTimes; // by userIDHash
+qint64 (*s_clock)() = nullptr;
+
+qint64 nowSeconds()
+{
+    return s_clock ? s_clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
+TovraProfileJobContext::TovraProfileJobContext(const QList<TovraCore::TovraUser *> &users,
+                                               bool needsBackup)
+    : TovraJobContext(ProfileJob, 0, 0)
+    , needsBackup(needsBackup)
+{
+    for (TovraCore::TovraUser *user : users) {
+        if (!skipProfileFetch(user))
+            m_users.append(user);
+    }
+    itemCount = m_users.size();
+}
+
+TovraProfileJobContext::TovraProfileJobContext(TovraCore::TovraUser *user, bool needsBackup)
+    : TovraJobContext(ProfileJob, 0, 1)
+    , needsBackup(needsBackup)
+{
+    if (!skipProfileFetch(user))
+        m_users.append(user);
+}
+
+bool TovraProfileJobContext::skipProfileFetch(TovraCore::TovraUser *user)
+{
+    if (!user || user->deleted || user->isHidden || user->isBlocked)
+        return true;
+    int status = 0;
+    if (TovraCore::TovraUser::signingKeyFromCore(user, &status).isEmpty() || status != 1)
+        return true;
+    return !profileFetchDue(user);
+}
+
+bool TovraProfileJobContext::profileFetchDue(TovraCore::TovraUser *user)
+{
+    const qint64 last = lastProfileRequestTime(user);
+    const qint64 now = nowSeconds();
+    return last <= now && now - last >= kRefetchSeconds;
+}
+
+qint64 TovraProfileJobContext::lastProfileRequestTime(const TovraCore::TovraUser *user)
+{
+    QMutexLocker lock(&s_timesMutex);
+    return user ? s_requestTimes.value(user->userIDHash, 0) : 0;
+}
+
+void TovraProfileJobContext::setLastProfileRequestTime(const TovraCore::TovraUser *user,
+                                                       qint64 seconds)
+{
+    if (!user)
+        return;
+    QMutexLocker lock(&s_timesMutex);
+    s_requestTimes.insert(user->userIDHash, seconds);
+}
+
+void TovraProfileJobContext::setClockForTesting(qint64 (*now)())
+{
+    s_clock = now;
+}
+
+void TovraProfileJobContext::finish(const QString &reason)
+{
+    bool expected = false;
+    if (!m_finished.compare_exchange_strong(expected, true))
+        return;
+    {
+        QWriteLocker locker(&lock);
+        if (!reason.isNull()) {
+            aborted = true;
+            errorText = reason;
+        }
+    }
+    emit signalJobCompleted(this);
+    if (deleteWhenDone)
+        deleteLater();
+}
+
+void TovraProfileJobContext::profileRequestDone(bool ok, const QString &reason)
+{
+    const int done = ++finishedCount;
+    if (!ok)
+        finish(reason.isNull() ? QStringLiteral("") : reason);
+    else if (done >= itemCount)
+        finish(QString());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/api/TovraJobContext.h"
+
+#include <QList>
+
+namespace TovraCore {
+class TovraUser;
+}
+
+// A list of users whose profiles are fetched again: the task service sends one profile request per
+// user and the job reports once through signalJobCompleted.
+class TovraProfileJobContext : public TovraJobContext
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kRefetchSeconds = 1800;
+
+    // Keeps the users whose profile is due (skipProfileFetch false); itemCount = number kept.
+    TovraProfileJobContext(const QList<TovraCore::TovraUser *> &users, bool needsBackup);
+    TovraProfileJobContext(TovraCore::TovraUser *user, bool needsBackup);
+
+    // Released, hidden or blocked users, users without a signing key and users asked for within
+    // the last 1800 s are skipped.
+    static bool skipProfileFetch(TovraCore::TovraUser *user);
+    static bool profileFetchDue(TovraCore::TovraUser *user);
+    // When the user's profile was last requested (seconds since 1970; 0 = never). Any thread.
+    static qint64 lastProfileRequestTime(const TovraCore::TovraUser *user);
+    static void setLastProfileRequestTime(const TovraCore::TovraUser *user, qint64 seconds);
+    // Replaces the clock of profileFetchDue for tests; empty restores the system clock.
+    static void setClockForTesting(qint64 (*now)());
+
+    // Ends the job once: marks it aborted with the reason (empty: a success), emits
+    // signalJobCompleted and, with deleteWhenDone, releases it. Later calls do nothing.
+    void finish(const QString &reason);
+    // One profile request answered; the last one (or a failure) finishes the job.
+    void profileRequestDone(bool ok, const QString &reason);
+    bool isFinished() const { return m_finished.load(); }
+
+    const QList<TovraCore::TovraUser *> &users() const { return m_users; }
+    const bool needsBackup;
+
+signals:
+    void signalJobCompleted(TovraProfileJobContext *job);
+
+private:
+    QList<TovraCore::TovraUser *> m_users; // not owned
+    std::atomic<bool> m_finished { false };
+};

@@ -1,0 +1,756 @@
+#include "core/api/TovraSession.h"
+
+#include "core/api/TovraSessionBridge.h"
+#include "core/api/TovraTaskThread.h"
+#include "core/model/TovraAccount.h"
+#include "core/model/TovraContactMan.h"
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraKeyPairFactory.h"
+#include "core/model/TovraModelSession.h"
+#include "core/model/TovraStateSyncMan.h"
+#include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraAppClock.h"
+#include "core/runtime/TovraAppContext.h"
+#include "core/runtime/TovraDirectories.h"
+#include "core/runtime/TovraEndpoints.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraDeviceMan.h"
+#include "core/store/TovraMachineIdentity.h"
+#include "platform/tovracore/TovraCore.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+namespace {
+
+std::atomic<TovraCore::TovraSession *> s_activeSession { nullptr };
+
+QMutex s_busyMutex;
+QStringList s_busyServices;
+std::atomic<int> s_closeWaitMs { 30000 };
+// The process-wide key-pair factory: made by the first clock start, deleted by closeSession.
+std::unique_ptr<TovraCore::TovraKeyPairFactory> s_keyPairFactory;
+
+const char kStorageKeyFile[] = "skc.tvr";
+const char kStorageCipherFile[] = "skd.tvr";
+const char kDeviceKeyFile[] = "dkc.tvr";
+const char kDeviceCipherFile[] = "dkd.tvr";
+const char kDeviceSettingsFile[] = "ds.tvr";
+
+QString dataFile(const char *name)
+{
+    return runtimeDataFilePath(QLatin1String(name));
+}
+
+// Empty when missing or unreadable.
+QByteArray readDataFile(const char *name)
+{
+    QFile file(dataFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Key material: the file appears whole or not at all, readable by its owner only.
+bool writeKeyFile(const char *name, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QSaveFile file(dataFile(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void removeDataFile(const char *name)
+{
+    QFile::remove(dataFile(name));
+}
+
+// The two values of a cache record, copied out before the record is freed.
+struct CachePair
+{
+    QByteArray cipherData;
+    QByteArray key;
+};
+
+CachePair takeCache(TovraPasswordCache *cache)
+{
+    CachePair pair;
+    if (cache) {
+        pair.cipherData = cfDataToQByteArray(cache->cipherData, false);
+        pair.key = cfDataToQByteArray(cache->key, false);
+        freePasswordCache(cache);
+    }
+    return pair;
+}
+
+QString cfText(CFStringRef text)
+{
+    return cfStringToQString(text, false);
+}
+
+int cfInt(CFNumberRef number)
+{
+    return number ? int(cfNumberToLongLong(number, false)) : -1;
+}
+
+void copyReceipt(const TovraLoginReceipt &r, TovraCore::TovraLoginResult *out)
+{
+    out->updateAvailable = r.updateAvailable != 0;
+    out->upgradeRequired = r.upgradeRequired != 0;
+    out->serverTime = cfInt(r.serverTime);
+    out->receiptFlag4 = r.flag4 != 0;
+    out->unlockState = r.unlockState;
+    out->receiptNumber28 = cfInt(r.number28);
+    out->loginMessage = cfText(r.loginMessage);
+    out->syncList = cfArrayToQStringList(r.syncList, false);
+    out->receiptInteger12 = r.integer12;
+    out->passwordChanged = r.accountState == 1;
+    out->deviceSuspended = r.accountState == 2;
+    out->receiptNumber15 = cfInt(r.number15);
+    out->switchboardAddress = cfText(r.switchboardAddress);
+    out->switchboardToken = cfText(r.switchboardToken);
+    out->fileStorage1 = cfText(r.storage21);
+    out->fileStorage2 = cfText(r.storage18);
+    out->fileStorage3 = cfText(r.storage19);
+    out->fileStorage4 = cfText(r.storage20);
+    out->messageSuppressed = r.messageSuppressed != 0;
+    out->networkId = cfText(r.networkId);
+    out->networkVersion = r.networkVersion;
+    out->verifyInfo = cfDataToQByteArray(r.verifyInfo, false);
+    out->userSettingsJson = cfText(r.userSettings);
+    out->directoryServerAddress = cfText(r.directoryServerAddress);
+    out->receiptText30 = cfText(r.text30);
+    out->furtherStepPending = r.furtherStepPending != 0;
+    out->ssoToken1 = cfText(r.ssoText32);
+    out->ssoToken2 = cfText(r.ssoText33);
+    out->migrationFlag = r.migrationFlag != 0;
+}
+
+qint64 highestKeyPairIdentifier()
+{
+    if (!TovraDBAdapter::isOpen())
+        return 0;
+    QMutexLocker lock(&TovraDBAdapter::databaseMutex());
+    QSqlQuery query = TovraDBAdapter::runDatabaseQuery(
+        QStringLiteral("SELECT identifier FROM Tovra_KeyPair ORDER by identifier DESC LIMIT 1"));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+} // namespace
+
+namespace TovraCore {
+
+TovraSession::TovraSession(TovraAccount *account, const QString &password, const QString &userSid,
+                           int buildNumber)
+{
+    if (activeSession())
+        return; // one session at a time: this one stays inert
+    const QByteArray keyMaterial =
+        password.isEmpty() ? loadStorageKeyCache() : TovraDBAdapter::readRawKeyBlob();
+    m_account = account;
+    int status = openCoreSession(password, keyMaterial, userSid, buildNumber);
+    if (status == -7 && !password.isEmpty())
+        status = openCoreSession(password, TovraDBAdapter::readKeyBlob(1), userSid, buildNumber);
+    setRegistrationContext(&status);
+    if (status != 1) {
+        m_account = nullptr;
+        qDebug().noquote() << QStringLiteral("login failed with status %1").arg(status);
+        return;
+    }
+    s_activeSession.store(this);
+    setSessionClosing(false);
+    qDebug("TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
+    m_deviceMan = std::make_unique<TovraDeviceMan>();
+    m_contactMan = std::make_unique<TovraContactMan>();
+    m_stateSyncMan = std::make_unique<TovraStateSyncMan>();
+}
+
+TovraSession::~TovraSession()
+{
+    m_appClock.reset();
+    m_stateSyncMan.reset();
+    m_contactMan.reset();
+    m_deviceMan.reset();
+    TovraSession *self = this;
+    s_activeSession.compare_exchange_strong(self, nullptr);
+    if (m_account)
+        m_account->reap();
+}
+
+int TovraSession::openCoreSession(const QString &password, const QByteArray &keyMaterial,
+                                  const QString &userSid, int buildNumber)
+{
+    TovraAccount *a = m_account;
+    if (!a || userSid.isEmpty() || (password.isEmpty() && keyMaterial.isEmpty()))
+        return -1;
+    const qint64 highest = highestKeyPairIdentifier();
+    if (a->lastAPID < highest) {
+        a->lastAPID = highest;
+        a->dirty = true;
+        a->save();
+    }
+    CFDataRef userName = qByteArrayToCFData(a->userName), appID = qByteArrayToCFData(a->appID),
+              refresh = qByteArrayToCFData(a->refreshKey),
+              ePrivate = qByteArrayToCFData(a->ePrivateKey),
+              signing = qByteArrayToCFData(a->userSigningKey),
+              verify = qByteArrayToCFData(a->verifyInfo);
+    CFNumberRef lastApid = cfNumberFromLongLong(a->lastAPID);
+    TovraSavedCtx *saved = nullptr;
+    int status = initSavedCtxDisk(&saved, userName, appID, refresh, ePrivate, signing, lastApid,
+                                  verify, nullptr);
+    for (CFTypeRef v : { CFTypeRef(userName), CFTypeRef(appID), CFTypeRef(refresh),
+                         CFTypeRef(ePrivate), CFTypeRef(signing), CFTypeRef(verify),
+                         CFTypeRef(lastApid) }) {
+        if (v)
+            CFRelease(v);
+    }
+    if (status != 1 || !saved) {
+        freeSavedCtx(saved);
+        return status == 1 ? -1 : status;
+    }
+    CFNumberRef build = cfNumberFromLong(buildNumber);
+    CFStringRef sid = qStringToCFString(userSid);
+    CFDataRef settings = qByteArrayToCFData(readDataFile(kDeviceSettingsFile));
+    CFDataRef keys = qByteArrayToCFData(keyMaterial);
+    TovraSessionCtx *handle = nullptr;
+    status = 0;
+    if (!password.isEmpty()) {
+        CFStringRef pw = qStringToCFString(password);
+        handle = initSessionWithSavedCtxGenNewContext(saved, build, sid, settings, pw, nullptr, keys,
+                                                      &status);
+        CFRelease(pw);
+    } else {
+        handle = initSessionWithStorageKeys(saved, build, sid, settings, keys, &status);
+    }
+    freeSavedCtx(saved);
+    for (CFTypeRef v : { CFTypeRef(build), CFTypeRef(sid), CFTypeRef(settings), CFTypeRef(keys) }) {
+        if (v)
+            CFRelease(v);
+    }
+    if (handle && !tovraIsError(status))
+        setActiveContext(handle);
+    else if (handle)
+        logoutActiveSession(handle);
+    return status;
+}
+
+TovraSession *TovraSession::activeSession()
+{
+    return s_activeSession.load();
+}
+
+void TovraSession::setActiveContext(TovraSessionCtx *context)
+{
+    TovraSessionCtx *previous = activeSessionContext();
+    if (previous && previous != context)
+        logoutActiveSession(previous);
+    setActiveSessionContext(context);
+}
+
+void TovraSession::logout()
+{
+    setActiveContext(nullptr);
+}
+
+bool TovraSession::closeSession(bool force)
+{
+    setSessionClosing(true);
+    if (!force) {
+        // Queued service-state changes remove busy entries, so the caller's events keep running.
+        QElapsedTimer waited;
+        waited.start();
+        while (!tovraBusyServices().isEmpty()) {
+            if (waited.elapsed() >= s_closeWaitMs.load()) {
+                qDebug().noquote() << QStringLiteral(
+                    "TovraSession::closeSession(): busy services did not stop in time, closing "
+                    "anyway: %1").arg(tovraBusyServices().join(QStringLiteral(", ")));
+                break;
+            }
+            QThread::yieldCurrentThread();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+    TovraSession *session = activeSession();
+    if (!session) {
+        // Nothing to close; a flag left set would refuse every later sign-in.
+        setSessionClosing(false);
+        return false;
+    }
+    s_keyPairFactory.reset();
+    session->stopAppClock();
+    TovraConvo::deleteAllConvos();
+    delete session; // clears the active pointer, the clock and the managers
+    qDebug("TovraSession::closeSession(): Closing session");
+    setActiveContext(nullptr);
+    setSessionClosing(false);
+    return true;
+}
+
+std::unique_ptr<TovraLoginResult> TovraSession::processLoginResponse(const QByteArray &reply)
+{
+    auto result = std::make_unique<TovraLoginResult>();
+    CFDataRef data = qByteArrayToCFData(reply);
+    int apiCode = 0;
+    TovraLoginReceipt *receipt = tovraLoginProcessResult(activeSessionContext(), data, &apiCode);
+    if (data)
+        CFRelease(data);
+    if (receipt)
+        copyReceipt(*receipt, result.get());
+    freeTovraLoginReceipt(receipt);
+    result->apiCode = apiCode;
+    if (apiCode == 0 && receipt) {
+        startAppClock(result->serverTime, false);
+        if (m_stateSyncMan && !result->syncList.isEmpty())
+            m_stateSyncMan->deleteMessages(result->syncList);
+        if (!result->directoryServerAddress.isEmpty())
+            setConfiguredDirectoryBaseUrl(result->directoryServerAddress);
+    }
+    return result;
+}
+
+void TovraSession::startAppClock(qint64 serverTime, bool keepTime)
+{
+    const bool made = !m_appClock;
+    if (made) // the clock queues its own first "starttimer"
+        m_appClock = std::make_unique<TovraAppClock>(serverTime, 1, 1000);
+    else if (!keepTime)
+        QMetaObject::invokeMethod(m_appClock->worker(), "setcurrenttime", Qt::QueuedConnection,
+                                  Q_ARG(qint64, serverTime));
+    if (!s_keyPairFactory && !TovraKeyPairFactory::keyPairFactory())
+        s_keyPairFactory = std::make_unique<TovraKeyPairFactory>();
+    if (!made)
+        QMetaObject::invokeMethod(m_appClock->worker(), "starttimer", Qt::QueuedConnection);
+}
+
+void TovraSession::stopAppClock()
+{
+    if (m_appClock)
+        QMetaObject::invokeMethod(m_appClock->worker(), "stoptimer", Qt::QueuedConnection);
+}
+
+QString TovraSession::loginRequestString(const QString &userId, bool flagA, quint8 flagB,
+                                         const QString &text1, const QString &text2,
+                                         const QString &text3)
+{
+    CFStringRef user = qStringToCFString(userId), t1 = qStringToCFString(text1),
+                t2 = qStringToCFString(text2), t3 = qStringToCFString(text3);
+    int status = 0;
+    CFStringRef text = activeSessionLoginString(activeSessionContext(), &status, user, flagA, flagB,
+                                                t1, t2, t3);
+    for (CFTypeRef v : { CFTypeRef(user), CFTypeRef(t1), CFTypeRef(t2), CFTypeRef(t3) }) {
+        if (v)
+            CFRelease(v);
+    }
+    setRegistrationContext(&status);
+    const QString result = cfStringToQString(text, true);
+    return tovraIsError(status) ? QString() : result;
+}
+
+int TovraSession::unlockWithPassword(const QString &password)
+{
+    CFStringRef pw = qStringToCFString(password);
+    CFDataRef blob = qByteArrayToCFData(TovraDBAdapter::readRawKeyBlob());
+    const int status = unlockSessionWithPassword(pw, blob);
+    if (pw)
+        CFRelease(pw);
+    if (blob)
+        CFRelease(blob);
+    return status;
+}
+
+QString TovraSession::appId()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_appId.isEmpty()) {
+        int status = 0;
+        m_appId = cfStringToQString(activeSessionGetAppID(activeSessionContext(), &status), true);
+        setRegistrationContext(&status);
+    }
+    return m_appId;
+}
+
+QString TovraSession::userName()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_userName.isEmpty()) {
+        int status = 0;
+        m_userName = cfStringToQString(activeSessionGetUsername(activeSessionContext(), &status), true);
+        setRegistrationContext(&status);
+    }
+    return m_userName;
+}
+
+QString TovraSession::networkId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_networkId;
+}
+
+void TovraSession::setNetworkId(const QString &id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_networkId = id;
+}
+
+QString TovraSession::switchboardAddress() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_switchboardAddress;
+}
+
+void TovraSession::setSwitchboardAddress(const QString &address)
+{
+    QMutexLocker lock(&m_mutex);
+    m_switchboardAddress = address;
+}
+
+QString TovraSession::switchboardToken() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_switchboardToken;
+}
+
+void TovraSession::setSwitchboardToken(const QString &token)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!token.isEmpty())
+        m_switchboardToken = token;
+}
+
+void TovraSession::readTimeoutCache()
+{
+    if (m_sessionTimeout.load() != 0 || !m_account)
+        return;
+    int status = 0;
+    const long value =
+        TovraAppContext::activeSessionDecryptNumber(m_account->sessionTimeout, 3600, &status);
+    m_sessionTimeout.store(int(value));
+}
+
+int TovraSession::sessionTimeout()
+{
+    readTimeoutCache();
+    return m_sessionTimeout.load();
+}
+
+int TovraSession::setSessionTimeout(int seconds)
+{
+    readTimeoutCache();
+    const bool leavingCachedMode =
+        !hasStatus() && m_sessionTimeout.load() == kCachedModeTimeout && seconds != kCachedModeTimeout;
+    int status = 0;
+    const QByteArray encrypted = TovraAppContext::activeSessionEncryptNumber(seconds, &status);
+    setRegistrationContext(&status);
+    if (!hasStatus() && m_account) {
+        m_account->sessionTimeout = encrypted;
+        m_account->dirty = true;
+        m_account->save();
+        m_sessionTimeout.store(seconds);
+        if (leavingCachedMode) {
+            // The remembered-password files are never written here; remove them should they exist.
+            QFile::remove(runtimeDataFilePath(QStringLiteral("pcc.tvr")));
+            QFile::remove(runtimeDataFilePath(QStringLiteral("pcd.tvr")));
+            removeStorageKeyCache();
+        }
+    }
+    return status;
+}
+
+bool TovraSession::defaultLifetime(int *lifetime)
+{
+    if (m_defaultTTL.load() == 0 && m_account) {
+        int status = 0;
+        const long value =
+            TovraAppContext::activeSessionDecryptNumber(m_account->defaultTTL, 86400, &status);
+        m_defaultTTL.store(int(value));
+    }
+    if (lifetime)
+        *lifetime = m_defaultTTL.load();
+    return !hasStatus();
+}
+
+void TovraSession::setHighE(qint64 value)
+{
+    if (!m_account)
+        return;
+    if (value < m_account->highE)
+        qDebug("WARNING i am setting high ecid from a higher to a lower number");
+    m_account->highE = value;
+    m_account->dirty = true;
+    m_account->save();
+}
+
+QString TovraSession::gcmId() const
+{
+    return m_account ? m_account->gcmID : QString();
+}
+
+void TovraSession::setBootTime(qint64 value)
+{
+    if (!m_account)
+        return;
+    m_account->bootTime = value;
+    m_account->dirty = true;
+    m_account->save();
+}
+
+// ---- Cached key files ----
+
+QString TovraSession::createStorageKeyCache()
+{
+    int status = 0;
+    const CachePair pair = takeCache(activeSessionCreateCachedKeys(activeSessionContext(), &status));
+    setRegistrationContext(&status);
+    if (tovraIsError(status) || pair.key.isEmpty())
+        return {};
+    const bool keyWritten = writeKeyFile(kStorageKeyFile, pair.key);
+    const bool cipherWritten = writeKeyFile(kStorageCipherFile, pair.cipherData);
+    if (!keyWritten || !cipherWritten)
+        return {};
+    setSessionTimeout(kCachedModeTimeout);
+    CFDataRef key = qByteArrayToCFData(pair.key), cipher = qByteArrayToCFData(pair.cipherData);
+    CFStringRef sid = qStringToCFString(TovraMachineIdentity::userSid());
+    int keyStatus = 0;
+    CFDataRef keys = activeSessionGetCachedKeysWithCache(nullptr, key, cipher, sid, &keyStatus);
+    for (CFTypeRef v : { CFTypeRef(key), CFTypeRef(cipher), CFTypeRef(sid) }) {
+        if (v)
+            CFRelease(v);
+    }
+    if (!keys)
+        return {};
+    int textStatus = 0;
+    CFStringRef text = tovraDataBaseCachedKeysToDBKey(keys, &textStatus);
+    CFRelease(keys);
+    return cfStringToQString(text, true);
+}
+
+bool TovraSession::createDeviceKeyCache(const QString &databaseKey, const QString &password)
+{
+    if (password.isEmpty())
+        return false;
+    CFStringRef text = qStringToCFString(databaseKey);
+    int status = 0;
+    const CachePair pair =
+        takeCache(activeSessionCreatePasswordCache(activeSessionContext(), text, &status));
+    if (text)
+        CFRelease(text);
+    if (tovraIsError(status) || pair.key.isEmpty())
+        return false;
+    const bool keyWritten = writeKeyFile(kDeviceKeyFile, pair.key);
+    const bool cipherWritten = writeKeyFile(kDeviceCipherFile, pair.cipherData);
+    return keyWritten && cipherWritten;
+}
+
+QByteArray TovraSession::loadStorageKeyCache()
+{
+    const QByteArray key = readDataFile(kStorageKeyFile);
+    if (key.isEmpty())
+        return {};
+    const QByteArray cipher = readDataFile(kStorageCipherFile);
+    if (cipher.isEmpty())
+        return {};
+    CFDataRef k = qByteArrayToCFData(key), c = qByteArrayToCFData(cipher);
+    CFStringRef sid = qStringToCFString(TovraMachineIdentity::userSid());
+    int status = 0;
+    CFDataRef keys = activeSessionGetCachedKeysWithCache(nullptr, k, c, sid, &status);
+    for (CFTypeRef v : { CFTypeRef(k), CFTypeRef(c), CFTypeRef(sid) }) {
+        if (v)
+            CFRelease(v);
+    }
+    return cfDataToQByteArray(keys, true);
+}
+
+QString TovraSession::databaseKeyFromCache()
+{
+    const QByteArray keys = loadStorageKeyCache();
+    if (keys.isEmpty())
+        return databaseKeyFromDeviceKeyCache();
+    CFDataRef data = qByteArrayToCFData(keys);
+    int status = 0;
+    CFStringRef text = tovraDataBaseCachedKeysToDBKey(data, &status);
+    CFRelease(data);
+    return cfStringToQString(text, true);
+}
+
+QString TovraSession::databaseKeyFromDeviceKeyCache()
+{
+    const QByteArray key = readDataFile(kDeviceKeyFile);
+    const QByteArray cipher = readDataFile(kDeviceCipherFile);
+    if (key.isEmpty() || cipher.isEmpty())
+        return {};
+    int status = 0;
+    return tovraPasswordFromCache(TovraMachineIdentity::userSid(), key, cipher, &status);
+}
+
+void TovraSession::removeStorageKeyCache()
+{
+    if (TovraSession *session = activeSession()) {
+        session->readTimeoutCache();
+        if (!session->hasStatus() && session->m_sessionTimeout.load() == kCachedModeTimeout)
+            session->setSessionTimeout(3600);
+    }
+    removeDataFile(kStorageKeyFile);
+    removeDataFile(kStorageCipherFile);
+}
+
+void TovraSession::removeDeviceKeyCache()
+{
+    removeDataFile(kDeviceKeyFile);
+    removeDataFile(kDeviceCipherFile);
+}
+
+// ---- Hooks ----
+
+void TovraSession::installHooks()
+{
+    TovraSessionBridge bridge;
+    bridge.hasActiveSession = [] { return activeSessionContext() != nullptr; };
+    bridge.encryptServerSessionBytes = [](const QByteArray &plain, QByteArray *cipher) {
+        CFDataRef in = qByteArrayToCFData(plain);
+        CFDataRef out = nullptr;
+        const int ok = tovraContextEncServerSessionBytes(activeSessionContext(), in, &out);
+        if (in)
+            CFRelease(in);
+        *cipher = cfDataToQByteArray(out, true);
+        return ok != 0;
+    };
+    bridge.decryptServerSessionBytes = [](const QByteArray &cipher, QByteArray *plain) {
+        CFDataRef in = qByteArrayToCFData(cipher);
+        CFDataRef out = nullptr;
+        const int ok = tovraContextDecServerSessionBytes(activeSessionContext(), in, &out);
+        if (in)
+            CFRelease(in);
+        *plain = cfDataToQByteArray(out, true);
+        return ok != 0;
+    };
+    bridge.userNameHash = [] {
+        return cfStringToQString(tovraContextGetUserNameHash(activeSessionContext()), true);
+    };
+    bridge.contextAppId = [] {
+        return cfStringToQString(tovraContextGetAppID(activeSessionContext()), true);
+    };
+    bridge.contextDevId = [] {
+        return cfStringToQString(tovraContextGetDevID(activeSessionContext()), true);
+    };
+    bridge.sessionAppId = [] {
+        TovraSession *session = activeSession();
+        return session ? session->appId() : QString();
+    };
+    setTovraSessionBridge(bridge);
+
+    TovraModelSession model = modelSession();
+    model.appClockNow = []() -> qint64 {
+        TovraSession *session = activeSession();
+        TovraAppClock *clock = session ? session->appClock() : nullptr;
+        return clock ? clock->worker()->currentTime() : -1;
+    };
+    model.defaultLifetime = [](qint32 *lifetime) {
+        TovraSession *session = activeSession();
+        int value = 0;
+        const bool ok = session && session->defaultLifetime(&value);
+        if (lifetime)
+            *lifetime = value;
+        return ok;
+    };
+    setModelSession(model);
+
+    TovraTaskHooks task = TovraTaskThread::hooks();
+    if (!task.contactBackupPending) {
+        task.contactBackupPending = [] {
+            TovraSession *session = activeSession();
+            return session && session->contactMan() && session->contactMan()->backupPending();
+        };
+        TovraTaskThread::setHooks(task);
+    }
+}
+
+} // namespace TovraCore
+
+void tovraAddBusyService(const QString &name)
+{
+    QMutexLocker lock(&s_busyMutex);
+    if (!s_busyServices.contains(name))
+        s_busyServices.append(name);
+}
+
+void tovraRemoveBusyService(const QString &name)
+{
+    QMutexLocker lock(&s_busyMutex);
+    s_busyServices.removeAll(name);
+}
+
+QStringList tovraBusyServices()
+{
+    QMutexLocker lock(&s_busyMutex);
+    return s_busyServices;
+}
+
+void tovraSetCloseSessionWaitMs(int ms)
+{
+    s_closeWaitMs.store(ms);
+}
+
+QByteArray tovraEncServerSessionBytes(const QByteArray &data, int *status)
+{
+    int st = 0;
+    TovraContext *context = activeSessionGetActiveContext(activeSessionContext(), &st);
+    if (status)
+        *status = st;
+    if (!context || tovraIsError(st))
+        return {};
+    CFDataRef in = qByteArrayToCFData(data);
+    CFDataRef out = nullptr;
+    const int ok = tovraContextEncServerSessionBytes(context, in, &out);
+    if (in)
+        CFRelease(in);
+    if (!ok && status)
+        *status = -1;
+    return cfDataToQByteArray(out, true);
+}
+
+bool tovraProcessIntResponse(const QByteArray &reply, int *status)
+{
+    CFDataRef data = qByteArrayToCFData(reply);
+    int st = 0;
+    activeSessionProcessIntResponse(data, &st);
+    if (data)
+        CFRelease(data);
+    if (status)
+        *status = st;
+    return !tovraIsError(st);
+}
+
+QString tovraPasswordFromCache(const QString &userSid, const QByteArray &first,
+                               const QByteArray &second, int *status)
+{
+    CFDataRef a = qByteArrayToCFData(first), b = qByteArrayToCFData(second);
+    CFStringRef sid = qStringToCFString(userSid);
+    int st = 0;
+    CFStringRef text = activeSessionGetPasswordWithCache(activeSessionContext(), a, b, sid, &st);
+    for (CFTypeRef v : { CFTypeRef(a), CFTypeRef(b), CFTypeRef(sid) }) {
+        if (v)
+            CFRelease(v);
+    }
+    if (status)
+        *status = st;
+    return cfStringToQString(text, true);
+}
