@@ -15,12 +15,6 @@ namespace {
 const QByteArray kConvoAad("tovra-convo-backup");
 const QByteArray kContactAad("tovra-contact-backup");
 
-void setStatus(int *status, int value)
-{
-    if (status)
-        *status = value;
-}
-
 QJsonArray stringsOf(CFArrayRef array)
 {
     QJsonArray out;
@@ -171,14 +165,10 @@ void freeTovraConvoBackupReceipt(TovraConvoBackupReceipt *receipt)
 int activeSessionProcessConvoUploadResponse(CFDataRef reply, void *unused, int *status)
 {
     Q_UNUSED(unused)
-    auto s = sessionFor(nullptr, status);
+    QJsonObject json;
+    auto s = openSessionReply(nullptr, reply, status, &json);
     if (!s)
         return -1;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return -1;
-    }
     const int api = json.value(QStringLiteral("api")).toInt(-1);
     setStatus(status, api == 0 ? TOVRA_STATUS_OK : TOVRA_STATUS_UNKNOWN);
     return api;
@@ -199,14 +189,10 @@ TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(TovraSession
                                                                     int *status)
 {
     Q_UNUSED(unused)
-    auto s = sessionFor(ctx, status);
+    QJsonObject json;
+    auto s = openSessionReply(ctx, reply, status, &json);
     if (!s)
         return nullptr;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return nullptr;
-    }
     if (json.value(QStringLiteral("api")).toInt(-1) != 0) {
         setStatus(status, TOVRA_STATUS_UNKNOWN);
         return nullptr;
@@ -344,14 +330,10 @@ TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef rep
                                              int *errorCode, int *status)
 {
     setStatus(errorCode, -1);
-    auto s = sessionFor(ctx, status);
+    QJsonObject json;
+    auto s = openSessionReply(ctx, reply, status, &json);
     if (!s)
         return nullptr;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return nullptr;
-    }
     setStatus(errorCode, json.value(QStringLiteral("api")).toInt(-1));
     const QByteArray blob = unb64(json.value(QStringLiteral("blob")));
     if (blob.isEmpty()) {

@@ -21,6 +21,12 @@ namespace tvc {
 
 // ---- CF conversions (inputs are borrowed; results are new references) ----
 QByteArray bytesOf(CFDataRef data);
+// Out-parameters of the C interface may be null.
+inline void setStatus(int *status, int value)
+{
+    if (status)
+        *status = value;
+}
 QString textOf(CFStringRef text);
 qint64 numberOf(CFNumberRef number, qint64 fallback = 0);
 CFDataRef newData(const QByteArray &bytes); // NULL for empty
@@ -171,6 +177,9 @@ bool openRequest(const QByteArray &sessionKey, const QString &appId, const QStri
                  QJsonObject *request);
 QByteArray sealReply(const QByteArray &sessionKey, const QString &appId, const QJsonObject &reply);
 bool openReply(const Session &session, const QByteArray &reply, QJsonObject *json);
+// The session of ctx with its reply opened into json; null with *status set when either fails.
+std::shared_ptr<Session> openSessionReply(const TovraSessionCtx *ctx, CFDataRef reply, int *status,
+                                          QJsonObject *json);
 QString b64(const QByteArray &bytes);
 QByteArray unb64(const QJsonValue &value);
 

@@ -11,12 +11,6 @@ using namespace tvc;
 
 namespace {
 
-void setStatus(int *status, int value)
-{
-    if (status)
-        *status = value;
-}
-
 struct ChainDeleter
 {
     void operator()(tovra_identity_chain *c) const { tovra_identity_chain_destroy(&c); }
@@ -240,14 +234,10 @@ CFArrayRef tovraMessageCheckResults(TovraSessionCtx *ctx, CFDataRef reply, int *
                                     int *apiCode)
 {
     setStatus(apiCode, -1);
-    auto s = sessionFor(ctx, status);
+    QJsonObject json;
+    auto s = openSessionReply(ctx, reply, status, &json);
     if (!s)
         return nullptr;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return nullptr;
-    }
     setStatus(apiCode, json.value(QStringLiteral("api")).toInt(-1));
     CFMutableArrayRef out = CFArrayCreateMutable(kCFAllocatorDefault, 0, nullptr);
     const QJsonArray messages = json.value(QStringLiteral("messages")).toArray();
@@ -567,14 +557,10 @@ CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *ap
                                   int *status)
 {
     setStatus(apiCode, -1);
-    auto s = sessionFor(ctx, status);
+    QJsonObject json;
+    auto s = openSessionReply(ctx, reply, status, &json);
     if (!s)
         return newNumber64(0);
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return newNumber64(0);
-    }
     const int api = json.value(QStringLiteral("api")).toInt(-1);
     setStatus(apiCode, api);
     setStatus(status, TOVRA_STATUS_OK);
@@ -843,14 +829,10 @@ TovraMessagePostResponse *tovraPostMessageResult(TovraSessionCtx *ctx, CFDataRef
                                                  int *status, int *apiCode)
 {
     setStatus(apiCode, -1);
-    auto s = sessionFor(ctx, status);
+    QJsonObject json;
+    auto s = openSessionReply(ctx, reply, status, &json);
     if (!s)
         return nullptr;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return nullptr;
-    }
     const int api = json.value(QStringLiteral("api")).toInt(-1);
     setStatus(apiCode, api);
     const QString id = json.value(QStringLiteral("msgid")).toString();

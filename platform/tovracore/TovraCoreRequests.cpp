@@ -16,12 +16,6 @@ using namespace tvc;
 
 namespace {
 
-void setStatus(int *status, int value)
-{
-    if (status)
-        *status = value;
-}
-
 // The session key a sign-in text proposed, until its receipt arrives. Keyed by the session record;
 // the weak pointer tells a live session from a new one at a reused address.
 struct PendingLogin
@@ -427,14 +421,10 @@ CFDictionaryRef activeSessionProcessGetUserProfileResponse(TovraSessionCtx *ctx,
 {
     Q_UNUSED(key)
     setStatus(apiCode, -1);
-    auto s = sessionFor(ctx, status);
+    QJsonObject json;
+    auto s = openSessionReply(ctx, reply, status, &json);
     if (!s)
         return nullptr;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return nullptr;
-    }
     const int api = json.value(QStringLiteral("api")).toInt(-1);
     setStatus(apiCode, api);
     setStatus(status, TOVRA_STATUS_OK);
@@ -469,14 +459,10 @@ CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status)
 CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
 {
     setStatus(apiCode, -1);
-    auto s = sessionFor(nullptr, status);
+    QJsonObject json;
+    auto s = openSessionReply(nullptr, reply, status, &json);
     if (!s)
         return nullptr;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return nullptr;
-    }
     setStatus(apiCode, json.value(QStringLiteral("api")).toInt(-1));
     setStatus(status, TOVRA_STATUS_OK);
     CFMutableArrayRef out = CFArrayCreateMutable(kCFAllocatorDefault, 0, nullptr);

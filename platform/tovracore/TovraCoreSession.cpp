@@ -43,12 +43,6 @@ std::vector<QByteArray> g_serverKeys; // public data of the registration keys
 QStringList g_words;
 std::atomic<int> g_productType{0};
 
-void setStatus(int *status, int value)
-{
-    if (status)
-        *status = value;
-}
-
 struct EcKeyDeleter
 {
     void operator()(tovra_ec_key *k) const { tovra_ec_key_destroy(&k); }

@@ -320,4 +320,17 @@ bool openReply(const Session &session, const QByteArray &reply, QJsonObject *jso
     return true;
 }
 
+std::shared_ptr<Session> openSessionReply(const TovraSessionCtx *ctx, CFDataRef reply, int *status,
+                                          QJsonObject *json)
+{
+    auto s = sessionFor(ctx, status);
+    if (!s)
+        return nullptr;
+    if (!openReply(*s, bytesOf(reply), json)) {
+        setStatus(status, TOVRA_STATUS_DECRYPT);
+        return nullptr;
+    }
+    return s;
+}
+
 } // namespace tvc

@@ -6,12 +6,6 @@ using namespace tvc;
 
 namespace {
 
-void setStatus(int *status, int value)
-{
-    if (status)
-        *status = value;
-}
-
 TovraUserStorage *newUser(void *owner)
 {
     auto *u = new TovraUserStorage;

@@ -18,12 +18,6 @@ constexpr int kDataKeyLength = 32;
 const QByteArray kInfoAad = QByteArrayLiteral("tovra-verify-info");
 const QByteArray kVideoAad = QByteArrayLiteral("tovra-verify-video");
 
-void setStatus(int *status, int value)
-{
-    if (status)
-        *status = value;
-}
-
 struct VerifyInfo
 {
     QByteArray key; // raw data key
@@ -293,14 +287,10 @@ CFDataRef tovraContextVerifyGetDataKeyFromInfo(TovraContext *actx)
 
 int activeSessionProcessIntResponse(CFDataRef reply, int *status)
 {
-    auto s = sessionFor(nullptr, status);
+    QJsonObject json;
+    auto s = openSessionReply(nullptr, reply, status, &json);
     if (!s)
         return -1;
-    QJsonObject json;
-    if (!openReply(*s, bytesOf(reply), &json)) {
-        setStatus(status, TOVRA_STATUS_DECRYPT);
-        return -1;
-    }
     const int api = json.value(QStringLiteral("api")).toInt(-1);
     setStatus(status, api == 0 ? TOVRA_STATUS_OK : TOVRA_STATUS_UNKNOWN);
     return api;
