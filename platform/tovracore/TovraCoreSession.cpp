@@ -315,12 +315,13 @@ int tovraProductGetProductType(void) { return g_productType; }
 
 // ---- Value family ----
 
-CFDataRef activeSessionEncryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *status)
+namespace {
+// The value family: sealed with the local storage key; an empty value is refused.
+CFDataRef sealLocalValue(TovraSessionCtx *ctx, const QByteArray &plain, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QByteArray plain = bytesOf(data);
     if (plain.isEmpty()) {
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
@@ -328,6 +329,12 @@ CFDataRef activeSessionEncryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *s
     const QByteArray cipher = s->encryptLocal(plain);
     setStatus(status, cipher.isEmpty() ? TOVRA_STATUS_INTERNAL : TOVRA_STATUS_OK);
     return newData(cipher);
+}
+} // namespace
+
+CFDataRef activeSessionEncryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *status)
+{
+    return sealLocalValue(ctx, bytesOf(data), status);
 }
 
 CFDataRef activeSessionDecryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *status)
@@ -342,17 +349,7 @@ CFDataRef activeSessionDecryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *s
 
 CFDataRef activeSessionEncryptString(TovraSessionCtx *ctx, CFStringRef text, int *status)
 {
-    auto s = sessionFor(ctx, status);
-    if (!s)
-        return nullptr;
-    const QByteArray plain = textOf(text).toUtf8();
-    if (plain.isEmpty()) {
-        setStatus(status, TOVRA_STATUS_VALIDATION);
-        return nullptr;
-    }
-    const QByteArray cipher = s->encryptLocal(plain);
-    setStatus(status, cipher.isEmpty() ? TOVRA_STATUS_INTERNAL : TOVRA_STATUS_OK);
-    return newData(cipher);
+    return sealLocalValue(ctx, textOf(text).toUtf8(), status);
 }
 
 CFStringRef activeSessionDecryptString(TovraSessionCtx *ctx, CFDataRef data, int *status)
@@ -367,20 +364,16 @@ CFStringRef activeSessionDecryptString(TovraSessionCtx *ctx, CFDataRef data, int
 
 CFDataRef activeSessionEncryptNumber(TovraSessionCtx *ctx, CFNumberRef number, int *status)
 {
-    auto s = sessionFor(ctx, status);
-    if (!s)
-        return nullptr;
     if (!number) {
-        setStatus(status, TOVRA_STATUS_VALIDATION);
+        if (sessionFor(ctx, status))
+            setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
     const quint64 value = quint64(numberOf(number));
     QByteArray plain(8, '\0');
     for (int i = 0; i < 8; ++i)
         plain[i] = char((value >> (8 * i)) & 0xff);
-    const QByteArray cipher = s->encryptLocal(plain);
-    setStatus(status, cipher.isEmpty() ? TOVRA_STATUS_INTERNAL : TOVRA_STATUS_OK);
-    return newData(cipher);
+    return sealLocalValue(ctx, plain, status);
 }
 
 CFNumberRef activeSessionDecryptNumber(TovraSessionCtx *ctx, CFDataRef data,
