@@ -116,6 +116,7 @@ void EnvironmentMgr::reset()
 void EnvironmentMgr::resetPolicy()
 {
     m_storedFriendFinder = true;
+    m_blockedUserSupported = true; // no signal
     setCanChangePassword(true);
     setCanResetPassword(true);
     setCanAddContact(true);
@@ -454,6 +455,11 @@ void EnvironmentMgr::setCanAddtoCall(bool value)
 void EnvironmentMgr::setCanStartScreenShare(bool value)
 {
     setFlag(m_canStartScreenShare, value, &EnvironmentMgr::signalCanStartScreenShareChanged);
+}
+
+void EnvironmentMgr::setBlockedUserSupported(bool value)
+{
+    setFlag(m_blockedUserSupported, value, &EnvironmentMgr::signalBlockedUserSupportedChanged);
 }
 
 void EnvironmentMgr::setCanVideoCall(bool value)

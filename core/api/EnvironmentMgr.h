@@ -28,6 +28,7 @@ class EnvironmentMgr : public QObject
     Q_PROPERTY(bool canAddtoCall READ canAddtoCall WRITE setCanAddtoCall NOTIFY signalCanAddToCallChanged)
     Q_PROPERTY(bool canStartScreenShare READ canStartScreenShare WRITE setCanStartScreenShare NOTIFY signalCanStartScreenShareChanged)
     Q_PROPERTY(bool canVideoCall READ canVideoCall WRITE setCanVideoCall NOTIFY signalCanVideoCallChanged)
+    Q_PROPERTY(bool blockedUserSupported READ blockedUserSupported WRITE setBlockedUserSupported NOTIFY signalBlockedUserSupportedChanged)
     Q_PROPERTY(bool friendFinder READ friendFinder WRITE setFriendFinder NOTIFY signalFriendFinderChanged)
     Q_PROPERTY(QVariant forceDeviceLockout READ forceDeviceLockout WRITE setForceDeviceLockout NOTIFY signalForceDeviceLockout)
     Q_PROPERTY(bool requireEmailVerify READ requireEmailVerify WRITE setRequireEmailVerify)
@@ -95,6 +96,9 @@ public:
     void setCanStartScreenShare(bool value);
     bool canVideoCall() const { return m_canVideoCall; }
     void setCanVideoCall(bool value);
+    // Messages of blocked one-to-one senders are dropped on download. Any thread.
+    bool blockedUserSupported() const { return m_blockedUserSupported; }
+    void setBlockedUserSupported(bool value);
     bool friendFinder() const { return true; } // the stored value is kept, not used
     void setFriendFinder(bool value);
     QVariant forceDeviceLockout() const;
@@ -129,6 +133,7 @@ signals:
     void signalCanAddToCallChanged();
     void signalCanStartScreenShareChanged();
     void signalCanVideoCallChanged();
+    void signalBlockedUserSupportedChanged();
     void signalFriendFinderChanged();
     void signalForceDeviceLockout();
     void signalCanResetPasswordChanged();
@@ -158,6 +163,7 @@ private:
     std::atomic<bool> m_canAddtoCall { false };
     std::atomic<bool> m_canStartScreenShare { false };
     std::atomic<bool> m_canVideoCall { false };
+    std::atomic<bool> m_blockedUserSupported { true };
     std::atomic<bool> m_storedFriendFinder { false };
     std::atomic<bool> m_requireEmailVerify { false };
     std::atomic<bool> m_requirePhoneVerify { false };

@@ -1,6 +1,12 @@
 #include "core/api/TovraDownloadJobContext.h"
 
+#include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraRequestTypes.h"
+#include "core/model/TovraInbox.h"
+#include "core/model/TovraOutbox.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraRuntimeAccess.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -11,6 +17,47 @@ namespace {
 
 QMutex s_queueMutex;
 QList<TovraDownloadJobContext *> s_pending; // not owned; in job-number order
+std::atomic<EnvironmentMgr *> s_testEnvironment { nullptr };
+
+using TovraCore::DecodeResult;
+using TovraCore::TovraInbox;
+using TovraCore::TovraMessage;
+
+constexpr int kApiDuplicateDownload = 16;
+
+// Unsupported: class 5 whose type number maps to class 5 as well.
+bool isUnsupportedType(const TovraMessage *message)
+{
+    return message->msgClass == TovraMessage::ClassUnsupported
+        && TovraMessage::messageClassForType(message->type) == TovraMessage::ClassUnsupported;
+}
+
+qint32 effectiveClass(const TovraMessage *message)
+{
+    return message->msgClass == TovraMessage::ClassUnsupported
+        ? TovraMessage::messageClassForType(message->type)
+        : message->msgClass;
+}
+
+bool blockedUserSupported()
+{
+    EnvironmentMgr *environment = s_testEnvironment.load();
+    if (!environment)
+        environment = runtimeEnvironmentMgr();
+    // Without an environment manager its default holds: blocked senders are dropped.
+    return environment ? environment->blockedUserSupported() : true;
+}
+
+// A one-to-one message from a known sender who is blocked.
+bool fromBlockedSender(TovraMessage *message)
+{
+    TovraCore::TovraUser *sender = message->getSenderUser();
+    const QString &vGroupID = message->vGroupID;
+    if (!sender || vGroupID.isEmpty() || vGroupID.startsWith(QLatin1Char('G'))
+        || vGroupID.startsWith(QLatin1Char('S')))
+        return false;
+    return sender->isBlocked;
+}
 
 } // namespace
 
@@ -201,4 +248,119 @@ void TovraDownloadJobContext::abort()
                               .arg(timer.elapsed());
     aborted = true;
     setState(JobAborted);
+}
+
+void TovraDownloadJobContext::setEnvironmentForTesting(EnvironmentMgr *environment)
+{
+    s_testEnvironment = environment;
+}
+
+void TovraDownloadJobContext::messageDownloaded(TovraMessage *message)
+{
+    const bool isNewContent = message && message->getMsgID() != QLatin1String("0")
+        && !isUnsupportedType(message);
+    recordDownloaded(isNewContent);
+}
+
+DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, const QByteArray &reply)
+{
+    DecodeResult result;
+    bool drop = false;
+    bool blockedDrop = false;
+    bool ok = true;
+    auto *inbox = message && message->isInbox() ? static_cast<TovraInbox *>(message) : nullptr;
+
+    if (!inbox || inbox->deleted) {
+        // Nothing to unlock: a record already dropped, or not a received message.
+        result = { -1, 0, 0 };
+        ok = false;
+    } else if (const int api = TovraInbox::checkDownloadError(reply); api != 0) {
+        result = { 1, api, TovraCore::DecodeDownloadError };
+        qDebug().noquote() << QStringLiteral("MESSAGE COMMIT: API Error, ") + TovraAPICodeStrings::codeText(api);
+        if (api == kApiDuplicateDownload) {
+            drop = true;
+            ok = false;
+        }
+    } else if (inbox->getMsgID() == QLatin1String("0")) {
+        qDebug("MESSAGE COMMIT: A DECOY MESSAGE!!!");
+        drop = true;
+        ok = false;
+    } else {
+        result = inbox->unlockAndResolve(reply);
+        if (result.status != 1 || result.errorType != 0) {
+            drop = true;
+            ok = false;
+        } else {
+            const qint32 messageClass = effectiveClass(inbox);
+            if (messageClass > TovraMessage::ClassCall) {
+                drop = true;
+                ok = false;
+            } else if ((messageClass == TovraMessage::ClassText
+                        || messageClass == TovraMessage::ClassKeyVerification
+                        || messageClass == TovraMessage::ClassFile)
+                       && blockedUserSupported()) {
+                blockedDrop = fromBlockedSender(inbox);
+            }
+        }
+    }
+    if (inbox) {
+        inbox->payload.clear();
+        inbox->processed = true;
+    }
+
+    if (inbox && (drop || blockedDrop)) {
+        if (result.errorType == TovraCore::DecodeDuplicateMessage) {
+            inbox->remove(false);
+        } else {
+            inbox->releaseConvertedOutbox();
+            inbox->remove(true);
+        }
+    }
+    recordDecoded(ok);
+    return result;
+}
+
+void TovraDownloadJobContext::messageCommitted(TovraMessage *message)
+{
+    TovraMessage *toSave = message;
+    if (message && message->isInbox()) {
+        auto *inbox = static_cast<TovraInbox *>(message);
+        if (inbox->synced && inbox->convertedOutbox)
+            toSave = inbox->convertedOutbox;
+        // Kept for a later download (a server error): storing it as downloaded would lose it.
+        else if (!inbox->unlocked)
+            toSave = nullptr;
+    }
+    if (toSave && !toSave->deleted) {
+        (toSave->id == -1 ? toInsert : toUpdate).append(toSave);
+        toSave->saveEnabled = true;
+        toSave->notifyEnabled = true;
+        toSave->state = TovraMessage::Converted;
+        toSave->emitAdded();
+    }
+    recordCommitted();
+}
+
+bool TovraDownloadJobContext::saveCommitted()
+{
+    if (m_saved)
+        return true;
+    m_saved = true;
+    if (!toInsert.isEmpty()) {
+        const int inserted = TovraMessage::bulkInsert(toInsert, true);
+        if (inserted < toInsert.size())
+            qDebug().noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
+                                                 "insert, only %1/%2 messages inserted.")
+                                      .arg(inserted)
+                                      .arg(toInsert.size());
+    }
+    if (!toUpdate.isEmpty()) {
+        const int updated = TovraMessage::bulkUpdate(toUpdate, true);
+        if (updated < toUpdate.size())
+            qDebug().noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
+                                                 "update, only %1/%2 messages updated.")
+                                      .arg(updated)
+                                      .arg(toUpdate.size());
+    }
+    return true;
 }

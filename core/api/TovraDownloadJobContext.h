@@ -2,7 +2,12 @@
 
 #include "core/api/TovraJobContext.h"
 
+#include "core/model/DecodeResult.h"
+
+#include <QByteArray>
 #include <QList>
+
+class EnvironmentMgr;
 
 namespace TovraCore {
 class TovraMessage;
@@ -48,7 +53,24 @@ public:
     void downloadContextHandled();
     int downloadContextsInFlight() const { return m_inFlight.load(); }
 
-    // ---- Counting, in the order the workers meet the messages ----
+    // ---- Per message, in the order the workers meet the messages ----
+    // Download worker: a download reply of this message arrived.
+    void messageDownloaded(TovraCore::TovraMessage *message);
+    // Commit worker: checks the reply for a server error and unlocks the message. A decoy, a failed
+    // unlock, an unsupported type or a blocked one-to-one sender drops the message (removed at once;
+    // a duplicate download only marked deleted). Another server error keeps it for a later download.
+    TovraCore::DecodeResult decodeDownloaded(TovraCore::TovraMessage *message, const QByteArray &reply);
+    // Commit worker: the message at nextToCommit (or the outbox that replaces it) is listed for the
+    // bulk writes, its saving and notifications switched on and announced to its conversation.
+    void messageCommitted(TovraCore::TovraMessage *message);
+    // Commit worker: the one bulk insert and the one bulk update of the listed messages. Always
+    // true; a short write is logged. A second call writes nothing.
+    bool saveCommitted();
+    // Replaces the runtime's environment manager as the source of blockedUserSupported; null
+    // restores it.
+    static void setEnvironmentForTesting(EnvironmentMgr *environment);
+
+    // ---- Counting ----
     // Download worker: a reply arrived; newContent when the message is neither a decoy nor of an
     // unsupported type. The last one moves the job to state 2.
     void recordDownloaded(bool newContent);
@@ -91,4 +113,5 @@ private:
     std::atomic<int> m_inFlight { 0 };
     std::atomic<bool> m_released { false };
     std::atomic<bool> m_deleteQueued { false };
+    bool m_saved = false; // commit worker only
 };

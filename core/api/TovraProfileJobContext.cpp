@@ -3,20 +3,16 @@
 #include "core/model/TovraUser.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QMutex>
-#include <QReadLocker>
 #include <QWriteLocker>
 
 namespace {
 
-QMutex s_timesMutex;
-QHash<QString, qint64> s_requestTimes; // by userIDHash
-qint64 (*s_clock)() = nullptr;
+std::atomic<qint64 (*)()> s_clock { nullptr };
 
 qint64 nowSeconds()
 {
-    return s_clock ? s_clock() : QDateTime::currentSecsSinceEpoch();
+    qint64 (*clock)() = s_clock.load();
+    return clock ? clock() : QDateTime::currentSecsSinceEpoch();
 }
 
 } // namespace
@@ -53,24 +49,11 @@ bool TovraProfileJobContext::skipProfileFetch(TovraCore::TovraUser *user)
 
 bool TovraProfileJobContext::profileFetchDue(TovraCore::TovraUser *user)
 {
-    const qint64 last = lastProfileRequestTime(user);
+    if (!user)
+        return false;
+    const qint64 last = user->lastProfileRequestTime.load();
     const qint64 now = nowSeconds();
     return last <= now && now - last >= kRefetchSeconds;
-}
-
-qint64 TovraProfileJobContext::lastProfileRequestTime(const TovraCore::TovraUser *user)
-{
-    QMutexLocker lock(&s_timesMutex);
-    return user ? s_requestTimes.value(user->userIDHash, 0) : 0;
-}
-
-void TovraProfileJobContext::setLastProfileRequestTime(const TovraCore::TovraUser *user,
-                                                       qint64 seconds)
-{
-    if (!user)
-        return;
-    QMutexLocker lock(&s_timesMutex);
-    s_requestTimes.insert(user->userIDHash, seconds);
 }
 
 void TovraProfileJobContext::setClockForTesting(qint64 (*now)())

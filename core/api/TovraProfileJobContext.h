@@ -23,10 +23,8 @@ public:
     // Released, hidden or blocked users, users without a signing key and users asked for within
     // the last 1800 s are skipped.
     static bool skipProfileFetch(TovraCore::TovraUser *user);
+    // True when the user's lastProfileRequestTime lies at least 1800 s in the past.
     static bool profileFetchDue(TovraCore::TovraUser *user);
-    // When the user's profile was last requested (seconds since 1970; 0 = never). Any thread.
-    static qint64 lastProfileRequestTime(const TovraCore::TovraUser *user);
-    static void setLastProfileRequestTime(const TovraCore::TovraUser *user, qint64 seconds);
     // Replaces the clock of profileFetchDue for tests; empty restores the system clock.
     static void setClockForTesting(qint64 (*now)());
 

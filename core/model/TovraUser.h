@@ -159,6 +159,9 @@ public:
     qint32 Verified = 0;
     bool useSecureMedia = false;
     qint32 profileTimeStamp = 0;
+    // When the profile was last requested from the server (seconds since 1970; 0 = never). In
+    // memory only; written by the profile request and read by the profile job, on any thread.
+    std::atomic<qint64> lastProfileRequestTime { 0 };
     qint32 networkFlag = 0;
     QString firstName;
     QString middleName;

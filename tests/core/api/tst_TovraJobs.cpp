@@ -4,16 +4,253 @@
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraProfileJobContext.h"
+#include "core/model/ModelTestSupport.h"
+#include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraDecodeContext.h"
+#include "core/model/TovraInbox.h"
+#include "core/model/TovraKeyPair.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "proto/MessageBody.pb.h"
+#include "proto/WireCodec.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+
+using TovraCore::DecodeResult;
+using TovraCore::TovraInbox;
+using TovraCore::TovraMessage;
+using TovraCore::TovraUser;
+
+namespace {
+
+struct UserFree
+{
+    void operator()(TovraUserStorage *u) const { TovraUserStorageFree(&u); }
+};
+using UserRecord = std::unique_ptr<TovraUserStorage, UserFree>;
+
+void release(std::initializer_list<CFTypeRef> values)
+{
+    for (CFTypeRef v : values)
+        if (v)
+            CFRelease(v);
+}
+
+// One message as the server hands it to Alice's device.
+struct Sent
+{
+    QString msgId;
+    QString vGroupId;
+    QByteArray download;
+};
+
+// Bob writes to Alice through the core library's two halves: real, sealed download replies that
+// Alice's device unlocks with the key pool it uploaded.
+class MessageRoad
+{
+public:
+    bool setUp()
+    {
+        auto &server = m_fixture.server();
+        // Bob signs in first: the session opened last (Alice's) is the one the download check uses.
+        int status = 0;
+        if (!server.createAccount(QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &m_bob))
+            return false;
+        m_bobSession = server.signIn(m_bob, &status);
+        if (!m_bobSession || !m_fixture.setUp())
+            return false;
+        CFNumberRef count = cfNumberFromInt(100); // every message sent takes one for good
+        CFNumberRef now = cfNumberFromLongLong(m_fixture.clockNow);
+        TovraKeygenReceipt *receipt = activeSessionGenerateEcKeys(m_fixture.session(), count, false, now, &status);
+        release({ count, now });
+        if (!receipt)
+            return false;
+        for (CFIndex i = 0; i < CFArrayGetCount(receipt->keyPairs); ++i) {
+            const auto *pair = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
+            m_keys.append({ qint32(pair->identifier), cfDataToQByteArray(pair->privateKey, false),
+                            cfDataToQByteArray(pair->publicKey, false) });
+        }
+        const bool uploaded = server.acceptKeyUpload(m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false));
+        freeKeygenReceipt(receipt);
+        return uploaded;
+    }
+
+    void tearDown()
+    {
+        logoutActiveSession(m_bobSession);
+        m_fixture.tearDown();
+    }
+
+    // A new database holding Alice's key pool.
+    bool open()
+    {
+        setActiveSessionContext(m_fixture.session());
+        if (!m_fixture.openDatabase() || !TovraUser::getSelfUser())
+            return false;
+        for (const Key &k : qAsConst(m_keys)) {
+            TovraCore::TovraKeyPair pair(false, 0, k.id, k.priv, k.pub, 0);
+            if (!pair.save())
+                return false;
+        }
+        m_open = true;
+        return true;
+    }
+
+    void close()
+    {
+        if (!m_open)
+            return;
+        for (TovraMessage *m : qAsConst(m_owned))
+            TovraCore::TovraDecodeContext::closeDecodeCtx(m->getMsgID());
+        qDeleteAll(m_owned);
+        m_owned.clear();
+        m_fixture.closeDatabase();
+        m_open = false;
+    }
+
+    Sent send(const QString &text, const QString &vGroupOverride = QString())
+    {
+        Sent sent;
+        int status = 0;
+        auto &server = m_fixture.server();
+        const QString recipient = QStringLiteral("alice");
+        CFStringRef name = qStringToCFString(recipient);
+        UserRecord to(activeSessionCreateUserWithUsername(m_bobSession, name, &status));
+        CFRelease(name);
+        if (!to)
+            return sent;
+        if (to->signingKey)
+            CFRelease(to->signingKey);
+        to->signingKey = qByteArrayToCFData(server.userSigningKey(recipient));
+        to->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
+        for (const tovratest::DevicePublic &d : server.handOut(recipient)) {
+            CFStringRef hash = qStringToCFString(d.appIdHash);
+            CFDataRef chain = qByteArrayToCFData(d.chain), devId = qByteArrayToCFData(d.deviceId),
+                      sig = qByteArrayToCFData(d.nodeSignature), key = qByteArrayToCFData(d.handedOutKey);
+            TovraAppStorage *app = nullptr;
+            initTovraApp(&app, to->owner, nullptr, hash, chain, devId, sig, key, nullptr, nullptr, nullptr);
+            release({ hash, chain, devId, sig, key });
+            CFArrayAppendValue(to->devices, app);
+        }
+        const void *peer[] = { to.get() };
+        CFArrayRef peers = CFArrayCreate(nullptr, peer, 1, nullptr);
+        sent.vGroupId = cfStringToQString(activeSessionGenerateVGroupID(m_bobSession, peers, false, &status), true);
+        CFRelease(peers);
+        if (!vGroupOverride.isEmpty())
+            sent.vGroupId = vGroupOverride;
+
+        MessageBody body;
+        body.set_senderusername("bob");
+        body.mutable_text()->set_text(text.toStdString());
+        QByteArray bodyBytes;
+        TovraWire::toByteArray(body, &bodyBytes);
+
+        CFStringRef type = qStringToCFString(QStringLiteral("1000"));
+        CFStringRef vg = qStringToCFString(sent.vGroupId);
+        CFStringRef handle = activeSessionBeginEncode(m_bobSession, type, vg, &status);
+        release({ type, vg });
+        if (!handle)
+            return sent;
+        CFNumberRef ttl = cfNumberFromInt(3600), bor = cfNumberFromInt(0),
+                    now = cfNumberFromLongLong(m_fixture.clockNow);
+        CFDataRef bodyData = qByteArrayToCFData(bodyBytes);
+        activeSessionEncodeSetTTL(m_bobSession, ttl, handle);
+        activeSessionEncodeSetBOR(m_bobSession, bor, handle);
+        activeSessionEncodeSetData(m_bobSession, bodyData, handle);
+        const int added = activeSessionEncodeAddRecipient(m_bobSession, to.get(), handle);
+        TovraOutboxRecord *outbox = added == 1 ? activeSessionEncodeGetOutbox(m_bobSession, &status, now, handle) : nullptr;
+        if (outbox)
+            freeTovraOutbox(outbox);
+        TovraComposeReceipt *receipt =
+            outbox ? activeSessionEncodeGetReceipt(m_bobSession, &status, now, handle, nullptr) : nullptr;
+        release({ ttl, bor, now, bodyData, handle });
+        if (!receipt)
+            return sent;
+        tovratest::Delivery delivery;
+        server.deliver(m_bob.appId, cfStringToQString(receipt->request, false), cfDataToQByteArray(receipt->blob, false),
+                       &delivery);
+        freeTovraComposeReceipt(receipt);
+        sent.msgId = delivery.msgId;
+        sent.download = delivery.downloads.value(server.devices(recipient).first().appIdHash);
+        return sent;
+    }
+
+    // A download reply that carries only a server API code.
+    QByteArray apiReply(int code)
+    {
+        return m_fixture.server().sealReply(m_fixture.alice.appId, { { QStringLiteral("api"), code } });
+    }
+
+    // Bob as Alice's device knows him, with his devices.
+    TovraUser *bob()
+    {
+        int status = 0;
+        CFStringRef value = qStringToCFString(QStringLiteral("bob"));
+        UserRecord record(activeSessionCreateUserWithUsername(m_fixture.session(), value, &status));
+        CFRelease(value);
+        if (!record)
+            return nullptr;
+        if (record->signingKey)
+            CFRelease(record->signingKey);
+        record->signingKey = qByteArrayToCFData(m_fixture.server().userSigningKey(QStringLiteral("bob")));
+        record->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
+        for (const tovratest::DevicePublic &device : m_fixture.server().devices(QStringLiteral("bob"))) {
+            TovraCore::TovraApp app(-1, nullptr);
+            app.appIDHash = device.appIdHash;
+            app.appIDSec = ModelTest::encrypt(device.appId);
+            app.pubKey = device.chain;
+            app.pubKey2 = device.deviceId;
+            app.ecSigningKeySig = device.nodeSignature;
+            CFArrayAppendValue(record->devices, TovraUser::toCoreApp(&app, record->owner));
+        }
+        return TovraUser::fromUserStorage(record.get(), true, false);
+    }
+
+    // The stub the message check makes; saving and announcing stay off until the commit. The
+    // server names Bob's device as the sender unless told another one.
+    TovraInbox *stub(const QString &msgId, qint64 seqNumber, const QString &senderAppHash = QString())
+    {
+        TovraUser *sender = bob();
+        QString appHash = senderAppHash;
+        for (const tovratest::DevicePublic &d : m_fixture.server().devices(QStringLiteral("bob")))
+            appHash = appHash.isEmpty() ? d.appIdHash : appHash;
+        auto *inbox = new TovraInbox(TovraMessage::Undownloaded, true, msgId, QString(), 1000, 0,
+                                     qint32(m_fixture.clockNow), 7000, appHash,
+                                     sender ? sender->userIdHash() : QString(), seqNumber);
+        inbox->saveEnabled = false;
+        inbox->notifyEnabled = false;
+        m_owned.append(inbox);
+        return inbox;
+    }
+
+    int rows(const QString &where = QStringLiteral("1"))
+    {
+        return ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE ") + where).toInt();
+    }
+
+private:
+    struct Key
+    {
+        qint32 id;
+        QByteArray priv;
+        QByteArray pub;
+    };
+    ModelTest::Fixture m_fixture;
+    tovratest::DeviceAccount m_bob;
+    TovraSessionCtx *m_bobSession = nullptr;
+    QList<Key> m_keys;
+    QList<TovraMessage *> m_owned;
+    bool m_open = false;
+};
+
+} // namespace
 
 // A validation whose reply is judged by the test: fails with a code or passes.
 class TestValidation : public TestRequestContext
@@ -56,6 +293,7 @@ class tst_TovraJobs : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -73,6 +311,12 @@ private slots:
     void loginStepsByPhase_data();
     void loginStepsByPhase();
 
+    void downloadJobStoresItsMessagesInOneBulkWrite();
+    void failedMessagesAreCountedAndTheOthersStored_data();
+    void failedMessagesAreCountedAndTheOthersStored();
+    void blockedSenderIsDroppedInOneToOne_data();
+    void blockedSenderIsDroppedInOneToOne();
+
 private:
     void login();
     QString url(const char *path) const { return apiUrl(QString::fromLatin1(path)); }
@@ -81,12 +325,19 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<EnvironmentMgr> m_env;
     std::unique_ptr<TovraTaskService> m_service;
+    MessageRoad m_road;
 };
 
 void tst_TovraJobs::initTestCase()
 {
     serverCredential = QByteArrayLiteral("dummyuser1:dummypass123"); // test value, not a real one
     m_certificate = makeTestCertificate();
+    QVERIFY(m_road.setUp());
+}
+
+void tst_TovraJobs::cleanupTestCase()
+{
+    m_road.tearDown();
 }
 
 void tst_TovraJobs::init()
@@ -102,6 +353,8 @@ void tst_TovraJobs::init()
 
 void tst_TovraJobs::cleanup()
 {
+    m_road.close();
+    TovraDownloadJobContext::setEnvironmentForTesting(nullptr);
     TovraDownloadJobContext::clearPendingJobs();
     TovraTaskThread::setHooks({});
     TovraCore::TovraConvo::convoBackupNeeded = false;
@@ -223,11 +476,11 @@ void tst_TovraJobs::profileFetchIsDueAfter1800Seconds()
     TovraCore::TovraUser user(-1); // in memory only
     user.userIDHash = QStringLiteral("u1");
     QVERIFY(TovraProfileJobContext::profileFetchDue(&user)); // never asked
-    TovraProfileJobContext::setLastProfileRequestTime(&user, fixedNow() - 1799);
+    user.lastProfileRequestTime = fixedNow() - 1799;
     QVERIFY(!TovraProfileJobContext::profileFetchDue(&user));
-    TovraProfileJobContext::setLastProfileRequestTime(&user, fixedNow() - 1800);
+    user.lastProfileRequestTime = fixedNow() - 1800;
     QVERIFY(TovraProfileJobContext::profileFetchDue(&user));
-    TovraProfileJobContext::setLastProfileRequestTime(&user, fixedNow() + 60);
+    user.lastProfileRequestTime = fixedNow() + 60;
     QVERIFY(!TovraProfileJobContext::profileFetchDue(&user)); // a clock that went back
     // Blocked or hidden users are never fetched.
     user.isBlocked = true;
@@ -400,6 +653,181 @@ void tst_TovraJobs::loginStepsByPhase()
     QCOMPARE(m_server->requests().size(), sent ? 1 : 0);
     QCOMPARE(context.migrations, migrations);
     QCOMPARE(context.registrations, registrations);
+}
+
+void tst_TovraJobs::downloadJobStoresItsMessagesInOneBulkWrite()
+{
+    QVERIFY(m_road.open());
+    QList<Sent> sent;
+    QList<QByteArray> replies;
+    QList<TovraMessage *> messages;
+    for (const char *text : { "one", "two", "three", "four" }) {
+        sent.append(m_road.send(QString::fromLatin1(text)));
+        QVERIFY(!sent.last().download.isEmpty());
+        replies.append(sent.last().download);
+        messages.append(m_road.stub(sent.last().msgId, 100 + messages.size()));
+    }
+    // The third was left undownloaded in the store by an earlier, aborted job.
+    messages[2]->saveEnabled = true;
+    QVERIFY(messages[2]->Save());
+    messages[2]->saveEnabled = false;
+    QCOMPARE(m_road.rows(), 1);
+
+    TovraDownloadJobContext job(11, messages);
+    job.syncReason = 1;
+    QSignalSpy states(&job, &TovraDownloadJobContext::stateChanged);
+    // Replies arrive out of order; the commit goes in index order.
+    const QList<int> order{ 2, 0, 3, 1 };
+    for (int i : order) {
+        QCOMPARE(job.state(), int(TovraDownloadJobContext::DownloadStarted));
+        job.messageDownloaded(messages.at(i));
+    }
+    QCOMPARE(job.state(), int(TovraDownloadJobContext::DownloadComplete));
+    for (int i : order) {
+        QCOMPARE(job.state(), int(TovraDownloadJobContext::DownloadComplete));
+        const DecodeResult result = job.decodeDownloaded(messages.at(i), replies.at(i));
+        QVERIFY2(result.isSuccess(), qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
+        QVERIFY(static_cast<TovraInbox *>(messages.at(i))->processed);
+    }
+    QCOMPARE(job.state(), int(TovraDownloadJobContext::DecodeComplete));
+    for (TovraMessage *message : qAsConst(messages)) {
+        QCOMPARE(job.state(), int(TovraDownloadJobContext::DecodeComplete));
+        job.messageCommitted(message);
+    }
+    QCOMPARE(job.state(), int(TovraDownloadJobContext::CommitComplete));
+    QCOMPARE(states.count(), 3);
+    QCOMPARE(states.last().first().toInt(), int(TovraDownloadJobContext::CommitComplete));
+    QCOMPARE(job.decodedOk.load(), 4);
+    QCOMPARE(job.decodeErrors.load(), 0);
+    QCOMPARE(job.newContent.load(), 4);
+    QCOMPARE(job.toInsert, (QList<TovraMessage *>{ messages[0], messages[1], messages[3] }));
+    QCOMPARE(job.toUpdate, QList<TovraMessage *>{ messages[2] });
+    QCOMPARE(m_road.rows(), 1); // nothing written message by message
+
+    QVERIFY(job.saveCommitted());
+    QCOMPARE(m_road.rows(QStringLiteral("state = 1")), 4);
+    for (const Sent &one : qAsConst(sent))
+        QVERIFY(TovraDBAdapter::messageExists(one.msgId, true));
+    for (TovraMessage *message : qAsConst(messages)) {
+        QVERIFY(message->id != -1);
+        QVERIFY(message->saveEnabled);
+        QVERIFY(message->notifyEnabled);
+    }
+    QCOMPARE(messages[1]->id, messages[0]->id + 1);
+    QCOMPARE(messages[0]->bodyText, QStringLiteral("one"));
+    // A second save writes nothing more.
+    QVERIFY(job.saveCommitted());
+    QCOMPARE(m_road.rows(), 4);
+}
+
+void tst_TovraJobs::failedMessagesAreCountedAndTheOthersStored_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("apiCode");
+    QTest::addColumn<int>("errorType");
+    QTest::addColumn<bool>("countsAsError");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::addColumn<int>("newContent");
+    // The failing message was stored earlier as an undownloaded stub.
+    QTest::newRow("fails to unlock") << "other sender" << 0 << 1 << true << true << 0 << 3;
+    QTest::newRow("decoy") << "decoy" << 0 << 0 << true << true << 0 << 2;
+    QTest::newRow("duplicate download") << "api" << 16 << 8 << true << true << 0 << 3;
+    QTest::newRow("server error, kept") << "api" << 2 << 8 << false << false << 1 << 3;
+    QTest::newRow("unreadable reply, kept") << "tampered" << -1 << 8 << false << false << 1 << 3;
+}
+
+void tst_TovraJobs::failedMessagesAreCountedAndTheOthersStored()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, apiCode);
+    QFETCH(int, errorType);
+    QFETCH(bool, countsAsError);
+    QFETCH(bool, deleted);
+    QFETCH(int, rowsLeft);
+    QFETCH(int, newContent);
+    QVERIFY(m_road.open());
+    const Sent first = m_road.send(QStringLiteral("before"));
+    const Sent bad = m_road.send(QStringLiteral("the odd one"));
+    const Sent last = m_road.send(QStringLiteral("after"));
+    QByteArray badReply = bad.download;
+    if (kind == QLatin1String("tampered"))
+        badReply[badReply.size() / 2] = char(badReply.at(badReply.size() / 2) ^ 0x04);
+    else if (kind == QLatin1String("api"))
+        badReply = m_road.apiReply(apiCode);
+    const QString badId = kind == QLatin1String("decoy") ? QStringLiteral("0") : bad.msgId;
+
+    // A device that did not write it.
+    const QString senderApp = kind == QLatin1String("other sender") ? QString(64, QLatin1Char('a')) : QString();
+    QList<TovraMessage *> messages{ m_road.stub(first.msgId, 1), m_road.stub(badId, 2, senderApp),
+                                    m_road.stub(last.msgId, 3) };
+    messages[1]->saveEnabled = true;
+    QVERIFY(messages[1]->Save());
+    messages[1]->saveEnabled = false;
+
+    TovraDownloadJobContext job(12, messages);
+    QSignalSpy states(&job, &TovraDownloadJobContext::stateChanged);
+    for (TovraMessage *message : qAsConst(messages))
+        job.messageDownloaded(message);
+    QVERIFY(job.decodeDownloaded(messages[0], first.download).isSuccess());
+    const DecodeResult result = job.decodeDownloaded(messages[1], badReply);
+    QCOMPARE(result.apiCode, apiCode);
+    QCOMPARE(result.errorType, errorType);
+    QVERIFY(job.decodeDownloaded(messages[2], last.download).isSuccess());
+    for (TovraMessage *message : qAsConst(messages))
+        job.messageCommitted(message);
+
+    QCOMPARE(job.state(), int(TovraDownloadJobContext::CommitComplete));
+    QCOMPARE(states.count(), 3);
+    QCOMPARE(job.decodeErrors.load(), countsAsError ? 1 : 0);
+    QCOMPARE(job.decodedOk.load(), countsAsError ? 2 : 3);
+    QCOMPARE(job.newContent.load(), newContent);
+    QCOMPARE(messages[1]->deleted, deleted);
+    QCOMPARE(job.toInsert, (QList<TovraMessage *>{ messages[0], messages[2] }));
+    QVERIFY(job.toUpdate.isEmpty());
+    QVERIFY(job.saveCommitted());
+    QCOMPARE(m_road.rows(QStringLiteral("state = 1")), 2);
+    // The failed one is gone, or left as an undownloaded stub.
+    QCOMPARE(m_road.rows(QStringLiteral("state = 0")), rowsLeft);
+    QCOMPARE(m_road.rows(), 2 + rowsLeft);
+}
+
+void tst_TovraJobs::blockedSenderIsDroppedInOneToOne_data()
+{
+    QTest::addColumn<bool>("supported");
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("blocked, one-to-one") << true << true << false << true;
+    QTest::newRow("blocked, group") << true << true << true << false;
+    QTest::newRow("blocked, switched off") << false << true << false << false;
+    QTest::newRow("not blocked") << true << false << false << false;
+}
+
+void tst_TovraJobs::blockedSenderIsDroppedInOneToOne()
+{
+    QFETCH(bool, supported);
+    QFETCH(bool, blocked);
+    QFETCH(bool, group);
+    QFETCH(bool, dropped);
+    QVERIFY(m_road.open());
+    m_env->setBlockedUserSupported(supported);
+    TovraDownloadJobContext::setEnvironmentForTesting(m_env.get());
+    const Sent sent = m_road.send(QStringLiteral("hello"), group ? QStringLiteral("G0123456789abcdef") : QString());
+    TovraInbox *inbox = m_road.stub(sent.msgId, 1);
+    QVERIFY(inbox->getSenderUser());
+    inbox->getSenderUser()->isBlocked = blocked;
+
+    TovraDownloadJobContext job(13, { inbox });
+    job.messageDownloaded(inbox);
+    const DecodeResult result = job.decodeDownloaded(inbox, sent.download);
+    QVERIFY2(result.isSuccess(), qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
+    job.messageCommitted(inbox);
+    QVERIFY(job.saveCommitted());
+    QCOMPARE(job.state(), int(TovraDownloadJobContext::CommitComplete));
+    QCOMPARE(job.decodedOk.load(), 1); // a dropped message still counts as decoded
+    QCOMPARE(inbox->deleted, dropped);
+    QCOMPARE(m_road.rows(), dropped ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraJobs)
