@@ -116,20 +116,13 @@ qint64 modelInsert(const QList<TovraMessage *> &batch)
     return timer.nsecsElapsed();
 }
 
-// What loading a conversation does: one ordered query, one record per row, each listed.
+// The conversation's own load: one ordered query, one record per row, each listed.
 qint64 loadConversation(TovraConvo *convo, int *loaded)
 {
+    convo->messagesLoaded = false;
     QElapsedTimer timer;
     timer.start();
-    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QSqlQuery query(TovraDBAdapter::database());
-    query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT * from Tovra_Message WHERE convo=%1 ORDER BY timestamp, usec").arg(convo->id));
-    const MessageColumnIndexes columns = TovraDBAdapter::messageColumnIndexes(query.record());
-    while (query.next()) {
-        auto *m = new TovraInbox(TovraMessage::Downloaded, query, columns);
-        convo->messageList.addItem(m->getMsgID(), m);
-    }
+    convo->getMessages();
     const qint64 elapsed = timer.nsecsElapsed();
     *loaded = convo->messageList.count();
     const QList<TovraDBObject *> items = convo->messageList.getItems(true);
@@ -146,7 +139,9 @@ qint64 queryOnly(TovraConvo *convo)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT * from Tovra_Message WHERE convo=%1 ORDER BY timestamp, usec").arg(convo->id));
+    query.prepare(QStringLiteral("SELECT * from Tovra_Message WHERE convo=? ORDER BY timestamp, usec"));
+    query.addBindValue(convo->id);
+    query.exec();
     const int columns = query.record().count();
     qint64 touched = 0;
     while (query.next())

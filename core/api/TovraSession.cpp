@@ -671,6 +671,16 @@ void TovraSession::installHooks()
             *lifetime = value;
         return ok;
     };
+    model.setLastMsgId = [](qint64 sequenceNumber) {
+        TovraSession *session = activeSession();
+        if (session && session->account())
+            session->account()->setLastMsgId(sequenceNumber); // writes the row itself
+    };
+    model.getProfile = [](const QList<TovraCore::TovraUser *> &users, bool needsBackup) {
+        TovraSession *session = activeSession();
+        if (session && session->contactMan())
+            session->contactMan()->emitGetProfile(users, needsBackup);
+    };
     setModelSession(model);
 
     TovraTaskHooks task = TovraTaskThread::hooks();

@@ -5,6 +5,7 @@
 
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraModelSession.h"
+#include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -95,7 +96,8 @@ TovraConvo::TovraConvo(const QString &vGroupID_, const QString &title, const QLi
     storeOnce();
 }
 
-TovraConvo::TovraConvo(const QString &vGroupID_, const QList<TovraUser *> &users_, qint32 type, bool announce)
+TovraConvo::TovraConvo(const QString &vGroupID_, TovraMessage *firstMessage, const QList<TovraUser *> &users_,
+                       qint32 type, bool announce)
 {
     initCommon();
     vGroupID = vGroupID_;
@@ -119,7 +121,15 @@ TovraConvo::TovraConvo(const QString &vGroupID_, const QList<TovraUser *> &users
             qDebug() << "TovraConvo constructor for 1:1, users.count ==" << m_users.size();
         }
     }
+    if (firstMessage)
+        updateFromMessage(firstMessage);
     storeOnce();
+    // The fold saved the message while this conversation had no row yet, so its row names no
+    // conversation and would never be loaded again; store it once more with the row id.
+    if (firstMessage && firstMessage->convo == this && firstMessage->id != -1 && id != -1) {
+        firstMessage->dirty = true;
+        firstMessage->Save();
+    }
 }
 
 TovraConvo::~TovraConvo()
@@ -216,6 +226,7 @@ void TovraConvo::load(qint32 rowId)
                 }
             }
         }
+        syncLog.loadAllDbMsgEvents(id, this);
     }
 }
 
@@ -292,6 +303,7 @@ bool TovraConvo::Save()
     query.finish();
     saveMembers(false, true);
     saveRoomMasterRows(false);
+    syncLog.saveAllDbMsgEvents(id, this);
     dirty = false;
     return isInsert;
 }
@@ -309,26 +321,19 @@ void TovraConvo::deleteFromDatabase(qint32 reason, bool silent)
 {
     deleteReason = reason;
     deleteSilently = silent;
-    // The message records themselves belong to the message layer; their objects may still be held by
-    // queued receivers.
+    // Each message removes its own rows, thumbnails, error records, local file copies and decode
+    // context. The objects may still be held by queued receivers, so they go to the delayed reaping.
     const QList<TovraDBObject *> messages = messageList.getItems(true);
+    for (TovraDBObject *item : messages)
+        static_cast<TovraMessage *>(item)->deleteRows();
     messageList.clear();
-    for (TovraDBObject *message : messages)
-        if (message)
-            message->reap();
+    for (TovraDBObject *item : messages)
+        item->reap();
+    deleteUnlistedMessageRows();
 
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    if (id != -1) {
-        namespace M = TovraSchema::Message;
-        deleteRows(QStringLiteral("DELETE FROM Tovra_Thumbnail WHERE msgRef IN (SELECT _id FROM %1 WHERE %2 = ?)")
-                       .arg(M::table, M::convo),
-                   id);
-        deleteRows(QStringLiteral("DELETE FROM Tovra_Error WHERE msgRef IN (SELECT _id FROM %1 WHERE %2 = ?)")
-                       .arg(M::table, M::convo),
-                   id);
-        deleteRows(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(M::table, M::convo), id);
+    if (id != -1)
         deleteRows(QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(C::table), id);
-    }
     if (!vGroupID.isEmpty() && getConvoList()->findItem(vGroupID) == this)
         getConvoList()->removeItem(vGroupID);
     if (id != -1) {
@@ -337,6 +342,35 @@ void TovraConvo::deleteFromDatabase(qint32 reason, bool silent)
         deleteRows(QStringLiteral("DELETE FROM Tovra_SyncMsgEvents WHERE convoID = ?"), id);
     }
     deleted = true;
+}
+
+void TovraConvo::deleteUnlistedMessageRows()
+{
+    // Rows that are not in the list (messages not loaded, or marked deleted without their rows
+    // going) are read into temporary records so that they leave through the same removal.
+    if (id == -1)
+        return;
+    QList<TovraMessage *> unlisted;
+    {
+        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+        QSqlQuery query(TovraDBAdapter::database());
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                               .arg(TovraSchema::Message::table, TovraSchema::Message::convo)))
+            return;
+        query.addBindValue(id);
+        if (!query.exec())
+            return;
+        const MessageColumnIndexes columns = TovraDBAdapter::messageColumnIndexes(query.record());
+        // Read as outbox records whatever their class: that reads the row and its files without
+        // resolving (and so un-hiding) the sender of a received message.
+        while (query.next())
+            unlisted.append(new TovraOutbox(TovraMessage::Sent, query, columns));
+    }
+    for (TovraMessage *message : qAsConst(unlisted)) {
+        message->deleteRows();
+        delete message; // never listed, never shared
+    }
 }
 
 void TovraConvo::flushPendingNotification(TovraConvo *convo)
@@ -414,9 +448,22 @@ TovraConvo *TovraConvo::findConvoById(qint32 rowId)
     return nullptr;
 }
 
-TovraDBObject *TovraConvo::findMessage(const QString &msgId)
+TovraMessage *TovraConvo::findMessage(const QString &msgId)
 {
-    return messageList.findItem(msgId);
+    // The list's keys are the messages' ids, so the direct lookup finds what a walk would.
+    return static_cast<TovraMessage *>(messageList.findItem(msgId));
+}
+
+bool TovraConvo::addMsgEvent(DbMsgEvent *event)
+{
+    if (convoType != Room && convoType != Group)
+        return syncLog.processCtlMessageEvent(event);
+    const bool hadEvents = syncLog.hasMsgEvents();
+    const bool accepted = syncLog.processCtlMessageEvent(event);
+    // The room has just become synchronized.
+    if (!hadEvents && accepted)
+        getConvoList()->emitChangedItem(this);
+    return accepted;
 }
 
 void TovraConvo::deleteAllConvos()
@@ -460,8 +507,12 @@ void TovraConvo::dumpInfo(bool withMessages)
     }
     for (TovraUser *user : qAsConst(m_masters))
         qDebug() << "  moderator" << user->getUserName();
-    if (withMessages)
-        qDebug() << "  messages:" << messageList.getKeys();
+    if (withMessages) {
+        const QStringList keys = messageList.getKeys();
+        for (const QString &key : keys)
+            if (TovraMessage *message = findMessage(key))
+                message->dumpMessage();
+    }
 }
 
 void TovraConvo::loadAllConvos(bool dump)
@@ -496,6 +547,7 @@ void TovraConvo::loadAllConvos(bool dump)
         }
         if (!convo->vGroupID.isEmpty()) {
             getConvoList()->addItem(convo->vGroupID, convo);
+            convo->getMessages();
         } else {
             qDebug() << "REMOVING INVALID CONVO FROM DB: No VGroupID";
             convo->id = rowId;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/TovraRoomEventLog.h"
 #include "core/store/TovraDBObject.h"
 #include "core/store/TovraMessageList.h"
 
@@ -15,12 +16,15 @@ class TovraConvoList;
 namespace TovraCore {
 
 class TovraConvoMember;
+class TovraMessage;
 class TovraUser;
+struct DbMsgEvent;
 
 // A conversation (one-to-one, group or room): one row of Tovra_Convo with its member rows
-// (Tovra_ConvoUser) and moderator rows (Tovra_RoomMaster), held by the global conversation list under
-// its vGroupID. Used from the GUI thread, the message workers and the database thread; database work
-// holds the database mutex, the collections are plain lists without a lock of their own.
+// (Tovra_ConvoUser), moderator rows (Tovra_RoomMaster) and control-event log (Tovra_SyncMsgEvents),
+// held by the global conversation list under its vGroupID. Used from the GUI thread, the message
+// workers and the database thread; database work holds the database mutex, the collections are plain
+// lists without a lock of their own.
 class TovraConvo : public TovraDBObject
 {
 public:
@@ -35,8 +39,9 @@ public:
     TovraConvo(const QString &vGroupID, const QString &title, const QList<TovraUser *> &users, qint32 lifetime,
                qint32 type, bool announce, qint32 bor);
     // Creates and stores a conversation for an arriving message or verification request, with the
-    // network's lifetime settings.
-    TovraConvo(const QString &vGroupID, const QList<TovraUser *> &users, qint32 type, bool announce);
+    // network's lifetime settings; the first message (null allowed) is folded in.
+    TovraConvo(const QString &vGroupID, TovraMessage *firstMessage, const QList<TovraUser *> &users, qint32 type,
+               bool announce);
     ~TovraConvo() override;
 
     // Inserts (and lists) or updates the row, then the member and moderator rows. True when it
@@ -51,7 +56,10 @@ public:
     static TovraConvoList *getConvoList();
     static TovraConvo *findConvo(const QString &vGroupID);
     static TovraConvo *findConvoById(qint32 rowId);
-    TovraDBObject *findMessage(const QString &msgId);
+    TovraMessage *findMessage(const QString &msgId);
+    // Passes a room control event to the event log; a room or group whose log was empty is
+    // announced as changed once the log takes the event. True when the log took (and owns) it.
+    bool addMsgEvent(DbMsgEvent *event);
     // Removes every conversation from the list and hands it to the delayed reaping.
     static void deleteAllConvos();
 
@@ -107,9 +115,20 @@ public:
     bool markAllRead();
     bool markReadUpTo(qint64 position);
     bool setLastReadTimestamp(qint64 viewTime, qint64 readPosition);
+    // Folds a new received or composed message in: newest positions, unread count, lifetime
+    // settings; saves the message and lists it.
+    void updateFromMessage(TovraMessage *message);
+    // Database thread: marks the loaded incoming messages up to the read mark read.
+    void markReadMessages(bool local);
+    // Database thread: removes the expired loaded messages. Conversations are processed one at a
+    // time across the process.
+    void processExpirations();
 
     // ---- Loading
     static void loadAllConvos(bool dump);
+    // Reads the conversation's stored messages into its message list when the list is empty; false
+    // only when the query cannot run.
+    bool getMessages();
 
     // Process-wide: the conversation list changed since the last conversation backup.
     static std::atomic<bool> convoBackupNeeded;
@@ -142,6 +161,7 @@ public:
     QString createdDate;
     TovraUser *selfUser = nullptr;
     std::atomic<qint32> nextCleanupTime { kNoCleanup };
+    TovraGroupControlSyncMgr syncLog;
     TovraMessageList messageList;
     qint32 guiVerificationState = 0;
     qint32 keyVerLastMsgType = 0;
@@ -158,6 +178,7 @@ private:
     void storeOnce();
     void recomputeMasterOfRoom();
     void deleteRows(const QString &sql, qint32 value);
+    void deleteUnlistedMessageRows();
 };
 
 } // namespace TovraCore

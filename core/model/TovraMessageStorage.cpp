@@ -5,7 +5,7 @@
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraMessage.h"
-#include "core/model/TovraMessageHooks.h"
+#include "core/model/TovraModelSession.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDBAdapter.h"
@@ -101,9 +101,7 @@ void reportHighestSequenceNumber(qint64 highest)
 {
     if (highest == 0)
         return;
-    const TovraMessageHooks hooks = messageHooks();
-    if (hooks.setLastMsgId)
-        hooks.setLastMsgId(highest);
+    TovraModel::setLastMsgId(highest);
 }
 
 } // namespace

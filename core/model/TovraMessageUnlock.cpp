@@ -4,7 +4,7 @@
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPair.h"
-#include "core/model/TovraMessageHooks.h"
+#include "core/model/TovraModelSession.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
@@ -65,9 +65,8 @@ QList<TovraUser *> activeMembersOfBody(const MessageBody *body)
 
 void requestProfile(TovraUser *user)
 {
-    const TovraMessageHooks hooks = messageHooks();
-    if (hooks.getProfile && user)
-        hooks.getProfile({ user }, true);
+    if (user)
+        TovraModel::getProfile({ user }, true);
 }
 
 } // namespace

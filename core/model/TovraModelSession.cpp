@@ -86,6 +86,20 @@ void clearContactBackupNeeded()
         s.clearContactBackupNeeded();
 }
 
+void setLastMsgId(qint64 sequenceNumber)
+{
+    const TovraModelSession s = modelSession();
+    if (s.setLastMsgId)
+        s.setLastMsgId(sequenceNumber);
+}
+
+void getProfile(const QList<TovraCore::TovraUser *> &users, bool needsBackup)
+{
+    const TovraModelSession s = modelSession();
+    if (s.getProfile)
+        s.getProfile(users, needsBackup);
+}
+
 qint64 nowSeconds()
 {
     return QDateTime::currentMSecsSinceEpoch() / 1000;

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 #include <functional>
 
-// What the data model needs of the signed-in session, the environment manager and the contact
-// manager, which live in the layers above it. The session layer installs the hooks once at start-up
-// on the GUI thread; they are read from any thread. An empty hook behaves as "no session": no app
-// clock (-1), no network maxima (0), no default lifetime, nothing to tell the contact manager.
+namespace TovraCore {
+class TovraUser;
+}
+
+// What the data model needs of the signed-in session, its account, the environment manager and the
+// contact manager, which live in the layers above it. The session layer installs the hooks once at
+// start-up on the GUI thread; they are read from any thread. An empty hook behaves as "no session":
+// no app clock (-1), no network maxima (0), no default lifetime, nothing to tell the account or the
+// contact manager.
 struct TovraModelSession
 {
     // The app clock's current time in seconds; -1 without a clock.
@@ -23,6 +29,11 @@ struct TovraModelSession
     std::function<void()> clearContactBackupNeeded;
     // The account's contact-backup version (bVersion; -1 before the first backup).
     std::function<qint32()> accountBackupVersion;
+    // The account's setLastMsgId with the highest sequence number of a stored download batch (the
+    // account refuses a value that is not newer), followed by saving the account.
+    std::function<void(qint64 sequenceNumber)> setLastMsgId;
+    // The contact manager's signalGetProfile: fetch the profiles of these users.
+    std::function<void(const QList<TovraCore::TovraUser *> &users, bool needsBackup)> getProfile;
 };
 
 void setModelSession(const TovraModelSession &session);
@@ -39,6 +50,8 @@ qint32 maxMessageTTL();
 qint32 maxMessageBOR();
 void markContactBackupNeeded();
 void clearContactBackupNeeded();
+void setLastMsgId(qint64 sequenceNumber);
+void getProfile(const QList<TovraCore::TovraUser *> &users, bool needsBackup);
 // "now" of the user record: the current time in milliseconds divided by 1000.
 qint64 nowSeconds();
 } // namespace TovraModel

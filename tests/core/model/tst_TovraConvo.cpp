@@ -98,13 +98,13 @@ void tst_TovraConvo::muteBeforeFirstSaveIsKept()
 {
     TovraUser *dan = contact(QStringLiteral("daniel"));
     // Created during a bulk download: stored once, saving off afterwards.
-    TovraConvo fresh(QStringLiteral("x-mute"), { dan }, TovraConvo::OneToOne, false);
+    TovraConvo fresh(QStringLiteral("x-mute"), nullptr, { dan }, TovraConvo::OneToOne, false);
     QVERIFY(fresh.id != -1);
     QVERIFY(!fresh.saveEnabled);
     fresh.convoFlags = 1;
     TovraConvo::flushPendingNotification(&fresh); // nothing pending: nothing changes
     QVERIFY(!fresh.saveEnabled);
-    TovraConvo muted(QStringLiteral("x-mute2"), { dan }, TovraConvo::OneToOne, true);
+    TovraConvo muted(QStringLiteral("x-mute2"), nullptr, { dan }, TovraConvo::OneToOne, true);
     Q_UNUSED(muted)
     // Muted before its first save.
     TovraConvo early(QStringLiteral("x-mute3"), QString(), { dan }, 30, TovraConvo::OneToOne, false, 0);

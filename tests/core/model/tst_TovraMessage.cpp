@@ -5,7 +5,6 @@
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
-#include "core/model/TovraMessageHooks.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraError.h"
@@ -66,14 +65,13 @@ private:
 void tst_TovraMessage::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraMessageHooks hooks;
+    TovraModelSession hooks = modelSession();
     hooks.setLastMsgId = [this](qint64 value) { m_lastMsgIds.append(value); };
-    setMessageHooks(hooks);
+    setModelSession(hooks);
 }
 
 void tst_TovraMessage::cleanupTestCase()
 {
-    setMessageHooks(TovraMessageHooks());
     m_fixture.tearDown();
 }
 

@@ -9,7 +9,6 @@
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPair.h"
-#include "core/model/TovraMessageHooks.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "proto/MessageBody.pb.h"
@@ -138,14 +137,13 @@ void tst_TovraMessageUnlock::initTestCase()
     QVERIFY(server.acceptKeyUpload(m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false)));
     freeKeygenReceipt(receipt);
 
-    TovraMessageHooks hooks;
+    TovraModelSession hooks = modelSession();
     hooks.getProfile = [this](const QList<TovraUser *> &, bool) { ++m_profiles; };
-    setMessageHooks(hooks);
+    setModelSession(hooks);
 }
 
 void tst_TovraMessageUnlock::cleanupTestCase()
 {
-    setMessageHooks(TovraMessageHooks());
     logoutActiveSession(m_bobSession);
     logoutActiveSession(m_carolSession);
     m_fixture.tearDown();
