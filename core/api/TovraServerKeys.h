@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/TovraControlCommands.h"
+
 #include <QLatin1String>
 #include <QString>
 
@@ -68,30 +70,9 @@ inline constexpr QLatin1String kSbMsgTimestampUsecs("msg_timestamp_usecs");
 inline constexpr QLatin1String kSbPayload("payload");
 inline constexpr int kSbActionDeviceSync = 2051;
 
-// Room control command names (stored verbatim in the group-control log, typo included).
-inline constexpr QLatin1String kCmdCreateRoom("create room");
-inline constexpr QLatin1String kCmdEditRoomMembers("edit room members");
-inline constexpr QLatin1String kCmdLeaveRoom("leave room");
-inline constexpr QLatin1String kCmdEditRoomSettings("edit room settings");
-inline constexpr QLatin1String kCmdGetContext("getcontext");
-inline constexpr QLatin1String kCmdDeleteRoom("delete room");
-inline constexpr QLatin1String kCmdRecallDeleteMessage("recall/delete message");
-inline constexpr QLatin1String kCmdRecoveryRequest("recovery request");
-inline constexpr QLatin1String kCmdRecoveryResponse("recovery response");
-inline constexpr QLatin1String kCmdHistoryRequest("history request");
-inline constexpr QLatin1String kCmdHistoryResponse("history response");
-inline constexpr QLatin1String kCmdMessageAttributes("message attibutes");
-inline constexpr QLatin1String kCmdSyncMsgsAttributesRequest("sync msgs attributes request");
-inline constexpr QLatin1String kUnknownControlMessage("UNKNOWN CONTROL MESSAGE");
 
 } // namespace TovraServerKeys
 
-// Command number of a command text (case-sensitive); 0 for an unknown or empty text.
-int controlCommandFromName(const QString &text);
-// Text of command numbers 1-4 and 6-13; "UNKNOWN CONTROL MESSAGE" otherwise (5 included).
-QString controlCommandName(int number);
-// Text of message types 4001-4009 and 4011-4013; "UNKNOWN CONTROL MESSAGE" otherwise.
-QString controlMessageTypeName(int messageType);
 
 // The two halves of a 64-bit microsecond count as the device-sync report carries them.
 struct TovraSyncTimestamp

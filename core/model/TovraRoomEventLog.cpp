@@ -1,4 +1,5 @@
 #include "core/model/TovraRoomEventLog.h"
+#include "core/model/TovraControlCommands.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
@@ -28,42 +29,6 @@ namespace S = TovraSchema::SyncMsgEvents;
 
 constexpr int kMinimumIdLength = 32;
 constexpr int kMinimumKeyLength = 32;
-
-// The control commands that are logged, and the names under which their rows store them. The
-// command table itself sits with the room control logic, above this library.
-const QString kUnknownControlMessage = QStringLiteral("UNKNOWN CONTROL MESSAGE");
-
-QString commandName(int code)
-{
-    switch (code) {
-    case 1: return QStringLiteral("create room");
-    case 2: return QStringLiteral("edit room members");
-    case 3: return QStringLiteral("leave room");
-    case 4: return QStringLiteral("edit room settings");
-    case 6: return QStringLiteral("delete room");
-    case 7: return QStringLiteral("recall/delete message");
-    case 8: return QStringLiteral("recovery request");
-    case 9: return QStringLiteral("recovery response");
-    case 10: return QStringLiteral("history request");
-    case 11: return QStringLiteral("history response");
-    case 12: return QStringLiteral("message attibutes");
-    case 13: return QStringLiteral("sync msgs attributes request");
-    default: return kUnknownControlMessage;
-    }
-}
-
-int commandCode(const QString &name)
-{
-    if (name.isEmpty())
-        return 0;
-    if (name == QLatin1String("getcontext"))
-        return 5;
-    for (int code = 1; code <= 13; ++code) {
-        if (code != 5 && commandName(code) == name)
-            return code;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -179,7 +144,7 @@ bool TovraGroupControlSyncMgr::loadAllDbMsgEvents(qint32 convoId, TovraConvo *co
     while (query.next()) {
         m_events.append(new DbMsgEvent(query.value(0).toString(), query.value(1).toByteArray(),
                                        query.value(2).toString(), query.value(3).toString(),
-                                       query.value(4).toString().toInt(), commandCode(query.value(5).toString()),
+                                       query.value(4).toString().toInt(), controlCommandFromName(query.value(5).toString()),
                                        int(query.value(6).toLongLong())));
     }
     return true;
@@ -219,7 +184,7 @@ bool TovraGroupControlSyncMgr::insertRow(const DbMsgEvent *event)
     query.addBindValue(event->senderUserIDHash);
     query.addBindValue(event->senderAppIDHash);
     query.addBindValue(event->msgType);
-    query.addBindValue(commandName(event->ctlMsgType));
+    query.addBindValue(controlCommandName(event->ctlMsgType));
     query.addBindValue(event->timestamp);
     if (!query.exec()) {
         qDebug() << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
@@ -375,7 +340,7 @@ void TovraGroupControlSyncMgr::dumpEvents() const
     for (const DbMsgEvent *event : m_events) {
         // The message key unlocks the message: it stays out of the diagnostics.
         qDebug() << "SYNC EVENT:" << event->msgID << event->senderUserIDHash << event->senderAppIDHash
-                 << event->msgType << commandName(event->ctlMsgType) << event->timestamp;
+                 << event->msgType << controlCommandName(event->ctlMsgType) << event->timestamp;
     }
 }
 
