@@ -30,26 +30,12 @@ using TovraCore::TovraUser;
 
 namespace {
 
-struct UserFree
-{
-    void operator()(TovraUserStorage *u) const { TovraUserStorageFree(&u); }
-};
-using UserRecord = std::unique_ptr<TovraUserStorage, UserFree>;
+using ModelTest::UserRecord;
 
-void release(std::initializer_list<CFTypeRef> values)
-{
-    for (CFTypeRef v : values)
-        if (v)
-            CFRelease(v);
-}
+using ModelTest::release;
 
 // One message as the server hands it to Alice's device.
-struct Sent
-{
-    QString msgId;
-    QString vGroupId;
-    QByteArray download;
-};
+using Sent = ModelTest::SentMessage;
 
 // Bob writes to Alice through the core library's two halves: real, sealed download replies that
 // Alice's device unlocks with the key pool it uploaded.
@@ -117,69 +103,13 @@ public:
 
     Sent send(const QString &text, const QString &vGroupOverride = QString())
     {
-        Sent sent;
-        int status = 0;
-        auto &server = m_fixture.server();
-        const QString recipient = QStringLiteral("alice");
-        CFStringRef name = qStringToCFString(recipient);
-        UserRecord to(activeSessionCreateUserWithUsername(m_bobSession, name, &status));
-        CFRelease(name);
-        if (!to)
-            return sent;
-        if (to->signingKey)
-            CFRelease(to->signingKey);
-        to->signingKey = qByteArrayToCFData(server.userSigningKey(recipient));
-        to->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
-        for (const tovratest::DevicePublic &d : server.handOut(recipient)) {
-            CFStringRef hash = qStringToCFString(d.appIdHash);
-            CFDataRef chain = qByteArrayToCFData(d.chain), devId = qByteArrayToCFData(d.deviceId),
-                      sig = qByteArrayToCFData(d.nodeSignature), key = qByteArrayToCFData(d.handedOutKey);
-            TovraAppStorage *app = nullptr;
-            initTovraApp(&app, to->owner, nullptr, hash, chain, devId, sig, key, nullptr, nullptr, nullptr);
-            release({ hash, chain, devId, sig, key });
-            CFArrayAppendValue(to->devices, app);
-        }
-        const void *peer[] = { to.get() };
-        CFArrayRef peers = CFArrayCreate(nullptr, peer, 1, nullptr);
-        sent.vGroupId = cfStringToQString(activeSessionGenerateVGroupID(m_bobSession, peers, false, &status), true);
-        CFRelease(peers);
-        if (!vGroupOverride.isEmpty())
-            sent.vGroupId = vGroupOverride;
-
         MessageBody body;
         body.set_senderusername("bob");
         body.mutable_text()->set_text(text.toStdString());
         QByteArray bodyBytes;
         TovraWire::toByteArray(body, &bodyBytes);
-
-        CFStringRef type = qStringToCFString(QStringLiteral("1000"));
-        CFStringRef vg = qStringToCFString(sent.vGroupId);
-        CFStringRef handle = activeSessionBeginEncode(m_bobSession, type, vg, &status);
-        release({ type, vg });
-        if (!handle)
-            return sent;
-        CFNumberRef ttl = cfNumberFromInt(3600), bor = cfNumberFromInt(0),
-                    now = cfNumberFromLongLong(m_fixture.clockNow);
-        CFDataRef bodyData = qByteArrayToCFData(bodyBytes);
-        activeSessionEncodeSetTTL(m_bobSession, ttl, handle);
-        activeSessionEncodeSetBOR(m_bobSession, bor, handle);
-        activeSessionEncodeSetData(m_bobSession, bodyData, handle);
-        const int added = activeSessionEncodeAddRecipient(m_bobSession, to.get(), handle);
-        TovraOutboxRecord *outbox = added == 1 ? activeSessionEncodeGetOutbox(m_bobSession, &status, now, handle) : nullptr;
-        if (outbox)
-            freeTovraOutbox(outbox);
-        TovraComposeReceipt *receipt =
-            outbox ? activeSessionEncodeGetReceipt(m_bobSession, &status, now, handle, nullptr) : nullptr;
-        release({ ttl, bor, now, bodyData, handle });
-        if (!receipt)
-            return sent;
-        tovratest::Delivery delivery;
-        server.deliver(m_bob.appId, cfStringToQString(receipt->request, false), cfDataToQByteArray(receipt->blob, false),
-                       &delivery);
-        freeTovraComposeReceipt(receipt);
-        sent.msgId = delivery.msgId;
-        sent.download = delivery.downloads.value(server.devices(recipient).first().appIdHash);
-        return sent;
+        return ModelTest::composeAndDeliver(m_fixture, m_bobSession, m_bob.appId, QStringLiteral("alice"),
+                                            bodyBytes, vGroupOverride);
     }
 
     // A download reply that carries only a server API code.

@@ -14,6 +14,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
+#include "platform/tovracore/TovraCore.h"
 #include "platform/tovracore/server/TovraTestServer.h"
 
 #include <QFile>
@@ -23,6 +24,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVariant>
+
+#include <initializer_list>
+#include <memory>
 
 namespace ModelTest {
 
@@ -130,6 +134,89 @@ inline QByteArray encrypt(const QString &plain)
 {
     int status = 0;
     return TovraAppContext::activeSessionEncryptString(plain, &status);
+}
+
+struct UserFree
+{
+    void operator()(TovraUserStorage *u) const { TovraUserStorageFree(&u); }
+};
+using UserRecord = std::unique_ptr<TovraUserStorage, UserFree>;
+
+inline void release(std::initializer_list<CFTypeRef> values)
+{
+    for (CFTypeRef v : values)
+        if (v)
+            CFRelease(v);
+}
+
+// One message as the server routed it.
+struct SentMessage
+{
+    QString msgId;
+    QString vGroupId; // the one-to-one id of sender and recipient
+    QByteArray download; // what the recipient's first device downloads
+};
+
+// `from` composes a text message (type 1000) with `body` for every device of `recipient`, under
+// `vGroupOverride` when given, and the fixture's server routes it without opening it.
+inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from, const QString &fromAppId,
+                                     const QString &recipient, const QByteArray &body,
+                                     const QString &vGroupOverride = QString())
+{
+    SentMessage sent;
+    int status = 0;
+    auto &server = fixture.server();
+    CFStringRef name = qStringToCFString(recipient);
+    UserRecord to(activeSessionCreateUserWithUsername(from, name, &status));
+    CFRelease(name);
+    if (!to)
+        return sent;
+    if (to->signingKey)
+        CFRelease(to->signingKey);
+    to->signingKey = qByteArrayToCFData(server.userSigningKey(recipient));
+    to->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
+    for (const tovratest::DevicePublic &d : server.handOut(recipient)) {
+        CFStringRef hash = qStringToCFString(d.appIdHash);
+        CFDataRef chain = qByteArrayToCFData(d.chain), devId = qByteArrayToCFData(d.deviceId),
+                  sig = qByteArrayToCFData(d.nodeSignature), key = qByteArrayToCFData(d.handedOutKey);
+        TovraAppStorage *app = nullptr;
+        initTovraApp(&app, to->owner, nullptr, hash, chain, devId, sig, key, nullptr, nullptr, nullptr);
+        release({ hash, chain, devId, sig, key });
+        CFArrayAppendValue(to->devices, app);
+    }
+    const void *peer[] = { to.get() };
+    CFArrayRef peers = CFArrayCreate(nullptr, peer, 1, nullptr);
+    sent.vGroupId = cfStringToQString(activeSessionGenerateVGroupID(from, peers, false, &status), true);
+    CFRelease(peers);
+    const QString vGroup = vGroupOverride.isEmpty() ? sent.vGroupId : vGroupOverride;
+
+    CFStringRef type = qStringToCFString(QStringLiteral("1000"));
+    CFStringRef vg = qStringToCFString(vGroup);
+    CFStringRef handle = activeSessionBeginEncode(from, type, vg, &status);
+    release({ type, vg });
+    if (!handle)
+        return sent;
+    CFNumberRef ttl = cfNumberFromInt(3600), bor = cfNumberFromInt(0), now = cfNumberFromLongLong(fixture.clockNow);
+    CFDataRef bodyData = qByteArrayToCFData(body);
+    activeSessionEncodeSetTTL(from, ttl, handle);
+    activeSessionEncodeSetBOR(from, bor, handle);
+    activeSessionEncodeSetData(from, bodyData, handle);
+    const int added = activeSessionEncodeAddRecipient(from, to.get(), handle);
+    TovraOutboxRecord *outbox = added == 1 ? activeSessionEncodeGetOutbox(from, &status, now, handle) : nullptr;
+    if (outbox)
+        freeTovraOutbox(outbox);
+    TovraComposeReceipt *receipt =
+        outbox ? activeSessionEncodeGetReceipt(from, &status, now, handle, nullptr) : nullptr;
+    release({ ttl, bor, now, bodyData, handle });
+    if (!receipt)
+        return sent;
+    tovratest::Delivery delivery;
+    server.deliver(fromAppId, cfStringToQString(receipt->request, false), cfDataToQByteArray(receipt->blob, false),
+                   &delivery);
+    freeTovraComposeReceipt(receipt);
+    sent.msgId = delivery.msgId;
+    sent.download = delivery.downloads.value(server.devices(recipient).first().appIdHash);
+    return sent;
 }
 
 } // namespace ModelTest

@@ -28,31 +28,17 @@ using TovraCore::TovraUser;
 
 namespace {
 
-struct UserFree
-{
-    void operator()(TovraUserStorage *u) const { TovraUserStorageFree(&u); }
-};
-using UserRecord = std::unique_ptr<TovraUserStorage, UserFree>;
+using ModelTest::UserRecord;
 
 CFDataRef data(const QByteArray &bytes)
 {
     return qByteArrayToCFData(bytes);
 }
 
-void release(std::initializer_list<CFTypeRef> values)
-{
-    for (CFTypeRef v : values)
-        if (v)
-            CFRelease(v);
-}
+using ModelTest::release;
 
 // A message as the server delivers it to one device.
-struct Sent
-{
-    QString msgId;
-    QString vGroupId;
-    QByteArray download; // for the recipient device
-};
+using Sent = ModelTest::SentMessage;
 
 QByteArray textBody(const QString &sender, const QString &text, const QString &target = QString())
 {
@@ -205,61 +191,7 @@ TovraUser *tst_TovraMessageUnlock::knownContact(const QString &name)
 Sent tst_TovraMessageUnlock::send(TovraSessionCtx *from, const QString &fromAppId, const QString &recipient,
                                   const QByteArray &body, const QString &vGroupOverride)
 {
-    Sent sent;
-    int status = 0;
-    auto &server = m_fixture.server();
-    CFStringRef name = qStringToCFString(recipient);
-    UserRecord to(activeSessionCreateUserWithUsername(from, name, &status));
-    CFRelease(name);
-    if (!to)
-        return sent;
-    if (to->signingKey)
-        CFRelease(to->signingKey);
-    to->signingKey = data(server.userSigningKey(recipient));
-    to->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
-    for (const tovratest::DevicePublic &d : server.handOut(recipient)) {
-        CFStringRef hash = qStringToCFString(d.appIdHash);
-        CFDataRef chain = data(d.chain), devId = data(d.deviceId), sig = data(d.nodeSignature),
-                  key = data(d.handedOutKey);
-        TovraAppStorage *app = nullptr;
-        initTovraApp(&app, to->owner, nullptr, hash, chain, devId, sig, key, nullptr, nullptr, nullptr);
-        release({ hash, chain, devId, sig, key });
-        CFArrayAppendValue(to->devices, app);
-    }
-    const void *peer[] = { to.get() };
-    CFArrayRef peers = CFArrayCreate(nullptr, peer, 1, nullptr);
-    sent.vGroupId = cfStringToQString(activeSessionGenerateVGroupID(from, peers, false, &status), true);
-    CFRelease(peers);
-    const QString vGroup = vGroupOverride.isEmpty() ? sent.vGroupId : vGroupOverride;
-
-    CFStringRef type = qStringToCFString(QStringLiteral("1000"));
-    CFStringRef vg = qStringToCFString(vGroup);
-    CFStringRef handle = activeSessionBeginEncode(from, type, vg, &status);
-    release({ type, vg });
-    if (!handle)
-        return sent;
-    CFNumberRef ttl = cfNumberFromInt(3600), bor = cfNumberFromInt(0),
-                now = cfNumberFromLongLong(m_fixture.clockNow);
-    CFDataRef bodyData = data(body);
-    activeSessionEncodeSetTTL(from, ttl, handle);
-    activeSessionEncodeSetBOR(from, bor, handle);
-    activeSessionEncodeSetData(from, bodyData, handle);
-    const int added = activeSessionEncodeAddRecipient(from, to.get(), handle);
-    TovraOutboxRecord *outbox = added == 1 ? activeSessionEncodeGetOutbox(from, &status, now, handle) : nullptr;
-    if (outbox)
-        freeTovraOutbox(outbox);
-    TovraComposeReceipt *receipt =
-        outbox ? activeSessionEncodeGetReceipt(from, &status, now, handle, nullptr) : nullptr;
-    release({ ttl, bor, now, bodyData, handle });
-    if (!receipt)
-        return sent;
-    tovratest::Delivery delivery;
-    server.deliver(fromAppId, cfStringToQString(receipt->request, false), cfDataToQByteArray(receipt->blob, false),
-                   &delivery);
-    freeTovraComposeReceipt(receipt);
-    sent.msgId = delivery.msgId;
-    sent.download = delivery.downloads.value(m_fixture.server().devices(QStringLiteral("alice")).first().appIdHash);
-    return sent;
+    return ModelTest::composeAndDeliver(m_fixture, from, fromAppId, recipient, body, vGroupOverride);
 }
 
 // The inbox stub the message check makes, as the server reports sender and device.
