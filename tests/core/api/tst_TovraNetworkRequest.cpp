@@ -51,7 +51,8 @@ void tst_TovraNetworkRequest::initTestCase()
     m_service = std::make_unique<TovraTaskService>();
     QSignalSpy state(m_service.get(), &TovraTaskService::signalState);
     m_service->login();
-    QVERIFY(state.wait());
+    // The state may arrive from the worker before wait() starts listening.
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty(), 10000);
 }
 
 void tst_TovraNetworkRequest::cleanupTestCase()

@@ -85,7 +85,8 @@ void tst_TovraTaskService::login()
 {
     QSignalSpy state(m_service.get(), &TovraTaskService::signalState);
     m_service->login();
-    QVERIFY(state.wait());
+    // The state may arrive from the worker before wait() starts listening.
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isEmpty(), 10000);
     QCOMPARE(state.first().first().value<TovraServiceState>(), ServiceLoggedIn);
 }
 
