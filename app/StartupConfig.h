@@ -15,6 +15,16 @@ inline constexpr int kHandOverTimeoutMs = 5000;
 // the path is what the server API expects.
 inline constexpr char kDefaultServerUrl[] = "https://messages.invalid/117/src";
 
+// The product's web links and sales contact shown on the screens. The hosts and the address are
+// placeholders until a deployment sets real ones; the paths are the web site's.
+inline constexpr char kPrivacyPolicyUrl[] = "https://www.tovra.invalid/privacy-policy";
+inline constexpr char kTermsOfUseUrl[] = "https://www.tovra.invalid/terms-of-use";
+inline constexpr char kQuestionsUrl[] = "https://www.tovra.invalid/tovra-vanta";
+inline constexpr char kDownloadUrl[] = "https://www.tovra.invalid/downloads";
+inline constexpr char kSupportUrl[] = "https://support.tovra.invalid/";
+inline constexpr char kProductsUrl[] = "https://www.tovra.invalid/tovra-zendra";
+inline constexpr char kSalesEmail[] = "sales@tovra.invalid";
+
 inline constexpr int kVersionMajor = 4;
 inline constexpr int kVersionMinor = 39;
 inline constexpr int kVersionPatch = 5;

@@ -67,6 +67,20 @@ Rectangle {
         border.width: 0
     }
 
+    // The shadow is drawn behind the panel, never in its place: the software scene graph runs no
+    // shader effects, and there the panel must still show over its input-blocking overlay.
+    DropShadow {
+        objectName: "messageBoxShadow"
+        anchors.fill: messageBoxRect
+        source: messageBoxRect
+        visible: messageBoxRoot.GraphicsInfo.api !== GraphicsInfo.Software
+        color: TovraStyle.pureBlack
+        radius: 4
+        transparentBorder: true
+        horizontalOffset: 0
+        verticalOffset: 0
+    }
+
     Rectangle {
         id: messageBoxRect
         objectName: "messageBoxRect"
@@ -76,14 +90,6 @@ Rectangle {
         color: TovraStyle.pureWhite
         border.width: 1
         radius: 0
-        layer.enabled: true
-        layer.effect: DropShadow {
-            color: TovraStyle.pureBlack
-            radius: 4
-            transparentBorder: true
-            horizontalOffset: 0
-            verticalOffset: 0
-        }
 
         Column {
             id: itemsCol

@@ -2,7 +2,8 @@ import QtQuick 2.9
 import QtQuick.Window 2.3
 import QtQuick.Controls 2.2
 
-// Each GallerySection*.qml is one column of widgets, laid out side by side.
+// Each GallerySection*.qml is one column of widgets, laid out side by side. A section says with
+// its `statesSet` when its widgets have reached the states it shows; `statesSet` here is all of them.
 Window {
     id: galleryWindow
     width: 1600
@@ -10,6 +11,17 @@ Window {
     visible: true
     color: "#E8E8E8"
     title: "Widget gallery"
+
+    property bool statesSet: false
+
+    function updateStatesSet() {
+        for (var i = 0; i < sections.count; ++i) {
+            var loader = sections.itemAt(i);
+            if (!loader || !loader.statesSet)
+                return;
+        }
+        statesSet = sections.count === gallerySections.length;
+    }
 
     Flickable {
         anchors.fill: parent
@@ -24,8 +36,15 @@ Window {
             y: 10
             spacing: 20
             Repeater {
+                id: sections
                 model: gallerySections
-                Loader { source: modelData }
+                Loader {
+                    source: modelData
+                    readonly property bool statesSet: status === Loader.Ready
+                                                      && (item.statesSet === undefined || item.statesSet)
+                    onStatesSetChanged: galleryWindow.updateStatesSet()
+                }
+                onItemAdded: galleryWindow.updateStatesSet()
             }
         }
     }

@@ -7,6 +7,9 @@ Column {
     spacing: 12
     width: 440
 
+    // Every state below is set while the section is created.
+    readonly property bool statesSet: true
+
     component Caption: Text { font.family: fonts.osSemiBold.name; font.pointSize: 10; color: "#333" }
 
     Caption { text: "StandardButton: normal / primary / disabled / large / login / icon" }

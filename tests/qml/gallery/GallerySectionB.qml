@@ -10,7 +10,13 @@ Item {
     width: 1040
     height: 980
 
-    // Local stand-ins: the popup lists need a real content item; the popup menu reads its branding names.
+    // Every widget has reached the state it is shown in: lists open, drawer and tooltip fully in.
+    property bool listsOpen: false
+    property Item shownTip: null
+    readonly property bool statesSet: listsOpen && shownTip !== null && shownTip.opacity === 1
+                                      && drawer.x === 0 && drawer.opacity === 1
+
+    // Local stand-in: the popup lists need a real content item.
     Item {
         id: tovraWindow
         property Item contentItem: section.Window.window ? section.Window.window.contentItem : section
@@ -26,23 +32,6 @@ Item {
         Item { id: rightOverlay }
         Item { id: leftOverlay }
     }
-    QtObject {
-        id: branding
-        property string primaryColor: "#F39200"
-        property string hdrPopupMenuLipFillImgSrc: "hdr_popup_lip_fill"
-        property string hdrPopupMenuLipLineImgSrc: "hdr_popup_lip_line"
-        property string hdrPopupMenuHeaderBgColor: "#FFFFFF"
-        property string hdrPopupMenuBorderColor: "#999999"
-        property string hdrPopupMenuHeaderTextColor: "#333333"
-        property string hdrPopupMenuItemSepColor: "#E0E0E0"
-        property string hdrPopupMenuItemBgColor: "#FFFFFF"
-        property string hdrPopupMenuItemOnBgColor: "#F4F4F4"
-        property string hdrPopupMenuItemTextColor: "#333333"
-        property string hdrPopupMenuItemSelTextColor: "#F39200"
-        property string hdrPopupMenuCheckOuterCircleColor: "#999999"
-        property string hdrPopupMenuCheckInnerCircleColor: "#F39200"
-    }
-
     Column {
         id: left
         width: 330
@@ -83,6 +72,7 @@ Item {
                 var tip = ToolTipCreator.create("Some people here are not verified.\nCheck before you share.",
                                                 tipHost, { x: 10, y: 8, autoHide: false, fadeInDelay: 1 });
                 tip.show();
+                section.shownTip = tip;
             }
         }
 
@@ -112,6 +102,7 @@ Item {
                 onTriggered: {
                     combo.expanded = true;
                     stdMenu.visible = true;
+                    section.listsOpen = true;
                 }
             }
         }

@@ -1,15 +1,36 @@
-// Shows every widget in its states. `gallery --shot out.png` saves one picture and quits.
+// Shows every widget in its states. `gallery --shot out.png` saves one picture and quits, once the
+// gallery says every state is set and no image is still loading; `--theme dark` switches the
+// branding catalogue to its dark set after the gallery is up.
 #include "qml/support/QmlTestEnvironment.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
+
+namespace {
+
+bool imagesLoading(QQuickWindow *window)
+{
+    const QList<QQuickItem *> items = window->contentItem()->findChildren<QQuickItem *>();
+    for (QQuickItem *item : items) {
+        const int status = item->property("status").toInt();
+        // Image.Loading is 2 for every image type.
+        if (item->inherits("QQuickImageBase") && status == 2)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,6 +38,12 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int shotAt = args.indexOf(QStringLiteral("--shot"));
     const QString shotFile = shotAt > 0 ? args.value(shotAt + 1) : QString();
+    const int themeAt = args.indexOf(QStringLiteral("--theme"));
+    const QString theme = themeAt > 0 ? args.value(themeAt + 1) : QStringLiteral("light");
+    if (theme != QLatin1String("light") && theme != QLatin1String("dark")) {
+        std::fprintf(stderr, "--theme takes light or dark\n");
+        return 2;
+    }
 
     QQmlApplicationEngine engine;
     installQmlTestEnvironment(&engine);
@@ -36,13 +63,32 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
 
+    // Switched with the widgets already bound, so the shot shows the recolouring itself.
+    if (theme == QLatin1String("dark")) {
+        QObject *branding = engine.rootContext()->contextProperty(QStringLiteral("branding")).value<QObject *>();
+        if (!branding || !QMetaObject::invokeMethod(branding, "loadDefaultDarkTheme"))
+            return 1;
+    }
+
     if (!shotFile.isEmpty()) {
-        // Fonts and provider images arrive asynchronously; give them a moment before grabbing.
-        QTimer::singleShot(2000, window, [window, shotFile] {
-            const bool saved = window->grabWindow().save(shotFile);
-            std::fprintf(stderr, saved ? "saved %s\n" : "cannot save %s\n", qUtf8Printable(shotFile));
-            QCoreApplication::exit(saved ? 0 : 1);
+        // Grab on the first frame drawn after the gallery's states are set and its images are in.
+        auto *poll = new QTimer(window);
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, window, [window, poll, shotFile] {
+            if (!QQmlProperty::read(window, QStringLiteral("statesSet")).toBool() || imagesLoading(window))
+                return;
+            poll->stop();
+            auto *grabbed = new QMetaObject::Connection;
+            *grabbed = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, grabbed, shotFile] {
+                QObject::disconnect(*grabbed);
+                delete grabbed;
+                const bool saved = window->grabWindow().save(shotFile);
+                std::fprintf(stderr, saved ? "saved %s\n" : "cannot save %s\n", qUtf8Printable(shotFile));
+                QCoreApplication::exit(saved ? 0 : 1);
+            }, Qt::QueuedConnection);
+            window->update();
         });
+        poll->start();
     }
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "qml/support/QmlTestEnvironment.h"
 
 #include "qml/QmlResources.h"
+#include "ui/Branding.h"
 #include "ui/StandardIconImageProvider.h"
 
 #include <QDir>
@@ -35,6 +36,14 @@ void installQmlTestEnvironment(QQmlEngine *engine)
     engine->addImageProvider(QStringLiteral("standardiconprovider"), new StandardIconImageProvider);
 
     QQmlContext *root = engine->rootContext();
+    // The real catalogue and its palettes, published as the front-end controller does.
+    auto *branding = new Branding(engine);
+    root->setContextProperty(QStringLiteral("branding"), branding);
+    root->setContextProperty(QStringLiteral("globalColorPalette"), branding->globalColorPalette());
+    root->setContextProperty(QStringLiteral("chatColorPalette"), branding->chatColorPalette());
+    root->setContextProperty(QStringLiteral("headerColorPalette"), branding->headerColorPalette());
+    root->setContextProperty(QStringLiteral("footerColorPalette"), branding->footerColorPalette());
+    root->setContextProperty(QStringLiteral("sideNavColorPalette"), branding->sideNavColorPalette());
     root->setContextProperty(QStringLiteral("fonts"),
                              createFrom(engine, QUrl(QStringLiteral("qrc:/Fonts.qml"))));
 

@@ -20,6 +20,16 @@ public:
         connect(this, &QQuickItem::windowChanged, this, &TransientItemStandIn::updateFilter);
     }
 
+    // ~QQuickItem still announces the item leaving its window; by then this part is gone, so the
+    // filter is dropped here and nothing of this class may run after it.
+    ~TransientItemStandIn() override
+    {
+        disconnect(this, &QQuickItem::visibleChanged, this, &TransientItemStandIn::updateFilter);
+        disconnect(this, &QQuickItem::windowChanged, this, &TransientItemStandIn::updateFilter);
+        if (m_filtered)
+            m_filtered->removeEventFilter(this);
+    }
+
     QQuickItem *controller() const { return m_controller; }
     void setController(QQuickItem *controller)
     {

@@ -69,6 +69,22 @@ Item {
             compare(tovraWindow.messageBoxClosedCount, closedBefore + 1);
         }
 
+        // These tests run on the software scene graph, which draws no shader effect: the panel must
+        // be drawn as itself there, not only through a shadow layer, while its overlay blocks input.
+        // (The offscreen platform cannot grab software-rendered pixels; the gallery shows them.)
+        function test_panelDrawnWithoutShaderEffects() {
+            box.show();
+            waitForRendering(scene);
+            var panel = findChild(box, "messageBoxRect");
+            var shadow = findChild(box, "messageBoxShadow");
+            compare(GraphicsInfo.api, GraphicsInfo.Software);
+            verify(panel.visible);
+            verify(panel.width > 0 && panel.height > 0);
+            verify(!panel.layer.enabled, "panel drawn only through its layer effect");
+            verify(shadow === null || !shadow.visible, "shader shadow shown on the software scene graph");
+            verify(Qt.colorEqual(panel.color, TovraStyle.pureWhite));
+        }
+
         function test_nativeCallbackGetsPressedIndex() {
             box.buttons = ["Cancel", "Delete"];
             box.show(nativeWrapper);

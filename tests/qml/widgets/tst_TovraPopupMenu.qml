@@ -8,22 +8,6 @@ Item {
     width: 800
     height: 700
 
-    QtObject {
-        id: branding
-        property string hdrPopupMenuLipFillImgSrc: "hdr_popup_lip_fill"
-        property string hdrPopupMenuLipLineImgSrc: "hdr_popup_lip_line"
-        property string hdrPopupMenuHeaderBgColor: "#FFFFFF"
-        property string hdrPopupMenuBorderColor: "#999999"
-        property string hdrPopupMenuHeaderTextColor: "#333333"
-        property string hdrPopupMenuItemSepColor: "#DDDDDD"
-        property string hdrPopupMenuItemBgColor: "#FFFFFF"
-        property string hdrPopupMenuItemOnBgColor: "#EEEEEE"
-        property string hdrPopupMenuItemTextColor: "#333333"
-        property string hdrPopupMenuItemSelTextColor: "#F39200"
-        property string hdrPopupMenuCheckOuterCircleColor: "#999999"
-        property string hdrPopupMenuCheckInnerCircleColor: "#F39200"
-    }
-
     MouseArea {
         id: outside
         x: 700; y: 600; width: 100; height: 100
