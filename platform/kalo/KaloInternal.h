@@ -2,6 +2,7 @@
 // Inner parts shared by the layer's sources.
 
 #include "platform/kalo/Kalo.h"
+#include "platform/kalo/KaloRecords.h"
 
 #include <cstdint>
 #include <mutex>
@@ -15,9 +16,6 @@ bool initialized();
 // Ends every connection and stops the network thread; the next port starts it again.
 void shutdownNetwork();
 
-// Record header on the wire: payload length (32-bit), packet id (16-bit), channel (8-bit), all
-// big-endian, then the payload.
-constexpr int kRecordHeaderSize = 7;
 // Pending outgoing bytes above which a connection counts as congested.
 constexpr int64_t kCongestionBytes = 256 * 1024;
 // Pending outgoing bytes above which sends are refused.

@@ -238,30 +238,24 @@ private:
 
     void onReadyRead()
     {
-        m_input.append(m_socket.readAll());
-        while (!m_finished && m_input.size() >= kRecordHeaderSize) {
-            const auto *head = reinterpret_cast<const uchar *>(m_input.constData());
-            const quint32 length = qFromBigEndian<quint32>(head);
-            if (length > KALO_PACKET_MAX_PAYLOAD) {
-                // A peer that breaks the bound is not worth reading further.
-                m_socket.abort();
-                finish();
-                return;
-            }
-            if (m_input.size() < kRecordHeaderSize + int(length))
-                return;
+        std::vector<Record> records;
+        const bool usable = m_reader.feed(m_socket.readAll(), records);
+        for (Record &record : records) {
             auto *packet = new KaloPacket;
-            packet->id = qFromBigEndian<quint16>(head + 4);
-            const int channel = head[6];
-            packet->payload = m_input.mid(kRecordHeaderSize, int(length));
-            m_input.remove(0, kRecordHeaderSize + int(length));
-            post(m_connection, KALO_NET_EVENT_DATA, packet, channel);
+            packet->id = record.id;
+            packet->payload = std::move(record.payload);
+            post(m_connection, KALO_NET_EVENT_DATA, packet, record.channel);
+        }
+        if (!usable) {
+            // A peer that breaks the bound is not worth reading further.
+            m_socket.abort();
+            finish();
         }
     }
 
     KaloConnection *m_connection;
     QSslSocket m_socket;
-    QByteArray m_input;
+    RecordReader m_reader{KALO_PACKET_MAX_PAYLOAD};
     bool m_established = false;
     bool m_finished = false;
 };
@@ -535,12 +529,7 @@ int KaloConnectionSend(KaloConnection *connection, int channel, KaloPacket *pack
             return fail(KALO_ERROR_STATE);
         if (connection->outgoing.size() + connection->socketPending > kSendLimitBytes)
             return fail(KALO_ERROR_CONGESTED);
-        uchar head[kRecordHeaderSize];
-        qToBigEndian<quint32>(quint32(packet->payload.size()), head);
-        qToBigEndian<quint16>(quint16(packet->id), head + 4);
-        head[6] = uchar(channel);
-        connection->outgoing.append(reinterpret_cast<const char *>(head), kRecordHeaderSize);
-        connection->outgoing.append(packet->payload);
+        connection->outgoing.append(encodeRecord(packet->id, channel, packet->payload));
     }
     retain(connection);
     const bool posted = network().run([connection](QObject *) {
