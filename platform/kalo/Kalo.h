@@ -274,7 +274,8 @@ int KaloNodeRaiseEvent(KaloNode *node, int event, int value);
 KaloNode *KaloAVCameraCreate(const char *name, const char *colorSpace, int width, int height,
                              int fps);
 int KaloAVCameraEnumerate(KaloAVCameraRecord **records, int *count);
-int KaloAVCameraEnumerateFree(KaloAVCameraRecord **records, int *count);
+/* Frees what KaloAVCameraEnumerate gave. */
+int KaloAVCameraEnumerateFree(KaloAVCameraRecord *records);
 int KaloAVDesktopEnumerate(KaloAVDesktopRecord **records, int *count, int flags);
 int KaloAVDesktopEnumerateFree(KaloAVDesktopRecord **records, int *count);
 
