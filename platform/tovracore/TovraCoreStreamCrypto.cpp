@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kCallKeyLength = 32;
 constexpr int kStreamKeyVersion = 1;
-const QByteArray kStreamLabel = QByteArrayLiteral("tovra call stream v1\0");
-const QByteArray kContactLabel = QByteArrayLiteral("tovra call contact data v1");
+// HKDF info: the label, then the stream key.
+const QByteArray kStreamLabel = QByteArrayLiteral("tovra-stream");
+const QByteArray kContactLabel = QByteArrayLiteral("tovra-contact");
 
 // An empty key means a keyless stream: it stays registered, and every operation on it fails.
 struct StreamEntry
@@ -32,7 +33,6 @@ void wipe(QByteArray &bytes)
 {
     bytes.fill('\0');
     bytes.clear();
-
 }
 
 QByteArray derivedKey(const QByteArray &callKey, const QByteArray &info)
