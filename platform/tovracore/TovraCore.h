@@ -657,6 +657,36 @@ TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson);
 CFStringRef tovraDecryptServerRegistration(CFDataRef reply, CFStringRef key);
 void tovraDestroyRegistrationJson(TovraRegistrationJson *record);
 
+/* ---- Call stream crypto ---------------------------------------------------------------------- */
+
+/* Per-call media encryption under a 32-byte call key. A stream is registered once per stream key
+   with its direction: own streams are only encoded, remote streams only decoded. A call key of
+   another length (the empty key of a keyless call included) registers the stream keyless: every
+   operation on it fails. Encoded media is exactly TOVRA_STREAM_OVERHEAD bytes longer than the
+   plain data; value (the packet's descriptor value) must be the same on both sides. */
+typedef struct TovraStreamCryptoManager TovraStreamCryptoManager;
+enum { TOVRA_STREAM_OWN = 0, TOVRA_STREAM_REMOTE = 1, TOVRA_STREAM_OVERHEAD = 29 };
+
+/* A new random call key; version 1 is the only one (NULL for others). */
+CFDataRef tovraStreamCryptoGenKey(int version);
+TovraStreamCryptoManager *tovraStreamCryptoManagerInit(void);
+/* Frees *manager and sets it to NULL. */
+void tovraStreamCryptoManagerFree(TovraStreamCryptoManager **manager);
+/* Registers or replaces streamKey. */
+void tovraStreamCryptoManagerAddStream(TovraStreamCryptoManager *manager, CFStringRef streamKey,
+                                       CFDataRef callKey, int direction);
+/* NULL on failure (unknown or keyless stream, wrong direction, empty data, reserved not 0). */
+CFDataRef tovraStreamCryptoManagerEncode(TovraStreamCryptoManager *manager, CFDataRef data,
+                                         CFStringRef streamKey, uint32_t value, int reserved);
+/* NULL also when the data was changed or does not belong to this stream, key or value. */
+CFDataRef tovraStreamCryptoManagerDecode(TovraStreamCryptoManager *manager, CFDataRef data,
+                                         CFStringRef streamKey, uint32_t value, int reserved);
+/* Participant names under a key of their own derived from callKey; NULL on failure. */
+CFDataRef tovraStreamCryptoManagerEncodeContactData(TovraStreamCryptoManager *manager,
+                                                    CFDataRef callKey, CFDataRef data);
+CFDataRef tovraStreamCryptoManagerDecodeContactData(TovraStreamCryptoManager *manager,
+                                                    CFDataRef callKey, CFDataRef data);
+
 #ifdef __cplusplus
 }
 #endif

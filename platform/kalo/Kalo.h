@@ -1,0 +1,328 @@
+/*
+ * Our conferencing layer: transport to the conference relay and media hub, media scenes,
+ * publishing and subscribing through the hub. Plain C interface over opaque handles.
+ *
+ * Conventions:
+ *  - int results are 0 for success, otherwise an error code (also given by KaloGetLastError);
+ *    functions returning a handle give NULL on failure;
+ *  - a property list is an array of name/value pointer pairs ended by two NULLs; each value points
+ *    at the value itself (an int32_t, a double, a C string, a function pointer, a handle);
+ *  - callbacks run on the layer's own threads and work on a packet in place;
+ *  - locks are recursive and, like the thread functions, usable before KaloInitialize;
+ *    KaloInitialize and KaloShutdown may follow each other any number of times.
+ */
+#ifndef TOVRA_PLATFORM_KALO_H
+#define TOVRA_PLATFORM_KALO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Handles --------------------------------------------------------------------------------- */
+
+typedef struct KaloThread KaloThread;
+typedef struct KaloLock KaloLock;
+typedef struct KaloCondition KaloCondition;
+typedef struct KaloPort KaloPort;
+typedef struct KaloNetQueue KaloNetQueue;
+typedef struct KaloConnection KaloConnection;
+typedef struct KaloPacket KaloPacket;
+typedef struct KaloScene KaloScene;
+typedef struct KaloNode KaloNode;
+typedef struct KaloAVFormat KaloAVFormat;
+typedef struct KaloAVPacket KaloAVPacket;
+
+/* ---- Error codes ----------------------------------------------------------------------------- */
+
+enum {
+    KALO_OK = 0,
+    KALO_ERROR_ARGUMENT = 1,
+    KALO_ERROR_STATE = 2,      /* not initialised, closed, or already running */
+    KALO_ERROR_NO_MEMORY = 3,
+    KALO_ERROR_NOT_FOUND = 4,  /* unknown node type, property, device or stream */
+    KALO_ERROR_NETWORK = 5,    /* refused, unreachable or TLS failure */
+    KALO_ERROR_TOO_LARGE = 6,  /* payload above KALO_PACKET_MAX_PAYLOAD */
+    KALO_ERROR_CONGESTED = 7,
+    KALO_ERROR_CODEC = 8
+};
+
+/* Largest payload of one packet; larger ones are refused by the sender and, arriving, close the
+   connection. */
+#define KALO_PACKET_MAX_PAYLOAD (1024 * 1024)
+
+/* The last error code set on the calling thread. */
+int KaloGetLastError(void);
+
+/* ---- Start ----------------------------------------------------------------------------------- */
+
+/* The start record: all values as the caller hands them; initString plays no security role. */
+typedef struct KaloInitRecord
+{
+    int32_t version;          /* 3 */
+    const char *initString;
+    int32_t argumentCount;
+    const char *const *arguments;
+    int32_t flags;            /* 1 */
+    int32_t reserved;         /* 0 */
+} KaloInitRecord;
+
+int KaloInitialize(const KaloInitRecord *record);
+void KaloLogDisable(void);
+/* Network simulation on received media: "latency", "jitter", "minBandwidth", "maxBandwidth",
+   "downMinBandwidth", "downMaxBandwidth" take an int32_t (ms, bytes per second); "dropProb" and
+   "downDropProb" a double in [0, 1]. size is the value's size in bytes. */
+int KaloNetSimulationSetProperty(const char *name, const void *value, size_t size);
+int KaloHubInitialize(int reserved1, int reserved2, int reserved3);
+void KaloShutdown(void);
+
+/* ---- Threads and locks ----------------------------------------------------------------------- */
+
+typedef void (*KaloThreadFunction)(void *argument);
+/* flags: 0. NULL on failure. */
+KaloThread *KaloThreadCreate(KaloThreadFunction function, void *argument, int flags,
+                             const char *name);
+/* Waits for the thread and frees the handle. */
+int KaloThreadJoin(KaloThread *thread);
+/* Frees the handle; the thread runs on to its end. */
+int KaloThreadDetach(KaloThread *thread);
+
+KaloLock *KaloLockCreate(void);
+void KaloLockDestroy(KaloLock *lock);
+void KaloLockEnter(KaloLock *lock);
+void KaloLockLeave(KaloLock *lock);
+
+KaloCondition *KaloConditionCreate(void);
+void KaloConditionDestroy(KaloCondition *condition);
+/* Leaves lock while waiting. timeoutMs -1: no time limit. 0 when woken, KALO_ERROR_STATE on
+   time-out. */
+int KaloConditionWait(KaloCondition *condition, KaloLock *lock, int timeoutMs);
+void KaloConditionWakeOne(KaloCondition *condition);
+
+/* ---- Transport ------------------------------------------------------------------------------- */
+
+/* Event kinds of a network queue. */
+enum {
+    KALO_NET_EVENT_ESTABLISHED = 0,
+    KALO_NET_EVENT_ENDED = 1,
+    KALO_NET_EVENT_DATA = 3
+};
+
+/* Connection states. */
+enum {
+    KALO_CONNECTION_CONNECTING = 0,
+    KALO_CONNECTION_ESTABLISHED = 1,
+    KALO_CONNECTION_CLOSING = 2,
+    KALO_CONNECTION_CLOSED = 3
+};
+
+typedef struct KaloNetEvent
+{
+    int32_t kind;
+    KaloConnection *connection;
+    KaloPacket *packet;         /* kind 3 only; owned by the event */
+    int32_t channel;
+    void *userData;             /* of the queue attachment that delivered the event */
+} KaloNetEvent;
+
+/* Certificates (PEM, one or more) that the layer trusts for its TLS links, in place of the
+   system's. Applies to connections made after the call. NULL or empty: the system's again. */
+int KaloSetTrustedCertificates(const char *pem, size_t length);
+
+/* flags: 0. */
+KaloPort *KaloPortCreate(int flags);
+int KaloPortClose(KaloPort *port);
+/* Events of connections without a queue of their own go to queue. flags: 0. */
+int KaloPortSetQueue(KaloPort *port, KaloNetQueue *queue, int flags);
+/* Starts connecting; established or ended is reported as an event. */
+int KaloPortConnect(KaloPort *port, const char *host, int portNumber, KaloConnection **connection);
+
+KaloNetQueue *KaloNetQueueCreate(void);
+int KaloNetQueueClose(KaloNetQueue *queue);
+/* NULL when no event came within timeoutMs (-1: no time limit). */
+KaloNetEvent *KaloNetQueueGetEvent(KaloNetQueue *queue, int timeoutMs);
+void KaloNetQueueReleaseEvent(KaloNetEvent *event);
+
+int KaloConnectionSetQueue(KaloConnection *connection, KaloNetQueue *queue, void *userData);
+int KaloConnectionSetChannelQueue(KaloConnection *connection, int channel, KaloNetQueue *queue,
+                                  void *userData);
+int KaloConnectionSetUserData(KaloConnection *connection, int index, void *userData);
+void *KaloConnectionGetUserData(KaloConnection *connection, int index);
+/* Takes the packet in every case. */
+int KaloConnectionSend(KaloConnection *connection, int channel, KaloPacket *packet);
+int KaloConnectionDisconnect(KaloConnection *connection);
+/* The caller's last reference; the connection is closed first when still open. */
+int KaloConnectionRelease(KaloConnection *connection);
+int KaloConnectionIsCongested(KaloConnection *connection);
+int KaloConnectionGetState(KaloConnection *connection);
+
+/* A new packet with a copy of the bytes; id is kept to its low 16 bits. */
+KaloPacket *KaloPacketFromData(const void *data, size_t size, int id);
+int KaloPacketGetId(const KaloPacket *packet);
+const void *KaloPacketGetBuffer(const KaloPacket *packet);
+size_t KaloPacketGetSize(const KaloPacket *packet);
+
+/* ---- Media records --------------------------------------------------------------------------- */
+
+/* The descriptor of a media packet. For video the planes (I420: Y, U, V; RGB32: one) with their
+   bytes per row; for every packet the sender's counter, which the stream crypto takes. */
+typedef struct KaloAVPacketDescriptor
+{
+    int32_t kind;               /* 1 video, 2 audio */
+    uint8_t *planes[3];
+    int32_t strides[3];
+    int32_t width;
+    int32_t height;
+    int64_t timestampUs;
+    int32_t flags;              /* KALO_AV_FLAG_* */
+    int32_t level;              /* audio: peak level 0-32767 */
+    uint32_t value;             /* frame counter */
+} KaloAVPacketDescriptor;
+
+enum { KALO_AV_FLAG_KEYFRAME = 1 };
+
+typedef struct KaloVideoFormatInfo
+{
+    int32_t type;               /* 1 video */
+    int32_t width;
+    int32_t height;
+    int32_t angle;              /* rotation in degrees */
+    char source[64];            /* NUL-terminated source name */
+} KaloVideoFormatInfo;
+
+typedef struct KaloAudioFormatInfo
+{
+    int32_t type;               /* 2 audio */
+    int32_t sampleRate;
+    int32_t channels;
+    int32_t bitsPerSample;
+} KaloAudioFormatInfo;
+
+/* One camera: two NUL-terminated UTF-8 texts. */
+typedef struct KaloAVCameraRecord
+{
+    char name[512];
+    char description[512];
+} KaloAVCameraRecord;
+
+/* One desktop picture, RGB32 with rows of 4 × width bytes. */
+typedef struct KaloAVDesktopRecord
+{
+    int32_t identifier;
+    uint8_t *pixels;
+    int32_t width;
+    int32_t height;
+    char name[512];
+} KaloAVDesktopRecord;
+
+typedef struct KaloHubPublishResult
+{
+    KaloNode *node;
+    char streamId[256];
+} KaloHubPublishResult;
+
+typedef struct KaloHubSubscribeResult
+{
+    char streamId[256];
+    char subscriptionId[256];
+} KaloHubSubscribeResult;
+
+/* Packet kinds handed to callbacks. */
+enum {
+    KALO_AV_KIND_DATA = 0,
+    KALO_AV_KIND_EVENT = 1,
+    KALO_AV_KIND_FORMAT = 3
+};
+
+/* Stream events (kind 1, a 4-byte payload). */
+enum {
+    KALO_AV_EVENT_FIRST_FRAME = 0,
+    KALO_AV_EVENT_ENDED = 1,
+    KALO_AV_EVENT_PAUSED = 2,
+    KALO_AV_EVENT_RESUMED = 3,
+    KALO_AV_EVENT_ACTIVE_SPEAKER = 8,
+    KALO_AV_EVENT_STALLED = 10,
+    KALO_AV_EVENT_CLEAN = 11
+};
+
+/* (stream key or monitor name, packet, user data, kind); the packet is the layer's. */
+typedef void (*KaloAVStreamCallback)(const char *stream, KaloAVPacket *packet, void *userData,
+                                     int kind);
+
+/* ---- Scenes ---------------------------------------------------------------------------------- */
+
+KaloScene *KaloSceneCreate(void);
+int KaloSceneDestroy(KaloScene *scene);
+int KaloSceneAddNode(KaloScene *scene, KaloNode *node);
+/* Adds node and connects the scene's last node to it. flags: 0. */
+int KaloSceneAppendNode(KaloScene *scene, KaloNode *node, int flags);
+int KaloSceneRemoveNode(KaloScene *scene, KaloNode *node);
+/* Feeds the output of source into target. */
+int KaloSceneConnectNodes(KaloScene *scene, KaloNode *target, KaloNode *source);
+
+/* Node types by name ("Crop", "VideoConverter", "PacketMonitor", "Puller", "ScreenCapture"). */
+KaloNode *KaloNodeCreate(const char *type, int flags, const void *const *properties);
+int KaloNodeRelease(KaloNode *node);
+int KaloNodePause(KaloNode *node);
+int KaloNodeUnpause(KaloNode *node);
+int KaloNodeSetProperty(KaloNode *node, const char *name, const void *value, size_t size);
+int KaloNodeRaiseEvent(KaloNode *node, int event, int value);
+
+/* NULL name: the first camera; NULL when there is no camera. */
+KaloNode *KaloAVCameraCreate(const char *name, const char *colorSpace, int width, int height,
+                             int fps);
+int KaloAVCameraEnumerate(KaloAVCameraRecord **records, int *count);
+/* Frees what KaloAVCameraEnumerate gave. */
+int KaloAVCameraEnumerateFree(KaloAVCameraRecord *records);
+int KaloAVDesktopEnumerate(KaloAVDesktopRecord **records, int *count, int flags);
+int KaloAVDesktopEnumerateFree(KaloAVDesktopRecord **records, int *count);
+
+KaloNode *KaloAVAudioInCreate(const char *device, int sampleRate, int channels, int blockSize);
+int KaloAVAudioDeviceStart(void);
+int KaloAVAudioDeviceStop(void);
+int KaloAVAudioDeviceReset(void);
+
+KaloNode *KaloAVSourceCreate(void);
+int KaloAVSourceSetFormat(KaloNode *source, const KaloAVFormat *format);
+int KaloAVSourcePushPacket(KaloNode *source, KaloAVPacket *packet);
+
+/* Properties "type" (int32: 1 video, 2 audio), "subtype" (text), "width", "height". */
+KaloAVFormat *KaloAVFormatCreate(const void *const *properties);
+void KaloAVFormatDestroy(KaloAVFormat *format);
+/* format: the data of a kind-3 callback. */
+int KaloAVFormatGetVideoFormatInfo(const void *format, KaloVideoFormatInfo *info);
+int KaloAVFormatGetAudioFormatInfo(const void *format, KaloAudioFormatInfo *info);
+
+/* index 0: the packet's data, changeable in place. */
+int KaloAVPacketGetBuffer(KaloAVPacket *packet, int index, uint8_t **data, size_t *size);
+int KaloAVPacketGetDescriptor(KaloAVPacket *packet, KaloAVPacketDescriptor *descriptor);
+void KaloAVPacketRelease(KaloAVPacket *packet);
+
+/* ---- Hub ------------------------------------------------------------------------------------- */
+
+int KaloHubAudioPublish(KaloNode *source, const char *hubAddress, const void *const *properties,
+                        KaloHubPublishResult *result);
+int KaloHubVideoPublish(KaloNode *source, const char *hubAddress, const void *const *properties,
+                        KaloHubPublishResult *result);
+int KaloHubAudioSubscribe(const char *address, const void *const *properties,
+                          KaloHubSubscribeResult *result);
+int KaloHubVideoSubscribe(const char *address, const void *const *properties,
+                          KaloHubSubscribeResult *result);
+int KaloHubAudioUnpublish(const char *streamId);
+int KaloHubVideoUnpublish(const char *streamId);
+int KaloHubAudioUnsubscribe(const char *subscriptionId);
+int KaloHubVideoUnsubscribe(const char *subscriptionId);
+int KaloHubVideoChangeCaptureProperty(const char *streamId, const char *name, const void *value,
+                                      size_t size);
+
+/* ---- Version --------------------------------------------------------------------------------- */
+
+const char *KaloGetVersionString(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TOVRA_PLATFORM_KALO_H */

@@ -1,0 +1,26 @@
+#pragma once
+// Inner parts shared by the layer's sources.
+
+#include "platform/kalo/Kalo.h"
+#include "platform/kalo/KaloRecords.h"
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+namespace kalo {
+
+// Sets the calling thread's last error and returns code.
+int fail(int code);
+bool initialized();
+// Ends every connection and stops the network thread; the next port starts it again.
+void shutdownNetwork();
+
+// Pending outgoing bytes above which a connection counts as congested.
+constexpr int64_t kCongestionBytes = 256 * 1024;
+// Pending outgoing bytes above which sends are refused.
+constexpr int64_t kSendLimitBytes = 16 * 1024 * 1024;
+constexpr int kUserDataSlots = 4;
+constexpr int kChannels = 256;
+
+} // namespace kalo
