@@ -1,5 +1,6 @@
-// Prepared inserts through our Qt driver beside the same inserts through the SQLCipher C API.
-// Prints both times and the ratio (C API time / driver time; 1.0 means no overhead).
+// Prepared inserts through our Qt driver (row by row, and as one batch) beside the same inserts
+// through the SQLCipher C API. Prints the times and ratios (C API time / driver time; 1.0 means no
+// overhead). Each path runs kRounds times on a fresh file; the best round counts.
 #include "core/store/TovraSqlCipherDriver.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 namespace {
 constexpr int kRows = 100000;
+constexpr int kRounds = 3;
 const char *kKeyPragma = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
 const char *kCreate = "CREATE TABLE m (_id INTEGER PRIMARY KEY AUTOINCREMENT, msgID TEXT, vGroupID TEXT, "
                       "senderID TEXT, type INTEGER, state INTEGER, timestamp INTEGER, usec INTEGER, "
@@ -93,6 +95,66 @@ qint64 viaDriver(const QString &path)
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     return elapsed;
 }
+// The same rows as value lists, one per column, handed to the driver in one call. Building the
+// lists is part of the time.
+qint64 viaDriverBatch(const QString &path)
+{
+    qint64 elapsed = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName),
+                                                    QStringLiteral("batch"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QString::fromLatin1(kKeyPragma));
+        q.exec(QString::fromLatin1(kCreate));
+        QElapsedTimer timer;
+        timer.start();
+        db.transaction();
+        q.prepare(QString::fromLatin1(kInsert));
+        QVariantList columns[10];
+        for (QVariantList &column : columns)
+            column.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            columns[0].append(QString::number(i));
+            columns[1].append(QStringLiteral("S0123456789abcdef"));
+            columns[2].append(QStringLiteral("sender"));
+            columns[3].append(1000);
+            columns[4].append(1);
+            columns[5].append(qint64(1700000000 + i));
+            columns[6].append(i % 1000000);
+            columns[7].append(qint64(0));
+            columns[8].append(kBody);
+            columns[9].append(qint64(i));
+        }
+        for (const QVariantList &column : columns)
+            q.addBindValue(column);
+        if (!q.execBatch()) {
+            QTextStream(stderr) << q.lastError().text() << '\n';
+            return -1;
+        }
+        db.commit();
+        elapsed = timer.nsecsElapsed();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("batch"));
+    return elapsed;
+}
+
+template<typename Run>
+qint64 best(const QTemporaryDir &dir, const char *name, Run run)
+{
+    qint64 fastest = -1;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString path = dir.filePath(QStringLiteral("%1-%2.sqlite").arg(QLatin1String(name)).arg(round));
+        const qint64 t = run(path);
+        if (t <= 0)
+            return -1;
+        if (fastest < 0 || t < fastest)
+            fastest = t;
+    }
+    return fastest;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,12 +162,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     registerSqlCipherDriver();
     QTemporaryDir dir;
-    const qint64 c = viaCApi(dir.filePath(QStringLiteral("c.sqlite")));
-    const qint64 d = viaDriver(dir.filePath(QStringLiteral("d.sqlite")));
-    if (d <= 0)
+    const qint64 c = best(dir, "c", viaCApi);
+    const qint64 d = best(dir, "d", viaDriver);
+    const qint64 b = best(dir, "b", viaDriverBatch);
+    if (c <= 0 || d <= 0 || b <= 0)
         return 1;
     QTextStream out(stdout);
-    out << kRows << " prepared inserts: C API " << c / 1000000 << " ms, driver " << d / 1000000 << " ms, ratio "
-        << QString::number(double(c) / double(d), 'f', 2) << " (target >= 0.80)\n";
+    out << kRows << " prepared inserts, best of " << kRounds << ": C API " << c / 1000000 << " ms, driver row by row "
+        << d / 1000000 << " ms (ratio " << QString::number(double(c) / double(d), 'f', 2) << "), driver batch "
+        << b / 1000000 << " ms (ratio " << QString::number(double(c) / double(b), 'f', 2) << ", target >= 0.90)\n";
     return 0;
 }
