@@ -1,6 +1,6 @@
 // Prepared inserts through our Qt driver (row by row, and as one batch) beside the same inserts
 // through the SQLCipher C API. Prints the times and ratios (C API time / driver time; 1.0 means no
-// overhead). Each path runs kRounds times on a fresh file; the best round counts.
+// overhead). Each path runs kRounds times on a fresh file, the paths taking turns; the best round counts.
 #include "core/store/TovraSqlCipherDriver.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kRows = 100000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 const char *kKeyPragma = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
 const char *kCreate = "CREATE TABLE m (_id INTEGER PRIMARY KEY AUTOINCREMENT, msgID TEXT, vGroupID TEXT, "
                       "senderID TEXT, type INTEGER, state INTEGER, timestamp INTEGER, usec INTEGER, "
@@ -141,19 +141,34 @@ qint64 viaDriverBatch(const QString &path)
     return elapsed;
 }
 
-template<typename Run>
-qint64 best(const QTemporaryDir &dir, const char *name, Run run)
+// The paths take turns round by round, so a busy machine slows them alike; the best round counts.
+struct Times
 {
-    qint64 fastest = -1;
+    qint64 c = -1;
+    qint64 rowByRow = -1;
+    qint64 batch = -1;
+};
+
+bool keepBest(qint64 *best, qint64 t)
+{
+    if (t <= 0)
+        return false;
+    if (*best < 0 || t < *best)
+        *best = t;
+    return true;
+}
+
+Times measure(const QTemporaryDir &dir)
+{
+    Times best;
     for (int round = 0; round < kRounds; ++round) {
-        const QString path = dir.filePath(QStringLiteral("%1-%2.sqlite").arg(QLatin1String(name)).arg(round));
-        const qint64 t = run(path);
-        if (t <= 0)
-            return -1;
-        if (fastest < 0 || t < fastest)
-            fastest = t;
+        const QString suffix = QStringLiteral("-%1.sqlite").arg(round);
+        if (!keepBest(&best.c, viaCApi(dir.filePath(QStringLiteral("c") + suffix)))
+            || !keepBest(&best.rowByRow, viaDriver(dir.filePath(QStringLiteral("d") + suffix)))
+            || !keepBest(&best.batch, viaDriverBatch(dir.filePath(QStringLiteral("b") + suffix))))
+            return {};
     }
-    return fastest;
+    return best;
 }
 } // namespace
 
@@ -162,11 +177,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     registerSqlCipherDriver();
     QTemporaryDir dir;
-    const qint64 c = best(dir, "c", viaCApi);
-    const qint64 d = best(dir, "d", viaDriver);
-    const qint64 b = best(dir, "b", viaDriverBatch);
-    if (c <= 0 || d <= 0 || b <= 0)
+    const Times t = measure(dir);
+    if (t.c <= 0 || t.rowByRow <= 0 || t.batch <= 0)
         return 1;
+    const qint64 c = t.c;
+    const qint64 d = t.rowByRow;
+    const qint64 b = t.batch;
     QTextStream out(stdout);
     out << kRows << " prepared inserts, best of " << kRounds << ": C API " << c / 1000000 << " ms, driver row by row "
         << d / 1000000 << " ms (ratio " << QString::number(double(c) / double(d), 'f', 2) << "), driver batch "

@@ -378,9 +378,9 @@ bool TovraSqlCipherResult::execBatch(bool arrayBind)
     sqlite3 *handle = db();
     int affected = 0;
     // One prepared statement stepped once per row, values bound straight from the lists.
+    // Every parameter is bound again for each row, so the previous row's values need no clearing.
     for (int row = 0; row < rows; ++row) {
         sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
         for (int p = 0; p < lists.size(); ++p) {
             const int rc = bindValueAt(m_stmt, p + 1, lists.at(p).at(row));
             if (rc != SQLITE_OK) {
