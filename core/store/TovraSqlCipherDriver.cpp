@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 Q_DECLARE_OPAQUE_POINTER(sqlite3 *)
 Q_DECLARE_METATYPE(sqlite3 *)
 Q_DECLARE_OPAQUE_POINTER(sqlite3_stmt *)
@@ -75,15 +77,39 @@ int bindValueAt(sqlite3_stmt *stmt, int p, const QVariant &v)
         const QByteArray bytes = v.toByteArray();
         return sqlite3_bind_blob64(stmt, p, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
-    case QMetaType::Bool:
+    case QMetaType::QString: {
+        // Mostly ASCII here (ids, hashes, names): narrowed into a reused buffer, without the
+        // allocation of toUtf8(). Anything else takes the full conversion.
+        const QString text = v.toString();
+        const int n = text.size();
+        const QChar *chars = text.constData();
+        thread_local QByteArray narrow;
+        if (narrow.size() < n)
+            narrow.resize(n);
+        char *out = narrow.data();
+        int i = 0;
+        for (; i < n && chars[i].unicode() < 0x80; ++i)
+            out[i] = char(chars[i].unicode());
+        if (i == n) {
+            const int rc = sqlite3_bind_text(stmt, p, out, n, SQLITE_TRANSIENT);
+            std::memset(out, 0, size_t(n)); // SQLite made its copy; message text stays nowhere else
+            return rc;
+        }
+        std::memset(out, 0, size_t(i));
+        const QByteArray utf8 = text.toUtf8();
+        return sqlite3_bind_text(stmt, p, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    }
     case QMetaType::Int:
+        return sqlite3_bind_int(stmt, p, *static_cast<const int *>(v.constData()));
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, p, *static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Bool:
     case QMetaType::Short:
     case QMetaType::Char:
     case QMetaType::UChar:
     case QMetaType::UShort:
         return sqlite3_bind_int(stmt, p, v.toInt());
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::Long:
     case QMetaType::ULong:
         return sqlite3_bind_int64(stmt, p, v.toLongLong());
