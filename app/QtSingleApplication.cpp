@@ -2,18 +2,20 @@
 
 #include "app/InstanceNames.h"
 #include "app/QtLocalPeer.h"
-#include "platform/os/OsUserDirs.h"
+#include "app/ProcessHardening.h"
 
 namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;
 }
 
-QtSingleApplication::QtSingleApplication(const QString &appId, int &argc, char **argv)
+QtSingleApplication::QtSingleApplication(
+    const QString &appId, int &argc, char **argv, const QString &fallbackFolderParent)
     : QApplication(argc, argv)
 {
-    // The lock and the socket live in the user's private runtime folder: the temporary folder is
-    // shared between users here.
-    const QString lockPath = instanceLockFileName(os::privateRuntimeDir(), appId);
+    // The lock and the socket live in a folder private to the user: the temporary folder is shared
+    // between users here.
+    const QString lockPath
+        = instanceLockFileName(privateInstanceFolder(fallbackFolderParent, &m_guardProblem), appId);
     m_peer = new QtLocalPeer(this, appId, lockPath);
 }
 

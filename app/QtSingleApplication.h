@@ -13,10 +13,13 @@ class QtSingleApplication : public QApplication
 {
     Q_OBJECT
 public:
-    QtSingleApplication(const QString &appId, int &argc, char **argv);
+    // fallbackFolderParent: where a private folder for the lock is made when XDG_RUNTIME_DIR is unusable.
+    QtSingleApplication(const QString &appId, int &argc, char **argv, const QString &fallbackFolderParent = QString());
     ~QtSingleApplication() override;
 
     bool isPrimaryInstance() const;
+    // Why the instance cannot be guarded (no private folder for the lock); empty when it can.
+    QString instanceGuardProblem() const { return m_guardProblem; }
 
     // The window raised when another instance starts (not owned).
     void registerActivationWindow(QWindow *window, bool activateOnMessage = true);
@@ -32,5 +35,6 @@ public slots:
 
 private:
     QtLocalPeer *m_peer = nullptr;
+    QString m_guardProblem;
     QPointer<QWindow> m_activationWindow;
 };

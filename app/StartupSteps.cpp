@@ -1,12 +1,16 @@
 #include "app/StartupSteps.h"
 
 #include "app/StartupConfig.h"
+#include "core/store/TovraSqlCipherDriver.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 #include <QtQml/qqml.h>
+
+#include <cstdio>
 
 QString applicationVersion()
 {
@@ -49,4 +53,22 @@ void registerStartupQmlTypes()
 {
     qmlRegisterUncreatableType<QAbstractItemModel>(
         "test", 1, 0, "AbstractItemModel", QStringLiteral("Attempted to create AbstractItemModel"));
+}
+
+void reportStartupFailure(const QString &why)
+{
+    // The program's message handler drops diagnostics: straight to the terminal.
+    std::fprintf(stderr, "%s: %s\n", kApplicationName, why.toLocal8Bit().constData());
+    std::fflush(stderr);
+    QMessageBox::critical(nullptr, QLatin1String(kApplicationName), why);
+}
+
+SqlDriverRegistration::SqlDriverRegistration()
+{
+    registerSqlCipherDriver();
+}
+
+SqlDriverRegistration::~SqlDriverRegistration()
+{
+    unregisterSqlCipherDriver();
 }

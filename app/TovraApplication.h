@@ -7,7 +7,7 @@ class TovraApplication : public QtSingleApplication
 {
     Q_OBJECT
 public:
-    TovraApplication(const QString &appId, int &argc, char **argv)
-        : QtSingleApplication(appId, argc, argv)
+    TovraApplication(const QString &appId, int &argc, char **argv, const QString &fallbackFolderParent)
+        : QtSingleApplication(appId, argc, argv, fallbackFolderParent)
     { }
 };

@@ -1,3 +1,4 @@
+#include "app/ProcessHardening.h"
 #include "app/StartupConfig.h"
 #include "app/StartupSteps.h"
 #include "app/TovraApplication.h"
@@ -6,7 +7,7 @@
 #include "core/runtime/TovraMessageSink.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/store/TovraCoreStoreBindings.h"
-#include "core/store/TovraSqlCipherDriver.h"
+#include "proto/WireCodec.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -14,13 +15,17 @@
 #include <QTranslator>
 #include <QZXing.h>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // Before any key is loaded: a core file would carry it.
+    if (!disableCoreDumps())
+        std::fputs("TovraLumo: core files could not be turned off\n", stderr);
     installEmptyMessageHandler();
     // Before anything can open the database: our SQLCipher driver and the store's core-library calls.
-    registerSqlCipherDriver();
+    const SqlDriverRegistration sqlDriver;
     installCoreStoreBindings();
     registerStartupQmlTypes();
     // Resources compiled into the static library must be registered by the program.
@@ -31,10 +36,21 @@ int main(int argc, char *argv[])
 
     // Takes the instance lock while the application name is still the executable's name, which
     // is what the lock file records.
-    auto *app = new TovraApplication(QLatin1String(kAppId), argc, argv);
+    auto *app = new TovraApplication(QLatin1String(kAppId), argc, argv, programDataLocation());
 
-    if (!app->isPrimaryInstance())
+    if (!app->isPrimaryInstance()) {
+        if (!app->instanceGuardProblem().isEmpty()) {
+            reportStartupFailure(app->instanceGuardProblem());
+            return 1;
+        }
         return app->sendMessage(QLatin1String(kStartingMessage), kHandOverTimeoutMs) ? 0 : 1;
+    }
+
+    // The protobuf runtime against the generated code, before any message is built.
+    if (!TovraWire::registerSchemas()) {
+        reportStartupFailure(QStringLiteral("The message formats are missing from this build."));
+        return 1;
+    }
 
     QApplication::setWindowIcon(QIcon(QLatin1String(kWindowIcon)));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QWriteLocker>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace {
 
 struct Directories
@@ -34,9 +37,9 @@ std::unique_ptr<TovraAppContext> s_appContext;
 // file operations in it fail instead of landing elsewhere.
 QDir makeSubFolder(const QDir &parent, const QString &name)
 {
-    if (!parent.exists(name))
-        parent.mkdir(name);
-    return QDir(parent.absoluteFilePath(name));
+    const QString path = parent.absoluteFilePath(name);
+    makeOwnerOnlyFolder(path);
+    return QDir(path);
 }
 
 void removeOldAttachments(const QString &dataRoot)
@@ -58,6 +61,23 @@ void removeOldAttachments(const QString &dataRoot)
 }
 
 } // namespace
+
+bool makeOwnerOnlyFolder(const QString &path)
+{
+    // Keys, the database and attachments live below: other local users get no way in, also into a
+    // folder an older version created with the default mode.
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st = {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+        qDebug() << "Could not make the folder owner-only:" << path;
+        return false;
+    }
+    return true;
+}
 
 TovraAppContext *runtimeAppContext()
 {
@@ -81,6 +101,7 @@ void runtimeSetupDirectories(const QString &dataRootOverride)
         root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(root);
     root = QDir(root).absolutePath();
+    makeOwnerOnlyFolder(root);
     const QDir rootDir(root);
 
     const QDir attachmentsRoot = makeSubFolder(rootDir, QStringLiteral("temp"));

@@ -22,14 +22,6 @@ const QString kLastAttemptedUser = QStringLiteral("last_attempted_user");
 const QString kLastSuccessfulUser = QStringLiteral("last_successful_user");
 const QString kRememberPassword = QStringLiteral("rememberPassword");
 
-// Overwrites the characters before the buffer is released, unless a copy handed out still shares it.
-void wipe(QString &secret)
-{
-    if (secret.isDetached())
-        secret.fill(QChar(0));
-    secret.clear();
-}
-
 } // namespace
 
 // main() names the application "TovraLumo"; the store is filed under that name as organisation.
@@ -39,11 +31,8 @@ TovraSettings::TovraSettings()
 {
 }
 
-TovraSettings::~TovraSettings()
-{
-    wipe(m_password);
-    wipe(m_cachedDatabaseKey);
-}
+// The secrets wipe themselves.
+TovraSettings::~TovraSettings() = default;
 
 void TovraSettings::setSources(TovraSettingsSources sources)
 {
@@ -68,10 +57,16 @@ void TovraSettings::initialize(TovraAppContext *appContext)
         setAutoLogin(false);
     } else if (appContext) {
         if (autoLogin()) {
-            if (m_sources.readRememberedPassword)
-                m_password = m_sources.readRememberedPassword();
-            if (m_sources.databaseKeyFromCache)
-                m_cachedDatabaseKey = m_sources.databaseKeyFromCache();
+            if (m_sources.readRememberedPassword) {
+                QString password = m_sources.readRememberedPassword();
+                m_password = password;
+                TovraSecretText::wipe(password);
+            }
+            if (m_sources.databaseKeyFromCache) {
+                QString key = m_sources.databaseKeyFromCache();
+                m_cachedDatabaseKey = key;
+                TovraSecretText::wipe(key);
+            }
         } else if (m_sources.removeRememberedPassword) {
             m_sources.removeRememberedPassword();
         }
@@ -243,5 +238,5 @@ void TovraSettings::setRememberPassword(bool value)
 
 void TovraSettings::clearPassword()
 {
-    wipe(m_password);
+    m_password.clear();
 }

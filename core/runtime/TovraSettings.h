@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/runtime/TovraSecretText.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -81,9 +83,9 @@ public:
     void setRememberPassword(bool value);
 
     // In memory only; never written to the store.
-    QString password() const { return m_password; }
+    QString password() const { return m_password.text(); }
     void clearPassword();
-    QString cachedDatabaseKey() const { return m_cachedDatabaseKey; }
+    QString cachedDatabaseKey() const { return m_cachedDatabaseKey.text(); }
 
 private:
     void writeValue(const QString &key, const QVariant &value);
@@ -91,6 +93,6 @@ private:
     bool policyAlwaysReauthenticate() const;
 
     TovraSettingsSources m_sources;
-    QString m_password;
-    QString m_cachedDatabaseKey;
+    TovraSecretText m_password;
+    TovraSecretText m_cachedDatabaseKey;
 };

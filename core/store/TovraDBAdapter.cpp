@@ -2,6 +2,7 @@
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "core/runtime/TovraSecretText.h"
 #include "core/store/TovraDBKeyProvider.h"
 #include "core/store/TovraDBObject.h"
 #include "core/store/TovraGlobalLists.h"
@@ -21,11 +22,47 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// SQLite result codes that mean another connection holds the file.
-const QString kSqliteBusy = QStringLiteral("5");
-const QString kSqliteLocked = QStringLiteral("6");
+// SQLite primary result codes (the driver reports extended ones; the low byte is the primary code).
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteNotADatabase = 26;
+
+int primaryCode(const QString &nativeCode)
+{
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    return ok ? (code & 0xff) : -1;
+}
+
+// The database and the files SQLite makes beside it (which it creates with the database's mode)
+// hold message data: owner-only, also when an older version left them readable.
+bool prepareOwnerOnlyFile(const QString &path, bool create)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (create) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    struct stat st = {};
+    if (::lstat(native.constData(), &st) != 0)
+        return !create && errno == ENOENT;
+    if (!S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & 07777) == 0600 || ::chmod(native.constData(), 0600) == 0;
+}
 
 QString &fileNameSlot()
 {
@@ -40,16 +77,15 @@ QMutex &keyMutex()
     return mutex;
 }
 
-QString &currentKeySlot()
+TovraSecretText &currentKeySlot()
 {
-    static QString key;
+    static TovraSecretText key;
     return key;
 }
 
 void replaceCurrentKey(const QString &key)
 {
     QMutexLocker locker(&keyMutex());
-    TovraDBAdapter::wipeString(currentKeySlot());
     currentKeySlot() = key;
 }
 
@@ -77,13 +113,17 @@ QByteArray decodeBlob(const QString &password, const QByteArray &blob)
     return provider.decodeServerText(blob, provider.serverHash(password));
 }
 
-bool readKeyFile(QByteArray *content)
+TovraDatabaseStatus readKeyFile(QByteArray *content)
 {
     QFile file(TovraDBAdapter::keyFilePath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.exists())
+        return TovraDatabaseStatus::KeyFileMissing;
+    if (!file.open(QIODevice::ReadOnly))
+        return TovraDatabaseStatus::KeyFileUnreadable;
     *content = file.readAll();
-    return true;
+    if (file.error() != QFileDevice::NoError)
+        return TovraDatabaseStatus::KeyFileUnreadable;
+    return content->isEmpty() ? TovraDatabaseStatus::KeyFileEmpty : TovraDatabaseStatus::Ok;
 }
 
 // Hands the cached records of a list to the delayed reaping: other threads may still hold them.
@@ -155,6 +195,12 @@ QString TovraDBAdapter::keyFilePath()
     return runtimeDataFilePath(databaseFileName() + QStringLiteral(".tvr"));
 }
 
+QStringList TovraDBAdapter::databaseCompanionPaths()
+{
+    const QString path = runtimeDataFilePath(databaseFileName());
+    return { path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm") };
+}
+
 QString TovraDBAdapter::createDatabaseKey(const QByteArray &keyBlob, const QString &password, bool *ok)
 {
     if (ok)
@@ -167,9 +213,10 @@ QString TovraDBAdapter::createDatabaseKey(const QByteArray &keyBlob, const QStri
         return {};
 
     // Written whole or not at all: a crash or a full disk keeps the previous file.
+    // Owner-only before the first byte goes in; the rename keeps the mode.
     QSaveFile file(keyFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(keyBlob) != keyBlob.size() || !file.flush()
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(keyBlob) != keyBlob.size() || !file.flush() || !file.commit()) {
         qDebug() << "DATABASE: Could not write the key file" << file.errorString();
         file.cancelWriting();
         wipeString(key);
@@ -181,32 +228,45 @@ QString TovraDBAdapter::createDatabaseKey(const QByteArray &keyBlob, const QStri
     return key;
 }
 
-QString TovraDBAdapter::loadDatabaseKey(const QString &password, const QString &unused, int mode)
+QString TovraDBAdapter::loadDatabaseKey(const QString &password, const QString &unused, int mode,
+                                        TovraDatabaseStatus *status)
 {
     Q_UNUSED(unused)
     QByteArray blob;
-    if (!readKeyFile(&blob) || blob.isEmpty()) {
+    const TovraDatabaseStatus fileStatus = readKeyFile(&blob);
+    if (fileStatus != TovraDatabaseStatus::Ok) {
+        blob.fill('\0');
         replaceCurrentKey(QString());
+        if (status)
+            *status = fileStatus;
         return {};
     }
-    if (mode == 1)
-        blob = decodeBlob(password, blob);
-    const QString key = blob.isEmpty() ? QString() : deriveKey(password, blob);
+    if (mode == 1) {
+        QByteArray decoded = decodeBlob(password, blob);
+        blob.fill('\0');
+        blob = decoded;
+        decoded.fill('\0');
+    }
+    QString key = blob.isEmpty() ? QString() : deriveKey(password, blob);
     blob.fill('\0');
     replaceCurrentKey(key);
+    // The core library answers a wrong password and a blob it cannot unwrap alike, with no key.
+    if (status)
+        *status = key.isEmpty() ? TovraDatabaseStatus::WrongPassword : TovraDatabaseStatus::Ok;
+    wipeString(key);
     return currentDatabaseKey();
 }
 
 QString TovraDBAdapter::currentDatabaseKey()
 {
     QMutexLocker locker(&keyMutex());
-    return currentKeySlot();
+    return currentKeySlot().text();
 }
 
 QByteArray TovraDBAdapter::readKeyBlob(int mode)
 {
     QByteArray blob;
-    if (!readKeyFile(&blob))
+    if (readKeyFile(&blob) != TovraDatabaseStatus::Ok)
         return {};
     if (mode == 1 && !blob.isEmpty())
         return decodeBlob(QString(), blob);
@@ -226,12 +286,17 @@ void TovraDBAdapter::forgetDatabaseKey()
     QFile::remove(keyFilePath());
 }
 
-bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
+bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDatabaseStatus *status)
 {
     QMutexLocker locker(&databaseMutex());
     bool lockFlag = false;
     if (lockFailed)
         *lockFailed = false;
+    auto report = [status](TovraDatabaseStatus value) {
+        if (status)
+            *status = value;
+    };
+    report(TovraDatabaseStatus::Failed);
     if (databaseEncrypted && !isRawKeyText(key)) {
         // Refused before the file is touched, so a bad key never leaves an empty file behind.
         qDebug() << "DATABASE: Error setting key for the database";
@@ -240,7 +305,19 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
 
     registerSqlCipherDriver();
     const QString path = runtimeDataFilePath(databaseFileName());
-    const bool isNew = !databaseFileExists();
+    // An empty file is what an interrupted first start leaves: it still needs its schema.
+    const bool isNew = !databaseFileExists() || QFileInfo(path).size() == 0;
+    // SQLite would create the file with the default mode, and its journal with the file's mode.
+    bool ownerOnly = prepareOwnerOnlyFile(path, true);
+    const QStringList companions = databaseCompanionPaths();
+    for (const QString &companion : companions)
+        ownerOnly = prepareOwnerOnlyFile(companion, false) && ownerOnly;
+    if (!ownerOnly) {
+        qDebug() << "DATABASE: Could not make the database files owner-only";
+        if (isNew)
+            QFile::remove(path);
+        return false;
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName));
         db.setDatabaseName(path);
@@ -248,6 +325,8 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
             qDebug() << "DATABASE: Error opening database" << db.lastError().driverText();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+            if (isNew)
+                QFile::remove(path);
             return false;
         }
         sharedConnection() = db;
@@ -257,8 +336,11 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
         closeDatabase();
         // A file this call created holds nothing; leaving it would make the next attempt take it
         // for an existing database.
-        if (isNew)
+        if (isNew) {
             QFile::remove(path);
+            for (const QString &companion : companions)
+                QFile::remove(companion);
+        }
         return false;
     };
 
@@ -278,7 +360,6 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
     }
 
     executeStatement(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    executeStatement(QStringLiteral("PRAGMA synchronous = OFF"));
     executeStatement(QStringLiteral("PRAGMA temp_store = MEMORY"));
 
     if (isNew)
@@ -296,10 +377,14 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
         if (!probeOk) {
             // The probe reads the file: when another process holds it, the read fails as busy, which
             // says nothing about the key.
-            if (errorCode == kSqliteBusy || errorCode == kSqliteLocked) {
+            const int code = primaryCode(errorCode);
+            if (code == kSqliteBusy || code == kSqliteLocked) {
                 lockFlag = true;
+                report(TovraDatabaseStatus::Locked);
                 qDebug() << "DATABASE: database is locked by another process";
             } else {
+                if (code == kSqliteNotADatabase || code == kSqliteCorrupt)
+                    report(TovraDatabaseStatus::NotADatabase);
                 qDebug() << "DATABASE: Password error opening database";
             }
             if (lockFailed)
@@ -308,8 +393,25 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
         }
     }
 
+    // Synchronous OFF with a rollback journal can leave a corrupt file after a power loss. The
+    // write-ahead log with NORMAL cannot corrupt it (the newest commits may be lost) and needs no sync
+    // per commit; under the exclusive locking mode it keeps its index in memory, not in a shared file.
+    // The locking mode was set before the first access in this mode. Where the log cannot be had,
+    // the rollback journal stays, with FULL.
+    bool writeAheadLog = false;
+    {
+        QSqlQuery mode = runDatabaseQuery(QStringLiteral("PRAGMA journal_mode = WAL"));
+        writeAheadLog = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        mode.finish();
+    }
+    if (!writeAheadLog)
+        qDebug() << "DATABASE: No write-ahead log, keeping the rollback journal";
+    executeStatement(writeAheadLog ? QStringLiteral("PRAGMA synchronous = NORMAL")
+                                   : QStringLiteral("PRAGMA synchronous = FULL"));
+
     if (!databaseExclusive) {
         qDebug() << "DATABASE: Database is NOT set for exclusive lock because you specified -noexclusive at start";
+        report(TovraDatabaseStatus::Ok);
         return true;
     }
     lockFlag = true;
@@ -318,8 +420,11 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed)
         lockFlag = false;
     if (lockFailed)
         *lockFailed = lockFlag;
-    if (!lockFlag)
+    if (!lockFlag) {
+        report(TovraDatabaseStatus::Ok);
         return true;
+    }
+    report(TovraDatabaseStatus::Locked);
     return fail();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/TovraDatabaseStatus.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -58,13 +60,16 @@ public:
     static bool setDatabaseName(const QString &name); // refused while open
     static bool databaseFileExists();
     static QString keyFilePath();
+    // The files SQLite keeps beside the database while it is open.
+    static QStringList databaseCompanionPaths();
 
     // Writes the key blob to the key file atomically, then derives and stores the database key.
     // Returns the key; empty (and *ok false) when the file could not be written or no key came back.
     static QString createDatabaseKey(const QByteArray &keyBlob, const QString &password, bool *ok = nullptr);
     // Derives the key from the stored blob (mode 1: blob decoded with the password's server hash
-    // first). A missing or empty key file gives an empty key.
-    static QString loadDatabaseKey(const QString &password, const QString &unused, int mode);
+    // first). A missing or empty key file gives an empty key; *status says why a key is empty.
+    static QString loadDatabaseKey(const QString &password, const QString &unused, int mode,
+                                   TovraDatabaseStatus *status = nullptr);
     static QString currentDatabaseKey();
     static QByteArray readKeyBlob(int mode);
     static QByteArray readRawKeyBlob();
@@ -72,7 +77,7 @@ public:
 
     // Opens, keys and exclusively locks the database; called by initializeDB under the mutex.
     // *lockFailed: the key was right (or could not be tested) but another process holds the file.
-    static bool openDatabase(const QString &key, bool *lockFailed);
+    static bool openDatabase(const QString &key, bool *lockFailed, TovraDatabaseStatus *status = nullptr);
     static void closeDatabase();
     static void dropDatabase();
     // Callers hold the database mutex.
@@ -85,7 +90,8 @@ public:
     static MessageColumnIndexes messageColumnIndexes(const QSqlRecord &record);
 
     // Opens, compacts, indexes and migrates the database. listener is never null.
-    static bool initializeDB(int unused, const QString &key, bool *lockFailed, tovraDBEvent *listener);
+    static bool initializeDB(int unused, const QString &key, bool *lockFailed, tovraDBEvent *listener,
+                             TovraDatabaseStatus *status = nullptr);
 
     // Shared queries.
     static int deleteInboxMessageStubs();

@@ -177,15 +177,18 @@ std::vector<LadderStep> ladder(bool *vGroupIdAdded)
 
 } // namespace
 
-bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFailed, tovraDBEvent *listener)
+bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFailed, tovraDBEvent *listener,
+                                  TovraDatabaseStatus *status)
 {
     Q_UNUSED(unused)
     QMutexLocker locker(&databaseMutex());
+    if (status)
+        *status = TovraDatabaseStatus::AlreadyOpen;
     if (database().isOpen()) {
         qDebug() << "DATABASE: Database is already open, this is an error";
         return false;
     }
-    if (!openDatabase(key, lockFailed)) {
+    if (!openDatabase(key, lockFailed, status)) {
         qDebug() << "DATABASE: Can't get access to the database";
         return false;
     }
@@ -224,6 +227,8 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
             qDebug() << "DATABASE: migration failed for" << step.table << step.column;
             listener->databaseUpgrading(false);
             closeDatabase();
+            if (status)
+                *status = TovraDatabaseStatus::MigrationFailed;
             return false;
         }
         if (step.followUp)

@@ -2,6 +2,7 @@
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraStoreSession.h"
 
 #include <QDateTime>
@@ -124,6 +125,8 @@ void TovraLocalData::cleanDataFolder()
     names.removeOne(QStringLiteral("settings"));
     names.removeOne(QStringLiteral("bootstrap"));
     names.removeOne(QStringLiteral("ds.tvr"));
+    // The device identity is derived from "ds.tvr" and this secret together: both survive a reset.
+    names.removeOne(QString::fromLatin1(TovraMachineIdentity::kSecretFileName));
     for (const QString &name : qAsConst(names))
         deleteFile(runtimeDataFilePath(name));
 

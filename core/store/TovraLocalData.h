@@ -20,7 +20,8 @@ public:
     // while the database is open.
     static void cleanDirectory(const QDir &directory, const QStringList &nameFilters, bool includeDirectories,
                                qint64 maxAgeSeconds);
-    // Account reset: every data-root file but "settings", "bootstrap" and "ds.tvr", then the temp folders.
+    // Account reset: every data-root file but "settings", "bootstrap", "ds.tvr" and the machine-identity
+    // secret, then the temp folders.
     static void cleanDataFolder();
     // Account reset: closes the session (when one is active) and the database.
     static void wipeLocalDatabase();

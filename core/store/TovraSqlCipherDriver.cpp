@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 Q_DECLARE_OPAQUE_POINTER(sqlite3 *)
 Q_DECLARE_METATYPE(sqlite3 *)
 Q_DECLARE_OPAQUE_POINTER(sqlite3_stmt *)
@@ -64,6 +66,69 @@ QVariant::Type typeFromColumn(sqlite3_stmt *stmt, int column)
     }
 }
 
+// One value into parameter p (1-based). SQLite copies text and blobs (SQLITE_TRANSIENT): the
+// statement can outlive the values it was given.
+int bindValueAt(sqlite3_stmt *stmt, int p, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, p);
+    switch (v.userType()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob64(stmt, p, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QString: {
+        // Mostly ASCII here (ids, hashes, names): narrowed into a reused buffer, without the
+        // allocation of toUtf8(). Anything else takes the full conversion.
+        const QString text = v.toString();
+        const int n = text.size();
+        const QChar *chars = text.constData();
+        thread_local QByteArray narrow;
+        if (narrow.size() < n)
+            narrow.resize(n);
+        char *out = narrow.data();
+        int i = 0;
+        for (; i < n && chars[i].unicode() < 0x80; ++i)
+            out[i] = char(chars[i].unicode());
+        if (i == n) {
+            const int rc = sqlite3_bind_text(stmt, p, out, n, SQLITE_TRANSIENT);
+            std::memset(out, 0, size_t(n)); // SQLite made its copy; message text stays nowhere else
+            return rc;
+        }
+        std::memset(out, 0, size_t(i));
+        const QByteArray utf8 = text.toUtf8();
+        return sqlite3_bind_text(stmt, p, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+        return sqlite3_bind_int(stmt, p, *static_cast<const int *>(v.constData()));
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, p, *static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+        return sqlite3_bind_int(stmt, p, v.toInt());
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(stmt, p, v.toLongLong());
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(stmt, p, sqlite3_int64(v.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, p, v.toDouble());
+    case QMetaType::QDateTime: {
+        const QByteArray text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        return sqlite3_bind_text(stmt, p, text.constData(), text.size(), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        return sqlite3_bind_text(stmt, p, text.constData(), text.size(), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 QString unquoted(const QString &identifier)
 {
     if (identifier.size() >= 2 && identifier.startsWith(QLatin1Char('"'))
@@ -89,6 +154,7 @@ protected:
     bool reset(const QString &query) override;
     bool prepare(const QString &query) override;
     bool exec() override;
+    bool execBatch(bool arrayBind) override;
     QVariant data(int column) override;
     bool isNull(int column) override;
     bool fetch(int row) override;
@@ -230,50 +296,7 @@ bool TovraSqlCipherResult::bindAll()
             return false;
         }
         const QVariant &v = index < 0 ? named : values.at(index);
-        int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(m_stmt, p);
-        } else {
-            switch (v.userType()) {
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(m_stmt, p, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                         SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::Short:
-            case QMetaType::Char:
-            case QMetaType::UChar:
-            case QMetaType::UShort:
-                rc = sqlite3_bind_int(m_stmt, p, v.toInt());
-                break;
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-                rc = sqlite3_bind_int64(m_stmt, p, v.toLongLong());
-                break;
-            case QMetaType::ULongLong:
-                rc = sqlite3_bind_int64(m_stmt, p, sqlite3_int64(v.toULongLong()));
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, p, v.toDouble());
-                break;
-            case QMetaType::QDateTime: {
-                const QByteArray text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-                rc = sqlite3_bind_text(m_stmt, p, text.constData(), text.size(), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(m_stmt, p, text.constData(), text.size(), SQLITE_TRANSIENT);
-                break;
-            }
-            }
-        }
+        const int rc = bindValueAt(m_stmt, p, v);
         if (rc != SQLITE_OK) {
             setLastError(makeError(db(), QStringLiteral("Unable to bind parameters"),
                                    QSqlError::StatementError, rc));
@@ -326,6 +349,89 @@ bool TovraSqlCipherResult::exec()
         m_lastInsertId = sqlite3_last_insert_rowid(handle);
         m_haveInsertId = true;
     }
+    setActive(true);
+    return true;
+}
+
+bool TovraSqlCipherResult::execBatch(bool arrayBind)
+{
+    Q_UNUSED(arrayBind)
+    const QVector<QVariant> columns = boundValues();
+    if (!m_stmt && !prepare(lastQuery()))
+        return false;
+    // The Qt value behind each SQLite parameter: by position, or, for names, the first placeholder
+    // of that name (a name used twice in the text is one SQLite parameter).
+    const bool positional = bindingSyntax() == QSqlResult::PositionalBinding;
+    const int params = m_paramNames.size();
+    QVector<int> source(params, -1);
+    for (int p = 0; p < params; ++p) {
+        const QString &name = m_paramNames.at(p);
+        if (positional || name.isEmpty()) {
+            source[p] = p < columns.size() ? p : -1;
+            continue;
+        }
+        for (int i = 0; i < columns.size() && source.at(p) < 0; ++i) {
+            if (boundValueName(i) == name)
+                source[p] = i;
+        }
+    }
+    QVector<QVariantList> lists(params);
+    for (int p = 0; p < params; ++p) {
+        const int index = source.at(p);
+        if (index < 0 || columns.at(index).userType() != QMetaType::QVariantList) {
+            setLastError(QSqlError(QStringLiteral("Parameter count mismatch"),
+                                   QStringLiteral("A batch needs a list of values for every parameter"),
+                                   QSqlError::StatementError));
+            return false;
+        }
+        lists[p] = columns.at(index).toList();
+    }
+    const int rows = lists.isEmpty() ? 0 : lists.first().size();
+    for (const QVariantList &list : qAsConst(lists)) {
+        if (list.size() != rows) {
+            setLastError(QSqlError(QStringLiteral("Parameter count mismatch"),
+                                   QStringLiteral("The value lists differ in length"), QSqlError::StatementError));
+            return false;
+        }
+    }
+
+    clearRows();
+    setAt(QSql::BeforeFirstRow);
+    setActive(false);
+    setSelect(false);
+    m_rowsAffected = -1;
+    m_haveInsertId = false;
+    sqlite3 *handle = db();
+    int affected = 0;
+    // One prepared statement stepped once per row, values bound straight from the lists.
+    // Every parameter is bound again for each row, so the previous row's values need no clearing.
+    for (int row = 0; row < rows; ++row) {
+        sqlite3_reset(m_stmt);
+        for (int p = 0; p < lists.size(); ++p) {
+            const int rc = bindValueAt(m_stmt, p + 1, lists.at(p).at(row));
+            if (rc != SQLITE_OK) {
+                setLastError(makeError(handle, QStringLiteral("Unable to bind parameters"),
+                                       QSqlError::StatementError, rc));
+                sqlite3_reset(m_stmt);
+                return false;
+            }
+        }
+        int rc = sqlite3_step(m_stmt);
+        while (rc == SQLITE_ROW) // a statement that returns rows: they are not kept
+            rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_DONE) {
+            setLastError(makeError(handle, QStringLiteral("Unable to execute batch statement"),
+                                   QSqlError::StatementError, rc));
+            sqlite3_reset(m_stmt);
+            return false;
+        }
+        affected += sqlite3_changes(handle);
+    }
+    sqlite3_reset(m_stmt);
+    m_rowsAffected = affected;
+    m_lastInsertId = sqlite3_last_insert_rowid(handle);
+    m_haveInsertId = rows > 0;
+    setLastError(QSqlError());
     setActive(true);
     return true;
 }
@@ -515,6 +621,7 @@ bool TovraSqlCipherDriver::hasFeature(DriverFeature feature) const
     case SimpleLocking:
     case FinishQuery:
     case LowPrecisionNumbers:
+    case BatchOperations:
         return true;
     default:
         return false;
@@ -689,16 +796,29 @@ QString TovraSqlCipherDriver::escapeIdentifier(const QString &identifier, Identi
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+namespace {
+QBasicMutex s_registrationMutex;
+bool s_registered = false;
+} // namespace
+
 void registerSqlCipherDriver()
 {
-    static QBasicMutex mutex;
-    static bool done = false;
-    QMutexLocker lock(&mutex);
-    if (done)
+    QMutexLocker lock(&s_registrationMutex);
+    if (s_registered)
         return;
     QSqlDatabase::registerSqlDriver(QString::fromLatin1(TovraSqlCipherDriver::kDriverName),
                                     new QSqlDriverCreator<TovraSqlCipherDriver>);
-    done = true;
+    s_registered = true;
+}
+
+void unregisterSqlCipherDriver()
+{
+    QMutexLocker lock(&s_registrationMutex);
+    if (!s_registered)
+        return;
+    // Registering nothing under the name deletes the creator held there.
+    QSqlDatabase::registerSqlDriver(QString::fromLatin1(TovraSqlCipherDriver::kDriverName), nullptr);
+    s_registered = false;
 }
 
 namespace {

@@ -49,3 +49,7 @@ private:
 // Registers the driver with QSqlDatabase; safe to call more than once. The library also does it from a
 // static initialiser, but a static library's initialiser is dropped unless something references it.
 void registerSqlCipherDriver();
+// Frees the registered creator. The SQL module frees it only when the application object is destroyed,
+// which a program that leaves that object to process exit never sees. Connections already open keep
+// their driver; new ones need registerSqlCipherDriver() again.
+void unregisterSqlCipherDriver();

@@ -1,10 +1,12 @@
 #include "app/StartupConfig.h"
 #include "app/StartupSteps.h"
+#include "core/store/TovraSqlCipherDriver.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -22,6 +24,7 @@ private slots:
     void translationForLocale_data();
     void translationForLocale();
     void abstractItemModelIsUncreatable();
+    void sqlDriverFreedOnLeavingScope();
 };
 
 void tst_StartupSteps::initTestCase()
@@ -110,6 +113,25 @@ void tst_StartupSteps::abstractItemModelIsUncreatable()
     QVERIFY2(
         component.errorString().contains(QStringLiteral("Attempted to create AbstractItemModel")),
         qPrintable(component.errorString()));
+}
+
+void tst_StartupSteps::sqlDriverFreedOnLeavingScope()
+{
+    const QString name = QLatin1String(TovraSqlCipherDriver::kDriverName);
+    {
+        const SqlDriverRegistration registration;
+        QVERIFY(QSqlDatabase::isDriverAvailable(name));
+    }
+    // The creator registered before main is gone with the scope, not left to the application object.
+    QVERIFY(!QSqlDatabase::isDriverAvailable(name));
+    {
+        const SqlDriverRegistration again;
+        QVERIFY(QSqlDatabase::isDriverAvailable(name));
+        QSqlDatabase db = QSqlDatabase::addDatabase(name, QStringLiteral("startup-steps"));
+        QVERIFY(db.isValid());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("startup-steps"));
+    QVERIFY(!QSqlDatabase::isDriverAvailable(name));
 }
 
 QTEST_MAIN(tst_StartupSteps)

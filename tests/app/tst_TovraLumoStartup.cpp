@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 // Runs the built program: a second start hands over to the first and exits 0.
 class tst_TovraLumoStartup : public QObject
@@ -20,9 +23,13 @@ private slots:
     void secondInstanceHandsOver();
     void crashedInstanceIsReplaced();
     void unreachableFirstInstanceFails();
+    void startsWithoutPrivateRuntimeFolder_data();
+    void startsWithoutPrivateRuntimeFolder();
+    void saysWhyItCannotStart();
 
 private:
-    std::unique_ptr<QProcess> start();
+    using EnvironmentChange = std::function<void(QProcessEnvironment *)>;
+    std::unique_ptr<QProcess> start(const EnvironmentChange &change = {}, bool captureErrors = false);
     QString runtimeDir() const { return m_dir->filePath(QStringLiteral("run")); }
     QString lockPath() const { return runtimeDir() + QStringLiteral("/TovraLumo.lock"); }
     QString socketPath() const
@@ -64,7 +71,7 @@ void tst_TovraLumoStartup::cleanup()
     m_running.clear();
 }
 
-std::unique_ptr<QProcess> tst_TovraLumoStartup::start()
+std::unique_ptr<QProcess> tst_TovraLumoStartup::start(const EnvironmentChange &change, bool captureErrors)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -75,8 +82,10 @@ std::unique_ptr<QProcess> tst_TovraLumoStartup::start()
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (change)
+        change(&env);
     process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setProcessChannelMode(captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
     process->start(QStringLiteral(TOVRA_LUMO_BINARY), {});
     return process;
 }
@@ -152,6 +161,78 @@ void tst_TovraLumoStartup::unreachableFirstInstanceFails()
     QCOMPARE(second->exitCode(), 1);
     QVERIFY(QFileInfo::exists(lockPath()));
     QVERIFY(!QFileInfo::exists(dataRoot())); // a second instance never starts the runtime
+}
+
+static QByteArray coreLimitLine(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QList<QByteArray> lines = limits.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Max core file size"))
+            return line.simplified();
+    }
+    return QByteArray();
+}
+
+void tst_TovraLumoStartup::startsWithoutPrivateRuntimeFolder_data()
+{
+    QTest::addColumn<bool>("unset");
+    QTest::newRow("XDG_RUNTIME_DIR unset") << true;
+    QTest::newRow("XDG_RUNTIME_DIR open to others") << false;
+}
+
+void tst_TovraLumoStartup::startsWithoutPrivateRuntimeFolder()
+{
+    QFETCH(bool, unset);
+    if (!unset)
+        QVERIFY(QFile::setPermissions(runtimeDir(), QFile::permissions(runtimeDir()) | QFile::ReadOther | QFile::ExeOther));
+    const EnvironmentChange change = [unset](QProcessEnvironment *env) {
+        if (unset)
+            env->remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    };
+    // Under the data location, never the shared temporary folder.
+    const QString folder = dataRoot() + QStringLiteral("/run");
+    const QString lock = folder + QStringLiteral("/TovraLumo.lock");
+
+    m_running.push_back(start(change));
+    QProcess *first = m_running.back().get();
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 15000);
+    QVERIFY(!QFileInfo::exists(lockPath()));
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+    // Started with core files off.
+    QCOMPARE(coreLimitLine(first->processId()), QByteArray("Max core file size 0 0 bytes"));
+
+    auto second = start(change);
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void tst_TovraLumoStartup::saysWhyItCannotStart()
+{
+    // Neither folder can be had: a file sits where the fallback folder goes.
+    QVERIFY(QDir().mkpath(dataRoot()));
+    QFile blocker(dataRoot() + QStringLiteral("/run"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    m_running.push_back(start([](QProcessEnvironment *env) { env->remove(QStringLiteral("XDG_RUNTIME_DIR")); }, true));
+    QProcess *process = m_running.back().get();
+    QVERIFY(process->waitForStarted());
+    // The same text waits in a message box; the terminal line comes first.
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += process->readAllStandardError()).contains("XDG_RUNTIME_DIR")
+                                 || process->state() == QProcess::NotRunning,
+                             15000);
+    errors += process->readAllStandardError();
+    QVERIFY2(errors.contains("No private folder for the instance lock"), errors.constData());
+    QVERIFY(!QFileInfo::exists(lockPath()));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraLumoStartup)

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class tst_TovraDirectories : public QObject
 {
     Q_OBJECT
@@ -13,6 +15,8 @@ private slots:
     void guidFileNames();
     void firstStartCreatesTree();
     void overrideThatDoesNotExistIsCreated();
+    void foldersAreOwnerOnly_data();
+    void foldersAreOwnerOnly();
     void firstStartRemovesOnlyGuidFiles();
     void laterStartKeepsGuidFiles();
     void standardLocationWithoutOverride();
@@ -65,6 +69,40 @@ static void touch(const QString &path)
 static QStringList sortedFiles(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+void tst_TovraDirectories::foldersAreOwnerOnly_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("fresh data root") << false;
+    QTest::newRow("tree left open by an older start") << true;
+}
+
+void tst_TovraDirectories::foldersAreOwnerOnly()
+{
+    QFETCH(bool, existing);
+    const QStringList folders = { "", "/temp", "/temp/verify", "/temp/attachments", "/temp/preview",
+                                  "/temp/shredder", "/minidump" };
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path() + "/data";
+    const mode_t oldMask = ::umask(022); // the usual default, which gave 0755 folders
+    if (existing) {
+        for (const QString &sub : folders)
+            QVERIFY(QDir().mkpath(root + sub));
+        for (const QString &sub : folders)
+            QVERIFY(::chmod(QFile::encodeName(root + sub).constData(), 0755) == 0);
+    }
+    runtimeSetupDirectories(root);
+    ::umask(oldMask);
+
+    for (const QString &sub : folders) {
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(root + sub).constData(), &st) == 0);
+        QVERIFY2((st.st_mode & 07777) == 0700, qPrintable(QStringLiteral("%1 has mode %2")
+                                                               .arg(root + sub)
+                                                               .arg(st.st_mode & 07777, 0, 8)));
+    }
 }
 
 void tst_TovraDirectories::firstStartCreatesTree()

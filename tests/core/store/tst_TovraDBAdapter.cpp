@@ -14,8 +14,11 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace StoreTest;
+
+Q_DECLARE_METATYPE(TovraDatabaseStatus)
 
 class tst_TovraDBAdapter : public QObject
 {
@@ -46,6 +49,14 @@ private slots:
     void keyIsWipedOnClose();
     void forgetRemovesKeyFile();
 
+    void filesAreOwnerOnlyOnFreshDataRoot();
+    void existingFilesAreTightened();
+    void loadKeyReportsWhy_data();
+    void loadKeyReportsWhy();
+    void openReportsWhy_data();
+    void openReportsWhy();
+    void journalCannotCorruptOnPowerLoss();
+
 public:
     static int holdLock(const QString &dataRoot, const QString &key);
 
@@ -67,7 +78,25 @@ void tst_TovraDBAdapter::init()
 {
     QFile::remove(dbPath());
     QFile::remove(TovraDBAdapter::keyFilePath());
+    for (const QString &companion : TovraDBAdapter::databaseCompanionPaths())
+        QFile::remove(companion);
 }
+
+static int modeOf(const QString &path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Restores the process umask however the test ends.
+struct UmaskScope
+{
+    explicit UmaskScope(mode_t mask) : old(::umask(mask)) { }
+    ~UmaskScope() { ::umask(old); }
+    mode_t old;
+};
 
 void tst_TovraDBAdapter::cleanup()
 {
@@ -198,8 +227,11 @@ void tst_TovraDBAdapter::secondProcessGetsLockFailed()
     QCOMPARE(child.state(), QProcess::Running);
 
     bool lockFailed = false;
-    QVERIFY(!openNew(testKey(), &lockFailed));
+    RecordingListener listener;
+    TovraDatabaseStatus status = TovraDatabaseStatus::Ok;
+    QVERIFY(!TovraDBAdapter::initializeDB(0, testKey(), &lockFailed, &listener, &status));
     QVERIFY(lockFailed);
+    QCOMPARE(status, TovraDatabaseStatus::Locked);
     QVERIFY(!TovraDBAdapter::isOpen());
 
     child.closeWriteChannel();
@@ -432,6 +464,168 @@ void tst_TovraDBAdapter::forgetRemovesKeyFile()
     TovraDBAdapter::forgetDatabaseKey();
     QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath()));
     QCOMPARE(TovraDBAdapter::currentDatabaseKey(), QString());
+}
+
+void tst_TovraDBAdapter::filesAreOwnerOnlyOnFreshDataRoot()
+{
+    QTemporaryDir fresh;
+    QVERIFY(fresh.isValid());
+    const QString root = fresh.path() + QStringLiteral("/data");
+    {
+        UmaskScope mask(022); // the usual default, under which files came out 0644 and folders 0755
+        runtimeSetupDirectories(root);
+        QVERIFY(!TovraDBAdapter::createDatabaseKey("blob", QStringLiteral("pw")).isEmpty());
+        QVERIFY(openNew(TovraDBAdapter::currentDatabaseKey()));
+        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+        QSqlDatabase db = TovraDBAdapter::database();
+        QVERIFY(db.transaction());
+        QVERIFY(TovraDBAdapter::executeStatement(QStringLiteral("INSERT INTO Tovra_User (userIDHash) VALUES ('u')")));
+        // The journal or log of an open write exists now.
+        bool companionSeen = false;
+        for (const QString &companion : TovraDBAdapter::databaseCompanionPaths()) {
+            if (!QFile::exists(companion))
+                continue;
+            companionSeen = true;
+            QCOMPARE(modeOf(companion), 0600);
+        }
+        QVERIFY(companionSeen);
+        QVERIFY(db.commit());
+    }
+    QCOMPARE(modeOf(TovraDBAdapter::keyFilePath()), 0600);
+    QCOMPARE(modeOf(dbPath()), 0600);
+    for (const QString &folder : { QString(), QStringLiteral("/temp"), QStringLiteral("/temp/verify"),
+                                   QStringLiteral("/temp/attachments"), QStringLiteral("/temp/preview"),
+                                   QStringLiteral("/temp/shredder"), QStringLiteral("/minidump") })
+        QVERIFY2(modeOf(root + folder) == 0700, qPrintable(root + folder));
+
+    TovraDBAdapter::closeDatabase();
+    runtimeSetupDirectories(m_dir.path());
+}
+
+void tst_TovraDBAdapter::existingFilesAreTightened()
+{
+    UmaskScope mask(022);
+    QVERIFY(!TovraDBAdapter::createDatabaseKey("blob", QStringLiteral("pw")).isEmpty());
+    QVERIFY(openNew(TovraDBAdapter::currentDatabaseKey()));
+    TovraDBAdapter::closeDatabase();
+    // As an older version left them.
+    QVERIFY(::chmod(QFile::encodeName(dbPath()).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(TovraDBAdapter::keyFilePath()).constData(), 0644) == 0);
+    const QString journal = dbPath() + QStringLiteral("-journal");
+    QFile stale(journal);
+    QVERIFY(stale.open(QIODevice::WriteOnly)); // empty: nothing to roll back
+    stale.close();
+    QVERIFY(::chmod(QFile::encodeName(journal).constData(), 0644) == 0);
+
+    QVERIFY(openNew(TovraDBAdapter::loadDatabaseKey(QStringLiteral("pw"), QString(), 0)));
+    QCOMPARE(modeOf(dbPath()), 0600);
+    QVERIFY(modeOf(journal) == -1 || modeOf(journal) == 0600);
+    // A new key file replaces the old one owner-only.
+    QVERIFY(!TovraDBAdapter::createDatabaseKey("blob", QStringLiteral("pw")).isEmpty());
+    QCOMPARE(modeOf(TovraDBAdapter::keyFilePath()), 0600);
+}
+
+void tst_TovraDBAdapter::loadKeyReportsWhy_data()
+{
+    QTest::addColumn<QString>("keyFile"); // "missing", "empty", "folder" or the blob
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<TovraDatabaseStatus>("expected");
+    QTest::newRow("right password") << "blob" << "pw" << 0 << TovraDatabaseStatus::Ok;
+    QTest::newRow("wrong password") << "blob" << "wrong" << 0 << TovraDatabaseStatus::WrongPassword;
+    QTest::newRow("wrong password, server-hash mode") << "blob" << "wrong" << 1 << TovraDatabaseStatus::WrongPassword;
+    QTest::newRow("no key file") << "missing" << "pw" << 0 << TovraDatabaseStatus::KeyFileMissing;
+    QTest::newRow("empty key file") << "empty" << "pw" << 1 << TovraDatabaseStatus::KeyFileEmpty;
+    QTest::newRow("unreadable key file") << "folder" << "pw" << 0 << TovraDatabaseStatus::KeyFileUnreadable;
+}
+
+void tst_TovraDBAdapter::loadKeyReportsWhy()
+{
+    QFETCH(QString, keyFile);
+    QFETCH(QString, password);
+    QFETCH(int, mode);
+    QFETCH(TovraDatabaseStatus, expected);
+    // Like the core library: only the password the blob was sealed with gives a key.
+    TovraDBKeyProvider provider = dbKeyProvider();
+    const auto derive = provider.databaseKeyFromPassword;
+    provider.databaseKeyFromPassword = [derive](const QString &pw, const QByteArray &blob) {
+        return pw == QLatin1String("pw") ? derive(pw, blob) : QString();
+    };
+    setDBKeyProvider(provider);
+
+    const QString path = TovraDBAdapter::keyFilePath();
+    if (keyFile == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (keyFile != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(keyFile == QLatin1String("empty") ? QByteArray() : keyFile.toUtf8());
+    }
+    TovraDatabaseStatus status = expected == TovraDatabaseStatus::Ok ? TovraDatabaseStatus::Failed
+                                                                     : TovraDatabaseStatus::Ok;
+    const QString key = TovraDBAdapter::loadDatabaseKey(password, QString(), mode, &status);
+    QDir(path).removeRecursively();
+    installTestKeyProvider();
+    QCOMPARE(status, expected);
+    QCOMPARE(key.isEmpty(), expected != TovraDatabaseStatus::Ok);
+}
+
+void tst_TovraDBAdapter::openReportsWhy_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<TovraDatabaseStatus>("expected");
+    QTest::newRow("wrong key") << "wrong key" << TovraDatabaseStatus::NotADatabase;
+    QTest::newRow("damaged file") << "damaged" << TovraDatabaseStatus::NotADatabase;
+    QTest::newRow("already open") << "open" << TovraDatabaseStatus::AlreadyOpen;
+    QTest::newRow("malformed key") << "malformed" << TovraDatabaseStatus::Failed;
+    QTest::newRow("fine") << "" << TovraDatabaseStatus::Ok;
+}
+
+void tst_TovraDBAdapter::openReportsWhy()
+{
+    QFETCH(QString, setup);
+    QFETCH(TovraDatabaseStatus, expected);
+    QString key = testKey('a');
+    if (setup == QLatin1String("wrong key")) {
+        QVERIFY(openNew(testKey('a')));
+        TovraDBAdapter::closeDatabase();
+        key = testKey('b');
+    } else if (setup == QLatin1String("damaged")) {
+        QFile file(dbPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x5a'));
+    } else if (setup == QLatin1String("open")) {
+        QVERIFY(openNew(testKey('a')));
+    } else if (setup == QLatin1String("malformed")) {
+        key = QStringLiteral("not a key");
+    }
+    RecordingListener listener;
+    bool lockFailed = false;
+    TovraDatabaseStatus status = expected == TovraDatabaseStatus::Ok ? TovraDatabaseStatus::Failed
+                                                                     : TovraDatabaseStatus::Ok;
+    const bool opened = TovraDBAdapter::initializeDB(0, key, &lockFailed, &listener, &status);
+    QCOMPARE(status, expected);
+    QCOMPARE(opened, expected == TovraDatabaseStatus::Ok);
+    QVERIFY(!lockFailed);
+}
+
+void tst_TovraDBAdapter::journalCannotCorruptOnPowerLoss()
+{
+    QVERIFY(openNew(testKey()));
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    auto pragma = [](const char *name) {
+        QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA ") + QLatin1String(name));
+        return q.next() ? q.value(0).toString().toLower() : QString();
+    };
+    const QString journal = pragma("journal_mode");
+    const int synchronous = pragma("synchronous").toInt();
+    QCOMPARE(pragma("locking_mode"), QStringLiteral("exclusive"));
+    QCOMPARE(pragma("temp_store").toInt(), 2); // memory
+    // The log needs NORMAL at least; a rollback journal needs FULL.
+    if (journal == QLatin1String("wal"))
+        QVERIFY2(synchronous >= 1, qPrintable(QString::number(synchronous)));
+    else
+        QVERIFY2(synchronous >= 2, qPrintable(journal + QLatin1Char(' ') + QString::number(synchronous)));
 }
 
 int main(int argc, char **argv)

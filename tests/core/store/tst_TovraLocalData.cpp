@@ -27,6 +27,7 @@ private slots:
     void cleanDirectoryByAge();
     void cleanDirectoryRecordsFailures();
     void resetKeepsOnlyListedFiles();
+    void resetKeepsDeviceIdentity();
     void wipeClosesSessionAndDatabase();
     void userSidIsStablePrivateSecret();
     void deviceName_data();
@@ -134,7 +135,7 @@ void tst_TovraLocalData::cleanDirectoryRecordsFailures()
 
 void tst_TovraLocalData::resetKeepsOnlyListedFiles()
 {
-    const QStringList kept = { "settings", "bootstrap", "ds.tvr" };
+    const QStringList kept = { "settings", "bootstrap", "ds.tvr", "user_sid" };
     const QStringList removed = { "tovra_db.sqlite", "tovra_db.sqlite.tvr", "pcc.tvr", "dkc", "settings.bak" };
     for (const QString &name : kept + removed)
         writeFile(runtimeDataFilePath(name), "data");
@@ -147,6 +148,14 @@ void tst_TovraLocalData::resetKeepsOnlyListedFiles()
     QVERIFY(runtimeAttachmentFilesDir().exists());
     for (const QString &name : kept)
         QFile::remove(runtimeDataFilePath(name));
+}
+
+void tst_TovraLocalData::resetKeepsDeviceIdentity()
+{
+    const QString before = TovraMachineIdentity::userSid();
+    QVERIFY(!before.isEmpty());
+    TovraLocalData::cleanDataFolder();
+    QCOMPARE(TovraMachineIdentity::userSid(), before);
 }
 
 void tst_TovraLocalData::wipeClosesSessionAndDatabase()

@@ -36,12 +36,103 @@ private slots:
     void recordAndPrimaryIndex();
     void tableModelSubmit();
     void encryptedFileNeedsItsKey();
+    void batchInsertsEveryRow_data();
+    void batchInsertsEveryRow();
+    void batchRefusesBadInput();
 
 private:
     QSqlDatabase openDb(const QString &name, const QString &file);
     QTemporaryDir *m_dir = nullptr;
     QSqlDatabase m_db;
 };
+
+void tst_TovraSqlCipherDriver::batchInsertsEveryRow_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("positional") << "INSERT INTO t (name, big, ratio, data) VALUES (?, ?, ?, ?)" << false;
+    QTest::newRow("named") << "INSERT INTO t (name, big, ratio, data) VALUES (:n, :b, :r, :d)" << true;
+    // One SQLite parameter for two Qt placeholders.
+    QTest::newRow("named, one used twice") << "INSERT INTO t (name, big, ratio, data) VALUES (:n, :b, :b, :d)" << true;
+}
+
+void tst_TovraSqlCipherDriver::batchInsertsEveryRow()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, named);
+    QVERIFY(m_db.driver()->hasFeature(QSqlDriver::BatchOperations));
+    const bool sameBigAndRatio = statement.contains(QLatin1String(":b, :b"));
+    const QVariantList names = { QStringLiteral("first"), QStringLiteral("it's \"quoted\""), QVariant(QVariant::String),
+                                 QString() + QChar(0x00e9) + QChar(0x4e2d) };
+    const QVariantList bigs = { qint64(1) << 40, -1, 0, QVariant(QVariant::LongLong) };
+    const QVariantList ratios = { 0.5, -2.25, QVariant(QVariant::Double), 3.0 };
+    const QVariantList blobs = { QByteArray("\0\1\2", 3), QByteArray(""), QVariant(QVariant::ByteArray),
+                                 QByteArray(5000, 'x') };
+    QSqlQuery q(m_db);
+    QVERIFY(q.prepare(statement));
+    if (named) {
+        q.bindValue(QStringLiteral(":n"), names);
+        q.bindValue(QStringLiteral(":b"), bigs);
+        if (!sameBigAndRatio)
+            q.bindValue(QStringLiteral(":r"), ratios);
+        q.bindValue(QStringLiteral(":d"), blobs);
+    } else {
+        q.addBindValue(names);
+        q.addBindValue(bigs);
+        q.addBindValue(ratios);
+        q.addBindValue(blobs);
+    }
+    QVERIFY2(q.execBatch(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.numRowsAffected(), 4);
+    QCOMPARE(q.lastInsertId().toLongLong(), 4LL);
+
+    QSqlQuery check(m_db);
+    QVERIFY(check.exec(QStringLiteral("SELECT name, big, ratio, data FROM t ORDER BY _id")));
+    for (int row = 0; row < 4; ++row) {
+        QVERIFY(check.next());
+        QCOMPARE(check.value(0).isNull(), names.at(row).isNull());
+        QCOMPARE(check.value(0).toString(), names.at(row).toString());
+        QCOMPARE(check.value(1).isNull(), bigs.at(row).isNull());
+        QCOMPARE(check.value(1).toLongLong(), bigs.at(row).toLongLong());
+        const QVariant ratio = sameBigAndRatio ? bigs.at(row) : ratios.at(row);
+        QCOMPARE(check.value(2).isNull(), ratio.isNull());
+        QCOMPARE(check.value(2).toDouble(), ratio.toDouble());
+        QCOMPARE(check.value(3).isNull(), blobs.at(row).isNull());
+        QCOMPARE(check.value(3).toByteArray(), blobs.at(row).toByteArray());
+    }
+    QVERIFY(!check.next());
+}
+
+void tst_TovraSqlCipherDriver::batchRefusesBadInput()
+{
+    QSqlQuery q(m_db);
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (_id, name) VALUES (?, ?)")));
+    // Lists of different lengths: nothing runs.
+    q.addBindValue(QVariantList { 1, 2, 3 });
+    q.addBindValue(QVariantList { QStringLiteral("a"), QStringLiteral("b") });
+    QVERIFY(!q.execBatch());
+    QVERIFY(q.lastError().isValid());
+    QSqlQuery count(m_db);
+    QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM t")) && count.next());
+    QCOMPARE(count.value(0).toInt(), 0);
+
+    // A row that breaks a constraint stops the batch with SQLite's error; earlier rows stay for the
+    // caller's transaction to keep or roll back.
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (_id, name) VALUES (?, ?)")));
+    q.addBindValue(QVariantList { 10, 11, 10, 12 });
+    q.addBindValue(QVariantList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
+    QVERIFY(!q.execBatch());
+    QVERIFY(q.lastError().databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive));
+    QVERIFY(count.exec(QStringLiteral("SELECT group_concat(_id) FROM t")) && count.next());
+    QCOMPARE(count.value(0).toString(), QStringLiteral("10,11"));
+
+    // The statement is usable again afterwards.
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (_id, name) VALUES (?, ?)")));
+    q.addBindValue(QVariantList { 20 });
+    q.addBindValue(QVariantList { QStringLiteral("z") });
+    QVERIFY(q.execBatch());
+    QCOMPARE(q.numRowsAffected(), 1);
+}
 
 QSqlDatabase tst_TovraSqlCipherDriver::openDb(const QString &name, const QString &file)
 {
