@@ -131,11 +131,20 @@ int tovra_byte_buffer_compare(const tovra_byte_buffer *first, const tovra_byte_b
     return memcmp(first->bytes, second->bytes, first->length) == 0;
 }
 
+static uint8_t kNoBytes[1];
+static const tovra_byte_buffer kEmptyBuffer = { 0, kNoBytes };
+
+const tovra_byte_buffer *tovra_byte_buffer_empty(void)
+{
+    return &kEmptyBuffer;
+}
+
 void tovra_byte_buffer_destroy(tovra_byte_buffer **buffer)
 {
     if (!buffer || !*buffer)
         return;
-    free(*buffer);
+    if (*buffer != &kEmptyBuffer)
+        free(*buffer);
     *buffer = NULL;
 }
 
@@ -143,6 +152,10 @@ void tovra_byte_buffer_destroy_zero(tovra_byte_buffer **buffer)
 {
     if (!buffer || !*buffer)
         return;
+    if (*buffer == &kEmptyBuffer) {
+        *buffer = NULL;
+        return;
+    }
     OPENSSL_cleanse((*buffer)->bytes, (*buffer)->length);
     free(*buffer);
     *buffer = NULL;

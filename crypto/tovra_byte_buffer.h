@@ -36,6 +36,10 @@ tovra_byte_buffer *tovra_byte_buffer_concat_many(const tovra_byte_buffer *const 
 // 1 when both exist, have the same length and compare equal.
 int tovra_byte_buffer_compare(const tovra_byte_buffer *first, const tovra_byte_buffer *second,
                               tovra_compare_fn compare);
+// The one zero-length buffer, read-only: an input for the operations that only read their data
+// (digest, HMAC, sign, verify), so that an empty file or text can be hashed, MACed and signed.
+// Nothing creates or copies it; the destroy calls leave it alone.
+const tovra_byte_buffer *tovra_byte_buffer_empty(void);
 void tovra_byte_buffer_destroy(tovra_byte_buffer **buffer);
 // Overwrites the contents with zero before freeing: use for every piece of key material.
 void tovra_byte_buffer_destroy_zero(tovra_byte_buffer **buffer);

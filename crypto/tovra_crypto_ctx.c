@@ -281,7 +281,9 @@ tovra_cipher_key *tovra_crypto_ctx_open_sealed_recovery_key(const tovra_crypto_e
                                                             const tovra_byte_buffer *sealed,
                                                             const tovra_byte_buffer *passphrase)
 {
-    tovra_byte_buffer *plain = tovra_open_with_passphrase(engine, sealed, passphrase);
+    // Restoring on a new device reads this blob from outside: only the derivation it is sealed with.
+    tovra_byte_buffer *plain = tovra_open_with_passphrase_expecting(engine, sealed, passphrase,
+                                                                    kSealKdfId);
     tovra_cipher_key *key = tovra_cipher_key_parse(plain);
     tovra_byte_buffer_destroy_zero(&plain);
     return key;

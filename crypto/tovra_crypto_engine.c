@@ -57,7 +57,9 @@ tovra_cipher_result *tovra_default_cipher(const tovra_byte_buffer *plaintext,
                                           const tovra_cipher_key *key,
                                           const tovra_byte_buffer *iv)
 {
-    if (!plaintext || !key || !key->key)
+    // A zero-length plaintext is refused before any work: its result would hold a zero-length
+    // ciphertext, and deciphering it could only give the buffer nothing may create.
+    if (!plaintext || plaintext->length == 0 || !key || !key->key)
         return NULL;
     const tovra_cipher cipher = key->cipher;
     const EVP_CIPHER *evp = tovra_evp_cipher(cipher.id);

@@ -113,22 +113,41 @@ tovra_byte_buffer *tovra_ecdsa_result_serialise(const tovra_ecdsa_result *result
     return out;
 }
 
-tovra_ecdsa_result *tovra_ecdsa_result_parse(const tovra_byte_buffer *buffer)
+// One signature has one byte form: the padding must be zeros, and only a stored record may be
+// shorter than the curve's fixed length (the padding left out), never longer.
+static tovra_ecdsa_result *parse_signature_form(const tovra_byte_buffer *buffer, int allow_short)
 {
     tovra_ec_curve curve;
     tovra_digest digest;
     if (!buffer || buffer->length < 2 || !tovra_ec_curve_by_id(buffer->bytes[0] >> 4, &curve)
         || !tovra_digest_by_id(buffer->bytes[0] & 15, &digest))
         return NULL;
+    if (allow_short ? buffer->length > curve.signature_length
+                    : buffer->length != curve.signature_length)
+        return NULL;
     const uint32_t start = 2u + buffer->bytes[1];
     if (start >= buffer->length)
         return NULL;
+    for (uint32_t i = 2; i < start; ++i) {
+        if (buffer->bytes[i] != 0)
+            return NULL;
+    }
     tovra_byte_buffer *signature = tovra_byte_buffer_copy_section(buffer, start,
                                                                   buffer->length - start);
     tovra_ecdsa_result *result = tovra_ecdsa_result_create(curve, digest, signature);
     if (!result)
         tovra_byte_buffer_destroy(&signature);
     return result;
+}
+
+tovra_ecdsa_result *tovra_ecdsa_result_parse(const tovra_byte_buffer *buffer)
+{
+    return parse_signature_form(buffer, 0);
+}
+
+tovra_ecdsa_result *tovra_ecdsa_result_parse_stored(const tovra_byte_buffer *buffer)
+{
+    return parse_signature_form(buffer, 1);
 }
 
 // ---- OpenSSL key loading ----
@@ -301,11 +320,25 @@ tovra_ec_key *tovra_default_ec_random_key(tovra_ec_curve curve)
     return key;
 }
 
+// A private DER carries its public point itself: it must be the one the scalar gives, or the
+// record would show another key's public data beside this key's scalar.
+static int keypair_consistent(EVP_PKEY *pkey)
+{
+    EVP_PKEY_CTX *ctx = pkey ? EVP_PKEY_CTX_new_from_pkey(NULL, pkey, NULL) : NULL;
+    const int ok = ctx && EVP_PKEY_private_check(ctx) == 1 && EVP_PKEY_pairwise_check(ctx) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    return ok;
+}
+
 tovra_ec_key *tovra_default_ec_key_import(const tovra_byte_buffer *buffer, int is_private)
 {
     if (!buffer)
         return NULL;
     EVP_PKEY *pkey = is_private ? load_private(buffer) : load_public(buffer);
+    if (pkey && is_private && !keypair_consistent(pkey)) {
+        EVP_PKEY_free(pkey);
+        return NULL;
+    }
     tovra_ec_key *key = key_from_pkey(pkey, is_private);
     EVP_PKEY_free(pkey);
     return key;

@@ -3,6 +3,7 @@
 //   public data:  curve id (1) | point in octet form (134 bytes for generated keys)
 //   private data: DER ECPrivateKey (SEC 1)
 //   signature:    curve id << 4 | digest id (1) | n (1) | n zero bytes | DER (143 bytes in all)
+//                 the padding is checked: one signature has exactly one received form
 
 #include "crypto/tovra_crypto_engine.h"
 #include "crypto/tovra_kdf.h"
@@ -47,7 +48,11 @@ tovra_ecdsa_result *tovra_ecdsa_result_create(tovra_ec_curve curve, tovra_digest
 tovra_ecdsa_result *tovra_ecdsa_result_copy(const tovra_ecdsa_result *result);
 void tovra_ecdsa_result_destroy(tovra_ecdsa_result **result);
 tovra_byte_buffer *tovra_ecdsa_result_serialise(const tovra_ecdsa_result *result);
+// Exactly the curve's signature length with zero padding: the form every received signature has.
 tovra_ecdsa_result *tovra_ecdsa_result_parse(const tovra_byte_buffer *buffer);
+// As above, but also the short form (fewer padding bytes) that records stored on this device may
+// hold; never for bytes that arrive from outside.
+tovra_ecdsa_result *tovra_ecdsa_result_parse_stored(const tovra_byte_buffer *buffer);
 
 tovra_ec_key *tovra_default_ec_random_key(tovra_ec_curve curve);
 tovra_ec_key *tovra_default_ec_key_import(const tovra_byte_buffer *buffer, int is_private);

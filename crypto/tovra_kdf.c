@@ -364,6 +364,18 @@ tovra_byte_buffer *tovra_seal_with_passphrase(const tovra_crypto_engine *engine,
     return blob;
 }
 
+tovra_byte_buffer *tovra_open_with_passphrase_expecting(const tovra_crypto_engine *engine,
+                                                        const tovra_byte_buffer *blob,
+                                                        const tovra_byte_buffer *passphrase,
+                                                        uint32_t kdf_id)
+{
+    // The blob's first byte names its derivation, and nothing is authenticated before the
+    // derivation has run: outside bytes must not choose what it costs.
+    if (!blob || blob->length == 0 || blob->bytes[0] != kdf_id)
+        return NULL;
+    return tovra_open_with_passphrase(engine, blob, passphrase);
+}
+
 tovra_byte_buffer *tovra_open_with_passphrase(const tovra_crypto_engine *engine,
                                               const tovra_byte_buffer *blob,
                                               const tovra_byte_buffer *passphrase)

@@ -50,9 +50,16 @@ tovra_byte_buffer *tovra_hkdf(uint32_t digest_id, const tovra_byte_buffer *input
 tovra_byte_buffer *tovra_seal_with_passphrase(const tovra_crypto_engine *engine, tovra_kdf kdf,
                                               tovra_cipher cipher, const tovra_byte_buffer *data,
                                               const tovra_byte_buffer *passphrase);
+// Opens a blob whatever derivation it names (up to scrypt with N = 2^20, 1 GiB): for blobs this
+// device stored itself.
 tovra_byte_buffer *tovra_open_with_passphrase(const tovra_crypto_engine *engine,
                                               const tovra_byte_buffer *blob,
                                               const tovra_byte_buffer *passphrase);
+// For blobs from outside: refused before any derivation unless the blob names kdf_id.
+tovra_byte_buffer *tovra_open_with_passphrase_expecting(const tovra_crypto_engine *engine,
+                                                        const tovra_byte_buffer *blob,
+                                                        const tovra_byte_buffer *passphrase,
+                                                        uint32_t kdf_id);
 
 #ifdef __cplusplus
 }

@@ -26,6 +26,13 @@ bool hasType(CFTypeRef value, CFTypeID type)
     return CFGetTypeID(value) == type;
 }
 
+// A caller that asks for the release hands its count over whatever the value turns out to be.
+void releaseIfAsked(CFTypeRef value, bool release)
+{
+    if (release && value)
+        CFRelease(value);
+}
+
 CFMutableArrayRef stringArray(const QStringList &list, CFIndex capacity, bool keepEmpty)
 {
     // No element callbacks: each element keeps the single count from its creation, and
@@ -59,8 +66,10 @@ CFDataRef qByteArrayToCFData(const QByteArray &bytes)
 
 QByteArray cfDataToQByteArray(CFDataRef data, bool release)
 {
-    if (!data || !hasType(data, CFDataGetTypeID()))
+    if (!data || !hasType(data, CFDataGetTypeID())) {
+        releaseIfAsked(data, release);
         return {};
+    }
     const CFIndex length = CFDataGetLength(data);
     QByteArray bytes;
     if (length > 0 && length <= std::numeric_limits<int>::max())
@@ -80,8 +89,10 @@ CFStringRef qStringToCFString(const QString &text)
 
 QString cfStringToQString(CFStringRef string, bool release)
 {
-    if (!string || !hasType(string, CFStringGetTypeID()))
+    if (!string || !hasType(string, CFStringGetTypeID())) {
+        releaseIfAsked(string, release);
         return {};
+    }
     QString text;
     CFDataRef rep = CFStringCreateExternalRepresentation(
         kCFAllocatorDefault, string, kCFStringEncodingUnicode, 0);
@@ -125,8 +136,10 @@ CFNumberRef cfNumberFromLongLong(qint64 value)
 
 int cfNumberToLong(CFNumberRef number, bool release)
 {
-    if (!number || !hasType(number, CFNumberGetTypeID()))
+    if (!number || !hasType(number, CFNumberGetTypeID())) {
+        releaseIfAsked(number, release);
         return 0;
+    }
     int32_t value = 0;
     // A value past 32 bits would come back truncated: report it as absent instead.
     if (!CFNumberGetValue(number, kCFNumberLongType, &value))
@@ -138,8 +151,10 @@ int cfNumberToLong(CFNumberRef number, bool release)
 
 qint64 cfNumberToLongLong(CFNumberRef number, bool release)
 {
-    if (!number || !hasType(number, CFNumberGetTypeID()))
+    if (!number || !hasType(number, CFNumberGetTypeID())) {
+        releaseIfAsked(number, release);
         return 0;
+    }
     long long value = 0;
     CFNumberGetValue(number, kCFNumberLongLongType, &value);
     if (release)

@@ -3,7 +3,8 @@
 // Conversions between Qt values and the core library's CoreFoundation Lite values. Stateless; any
 // thread. Empty Qt values become null references (the library takes null as "absent"), and null or
 // wrong-typed references become empty Qt values. A `release` flag makes the function CFRelease its
-// CF input after converting it (a wrong-typed input is left alone).
+// CF input after converting it, a wrong-typed one too: the caller has handed its count over either
+// way. Only cfArrayToQStringList leaves a value that is not an array alone.
 //
 // The call convention every core-library call follows:
 //  1. build each input with these conversions (empty → null);

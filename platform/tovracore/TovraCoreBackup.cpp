@@ -62,8 +62,13 @@ QJsonObject entryJson(const TovraConvoBackupInfo *e)
              { QStringLiteral("moderators"), stringsOf(e->moderators) } };
 }
 
+// Null for an entry whose numbers do not fit: the download is then malformed as a whole.
 TovraConvoBackupInfo *entryFromJson(const QJsonObject &o)
 {
+    qint64 lifetime = 0, burnOnRead = 0;
+    if (!jsonInt64(o.value(QStringLiteral("lifetime")), &lifetime)
+        || !jsonInt64(o.value(QStringLiteral("bor")), &burnOnRead))
+        return nullptr;
     auto *e = static_cast<TovraConvoBackupInfo *>(std::calloc(1, sizeof(TovraConvoBackupInfo)));
     if (!e)
         return nullptr;
@@ -82,8 +87,8 @@ TovraConvoBackupInfo *entryFromJson(const QJsonObject &o)
         }
     }
     e->vGroupID = newString(o.value(QStringLiteral("vgroupid")).toString());
-    e->lifetime = newNumber64(qint64(o.value(QStringLiteral("lifetime")).toDouble()));
-    e->burnOnRead = newNumber64(qint64(o.value(QStringLiteral("bor")).toDouble()));
+    e->lifetime = newNumber64(lifetime);
+    e->burnOnRead = newNumber64(burnOnRead);
     e->title = newString(o.value(QStringLiteral("title")).toString());
     e->roomPurpose = newString(o.value(QStringLiteral("purpose")).toString());
     const QJsonArray moderators = o.value(QStringLiteral("moderators")).toArray();
@@ -211,8 +216,15 @@ TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(TovraSession
     CFMutableArrayRef out = CFArrayCreateMutable(kCFAllocatorDefault, entries.size(), nullptr);
     for (const QJsonValue &v : entries) {
         TovraConvoBackupInfo *e = entryFromJson(v.toObject());
-        if (e)
-            CFArrayAppendValue(out, e);
+        if (!e) {
+            for (CFIndex i = 0; i < CFArrayGetCount(out); ++i)
+                freeTovraConvoBackupInfo(static_cast<TovraConvoBackupInfo *>(
+                    const_cast<void *>(CFArrayGetValueAtIndex(out, i))));
+            CFRelease(out);
+            setStatus(status, TOVRA_STATUS_DECRYPT);
+            return nullptr;
+        }
+        CFArrayAppendValue(out, e);
     }
     setStatus(status, TOVRA_STATUS_OK);
     return new TovraConvoBackupDownload{ out };
@@ -336,9 +348,14 @@ TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef rep
         return nullptr;
     setStatus(errorCode, json.value(QStringLiteral("api")).toInt(-1));
     const QByteArray blob = unb64(json.value(QStringLiteral("blob")));
+    qint64 version = 0;
     if (blob.isEmpty()) {
+        if (!jsonInt64(json.value(QStringLiteral("version")), &version)) {
+            setStatus(status, TOVRA_STATUS_DECRYPT);
+            return nullptr;
+        }
         setStatus(status, TOVRA_STATUS_OK);
-        return newBackup(qint64(json.value(QStringLiteral("version")).toDouble()));
+        return newBackup(version);
     }
     const QByteArray plain = decipherWithKey(blob, s->remoteKey(), kContactAad);
     const QJsonDocument doc = QJsonDocument::fromJson(plain);
@@ -347,7 +364,11 @@ TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef rep
         return nullptr;
     }
     const QJsonObject o = doc.object();
-    TovraContactBackup *backup = newBackup(qint64(o.value(QStringLiteral("version")).toDouble()));
+    if (!jsonInt64(o.value(QStringLiteral("version")), &version)) {
+        setStatus(status, TOVRA_STATUS_DECRYPT);
+        return nullptr;
+    }
+    TovraContactBackup *backup = newBackup(version);
     for (const QJsonValue &v : o.value(QStringLiteral("users")).toArray()) {
         const QJsonObject u = v.toObject();
         TovraUserStorage *user = userFromId(*s, ctx, u.value(QStringLiteral("id")).toString(),

@@ -106,7 +106,7 @@ struct Session
     // Guards the mutable members (key id counter, server key, decode and compose contexts).
     mutable std::recursive_mutex mutex;
     tovra_crypto_ctx *crypto = nullptr; // owned
-    tovra_ec_key *rootKey = nullptr;    // owned, with private part
+    tovra_ec_key *rootKey = nullptr;    // owned, public part only
     QString userName;                   // clear, lower-cased
     QString userHash;
     QString appId; // hex of the node identifier
@@ -182,5 +182,9 @@ std::shared_ptr<Session> openSessionReply(const TovraSessionCtx *ctx, CFDataRef 
                                           QJsonObject *json);
 QString b64(const QByteArray &bytes);
 QByteArray unb64(const QJsonValue &value);
+// A number from a server reply as a 64-bit integer, its fraction dropped; fallback when the value
+// is absent or null. False for a number outside [-2^63, 2^63) (converting one is undefined) and
+// for a value of another type: the reply is malformed.
+bool jsonInt64(const QJsonValue &value, qint64 *out, qint64 fallback = 0);
 
 } // namespace tvc

@@ -239,17 +239,28 @@ CFArrayRef tovraMessageCheckResults(TovraSessionCtx *ctx, CFDataRef reply, int *
     if (!s)
         return nullptr;
     setStatus(apiCode, json.value(QStringLiteral("api")).toInt(-1));
-    CFMutableArrayRef out = CFArrayCreateMutable(kCFAllocatorDefault, 0, nullptr);
     const QJsonArray messages = json.value(QStringLiteral("messages")).toArray();
+    for (const QJsonValue &v : messages) {
+        qint64 number = 0;
+        if (!jsonInt64(v.toObject().value(QStringLiteral("ts")), &number)
+            || !jsonInt64(v.toObject().value(QStringLiteral("read")), &number)) {
+            setStatus(status, TOVRA_STATUS_DECRYPT);
+            return nullptr;
+        }
+    }
+    CFMutableArrayRef out = CFArrayCreateMutable(kCFAllocatorDefault, 0, nullptr);
     for (const QJsonValue &v : messages) {
         const QJsonObject m = v.toObject();
         TovraInboxMetaStorage *meta = newMeta();
         meta->msgID = newString(m.value(QStringLiteral("msgid")).toString());
         meta->vGroupID = newString(m.value(QStringLiteral("vgroupid")).toString());
         meta->type = newString(m.value(QStringLiteral("type")).toString());
-        meta->timestamp = qint64(m.value(QStringLiteral("ts")).toDouble());
+        qint64 timestamp = 0, readTimestamp = 0; // both checked above
+        jsonInt64(m.value(QStringLiteral("ts")), &timestamp);
+        jsonInt64(m.value(QStringLiteral("read")), &readTimestamp);
+        meta->timestamp = timestamp;
         meta->usec = m.value(QStringLiteral("usec")).toInt();
-        meta->readTimestamp = qint64(m.value(QStringLiteral("read")).toDouble());
+        meta->readTimestamp = readTimestamp;
         const QString sender = m.value(QStringLiteral("sender")).toString();
         meta->senderUserID = newString(userHash(sender));
         meta->senderAppID = newString(m.value(QStringLiteral("sender_app")).toString());
@@ -563,8 +574,13 @@ CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *ap
         return newNumber64(0);
     const int api = json.value(QStringLiteral("api")).toInt(-1);
     setStatus(apiCode, api);
+    qint64 cleanup = 0;
+    if (api == 0 && !jsonInt64(json.value(QStringLiteral("cleanup")), &cleanup)) {
+        setStatus(status, TOVRA_STATUS_DECRYPT);
+        return newNumber64(0);
+    }
     setStatus(status, TOVRA_STATUS_OK);
-    return newNumber64(api == 0 ? qint64(json.value(QStringLiteral("cleanup")).toDouble()) : 0);
+    return newNumber64(cleanup);
 }
 
 // ---- Composition ----
@@ -840,9 +856,13 @@ TovraMessagePostResponse *tovraPostMessageResult(TovraSessionCtx *ctx, CFDataRef
         setStatus(status, api != 0 ? TOVRA_STATUS_OK : TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
+    qint64 timestamp = 0;
+    if (!jsonInt64(json.value(QStringLiteral("ts")), &timestamp)) {
+        setStatus(status, TOVRA_STATUS_DECRYPT);
+        return nullptr;
+    }
     setStatus(status, TOVRA_STATUS_OK);
-    return new TovraMessagePostResponse{ newString(id),
-                                         qint64(json.value(QStringLiteral("ts")).toDouble()),
+    return new TovraMessagePostResponse{ newString(id), timestamp,
                                          json.value(QStringLiteral("usec")).toInt() };
 }
 

@@ -93,7 +93,22 @@ int jsonInt(const QJsonObject &json, const char *key, int fallback = 0)
 CFNumberRef jsonNumber(const QJsonObject &json, const char *key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    return v.isDouble() ? newNumber64(qint64(v.toDouble())) : nullptr;
+    qint64 number = 0;
+    return v.isDouble() && jsonInt64(v, &number) ? newNumber64(number) : nullptr;
+}
+
+// The receipt's number members; a number a 64-bit integer cannot hold makes it unreadable.
+const char *const kReceiptNumbers[] = { "server_time", "number15", "number28" };
+
+bool receiptNumbersFit(const QJsonObject &j)
+{
+    qint64 number = 0;
+    for (const char *key : kReceiptNumbers) {
+        const QJsonValue v = j.value(QLatin1String(key));
+        if (v.isDouble() && !jsonInt64(v, &number))
+            return false;
+    }
+    return true;
 }
 
 TovraLoginReceipt *receiptFrom(const QJsonObject &j)
@@ -333,7 +348,7 @@ TovraLoginReceipt *tovraLoginProcessResult(TovraSessionCtx *ctx, CFDataRef reply
         if (ok && !pending.isEmpty())
             ok = false; // a receipt must prove the key this sign-in proposed
     }
-    if (!ok) {
+    if (!ok || !receiptNumbersFit(json)) {
         setStatus(status, 9);
         return nullptr;
     }
@@ -427,17 +442,24 @@ CFDictionaryRef activeSessionProcessGetUserProfileResponse(TovraSessionCtx *ctx,
         return nullptr;
     const int api = json.value(QStringLiteral("api")).toInt(-1);
     setStatus(apiCode, api);
+    const QJsonObject profile = json.value(QStringLiteral("profile")).toObject();
+    qint64 number = 0;
+    for (const QJsonValue &value : profile) {
+        if (value.isDouble() && !jsonInt64(value, &number)) {
+            setStatus(status, TOVRA_STATUS_DECRYPT);
+            return nullptr;
+        }
+    }
     setStatus(status, TOVRA_STATUS_OK);
     CFMutableDictionaryRef out = CFDictionaryCreateMutable(
         kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    const QJsonObject profile = json.value(QStringLiteral("profile")).toObject();
     for (auto it = profile.constBegin(); it != profile.constEnd(); ++it) {
         CFStringRef k = newString(it.key());
         // The picture travels as Base64 and comes out as bytes; every other value is text.
+        const bool isNumber = it.value().isDouble() && jsonInt64(it.value(), &number);
         CFTypeRef v = it.key() == QLatin1String("profile_image")
             ? CFTypeRef(newData(unb64(it.value())))
-            : CFTypeRef(newString(it.value().isDouble() ? QString::number(qint64(it.value().toDouble()))
-                                                         : it.value().toString()));
+            : CFTypeRef(newString(isNumber ? QString::number(number) : it.value().toString()));
         if (k && v)
             CFDictionarySetValue(out, k, v);
         release(k);
@@ -464,10 +486,18 @@ CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
     if (!s)
         return nullptr;
     setStatus(apiCode, json.value(QStringLiteral("api")).toInt(-1));
+    const QJsonArray devices = json.value(QStringLiteral("devices")).toArray();
+    qint64 lastLogin = 0;
+    for (const QJsonValue &value : devices) {
+        if (!jsonInt64(value.toObject().value(QStringLiteral("last_login")), &lastLogin)) {
+            setStatus(status, TOVRA_STATUS_DECRYPT);
+            return nullptr;
+        }
+    }
     setStatus(status, TOVRA_STATUS_OK);
     CFMutableArrayRef out = CFArrayCreateMutable(kCFAllocatorDefault, 0, nullptr);
     bool first = true;
-    for (const QJsonValue &value : json.value(QStringLiteral("devices")).toArray()) {
+    for (const QJsonValue &value : devices) {
         const QJsonObject d = value.toObject();
         auto *device = new TovraUserSelfDevice{};
         device->appId = jsonString(d, "app_id");
@@ -475,7 +505,8 @@ CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
         device->deviceType = jsonString(d, "device_type");
         device->deviceId = jsonString(d, "device_id");
         device->suspended = jsonInt(d, "suspended");
-        device->lastLogin = qint64(d.value(QStringLiteral("last_login")).toDouble());
+        jsonInt64(d.value(QStringLiteral("last_login")), &lastLogin); // checked above
+        device->lastLogin = lastLogin;
         device->identities = CFArrayCreateMutable(kCFAllocatorDefault, 0, nullptr);
         if (first) {
             for (const QJsonValue &idValue : json.value(QStringLiteral("identities")).toArray()) {

@@ -42,6 +42,8 @@ const TovraSessionCtx *g_active = nullptr;
 std::vector<QByteArray> g_serverKeys; // public data of the registration keys
 QStringList g_words;
 std::atomic<int> g_productType{0};
+// scrypt with N = 2^17, r = 8, p = 1: the derivation bootstrap files are sealed with.
+constexpr uint32_t kBootstrapKdfId = 1;
 
 struct EcKeyDeleter
 {
@@ -95,12 +97,13 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
     QByteArray nodeDer, registeredSignature;
     const bool nodeMemberRead = readNodeKeyMember(nodeMember, &nodeDer, &registeredSignature);
     nodeMember.fill('\0');
-    const QByteArray rootDer = decipherWithKey(a.userSigningKey, local);
+    QByteArray rootDer = decipherWithKey(a.userSigningKey, local);
     const QByteArray rootIdentifier = QByteArray::fromHex(userHash(userName).toLatin1());
     const QByteArray nodeIdentifier = QByteArray::fromHex(appId.toLatin1());
     Buffer nodeB = toBuffer(nodeDer), rootB = toBuffer(rootDer), sidB = toBuffer(sid.toUtf8()),
            saltB = toBuffer(deviceSettings);
     nodeDer.fill('\0');
+    rootDer.fill('\0');
     if (userName.isEmpty() || nodeIdentifier.size() != 32 || !nodeMemberRead || !nodeB || !rootB) {
         setStatus(status, TOVRA_STATUS_CORRUPT_SESSION);
         return nullptr;
@@ -127,7 +130,7 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
         // hold; ECDSA signing afresh would change it at every open.
         Buffer sigB = toBuffer(registeredSignature);
         tovra_ecdsa_result *sig = sigB
-            ? tovra_ecdsa_result_parse(sigB.get())
+            ? tovra_ecdsa_result_parse_stored(sigB.get())
             : tovra_identity_sign(root, &engine(), nodeKey->public_data);
         tovra_ec_key *nodeOwned = nodeKey.release();
         node = sig ? tovra_identity_create(TOVRA_IDENTITY_NODE,
@@ -151,6 +154,10 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
         setStatus(status, TOVRA_STATUS_CORRUPT_SESSION);
         return nullptr;
     }
+    // The root's private key only signs the node key above: a session keeps its public half.
+    tovra_ec_key_drop_private(rootKey.get());
+    if (chain)
+        tovra_ec_key_drop_private(chain->root->signing_key);
     tovra_storage_keys *rawKeys = keys.release();
     tovra_crypto_ctx *crypto =
         chain ? tovra_crypto_ctx_create(&engine(), info, chain, rawKeys) : nullptr;
@@ -306,15 +313,7 @@ bool makeAccountDevice(const QString &userName, const QString &password, const Q
 
 } // namespace tvc
 
-extern "C" {
-
-bool tovraIsError(int status) { return status != TOVRA_STATUS_OK; }
-
-void tovraProductSetProductType(int productType) { g_productType = productType; }
-int tovraProductGetProductType(void) { return g_productType; }
-
-// ---- Value family ----
-
+// Outside the extern "C" block: a helper there would get C linkage and a global symbol.
 namespace {
 // The value family: sealed with the local storage key; an empty value is refused.
 CFDataRef sealLocalValue(TovraSessionCtx *ctx, const QByteArray &plain, int *status)
@@ -331,6 +330,15 @@ CFDataRef sealLocalValue(TovraSessionCtx *ctx, const QByteArray &plain, int *sta
     return newData(cipher);
 }
 } // namespace
+
+extern "C" {
+
+bool tovraIsError(int status) { return status != TOVRA_STATUS_OK; }
+
+void tovraProductSetProductType(int productType) { g_productType = productType; }
+int tovraProductGetProductType(void) { return g_productType; }
+
+// ---- Value family ----
 
 CFDataRef activeSessionEncryptBytes(TovraSessionCtx *ctx, CFDataRef data, int *status)
 {
@@ -415,7 +423,9 @@ CFStringRef tovraCryptoDecryptConfiguration(CFStringRef passphrase, CFDataRef co
     Buffer c = toBuffer(bytesOf(contents));
     if (!p || !c)
         return nullptr;
-    Buffer plain(tovra_open_with_passphrase(&engine(), c.get(), p.get()));
+    // A bootstrap file is outside data: it may not pick a dearer derivation than it is made with.
+    Buffer plain(tovra_open_with_passphrase_expecting(&engine(), c.get(), p.get(),
+                                                      kBootstrapKdfId));
     if (!plain)
         return nullptr;
     return newString(QString::fromUtf8(toBytes(plain.get())));

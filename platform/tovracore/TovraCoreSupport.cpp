@@ -320,6 +320,21 @@ bool openReply(const Session &session, const QByteArray &reply, QJsonObject *jso
     return true;
 }
 
+bool jsonInt64(const QJsonValue &value, qint64 *out, qint64 fallback)
+{
+    if (value.isUndefined() || value.isNull()) {
+        *out = fallback;
+        return true;
+    }
+    // Both bounds are powers of two and exact as doubles; NaN fails both comparisons.
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    const double number = value.toDouble();
+    if (!value.isDouble() || !(number >= -kLimit && number < kLimit))
+        return false;
+    *out = qint64(number);
+    return true;
+}
+
 std::shared_ptr<Session> openSessionReply(const TovraSessionCtx *ctx, CFDataRef reply, int *status,
                                           QJsonObject *json)
 {

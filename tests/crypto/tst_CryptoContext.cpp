@@ -3,6 +3,7 @@
 #include "crypto/TovraBase32.h"
 #include "crypto/TovraCryptoContext.h"
 #include "crypto/TovraCryptoUtils.h"
+#include "crypto/tovra_kdf.h"
 
 #include <QtTest>
 
@@ -148,6 +149,17 @@ void tst_CryptoContext::restoreFromPassphrase()
     QCOMPARE(toBytes(restored->recovery_key->key), toBytes(m_gen->recovery_key->key));
     QCOMPARE(toBytes(restored->ctx->storage_keys->local_storage->key), toBytes(m_gen->ctx->storage_keys->local_storage->key));
     QVERIFY(!Gen(tovra_crypto_ctx_restore_from_passphrase(&m_engine, m_device.get(), sealedRecovery.get(), toBuffer("long pass phrasf").get(), sealedRoots.get(), m_rootId.get())));
+
+    // The sealed recovery key comes from outside on a new device: a blob that names a dearer
+    // derivation than the one recovery keys are sealed with is refused, even with the passphrase.
+    tovra_kdf dearer;
+    QVERIFY(tovra_kdf_by_id(2, &dearer));
+    Buffer recoveryBytes(tovra_cipher_key_serialise(m_gen->recovery_key));
+    Buffer dearerBlob(tovra_seal_with_passphrase(&m_engine, dearer, m_engine.default_cipher, recoveryBytes.get(), passphrase.get()));
+    QVERIFY(dearerBlob);
+    using RecoveryKey = Owned<tovra_cipher_key, tovra_cipher_key_destroy>;
+    QVERIFY(!RecoveryKey(tovra_crypto_ctx_open_sealed_recovery_key(&m_engine, dearerBlob.get(), passphrase.get())));
+    QVERIFY(!Gen(tovra_crypto_ctx_restore_from_passphrase(&m_engine, m_device.get(), dearerBlob.get(), passphrase.get(), sealedRoots.get(), m_rootId.get())));
 }
 
 void tst_CryptoContext::sealedStorageKeys()

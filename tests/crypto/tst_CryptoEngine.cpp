@@ -1,11 +1,16 @@
 #include "CryptoTestSupport.h"
 
 #include "crypto/tovra_crypto_engine.h"
+#include "crypto/tovra_ec_key.h"
 
+#include <QMessageAuthenticationCode>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using CipherKey = Owned<tovra_cipher_key, tovra_cipher_key_destroy>;
 using CipherResult = Owned<tovra_cipher_result, tovra_cipher_result_destroy>;
+using EcKey = Owned<tovra_ec_key, tovra_ec_key_destroy>;
+using Signature = Owned<tovra_ecdsa_result, tovra_ecdsa_result_destroy>;
 
 class tst_CryptoEngine : public QObject
 {
@@ -25,6 +30,7 @@ private slots:
     void digestFile();
     void hmac_data();
     void hmac();
+    void zeroLengthInputs();
 
 private:
     CipherKey key(uint32_t cipherId, const QByteArray &bytes) const
@@ -247,6 +253,57 @@ void tst_CryptoEngine::hmac()
     QVERIFY(m_engine.hmac_verify(msg.get(), k.get(), d, toBuffer(mac).get()));
     QVERIFY(!m_engine.hmac_verify(msg.get(), k.get(), d, toBuffer(mac.chopped(1)).get()));
     QVERIFY(!m_engine.hmac_verify(msg.get(), k.get(), d, toBuffer(flipped(mac, 3)).get()));
+}
+
+void tst_CryptoEngine::zeroLengthInputs()
+{
+    // An empty file or text is hashed, MACed and signed; encrypting nothing is refused up front.
+    const tovra_byte_buffer *empty = tovra_byte_buffer_empty();
+    QVERIFY(empty && empty->length == 0);
+    tovra_digest sha256, sha512;
+    QVERIFY(tovra_digest_by_id(1, &sha256) && tovra_digest_by_id(3, &sha512));
+    QCOMPARE(toBytes(Buffer(m_engine.digest(empty, nullptr, sha256)).get()),
+             QByteArray::fromHex("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    QCOMPARE(toBytes(Buffer(m_engine.digest(empty, toBuffer("abc").get(), sha256)).get()),
+             QCryptographicHash::hash("abc", QCryptographicHash::Sha256));
+    Buffer macKey = toBuffer("key");
+    const QByteArray mac = QMessageAuthenticationCode::hash(QByteArray(), "key", QCryptographicHash::Sha256);
+    QCOMPARE(toBytes(Buffer(m_engine.hmac(empty, macKey.get(), sha256)).get()), mac);
+    QVERIFY(m_engine.hmac_verify(empty, macKey.get(), sha256, toBuffer(mac).get()));
+
+    EcKey signer(m_engine.ec_random_key(m_engine.default_curve));
+    Signature signature(m_engine.ec_sign(signer.get(), empty, sha512));
+    QVERIFY(signature);
+    QVERIFY(m_engine.ec_verify(signature.get(), signer.get(), empty));
+    QVERIFY(!m_engine.ec_verify(signature.get(), signer.get(), toBuffer("x").get()));
+
+    CipherKey gcmKey = key(0, QByteArray(32, 'k'));
+    QVERIFY(!CipherResult(m_engine.cipher(empty, nullptr, gcmKey.get(), nullptr)));
+    CipherKey ctrKey = key(1, QByteArray(32, 'k'));
+    QVERIFY(!CipherResult(m_engine.cipher(empty, nullptr, ctrKey.get(), nullptr)));
+
+    // The shared empty buffer is never freed, whichever destroy reaches it.
+    tovra_byte_buffer *alias = const_cast<tovra_byte_buffer *>(empty);
+    tovra_byte_buffer_destroy(&alias);
+    QVERIFY(!alias);
+    alias = const_cast<tovra_byte_buffer *>(empty);
+    tovra_byte_buffer_destroy_zero(&alias);
+    QVERIFY(!alias);
+    QCOMPARE(tovra_byte_buffer_empty()->length, 0u);
+
+    // An empty file enciphers to its header alone and deciphers to an empty file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plainPath = dir.filePath(QStringLiteral("empty")), sealedPath = dir.filePath(QStringLiteral("sealed")),
+                  openedPath = dir.filePath(QStringLiteral("opened"));
+    QFile plainFile(plainPath);
+    QVERIFY(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    QVERIFY(m_engine.cipher_file(gcmKey.get(), QFile::encodeName(plainPath).constData(), QFile::encodeName(sealedPath).constData()));
+    QCOMPARE(QFileInfo(sealedPath).size(), qint64(1 + 12 + 16));
+    QVERIFY(m_engine.decipher_file(gcmKey.get(), QFile::encodeName(sealedPath).constData(), QFile::encodeName(openedPath).constData(), 1));
+    QVERIFY(QFileInfo::exists(openedPath));
+    QCOMPARE(QFileInfo(openedPath).size(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(tst_CryptoEngine)

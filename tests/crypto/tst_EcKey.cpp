@@ -2,6 +2,10 @@
 
 #include "crypto/tovra_ec_key.h"
 
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
+
 #include <QtTest>
 
 using EcKey = Owned<tovra_ec_key, tovra_ec_key_destroy>;
@@ -131,6 +135,23 @@ void tst_EcKey::privateImportAndScalar()
     QVERIFY(computed);
     QCOMPARE(toBytes(computed->public_data), toBytes(m_key->public_data));
 
+    // The scalar of one key beside the public point of another: refused, not shown as either.
+    EcKey other(m_engine.ec_random_key(m_engine.default_curve));
+    const QByteArray otherPoint = toBytes(other->public_data).mid(1);
+    QCOMPARE(otherPoint.size(), 133);
+    QVERIFY(der.endsWith(toBytes(m_key->public_data).mid(1)));
+    const QByteArray mixed = der.left(der.size() - 133) + otherPoint;
+    QVERIFY(!EcKey(m_engine.ec_key_import(toBuffer(mixed).get(), 1)));
+    // A scalar at or past the group order names the same point as its residue: one form only.
+    EC_GROUP *group = EC_GROUP_new_by_curve_name(NID_secp521r1);
+    QByteArray order(66, '\0');
+    QVERIFY(group);
+    QCOMPARE(BN_bn2binpad(EC_GROUP_get0_order(group), reinterpret_cast<unsigned char *>(order.data()), 66), 66);
+    EC_GROUP_free(group);
+    QCOMPARE(order.size(), 66);
+    const QByteArray atOrder = der.left(scalarAt + 2) + order + der.mid(scalarAt + 2 + 66);
+    QVERIFY(!EcKey(m_engine.ec_key_import(toBuffer(atOrder).get(), 1)));
+
     tovra_ec_curve curve = m_engine.default_curve;
     EcKey fromScalar(tovra_ec_key_import_private_scalar(curve, kRfcScalar));
     QVERIFY(fromScalar);
@@ -194,19 +215,51 @@ void tst_EcKey::signatureForm()
 void tst_EcKey::signatureParse_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("short padding") << QByteArray::fromHex("0300aabb") << true;
-    QTest::newRow("unknown curve") << QByteArray::fromHex("1300aabb") << false;
-    QTest::newRow("unknown digest") << QByteArray::fromHex("0400aabb") << false;
-    QTest::newRow("padding past end") << QByteArray::fromHex("0302aabb") << false;
-    QTest::newRow("one byte") << QByteArray::fromHex("03") << false;
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("short padding") << QByteArray::fromHex("0300aabb") << false << true;
+    QTest::newRow("unknown curve") << QByteArray::fromHex("1300aabb") << false << false;
+    QTest::newRow("unknown digest") << QByteArray::fromHex("0400aabb") << false << false;
+    QTest::newRow("padding past end") << QByteArray::fromHex("0302aabb") << false << false;
+    QTest::newRow("one byte") << QByteArray::fromHex("03") << false << false;
+
+    // The same signature in other byte forms: only the fixed form is taken from outside.
+    Buffer data = toBuffer("one form");
+    Signature signature(m_engine.ec_sign(m_key.get(), data.get(), m_sha512));
+    const QByteArray form = toBytes(Buffer(tovra_ecdsa_result_serialise(signature.get())).get());
+    const int padding = quint8(form.at(1));
+    QVERIFY(padding >= 2 && form.size() == 143);
+    const QByteArray der = form.mid(2 + padding);
+    QTest::newRow("fixed form") << form << true << true;
+    QByteArray dirty = form;
+    dirty[2] = '\x01';
+    QTest::newRow("non-zero first padding byte") << dirty << false << false;
+    dirty = form;
+    dirty[1 + padding] = '\x80';
+    QTest::newRow("non-zero last padding byte") << dirty << false << false;
+    const QByteArray shorter = form.left(1) + QByteArray(1, char(padding - 1))
+        + QByteArray(padding - 1, '\0') + der;
+    QTest::newRow("one padding byte left out") << shorter << false << true;
+    const QByteArray noPadding = form.left(1) + QByteArray(1, '\0') + der;
+    QTest::newRow("no padding") << noPadding << false << true;
+    const QByteArray longer = form.left(1) + QByteArray(1, char(padding + 1))
+        + QByteArray(padding + 1, '\0') + der;
+    QTest::newRow("one padding byte too many") << longer << false << false;
+    QTest::newRow("trailing byte") << form + QByteArray(1, '\0') << false << false;
 }
 
 void tst_EcKey::signatureParse()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, ok);
-    QCOMPARE(bool(Signature(tovra_ecdsa_result_parse(toBuffer(bytes).get()))), ok);
+    QFETCH(bool, received);
+    QFETCH(bool, stored);
+    QCOMPARE(bool(Signature(tovra_ecdsa_result_parse(toBuffer(bytes).get()))), received);
+    Signature fromStore(tovra_ecdsa_result_parse_stored(toBuffer(bytes).get()));
+    QCOMPARE(bool(fromStore), stored);
+    if (fromStore && bytes.size() > 4) { // a real signature: every accepted form verifies alike
+        QCOMPARE(Buffer(tovra_ecdsa_result_serialise(fromStore.get()))->length, 143u);
+        QVERIFY(m_engine.ec_verify(fromStore.get(), m_key.get(), toBuffer("one form").get()));
+    }
 }
 
 void tst_EcKey::sharedSecret()

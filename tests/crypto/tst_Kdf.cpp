@@ -25,6 +25,8 @@ private slots:
     void openRefusals_data();
     void openRefusals();
     void sealRefusals();
+    void openExpectingDerivation_data();
+    void openExpectingDerivation();
 
 private:
     static tovra_kdf descriptor(uint32_t id)
@@ -206,6 +208,45 @@ void tst_Kdf::openRefusals()
     QFETCH(QByteArray, passphrase);
     QVERIFY(!blob.isEmpty());
     QVERIFY(!Buffer(tovra_open_with_passphrase(&m_engine, toBuffer(blob).get(), toBuffer(passphrase).get())));
+}
+
+namespace {
+int g_derivations = 0;
+tovra_kdf_result *countingKdf(const tovra_kdf_meta *meta, const tovra_byte_buffer *passphrase)
+{
+    ++g_derivations;
+    return tovra_default_kdf_with_params(meta, passphrase);
+}
+} // namespace
+
+void tst_Kdf::openExpectingDerivation_data()
+{
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<uint32_t>("expected");
+    QTest::addColumn<bool>("opens");
+    const QByteArray blob = m_blob;
+    QTest::newRow("named derivation") << blob << 1u << true;
+    QTest::newRow("blob asks for scrypt 2^20") << QByteArray(1, '\x04') + blob.mid(1) << 1u << false;
+    QTest::newRow("blob asks for bcrypt") << QByteArray(1, '\x05') + blob.mid(1) << 1u << false;
+    QTest::newRow("caller expects another") << blob << 2u << false;
+    QTest::newRow("unknown kdf id") << QByteArray(1, '\x09') + blob.mid(1) << 9u << false;
+}
+
+void tst_Kdf::openExpectingDerivation()
+{
+    QFETCH(QByteArray, blob);
+    QFETCH(uint32_t, expected);
+    QFETCH(bool, opens);
+    tovra_crypto_engine counting = m_engine;
+    counting.kdf_with_params = countingKdf;
+    g_derivations = 0;
+    Buffer plain(tovra_open_with_passphrase_expecting(&counting, toBuffer(blob).get(),
+                                                      toBuffer("pass phrase").get(), expected));
+    QCOMPARE(bool(plain), opens);
+    // A blob that names another derivation is refused before any passphrase work.
+    QCOMPARE(g_derivations, opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(toBytes(plain.get()), QByteArray("recovery key bytes"));
 }
 
 void tst_Kdf::sealRefusals()

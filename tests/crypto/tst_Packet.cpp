@@ -146,6 +146,8 @@ void tst_Packet::tamperedPackets_data()
     QTest::newRow("unknown version") << flipped(p, 0, 0x02) << 1u << 0u;
     QTest::newRow("signature form digest") << flipped(p, contentEnd, 0x01) << 1u << 0u;
     QTest::newRow("too short") << p.left(145) << 1u << 0u;
+    // The padding of the signature form is not signed: a set bit there is a second form.
+    QTest::newRow("signature padding byte") << flipped(p, contentEnd + 2) << 1u << 0u;
 }
 
 void tst_Packet::tamperedPackets()

@@ -16,8 +16,8 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "platform/tovracore/TovraCore.h"
-#include "platform/tovracore/server/TovraApiTestServer.h"
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraApiTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QFile>

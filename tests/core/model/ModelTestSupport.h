@@ -15,7 +15,7 @@
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
 #include "platform/tovracore/TovraCore.h"
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QFile>
 #include <QMutexLocker>

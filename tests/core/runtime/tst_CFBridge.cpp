@@ -27,6 +27,8 @@ private slots:
     void emptyValuesBecomeNull();
     void releaseFlag();
     void wrongTypeIsEmptyAndKept();
+    void wrongTypeIsReleasedWhenAsked_data();
+    void wrongTypeIsReleasedWhenAsked();
     void stringRoundTrip_data();
     void stringRoundTrip();
     void libraryUtf16KeepsSurrogatePairs();
@@ -95,17 +97,64 @@ void tst_CFBridge::releaseFlag()
 
 void tst_CFBridge::wrongTypeIsEmptyAndKept()
 {
-    // A value of the wrong kind is not read as another kind, nor released.
+    // A value of the wrong kind is not read as another kind, and kept when no release is asked.
     CFStringRef s = qStringToCFString(QStringLiteral("not data"));
     CFDataRef d = qByteArrayToCFData("not text");
-    QVERIFY(cfDataToQByteArray(reinterpret_cast<CFDataRef>(s), true).isEmpty());
-    QVERIFY(cfStringToQString(reinterpret_cast<CFStringRef>(d), true).isEmpty());
-    QCOMPARE(cfNumberToLong(reinterpret_cast<CFNumberRef>(s), true), 0);
-    QCOMPARE(cfNumberToLongLong(reinterpret_cast<CFNumberRef>(d), true), qint64(0));
+    QVERIFY(cfDataToQByteArray(reinterpret_cast<CFDataRef>(s), false).isEmpty());
+    QVERIFY(cfStringToQString(reinterpret_cast<CFStringRef>(d), false).isEmpty());
+    QCOMPARE(cfNumberToLong(reinterpret_cast<CFNumberRef>(s), false), 0);
+    QCOMPARE(cfNumberToLongLong(reinterpret_cast<CFNumberRef>(d), false), qint64(0));
     QCOMPARE(CFGetRetainCount(s), CFIndex(1));
     QCOMPARE(CFGetRetainCount(d), CFIndex(1));
     CFRelease(s);
     CFRelease(d);
+}
+
+void tst_CFBridge::wrongTypeIsReleasedWhenAsked_data()
+{
+    QTest::addColumn<QString>("conversion");
+    QTest::addColumn<QString>("valueKind");
+    for (const char *conversion : { "data", "string", "long", "long long" }) {
+        for (const char *kind : { "data", "string", "number", "array" }) {
+            if (QLatin1String(conversion).startsWith(QLatin1String(kind))
+                || (QLatin1String(kind) == QLatin1String("number")
+                    && QLatin1String(conversion).startsWith(QLatin1String("long"))))
+                continue; // the right type: covered by releaseFlag
+            QTest::newRow(qPrintable(QStringLiteral("%1 of a %2").arg(QLatin1String(conversion),
+                                                                      QLatin1String(kind))))
+                << QString::fromLatin1(conversion) << QString::fromLatin1(kind);
+        }
+    }
+}
+
+void tst_CFBridge::wrongTypeIsReleasedWhenAsked()
+{
+    // The caller gives its count away with the release flag: a wrong-typed value must not leak.
+    QFETCH(QString, conversion);
+    QFETCH(QString, valueKind);
+    CFTypeRef value = nullptr;
+    if (valueKind == QLatin1String("data"))
+        value = qByteArrayToCFData("bytes");
+    else if (valueKind == QLatin1String("string"))
+        value = qStringToCFString(QStringLiteral("text"));
+    else if (valueKind == QLatin1String("number"))
+        value = cfNumberFromInt(7);
+    else
+        value = qStringListToCFArray({ QStringLiteral("a") });
+    QVERIFY(value);
+    if (valueKind == QLatin1String("array")) // its element goes first, through the array's owner
+        CFRelease(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(value), 0));
+    const CFIndex liveWithValue = cfliteLiveObjectCount();
+    if (conversion == QLatin1String("data"))
+        QVERIFY(cfDataToQByteArray(static_cast<CFDataRef>(value), true).isEmpty());
+    else if (conversion == QLatin1String("string"))
+        QVERIFY(cfStringToQString(static_cast<CFStringRef>(value), true).isEmpty());
+    else if (conversion == QLatin1String("long"))
+        QCOMPARE(cfNumberToLong(static_cast<CFNumberRef>(value), true), 0);
+    else
+        QCOMPARE(cfNumberToLongLong(static_cast<CFNumberRef>(value), true), qint64(0));
+    QVERIFY(cfliteLiveObjectCount() < liveWithValue);
+    QCOMPARE(cfliteLiveObjectCount(), m_live); // and cleanup() checks nothing else is left
 }
 
 void tst_CFBridge::stringRoundTrip_data()

@@ -12,7 +12,7 @@
 #include "core/store/TovraStoreSession.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "platform/cflite/CFLiteTesting.h"
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QCryptographicHash>
 #include <QMutexLocker>

@@ -3,7 +3,7 @@
 
 #include "TovraCoreTestSupport.h"
 
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include "platform/tovracore/TovraCoreInternal.h"
 
@@ -37,6 +37,7 @@ private slots:
     void cachesShareTheCryptoLibraryFormat();
     void cachesOpenAcrossBothPaths();
     void storedNodeKeyForms();
+    void rootPrivateKeyIsDroppedAfterOpen();
     void sessionAccessors();
     void sessionOpensFromCachedKeys();
     void valueFamilyRoundTrips();
@@ -280,6 +281,58 @@ void tst_TovraCoreKeys::storedNodeKeyForms()
         QVERIFY(!m_server.signIn(wrong, &st));
         QCOMPARE(st, -8);
     }
+
+    // The stored signature in its short form (padding left out) still opens; a set padding
+    // bit is another byte form of the same signature and is refused.
+    const int padding = quint8(signature.at(1));
+    QVERIFY(padding > 0);
+    const QByteArray shortForm = signature.left(1) + QByteArray(1, '\0') + signature.mid(2 + padding);
+    QByteArray dirtyPadding = signature;
+    dirtyPadding[2] = '\x01';
+    DeviceAccount stored = m_alice1;
+    stored.ePrivateKey = tvc::cipherWithKey(tvc::nodeKeyMember(der, shortForm), local);
+    opened.reset(m_server.signIn(stored, &st));
+    QCOMPARE(st, 1);
+    QVERIFY(opened);
+    auto s = tvc::sessionFor(opened.get(), &st);
+    QCOMPARE(s->nodeSignature(), signature);
+    s.reset();
+    opened.reset();
+    stored.ePrivateKey = tvc::cipherWithKey(tvc::nodeKeyMember(der, dirtyPadding), local);
+    QVERIFY(!m_server.signIn(stored, &st));
+    QCOMPARE(st, -8);
+}
+
+void tst_TovraCoreKeys::rootPrivateKeyIsDroppedAfterOpen()
+{
+    // Both ways of opening: with the registered node signature, and signing the node afresh.
+    int st = 0;
+    auto s = tvc::sessionFor(m_sAlice1.get(), &st);
+    QVERIFY(s);
+    QVERIFY(!s->rootKey->private_data);
+    QVERIFY(!s->crypto->chain->root->signing_key->private_data);
+    QVERIFY(s->crypto->chain->node->signing_key->private_data); // messages are signed with it
+    QCOMPARE(s->signingPublicKey(), m_server.userSigningKey(QStringLiteral("alice")));
+    s.reset();
+
+    tvc::Buffer blob = tvc::toBuffer(m_alice1.keyBlob), pw = tvc::toBuffer(m_alice1.password.toUtf8());
+    tovra_storage_keys *keys =
+        tovra_crypto_ctx_open_sealed_storage_keys(&tvc::engine(), blob.get(), pw.get());
+    QVERIFY(keys);
+    tvc::Buffer localBytes(tovra_cipher_key_serialise(keys->local_storage));
+    tovra_storage_keys_destroy(&keys);
+    const QByteArray local = tvc::toBytes(localBytes.get());
+    QByteArray der, signature;
+    QVERIFY(tvc::readNodeKeyMember(tvc::decipherWithKey(m_alice1.ePrivateKey, local), &der,
+                                   &signature));
+    DeviceAccount bare = m_alice1;
+    bare.ePrivateKey = tvc::cipherWithKey(der, local);
+    SessionPtr opened(m_server.signIn(bare, &st));
+    QCOMPARE(st, 1);
+    s = tvc::sessionFor(opened.get(), &st);
+    QVERIFY(!s->rootKey->private_data);
+    QVERIFY(!s->crypto->chain->root->signing_key->private_data);
+    QCOMPARE(tovra_identity_chain_validate(s->crypto->chain, &tvc::engine()), 1);
 }
 
 void tst_TovraCoreKeys::sessionAccessors()
@@ -550,6 +603,21 @@ void tst_TovraCoreKeys::configurationDecrypt()
     QVERIFY(!tovraCryptoDecryptConfiguration(wrong.get(), contents.get()));
     auto plainJson = cfData(json);
     QVERIFY(!tovraCryptoDecryptConfiguration(right.get(), plainJson.get()));
+
+    // A well-formed file sealed with a dearer derivation (scrypt 2^18) than bootstrap files use
+    // is refused: the file does not get to choose what opening it costs.
+    tovra_kdf dearer;
+    QVERIFY(tovra_kdf_descriptor(2, &dearer));
+    data = tovra_byte_buffer_create(json.constData(), uint32_t(json.size()));
+    pass = tovra_byte_buffer_create("bootstrap", 9);
+    sealed = tovra_seal_with_passphrase(&engine, dearer, cipher, data, pass);
+    QVERIFY(sealed);
+    auto dearerContents = cfData(QByteArray(reinterpret_cast<const char *>(sealed->bytes),
+                                            int(sealed->length)));
+    tovra_byte_buffer_destroy(&data);
+    tovra_byte_buffer_destroy(&pass);
+    tovra_byte_buffer_destroy(&sealed);
+    QVERIFY(!tovraCryptoDecryptConfiguration(right.get(), dearerContents.get()));
 }
 
 void tst_TovraCoreKeys::serverKeys()

@@ -3,7 +3,7 @@
 
 #include "TovraCoreTestSupport.h"
 
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "TovraCoreTestSupport.h"
 
-#include "platform/tovracore/server/TovraApiTestServer.h"
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraApiTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "TovraCoreTestSupport.h"
 
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include "crypto/tovra_identity.h"
 

@@ -2,7 +2,7 @@
 // the video opens only with that key, and altered info or video is refused.
 
 #include "TovraCoreTestSupport.h"
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QCryptographicHash>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "platform/tovracore/server/TovraApiTestServer.h"
+#include "support/tovracore/TovraApiTestServer.h"
 
 #include "platform/tovracore/TovraCoreInternal.h"
 #include "platform/tovracore/TovraCoreRequestsInternal.h"

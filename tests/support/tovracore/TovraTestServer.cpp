@@ -1,4 +1,4 @@
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include "platform/tovracore/TovraCoreInternal.h"
 

@@ -3,7 +3,7 @@
 // server (sign-in text, session requests, session bytes) and seals what the server answers. Knows
 // a device by the refresh key and app id it was registered with. Never linked into the program.
 
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
 #include <QHash>
