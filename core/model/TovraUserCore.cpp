@@ -32,18 +32,6 @@ QMutex &selfMutex()
 TovraCore::TovraUser *s_self = nullptr;
 quint64 s_selfGeneration = 0;
 
-void releaseAll(std::initializer_list<CFTypeRef> values)
-{
-    for (CFTypeRef value : values)
-        if (value)
-            CFRelease(value);
-}
-
-QString textOf(CFStringRef text)
-{
-    return cfStringToQString(text, false);
-}
-
 } // namespace
 
 namespace TovraCore {
@@ -113,25 +101,7 @@ QString TovraUser::getUserName()
     return userName;
 }
 
-int TovraUser::decodeUserName()
-{
-    int status = 0;
-    TovraUserStorage *record = exportUserStorage(this, false);
-    TovraUserInternal *decoded = record ? activeSessionDecodeUser(activeSessionContext(), record, &status) : nullptr;
-    if (decoded && !tovraIsError(status)) {
-        userName = textOf(decoded->userName);
-        nameDecoded = true;
-    } else {
-        qDebug() << "error decoding userID: " << status;
-        if (status == 1)
-            status = -1;
-    }
-    if (decoded)
-        TovraUserInternalFree(decoded);
-    if (record)
-        TovraUserStorageFree(&record);
-    return status;
-}
+int TovraUser::decodeUserName() { return Exchange::decodeUserName(*this); }
 
 int TovraUser::userNameType(const QString &name)
 {
@@ -149,13 +119,7 @@ int TovraUser::userNameType(const QString &name)
 
 QString TovraUser::getSecureAlias(const QString &name, int *status)
 {
-    int local = 0;
-    int *st = status ? status : &local;
-    *st = 0;
-    CFStringRef value = qStringToCFString(name);
-    CFStringRef alias = activeSessionGetSecureAlias(activeSessionContext(), st, value);
-    releaseAll({ value });
-    return cfStringToQString(alias, true);
+    return Exchange::getSecureAlias(name, status);
 }
 
 bool TovraUser::setUserName(const QString &name, bool markBackup)
@@ -187,62 +151,16 @@ bool TovraUser::setUserName(const QString &name, bool markBackup)
     return true;
 }
 
-void TovraUser::updateUserName(const QString &name)
-{
-    if (getUserName() == name)
-        return;
-    const QString id = userId();
-    if (id.isEmpty())
-        return;
-    CFStringRef newName = qStringToCFString(name);
-    CFStringRef idValue = qStringToCFString(id);
-    const QString alias =
-        cfStringToQString(activeSessionGetUpdatedSecureAlias(activeSessionContext(), newName, idValue), true);
-    releaseAll({ newName, idValue });
-    if (alias.isEmpty())
-        return;
-    int status = 0;
-    const QByteArray cipher = TovraAppContext::activeSessionEncryptString(name, &status);
-    if (status != 1 || cipher.isEmpty())
-        return;
-    userName = name;
-    userAliasHash = alias;
-    userAlias = cipher;
-    nameType = userNameType(name);
-    dirty = true;
-    save();
-    notifyChanged();
-}
+void TovraUser::updateUserName(const QString &name) { Exchange::updateUserName(*this, name); }
 
 QByteArray TovraUser::signingKeyFromCore(const TovraUser *user, int *status)
 {
-    int local = 0;
-    int *st = status ? status : &local;
-    *st = 0;
-    TovraUserStorage *record = exportUserStorage(user, false);
-    if (!record) {
-        *st = -2;
-        return {};
-    }
-    const QByteArray key = cfDataToQByteArray(activeSessionGetUserSigningKey(activeSessionContext(), record, st), true);
-    TovraUserStorageFree(&record);
-    return key;
+    return Exchange::signingKeyFromCore(user, status);
 }
 
 QByteArray TovraUser::signingKeyHashFromCore(const TovraUser *user, int *status)
 {
-    int local = 0;
-    int *st = status ? status : &local;
-    *st = 0;
-    TovraUserStorage *record = exportUserStorage(user, false);
-    if (!record) {
-        *st = -2;
-        return {};
-    }
-    const QByteArray hash =
-        cfDataToQByteArray(activeSessionGetUserSigningKeyHash(activeSessionContext(), record, st), true);
-    TovraUserStorageFree(&record);
-    return hash;
+    return Exchange::signingKeyHashFromCore(user, status);
 }
 
 QByteArray TovraUser::signingKey() const

@@ -328,4 +328,95 @@ CFArrayRef TovraUserExchange::exportUserStorageArray(const QList<TovraUser *> &u
 
 // ---- Names and keys -----------------------------------------------------------------------------
 
+// ---- Names and keys through the library ---------------------------------------------------------
+
+int TovraUserExchange::decodeUserName(TovraUser &user)
+{
+    int status = 0;
+    TovraUserStorage *record = exportUserStorage(&user, false);
+    TovraUserInternal *decoded = record ? activeSessionDecodeUser(activeSessionContext(), record, &status) : nullptr;
+    if (decoded && !tovraIsError(status)) {
+        user.userName = textOf(decoded->userName);
+        user.nameDecoded = true;
+    } else {
+        qDebug() << "error decoding userID: " << status;
+        if (status == 1)
+            status = -1;
+    }
+    if (decoded)
+        TovraUserInternalFree(decoded);
+    if (record)
+        TovraUserStorageFree(&record);
+    return status;
+}
+
+QString TovraUserExchange::getSecureAlias(const QString &name, int *status)
+{
+    int local = 0;
+    int *st = status ? status : &local;
+    *st = 0;
+    CFStringRef value = qStringToCFString(name);
+    CFStringRef alias = activeSessionGetSecureAlias(activeSessionContext(), st, value);
+    releaseAll({ value });
+    return cfStringToQString(alias, true);
+}
+
+void TovraUserExchange::updateUserName(TovraUser &user, const QString &name)
+{
+    if (user.getUserName() == name)
+        return;
+    const QString id = user.userId();
+    if (id.isEmpty())
+        return;
+    CFStringRef newName = qStringToCFString(name);
+    CFStringRef idValue = qStringToCFString(id);
+    const QString alias =
+        cfStringToQString(activeSessionGetUpdatedSecureAlias(activeSessionContext(), newName, idValue), true);
+    releaseAll({ newName, idValue });
+    if (alias.isEmpty())
+        return;
+    int status = 0;
+    const QByteArray cipher = TovraAppContext::activeSessionEncryptString(name, &status);
+    if (status != 1 || cipher.isEmpty())
+        return;
+    user.userName = name;
+    user.userAliasHash = alias;
+    user.userAlias = cipher;
+    user.nameType = TovraUser::userNameType(name);
+    user.dirty = true;
+    user.save();
+    user.notifyChanged();
+}
+
+QByteArray TovraUserExchange::signingKeyFromCore(const TovraUser *user, int *status)
+{
+    int local = 0;
+    int *st = status ? status : &local;
+    *st = 0;
+    TovraUserStorage *record = exportUserStorage(user, false);
+    if (!record) {
+        *st = -2;
+        return {};
+    }
+    const QByteArray key = cfDataToQByteArray(activeSessionGetUserSigningKey(activeSessionContext(), record, st), true);
+    TovraUserStorageFree(&record);
+    return key;
+}
+
+QByteArray TovraUserExchange::signingKeyHashFromCore(const TovraUser *user, int *status)
+{
+    int local = 0;
+    int *st = status ? status : &local;
+    *st = 0;
+    TovraUserStorage *record = exportUserStorage(user, false);
+    if (!record) {
+        *st = -2;
+        return {};
+    }
+    const QByteArray hash =
+        cfDataToQByteArray(activeSessionGetUserSigningKeyHash(activeSessionContext(), record, st), true);
+    TovraUserStorageFree(&record);
+    return hash;
+}
+
 } // namespace TovraCore

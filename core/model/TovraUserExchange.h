@@ -2,6 +2,7 @@
 
 #include "platform/cflite/CFLite.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -30,6 +31,14 @@ public:
     static TovraAppStorage *toCoreApp(const TovraApp *app, void *ownerHandle);
     static TovraUserStorage *exportUserStorageWithApps(const TovraUser *user, const QList<TovraApp *> &apps);
     static CFArrayRef exportUserStorageArray(const QList<TovraUser *> &users, bool withDevices, bool forBackup);
+
+    // The user name decoded from the user's library record; the library's status.
+    static int decodeUserName(TovraUser &user);
+    static QString getSecureAlias(const QString &name, int *status);
+    // A new name under the same user id: new alias and encrypted name, saved and announced.
+    static void updateUserName(TovraUser &user, const QString &name);
+    static QByteArray signingKeyFromCore(const TovraUser *user, int *status);
+    static QByteArray signingKeyHashFromCore(const TovraUser *user, int *status);
 };
 
 } // namespace TovraCore
