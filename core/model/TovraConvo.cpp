@@ -4,6 +4,7 @@
 #include "core/model/TovraConvo.h"
 
 #include "core/model/TovraConvoMember.h"
+#include "core/model/TovraConvoRow.h"
 #include "core/model/TovraModelSession.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
@@ -28,11 +29,6 @@ namespace TovraCore {
 std::atomic<bool> TovraConvo::convoBackupNeeded { false };
 
 namespace {
-
-bool isOne(const QVariant &value)
-{
-    return value.toLongLong() == 1;
-}
 
 // The signed-in user's entry in the user list, found by the alias of the session's user name.
 TovraUser *lookUpSelfUser()
@@ -152,169 +148,13 @@ void TovraConvo::storeOnce()
     }
 }
 
-void TovraConvo::load(qint32 rowId)
-{
-    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QSqlQuery query(TovraDBAdapter::database());
-    if (!query.prepare(QStringLiteral("SELECT * FROM %1 WHERE _id = ?").arg(C::table))) {
-        qDebug() << "CONVO LOAD:" << query.lastError().text();
-        return;
-    }
-    query.addBindValue(rowId);
-    if (!query.exec())
-        qDebug() << "CONVO LOAD:" << query.lastError().text();
-    QList<QSqlRecord> rows;
-    while (query.next())
-        rows.append(query.record());
-    query.finish();
-    if (rows.size() != 1)
-        return;
-    const QSqlRecord &r = rows.first();
-    id = rowId;
-    vGroupID = r.value(C::vGroupID).toString();
-    unreadMessages = r.value(C::unreadMessages).toInt();
-    lastTimestamp = r.value(C::lastTimestamp).toLongLong();
-    lastSortingTimestamp = r.value(C::lastSortingTimestamp).toLongLong();
-    lastInboxTimestamp = r.value(C::lastInboxTimestamp).toLongLong();
-    lastReadTimestamp = r.value(C::lastReadTimestamp).toLongLong();
-    lastViewTimestamp = r.value(C::lastViewTimestamp).toLongLong();
-    lastRecoverTimestamp = r.value(C::lastRecoverTimestamp).toLongLong();
-    needsInfo = isOne(r.value(C::needsInfo));
-    isSticky = isOne(r.value(C::isSticky));
-    isHidden = isOne(r.value(C::isHidden));
-    isConvoStarred = isOne(r.value(C::isConvoStarred));
-    shouldDisplayInConvoList = isOne(r.value(C::shouldDisplayInConvoList));
-    masterOfRoom = isOne(r.value(C::masterOfRoom));
-    destructTime = qint32(r.value(C::destructTime).toLongLong());
-    convoType = r.value(C::convoType).toInt();
-    roomPurpose = r.value(C::roomPurpose).toString();
-    createdBy = TovraUser::findInList(r.value(C::createdBy).toString());
-    createdDate = r.value(C::createdDate).toString();
-    bor = r.value(C::bor).toInt();
-    guiVerificationState = r.value(C::guiVerificationState).toInt();
-    keyVerLastMsgType = r.value(C::keyVerLastMsgType).toInt();
-    vGroupTagSec = r.value(C::vGroupTagSec).toByteArray();
-    convoFlags = r.value(C::convoFlags).toLongLong();
-
-    QSqlQuery members(TovraDBAdapter::database());
-    if (members.prepare(QStringLiteral("SELECT Tovra_User.userIDHash from Tovra_User,Tovra_ConvoUser where "
-                                       "(Tovra_ConvoUser.user = Tovra_User._id) AND Tovra_ConvoUser.convo = ?"))) {
-        members.addBindValue(id);
-        if (members.exec()) {
-            while (members.next()) {
-                TovraUser *user = TovraUser::findInList(members.value(0).toString());
-                // The signed-in user is never one of the members.
-                if (user && user != selfUser && !m_users.contains(user))
-                    m_users.append(user);
-            }
-        }
-    }
-    if (convoType == OneToOne && m_users.size() >= 2) {
-        qDebug() << "More than one user in 1:1:";
-        for (TovraUser *user : qAsConst(m_users))
-            qDebug() << user->userName << user->userIDHash << user->userAliasHash;
-    }
-    if (convoType == Room || convoType == Group) {
-        QSqlQuery masters(TovraDBAdapter::database());
-        if (masters.prepare(QStringLiteral("SELECT Tovra_User.userIDHash from Tovra_User,Tovra_RoomMaster where "
-                                           "(Tovra_RoomMaster.master = Tovra_User._id) AND Tovra_RoomMaster.room = ?"))) {
-            masters.addBindValue(id);
-            if (masters.exec()) {
-                while (masters.next()) {
-                    if (TovraUser *user = TovraUser::findInList(masters.value(0).toString()))
-                        m_masters.append(user);
-                }
-            }
-        }
-        syncLog.loadAllDbMsgEvents(id, this);
-    }
-}
+void TovraConvo::load(qint32 rowId) { TovraConvoRow::load(*this, rowId); }
 
 bool TovraConvo::Save()
 {
     if (!saveEnabled || !TovraDBObject::Save())
         return false;
-    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    const bool isInsert = id == -1;
-    QVector<QPair<QString, QVariant>> columns = {
-        { C::vGroupID, vGroupID },
-        { C::unreadMessages, unreadMessages },
-    };
-    if (lastUser)
-        columns.append({ C::lastUser, lastUser->id });
-    columns += {
-        { C::lastTimestamp, lastTimestamp },
-        { C::lastSortingTimestamp, lastSortingTimestamp },
-        { C::lastInboxTimestamp, lastInboxTimestamp },
-        { C::lastReadTimestamp, lastReadTimestamp },
-        { C::lastViewTimestamp, lastViewTimestamp },
-        { C::lastRecoverTimestamp, lastRecoverTimestamp },
-        { C::account, 1 },
-        { C::needsInfo, needsInfo ? 1 : 0 },
-        { C::vGroupTagSec, vGroupTagSec },
-        { C::isSticky, 0 },
-        { C::isHidden, isHidden ? 1 : 0 },
-        { C::isConvoStarred, isConvoStarred ? 1 : 0 },
-        { C::destructTime, qint64(destructTime) },
-        { C::shouldDisplayInConvoList, shouldDisplayInConvoList ? 1 : 0 },
-        { C::convoType, convoType },
-        { C::masterOfRoom, masterOfRoom ? 1 : 0 },
-        { C::roomPurpose, roomPurpose },
-    };
-    if (createdBy)
-        columns.append({ C::createdBy, createdBy->userIDHash });
-    columns += {
-        { C::createdDate, createdDate },
-        { C::guiVerificationState, guiVerificationState },
-        { C::keyVerLastMsgType, keyVerLastMsgType },
-        { C::bor, qint64(bor) },
-        // Also on insert: a mute set before the first save is kept.
-        { C::convoFlags, convoFlags },
-    };
-    QStringList names;
-    QStringList marks;
-    QStringList assignments;
-    for (const auto &column : qAsConst(columns)) {
-        names.append(column.first);
-        marks.append(QStringLiteral("?"));
-        assignments.append(column.first + QStringLiteral("=?"));
-    }
-    QSqlQuery query(TovraDBAdapter::database());
-    const QString sql = isInsert
-        ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(C::table, names.join(QLatin1Char(',')),
-                                                                marks.join(QLatin1Char(',')))
-        : QStringLiteral("UPDATE %1 SET %2 WHERE _id=?").arg(C::table, assignments.join(QLatin1Char(',')));
-    bool ok = query.prepare(sql);
-    if (ok) {
-        for (const auto &column : qAsConst(columns))
-            query.addBindValue(column.second);
-        if (!isInsert)
-            query.addBindValue(id);
-        ok = query.exec() && query.numRowsAffected() == 1;
-    }
-    if (!ok) {
-        qDebug() << "CONVO SAVE: failed for" << vGroupID << query.lastError().text();
-        return false;
-    }
-    if (isInsert) {
-        id = query.lastInsertId().toInt();
-        getConvoList()->addItem(vGroupID, this);
-    }
-    query.finish();
-    saveMembers(false, true);
-    saveRoomMasterRows(false);
-    syncLog.saveAllDbMsgEvents(id, this);
-    dirty = false;
-    return isInsert;
-}
-
-void TovraConvo::deleteRows(const QString &sql, qint32 value)
-{
-    QSqlQuery query(TovraDBAdapter::database());
-    if (query.prepare(sql)) {
-        query.addBindValue(value);
-        query.exec();
-    }
+    return TovraConvoRow::save(*this);
 }
 
 void TovraConvo::deleteFromDatabase(qint32 reason, bool silent)
@@ -329,48 +169,14 @@ void TovraConvo::deleteFromDatabase(qint32 reason, bool silent)
     messageList.clear();
     for (TovraDBObject *item : messages)
         item->reap();
-    deleteUnlistedMessageRows();
+    TovraConvoRow::deleteUnlistedMessageRows(id);
 
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    if (id != -1)
-        deleteRows(QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(C::table), id);
     if (!vGroupID.isEmpty() && getConvoList()->findItem(vGroupID) == this)
         getConvoList()->removeItem(vGroupID);
-    if (id != -1) {
-        deleteRows(QStringLiteral("DELETE FROM Tovra_ConvoUser WHERE convo = ?"), id);
-        deleteRows(QStringLiteral("DELETE FROM Tovra_RoomMaster WHERE room = ?"), id);
-        deleteRows(QStringLiteral("DELETE FROM Tovra_SyncMsgEvents WHERE convoID = ?"), id);
-    }
+    if (id != -1)
+        TovraConvoRow::deleteRows(id);
     deleted = true;
-}
-
-void TovraConvo::deleteUnlistedMessageRows()
-{
-    // Rows that are not in the list (messages not loaded, or marked deleted without their rows
-    // going) are read into temporary records so that they leave through the same removal.
-    if (id == -1)
-        return;
-    QList<TovraMessage *> unlisted;
-    {
-        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery query(TovraDBAdapter::database());
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
-                               .arg(TovraSchema::Message::table, TovraSchema::Message::convo)))
-            return;
-        query.addBindValue(id);
-        if (!query.exec())
-            return;
-        const MessageColumnIndexes columns = TovraDBAdapter::messageColumnIndexes(query.record());
-        // Read as outbox records whatever their class: that reads the row and its files without
-        // resolving (and so un-hiding) the sender of a received message.
-        while (query.next())
-            unlisted.append(new TovraOutbox(TovraMessage::Sent, query, columns));
-    }
-    for (TovraMessage *message : qAsConst(unlisted)) {
-        message->deleteRows();
-        delete message; // never listed, never shared
-    }
 }
 
 void TovraConvo::flushPendingNotification(TovraConvo *convo)
@@ -519,15 +325,8 @@ void TovraConvo::loadAllConvos(bool dump)
 {
     if (getConvoList()->count() != 0)
         return;
-    QList<qint32> ids;
-    {
-        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery query(TovraDBAdapter::database());
-        if (query.exec(QStringLiteral("SELECT _id from %1 ORDER BY lastTimestamp DESC").arg(C::table)))
-            while (query.next())
-                ids.append(query.value(0).toInt());
-    }
-    for (qint32 rowId : qAsConst(ids)) {
+    const QList<qint32> ids = TovraConvoRow::allRowIds();
+    for (qint32 rowId : ids) {
         auto *convo = new TovraConvo(rowId);
         if (dump)
             convo->dumpInfo(false);

@@ -24,7 +24,8 @@ struct DbMsgEvent;
 // (Tovra_ConvoUser), moderator rows (Tovra_RoomMaster) and control-event log (Tovra_SyncMsgEvents),
 // held by the global conversation list under its vGroupID. Used from the GUI thread, the message
 // workers and the database thread; database work holds the database mutex, the collections are plain
-// lists without a lock of their own.
+// lists without a lock of their own. The SQL lives in TovraConvoRow, the member and moderator rows in
+// TovraConvoMemberSet; this class keeps the record and its public face.
 class TovraConvo : public TovraDBObject
 {
 public:
@@ -64,7 +65,12 @@ public:
     static void deleteAllConvos();
 
     QString vGroupId() const { return vGroupID; }
-    qint32 getUnreadMessages() const { return unreadMessages; }
+    qint32 getUnreadMessages() const { return unreadMessages.load(); }
+    // The unread count is changed by the GUI thread, the message workers and the database thread:
+    // every change is one atomic step, so no count is lost and it never drops below zero.
+    void addUnread() { ++unreadMessages; }
+    // Lowers the count by one unless it is zero; true when it was lowered.
+    bool takeUnread();
     QList<TovraUser *> users() const { return m_users; }
     QList<TovraUser *> masters() const { return m_masters; }
     bool isMuted() const { return (convoFlags & 1) != 0; }
@@ -135,7 +141,7 @@ public:
 
     QList<TovraConvoMember *> memberRecords;
     QString vGroupID;
-    qint32 unreadMessages = 0;
+    std::atomic<qint32> unreadMessages { 0 };
     TovraUser *lastUser = nullptr;
     QList<TovraUser *> m_users;
     qint64 lastTimestamp = 0;
@@ -176,9 +182,6 @@ private:
     void initCommon();
     void load(qint32 rowId);
     void storeOnce();
-    void recomputeMasterOfRoom();
-    void deleteRows(const QString &sql, qint32 value);
-    void deleteUnlistedMessageRows();
 };
 
 } // namespace TovraCore

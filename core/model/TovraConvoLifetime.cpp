@@ -13,6 +13,16 @@ bool TovraConvo::passesMinimumLifetime(qint32 lifetime)
     return quint32(lifetime) >= quint32(kMinimumLifetime);
 }
 
+bool TovraConvo::takeUnread()
+{
+    qint32 current = unreadMessages.load();
+    while (current > 0) {
+        if (unreadMessages.compare_exchange_weak(current, current - 1))
+            return true;
+    }
+    return false;
+}
+
 bool TovraConvo::setDestructTime(qint32 lifetime)
 {
     if (!passesMinimumLifetime(lifetime))

@@ -2,6 +2,7 @@
 
 #include "core/model/TovraConvo.h"
 
+#include "core/model/TovraConvoRow.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraModelSession.h"
 #include "core/model/TovraOutbox.h"
@@ -108,7 +109,7 @@ void TovraConvo::updateFromMessage(TovraMessage *message)
             changed = true;
             if (t > lastReadTimestamp && !message->isRead) {
                 if (c != TovraMessage::ClassCall || callStatus(message) == kCallStatusStart)
-                    ++unreadMessages;
+                    addUnread();
             } else if (t <= lastReadTimestamp && !message->isRead) {
                 // Before the read mark: read at the time the user read.
                 message->markRead(qint32(lastViewTimestamp));
@@ -168,8 +169,8 @@ void TovraConvo::markReadMessages(bool local)
         message->markRead(qint32(lastViewTimestamp));
         message->saveEnabled = true;
         marked.append(message);
-        if (local && unreadMessages != 0)
-            --unreadMessages;
+        if (local)
+            takeUnread();
     }
     if (!marked.isEmpty()) {
         TovraMessage::deltaUpdate(marked);
@@ -187,8 +188,7 @@ void TovraConvo::processExpirations()
 
     auto expire = [this](TovraMessage *message) {
         dispatchMessageExpired(message->getMsgID());
-        if (message->isInbox() && !message->isRead && unreadMessages > 0) {
-            --unreadMessages;
+        if (message->isInbox() && !message->isRead && takeUnread()) {
             dirty = true;
             Save();
             getConvoList()->emitChangedItem(this);
@@ -244,68 +244,6 @@ void TovraConvo::processExpirations()
     nextCleanupTime = next;
 }
 
-bool TovraConvo::getMessages()
-{
-    if (messageList.count() == 0) {
-        nextCleanupTime = kNoCleanup;
-        qint32 earliest = kNoCleanup;
-        QList<TovraMessage *> orphans;
-        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery query(TovraDBAdapter::database());
-        query.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT * from %1 WHERE %2=? ORDER BY %3, %4")
-                                .arg(TovraSchema::Message::table, TovraSchema::Message::convo,
-                                     TovraSchema::Message::timestamp, TovraSchema::Message::usec);
-        if (!query.prepare(sql)) {
-            qDebug() << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
-            qDebug() << "TovraConvo::getMessages(), BAD query=" << sql;
-            return false;
-        }
-        query.addBindValue(id);
-        if (!query.exec()) {
-            qDebug() << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
-            qDebug() << "TovraConvo::getMessages(), BAD query=" << sql;
-            return false;
-        }
-        const MessageColumnIndexes columns = TovraDBAdapter::messageColumnIndexes(query.record());
-        while (query.next()) {
-            const int kind = query.value(columns.msgClass).toInt();
-            TovraMessage *message = nullptr;
-            if (kind == 1) {
-                message = new TovraInbox(TovraMessage::Downloaded, query, columns);
-            } else if (kind == 2) {
-                message = new TovraOutbox(TovraMessage::Sent, query, columns);
-            } else {
-                qDebug() << "TovraConvo::getMessages(), unknown class-type=" << kind;
-                continue;
-            }
-            if (message->convo != this) {
-                orphans.append(message);
-                continue;
-            }
-            // A message that was being sent when the program stopped has failed.
-            if (!message->isInbox() && message->state == TovraMessage::Unsent) {
-                message->state = TovraMessage::SendError;
-                message->dirty = true;
-            }
-            messageList.addItem(message->getMsgID(), message);
-            const qint32 cleanup = message->getCleanupTime();
-            if (cleanup > 0)
-                earliest = qMin(earliest, cleanup);
-        }
-        query.finish();
-        for (TovraMessage *orphan : qAsConst(orphans)) {
-            qDebug() << (orphan->isInbox() ? "MESSAGE LOAD: Deleting orphan inbox message."
-                                           : "MESSAGE LOAD: Deleting orphan outbox message.");
-            orphan->remove(true);
-            orphan->reap();
-        }
-        locker.unlock();
-        if (messageList.count() > 0)
-            nextCleanupTime = earliest;
-    }
-    messagesLoaded = true;
-    return true;
-}
+bool TovraConvo::getMessages() { return TovraConvoRow::loadMessages(*this); }
 
 } // namespace TovraCore

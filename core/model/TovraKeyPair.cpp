@@ -3,7 +3,9 @@
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraModelSession.h"
 #include "core/runtime/TovraTime.h"
+#include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraSchema.h"
 
 #include <QDebug>
@@ -200,14 +202,17 @@ TovraKeyPair *TovraKeyPair::newestFallbackKey()
     if (keys.isEmpty())
         return nullptr;
     TovraKeyPair *last = keys.takeLast();
+    // The older copies go together, or stay for the next look-up.
+    TovraScopedTransaction transaction("KEYPAIR FALLBACK CLEANUP");
     for (TovraKeyPair *older : qAsConst(keys)) {
-        QSqlQuery remove(TovraDBAdapter::database());
-        execBound(remove,
-                  QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2=? AND %3=? LIMIT 1)")
-                      .arg(K::table, K::identifier, K::timestamp),
-                  { qint64(older->identifier), qint64(older->timestamp) });
+        if (transaction.began())
+            TovraBoundStatement::run(
+                QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2=? AND %3=? LIMIT 1)")
+                    .arg(K::table, K::identifier, K::timestamp),
+                { qint64(older->identifier), qint64(older->timestamp) }, "KEYPAIR FALLBACK CLEANUP");
         delete older;
     }
+    transaction.commit();
     return last;
 }
 
@@ -240,7 +245,10 @@ void TovraKeyPair::markKeysForExpiration()
         return;
     }
     TovraAccount *account = currentAccount();
-    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    // Scheduling and deletion are one step.
+    TovraScopedTransaction transaction("KEYPAIR EXPIRY");
+    if (!transaction.began())
+        return;
     if (account) {
         QSqlQuery schedule(TovraDBAdapter::database());
         execBound(schedule,
@@ -249,23 +257,31 @@ void TovraKeyPair::markKeysForExpiration()
                   { now + kUsedLifetime, account->highE });
     }
     now = TovraModel::appClockNow();
-    if (now < 0)
+    if (now < 0) {
+        transaction.commit();
         return;
+    }
     const QString condition = QStringLiteral("WHERE %1=0 AND (%2 < ?) AND (%2 != 0)").arg(K::dnd, K::expireTime);
     QSqlQuery count(TovraDBAdapter::database());
     if (!execBound(count, QStringLiteral("SELECT COUNT(%1) FROM %2 ").arg(K::identifier, K::table) + condition,
                    { now })
-        || !count.next())
+        || !count.next()) {
+        count.finish();
+        transaction.commit();
         return;
+    }
     const int expired = count.value(0).toInt();
     count.finish();
     if (expired == 0) {
         qDebug() << "KEYPAIR EXPIRY: no expired keys found.";
+        transaction.commit();
         return;
     }
     QSqlQuery remove(TovraDBAdapter::database());
     execBound(remove, QStringLiteral("DELETE FROM %1 ").arg(K::table) + condition, { now });
-    qDebug() << "KEYPAIR EXPIRY: deleted" << expired << "expired keys.";
+    remove.finish();
+    if (transaction.commit())
+        qDebug() << "KEYPAIR EXPIRY: deleted" << expired << "expired keys.";
 }
 
 void TovraKeyPair::dumpKeyTable()

@@ -2,6 +2,7 @@
 
 #include "core/model/TovraMessage.h"
 
+#include "core/model/TovraMessageRow.h"
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
@@ -153,57 +154,12 @@ void TovraMessage::initDecoded(qint32 state_, const QString &msgID_, const QStri
 
 void TovraMessage::initFromStubRow(qint32 state_, const QSqlQuery &query)
 {
-    const QSqlRecord r = query.record();
-    auto value = [&](const QString &name) { return query.value(r.indexOf(name)); };
-    state = state_;
-    id = value(M::_id).toInt();
-    msgID = value(M::msgID).toString();
-    vGroupID = value(M::vGroupID).toString();
-    const QString typeText = value(M::type).toString();
-    type = typeText.toInt();
-    msgClass = messageClassForTypeString(typeText);
-    timestamp = qint32(value(M::timestamp).toLongLong());
-    usec = value(M::usec).toInt();
-    senderUserID = value(M::senderUserID).toString();
-    senderAppID = value(M::senderAppID).toString();
-    destructTime = qint32(value(M::destructTime).toLongLong());
-    readTimestamp = qint32(value(M::readTimestamp).toLongLong());
+    TovraMessageRow::loadStub(*this, state_, query);
 }
 
-bool TovraMessage::initFromRow(qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &c)
+bool TovraMessage::initFromRow(qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns)
 {
-    auto value = [&](qint32 index) { return index < 0 ? QVariant() : query.value(index); };
-    state = defaultState;
-    id = value(c._id).isNull() ? -1 : value(c._id).toInt();
-    if (c.state >= 0 && !value(c.state).isNull())
-        state = value(c.state).toInt();
-    msgID = value(c.msgID).toString();
-    tMsgID = value(c.tMsgID).toString();
-    vGroupID = value(c.vGroupID).toString();
-    timestamp = qint32(value(c.timestamp).toLongLong());
-    usec = value(c.usec).toInt();
-    // The column has text affinity.
-    type = value(c.type).toString().toInt();
-    msgClass = messageClassForType(type);
-
-    TovraConvo *found = TovraConvo::findConvo(vGroupID);
-    if (!found || (isInbox() && found->id == -1))
-        return false;
-    convo = found;
-    vGroupID = found->vGroupID;
-    bodyKey = value(c.bodyKey).toByteArray();
-    bodyText = value(c.bodyText).toString();
-    bodyData = value(c.bodyData).toByteArray();
-    destructTime = qint32(value(c.destructTime).toLongLong());
-    senderAppID = value(c.senderAppID).toString();
-    senderUserID = value(c.senderUserID).toString();
-    ttl = qint32(value(c.ttl).toLongLong());
-    needsSync = value(c.needsSync).toInt() == 1;
-    bor = qint32(value(c.bor).toLongLong());
-    readTimestamp = qint32(value(c.readTimestamp).toLongLong());
-    isRead = value(c.isRead).toInt() == 1;
-    isMsgStarred = value(c.isMsgStarred).toInt() == 1;
-    return true;
+    return TovraMessageRow::load(*this, defaultState, query, columns);
 }
 
 // ---- Virtual operations -------------------------------------------------------------------------

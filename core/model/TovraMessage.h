@@ -24,7 +24,8 @@ class TovraUser;
 // One message of a conversation: a row of Tovra_Message. Received messages are TovraInbox, messages
 // written on this account TovraOutbox; the base is never created by itself. Owned by the
 // conversation's message list once listed. Used from the GUI thread and the message workers; the
-// record has no lock of its own, database work holds the database mutex.
+// record has no lock of its own, database work holds the database mutex. The SQL lives in
+// TovraMessageRow, the text body's display and encoding in TovraMessageText.
 class TovraMessage : public TovraDBObject
 {
 public:
@@ -171,10 +172,6 @@ protected:
     // announces the change.
     void lowerConvoCleanupTime(qint32 time);
     void announceChanged() { emitChanged(); }
-
-private:
-    void bindAll(QSqlQuery &query) const;
-    static int bulkWrite(const QList<TovraMessage *> &messages, bool markDownloaded, bool insert);
 };
 
 } // namespace TovraCore

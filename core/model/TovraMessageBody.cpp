@@ -2,6 +2,7 @@
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraMessage.h"
+#include "core/model/TovraMessageText.h"
 #include "core/model/TovraSecureFileTransferMessage.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraUtil.h"
@@ -59,117 +60,19 @@ void TovraMessage::parseBody(bool save)
     }
 }
 
-QString TovraMessage::displayText(const MessageBody_Text &textBody, bool isInbox, bool *mentionsMe)
+QString TovraMessage::displayText(const MessageBody_Text &text, bool isInbox, bool *mentionsMe)
 {
-    bool mentioned = false;
-    const QString raw = QString::fromStdString(textBody.text());
-    if (!isInbox || textBody.mentionlist_size() == 0) {
-        if (mentionsMe)
-            *mentionsMe = false;
-        return TovraUtil::escapeHtml(raw);
-    }
-
-    // The raw text is cut at the mention ranges (UTF-16 positions of the text as typed); every
-    // piece and every inserted name is escaped on its own, so that indexes never point into
-    // escaped text and no name reaches the HTML unescaped.
-    struct Replacement
-    {
-        int start;
-        int end;
-        QString html;
-    };
-    QVector<Replacement> replacements;
-    const QString self = TovraUser::getSelfUser() ? TovraUser::getSelfUser()->userIdHash() : QString();
-    for (int i = textBody.mentionlist_size() - 1; i >= 0; --i) {
-        const MessageBody_Text_MentionMsg &mention = textBody.mentionlist(i);
-        const QString userid = QString::fromStdString(mention.userid());
-        if (userid == QLatin1String("@all")) {
-            mentioned = true;
-            continue;
-        }
-        TovraUser *user = TovraUser::findByUserID(userid);
-        if (!user)
-            continue;
-        if (!self.isEmpty() && user->userIdHash() == self)
-            mentioned = true;
-        const quint64 start = mention.startindex();
-        const quint64 end = mention.endindex();
-        if (start > end || end > quint64(raw.size()))
-            continue;
-        QString name = user->getDisplayName(true);
-        name.remove(QLatin1Char(' '));
-        replacements.append({ int(start), int(end), TovraUtil::escapeHtml(QStringLiteral("@") + name) });
-    }
-    std::stable_sort(replacements.begin(), replacements.end(),
-                     [](const Replacement &a, const Replacement &b) { return a.start < b.start; });
-
-    QString html;
-    int position = 0;
-    for (const Replacement &r : qAsConst(replacements)) {
-        if (r.start < position)
-            continue; // overlaps a range already replaced
-        html += TovraUtil::escapeHtml(raw.mid(position, r.start - position));
-        html += r.html;
-        position = r.end;
-    }
-    html += TovraUtil::escapeHtml(raw.mid(position));
-    if (mentionsMe)
-        *mentionsMe = mentioned;
-    return html;
+    return TovraMessageText::displayText(text, isInbox, mentionsMe);
 }
 
 void TovraMessage::addMentions(const QString &text, MessageBody_Text *textBody)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\@[\\pL\\pM\\pN\\'\\@\\.]*[\\pL\\pM\\pN\\']"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    int p = 0;
-    while (p < text.size()) {
-        if (text.at(p) == QLatin1Char(' ')) {
-            ++p;
-            continue;
-        }
-        const QRegularExpressionMatch match =
-            pattern.match(text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
-        if (!match.hasMatch()) {
-            ++p;
-            continue;
-        }
-        const QString found = match.captured(0);
-        if (found == QLatin1String("@all")) {
-            MessageBody_Text_MentionMsg *mention = textBody->add_mentionlist();
-            mention->set_startindex(quint64(p));
-            mention->set_endindex(quint64(p + found.size()));
-            mention->set_userid("@all");
-        } else if (TovraUser *user = TovraUser::findByName(found.mid(1))) {
-            MessageBody_Text_MentionMsg *mention = textBody->add_mentionlist();
-            mention->set_startindex(quint64(p));
-            mention->set_endindex(quint64(p + found.size()));
-            mention->set_userid(user->userId().toStdString());
-        }
-        p += found.size();
-    }
+    TovraMessageText::addMentions(text, textBody);
 }
 
 QByteArray TovraMessage::encodeTextBody(const QString &text, TovraConvo *convo_)
 {
-    MessageBody message;
-    MessageBody_Text *textBody = message.mutable_text();
-    if (TovraUser *self = TovraUser::getSelfUser())
-        message.set_senderusername(self->getUserName().toStdString());
-    if (convo_ && (convo_->convoType == TovraConvo::Room || convo_->convoType == TovraConvo::Group))
-        addMentions(text, textBody);
-    if (convo_ && !convo_->vGroupID.startsWith(QLatin1Char('S')) && !convo_->vGroupID.startsWith(QLatin1Char('G'))) {
-        const QList<TovraUser *> members = convo_->users();
-        if (!members.isEmpty())
-            message.add_targetusers(members.first()->getUserName().toStdString());
-    }
-    textBody->set_text(text.toStdString());
-    QByteArray bytes;
-    if (!TovraWire::toByteArray(message, &bytes) || bytes.isEmpty()) {
-        qDebug() << "TEXT MESSAGE: Error - Failed to Serialize Message:\n" << QString::fromStdString(message.DebugString());
-        return QByteArray();
-    }
-    return bytes;
+    return TovraMessageText::encodeTextBody(text, convo_);
 }
 
 void TovraMessage::dumpMessage()

@@ -7,6 +7,7 @@
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraSchema.h"
 
 #include "platform/tovracore/TovraCore.h"
@@ -158,11 +159,14 @@ bool TovraGroupControlSyncMgr::saveAllDbMsgEvents(qint32 convoId, TovraConvo *co
         qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::saveAllDbMsgEvents()";
         return false;
     }
+    TovraScopedTransaction transaction("TovraGroupControlSyncMgr::saveAllDbMsgEvents()");
+    if (!transaction.began())
+        return false;
     for (const DbMsgEvent *event : qAsConst(m_events)) {
         if (!addDbMsgEvent(event))
             return false;
     }
-    return true;
+    return transaction.commit();
 }
 
 bool TovraGroupControlSyncMgr::insertRow(const DbMsgEvent *event)
@@ -245,25 +249,14 @@ bool TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent(DbMsgEvent *event
         return false;
 
     // The old rows go and the new one comes in one step: a failed insert must not leave the room
-    // without its known state. A savepoint nests inside a caller's transaction.
-    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QSqlQuery savepoint(TovraDBAdapter::database());
-    if (!savepoint.exec(QStringLiteral("SAVEPOINT eventlog_replace"))) {
-        qDebug() << "TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()" << savepoint.lastError().text();
+    // without its known state. Inside a caller's transaction this nests.
+    TovraScopedTransaction transaction("TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()");
+    if (!transaction.began())
         return false;
-    }
-    const bool ok = (m_events.isEmpty() || deleteRows()) && insertRow(event);
-    if (!ok) {
-        savepoint.exec(QStringLiteral("ROLLBACK TO eventlog_replace"));
-        savepoint.exec(QStringLiteral("RELEASE eventlog_replace"));
+    if (!(m_events.isEmpty() || deleteRows()) || !insertRow(event) || !transaction.commit())
         return false;
-    }
-    if (!savepoint.exec(QStringLiteral("RELEASE eventlog_replace"))) {
-        qDebug() << "TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()" << savepoint.lastError().text();
-        savepoint.exec(QStringLiteral("ROLLBACK TO eventlog_replace"));
-        savepoint.exec(QStringLiteral("RELEASE eventlog_replace"));
-        return false;
-    }
+    // An event the log holds already becomes the only one; it is not freed with the others.
+    m_events.removeAll(event);
     clearEvents();
     m_events.append(event);
     return true;
@@ -277,6 +270,9 @@ bool TovraGroupControlSyncMgr::addNonAuthoritativeCtlMessageEvent(DbMsgEvent *ev
         return false;
     if (event->timestamp < m_events.last()->timestamp)
         return false;
+    // Held already: listing it twice would free it twice.
+    if (m_events.contains(event))
+        return true;
     if (!addDbMsgEvent(event))
         return false;
     m_events.append(event);

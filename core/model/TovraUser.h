@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,9 @@ class TovraApp;
 // A person the program knows: one row of Tovra_User, keyed by userIDHash in the global user list,
 // which holds it. The user owns its picture, not its devices (the device list owns those). Callable
 // from any thread; the record has no lock of its own, so one user must not be merged on two threads
-// at once. Database work holds the database mutex.
+// at once. Database work holds the database mutex. The SQL lives in TovraUserRow, the exchange with the
+// core library in TovraUserExchange, the picture in TovraUserPicture and the shown names in
+// TovraUserDisplay.
 class TovraUser : public TovraDBObject
 {
 public:
@@ -109,7 +112,10 @@ public:
     // Replaces (or with a null image removes) the picture; a picture that cannot be encrypted is
     // not stored and the previous one stays.
     void setUserImage(const QImage *image);
+    // Reads and decrypts the stored picture when the user has none yet; an existing picture is
+    // kept, so a pointer to it stays valid. Any thread.
     void loadSecureProfileImage();
+    QByteArray userImageSecCopy() const;
     void setVerified();
     void setVerifiedState(bool markBackup);
     void setVerificationPending();
@@ -169,7 +175,9 @@ public:
     bool changed = false;
 
 private:
-    bool writeRow(bool isInsert);
+    friend class TovraUserPicture;
+    // Guards picture and userImageSec between the threads that load and set the picture.
+    mutable QMutex m_pictureMutex;
 };
 
 } // namespace TovraCore

@@ -5,6 +5,8 @@
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelSession.h"
 #include "core/model/TovraUser.h"
+#include "core/model/TovraUserDisplay.h"
+#include "core/model/TovraUserPicture.h"
 #include "core/runtime/TovraAppContext.h"
 #include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"
@@ -99,53 +101,9 @@ void TovraUser::setTimeLastActive()
     dirty = true;
 }
 
-void TovraUser::setUserImage(const QImage *image)
-{
-    QByteArray cipher;
-    if (image) {
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        TovraUtil::saveImageAsJpeg(*image, &buffer);
-        int status = 0;
-        cipher = TovraAppContext::activeSessionEncryptBytes(jpeg, &status);
-        if (status != 1 || cipher.isEmpty()) {
-            // The previous picture stays rather than a picture that cannot be read back.
-            qDebug() << "USER IMAGE: could not encrypt the picture, status" << status;
-            return;
-        }
-    }
-    pictureLoaded = false;
-    picture = image ? std::make_unique<QImage>(*image) : nullptr;
-    userImageSec = cipher;
-    // Set so that the save does not read the old picture back.
-    pictureLoaded = true;
-    dirty = true;
-    save();
-    pictureLoaded = false;
-}
-
-void TovraUser::loadSecureProfileImage()
-{
-    if (!pictureLoaded) {
-        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery query(TovraDBAdapter::database());
-        if (query.prepare(QStringLiteral("SELECT userImageSec from %1 where _id = ?").arg(TovraSchema::User::table))) {
-            query.addBindValue(id);
-            if (query.exec())
-                while (query.next())
-                    userImageSec = query.value(0).toByteArray();
-        }
-    }
-    picture = std::make_unique<QImage>();
-    if (!userImageSec.isEmpty()) {
-        int status = 0;
-        const QByteArray plain = TovraAppContext::activeSessionDecryptBytes(userImageSec, &status);
-        if (status == 1 && !plain.isEmpty())
-            picture->loadFromData(plain, "JPG");
-    }
-    pictureLoaded = true;
-}
+void TovraUser::setUserImage(const QImage *image) { TovraUserPicture::set(*this, image); }
+void TovraUser::loadSecureProfileImage() { TovraUserPicture::load(*this); }
+QByteArray TovraUser::userImageSecCopy() const { return TovraUserPicture::storedCopy(*this); }
 
 void TovraUser::setVerified()
 {
@@ -259,38 +217,10 @@ bool TovraUser::addToUserList()
     return true;
 }
 
-QString TovraUser::fullName() const
-{
-    const QString middle = middleName.isEmpty() ? QString() : middleName.left(1) + QStringLiteral(". ");
-    return (firstName + QStringLiteral(" ") + middle + lastName).trimmed();
-}
-
-QString TovraUser::getDisplayName(bool allowUserName)
-{
-    if (!userCustomName.isEmpty())
-        return userCustomName.trimmed();
-    QString name = fullName();
-    if (name.size() <= 1 && allowUserName)
-        name = getUserName();
-    return name.trimmed();
-}
-
-QStringList TovraUser::mentionNames()
-{
-    QStringList names;
-    const QString lower = getUserName().toLower();
-    if (!lower.isEmpty())
-        names.append(QStringLiteral("@") + lower);
-    QString joined = firstName + lastName;
-    if (!joined.isEmpty())
-        names.append(QStringLiteral("@") + joined.remove(QLatin1Char(' ')));
-    return names;
-}
-
-QStringList TovraUser::mentionKeys()
-{
-    return mentionNames() << QStringLiteral("@all");
-}
+QString TovraUser::fullName() const { return TovraUserDisplay::fullName(*this); }
+QString TovraUser::getDisplayName(bool allowUserName) { return TovraUserDisplay::displayName(*this, allowUserName); }
+QStringList TovraUser::mentionNames() { return TovraUserDisplay::mentionNames(*this); }
+QStringList TovraUser::mentionKeys() { return TovraUserDisplay::mentionNames(*this) << QStringLiteral("@all"); }
 
 bool TovraUser::isFoundWithinDay() const
 {

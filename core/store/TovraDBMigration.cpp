@@ -1,4 +1,5 @@
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraDBEvent.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraSchemaSql.h"
@@ -221,9 +222,18 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
         changed = true;
         if (announceNow)
             listener->databaseUpgrading(true);
-        run(step.statement);
-        // A file the ladder cannot bring up to the layout must not be used as if it had.
-        if (!isPresent(step)) {
+        // A column and the rows its follow-up changes arrive together.
+        TovraScopedTransaction transaction("DATABASE MIGRATION");
+        bool migrated = transaction.began();
+        if (migrated) {
+            run(step.statement);
+            // A file the ladder cannot bring up to the layout must not be used as if it had.
+            migrated = isPresent(step);
+        }
+        if (migrated && step.followUp)
+            step.followUp();
+        if (!migrated || !transaction.commit()) {
+            transaction.rollback();
             qDebug() << "DATABASE: migration failed for" << step.table << step.column;
             listener->databaseUpgrading(false);
             closeDatabase();
@@ -231,8 +241,6 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
                 *status = TovraDatabaseStatus::MigrationFailed;
             return false;
         }
-        if (step.followUp)
-            step.followUp();
     }
 
     if (vGroupIdAdded) {

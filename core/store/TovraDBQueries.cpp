@@ -1,5 +1,6 @@
 #include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraStoreSession.h"
@@ -189,17 +190,16 @@ void TovraDBAdapter::exportFileNamesFromStoredMsgData()
         qDebug() << "TovraDBAdapter::exportFileNamesFromStoredMsgData: Failed, can't prepare update query.";
         return;
     }
-    QSqlDatabase db = database();
-    db.transaction();
+    TovraScopedTransaction transaction("TovraDBAdapter::exportFileNamesFromStoredMsgData");
+    if (!transaction.began())
+        return;
     for (const auto &entry : qAsConst(names)) {
         update.bindValue(QStringLiteral(":") + S::Message::_id, entry.first);
         update.bindValue(QStringLiteral(":") + S::Message::msgFileName, entry.second);
         update.exec(); // a row that fails stays without a name
     }
-    db.commit();
-    if (db.lastError().nativeErrorCode().toInt() >= 1)
-        qDebug() << "TovraDBAdapter::exportFileNamesFromStoredMsgData: Error get count for exporting message file name in"
-                 << S::Message::table << "," << db.lastError().text();
+    update.finish();
+    transaction.commit();
 }
 
 bool TovraDBAdapter::setFileState(const QString &path, int state)

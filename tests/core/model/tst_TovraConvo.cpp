@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 using TovraCore::TovraConvo;
 using TovraCore::TovraUser;
 
@@ -49,6 +51,8 @@ private slots:
     void loadAllConvosRepairs();
     void signalsSeenFromAnotherThread();
     void deleteAllConvosReaps();
+    void loadSkipsOwnAndDamagedRecords();
+    void unreadCountKeepsConcurrentChanges();
 
 private:
     TovraUser *contact(const QString &name);
@@ -520,6 +524,75 @@ void tst_TovraConvo::deleteAllConvosReaps()
     QVERIFY(convo->deleted);
     QCOMPARE(convo->vGroupID, QStringLiteral("Greap")); // still alive for queued receivers
     QVERIFY(TovraDBObject::pendingReapCount() >= pending + 1);
+}
+
+void tst_TovraConvo::loadSkipsOwnAndDamagedRecords()
+{
+    TovraUser *dan = contact(QStringLiteral("daniel"));
+    TovraUser *eva = contact(QStringLiteral("evelyn"));
+    QVERIFY(dan && eva);
+    auto *group = new TovraConvo(QStringLiteral("Gdamaged"), QString(), { dan, eva }, 3600, TovraConvo::Group, true, 0);
+    QVERIFY(group->id != -1);
+    QVERIFY(group->saveMemberRecord(dan->id, QByteArray()));
+    QVERIFY(group->saveMemberRecord(eva->id, QByteArray()));
+    // The signed-in user's row among the members, as an older file may hold it.
+    QVERIFY(group->saveMemberRecord(m_self->id, QByteArray()));
+    QVERIFY(!m_self->userId().isEmpty());
+
+    {
+        TovraConvo loaded(group->id);
+        QCOMPARE(loaded.users(), (QList<TovraUser *> { dan, eva }));
+    }
+    // A damaged record: another user named with the signed-in user's id.
+    const QString danName = dan->userName;
+    dan->userName = m_self->userId();
+    {
+        TovraConvo loaded(group->id);
+        QCOMPARE(loaded.users(), (QList<TovraUser *> { eva }));
+    }
+    dan->userName = danName;
+}
+
+void tst_TovraConvo::unreadCountKeepsConcurrentChanges()
+{
+    // The receive path adds, the database thread and expiry take: counted on three threads.
+    TovraConvo convo(-1);
+    constexpr int kPerThread = 20000;
+    convo.unreadMessages = 2 * kPerThread;
+    QAtomicInt taken;
+    auto adder = [&convo] {
+        for (int i = 0; i < kPerThread; ++i)
+            convo.addUnread();
+    };
+    auto taker = [&convo, &taken] {
+        for (int i = 0; i < kPerThread; ++i)
+            if (convo.takeUnread())
+                taken.fetchAndAddRelaxed(1);
+    };
+    std::unique_ptr<QThread> threads[] = { std::unique_ptr<QThread>(QThread::create(adder)),
+                                           std::unique_ptr<QThread>(QThread::create(adder)),
+                                           std::unique_ptr<QThread>(QThread::create(taker)),
+                                           std::unique_ptr<QThread>(QThread::create(taker)) };
+    for (auto &thread : threads)
+        thread->start();
+    for (auto &thread : threads)
+        QVERIFY(thread->wait(60000));
+    QCOMPARE(taken.loadRelaxed(), 2 * kPerThread);
+    QCOMPARE(convo.getUnreadMessages(), 2 * kPerThread);
+
+    // Many takers racing to zero: exactly as many succeed as there were unread, never below zero.
+    convo.unreadMessages = 1000;
+    taken.storeRelaxed(0);
+    std::unique_ptr<QThread> racers[] = { std::unique_ptr<QThread>(QThread::create(taker)),
+                                          std::unique_ptr<QThread>(QThread::create(taker)),
+                                          std::unique_ptr<QThread>(QThread::create(taker)),
+                                          std::unique_ptr<QThread>(QThread::create(taker)) };
+    for (auto &thread : racers)
+        thread->start();
+    for (auto &thread : racers)
+        QVERIFY(thread->wait(60000));
+    QCOMPARE(taken.loadRelaxed(), 1000);
+    QCOMPARE(convo.getUnreadMessages(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraConvo)

@@ -42,6 +42,8 @@ private slots:
     void bulkUpdateRules();
     void batchWithoutSequenceNumberLeavesAccount();
     void deltaUpdateWritesReadState();
+    void batchWritesNothingWithoutItsTransaction_data();
+    void batchWritesNothingWithoutItsTransaction();
     void removeOnceOnly();
     void removeImmediateCleansUp();
     void deleteByMsgIdCases();
@@ -365,6 +367,63 @@ void tst_TovraMessage::deltaUpdateWritesReadState()
              2);
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE bodyText = 'not written'")).toInt(),
              0);
+}
+
+void tst_TovraMessage::batchWritesNothingWithoutItsTransaction_data()
+{
+    QTest::addColumn<int>("operation"); // 0 bulk insert, 1 bulk update, 2 delta update
+    QTest::newRow("bulk insert") << 0;
+    QTest::newRow("bulk update") << 1;
+    QTest::newRow("delta update") << 2;
+}
+
+void tst_TovraMessage::batchWritesNothingWithoutItsTransaction()
+{
+    // A transaction left open on the shared connection makes the batch's own begin fail: the
+    // batch must not write into it (nor commit it), and the records must stay as they were.
+    QFETCH(int, operation);
+    TovraInbox *a = newInbox(QStringLiteral("t1"), 70);
+    TovraInbox *b = newInbox(QStringLiteral("t2"), 71);
+    if (operation != 0) {
+        QCOMPARE(TovraMessage::bulkInsert({ a, b }, true), 2);
+        m_lastMsgIds.clear();
+    }
+    const qint32 idA = a->id;
+    const qint32 idB = b->id;
+    for (TovraInbox *m : { a, b }) {
+        m->bodyText = QStringLiteral("changed");
+        m->isRead = true;
+        m->dirty = true;
+    }
+
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery foreign(TovraDBAdapter::database());
+    QVERIFY(foreign.exec(QStringLiteral("BEGIN")));
+    int written = -1;
+    if (operation == 0)
+        written = TovraMessage::bulkInsert({ a, b }, true);
+    else if (operation == 1)
+        written = TovraMessage::bulkUpdate({ a, b }, true);
+    else
+        written = TovraMessage::deltaUpdate({ a, b });
+    QCOMPARE(written, 0);
+    // Still open, so still the caller's to end.
+    QVERIFY(foreign.exec(QStringLiteral("ROLLBACK")));
+    locker.unlock();
+
+    QCOMPARE(a->id, idA);
+    QCOMPARE(b->id, idB);
+    QVERIFY(a->dirty && b->dirty);
+    QVERIFY(m_lastMsgIds.isEmpty());
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), operation == 0 ? 0 : 2);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE bodyText = 'changed' OR "
+                                              "isRead = 1")).toInt(),
+             0);
+    // Once the connection is free the same records are written once.
+    if (operation == 0) {
+        QCOMPARE(TovraMessage::bulkInsert({ a, b }, true), 2);
+        QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 2);
+    }
 }
 
 void tst_TovraMessage::removeOnceOnly()

@@ -5,6 +5,7 @@
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraMessageText.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraSecureFileTransferMessage.h"
 #include "core/model/TovraUser.h"
@@ -49,6 +50,7 @@ private slots:
     void addMentions_data();
     void addMentions();
     void encodeTextBodies();
+    void serializeFailureLogsSizesOnly();
     void parseBodyOfStoredText();
     void fileBodies();
     void fileMessageBuild_data();
@@ -340,6 +342,23 @@ void tst_TovraMessageBody::fileInfoConversion()
     // A guid without a key gives no cloud entry.
     file.mutable_filemetadata()->clear_key();
     QVERIFY(FileInfoConverter::fromProto(file).metadata.cloudEntries.isEmpty());
+}
+
+void tst_TovraMessageBody::serializeFailureLogsSizesOnly()
+{
+    // Serialising fails only past 2 GiB, so the diagnostic line is checked directly.
+    MessageBody body;
+    body.set_senderusername("secret-sender");
+    body.add_targetusers("secret-target");
+    body.mutable_text()->set_text("the secret message text");
+    MessageBody_Text_MentionMsg *mention = body.mutable_text()->add_mentionlist();
+    mention->set_userid("secret-mentioned");
+    const QString line = TovraCore::TovraMessageText::serializeFailureText("TEXT MESSAGE", body);
+    QVERIFY(line.startsWith(QStringLiteral("TEXT MESSAGE: Error - Failed to Serialize Message:")));
+    QVERIFY2(!line.contains(QStringLiteral("secret")), qPrintable(line));
+    QVERIFY(line.contains(QStringLiteral("text 23 bytes")));
+    QVERIFY(line.contains(QStringLiteral("1 mentions")));
+    QVERIFY(line.contains(QStringLiteral("1 target users")));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraMessageBody)

@@ -57,6 +57,7 @@ private slots:
     void validity_data();
     void validity();
     void answersRecoveryResponse();
+    void eventHeldAlreadyStaysOwnedOnce();
 
 private:
     TovraConvo *makeConvo(qint32 type);
@@ -266,6 +267,36 @@ void tst_TovraRoomEventLog::answersRecoveryResponse()
     DbMsgEvent shortId = fromResponse;
     shortId.msgID.chop(1);
     QVERIFY(!TovraGroupControlSyncMgr::createInboxFromEvent(&shortId, room->vGroupID));
+}
+
+void tst_TovraRoomEventLog::eventHeldAlreadyStaysOwnedOnce()
+{
+    TovraConvo *room = makeConvo(TovraConvo::Room);
+    QVERIFY(room);
+    {
+        // The log is destroyed at the end of the scope: an event it listed twice, or freed while
+        // listed, would be freed twice there.
+        TovraGroupControlSyncMgr log;
+        QVERIFY(log.loadAllDbMsgEvents(room->id, room));
+        DbMsgEvent *create = newEvent('1', 4001, 1, 100);
+        QVERIFY(log.processCtlMessageEvent(create));
+        QVERIFY(log.updAuthoritativeCtlMessageEvent(create));
+        QCOMPARE(log.eventCount(), 1);
+        QCOMPARE(log.eventAt(0).msgID, id32('1'));
+        QCOMPARE(rowsOf(room->id), 1);
+
+        // Held as the authoritative event of a longer log: it becomes the only one.
+        DbMsgEvent *leave = newEvent('5', 4003, 3, 110);
+        QVERIFY(log.processCtlMessageEvent(leave));
+        QVERIFY(log.processCtlMessageEvent(leave)); // a leave held already is not listed twice
+        QCOMPARE(log.eventCount(), 2);
+        QVERIFY(log.updAuthoritativeCtlMessageEvent(create));
+        QCOMPARE(log.eventCount(), 1);
+        QCOMPARE(log.eventAt(0).msgID, id32('1'));
+        QCOMPARE(rowsOf(room->id), 1);
+        log.dumpEvents();
+    }
+    QCOMPARE(rowsOf(room->id), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraRoomEventLog)

@@ -59,6 +59,7 @@ private slots:
     void verificationStates();
     void displayNames();
     void pictureKeptWhenEncryptionFails();
+    void loadedPictureIsNeverReplacedByALoad();
     void changeSignalsReachOtherThread();
 
 private:
@@ -371,6 +372,46 @@ void tst_TovraUserCore::pictureKeptWhenEncryptionFails()
     QVERIFY(u->picture);
     QCOMPARE(u->picture->size(), QSize(4, 4));
     QCOMPARE(QColor(u->picture->pixel(1, 1)).red() > 200, true);
+}
+
+void tst_TovraUserCore::loadedPictureIsNeverReplacedByALoad()
+{
+    Record record = recordFor(QStringLiteral("bobby"), QByteArray(134, 'k'), 0);
+    TovraUser *u = TovraUser::fromUserStorage(record.get(), false, false);
+    QImage green(4, 4, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    u->setUserImage(&green);
+
+    // A second object for the stored user, as a save path makes it: no picture yet.
+    TovraUser copy(u->id);
+    QVERIFY(!copy.picture);
+    copy.loadSecureProfileImage();
+    QVERIFY(copy.picture);
+    const QImage *drawn = copy.picture.get();
+    QCOMPARE(drawn->size(), QSize(4, 4));
+    // Loads again, from the database or from memory: the picture a view holds stays alive.
+    copy.pictureLoaded = false;
+    copy.loadSecureProfileImage();
+    copy.loadSecureProfileImage();
+    QCOMPARE(copy.picture.get(), drawn);
+
+    // Several threads loading the same fresh record: one picture wins and stays.
+    TovraUser racing(u->id);
+    QList<QThread *> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.append(QThread::create([&racing] {
+            for (int n = 0; n < 20; ++n)
+                racing.loadSecureProfileImage();
+        }));
+    for (QThread *thread : qAsConst(threads))
+        thread->start();
+    for (QThread *thread : qAsConst(threads)) {
+        QVERIFY(thread->wait(60000));
+        delete thread;
+    }
+    QVERIFY(racing.picture);
+    QCOMPARE(racing.picture->size(), QSize(4, 4));
+    QVERIFY(QColor(racing.picture->pixel(1, 1)).green() > 200);
 }
 
 void tst_TovraUserCore::changeSignalsReachOtherThread()
