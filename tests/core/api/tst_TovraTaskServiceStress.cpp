@@ -243,8 +243,8 @@ void tst_TovraTaskServiceStress::operationsAfterShutdownBeganAreRefused()
 void tst_TovraTaskServiceStress::resetLoginLogoutFromManyThreadsWhileRequestsRun()
 {
     constexpr int kThreads = 4;
-    constexpr int kOpsPerThread = 160; // a quarter of them post a request
-    constexpr int kContextsPerThread = kOpsPerThread / 4;
+    constexpr int kOpsPerThread = 180; // half of them post a request
+    constexpr int kContextsPerThread = kOpsPerThread / 2;
 
     std::atomic<TovraTaskService *> shared { nullptr };
     std::atomic<int> completions { 0 };
@@ -291,14 +291,14 @@ void tst_TovraTaskServiceStress::resetLoginLogoutFromManyThreadsWhileRequestsRun
             int waitingFor = 0;
             for (int op = 0; op < kOpsPerThread; ++op, ++opsDone) {
                 bool gateOpen = true;
-                switch ((op + t) % 4) {
+                switch ((op + t) % 6) {
                 case 0:
                     gateOpen = gate.call([](TovraTaskService *s) { s->requestNetworkReset(); });
                     break;
                 case 1:
                     gateOpen = gate.call([](TovraTaskService *s) { s->login(); });
                     break;
-                case 2:
+                case 3:
                     gateOpen = gate.call([](TovraTaskService *s) { s->logout(); });
                     break;
                 default: {
