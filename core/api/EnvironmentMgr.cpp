@@ -150,6 +150,26 @@ bool EnvironmentMgr::loadSettings(QSettings *store)
     if (!any)
         return false;
 
+    // Pins are checked before anything is applied: stored pins none of which is usable would
+    // otherwise leave the connection to the system's CA check, so the store is refused whole.
+    QList<QSslCertificate> pins;
+    int unusable = 0;
+    for (const QString &text : store->value(kStoreCerts).toStringList()) {
+        if (text.isEmpty())
+            continue;
+        const QSslCertificate certificate = certificateFromText(text);
+        if (TovraCertificatePins::isUsablePin(certificate)) {
+            pins.append(certificate);
+        } else {
+            qDebug("*** Invalid certificate used");
+            ++unusable;
+        }
+    }
+    if (pins.isEmpty() && unusable > 0) {
+        qDebug("ENVIRONMENT MANAGER: Stored settings refused, no usable certificate to pin.");
+        return false;
+    }
+
     const QString baseUrl = store->value(kStoreBaseUrl).toString();
     const QString defaultBaseUrl = store->value(kStoreDefaultBaseUrl).toString();
     if (!defaultBaseUrl.isEmpty()) {
@@ -166,16 +186,8 @@ bool EnvironmentMgr::loadSettings(QSettings *store)
         setBaseUrl(stripped + kVersionPath);
     }
 
-    const QStringList certs = store->value(kStoreCerts).toStringList();
-    if (!certs.isEmpty()) {
-        QList<QSslCertificate> pins;
-        for (const QString &text : certs) {
-            if (!text.isEmpty())
-                pins.append(certificateFromText(text));
-        }
-        if (!pins.isEmpty())
-            setPinnedCertificates(pins);
-    }
+    if (!pins.isEmpty())
+        setPinnedCertificates(pins);
 
     const QStringList keys = store->value(kStoreKeys).toStringList();
     if (!keys.isEmpty())

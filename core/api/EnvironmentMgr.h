@@ -48,7 +48,8 @@ public:
     // Back to a device that holds no configuration; restores the TLS configuration found at
     // construction.
     void reset();
-    // Applies what the store holds; false, with nothing changed, when it holds none of the keys.
+    // Applies what the store holds; false, with nothing changed, when it holds none of the keys or
+    // stored pins none of which is usable (as a bootstrap document with such pins is refused).
     bool loadSettings(QSettings *store);
     void saveSettings(QSettings *store) const;
     // Moves the five bootstrap keys; true when at least one was moved.

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 // The form-data body a request context builds. Belongs to its context until sent, then to the
-// network reply (freed with it).
+// network reply (freed with it). Built and sent on the thread of the worker that runs its context.
 class TovraHttpRequest : public QHttpMultiPart
 {
     Q_OBJECT

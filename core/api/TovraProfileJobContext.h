@@ -9,7 +9,8 @@ class TovraUser;
 }
 
 // A list of users whose profiles are fetched again: the task service sends one profile request per
-// user and the job reports once through signalJobCompleted.
+// user and the job reports once through signalJobCompleted. Made on any thread; once posted, only
+// the task worker's thread touches it until it completes (finish is safe from any thread).
 class TovraProfileJobContext : public TovraJobContext
 {
     Q_OBJECT

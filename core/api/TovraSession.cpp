@@ -8,6 +8,7 @@
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/model/TovraModelSession.h"
 #include "core/model/TovraStateSyncMan.h"
+#include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppClock.h"
@@ -298,6 +299,9 @@ bool TovraSession::closeSession(bool force)
     s_keyPairFactory.reset();
     session->stopAppClock();
     TovraConvo::deleteAllConvos();
+    // The next account must not find this one's users, nor its own record as the signed-in user.
+    TovraDBAdapter::clearUserCache();
+    TovraUser::resetSelfUser();
     delete session; // clears the active pointer, the clock and the managers
     qDebug("TovraSession::closeSession(): Closing session");
     setActiveContext(nullptr);

@@ -76,7 +76,8 @@ public:
     bool isActive() const { return activeSession() == this; }
 
     // Ends the active session: waits (unless force) at most 30 s for the busy services, stops the
-    // clock, drops the conversations, deletes the session and logs the core context out. GUI thread.
+    // clock, drops the conversations and the cached users (and the signed-in user's record), deletes
+    // the session and logs the core context out. GUI thread.
     static bool closeSession(bool force);
     // Logs the core library's session context out without touching the session object.
     static void logout();

@@ -10,6 +10,7 @@
 
 TovraTaskService::TovraTaskService(QObject *parent)
     : QObject(parent)
+    , m_flags(std::make_shared<TovraTaskFlags>())
 {
     qRegisterMetaType<TovraRequestContext *>("TovraRequestContext*");
     qRegisterMetaType<TovraServiceState>("TovraServiceState");
@@ -18,7 +19,7 @@ TovraTaskService::TovraTaskService(QObject *parent)
     m_thread.setObjectName(QStringLiteral("tovraTaskThread"));
     {
         QWriteLocker lock(&m_lock);
-        m_worker = new TovraTaskThread(this); // no parent: it changes thread
+        m_worker = new TovraTaskThread(m_flags); // no parent: it changes thread
         m_worker->moveToThread(&m_thread);
         connect(this, &TovraTaskService::signalLogin, m_worker, &TovraTaskThread::slotLogin,
                 Qt::QueuedConnection);
@@ -31,6 +32,9 @@ TovraTaskService::TovraTaskService(QObject *parent)
         // The backup's validation runs like any posted request.
         connect(m_worker, &TovraTaskThread::signalConvoBackupValidation, m_worker,
                 &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
+        // The worker's state comes back by queued signal, never by a call into the service.
+        connect(m_worker, &TovraTaskThread::signalServiceState, this,
+                &TovraTaskService::onWorkerState, Qt::QueuedConnection);
         connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread.start(QThread::InheritPriority);
     }
@@ -40,12 +44,23 @@ TovraTaskService::TovraTaskService(QObject *parent)
 
 TovraTaskService::~TovraTaskService()
 {
+    TovraTaskThread *worker = nullptr;
     {
+        // Posts take the read lock: once this is held, every accepted post is in the worker's
+        // queue, and from here on posts are refused.
         QWriteLocker lock(&m_lock);
-        m_thread.quit();
-        m_thread.wait();
-        m_worker = nullptr; // deleted on its thread as the thread finished
+        worker = m_worker;
+        m_worker = nullptr;
     }
+    // Stopped from inside the worker's queue, behind everything already posted: each of those
+    // contexts is run (and completes), where quitting from here would drop them uncompleted. The
+    // worker is deleted as the thread finishes; its destructor ends what is still on the wire.
+    QThread *thread = &m_thread;
+    if (worker)
+        QMetaObject::invokeMethod(worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    else
+        m_thread.quit();
+    m_thread.wait(); // no lock held: the worker's contexts may call any operation meanwhile
     qDebug("TASK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
     qDebug("TASK SERVICE: Shutdown.");
     setServiceState(ServiceShutdown);
@@ -54,6 +69,9 @@ TovraTaskService::~TovraTaskService()
 bool TovraTaskService::postRequest(TovraRequestContext *context, bool autoDelete, int delay)
 {
     if (!context)
+        return false;
+    QReadLocker lock(&m_lock); // only posts an event: the destructor waits for it to be queued
+    if (!m_worker)
         return false;
     context->autoDelete = autoDelete;
     if (delay >= 0)
@@ -67,6 +85,9 @@ bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
 {
     if (!job)
         return false;
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
     job->deleteWhenDone = deleteWhenDone;
     emit signalMakeJob(job);
     return true;
@@ -74,12 +95,18 @@ bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
 
 bool TovraTaskService::login()
 {
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
     emit signalLogin();
     return true;
 }
 
 bool TovraTaskService::logout()
 {
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
     emit signalLogout();
     return true;
 }
@@ -89,7 +116,7 @@ bool TovraTaskService::requestNetworkReset()
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
-    m_worker->requestReset();
+    m_flags->resetPending = true;
     return true;
 }
 
@@ -98,7 +125,7 @@ bool TovraTaskService::setContactBackupHold(bool hold)
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
-    m_worker->setContactBackupHold(hold);
+    m_flags->holdContactBackup = hold;
     return true;
 }
 
@@ -107,15 +134,13 @@ bool TovraTaskService::setConvoBackupHold(bool hold)
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
-    m_worker->setConvoBackupHold(hold);
+    m_flags->holdConvoBackup = hold;
     return true;
 }
 
 void TovraTaskService::setTransferTimeout(int ms)
 {
-    QReadLocker lock(&m_lock);
-    if (m_worker)
-        m_worker->setTransferTimeout(ms);
+    m_flags->transferTimeoutMs = ms;
 }
 
 TovraServiceState TovraTaskService::serviceState() const
@@ -128,6 +153,12 @@ TovraTaskThread *TovraTaskService::worker() const
 {
     QReadLocker lock(&m_lock);
     return m_worker;
+}
+
+void TovraTaskService::onWorkerState(TovraServiceState state)
+{
+    setServiceState(state);
+    emit signalState(state);
 }
 
 void TovraTaskService::setServiceState(TovraServiceState state)

@@ -6,23 +6,34 @@
 #include <QReadWriteLock>
 #include <QThread>
 
+#include <memory>
+
 class TovraJobContext;
 class TovraRequestContext;
 class TovraTaskThread;
+struct TovraTaskFlags;
 
-// The GUI-thread face of the task service: posts request contexts to its worker, which runs them on
-// the thread "tovraTaskThread". Every operation may be called from any thread.
+// The face of the task service: posts request contexts to its worker, which runs them on the thread
+// "tovraTaskThread". Construct and destroy it on the thread whose event loop it lives on; every
+// other operation may be called from any thread. It never calls into its worker: requests, sign-in
+// and sign-out go by queued signal, the flags through the shared TovraTaskFlags, and the worker's
+// state comes back by queued signal. The service lock guards only the state and the worker pointer
+// and is never held across a call into another object or across the thread's wait().
 class TovraTaskService : public QObject
 {
     Q_OBJECT
 public:
     explicit TovraTaskService(QObject *parent = nullptr);
+    // Runs everything posted before it, ends what is still on the wire, then stops the thread.
     ~TovraTaskService() override;
 
-    // Sets the context's autoDelete, its delayMs when delay >= 0, and hands it to the worker.
+    // Sets the context's autoDelete, its delayMs when delay >= 0, and hands it to the worker; false
+    // (the caller keeps the context) once shutdown began.
     bool postRequest(TovraRequestContext *context, bool autoDelete, int delay);
-    // Stores deleteWhenDone in the job and hands it to the worker (profile jobs run there).
+    // Stores deleteWhenDone in the job and hands it to the worker (profile jobs run there); false
+    // once shutdown began.
     bool postJob(TovraJobContext *job, bool deleteWhenDone);
+    // Queued to the worker; false once shutdown began.
     bool login();
     bool logout();
     // The worker rebuilds its access managers before the next request; false without a worker.
@@ -33,8 +44,10 @@ public:
     // Transfer time-out of every request in ms; 0 (the default) leaves only the HTTP library's own.
     void setTransferTimeout(int ms);
 
+    // As last reported by the worker (delivered on the service's thread).
     TovraServiceState serviceState() const;
-    // The worker (lives on the service's thread); null after shutdown began.
+    // The worker (lives on the service's thread); null after shutdown began. For connections and
+    // queued calls only: its operations belong to its own thread.
     TovraTaskThread *worker() const;
 
 signals:
@@ -45,11 +58,13 @@ signals:
     void signalMakeJob(TovraJobContext *job);
 
 private:
-    friend class TovraTaskThread;
+    // The worker's state report, on the service's thread.
+    void onWorkerState(TovraServiceState state);
     void setServiceState(TovraServiceState state);
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     TovraServiceState m_state = ServiceUninitialized;
+    const std::shared_ptr<TovraTaskFlags> m_flags;
     QThread m_thread;
     TovraTaskThread *m_worker = nullptr;
 };

@@ -9,7 +9,6 @@
 #include "core/api/TovraRequestTypes.h"
 #include "core/api/TovraServerKeys.h"
 #include "core/api/TovraServiceState.h"
-#include "core/api/TovraTaskService.h"
 #include "core/runtime/PowerFlags.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraEndpoints.h"
@@ -19,11 +18,9 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QReadLocker>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
-#include <QWriteLocker>
 
 namespace {
 
@@ -104,8 +101,8 @@ void tovraOnCompletion(TovraRequestContext *context, const std::function<void()>
                      Qt::DirectConnection);
 }
 
-TovraTaskThread::TovraTaskThread(TovraTaskService *service)
-    : m_service(service)
+TovraTaskThread::TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags)
+    : m_flags(std::move(flags))
 {
     setObjectName(QStringLiteral("tovraTaskWorker"));
 }
@@ -116,18 +113,6 @@ TovraTaskThread::~TovraTaskThread()
     abortInFlight(notLoggedInText());
     releaseManagers();
     qDebug("TASK THREAD: Worker Destroyed.");
-}
-
-TovraTaskThread::WorkerState TovraTaskThread::workerState() const
-{
-    QReadLocker lock(&m_lock);
-    return m_state;
-}
-
-void TovraTaskThread::requestReset()
-{
-    QWriteLocker lock(&m_lock);
-    m_resetPending = true;
 }
 
 bool TovraTaskThread::isOnline()
@@ -193,22 +178,22 @@ void TovraTaskThread::releaseReply(QNetworkReply *reply, TovraRequestContext *co
     reply->deleteLater();
 }
 
+// Sign-in and sign-out run on the worker thread like every request, so they need no lock against
+// one; the new state reaches the service by queued signal, never by a call into it (the service
+// may be waiting for this thread to finish).
 void TovraTaskThread::slotLogin()
 {
-    QWriteLocker lock(&m_lock);
-    m_holdConvoBackup = true;
+    m_flags->holdConvoBackup = true;
     if (m_state == WorkerLoggedIn)
         return;
     resetNetwork();
     m_state = WorkerLoggedIn;
     qDebug().noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged In"));
-    m_service->setServiceState(ServiceLoggedIn);
-    emit m_service->signalState(ServiceLoggedIn);
+    emit signalServiceState(ServiceLoggedIn);
 }
 
 void TovraTaskThread::slotLogout()
 {
-    QWriteLocker lock(&m_lock);
     if (m_state != WorkerLoggedIn)
         return;
     abortInFlight(notLoggedInText());
@@ -216,13 +201,11 @@ void TovraTaskThread::slotLogout()
     m_jobRequestCounter = 0;
     m_state = WorkerLoggedOut;
     qDebug().noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged Out"));
-    m_service->setServiceState(ServiceLoggedOut);
-    emit m_service->signalState(ServiceLoggedOut);
+    emit signalServiceState(ServiceLoggedOut);
 }
 
 void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
 {
-    QReadLocker lock(&m_lock);
     if (!context)
         return;
     if (context->delayMs > 0) {
@@ -237,10 +220,10 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
             QMetaObject::invokeMethod(context, "slotOpenSession", Qt::QueuedConnection);
         return;
     }
-    if (m_resetPending && m_state == WorkerLoggedIn) {
+    // Taken and cleared in one step: a reset asked for while this one runs is not lost.
+    if (m_state == WorkerLoggedIn && m_flags->resetPending.exchange(false)) {
         qDebug("TASK SERVICE: resetting network communications.");
         resetNetwork();
-        m_resetPending = false;
     }
     if (isLocalRequestType(context->requestType)) {
         if (m_state != WorkerLoggedIn) {
@@ -333,7 +316,7 @@ void TovraTaskThread::completeUnsent(TovraRequestContext *context)
 
 void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
 {
-    if (!TovraCore::TovraConvo::convoBackupNeeded.load() || m_holdConvoBackup) {
+    if (!TovraCore::TovraConvo::convoBackupNeeded.load() || m_flags->holdConvoBackup) {
         completeUnsent(context);
         return;
     }
@@ -388,7 +371,7 @@ void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation)
 void TovraTaskThread::contactBackupGate(TovraRequestContext *context)
 {
     const TovraTaskHooks h = hooks();
-    if (h.contactBackupPending && h.contactBackupPending() && !m_holdContactBackup)
+    if (h.contactBackupPending && h.contactBackupPending() && !m_flags->holdContactBackup)
         postNetwork(context);
     else
         completeUnsent(context);
@@ -396,7 +379,6 @@ void TovraTaskThread::contactBackupGate(TovraRequestContext *context)
 
 void TovraTaskThread::slotMakeJob(TovraJobContext *job)
 {
-    QReadLocker lock(&m_lock);
     auto *profileJob = qobject_cast<TovraProfileJobContext *>(job);
     if (!job || job->jobType != TovraJobContext::ProfileJob || !profileJob)
         return;
@@ -505,14 +487,14 @@ void TovraTaskThread::sendThrough(QNetworkAccessManager *manager, TovraRequestCo
         m_multipartRequest.setOriginatingObject(context);
         m_multipartRequest.setUrl(body->requestUrl);
         m_multipartRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-        m_multipartRequest.setTransferTimeout(m_transferTimeoutMs);
+        m_multipartRequest.setTransferTimeout(m_flags->transferTimeoutMs);
         reply = body->isPost ? manager->post(m_multipartRequest, body) : manager->get(m_multipartRequest);
     } else {
         m_jsonRequest.setOriginatingObject(context);
         m_jsonRequest.setUrl(context->jsonUrl);
         m_jsonRequest.setRawHeader("Content-Type", QByteArray(TovraServerKeys::kJsonContentType.data()));
         m_jsonRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-        m_jsonRequest.setTransferTimeout(m_transferTimeoutMs);
+        m_jsonRequest.setTransferTimeout(m_flags->transferTimeoutMs);
         reply = manager->post(m_jsonRequest, context->jsonBody);
     }
     m_inFlight.insert(reply, context);

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "core/api/TovraNetworkRequest.h"
+#include "core/api/TovraServiceState.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QObject>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QSslError>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkConfigurationManager;
@@ -20,7 +21,6 @@ class QNetworkReply;
 class TovraJobContext;
 class TovraProfileJobContext;
 class TovraRequestContext;
-class TovraTaskService;
 namespace TovraCore {
 class TovraUser;
 }
@@ -59,9 +59,21 @@ protected:
 // emitted. The connection ends with the context.
 void tovraOnCompletion(TovraRequestContext *context, const std::function<void()> &fn);
 
-// The task service's worker. Lives on the service's thread and is reached only through queued
-// signals, except for the flag setters. Every context it receives completes exactly once: through
-// its processResponse, its processLocal, or an abort that calls emitCompleted.
+// The flags other threads set for the worker without calling into it: the service and the worker
+// share one instance, so a setter never needs the worker alive or any lock. Any thread.
+struct TovraTaskFlags
+{
+    std::atomic<bool> resetPending { false };      // rebuild the access managers before the next request
+    std::atomic<bool> holdConvoBackup { false };   // conversation backups are held back
+    std::atomic<bool> holdContactBackup { false }; // contact backups are held back
+    std::atomic<int> transferTimeoutMs { 0 };      // 0: only the HTTP library's own time-out
+};
+
+// The task service's worker. Lives on the service's thread; every slot and operation runs there and
+// is reached only through queued signals. It reports to its service only by queued signal
+// (signalServiceState) and never calls into it; it holds no lock while it calls a context. Every
+// context it receives completes exactly once: through its processResponse, its processLocal, or an
+// abort that calls emitCompleted (also at logout, reset and when the worker is destroyed).
 class TovraTaskThread : public QObject
 {
     Q_OBJECT
@@ -80,16 +92,13 @@ public:
     // Argument id under which a backup validation carries its conversation backup.
     static constexpr int kBackupArgument = 29;
 
-    explicit TovraTaskThread(TovraTaskService *service);
+    // flags is shared with the service, which sets them from any thread.
+    explicit TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags);
     ~TovraTaskThread() override;
 
-    WorkerState workerState() const;
-    void requestReset();
-    void setContactBackupHold(bool hold) { m_holdContactBackup = hold; }
-    void setConvoBackupHold(bool hold) { m_holdConvoBackup = hold; }
-    bool holdContactBackup() const { return m_holdContactBackup; }
-    bool holdConvoBackup() const { return m_holdConvoBackup; }
-    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    WorkerState workerState() const { return m_state.load(); } // any thread
+    bool holdContactBackup() const { return m_flags->holdContactBackup; } // any thread
+    bool holdConvoBackup() const { return m_flags->holdConvoBackup; }     // any thread
 
     // Worker-thread operations, also for type handlers.
     void postNetwork(TovraRequestContext *context);
@@ -97,13 +106,15 @@ public:
     void abortRequest(TovraRequestContext *context, const QString &reason, QNetworkReply *reply);
     bool isOnline();
 
-    int jobRequestCounter() const { return m_jobRequestCounter; }
+    int jobRequestCounter() const { return m_jobRequestCounter; } // worker thread
 
 signals:
+    // The service state this worker's sign-in or sign-out gives; connected queued to the service.
+    void signalServiceState(TovraServiceState state);
     void signalNetworkStatus(bool up);
     void signalConvoBackupValidation(TovraRequestContext *validation);
 
-public slots:
+public slots: // worker thread, reached by queued signals
     void slotLogin();
     void slotLogout();
     void slotMakeRequest(TovraRequestContext *context);
@@ -129,9 +140,9 @@ private:
     void releaseReply(QNetworkReply *reply, TovraRequestContext *context);
     QNetworkAccessManager *makeManager();
 
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
-    TovraTaskService *m_service;
-    WorkerState m_state = WorkerUninitialized;
+    const std::shared_ptr<TovraTaskFlags> m_flags;
+    // Written on the worker thread only; an atomic so that workerState() needs no lock.
+    std::atomic<WorkerState> m_state { WorkerUninitialized };
     QNetworkConfigurationManager *m_configManager = nullptr; // made on the worker thread
     QNetworkAccessManager *m_managerA = nullptr;
     QNetworkAccessManager *m_managerB = nullptr;
@@ -139,10 +150,6 @@ private:
     TovraNetworkRequest m_multipartRequest { true };
     TovraNetworkRequest m_jsonRequest { true };
     int m_jobRequestCounter = 0;
-    std::atomic<bool> m_resetPending { false };
-    std::atomic<bool> m_holdConvoBackup { false };
-    std::atomic<bool> m_holdContactBackup { false };
-    std::atomic<int> m_transferTimeoutMs { 0 };
     // Requests on the wire and their contexts; a reply not found here was already finished.
     QHash<QNetworkReply *, QPointer<TovraRequestContext>> m_inFlight;
     QSet<QNetworkReply *> m_strictPins;

@@ -96,6 +96,8 @@ public:
     // Shared queries.
     static int deleteInboxMessageStubs();
     static int unreadCount(int convoId, qint64 readPosition);
+    // Empties the global user list; its users are reaped (deleted at least 60 s later). Any thread.
+    static void clearUserCache();
     // The cached user (from the global user list) whose alias hash matches the name's secure alias.
     static TovraDBObject *findUserByAliasHash(const QString &userName);
     static bool messageExists(const QString &msgId, bool downloadedOnly);

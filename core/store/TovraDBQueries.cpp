@@ -89,6 +89,17 @@ int TovraDBAdapter::unreadCount(int convoId, qint64 readPosition)
     return count;
 }
 
+void TovraDBAdapter::clearUserCache()
+{
+    TovraUserList *list = tovraUserList();
+    const QStringList keys = list->getKeys();
+    for (const QString &key : keys) {
+        // Queued receivers of deletedItem may still hold the object.
+        if (TovraDBObject *user = list->removeItem(key))
+            user->reap();
+    }
+}
+
 TovraDBObject *TovraDBAdapter::findUserByAliasHash(const QString &userName)
 {
     if (userName.isEmpty())

@@ -29,6 +29,8 @@ private slots:
     void loadSettingsPrefersDefaultBaseUrl();
     void loadSettingsPinsUsableCertificatesAndHandsKeys();
     void loadSettingsOfEmptyStoreChangesNothing();
+    void loadSettingsRefusesUnusablePins_data();
+    void loadSettingsRefusesUnusablePins();
     void saveAfterLoadWritesEmptyLists();
     void moveSettings();
     void bootstrapAppliesConfiguration();
@@ -180,6 +182,38 @@ void tst_EnvironmentMgr::loadSettingsOfEmptyStoreChangesNothing()
     empty->setValue(QStringLiteral("unrelated"), 1);
     QVERIFY(!m_env->loadSettings(empty));
     QVERIFY(configuredApiBaseUrl().isEmpty());
+}
+
+void tst_EnvironmentMgr::loadSettingsRefusesUnusablePins_data()
+{
+    QTest::addColumn<QStringList>("certs");
+    QTest::newRow("garbage") << QStringList { QStringLiteral("not a cert") };
+    QTest::newRow("garbage and empty") << QStringList { QString(), QStringLiteral("MIIB"), QString() };
+}
+
+// Stored pins none of which is usable would leave the stored server to the system's CA check:
+// the whole store is refused and nothing of it is applied or rewritten.
+void tst_EnvironmentMgr::loadSettingsRefusesUnusablePins()
+{
+    QFETCH(QStringList, certs);
+    QSettings *bootstrap = store(QStringLiteral("bootstrap"));
+    bootstrap->setValue(QStringLiteral("baseURL"), QStringLiteral("https://onprem.example/112/src"));
+    bootstrap->setValue(QStringLiteral("certs"), certs);
+    bootstrap->setValue(QStringLiteral("keys"), QStringList { QString::fromLatin1(m_regKey) });
+    bootstrap->setValue(QStringLiteral("networkToken"), QStringLiteral("token-1"));
+    const QList<QSslCertificate> caBefore = QSslConfiguration::defaultConfiguration().caCertificates();
+    QSignalSpy token(m_env.get(), &EnvironmentMgr::signalNetworkTokenChanged);
+
+    QVERIFY(!m_env->loadSettings(bootstrap));
+    QVERIFY(m_env->pinnedCertificates().isEmpty());
+    QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), caBefore);
+    QVERIFY(configuredApiBaseUrl().isEmpty());
+    QCOMPARE(apiBaseUrl(), kDefaultBase);
+    QCOMPARE(bootstrap->value(QStringLiteral("baseURL")).toString(),
+             QStringLiteral("https://onprem.example/112/src")); // not rewritten
+    QVERIFY(tvc::serverKeys().empty());
+    QCOMPARE(token.count(), 0);
+    QVERIFY(m_env->networkToken().isEmpty());
 }
 
 void tst_EnvironmentMgr::saveAfterLoadWritesEmptyLists()

@@ -6,6 +6,7 @@
 #include "core/api/TovraSession.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraKeyPairFactory.h"
+#include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppClock.h"
@@ -14,6 +15,7 @@
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "core/store/TovraCoreStoreBindings.h"
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "platform/tovracore/TovraCore.h"
 #include "support/tovracore/TovraApiTestServer.h"
@@ -93,6 +95,7 @@ private slots:
     void secondSessionStaysInert();
     void wrongPasswordLeavesNoSession();
     void closeSessionWaitsForBusyServicesAtMost();
+    void closeSessionForgetsCachedUsers();
 
 private:
     TovraCore::TovraAccount *makeAccount() const;
@@ -414,6 +417,37 @@ void tst_TovraSession::closeSessionWaitsForBusyServicesAtMost()
     // Nothing to close: false, and the closing flag does not stay set.
     QVERIFY(!TovraCore::TovraSession::closeSession(true));
     QVERIFY(!isSessionClosing());
+}
+
+// The next account signed in on this device must find none of this one's users, nor this one's
+// record as its own.
+void tst_TovraSession::closeSessionForgetsCachedUsers()
+{
+    auto *other = new TovraCore::TovraUser(-1);
+    other->userIDHash = QStringLiteral("cached-contact-hash");
+    QVERIFY(other->addToUserList());
+    TovraCore::TovraUser *self = TovraCore::TovraUser::getSelfUser();
+    QVERIFY(self);
+    QVERIFY(TovraCore::TovraUser::isSelfUser(self));
+    QVERIFY(tovraUserList()->count() >= 2);
+    const int reapingBefore = TovraDBObject::pendingReapCount();
+
+    m_session.release();
+    QVERIFY(TovraCore::TovraSession::closeSession(true));
+    QCOMPARE(tovraUserList()->count(), 0);
+    QVERIFY(!tovraUserList()->findItem(QStringLiteral("cached-contact-hash")));
+    QVERIFY(!TovraCore::TovraUser::isSelfUser(self));
+    QVERIFY(!TovraCore::TovraUser::getSelfUser()); // no session: nobody
+    // Given up to the delayed reaping (queued receivers may still hold them), not leaked.
+    QVERIFY(TovraDBObject::pendingReapCount() >= reapingBefore + 2);
+
+    // The next session resolves its own record afresh.
+    m_session = openSession(m_device.password);
+    QVERIFY(m_session->isActive());
+    TovraCore::TovraUser *again = TovraCore::TovraUser::getSelfUser();
+    QVERIFY(again);
+    QVERIFY(again != self); // the old record is still allocated while it waits to be reaped
+    QVERIFY(TovraCore::TovraUser::isSelfUser(again));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraSession)
