@@ -79,6 +79,9 @@ void TovraRequestContext::markAborted(const QString &reason)
 
 void TovraRequestContext::abort(const QString &reason)
 {
+    // An ended run keeps the result its receiver was told.
+    if (isFinished())
+        return;
     markAborted(reason);
     finish();
 }

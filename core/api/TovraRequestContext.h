@@ -73,7 +73,7 @@ public:
     // Abort bookkeeping shared by every abort: the next follow-up type becomes requestType,
     // apiStatus 0 becomes -100, a null errorText becomes the reason. Does not finish.
     void markAborted(const QString &reason);
-    // Ends the run as aborted: markAborted, then finish().
+    // Ends the run as aborted: markAborted, then finish(). Nothing changes once the run has ended.
     void abort(const QString &reason);
     // True once the current run has finished; a new post starts a new run.
     bool isFinished() const { return m_finished.load(); }

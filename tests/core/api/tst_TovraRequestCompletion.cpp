@@ -2,6 +2,7 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
+#include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraRequestTypes.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraEndpoints.h"
@@ -73,6 +74,8 @@ private slots:
     void socketRunEndsOnceThroughTheBase_data();
     void socketRunEndsOnceThroughTheBase();
     void finishedRunIgnoresItsDeferral();
+    void lateAbortKeepsTheResult();
+    void profileJobEndsOnceWhenTheServiceGoes();
     void repostStartsANewRun();
 
 private:
@@ -324,6 +327,39 @@ void tst_TovraRequestCompletion::repostStartsANewRun()
     flushWorker(*m_service);
     QCOMPARE(log.events.size(), 4);
     QCOMPARE(context.processed.load(), 2);
+}
+
+void tst_TovraRequestCompletion::lateAbortKeepsTheResult()
+{
+    // A run that ended is not changed or reported again by an abort that comes after it.
+    TestRequestContext context(RequestUserValidationUpdate, 0, RequestMessageSend);
+    RunLog log(&context);
+    context.abort(QStringLiteral("first"));
+    context.abort(QStringLiteral("second"));
+    QTRY_COMPARE(log.events.size(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.events.size(), 2);
+    QCOMPARE(context.requestType, RequestMessageSend);
+    QCOMPARE(context.errorText, QStringLiteral("first"));
+    QCOMPARE(log.last.errorText, QStringLiteral("first"));
+}
+
+void tst_TovraRequestCompletion::profileJobEndsOnceWhenTheServiceGoes()
+{
+    QPointer<TovraProfileJobContext> job = new TovraProfileJobContext(QList<TovraCore::TovraUser *>{}, false);
+    int finished = 0;
+    int completed = 0;
+    connect(job.data(), &TovraJobContext::jobFinished, this, [&finished] { ++finished; },
+            Qt::QueuedConnection);
+    connect(job.data(), &TovraProfileJobContext::signalJobCompleted, this, [&completed] { ++completed; },
+            Qt::QueuedConnection);
+    QVERIFY(m_service->postJob(job, true));
+    m_service.reset(); // whether the worker saw it or not, it ends once
+    QTRY_COMPARE(completed, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished, 1);
+    QCOMPARE(completed, 1);
+    QTRY_VERIFY(!job);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraRequestCompletion)
