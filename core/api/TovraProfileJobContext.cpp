@@ -3,7 +3,6 @@
 #include "core/model/TovraUser.h"
 
 #include <QDateTime>
-#include <QWriteLocker>
 
 namespace {
 
@@ -61,21 +60,9 @@ void TovraProfileJobContext::setClockForTesting(qint64 (*now)())
     s_clock = now;
 }
 
-void TovraProfileJobContext::finish(const QString &reason)
+void TovraProfileJobContext::emitJobCompleted()
 {
-    bool expected = false;
-    if (!m_finished.compare_exchange_strong(expected, true))
-        return;
-    {
-        QWriteLocker locker(&lock);
-        if (!reason.isNull()) {
-            aborted = true;
-            errorText = reason;
-        }
-    }
     emit signalJobCompleted(this);
-    if (deleteWhenDone)
-        deleteLater();
 }
 
 void TovraProfileJobContext::profileRequestDone(bool ok, const QString &reason)

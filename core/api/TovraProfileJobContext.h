@@ -9,8 +9,8 @@ class TovraUser;
 }
 
 // A list of users whose profiles are fetched again: the task service sends one profile request per
-// user and the job reports once through signalJobCompleted. Made on any thread; once posted, only
-// the task worker's thread touches it until it completes (finish is safe from any thread).
+// user and the job reports once, through finish() and then signalJobCompleted. Made on any thread;
+// once posted, only the task worker's thread touches it until it completes.
 class TovraProfileJobContext : public TovraJobContext
 {
     Q_OBJECT
@@ -29,12 +29,8 @@ public:
     // Replaces the clock of profileFetchDue for tests; empty restores the system clock.
     static void setClockForTesting(qint64 (*now)());
 
-    // Ends the job once: marks it aborted with the reason (empty: a success), emits
-    // signalJobCompleted and, with deleteWhenDone, releases it. Later calls do nothing.
-    void finish(const QString &reason);
     // One profile request answered; the last one (or a failure) finishes the job.
     void profileRequestDone(bool ok, const QString &reason);
-    bool isFinished() const { return m_finished.load(); }
 
     const QList<TovraCore::TovraUser *> &users() const { return m_users; }
     const bool needsBackup;
@@ -42,7 +38,9 @@ public:
 signals:
     void signalJobCompleted(TovraProfileJobContext *job);
 
+protected:
+    void emitJobCompleted() override;
+
 private:
     QList<TovraCore::TovraUser *> m_users; // not owned
-    std::atomic<bool> m_finished { false };
 };

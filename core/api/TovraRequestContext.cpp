@@ -13,12 +13,13 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 
-TovraRequestContext::TovraRequestContext(int requestType, int requestId, int firstFollowUpType)
+TovraRequestContext::TovraRequestContext(TovraRequestType requestType, int requestId,
+                                         TovraRequestType firstFollowUpType)
     : QObject(nullptr)
     , requestType(requestType)
     , requestId(requestId)
 {
-    if (firstFollowUpType != 0)
+    if (firstFollowUpType != RequestNone)
         followUpTypes.append(firstFollowUpType);
 }
 
@@ -34,6 +35,7 @@ void TovraRequestContext::emitCompleted() { }
 
 bool TovraRequestContext::processLocal()
 {
+    finish();
     return true;
 }
 
@@ -45,12 +47,6 @@ bool TovraRequestContext::buildRequestJson(QJsonObject &)
 bool TovraRequestContext::parseReplyJson(const QJsonObject &)
 {
     return true;
-}
-
-TovraHttpRequest *TovraRequestContext::jsonBodyMarker()
-{
-    static char marker;
-    return reinterpret_cast<TovraHttpRequest *>(&marker);
 }
 
 QString TovraRequestContext::typeName() const
@@ -71,16 +67,6 @@ void TovraRequestContext::readReply()
     pendingReply = nullptr;
 }
 
-QVariant TovraRequestContext::getArgument(int id) const
-{
-    const auto it = argumentMap.constFind(id);
-    if (it == argumentMap.cend()) {
-        qDebug().noquote() << QStringLiteral("ERROR: Argument does not exist ( id = %1 ).").arg(id);
-        return {};
-    }
-    return it.value();
-}
-
 void TovraRequestContext::markAborted(const QString &reason)
 {
     if (!followUpTypes.isEmpty())
@@ -91,37 +77,59 @@ void TovraRequestContext::markAborted(const QString &reason)
         errorText = reason;
 }
 
-void TovraRequestContext::setPostedTo(TovraTaskService *service)
+void TovraRequestContext::abort(const QString &reason)
+{
+    // An ended run keeps the result its receiver was told.
+    if (isFinished())
+        return;
+    markAborted(reason);
+    finish();
+}
+
+void TovraRequestContext::beginRun(TovraTaskService *service)
 {
     m_postedTo = service;
+    m_finished = false;
+}
+
+void TovraRequestContext::finish()
+{
+    bool expected = false;
+    if (!m_finished.compare_exchange_strong(expected, true))
+        return;
+    // Read before emitting: a receiver may release the context as soon as it hears of it.
+    const bool deleteWhenDone = autoDelete;
+    emit requestFinished(this, result());
+    emitCompleted();
+    if (deleteWhenDone)
+        deleteLater();
 }
 
 void TovraRequestContext::slotProcessDeferredTask()
 {
+    // Ended while it waited (its service went away): the run is over.
+    if (isFinished())
+        return;
     TovraTaskService *service = m_postedTo ? m_postedTo.data() : runtimeTaskService();
     if (!service) {
         // The service is gone (shutdown): the waiting receiver still learns the run ended.
-        const bool deleteWhenDone = autoDelete;
-        markAborted(tr("Task Service not logged in."));
-        emitCompleted();
-        if (deleteWhenDone)
-            deleteLater();
+        abort(tr("Task Service not logged in."));
         return;
     }
     service->postRequest(this, autoDelete, 0);
 }
 
-TovraHttpRequest *TovraRequestContext::makeSessionBody(const QString &url, const QString &secureText,
-                                                       int coreStatus, const QByteArray *blob)
+bool TovraRequestContext::makeSessionBody(const QString &url, const QString &secureText,
+                                          int coreStatus, const QByteArray *blob)
 {
     if (secureText.isEmpty() || coreStatus != 1) {
         status = coreStatus == 1 ? -1 : coreStatus;
-        return nullptr;
+        return false;
     }
     const QString appId = sessionAppId();
     if (appId.isEmpty()) {
         status = -6;
-        return nullptr;
+        return false;
     }
     auto *body = new TovraHttpRequest;
     body->requestUrl = QUrl(url);
@@ -130,7 +138,7 @@ TovraHttpRequest *TovraRequestContext::makeSessionBody(const QString &url, const
     if (blob)
         tovraAddBlobFormPart(body, QStringLiteral("blob"), *blob);
     httpRequest = body;
-    return body;
+    return true;
 }
 
 bool TovraRequestContext::digestReply(int coreStatus, int apiCode)

@@ -337,18 +337,22 @@ void TovraSession::startAppClock(qint64 serverTime, bool keepTime)
     if (made) // the clock queues its own first "starttimer"
         m_appClock = std::make_unique<TovraAppClock>(serverTime, 1, 1000);
     else if (!keepTime)
-        QMetaObject::invokeMethod(m_appClock->worker(), "setcurrenttime", Qt::QueuedConnection,
-                                  Q_ARG(qint64, serverTime));
+        QMetaObject::invokeMethod(
+            m_appClock->worker(),
+            [worker = m_appClock->worker(), serverTime] { worker->setcurrenttime(serverTime); },
+            Qt::QueuedConnection);
     if (!s_keyPairFactory && !TovraKeyPairFactory::keyPairFactory())
         s_keyPairFactory = std::make_unique<TovraKeyPairFactory>();
     if (!made)
-        QMetaObject::invokeMethod(m_appClock->worker(), "starttimer", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_appClock->worker(), &TovraAppClockWorker::starttimer,
+                                  Qt::QueuedConnection);
 }
 
 void TovraSession::stopAppClock()
 {
     if (m_appClock)
-        QMetaObject::invokeMethod(m_appClock->worker(), "stoptimer", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_appClock->worker(), &TovraAppClockWorker::stoptimer,
+                                  Qt::QueuedConnection);
 }
 
 QString TovraSession::loginRequestString(const QString &userId, bool flagA, quint8 flagB,

@@ -10,9 +10,10 @@
 #include <QUrl>
 #include <QWebSocket>
 
-TovraSocketRequestContext::TovraSocketRequestContext(const QString &serverUrl, int requestType,
-                                                     int requestId, const QString &clientVersion)
-    : TovraRequestContext(requestType, requestId, 0)
+TovraSocketRequestContext::TovraSocketRequestContext(const QString &serverUrl,
+                                                     TovraRequestType requestType, int requestId,
+                                                     const QString &clientVersion)
+    : TovraRequestContext(requestType, requestId, RequestNone)
     , socketUrl(socketUrlFor(serverUrl))
     , platformVersion(QByteArrayLiteral("Win"))
     , clientVersion(clientVersion.toLocal8Bit())
@@ -67,9 +68,12 @@ void TovraSocketRequestContext::slotOpenSession()
 {
     if (QThread::currentThread() != thread()) {
         // The socket and its timer belong to the context's thread.
-        QMetaObject::invokeMethod(this, "slotOpenSession", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TovraSocketRequestContext::slotOpenSession,
+                                  Qt::QueuedConnection);
         return;
     }
+    if (isFinished())
+        return;
     if (needsSetup) {
         if (m_webSocket) {
             m_webSocket->disconnect(this);
@@ -143,6 +147,8 @@ void TovraSocketRequestContext::slotDisconnected()
         socketState = Disconnected;
         logState(socketStateName(Disconnected) + QStringLiteral(". Connection attempt failed, ")
                  + closeReason);
+        if (isFinished())
+            return;
         if (retriesRemaining != 0) {
             QTimer::singleShot(retryDelayMs, this, &TovraSocketRequestContext::slotOpenSession);
             return;
@@ -163,6 +169,8 @@ void TovraSocketRequestContext::slotDisconnected()
     socketState = Disconnected;
     logState(socketStateName(Disconnected) + QStringLiteral(". Close Code = %1, ").arg(closeCode)
              + closeReason);
+    if (isFinished())
+        return;
     status = -1;
     errorText = tr("Network error, session disconnected from server.");
     processResponse();

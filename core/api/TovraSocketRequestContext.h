@@ -14,7 +14,9 @@ class QWebSocket;
 // A request made as a short web-socket session: open, wait for binary frames, close. The task
 // worker only asks it to open (queued, so the socket, its timer and every slot live on the
 // context's own thread); the context keeps itself alive, retries a failed connection attempt and
-// reports through processResponse like every context. Its pins are checked like every request's.
+// reports through processResponse like every context (which ends the run with finish()). Once the
+// run has ended, for instance aborted as its service went away, it opens nothing and reports nothing.
+// Its pins are checked like every request's.
 class TovraSocketRequestContext : public TovraRequestContext
 {
     Q_OBJECT
@@ -31,7 +33,7 @@ public:
     static constexpr int kStatusIntervalMs = 10000;
     static constexpr int kRetryDelayMs = 2500;
 
-    TovraSocketRequestContext(const QString &serverUrl, int requestType, int requestId,
+    TovraSocketRequestContext(const QString &serverUrl, TovraRequestType requestType, int requestId,
                               const QString &clientVersion);
     ~TovraSocketRequestContext() override;
 
@@ -41,7 +43,7 @@ public:
     static QString socketUrlFor(const QString &serverUrl);
 
     // The socket request builds no HTTP body.
-    TovraHttpRequest *makeRequest() override { return nullptr; }
+    bool makeRequest() override { return false; }
 
     int socketState = Unknown;
     int statusIntervalMs = kStatusIntervalMs;

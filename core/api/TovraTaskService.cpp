@@ -5,6 +5,7 @@
 #include "core/api/TovraTaskThread.h"
 
 #include <QDebug>
+#include <QMutexLocker>
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -13,6 +14,7 @@ TovraTaskService::TovraTaskService(QObject *parent)
     , m_flags(std::make_shared<TovraTaskFlags>())
 {
     qRegisterMetaType<TovraRequestContext *>("TovraRequestContext*");
+    qRegisterMetaType<TovraRequestResult>("TovraRequestResult");
     qRegisterMetaType<TovraServiceState>("TovraServiceState");
     qRegisterMetaType<TovraJobContext *>("TovraJobContext*");
     setObjectName(QStringLiteral("tovraTaskService"));
@@ -61,6 +63,9 @@ TovraTaskService::~TovraTaskService()
     else
         m_thread.quit();
     m_thread.wait(); // no lock held: the worker's contexts may call any operation meanwhile
+    // Runs still unended (waiting out a delay, or never reached) are aborted now that nobody
+    // else touches them.
+    finishAbandonedRequests();
     qDebug("TASK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
     qDebug("TASK SERVICE: Shutdown.");
     setServiceState(ServiceShutdown);
@@ -76,9 +81,49 @@ bool TovraTaskService::postRequest(TovraRequestContext *context, bool autoDelete
     context->autoDelete = autoDelete;
     if (delay >= 0)
         context->delayMs = delay;
-    context->setPostedTo(this);
+    context->beginRun(this);
+    {
+        QMutexLocker lock(&m_postedMutex);
+        PostedRun &run = m_posted[context];
+        if (!run.context) { // a new run, not a deferred re-post of one
+            run.context = context;
+            // Direct: the run may end on any thread, and the entry must go before the context can.
+            run.finished = connect(context, &TovraRequestContext::requestFinished, this,
+                                   [this](TovraRequestContext *ended) {
+                                       QMutexLocker ended_lock(&m_postedMutex);
+                                       const auto it = m_posted.find(ended);
+                                       if (it == m_posted.end())
+                                           return;
+                                       QObject::disconnect(it->finished);
+                                       m_posted.erase(it);
+                                   },
+                                   Qt::DirectConnection);
+        }
+    }
     emit signalMakeRequest(context);
     return true;
+}
+
+void TovraTaskService::finishAbandonedRequests()
+{
+    QHash<TovraRequestContext *, PostedRun> abandoned;
+    QHash<TovraJobContext *, PostedJob> abandonedJobs;
+    {
+        QMutexLocker lock(&m_postedMutex);
+        abandoned.swap(m_posted);
+        abandonedJobs.swap(m_postedJobs);
+    }
+    const QString reason = tr("Task Service not logged in.");
+    for (const PostedRun &run : qAsConst(abandoned)) {
+        QObject::disconnect(run.finished);
+        if (run.context && !run.context->isFinished())
+            run.context->abort(reason);
+    }
+    for (const PostedJob &posted : qAsConst(abandonedJobs)) {
+        QObject::disconnect(posted.finished);
+        if (posted.job)
+            posted.job->finish(reason);
+    }
 }
 
 bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
@@ -89,6 +134,23 @@ bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
     if (!m_worker)
         return false;
     job->deleteWhenDone = deleteWhenDone;
+    if (job->jobType == TovraJobContext::ProfileJob) { // the only jobs the worker ends
+        QMutexLocker postedLock(&m_postedMutex);
+        PostedJob &posted = m_postedJobs[job];
+        if (!posted.job) {
+            posted.job = job;
+            posted.finished = connect(job, &TovraJobContext::jobFinished, this,
+                                      [this](TovraJobContext *ended) {
+                                          QMutexLocker ended_lock(&m_postedMutex);
+                                          const auto it = m_postedJobs.find(ended);
+                                          if (it == m_postedJobs.end())
+                                              return;
+                                          QObject::disconnect(it->finished);
+                                          m_postedJobs.erase(it);
+                                      },
+                                      Qt::DirectConnection);
+        }
+    }
     emit signalMakeJob(job);
     return true;
 }

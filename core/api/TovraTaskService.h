@@ -2,7 +2,10 @@
 
 #include "core/api/TovraServiceState.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QReadWriteLock>
 #include <QThread>
 
@@ -28,10 +31,11 @@ public:
     ~TovraTaskService() override;
 
     // Sets the context's autoDelete, its delayMs when delay >= 0, and hands it to the worker; false
-    // (the caller keeps the context) once shutdown began.
+    // (the caller keeps the context) once shutdown began. The run ends exactly once: a run the worker
+    // never ended is aborted when the service is destroyed.
     bool postRequest(TovraRequestContext *context, bool autoDelete, int delay);
     // Stores deleteWhenDone in the job and hands it to the worker (profile jobs run there); false
-    // once shutdown began.
+    // once shutdown began. A profile job the worker never ended is finished when the service goes.
     bool postJob(TovraJobContext *job, bool deleteWhenDone);
     // Queued to the worker; false once shutdown began.
     bool login();
@@ -61,6 +65,24 @@ private:
     // The worker's state report, on the service's thread.
     void onWorkerState(TovraServiceState state);
     void setServiceState(TovraServiceState state);
+    // Aborts every posted run and profile job that has not ended (still queued, or waiting out its
+    // delay). Only once the worker's thread has finished: nobody else touches them then.
+    void finishAbandonedRequests();
+
+    struct PostedRun
+    {
+        QPointer<TovraRequestContext> context;
+        QMetaObject::Connection finished;
+    };
+    struct PostedJob
+    {
+        QPointer<TovraJobContext> job;
+        QMetaObject::Connection finished;
+    };
+    // Guards m_posted and m_postedJobs alone; never held across a call into a context or job.
+    QMutex m_postedMutex;
+    QHash<TovraRequestContext *, PostedRun> m_posted;
+    QHash<TovraJobContext *, PostedJob> m_postedJobs;
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     TovraServiceState m_state = ServiceUninitialized;

@@ -1,7 +1,6 @@
 #include "core/api/TovraTaskThread.h"
 
 #include "core/api/TovraCertificatePins.h"
-#include "core/api/TovraCompletionRelay.h"
 #include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraOnlineCheck.h"
@@ -9,12 +8,12 @@
 #include "core/api/TovraRequestTypes.h"
 #include "core/api/TovraServerKeys.h"
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraSocketRequestContext.h"
 #include "core/runtime/PowerFlags.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraEndpoints.h"
 
 #include <QDebug>
-#include <QMetaMethod>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -39,6 +38,12 @@ TovraTaskThread::TypeHandler socketHandler()
 {
     QMutexLocker lock(&s_handlerMutex);
     return s_socketHandler;
+}
+
+// makeRequest succeeded and left something to send.
+bool buildBody(TovraRequestContext *context)
+{
+    return context->makeRequest() && (context->hasJsonBody || context->httpRequest);
 }
 
 QString notLoggedInText()
@@ -73,32 +78,6 @@ TovraTaskHooks TovraTaskThread::hooks()
 {
     QMutexLocker lock(&s_handlerMutex);
     return s_hooks;
-}
-
-void tovraOnCompletion(TovraRequestContext *context, const std::function<void()> &fn)
-{
-    if (!context)
-        return;
-    const QMetaObject *meta = context->metaObject();
-    QMetaMethod completion;
-    for (int i = meta->methodOffset(); i < meta->methodCount() && !completion.isValid(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.name() == "signalRequestCompleted")
-            completion = method;
-    }
-    for (int i = 0; i < meta->methodCount() && !completion.isValid(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.name() == "signalRequestCompleted")
-            completion = method;
-    }
-    if (!completion.isValid())
-        return;
-    auto *relay = new TovraCompletionRelay(fn);
-    relay->moveToThread(context->thread());
-    relay->setParent(context);
-    const int fire = relay->metaObject()->indexOfSlot("fire()");
-    QObject::connect(context, completion, relay, relay->metaObject()->method(fire),
-                     Qt::DirectConnection);
 }
 
 TovraTaskThread::TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags)
@@ -216,8 +195,12 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
     if (context->isSocketRequest) {
         if (TypeHandler open = socketHandler())
             open(this, context);
-        else // the socket lives on the context's own thread: open it there
-            QMetaObject::invokeMethod(context, "slotOpenSession", Qt::QueuedConnection);
+        else if (auto *socket = qobject_cast<TovraSocketRequestContext *>(context))
+            // The socket lives on the context's own thread: open it there.
+            QMetaObject::invokeMethod(socket, &TovraSocketRequestContext::slotOpenSession,
+                                      Qt::QueuedConnection);
+        else
+            preempt(context, tr("Failure to create http request."));
         return;
     }
     // Taken and cleared in one step: a reset asked for while this one runs is not lost.
@@ -232,10 +215,7 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
             preempt(context, notLoggedInText());
             return;
         }
-        const bool deleteWhenDone = context->autoDelete;
         context->processLocal();
-        if (deleteWhenDone)
-            context->deleteLater();
         return;
     }
     if (TypeHandler handler = typeHandler(context->requestType)) {
@@ -243,13 +223,13 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
         return;
     }
     switch (context->requestType) {
-    case 4:
+    case RequestUserLogin:
         dispatchLogin(context);
         return;
-    case 10:
+    case RequestConvoBackup:
         convoBackupGate(context);
         return;
-    case 12:
+    case RequestContactBackup:
         contactBackupGate(context);
         return;
     default:
@@ -265,53 +245,46 @@ void TovraTaskThread::dispatchLogin(TovraRequestContext *context)
         return;
     }
     switch (steps->loginPhase()) {
-    case 1:
+    case TovraLoginPhase::Init:
         switch (steps->nextLoginStep()) {
-        case 2:
+        case TovraLoginStep::MigrateToNewApi:
             qDebug("USER LOGIN (INIT): Posting migrate to 117 request.");
             steps->startMigrationRequest();
             return;
-        case 3:
+        case TovraLoginStep::ChangePasswordRegistration:
             qDebug("USER LOGIN (INIT): Entering change password registration.");
             steps->enterChangePasswordRegistration();
             return;
-        case 5:
+        case TovraLoginStep::Login:
             qDebug("USER LOGIN (INIT): Posting login request.");
             postNetwork(context);
             return;
-        default: {
-            qDebug("USER LOGIN (INIT): Entering error return.");
-            const bool deleteWhenDone = context->autoDelete;
-            context->emitCompleted();
-            if (deleteWhenDone)
-                context->deleteLater();
-            return;
+        case TovraLoginStep::Error:
+            break;
         }
-        }
-    case 3:
+        qDebug("USER LOGIN (INIT): Entering error return.");
+        context->finish();
+        return;
+    case TovraLoginPhase::ChangePasswordRegister:
         qDebug("USER LOGIN (CHANGE PASSWORD REGISTER): Entering change password registration.");
         steps->enterChangePasswordRegistration();
         return;
-    case 4:
+    case TovraLoginPhase::ChangePasswordLogin:
         qDebug("USER LOGIN (CHANGE PASSWORD LOGIN): Posting login request.");
         postNetwork(context);
         return;
-    case 5:
+    case TovraLoginPhase::Login:
         qDebug("USER LOGIN (LOGIN): Posting login request.");
         postNetwork(context);
         return;
-    default:
-        return;
     }
+    // A phase outside the table: the run still ends.
+    preempt(context, tr("Failure to create http request."));
 }
 
 void TovraTaskThread::completeUnsent(TovraRequestContext *context)
 {
-    if (context->autoDelete) {
-        context->deleteLater();
-        return;
-    }
-    context->emitCompleted();
+    context->finish();
 }
 
 void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
@@ -332,23 +305,22 @@ void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
         preempt(context, tr("Failure to create http request."));
         return;
     }
-    validation->setArgument(kBackupArgument, QVariant::fromValue(static_cast<QObject *>(context)));
-    QPointer<TovraTaskThread> self(this);
-    QPointer<TovraRequestContext> guarded(validation);
-    tovraOnCompletion(validation, [self, guarded] {
-        if (self && guarded)
-            self->slotConvoBackupValidation(guarded);
-    });
+    // Runs where the validation ends, on this thread; the backup waits for it.
+    const QPointer<TovraRequestContext> backup(context);
+    connect(validation, &TovraRequestContext::requestFinished, this,
+            [this, backup](TovraRequestContext *finished) {
+                slotConvoBackupValidation(finished, backup.data());
+            },
+            Qt::DirectConnection);
     emit signalConvoBackupValidation(validation);
 }
 
-void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation)
+void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation,
+                                                TovraRequestContext *backup)
 {
     if (!validation)
         return;
-    auto *backup = qobject_cast<TovraRequestContext *>(
-        validation->getArgument(kBackupArgument).value<QObject *>());
-    validation->argumentMap.remove(kBackupArgument);
+    validation->disconnect(this);
     const int api = validation->apiStatus;
     const int coreStatus = validation->status;
     const QString text = validation->errorText;
@@ -420,7 +392,7 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
         context->requestId = ++m_jobRequestCounter;
         context->autoDelete = true;
         context->parentJob = job;
-        if (!context->makeRequest()) {
+        if (!buildBody(context)) {
             qDebug("GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
             if (context->httpRequest && !context->httpRequest->parent())
                 delete context->httpRequest;
@@ -449,7 +421,7 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
     }
     const bool online = isOnline();
     if (m_state == WorkerLoggedIn && online && m_managerA) {
-        if (!context->makeRequest()) {
+        if (!buildBody(context)) {
             qDebug().noquote() << context->typeName() + QStringLiteral(": Could not create http request.");
             preempt(context, tr("Failure to create http request."));
             return;
@@ -483,7 +455,7 @@ void TovraTaskThread::sendThrough(QNetworkAccessManager *manager, TovraRequestCo
     // The pins may have changed since the last request: take the current default each time.
     QNetworkReply *reply = nullptr;
     TovraHttpRequest *body = context->httpRequest;
-    if (body) {
+    if (!context->hasJsonBody) {
         m_multipartRequest.setOriginatingObject(context);
         m_multipartRequest.setUrl(body->requestUrl);
         m_multipartRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
@@ -531,12 +503,7 @@ void TovraTaskThread::abortRequest(TovraRequestContext *context, const QString &
         delete context->httpRequest;
         context->httpRequest = nullptr;
     }
-    context->markAborted(reason);
-    // Read before emitting: the receiver may release the context as soon as it hears of it.
-    const bool deleteWhenDone = context->autoDelete;
-    context->emitCompleted();
-    if (deleteWhenDone)
-        context->deleteLater();
+    context->abort(reason);
 }
 
 void TovraTaskThread::checkPins(QNetworkReply *reply)
@@ -598,11 +565,8 @@ void TovraTaskThread::slotTaskResponse(QNetworkReply *reply)
     if (error == QNetworkReply::NoError) {
         context->readReply();
         releaseReply(reply, context);
-        const bool deleteWhenDone = context->autoDelete;
         context->processResponse();
         emit signalNetworkStatus(true);
-        if (deleteWhenDone)
-            context->deleteLater();
         return;
     }
     if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {

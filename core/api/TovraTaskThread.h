@@ -40,24 +40,34 @@ struct TovraTaskHooks
     std::function<bool()> contactBackupPending;
 };
 
-// The steps of a sign-in request (type 4) that the worker drives by the context's phase: 1 init,
-// 3 change-password registration, 4 change-password login, 5 login.
+// The phase a sign-in request (RequestUserLogin) is in when the worker runs it.
+enum class TovraLoginPhase : int {
+    Init = 1,
+    ChangePasswordRegister = 3,
+    ChangePasswordLogin = 4,
+    Login = 5,
+};
+
+// What a sign-in request in its init phase does next.
+enum class TovraLoginStep : int {
+    Error = 0,
+    MigrateToNewApi = 2,
+    ChangePasswordRegistration = 3,
+    Login = 5,
+};
+
+// The steps of a sign-in request that the worker drives by the context's phase.
 class TovraLoginSteps
 {
 public:
-    virtual int loginPhase() const = 0;
-    // 2 migrate to the new server API, 3 change-password registration, 5 login, other = error.
-    virtual int nextLoginStep() = 0;
+    virtual TovraLoginPhase loginPhase() const = 0;
+    virtual TovraLoginStep nextLoginStep() = 0;
     virtual void startMigrationRequest() = 0;
     virtual void enterChangePasswordRegistration() = 0;
 
 protected:
     ~TovraLoginSteps() = default;
 };
-
-// Connects a context's completion signal (whatever its class) to fn, called where the signal is
-// emitted. The connection ends with the context.
-void tovraOnCompletion(TovraRequestContext *context, const std::function<void()> &fn);
 
 // The flags other threads set for the worker without calling into it: the service and the worker
 // share one instance, so a setter never needs the worker alive or any lock. Any thread.
@@ -72,8 +82,9 @@ struct TovraTaskFlags
 // The task service's worker. Lives on the service's thread; every slot and operation runs there and
 // is reached only through queued signals. It reports to its service only by queued signal
 // (signalServiceState) and never calls into it; it holds no lock while it calls a context. Every
-// context it receives completes exactly once: through its processResponse, its processLocal, or an
-// abort that calls emitCompleted (also at logout, reset and when the worker is destroyed).
+// context it receives ends its run exactly once in the context's finish(): through its
+// processResponse, its processLocal, or an abort (also at logout, reset and when the worker is
+// destroyed).
 class TovraTaskThread : public QObject
 {
     Q_OBJECT
@@ -89,8 +100,6 @@ public:
     static void registerSocketHandler(TypeHandler handler);
     static void setHooks(const TovraTaskHooks &hooks);
     static TovraTaskHooks hooks();
-    // Argument id under which a backup validation carries its conversation backup.
-    static constexpr int kBackupArgument = 29;
 
     // flags is shared with the service, which sets them from any thread.
     explicit TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags);
@@ -119,7 +128,9 @@ public slots: // worker thread, reached by queued signals
     void slotLogout();
     void slotMakeRequest(TovraRequestContext *context);
     void slotMakeJob(TovraJobContext *job);
-    void slotConvoBackupValidation(TovraRequestContext *validation);
+    // The validation a conversation backup waited for has ended: the backup goes out or ends with
+    // the validation's failure.
+    void slotConvoBackupValidation(TovraRequestContext *validation, TovraRequestContext *backup);
     void slotSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     void slotTaskResponse(QNetworkReply *reply);
 

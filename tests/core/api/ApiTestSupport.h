@@ -2,6 +2,7 @@
 
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraRequestContext.h"
+#include "core/api/TovraSocketRequestContext.h"
 #include "core/api/TovraTaskService.h"
 #include "core/api/TovraTaskThread.h"
 
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <utility>
 
 // A request context for the tests: builds the body it is told to, records on which thread its
 // operations ran and how often it completed.
@@ -21,7 +23,7 @@ public:
     enum class Body { Multipart, Get, Json, None };
 
     explicit TestRequestContext(int type = 19, int id = 0, int followUp = 0)
-        : TovraRequestContext(type, id, followUp)
+        : TovraRequestContext(TovraRequestType(type), id, TovraRequestType(followUp))
     {
     }
 
@@ -32,16 +34,17 @@ public:
         return preconditionsOk;
     }
 
-    TovraHttpRequest *makeRequest() override
+    bool makeRequest() override
     {
         ++makeCalls;
         switch (body) {
         case Body::None:
-            return nullptr;
+            return false;
         case Body::Json:
             jsonUrl = QUrl(url);
             jsonBody = jsonPayload;
-            return jsonBodyMarker();
+            hasJsonBody = true;
+            return true;
         case Body::Multipart:
         case Body::Get:
             break;
@@ -54,21 +57,25 @@ public:
         if (!blob.isNull())
             tovraAddBlobFormPart(httpRequest, QStringLiteral("blob"), blob);
         lastBody = httpRequest;
-        return httpRequest;
+        return true;
     }
 
     bool processResponse() override
     {
         workerThread = QThread::currentThread();
         ++processed;
-        emit signalRequestCompleted(this);
+        m_ranToEnd = true;
+        finish();
         return true;
     }
 
+    // Called by finish() once per run; a run that did not end in processResponse or processLocal
+    // was aborted (or ended unsent).
     void emitCompleted() override
     {
         workerThread = QThread::currentThread();
-        ++aborted;
+        if (!std::exchange(m_ranToEnd, false))
+            ++aborted;
         emit signalRequestCompleted(this);
     }
 
@@ -76,7 +83,8 @@ public:
     {
         workerThread = QThread::currentThread();
         ++local;
-        emit signalRequestCompleted(this);
+        m_ranToEnd = true;
+        finish();
         return true;
     }
 
@@ -96,6 +104,61 @@ public:
 
 signals:
     void signalRequestCompleted(TestRequestContext *context);
+
+private:
+    bool m_ranToEnd = false;
+};
+
+// A socket request for the tests: its own handshake header, and an answer that completes it.
+class TestSocketContext : public TovraSocketRequestContext
+{
+    Q_OBJECT
+public:
+    explicit TestSocketContext(const QString &url)
+        : TovraSocketRequestContext(url, RequestNewDevice, 3, QStringLiteral("4.3.9"))
+    {
+    }
+
+    bool processResponse() override
+    {
+        finish();
+        return true;
+    }
+    void emitCompleted() override
+    {
+        ++completions;
+        emit signalRequestCompleted(this);
+    }
+
+    void slotReceivedMsg(const QByteArray &data) override
+    {
+        markActivity();
+        frames.append(data);
+        if (completeOnFrame) {
+            socketState = SessionClosed;
+            processResponse();
+        }
+    }
+
+    // Simulates a session protocol that is open once connected.
+    void openSessionProtocol() { socketState = SessionOpened; }
+
+    int completions = 0;
+    int opens = 0;
+    bool completeOnFrame = true;
+    QList<QByteArray> frames;
+
+signals:
+    void signalRequestCompleted(TestSocketContext *context);
+
+protected:
+    void prepareHandshakeHeaders() override
+    {
+        ++opens;
+        handshakeRequest.setRawHeader("tovra-transaction-id", "tx-1");
+    }
+    void clearHandshakeHeaders() override { handshakeRequest.setRawHeader("tovra-transaction-id", ""); }
+    bool checkHandshakeHeaders() override { return !handshakeRequest.rawHeader("tovra-transaction-id").isEmpty(); }
 };
 
 // Counts a context's completions the way a real receiver gets them: queued to this thread.

@@ -208,10 +208,10 @@ public:
         : TestRequestContext(4)
     {
     }
-    int loginPhase() const override { return phase; }
-    int nextLoginStep() override { return step; }
-    void startMigrationRequest() override { ++migrations; emitCompleted(); }
-    void enterChangePasswordRegistration() override { ++registrations; emitCompleted(); }
+    TovraLoginPhase loginPhase() const override { return TovraLoginPhase(phase); }
+    TovraLoginStep nextLoginStep() override { return TovraLoginStep(step); }
+    void startMigrationRequest() override { ++migrations; finish(); }
+    void enterChangePasswordRegistration() override { ++registrations; finish(); }
     int phase = 1;
     int step = 5;
     int migrations = 0;

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-// The request-context base: names, abort bookkeeping, arguments, and the session-bytes operations.
+// The request-context base: names, abort bookkeeping, completion, and the session-bytes operations.
 class tst_TovraRequestContext : public QObject
 {
     Q_OBJECT
@@ -18,7 +18,6 @@ private slots:
     void followUpFromConstructor();
     void markAborted_data();
     void markAborted();
-    void missingArgumentIsInvalid();
     void answersTypeQueryForServerApi();
     void sessionBytesReportTheirStatus_data();
     void sessionBytesReportTheirStatus();
@@ -96,7 +95,7 @@ void tst_TovraRequestContext::followUpFromConstructor()
     QVERIFY(none.errorText.isNull());
     QVERIFY(!none.parent());
     const TestRequestContext one(6, 0, 1);
-    QCOMPARE(one.followUpTypes, QList<int> { 1 });
+    QCOMPARE(one.followUpTypes, QList<TovraRequestType> { RequestMessageSend });
 }
 
 void tst_TovraRequestContext::markAborted_data()
@@ -123,24 +122,16 @@ void tst_TovraRequestContext::markAborted()
     QFETCH(int, expectedApiStatus);
     QFETCH(QString, expectedText);
     TestRequestContext context(6);
-    context.followUpTypes = followUps;
+    for (int type : followUps)
+        context.followUpTypes.append(TovraRequestType(type));
     context.apiStatus = apiStatus;
     context.errorText = errorText;
     context.markAborted(QStringLiteral("why"));
-    QCOMPARE(context.requestType, expectedType);
+    QCOMPARE(int(context.requestType), expectedType);
     QVERIFY(context.followUpTypes.isEmpty());
     QCOMPARE(context.apiStatus, expectedApiStatus);
     QCOMPARE(context.errorText, expectedText);
     QVERIFY(!context.errorText.isNull());
-}
-
-void tst_TovraRequestContext::missingArgumentIsInvalid()
-{
-    TestRequestContext context;
-    QTest::ignoreMessage(QtDebugMsg, "ERROR: Argument does not exist ( id = 29 ).");
-    QVERIFY(!context.getArgument(29).isValid());
-    context.setArgument(29, 5);
-    QCOMPARE(context.getArgument(29).toInt(), 5);
 }
 
 void tst_TovraRequestContext::answersTypeQueryForServerApi()

@@ -40,12 +40,12 @@ class CoreRequestContext : public TovraRequestContext
     Q_OBJECT
 public:
     CoreRequestContext(int type, TovraEndpoint endpoint)
-        : TovraRequestContext(type, 0, 0)
+        : TovraRequestContext(TovraRequestType(type), 0, RequestNone)
         , m_endpoint(endpoint)
     {
     }
 
-    TovraHttpRequest *makeRequest() override
+    bool makeRequest() override
     {
         int status = 0;
         const QString text = buildText(&status);
@@ -58,8 +58,7 @@ public:
         int api = 0;
         readReply(replyBody, &status, &api);
         digestReply(status, api);
-        ++completions;
-        emit signalRequestCompleted(this);
+        finish();
         return succeeded();
     }
 

@@ -3,7 +3,6 @@
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraOnlineCheck.h"
-#include "core/api/TovraSocketRequestContext.h"
 #include "support/LoopbackWebSocketServer.h"
 
 #include <QSignalSpy>
@@ -12,59 +11,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// A socket request for the tests: its own handshake header, and an answer that completes it.
-class TestSocketContext : public TovraSocketRequestContext
-{
-    Q_OBJECT
-public:
-    explicit TestSocketContext(const QString &url)
-        : TovraSocketRequestContext(url, 57, 3, QStringLiteral("4.3.9"))
-    {
-    }
-
-    bool processResponse() override
-    {
-        ++completions;
-        emit signalRequestCompleted(this);
-        return true;
-    }
-    void emitCompleted() override
-    {
-        ++completions;
-        emit signalRequestCompleted(this);
-    }
-
-    void slotReceivedMsg(const QByteArray &data) override
-    {
-        markActivity();
-        frames.append(data);
-        if (completeOnFrame) {
-            socketState = SessionClosed;
-            processResponse();
-        }
-    }
-
-    // Simulates a session protocol that is open once connected.
-    void openSessionProtocol() { socketState = SessionOpened; }
-
-    int completions = 0;
-    int opens = 0;
-    bool completeOnFrame = true;
-    QList<QByteArray> frames;
-
-signals:
-    void signalRequestCompleted(TestSocketContext *context);
-
-protected:
-    void prepareHandshakeHeaders() override
-    {
-        ++opens;
-        handshakeRequest.setRawHeader("tovra-transaction-id", "tx-1");
-    }
-    void clearHandshakeHeaders() override { handshakeRequest.setRawHeader("tovra-transaction-id", ""); }
-    bool checkHandshakeHeaders() override { return !handshakeRequest.rawHeader("tovra-transaction-id").isEmpty(); }
-};
 
 class tst_TovraSocketRequestContext : public QObject
 {

@@ -296,7 +296,7 @@ void tst_TovraTaskService::abortMovesToFollowUpTypeAndKeepsCodes()
     chained->apiStatus = 3;
     chained->errorText = QStringLiteral(""); // empty, not null: kept
     QVERIFY(runToCompletion(chained.get()));
-    QCOMPARE(chained->requestType, int(RequestMessageSend));
+    QCOMPARE(chained->requestType, RequestMessageSend);
     QVERIFY(chained->followUpTypes.isEmpty());
     QCOMPARE(chained->apiStatus, 3);
     QVERIFY(!chained->errorText.isNull());
