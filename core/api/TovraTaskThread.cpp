@@ -1,5 +1,6 @@
 #include "core/api/TovraTaskThread.h"
 
+#include "core/api/TovraApiHost.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraCompletionRelay.h"
 #include "core/api/TovraProfileJobContext.h"
@@ -30,7 +31,6 @@ namespace {
 QMutex s_handlerMutex;
 QHash<int, TovraTaskThread::TypeHandler> s_typeHandlers;
 TovraTaskThread::TypeHandler s_socketHandler = nullptr;
-TovraTaskHooks s_hooks;
 
 TovraTaskThread::TypeHandler typeHandler(int type)
 {
@@ -64,18 +64,6 @@ void TovraTaskThread::registerSocketHandler(TypeHandler handler)
 {
     QMutexLocker lock(&s_handlerMutex);
     s_socketHandler = handler;
-}
-
-void TovraTaskThread::setHooks(const TovraTaskHooks &hooks)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    s_hooks = hooks;
-}
-
-TovraTaskHooks TovraTaskThread::hooks()
-{
-    QMutexLocker lock(&s_handlerMutex);
-    return s_hooks;
 }
 
 void tovraOnCompletion(TovraRequestContext *context, const std::function<void()> &fn)
@@ -337,14 +325,14 @@ void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
         completeUnsent(context);
         return;
     }
-    const TovraTaskHooks h = hooks();
+    TovraApiHost *host = apiHost();
     const QList<TovraCore::TovraUser *> users =
-        h.usersNeedingValidation ? h.usersNeedingValidation() : QList<TovraCore::TovraUser *>();
+        host ? host->usersNeedingValidation() : QList<TovraCore::TovraUser *>();
     if (users.isEmpty()) {
         postNetwork(context);
         return;
     }
-    TovraRequestContext *validation = h.makeBackupValidation ? h.makeBackupValidation(users) : nullptr;
+    TovraRequestContext *validation = host->makeBackupValidation(users);
     if (!validation) {
         preempt(context, tr("Failure to create http request."));
         return;
@@ -387,8 +375,8 @@ void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation)
 
 void TovraTaskThread::contactBackupGate(TovraRequestContext *context)
 {
-    const TovraTaskHooks h = hooks();
-    if (h.contactBackupPending && h.contactBackupPending() && !m_holdContactBackup)
+    TovraApiHost *host = apiHost();
+    if (host && host->contactBackupPending() && !m_holdContactBackup)
         postNetwork(context);
     else
         completeUnsent(context);
@@ -425,12 +413,12 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
         job->finish(tr("No qualifying users to refresh."));
         return;
     }
-    const TovraTaskHooks h = hooks();
+    TovraApiHost *host = apiHost();
     QNetworkAccessManager *const managers[] = { m_managerA, m_managerB, m_managerC };
     int turn = 0;
     int sent = 0;
     for (TovraCore::TovraUser *user : job->users()) {
-        TovraRequestContext *context = h.makeProfileRequest ? h.makeProfileRequest(user, job) : nullptr;
+        TovraRequestContext *context = host ? host->makeProfileRequest(user, job) : nullptr;
         if (!context) {
             qDebug("GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
             continue;

@@ -25,21 +25,6 @@ namespace TovraCore {
 class TovraUser;
 }
 
-// What the worker needs of the data model and of request classes defined in later layers, set
-// once on the GUI thread before the service starts. An empty hook means the piece is not there.
-struct TovraTaskHooks
-{
-    // The profile request (type 9) of a job for one user; null when it cannot be made.
-    std::function<TovraRequestContext *(TovraCore::TovraUser *user, TovraProfileJobContext *job)>
-        makeProfileRequest;
-    // The users whose keys must be validated before a conversation backup.
-    std::function<QList<TovraCore::TovraUser *>()> usersNeedingValidation;
-    // The user validation (type 6) for those users; null when it cannot be made.
-    std::function<TovraRequestContext *(const QList<TovraCore::TovraUser *> &users)> makeBackupValidation;
-    // The contact manager has a contact backup pending.
-    std::function<bool()> contactBackupPending;
-};
-
 // The steps of a sign-in request (type 4) that the worker drives by the context's phase: 1 init,
 // 3 change-password registration, 4 change-password login, 5 login.
 class TovraLoginSteps
@@ -75,8 +60,6 @@ public:
     static void registerTypeHandler(int requestType, TypeHandler handler);
     // Opens the web-socket session of a socket request context.
     static void registerSocketHandler(TypeHandler handler);
-    static void setHooks(const TovraTaskHooks &hooks);
-    static TovraTaskHooks hooks();
     // Argument id under which a backup validation carries its conversation backup.
     static constexpr int kBackupArgument = 29;
 

@@ -1,7 +1,7 @@
 #include "core/model/TovraKeyPair.h"
 
 #include "core/model/TovraAccount.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/runtime/TovraTime.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
@@ -24,26 +24,9 @@ namespace K = TovraSchema::KeyPair;
 
 std::atomic<bool> s_fallbackKeyNeeded { false };
 
-QMutex &providerMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::function<TovraAccount *()> &providerSlot()
-{
-    static std::function<TovraAccount *()> provider;
-    return provider;
-}
-
 TovraAccount *currentAccount()
 {
-    std::function<TovraAccount *()> provider;
-    {
-        QMutexLocker locker(&providerMutex());
-        provider = providerSlot();
-    }
-    return provider ? provider() : nullptr;
+    return TovraModel::account();
 }
 
 QString allColumns()
@@ -292,10 +275,5 @@ void TovraKeyPair::setFallbackKeyNeeded(bool needed)
     s_fallbackKeyNeeded = needed;
 }
 
-void TovraKeyPair::setAccountProvider(std::function<TovraAccount *()> provider)
-{
-    QMutexLocker locker(&providerMutex());
-    providerSlot() = std::move(provider);
-}
 
 } // namespace TovraCore

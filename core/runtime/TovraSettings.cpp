@@ -1,6 +1,7 @@
 #include "core/runtime/TovraSettings.h"
 
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "core/runtime/TovraRuntimeHost.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -30,6 +31,12 @@ void wipe(QString &secret)
     secret.clear();
 }
 
+TovraSettingsSources *settingsSources()
+{
+    TovraRuntimeHost *host = runtimeHost();
+    return host ? host->settingsSources() : nullptr;
+}
+
 } // namespace
 
 // main() names the application "TovraLumo"; the store is filed under that name as organisation.
@@ -45,11 +52,6 @@ TovraSettings::~TovraSettings()
     wipe(m_cachedDatabaseKey);
 }
 
-void TovraSettings::setSources(TovraSettingsSources sources)
-{
-    m_sources = std::move(sources);
-}
-
 void TovraSettings::initialize(TovraAppContext *appContext)
 {
     setValue(kChangePwEnabled, true);
@@ -60,20 +62,21 @@ void TovraSettings::initialize(TovraAppContext *appContext)
                                         QStandardPaths::LocateDirectory));
     }
 
-    if (m_sources.watchAlwaysReauthenticate)
-        m_sources.watchAlwaysReauthenticate(this, [this] { onAlwaysReauthenticateChanged(); });
+    TovraSettingsSources *sources = settingsSources();
+    if (sources)
+        sources->watchAlwaysReauthenticate(this, [this] { onAlwaysReauthenticateChanged(); });
 
-    const bool twoFactor = m_sources.is2FAEnabled && m_sources.is2FAEnabled();
+    const bool twoFactor = sources && sources->is2FAEnabled();
     if (policyAlwaysReauthenticate() || twoFactor) {
         setAutoLogin(false);
     } else if (appContext) {
         if (autoLogin()) {
-            if (m_sources.readRememberedPassword)
-                m_password = m_sources.readRememberedPassword();
-            if (m_sources.databaseKeyFromCache)
-                m_cachedDatabaseKey = m_sources.databaseKeyFromCache();
-        } else if (m_sources.removeRememberedPassword) {
-            m_sources.removeRememberedPassword();
+            if (sources) {
+                m_password = sources->readRememberedPassword();
+                m_cachedDatabaseKey = sources->databaseKeyFromCache();
+            }
+        } else if (sources) {
+            sources->removeRememberedPassword();
         }
     }
 
@@ -89,7 +92,8 @@ void TovraSettings::onAlwaysReauthenticateChanged()
 
 bool TovraSettings::policyAlwaysReauthenticate() const
 {
-    return m_sources.alwaysReauthenticate && m_sources.alwaysReauthenticate();
+    TovraSettingsSources *sources = settingsSources();
+    return sources && sources->alwaysReauthenticate();
 }
 
 void TovraSettings::writeValue(const QString &key, const QVariant &value)

@@ -2,7 +2,7 @@
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
-#include "core/store/TovraStoreSession.h"
+#include "core/store/TovraStoreHost.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -136,8 +136,8 @@ void TovraLocalData::cleanDataFolder()
 
 void TovraLocalData::wipeLocalDatabase()
 {
-    const TovraStoreSession session = storeSession();
-    if (session.sessionActive && session.sessionActive() && session.closeSession)
-        session.closeSession();
+    TovraStoreHost *host = storeHost();
+    if (host && host->sessionActive())
+        host->closeSession();
     TovraDBAdapter::dropDatabase();
 }
