@@ -292,6 +292,16 @@ bool TovraProgramApiHost::contactBackupPending()
     return manager && manager->backupPending();
 }
 
+bool TovraProgramApiHost::handleRequest(TovraTaskThread *, TovraRequestContext *)
+{
+    return false; // no request layer defines special handling yet
+}
+
+bool TovraProgramApiHost::openSocketSession(TovraTaskThread *, TovraRequestContext *)
+{
+    return false;
+}
+
 bool TovraProgramApiHost::hasActiveSession()
 {
     return TovraSession::hasActiveContext();

@@ -57,6 +57,8 @@ public:
     QList<TovraCore::TovraUser *> usersNeedingValidation() override;
     TovraRequestContext *makeBackupValidation(const QList<TovraCore::TovraUser *> &users) override;
     bool contactBackupPending() override;
+    bool handleRequest(TovraTaskThread *worker, TovraRequestContext *context) override;
+    bool openSocketSession(TovraTaskThread *worker, TovraRequestContext *context) override;
     bool hasActiveSession() override;
     bool encryptServerSessionBytes(const QByteArray &plain, QByteArray *cipher) override;
     bool decryptServerSessionBytes(const QByteArray &cipher, QByteArray *plain) override;

@@ -8,6 +8,7 @@ class QNetworkConfigurationManager;
 class QObject;
 class TovraProfileJobContext;
 class TovraRequestContext;
+class TovraTaskThread;
 namespace TovraCore {
 class TovraUser;
 }
@@ -34,6 +35,14 @@ public:
     virtual TovraRequestContext *makeBackupValidation(const QList<TovraCore::TovraUser *> &users) = 0;
     // The contact manager has a contact backup pending.
     virtual bool contactBackupPending() = 0;
+    // Special handling of one request type (login phases, registration stages, backup gates) by the
+    // layer that defines the context, on the worker thread in place of the plain send; false leaves
+    // the context to the worker.
+    virtual bool handleRequest(TovraTaskThread *worker, TovraRequestContext *context) = 0;
+    // Opens the web-socket session of a socket request context on the worker; false leaves it to
+    // the context's own thread.
+    virtual bool openSocketSession(TovraTaskThread *worker, TovraRequestContext *context) = 0;
+
     // The signed-in session's core-library context.
     // True while a core-library session context is active.
     virtual bool hasActiveSession() = 0;

@@ -28,43 +28,12 @@
 
 namespace {
 
-QMutex s_handlerMutex;
-QHash<int, TovraTaskThread::TypeHandler> s_typeHandlers;
-TovraTaskThread::TypeHandler s_socketHandler = nullptr;
-
-TovraTaskThread::TypeHandler typeHandler(int type)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    return s_typeHandlers.value(type, nullptr);
-}
-
-TovraTaskThread::TypeHandler socketHandler()
-{
-    QMutexLocker lock(&s_handlerMutex);
-    return s_socketHandler;
-}
-
 QString notLoggedInText()
 {
     return TovraTaskThread::tr("Task Service not logged in.");
 }
 
 } // namespace
-
-void TovraTaskThread::registerTypeHandler(int requestType, TypeHandler handler)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    if (handler)
-        s_typeHandlers.insert(requestType, handler);
-    else
-        s_typeHandlers.remove(requestType);
-}
-
-void TovraTaskThread::registerSocketHandler(TypeHandler handler)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    s_socketHandler = handler;
-}
 
 void tovraOnCompletion(TovraRequestContext *context, const std::function<void()> &fn)
 {
@@ -219,9 +188,8 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
         return;
     }
     if (context->isSocketRequest) {
-        if (TypeHandler open = socketHandler())
-            open(this, context);
-        else // the socket lives on the context's own thread: open it there
+        TovraApiHost *host = apiHost();
+        if (!host || !host->openSocketSession(this, context)) // else on the context's own thread
             QMetaObject::invokeMethod(context, "slotOpenSession", Qt::QueuedConnection);
         return;
     }
@@ -243,9 +211,9 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
             context->deleteLater();
         return;
     }
-    if (TypeHandler handler = typeHandler(context->requestType)) {
-        handler(this, context);
-        return;
+    if (TovraApiHost *host = apiHost()) {
+        if (host->handleRequest(this, context))
+            return;
     }
     switch (context->requestType) {
     case 4:

@@ -53,13 +53,6 @@ class TovraTaskThread : public QObject
 public:
     enum WorkerState { WorkerUninitialized = 0, WorkerLoggedIn = 1, WorkerLoggedOut = 2 };
 
-    // Special handling of one request type (login phases, registration stages, backup gates),
-    // registered by the library that defines the context, on the GUI thread before the service
-    // starts. Runs on the worker thread in place of the plain send.
-    using TypeHandler = void (*)(TovraTaskThread *worker, TovraRequestContext *context);
-    static void registerTypeHandler(int requestType, TypeHandler handler);
-    // Opens the web-socket session of a socket request context.
-    static void registerSocketHandler(TypeHandler handler);
     // Argument id under which a backup validation carries its conversation backup.
     static constexpr int kBackupArgument = 29;
 

@@ -73,6 +73,10 @@ public:
     TOVRA_TEST_ANSWER(TovraRequestContext *, makeBackupValidation, (const QList<TovraCore::TovraUser *> &users),
                       (users))
     TOVRA_TEST_ANSWER(bool, contactBackupPending, (), ())
+    TOVRA_TEST_ANSWER(bool, handleRequest, (TovraTaskThread * worker, TovraRequestContext *context),
+                      (worker, context))
+    TOVRA_TEST_ANSWER(bool, openSocketSession, (TovraTaskThread * worker, TovraRequestContext *context),
+                      (worker, context))
     TOVRA_TEST_ANSWER(bool, hasActiveSession, (), ())
     TOVRA_TEST_ANSWER(bool, encryptServerSessionBytes, (const QByteArray &plain, QByteArray *cipher), (plain, cipher))
     TOVRA_TEST_ANSWER(bool, decryptServerSessionBytes, (const QByteArray &cipher, QByteArray *plain), (cipher, plain))
