@@ -3,10 +3,11 @@
 #include "app/StartupSteps.h"
 #include "app/TovraApplication.h"
 #include "app/UnixSignalQuitter.h"
+#include "app/wiring/TovraWiring.h"
 #include "core/runtime/ProfileClock.h"
 #include "core/runtime/TovraMessageSink.h"
 #include "core/runtime/TovraRuntime.h"
-#include "core/store/TovraCoreStoreBindings.h"
+#include "core/store/TovraSqlCipherDriver.h"
 #include "proto/WireCodec.h"
 
 #include <QIcon>
@@ -24,9 +25,13 @@ int main(int argc, char *argv[])
     if (!disableCoreDumps())
         std::fputs("TovraLumo: core files could not be turned off\n", stderr);
     installEmptyMessageHandler();
-    // Before anything can open the database: our SQLCipher driver and the store's core-library calls.
+    // Before anything can open the database or start the runtime: our SQLCipher driver and the
+    // hosts of the lower libraries. A missing host is a wiring fault, not a session-less start.
     const SqlDriverRegistration sqlDriver;
-    installCoreStoreBindings();
+    installHosts();
+    QString wiringError;
+    if (!verifyHosts(&wiringError))
+        qFatal("%s", qPrintable(wiringError));
     registerStartupQmlTypes();
     // Resources compiled into the static library must be registered by the program.
     Q_INIT_RESOURCE(tovra);

@@ -1,25 +1,22 @@
 #include "core/api/TovraOnlineCheck.h"
 
-#include <QMutex>
+#include "core/api/TovraApiHost.h"
+
 #include <QNetworkConfigurationManager>
-
-namespace {
-
-QMutex s_mutex;
-std::function<bool()> s_override;
-
-} // namespace
 
 // The bearer classes are deprecated in 5.15 but are the only source of the answer in Qt 5.
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
+
 bool tovraNetworkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent)
 {
-    {
-        QMutexLocker lock(&s_mutex);
-        if (s_override)
-            return s_override();
-    }
+    if (TovraApiHost *host = apiHost())
+        return host->networkIsOnline(manager, parent);
+    return tovraBearerIsOnline(manager, parent);
+}
+
+bool tovraBearerIsOnline(QNetworkConfigurationManager *&manager, QObject *parent)
+{
     if (!manager)
         manager = new QNetworkConfigurationManager(parent);
     if (manager->allConfigurations().isEmpty())
@@ -27,9 +24,3 @@ bool tovraNetworkIsOnline(QNetworkConfigurationManager *&manager, QObject *paren
     return manager->isOnline();
 }
 QT_WARNING_POP
-
-void setTovraNetworkOnlineCheck(std::function<bool()> check)
-{
-    QMutexLocker lock(&s_mutex);
-    s_override = std::move(check);
-}

@@ -1,37 +1,22 @@
 #include "core/api/TovraServerAPI.h"
 
-#include "core/api/TovraSessionBridge.h"
-
-#include <QMutex>
+#include "core/api/TovraApiHost.h"
 
 namespace {
 
-QMutex s_bridgeMutex;
-TovraSessionBridge s_bridge;
-
-bool sessionActive(const TovraSessionBridge &bridge)
+// The host when a session is active, else null.
+TovraApiHost *sessionHost()
 {
-    return bridge.hasActiveSession && bridge.hasActiveSession();
+    TovraApiHost *host = apiHost();
+    return host && host->hasActiveSession() ? host : nullptr;
 }
 
 } // namespace
 
-TovraSessionBridge tovraSessionBridge()
-{
-    QMutexLocker lock(&s_bridgeMutex);
-    return s_bridge;
-}
-
-void setTovraSessionBridge(const TovraSessionBridge &bridge)
-{
-    QMutexLocker lock(&s_bridgeMutex);
-    s_bridge = bridge;
-}
-
 QString TovraServerAPI::encryptSessionBytes(const QString &text)
 {
-    const TovraSessionBridge bridge = tovraSessionBridge();
-    if (!sessionActive(bridge) || !bridge.encryptServerSessionBytes) {
+    TovraApiHost *host = sessionHost();
+    if (!host) {
         cryptoStatus = 3;
         return {};
     }
@@ -40,7 +25,7 @@ QString TovraServerAPI::encryptSessionBytes(const QString &text)
         return {};
     }
     QByteArray cipher;
-    if (!bridge.encryptServerSessionBytes(text.toUtf8(), &cipher) || cipher.isEmpty()) {
+    if (!host->encryptServerSessionBytes(text.toUtf8(), &cipher) || cipher.isEmpty()) {
         cryptoStatus = 1;
         return {};
     }
@@ -50,8 +35,8 @@ QString TovraServerAPI::encryptSessionBytes(const QString &text)
 
 QString TovraServerAPI::decryptSessionBytes(const QByteArray &bytes)
 {
-    const TovraSessionBridge bridge = tovraSessionBridge();
-    if (!sessionActive(bridge) || !bridge.decryptServerSessionBytes) {
+    TovraApiHost *host = sessionHost();
+    if (!host) {
         cryptoStatus = 3;
         return {};
     }
@@ -60,7 +45,7 @@ QString TovraServerAPI::decryptSessionBytes(const QByteArray &bytes)
         return {};
     }
     QByteArray plain;
-    if (!bridge.decryptServerSessionBytes(bytes, &plain)) {
+    if (!host->decryptServerSessionBytes(bytes, &plain)) {
         cryptoStatus = 1;
         return {};
     }
@@ -79,18 +64,18 @@ int TovraServerAPI::cryptoApiStatus() const
 
 QString TovraServerAPI::sessionAppId() const
 {
-    const TovraSessionBridge bridge = tovraSessionBridge();
-    return bridge.sessionAppId ? bridge.sessionAppId() : QString();
+    TovraApiHost *host = apiHost();
+    return host ? host->sessionAppId() : QString();
 }
 
 QJsonObject TovraServerAPI::identityHeaderJson() const
 {
-    const TovraSessionBridge bridge = tovraSessionBridge();
-    if (!sessionActive(bridge))
+    TovraApiHost *host = sessionHost();
+    if (!host)
         return {};
     QJsonObject identity;
-    identity.insert(QStringLiteral("uname"), bridge.userNameHash ? bridge.userNameHash() : QString());
-    identity.insert(QStringLiteral("appid"), bridge.contextAppId ? bridge.contextAppId() : QString());
-    identity.insert(QStringLiteral("devid"), bridge.contextDevId ? bridge.contextDevId() : QString());
+    identity.insert(QStringLiteral("uname"), host->userNameHash());
+    identity.insert(QStringLiteral("appid"), host->contextAppId());
+    identity.insert(QStringLiteral("devid"), host->contextDevId());
     return identity;
 }

@@ -1,12 +1,10 @@
 #include "core/api/TovraSession.h"
 
-#include "core/api/TovraSessionBridge.h"
 #include "core/api/TovraTaskThread.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraKeyPairFactory.h"
-#include "core/model/TovraModelSession.h"
 #include "core/model/TovraStateSyncMan.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
@@ -626,79 +624,48 @@ void TovraSession::removeDeviceKeyCache()
     removeDataFile(kDeviceCipherFile);
 }
 
-// ---- Hooks ----
+// ---- The active context, for the api host ----
 
-void TovraSession::installHooks()
+bool TovraSession::hasActiveContext()
 {
-    TovraSessionBridge bridge;
-    bridge.hasActiveSession = [] { return activeSessionContext() != nullptr; };
-    bridge.encryptServerSessionBytes = [](const QByteArray &plain, QByteArray *cipher) {
-        CFDataRef in = qByteArrayToCFData(plain);
-        CFDataRef out = nullptr;
-        const int ok = tovraContextEncServerSessionBytes(activeSessionContext(), in, &out);
-        if (in)
-            CFRelease(in);
-        *cipher = cfDataToQByteArray(out, true);
-        return ok != 0;
-    };
-    bridge.decryptServerSessionBytes = [](const QByteArray &cipher, QByteArray *plain) {
-        CFDataRef in = qByteArrayToCFData(cipher);
-        CFDataRef out = nullptr;
-        const int ok = tovraContextDecServerSessionBytes(activeSessionContext(), in, &out);
-        if (in)
-            CFRelease(in);
-        *plain = cfDataToQByteArray(out, true);
-        return ok != 0;
-    };
-    bridge.userNameHash = [] {
-        return cfStringToQString(tovraContextGetUserNameHash(activeSessionContext()), true);
-    };
-    bridge.contextAppId = [] {
-        return cfStringToQString(tovraContextGetAppID(activeSessionContext()), true);
-    };
-    bridge.contextDevId = [] {
-        return cfStringToQString(tovraContextGetDevID(activeSessionContext()), true);
-    };
-    bridge.sessionAppId = [] {
-        TovraSession *session = activeSession();
-        return session ? session->appId() : QString();
-    };
-    setTovraSessionBridge(bridge);
+    return activeSessionContext() != nullptr;
+}
 
-    TovraModelSession model = modelSession();
-    model.appClockNow = []() -> qint64 {
-        TovraSession *session = activeSession();
-        TovraAppClock *clock = session ? session->appClock() : nullptr;
-        return clock ? clock->worker()->currentTime() : -1;
-    };
-    model.defaultLifetime = [](qint32 *lifetime) {
-        TovraSession *session = activeSession();
-        int value = 0;
-        const bool ok = session && session->defaultLifetime(&value);
-        if (lifetime)
-            *lifetime = value;
-        return ok;
-    };
-    model.setLastMsgId = [](qint64 sequenceNumber) {
-        TovraSession *session = activeSession();
-        if (session && session->account())
-            session->account()->setLastMsgId(sequenceNumber); // writes the row itself
-    };
-    model.getProfile = [](const QList<TovraCore::TovraUser *> &users, bool needsBackup) {
-        TovraSession *session = activeSession();
-        if (session && session->contactMan())
-            session->contactMan()->emitGetProfile(users, needsBackup);
-    };
-    setModelSession(model);
+bool TovraSession::encryptServerSessionBytes(const QByteArray &plain, QByteArray *cipher)
+{
+    CFDataRef in = qByteArrayToCFData(plain);
+    CFDataRef out = nullptr;
+    const int ok = tovraContextEncServerSessionBytes(activeSessionContext(), in, &out);
+    if (in)
+        CFRelease(in);
+    *cipher = cfDataToQByteArray(out, true);
+    return ok != 0;
+}
 
-    TovraTaskHooks task = TovraTaskThread::hooks();
-    if (!task.contactBackupPending) {
-        task.contactBackupPending = [] {
-            TovraSession *session = activeSession();
-            return session && session->contactMan() && session->contactMan()->backupPending();
-        };
-        TovraTaskThread::setHooks(task);
-    }
+bool TovraSession::decryptServerSessionBytes(const QByteArray &cipher, QByteArray *plain)
+{
+    CFDataRef in = qByteArrayToCFData(cipher);
+    CFDataRef out = nullptr;
+    const int ok = tovraContextDecServerSessionBytes(activeSessionContext(), in, &out);
+    if (in)
+        CFRelease(in);
+    *plain = cfDataToQByteArray(out, true);
+    return ok != 0;
+}
+
+QString TovraSession::contextUserNameHash()
+{
+    return cfStringToQString(tovraContextGetUserNameHash(activeSessionContext()), true);
+}
+
+QString TovraSession::contextAppId()
+{
+    return cfStringToQString(tovraContextGetAppID(activeSessionContext()), true);
+}
+
+QString TovraSession::contextDevId()
+{
+    return cfStringToQString(tovraContextGetDevID(activeSessionContext()), true);
 }
 
 } // namespace TovraCore

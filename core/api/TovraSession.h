@@ -133,9 +133,14 @@ public:
     static void removeStorageKeyCache();
     static void removeDeviceKeyCache();
 
-    // Installs the session-bytes bridge of the request contexts and the model's clock and lifetime
-    // hooks. GUI thread, before services start.
-    static void installHooks();
+    // The active core-library context's operations, for the program's api host. Any thread; each
+    // answers "none" (false, empty) without an active context.
+    static bool hasActiveContext();
+    static bool encryptServerSessionBytes(const QByteArray &plain, QByteArray *cipher);
+    static bool decryptServerSessionBytes(const QByteArray &cipher, QByteArray *plain);
+    static QString contextUserNameHash();
+    static QString contextAppId();
+    static QString contextDevId();
 
 private:
     int openCoreSession(const QString &password, const QByteArray &keyMaterial,

@@ -1,5 +1,6 @@
 #include "core/api/TovraTaskThread.h"
 
+#include "core/api/TovraApiHost.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraHttpRequest.h"
@@ -23,23 +24,6 @@
 
 namespace {
 
-QMutex s_handlerMutex;
-QHash<int, TovraTaskThread::TypeHandler> s_typeHandlers;
-TovraTaskThread::TypeHandler s_socketHandler = nullptr;
-TovraTaskHooks s_hooks;
-
-TovraTaskThread::TypeHandler typeHandler(int type)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    return s_typeHandlers.value(type, nullptr);
-}
-
-TovraTaskThread::TypeHandler socketHandler()
-{
-    QMutexLocker lock(&s_handlerMutex);
-    return s_socketHandler;
-}
-
 // makeRequest succeeded and left something to send.
 bool buildBody(TovraRequestContext *context)
 {
@@ -52,33 +36,6 @@ QString notLoggedInText()
 }
 
 } // namespace
-
-void TovraTaskThread::registerTypeHandler(int requestType, TypeHandler handler)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    if (handler)
-        s_typeHandlers.insert(requestType, handler);
-    else
-        s_typeHandlers.remove(requestType);
-}
-
-void TovraTaskThread::registerSocketHandler(TypeHandler handler)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    s_socketHandler = handler;
-}
-
-void TovraTaskThread::setHooks(const TovraTaskHooks &hooks)
-{
-    QMutexLocker lock(&s_handlerMutex);
-    s_hooks = hooks;
-}
-
-TovraTaskHooks TovraTaskThread::hooks()
-{
-    QMutexLocker lock(&s_handlerMutex);
-    return s_hooks;
-}
 
 TovraTaskThread::TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags)
     : m_flags(std::move(flags))
@@ -193,9 +150,10 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
         return;
     }
     if (context->isSocketRequest) {
-        if (TypeHandler open = socketHandler())
-            open(this, context);
-        else if (auto *socket = qobject_cast<TovraSocketRequestContext *>(context))
+        TovraApiHost *host = apiHost();
+        if (host && host->openSocketSession(this, context))
+            return;
+        if (auto *socket = qobject_cast<TovraSocketRequestContext *>(context))
             // The socket lives on the context's own thread: open it there.
             QMetaObject::invokeMethod(socket, &TovraSocketRequestContext::slotOpenSession,
                                       Qt::QueuedConnection);
@@ -218,9 +176,9 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
         context->processLocal();
         return;
     }
-    if (TypeHandler handler = typeHandler(context->requestType)) {
-        handler(this, context);
-        return;
+    if (TovraApiHost *host = apiHost()) {
+        if (host->handleRequest(this, context))
+            return;
     }
     switch (context->requestType) {
     case RequestUserLogin:
@@ -293,14 +251,14 @@ void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
         completeUnsent(context);
         return;
     }
-    const TovraTaskHooks h = hooks();
+    TovraApiHost *host = apiHost();
     const QList<TovraCore::TovraUser *> users =
-        h.usersNeedingValidation ? h.usersNeedingValidation() : QList<TovraCore::TovraUser *>();
+        host ? host->usersNeedingValidation() : QList<TovraCore::TovraUser *>();
     if (users.isEmpty()) {
         postNetwork(context);
         return;
     }
-    TovraRequestContext *validation = h.makeBackupValidation ? h.makeBackupValidation(users) : nullptr;
+    TovraRequestContext *validation = host->makeBackupValidation(users);
     if (!validation) {
         preempt(context, tr("Failure to create http request."));
         return;
@@ -342,8 +300,8 @@ void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation,
 
 void TovraTaskThread::contactBackupGate(TovraRequestContext *context)
 {
-    const TovraTaskHooks h = hooks();
-    if (h.contactBackupPending && h.contactBackupPending() && !m_flags->holdContactBackup)
+    TovraApiHost *host = apiHost();
+    if (host && host->contactBackupPending() && !m_flags->holdContactBackup)
         postNetwork(context);
     else
         completeUnsent(context);
@@ -379,12 +337,12 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
         job->finish(tr("No qualifying users to refresh."));
         return;
     }
-    const TovraTaskHooks h = hooks();
+    TovraApiHost *host = apiHost();
     QNetworkAccessManager *const managers[] = { m_managerA, m_managerB, m_managerC };
     int turn = 0;
     int sent = 0;
     for (TovraCore::TovraUser *user : job->users()) {
-        TovraRequestContext *context = h.makeProfileRequest ? h.makeProfileRequest(user, job) : nullptr;
+        TovraRequestContext *context = host ? host->makeProfileRequest(user, job) : nullptr;
         if (!context) {
             qDebug("GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
             continue;

@@ -25,21 +25,6 @@ namespace TovraCore {
 class TovraUser;
 }
 
-// What the worker needs of the data model and of request classes defined in later layers, set
-// once on the GUI thread before the service starts. An empty hook means the piece is not there.
-struct TovraTaskHooks
-{
-    // The profile request (type 9) of a job for one user; null when it cannot be made.
-    std::function<TovraRequestContext *(TovraCore::TovraUser *user, TovraProfileJobContext *job)>
-        makeProfileRequest;
-    // The users whose keys must be validated before a conversation backup.
-    std::function<QList<TovraCore::TovraUser *>()> usersNeedingValidation;
-    // The user validation (type 6) for those users; null when it cannot be made.
-    std::function<TovraRequestContext *(const QList<TovraCore::TovraUser *> &users)> makeBackupValidation;
-    // The contact manager has a contact backup pending.
-    std::function<bool()> contactBackupPending;
-};
-
 // The phase a sign-in request (RequestUserLogin) is in when the worker runs it.
 enum class TovraLoginPhase : int {
     Init = 1,
@@ -91,15 +76,6 @@ class TovraTaskThread : public QObject
 public:
     enum WorkerState { WorkerUninitialized = 0, WorkerLoggedIn = 1, WorkerLoggedOut = 2 };
 
-    // Special handling of one request type (login phases, registration stages, backup gates),
-    // registered by the library that defines the context, on the GUI thread before the service
-    // starts. Runs on the worker thread in place of the plain send.
-    using TypeHandler = void (*)(TovraTaskThread *worker, TovraRequestContext *context);
-    static void registerTypeHandler(int requestType, TypeHandler handler);
-    // Opens the web-socket session of a socket request context.
-    static void registerSocketHandler(TypeHandler handler);
-    static void setHooks(const TovraTaskHooks &hooks);
-    static TovraTaskHooks hooks();
 
     // flags is shared with the service, which sets them from any thread.
     explicit TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags);

@@ -1,7 +1,7 @@
 #include "core/model/TovraContactMan.h"
 
 #include "core/model/TovraAccount.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/store/TovraDBAdapter.h"
@@ -17,28 +17,9 @@ namespace TovraCore {
 
 namespace {
 
-QMutex &hooksMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-TovraContactManHooks &hooksSlot()
-{
-    static TovraContactManHooks hooks;
-    return hooks;
-}
-
-TovraContactManHooks hooks()
-{
-    QMutexLocker locker(&hooksMutex());
-    return hooksSlot();
-}
-
 TovraAccount *currentAccount()
 {
-    const TovraContactManHooks h = hooks();
-    return h.account ? h.account() : nullptr;
+    return TovraModel::account();
 }
 
 void release(CFTypeRef value)
@@ -60,12 +41,6 @@ TovraContactMan::~TovraContactMan()
 {
     m_thread.quit();
     m_thread.wait();
-}
-
-void TovraContactMan::setHooks(const TovraContactManHooks &newHooks)
-{
-    QMutexLocker locker(&hooksMutex());
-    hooksSlot() = newHooks;
 }
 
 void TovraContactMan::setAccountNeedsBackup(bool needed)
@@ -103,15 +78,15 @@ void TovraContactMan::startContactBackup()
 {
     if (!m_backupPending)
         return;
-    const TovraContactManHooks h = hooks();
-    if (!h.postBackup || !h.postBackup(this))
+    TovraModelHost *host = modelHost();
+    if (!host || !host->postContactBackup(this))
         qDebug() << "CONTACT BACKUP: request not posted.";
 }
 
 bool TovraContactMan::startContactRestore()
 {
-    const TovraContactManHooks h = hooks();
-    return h.postRestore && h.postRestore(this);
+    TovraModelHost *host = modelHost();
+    return host && host->postContactRestore(this);
 }
 
 bool TovraContactMan::restoreContactsIfNewer(qint32 version)

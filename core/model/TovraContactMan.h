@@ -11,7 +11,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 namespace TovraCore {
@@ -24,17 +23,6 @@ struct ContactBackupResult
 {
     QList<TovraUser *> users;
     int version = 0;
-};
-
-// What the contact manager needs of the session layer, installed once by it.
-struct TovraContactManHooks
-{
-    // The signed-in account (null: none).
-    std::function<TovraAccount *()> account;
-    // Create the contact backup (request type 12) or restore (type 13) request, connect its
-    // completion to the manager's slot and hand it to the task service; true when handed over.
-    std::function<bool(TovraContactMan *)> postBackup;
-    std::function<bool(TovraContactMan *)> postRestore;
 };
 
 // The session's gateway for the contact backup: bookkeeping of whether one is needed, the blob and
@@ -71,7 +59,6 @@ public:
 
     void emitGetProfile(const QList<TovraUser *> &users, bool needsBackup = false);
 
-    static void setHooks(const TovraContactManHooks &hooks);
 
 signals:
     void signalContactBackupComplete();

@@ -5,7 +5,7 @@
 
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraConvoRow.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
@@ -53,9 +53,8 @@ TovraConvo::TovraConvo(qint32 rowId)
     initCommon();
     if (rowId == -1)
         return;
-    const TovraModelSession session = modelSession();
     qint32 lifetime = -1;
-    destructTime = session.defaultLifetime && session.defaultLifetime(&lifetime) ? lifetime : -1;
+    destructTime = TovraModel::defaultLifetime(&lifetime) ? lifetime : -1;
     bor = 0;
     load(rowId);
     loadMemberKeys();

@@ -1,7 +1,7 @@
 // A conversation's message lifetime and read marks.
 
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"

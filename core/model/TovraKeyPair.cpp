@@ -1,7 +1,7 @@
 #include "core/model/TovraKeyPair.h"
 
 #include "core/model/TovraAccount.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/runtime/TovraTime.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
@@ -26,26 +26,9 @@ namespace K = TovraSchema::KeyPair;
 
 std::atomic<bool> s_fallbackKeyNeeded { false };
 
-QMutex &providerMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::function<TovraAccount *()> &providerSlot()
-{
-    static std::function<TovraAccount *()> provider;
-    return provider;
-}
-
 TovraAccount *currentAccount()
 {
-    std::function<TovraAccount *()> provider;
-    {
-        QMutexLocker locker(&providerMutex());
-        provider = providerSlot();
-    }
-    return provider ? provider() : nullptr;
+    return TovraModel::account();
 }
 
 QString allColumns()
@@ -308,10 +291,5 @@ void TovraKeyPair::setFallbackKeyNeeded(bool needed)
     s_fallbackKeyNeeded = needed;
 }
 
-void TovraKeyPair::setAccountProvider(std::function<TovraAccount *()> provider)
-{
-    QMutexLocker locker(&providerMutex());
-    providerSlot() = std::move(provider);
-}
 
 } // namespace TovraCore

@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QList>
 
-#include <functional>
-
 namespace TovraCore {
 
 class TovraAccount;
@@ -58,7 +56,6 @@ public:
 
     // The signed-in account whose highE markUsed raises and markKeysForExpiration reads; installed
     // by the session layer (null: no account).
-    static void setAccountProvider(std::function<TovraAccount *()> provider);
 
     bool dnd = false;
     qint32 threshold = 0;

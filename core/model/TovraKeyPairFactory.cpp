@@ -1,6 +1,7 @@
 #include "core/model/TovraKeyPairFactory.h"
 
 #include "core/model/TovraKeyPair.h"
+#include "core/model/TovraModelHost.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -12,18 +13,6 @@ namespace TovraCore {
 namespace {
 
 std::atomic<TovraKeyPairFactory *> s_factory { nullptr };
-
-QMutex &posterMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::function<bool(int, bool)> &posterSlot()
-{
-    static std::function<bool(int, bool)> poster;
-    return poster;
-}
 
 } // namespace
 
@@ -82,12 +71,8 @@ void TovraKeyPairFactory::requestKeys(qint32 count)
 
 void TovraKeyPairFactory::makerequest(int number, bool fallback)
 {
-    std::function<bool(int, bool)> poster;
-    {
-        QMutexLocker locker(&posterMutex());
-        poster = posterSlot();
-    }
-    if (!poster || !poster(number, fallback))
+    TovraModelHost *host = modelHost();
+    if (!host || !host->postRotateKeys(number, fallback))
         qDebug() << "KEYPAIR FACTORY: rotate-key request not posted.";
 }
 
@@ -101,10 +86,5 @@ void TovraKeyPairFactory::retireFallbackKey(bool uploadSucceeded)
     TovraKeyPair::setFallbackKeyNeeded(false);
 }
 
-void TovraKeyPairFactory::setRotateKeyPoster(std::function<bool(int number, bool fallback)> poster)
-{
-    QMutexLocker locker(&posterMutex());
-    posterSlot() = std::move(poster);
-}
 
 } // namespace TovraCore

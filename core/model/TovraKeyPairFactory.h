@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QThread>
 
-#include <functional>
-
 namespace TovraCore {
 
 class TovraKeyPair;
@@ -34,7 +32,6 @@ public:
     static TovraKeyPairFactory *keyPairFactory();
     // Creates and posts the rotate-key request (number of key pairs, fallback flag); installed by
     // the session layer. Runs on the factory's thread; false when nothing was posted.
-    static void setRotateKeyPoster(std::function<bool(int number, bool fallback)> poster);
 
 signals:
     void acceptkeyrequests(int number, bool fallback);

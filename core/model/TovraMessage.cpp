@@ -6,7 +6,7 @@
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"

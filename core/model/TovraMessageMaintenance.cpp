@@ -2,7 +2,7 @@
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraOutbox.h"
 #include "core/store/TovraDBAdapter.h"
 

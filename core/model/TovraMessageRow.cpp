@@ -3,7 +3,7 @@
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraMessage.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"

@@ -6,7 +6,7 @@
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraMessageRow.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDBAdapter.h"

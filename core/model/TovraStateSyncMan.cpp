@@ -3,6 +3,7 @@
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraMessage.h"
+#include "core/model/TovraModelHost.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/store/TovraDBAdapter.h"
@@ -21,20 +22,6 @@
 namespace TovraCore {
 
 namespace {
-
-using AckPoster = std::function<bool(const QString &, const QString &, const QString &)>;
-
-QMutex &posterMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-AckPoster &posterSlot()
-{
-    static AckPoster poster;
-    return poster;
-}
 
 TovraMessage *findMessage(TovraConvo *convo, const QString &msgID)
 {
@@ -55,11 +42,6 @@ TovraStateSyncMan::~TovraStateSyncMan()
     workerThread.wait();
 }
 
-void TovraStateSyncMan::setAckPoster(AckPoster poster)
-{
-    QMutexLocker locker(&posterMutex());
-    posterSlot() = std::move(poster);
-}
 
 void TovraStateSyncMan::deleteMessages(const QStringList &msgIDs)
 {
@@ -82,11 +64,7 @@ void TovraStateSyncMan::syncMessageStates()
         while (query.next())
             flagged.append({ query.value(0).toInt(), query.value(1).toString() });
     }
-    AckPoster poster;
-    {
-        QMutexLocker locker(&posterMutex());
-        poster = posterSlot();
-    }
+    TovraModelHost *host = modelHost();
     for (const auto &pair : qAsConst(flagged)) {
         TovraConvo *convo = TovraConvo::findConvoById(pair.first);
         TovraMessage *message = findMessage(convo, pair.second);
@@ -97,7 +75,7 @@ void TovraStateSyncMan::syncMessageStates()
             qDebug() << "STATE SYNC: no acknowledgement text, message stays flagged.";
             continue;
         }
-        if (!poster || !poster(message->getMsgID(), text, message->vGroupID))
+        if (!host || !host->postStateAck(message->getMsgID(), text, message->vGroupID))
             qDebug() << "STATE SYNC: acknowledgement not posted.";
         QThread::yieldCurrentThread();
     }

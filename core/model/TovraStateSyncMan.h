@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QThread>
 
-#include <functional>
-
 namespace TovraCore {
 
 class TovraMessage;
@@ -42,8 +40,6 @@ public:
 
     // Creates the acknowledgement request (type 21) with the message id, the text and the
     // conversation id and hands it to the task service; installed by the session layer.
-    static void setAckPoster(
-        std::function<bool(const QString &msgID, const QString &ackText, const QString &vGroupID)> poster);
 
 private:
     QThread workerThread;

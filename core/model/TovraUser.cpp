@@ -5,7 +5,7 @@
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUserRow.h"
 #include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraDBAdapter.h"

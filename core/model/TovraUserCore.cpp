@@ -3,7 +3,7 @@
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/model/TovraUserExchange.h"
 #include "core/runtime/CFBridge.h"

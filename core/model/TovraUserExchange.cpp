@@ -2,7 +2,7 @@
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -194,8 +194,9 @@ QList<TovraUser *> TovraUserExchange::fromUserStorageArray(CFArrayRef records, b
     if (!records)
         return users;
     // The backup's verification states count only before the first backup was applied.
-    const TovraModelSession session = modelSession();
-    const bool takeVerified = session.accountBackupVersion ? session.accountBackupVersion() == -1 : false;
+    // Without a host there is no account whose first backup could be pending.
+    TovraModelHost *host = modelHost();
+    const bool takeVerified = host && host->accountBackupVersion() == -1;
     for (CFIndex i = 0; i < CFArrayGetCount(records); ++i) {
         const auto *record = static_cast<const TovraUserStorage *>(CFArrayGetValueAtIndex(records, i));
         if (TovraUser *u = importUserStorage(record, fullUpdate, false, returnExisting, markFoundNow, takeVerified,

@@ -1,6 +1,6 @@
 #include "core/model/TovraUserRow.h"
 
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"

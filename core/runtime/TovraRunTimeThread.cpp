@@ -1,6 +1,6 @@
 #include "core/runtime/TovraRunTimeThread.h"
 
-#include "core/runtime/TovraRuntimeComponents.h"
+#include "core/runtime/TovraRuntimeHost.h"
 #include "core/runtime/TovraTime.h"
 
 #include <QDebug>
@@ -72,8 +72,8 @@ void TovraRunTimeThread::handle(const TovraEvent &event)
         if (!event.object)
             break;
         // The data model releases the carried messages (immediate removal, then the reaper).
-        if (auto release = runtimeRegistry().hooks.releaseDownloadMessages)
-            release(event.type, event.object);
+        if (TovraRuntimeHost *host = runtimeHost())
+            host->releaseDownloadMessages(event.type, event.object);
         event.object->deleteLater();
         break;
     default:

@@ -32,13 +32,13 @@ QStringList argumentList(int argc, char **argv)
     return arguments;
 }
 
-template <class T, class... Args, class... Given>
-void createComponent(TovraCore::TovraOwnedComponent<T> &slot,
-                     const TovraComponentFactory<T, Args...> &factory, Given &&...args)
+// Null when the component's library is not part of this build, and without a host.
+template <class T, class... Args>
+void createComponent(TovraCore::TovraOwnedComponent<T> &slot, T *(TovraRuntimeHost::*create)(Args...),
+                     Args... args)
 {
-    if (!factory.isSet())
-        return; // the component's library is not part of this build
-    slot.set(factory.create(std::forward<Given>(args)...), factory.destroy);
+    if (TovraRuntimeHost *host = runtimeHost())
+        slot.set((host->*create)(args...));
 }
 
 } // namespace
@@ -66,19 +66,14 @@ void runtimeInit(int argc, char **argv, int hostProductType, const QString &host
     dataRootOverride = hostDataRootOverride;
 
     TovraCore::TovraRuntime *runtime = TovraCore::TovraRuntime::instance(argc, argv);
-    const TovraRuntimeRegistry &registry = runtimeRegistry();
-    if (auto *room = runtime->secureRoomMgr()) {
-        if (registry.secureRoom.start)
-            registry.secureRoom.start(room);
-    }
-    if (auto *task = runtime->taskService()) {
-        if (registry.task.start)
-            registry.task.start(task);
-    }
-    auto *switchboard = runtime->switchboardService();
-    auto *message = runtime->messageService();
-    if (switchboard && message && registry.switchboard.start)
-        registry.switchboard.start(switchboard, message);
+    if (TovraSecureRoomApi *room = runtime->secureRoomApi())
+        room->start();
+    if (TovraTaskApi *task = runtime->taskApi())
+        task->start();
+    TovraSwitchboardApi *switchboard = runtime->switchboardApi();
+    TovraMessageService *message = runtime->messageService();
+    if (switchboard && message)
+        switchboard->start(message);
     s_started.store(true, std::memory_order_release);
 }
 
@@ -115,9 +110,9 @@ TovraRuntime::TovraRuntime(int argc, char **argv)
     if (!guiHost)
         profilingEnabled = true;
 
-    const TovraRuntimeRegistry &registry = runtimeRegistry();
-    if (registry.hooks.setProductType)
-        registry.hooks.setProductType(productType);
+    TovraRuntimeHost *host = runtimeHost();
+    if (host)
+        host->setProductType(productType);
 
     setDefaultBaseUrls(defaultServerUrl, defaultDirectoryUrl);
 
@@ -133,54 +128,55 @@ TovraRuntime::TovraRuntime(int argc, char **argv)
     setRuntimeSwitches(switches);
     if (switches.openGlFix)
         qputenv("QML_USE_GLYPHCACHE_WORKAROUND", "1");
-    if (!switches.userId.isEmpty() && registry.hooks.setUserOverride)
-        registry.hooks.setUserOverride(switches.userId);
+    if (!switches.userId.isEmpty() && host)
+        host->setUserOverride(switches.userId);
     databaseExclusive = switches.exclusive;
 
     runtimeSetupDirectories(dataRootOverride);
 
     databaseEncrypted = switches.encrypt;
-    if (!switches.userId.isEmpty() && registry.hooks.renameDatabaseForUser)
-        registry.hooks.renameDatabaseForUser(switches.userId);
+    if (!switches.userId.isEmpty() && host)
+        host->renameDatabaseForUser(switches.userId);
 
     if (runtimeMode == 0) {
-        createComponent(m_mock, registry.mock, QString(kMockServiceName), kMockServicePort);
-        if (registry.hooks.resetSessionForTestMode)
-            registry.hooks.resetSessionForTestMode();
+        createComponent<TovraMockApi, const QString &, int>(
+            m_mock, &TovraRuntimeHost::createMockService, QString(kMockServiceName), kMockServicePort);
+        if (host)
+            host->resetSessionForTestMode();
     }
 
-    createComponent(m_switchboard, registry.switchboard.factory);
-    createComponent(m_task, registry.task.factory);
-    createComponent(m_message, registry.message.factory);
-    createComponent(m_shredder, registry.shredder.factory, kShredderWorkerValue);
-    createComponent(m_friendFinder, registry.friendFinder.factory);
-    createComponent(m_fileTransfer, registry.fileTransfer.factory);
-    createComponent(m_dirSearch, registry.dirSearch);
-    createComponent(m_database, registry.database.factory);
+    createComponent(m_switchboard, &TovraRuntimeHost::createSwitchboardService);
+    createComponent(m_task, &TovraRuntimeHost::createTaskService);
+    createComponent(m_message, &TovraRuntimeHost::createMessageService);
+    createComponent(m_shredder, &TovraRuntimeHost::createShredderService, kShredderWorkerValue);
+    createComponent(m_friendFinder, &TovraRuntimeHost::createFriendFinderService);
+    createComponent(m_fileTransfer, &TovraRuntimeHost::createFileTransferService);
+    createComponent(m_dirSearch, &TovraRuntimeHost::createDirSearchService);
+    createComponent(m_database, &TovraRuntimeHost::createDatabaseService);
 
     if (runtimeMode == 2) {
         startRunTimeThread(); // headless: no managers, so control messages reach no subscriber
     } else {
         // The managers subscribe to the message service; without it they would receive nothing.
-        if (TovraMessageService *message = m_message.get()) {
-            createComponent(m_secureRoom, registry.secureRoom.factory);
-            if (m_secureRoom.get() && registry.secureRoom.subscribe)
-                registry.secureRoom.subscribe(m_secureRoom.get(), message);
-            createComponent(m_oneToOne, registry.oneToOne.factory);
-            if (m_oneToOne.get() && registry.oneToOne.subscribe)
-                registry.oneToOne.subscribe(m_oneToOne.get(), message);
-            createComponent(m_keyVerification, registry.keyVerification.factory);
-            if (m_keyVerification.get() && registry.keyVerification.subscribe)
-                registry.keyVerification.subscribe(m_keyVerification.get(), message);
-            createComponent(m_audioVideoControl, registry.audioVideoControl.factory);
-            if (m_audioVideoControl.get() && registry.audioVideoControl.subscribe)
-                registry.audioVideoControl.subscribe(m_audioVideoControl.get(), message);
+        if (TovraMessageService *message = messageService()) {
+            createComponent(m_secureRoom, &TovraRuntimeHost::createSecureRoomMgr);
+            if (TovraSubscriberApi *room = m_secureRoom.get())
+                room->subscribe(message);
+            createComponent(m_oneToOne, &TovraRuntimeHost::createOneToOneMgr);
+            if (TovraSubscriberApi *oneToOne = m_oneToOne.get())
+                oneToOne->subscribe(message);
+            createComponent(m_keyVerification, &TovraRuntimeHost::createKeyVerificationMgr);
+            if (TovraSubscriberApi *verification = m_keyVerification.get())
+                verification->subscribe(message);
+            createComponent(m_audioVideoControl, &TovraRuntimeHost::createAudioVideoControlMgr);
+            if (TovraSubscriberApi *control = m_audioVideoControl.get())
+                control->subscribe(message);
         }
         if (runtimeMode == 0)
             startRunTimeThread();
     }
 
-    createComponent(m_environment, registry.environment);
+    createComponent(m_environment, &TovraRuntimeHost::createEnvironmentMgr);
 }
 
 TovraRuntime::~TovraRuntime()

@@ -2,7 +2,7 @@
 
 #include "core/runtime/TovraEvent.h"
 #include "core/runtime/TovraRuntimeAccess.h"
-#include "core/runtime/TovraRuntimeComponents.h"
+#include "core/runtime/TovraRuntimeHost.h"
 
 #include <QString>
 
@@ -21,28 +21,25 @@ namespace TovraCore {
 
 class TovraRunTimeThread;
 
-// Owns one component through the destroy function its library registered. Readers on other threads
-// see either the component or null; reset() clears the pointer before destroying the component.
+// Owns one component through the interface the factory returned. Readers on other threads see
+// either the component or null; reset() clears the pointer before deleting the component.
 template <class T>
 class TovraOwnedComponent
 {
 public:
     T *get() const { return m_ptr.load(std::memory_order_acquire); }
-    void set(T *object, void (*destroy)(T *))
+    void set(T *object) { m_ptr.store(object, std::memory_order_release); }
+    void reset() { delete m_ptr.exchange(nullptr, std::memory_order_acq_rel); }
+    // The component's own object through the interface's accessor, or null.
+    template <class R>
+    R *object(R *(T::*accessor)()) const
     {
-        m_destroy = destroy;
-        m_ptr.store(object, std::memory_order_release);
-    }
-    void reset()
-    {
-        T *object = m_ptr.exchange(nullptr, std::memory_order_acq_rel);
-        if (object && m_destroy)
-            m_destroy(object);
+        T *api = get();
+        return api ? (api->*accessor)() : nullptr;
     }
 
 private:
     std::atomic<T *> m_ptr { nullptr };
-    void (*m_destroy)(T *) = nullptr;
 };
 
 // The composition root of the messaging core: one object per process that owns the event queue,
@@ -60,20 +57,54 @@ public:
     TovraRuntime(const TovraRuntime &) = delete;
     TovraRuntime &operator=(const TovraRuntime &) = delete;
 
-    TovraSwitchboardService *switchboardService() const { return m_switchboard.get(); }
-    TovraMessageService *messageService() const { return m_message.get(); }
-    TovraTaskService *taskService() const { return m_task.get(); }
-    TovraMockService *mockService() const { return m_mock.get(); }
-    TovraShredderService *shredderService() const { return m_shredder.get(); }
-    TovraFriendFinderService *friendFinderService() const { return m_friendFinder.get(); }
-    TovraFileTransferService *fileTransferService() const { return m_fileTransfer.get(); }
-    TovraDirSearchService *dirSearchService() const { return m_dirSearch.get(); }
-    TovraDatabaseService *databaseService() const { return m_database.get(); }
-    TovraSecureRoomMgr *secureRoomMgr() const { return m_secureRoom.get(); }
-    TovraOneToOneMgr *oneToOneMgr() const { return m_oneToOne.get(); }
-    TovraKeyVerificationMgr *keyVerificationMgr() const { return m_keyVerification.get(); }
-    TovraAudioVideoControlMgr *audioVideoControlMgr() const { return m_audioVideoControl.get(); }
-    EnvironmentMgr *environmentMgr() const { return m_environment.get(); }
+    TovraSwitchboardService *switchboardService() const
+    {
+        return m_switchboard.object(&TovraSwitchboardApi::switchboardService);
+    }
+    TovraMessageService *messageService() const { return m_message.object(&TovraMessageApi::messageService); }
+    TovraTaskService *taskService() const { return m_task.object(&TovraTaskApi::taskService); }
+    TovraMockService *mockService() const { return m_mock.object(&TovraMockApi::mockService); }
+    TovraShredderService *shredderService() const
+    {
+        return m_shredder.object(&TovraShredderApi::shredderService);
+    }
+    TovraFriendFinderService *friendFinderService() const
+    {
+        return m_friendFinder.object(&TovraFriendFinderApi::friendFinderService);
+    }
+    TovraFileTransferService *fileTransferService() const
+    {
+        return m_fileTransfer.object(&TovraFileTransferApi::fileTransferService);
+    }
+    TovraDirSearchService *dirSearchService() const
+    {
+        return m_dirSearch.object(&TovraDirSearchApi::dirSearchService);
+    }
+    TovraDatabaseService *databaseService() const
+    {
+        return m_database.object(&TovraDatabaseApi::databaseService);
+    }
+    TovraSecureRoomMgr *secureRoomMgr() const { return m_secureRoom.object(&TovraSecureRoomApi::secureRoomMgr); }
+    TovraOneToOneMgr *oneToOneMgr() const { return m_oneToOne.object(&TovraOneToOneApi::oneToOneMgr); }
+    TovraKeyVerificationMgr *keyVerificationMgr() const
+    {
+        return m_keyVerification.object(&TovraKeyVerificationApi::keyVerificationMgr);
+    }
+    TovraAudioVideoControlMgr *audioVideoControlMgr() const
+    {
+        return m_audioVideoControl.object(&TovraAudioVideoControlApi::audioVideoControlMgr);
+    }
+    EnvironmentMgr *environmentMgr() const { return m_environment.object(&TovraEnvironmentApi::environmentMgr); }
+
+    // The interfaces the runtime's forwarders call; null when the component does not exist.
+    TovraSwitchboardApi *switchboardApi() const { return m_switchboard.get(); }
+    TovraMessageApi *messageApi() const { return m_message.get(); }
+    TovraTaskApi *taskApi() const { return m_task.get(); }
+    TovraShredderApi *shredderApi() const { return m_shredder.get(); }
+    TovraFriendFinderApi *friendFinderApi() const { return m_friendFinder.get(); }
+    TovraFileTransferApi *fileTransferApi() const { return m_fileTransfer.get(); }
+    TovraDatabaseApi *databaseApi() const { return m_database.get(); }
+    TovraSecureRoomApi *secureRoomApi() const { return m_secureRoom.get(); }
     TovraRunTimeThread *runTimeThread() const { return m_runTimeThread.get(); }
 
     // Token 1 when useToken1, else token 0. False when the queue cannot make room.
@@ -87,20 +118,20 @@ private:
 
     // Declaration order as the components are listed; destruction goes through destroyComponents.
     std::unique_ptr<TovraRunTimeThread> m_runTimeThread;
-    TovraOwnedComponent<TovraSwitchboardService> m_switchboard;
-    TovraOwnedComponent<TovraMessageService> m_message;
-    TovraOwnedComponent<TovraTaskService> m_task;
-    TovraOwnedComponent<TovraMockService> m_mock;
-    TovraOwnedComponent<TovraShredderService> m_shredder;
-    TovraOwnedComponent<TovraFriendFinderService> m_friendFinder;
-    TovraOwnedComponent<TovraFileTransferService> m_fileTransfer;
-    TovraOwnedComponent<TovraDirSearchService> m_dirSearch;
-    TovraOwnedComponent<TovraDatabaseService> m_database;
-    TovraOwnedComponent<TovraSecureRoomMgr> m_secureRoom;
-    TovraOwnedComponent<TovraOneToOneMgr> m_oneToOne;
-    TovraOwnedComponent<TovraKeyVerificationMgr> m_keyVerification;
-    TovraOwnedComponent<TovraAudioVideoControlMgr> m_audioVideoControl;
-    TovraOwnedComponent<EnvironmentMgr> m_environment;
+    TovraOwnedComponent<TovraSwitchboardApi> m_switchboard;
+    TovraOwnedComponent<TovraMessageApi> m_message;
+    TovraOwnedComponent<TovraTaskApi> m_task;
+    TovraOwnedComponent<TovraMockApi> m_mock;
+    TovraOwnedComponent<TovraShredderApi> m_shredder;
+    TovraOwnedComponent<TovraFriendFinderApi> m_friendFinder;
+    TovraOwnedComponent<TovraFileTransferApi> m_fileTransfer;
+    TovraOwnedComponent<TovraDirSearchApi> m_dirSearch;
+    TovraOwnedComponent<TovraDatabaseApi> m_database;
+    TovraOwnedComponent<TovraSecureRoomApi> m_secureRoom;
+    TovraOwnedComponent<TovraOneToOneApi> m_oneToOne;
+    TovraOwnedComponent<TovraKeyVerificationApi> m_keyVerification;
+    TovraOwnedComponent<TovraAudioVideoControlApi> m_audioVideoControl;
+    TovraOwnedComponent<TovraEnvironmentApi> m_environment;
     // The tokens are declared after the queue so they are detached before it is destroyed.
     TovraEventQueue m_queue;
     moodycamel::ProducerToken m_token0;

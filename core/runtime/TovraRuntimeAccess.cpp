@@ -19,9 +19,12 @@ TovraRuntime *startedRuntime()
 
 constexpr int kLogoutStatusReason = 1; // the status reason of a user sign-out
 
-const TovraRuntimeRegistry &registry()
+// The component's interface while the runtime is started, else null.
+template <class T>
+T *started(T *(TovraRuntime::*get)() const)
 {
-    return runtimeRegistry();
+    TovraRuntime *rt = startedRuntime();
+    return rt ? (rt->*get)() : nullptr;
 }
 
 } // namespace
@@ -96,142 +99,109 @@ EnvironmentMgr *runtimeEnvironmentMgr()
 
 bool runtimePostRequest(TovraRequestContext *context, bool deleteWhenDone, int delayMs)
 {
-    auto *rt = startedRuntime();
-    auto *task = rt ? rt->taskService() : nullptr;
-    const auto op = registry().task.postRequest;
-    return task && context && op && op(task, context, deleteWhenDone, delayMs);
+    TovraTaskApi *task = started(&TovraRuntime::taskApi);
+    return task && context && task->postRequest(context, deleteWhenDone, delayMs);
 }
 
 bool runtimePostJob(TovraJobContext *job, bool deleteWhenDone)
 {
-    auto *rt = startedRuntime();
-    auto *task = rt ? rt->taskService() : nullptr;
-    const auto op = registry().task.postJob;
-    return task && job && op && op(task, job, deleteWhenDone);
+    TovraTaskApi *task = started(&TovraRuntime::taskApi);
+    return task && job && task->postJob(job, deleteWhenDone);
 }
 
 bool runtimeTaskServiceLogin()
 {
-    auto *rt = startedRuntime();
-    auto *task = rt ? rt->taskService() : nullptr;
-    const auto op = registry().task.login;
-    return task && op && op(task);
+    TovraTaskApi *task = started(&TovraRuntime::taskApi);
+    return task && task->login();
 }
 
 bool runtimeTaskServiceSignalLogout()
 {
-    auto *rt = startedRuntime();
-    auto *task = rt ? rt->taskService() : nullptr;
-    const auto op = registry().task.signalLogout;
-    return task && op && op(task);
+    TovraTaskApi *task = started(&TovraRuntime::taskApi);
+    return task && task->signalLogout();
 }
 
 bool runtimeTaskServiceLogout()
 {
-    auto *rt = startedRuntime();
-    auto *task = rt ? rt->taskService() : nullptr;
-    const auto op = registry().task.resetNetwork;
-    return task && op && op(task);
+    TovraTaskApi *task = started(&TovraRuntime::taskApi);
+    return task && task->resetNetwork();
 }
 
 bool runtimeSetTaskFlagA(bool flag)
 {
-    auto *rt = startedRuntime();
-    auto *task = rt ? rt->taskService() : nullptr;
-    const auto op = registry().task.setFlagA;
-    return task && op && op(task, flag);
+    TovraTaskApi *task = started(&TovraRuntime::taskApi);
+    return task && task->setFlagA(flag);
 }
 
 bool runtimeSetTaskFlagB(bool flag)
 {
-    auto *rt = startedRuntime();
-    auto *task = rt ? rt->taskService() : nullptr;
-    const auto op = registry().task.setFlagB;
-    return task && op && op(task, flag);
+    TovraTaskApi *task = started(&TovraRuntime::taskApi);
+    return task && task->setFlagB(flag);
 }
 
 // Message service.
 
 bool runtimeMessageServiceLogin()
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.login;
-    return message && op && op(message);
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    return message && message->login();
 }
 
 bool runtimeMessageServiceLogout()
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    auto *room = rt ? rt->secureRoomMgr() : nullptr;
-    const auto suspend = registry().secureRoom.setSuspendFlag;
-    const auto logout = registry().message.logout;
-    if (!message || !room || !suspend || !logout)
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    TovraSecureRoomApi *room = started(&TovraRuntime::secureRoomApi);
+    if (!message || !room)
         return false;
-    suspend(room); // the room manager stops acting on what is still in flight
-    return logout(message, kLogoutStatusReason);
+    room->setSuspendFlag(); // the room manager stops acting on what is still in flight
+    return message->logout(kLogoutStatusReason);
 }
 
 bool runtimeResetNetwork()
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.resetNetwork;
-    return message && op && op(message);
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    return message && message->resetNetwork();
 }
 
 bool runtimeMessageCheck(int appState)
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.messageCheck;
-    return message && op && op(message, appState);
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    return message && message->messageCheck(appState);
 }
 
 bool runtimeCommitMessage(int appState, TovraCore::TovraInbox *inbox,
                           TovraUserValidateUpdate *validation)
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.commitMessage;
-    return message && op && op(message, appState, inbox, validation);
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    return message && message->commitMessage(appState, inbox, validation);
 }
 
 int runtimeDownloadMessages(const QList<TovraCore::TovraMessage *> &messages)
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.downloadMessages;
-    return message && op ? op(message, messages) : 0;
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    return message ? message->downloadMessages(messages) : 0;
 }
 
 bool runtimeSendMessage(TovraSendContext *context, bool deleteWhenDone)
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.sendMessage;
-    return message && context && op && op(message, context, deleteWhenDone);
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    return message && context && message->sendMessage(context, deleteWhenDone);
 }
 
 QPointer<TovraSendContext> runtimeSendCallControlMessage(TovraSendContext *context,
                                                          const std::function<void()> &onSuccess,
                                                          const std::function<void()> &onFailure)
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.sendCallControlMessage;
-    if (!message || !context || !op)
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    if (!message || !context)
         return {};
-    return op(message, context, onSuccess, onFailure);
+    return message->sendCallControlMessage(context, onSuccess, onFailure);
 }
 
 bool runtimeDispatchToSubscribers(TovraCore::TovraMessage *msg)
 {
-    auto *rt = startedRuntime();
-    auto *message = rt ? rt->messageService() : nullptr;
-    const auto op = registry().message.dispatchToSubscribers;
-    return message && msg && op && op(message, msg);
+    TovraMessageApi *message = started(&TovraRuntime::messageApi);
+    return message && msg && message->dispatchToSubscribers(msg);
 }
 
 // Switchboard.
@@ -240,53 +210,44 @@ bool runtimeSwitchboardLogin(const QString &serverAddress, const QString &userId
                              const QString &appIdHash, const QString &authToken,
                              const QString &networkId, bool relogin)
 {
-    auto *rt = startedRuntime();
-    auto *switchboard = rt ? rt->switchboardService() : nullptr;
-    const auto op = registry().switchboard.login;
-    return switchboard && op
-        && op(switchboard, serverAddress, userIdHash, appIdHash, authToken, networkId, relogin);
+    TovraSwitchboardApi *switchboard = started(&TovraRuntime::switchboardApi);
+    return switchboard
+        && switchboard->login(serverAddress, userIdHash, appIdHash, authToken, networkId, relogin);
 }
 
 bool runtimeSwitchboardLogout()
 {
-    auto *rt = startedRuntime();
-    auto *switchboard = rt ? rt->switchboardService() : nullptr;
-    const auto op = registry().switchboard.logout;
-    return switchboard && op && op(switchboard);
+    TovraSwitchboardApi *switchboard = started(&TovraRuntime::switchboardApi);
+    return switchboard && switchboard->logout();
 }
 
 bool runtimeReportDeviceSync(const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime,
                              const QString &label)
 {
-    auto *rt = startedRuntime();
-    auto *switchboard = rt ? rt->switchboardService() : nullptr;
-    const auto op = registry().switchboard.reportDeviceSync;
-    return switchboard && op && op(switchboard, vGroupId, lastViewTime, lastReadTime, label);
+    TovraSwitchboardApi *switchboard = started(&TovraRuntime::switchboardApi);
+    return switchboard && switchboard->reportDeviceSync(vGroupId, lastViewTime, lastReadTime, label);
 }
 
 bool runtimeSwitchboardReady()
 {
-    auto *rt = startedRuntime();
-    auto *switchboard = rt ? rt->switchboardService() : nullptr;
-    const auto op = registry().switchboard.ready;
-    return switchboard && op && op(switchboard);
+    TovraSwitchboardApi *switchboard = started(&TovraRuntime::switchboardApi);
+    return switchboard && switchboard->ready();
 }
 
 // Database service.
 
 bool runtimeMarkReadMessages(TovraCore::TovraConvo *convo, bool local)
 {
-    auto *rt = startedRuntime();
-    auto *database = rt ? rt->databaseService() : nullptr;
-    const auto op = registry().database.markReadMessages;
-    return database && op && op(database, convo, local);
+    TovraDatabaseApi *database = started(&TovraRuntime::databaseApi);
+    return database && database->markReadMessages(convo, local);
 }
 
 bool runtimeConnectClockToDatabase(TovraAppClockWorker *clockWorker)
 {
-    auto *database = runtimeDatabaseService();
-    const auto op = registry().database.connectClock;
-    return database && clockWorker && op && op(database, clockWorker);
+    // Also before the started flag: the clock is connected while the runtime starts.
+    TovraRuntime *rt = runtime();
+    TovraDatabaseApi *database = rt ? rt->databaseApi() : nullptr;
+    return database && clockWorker && database->connectClock(clockWorker);
 }
 
 // File transfer.
@@ -294,78 +255,60 @@ bool runtimeConnectClockToDatabase(TovraAppClockWorker *clockWorker)
 bool runtimeFileTransferLogin(const QString &bucketId, const QString &key, const QString &secret,
                               const QString &url)
 {
-    auto *rt = startedRuntime();
-    auto *transfer = rt ? rt->fileTransferService() : nullptr;
-    const auto op = registry().fileTransfer.login;
-    return transfer && op && op(transfer, bucketId, key, secret, url);
+    TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
+    return transfer && transfer->login(bucketId, key, secret, url);
 }
 
 bool runtimeFileTransferLogout()
 {
-    auto *rt = startedRuntime();
-    auto *transfer = rt ? rt->fileTransferService() : nullptr;
-    const auto op = registry().fileTransfer.logout;
-    return transfer && op && op(transfer);
+    TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
+    return transfer && transfer->logout();
 }
 
 bool runtimeScheduleUpload(TovraCore::TovraConvo *convo, const QString &newName,
                            const TovraCore::FileInfo &info)
 {
-    auto *rt = startedRuntime();
-    auto *transfer = rt ? rt->fileTransferService() : nullptr;
-    const auto op = registry().fileTransfer.scheduleUpload;
-    return transfer && op && op(transfer, convo, newName, info);
+    TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
+    return transfer && transfer->scheduleUpload(convo, newName, info);
 }
 
 bool runtimeScheduleDownload(const QString &guid, const QByteArray &key, const QString &newName,
                              bool showStatus, bool openAfterDownload)
 {
-    auto *rt = startedRuntime();
-    auto *transfer = rt ? rt->fileTransferService() : nullptr;
-    const auto op = registry().fileTransfer.scheduleDownload;
-    return transfer && op && op(transfer, guid, key, newName, showStatus, openAfterDownload);
+    TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
+    return transfer && transfer->scheduleDownload(guid, key, newName, showStatus, openAfterDownload);
 }
 
 bool runtimeFileCommand(int command, const QString &guid)
 {
-    auto *rt = startedRuntime();
-    auto *transfer = rt ? rt->fileTransferService() : nullptr;
-    const auto op = registry().fileTransfer.command;
-    return transfer && op && op(transfer, command, guid);
+    TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
+    return transfer && transfer->command(command, guid);
 }
 
 // Contact finder and shredder.
 
 bool runtimeStartFriendFinder()
 {
-    auto *rt = startedRuntime();
-    auto *finder = rt ? rt->friendFinderService() : nullptr;
-    const auto op = registry().friendFinder.start;
-    return finder && op && op(finder);
+    TovraFriendFinderApi *finder = started(&TovraRuntime::friendFinderApi);
+    return finder && finder->start();
 }
 
 bool runtimeFriendFinderWake()
 {
-    auto *rt = startedRuntime();
-    auto *finder = rt ? rt->friendFinderService() : nullptr;
-    const auto op = registry().friendFinder.wake;
-    return finder && op && op(finder);
+    TovraFriendFinderApi *finder = started(&TovraRuntime::friendFinderApi);
+    return finder && finder->wake();
 }
 
 bool runtimeStartShredder()
 {
-    auto *rt = startedRuntime();
-    auto *shredder = rt ? rt->shredderService() : nullptr;
-    const auto op = registry().shredder.start;
-    return shredder && op && op(shredder);
+    TovraShredderApi *shredder = started(&TovraRuntime::shredderApi);
+    return shredder && shredder->start();
 }
 
 bool runtimeShredderWake()
 {
-    auto *rt = startedRuntime();
-    auto *shredder = rt ? rt->shredderService() : nullptr;
-    const auto op = registry().shredder.wake;
-    return shredder && op && op(shredder);
+    TovraShredderApi *shredder = started(&TovraRuntime::shredderApi);
+    return shredder && shredder->wake();
 }
 
 // Event queue.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/runtime/TovraRuntimeComponents.h"
+#include "core/runtime/TovraRuntimeHost.h"
 
 struct TovraEvent;
 

@@ -1,6 +1,7 @@
 #include "core/runtime/TovraSettings.h"
 
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "core/runtime/TovraRuntimeHost.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -22,6 +23,12 @@ const QString kLastAttemptedUser = QStringLiteral("last_attempted_user");
 const QString kLastSuccessfulUser = QStringLiteral("last_successful_user");
 const QString kRememberPassword = QStringLiteral("rememberPassword");
 
+TovraSettingsSources *settingsSources()
+{
+    TovraRuntimeHost *host = runtimeHost();
+    return host ? host->settingsSources() : nullptr;
+}
+
 } // namespace
 
 // main() names the application "TovraLumo"; the store is filed under that name as organisation.
@@ -34,11 +41,6 @@ TovraSettings::TovraSettings()
 // The secrets wipe themselves.
 TovraSettings::~TovraSettings() = default;
 
-void TovraSettings::setSources(TovraSettingsSources sources)
-{
-    m_sources = std::move(sources);
-}
-
 void TovraSettings::initialize(TovraAppContext *appContext)
 {
     setValue(kChangePwEnabled, true);
@@ -49,26 +51,25 @@ void TovraSettings::initialize(TovraAppContext *appContext)
                                         QStandardPaths::LocateDirectory));
     }
 
-    if (m_sources.watchAlwaysReauthenticate)
-        m_sources.watchAlwaysReauthenticate(this, [this] { onAlwaysReauthenticateChanged(); });
+    TovraSettingsSources *sources = settingsSources();
+    if (sources)
+        sources->watchAlwaysReauthenticate(this, [this] { onAlwaysReauthenticateChanged(); });
 
-    const bool twoFactor = m_sources.is2FAEnabled && m_sources.is2FAEnabled();
+    const bool twoFactor = sources && sources->is2FAEnabled();
     if (policyAlwaysReauthenticate() || twoFactor) {
         setAutoLogin(false);
     } else if (appContext) {
         if (autoLogin()) {
-            if (m_sources.readRememberedPassword) {
-                QString password = m_sources.readRememberedPassword();
+            if (sources) {
+                QString password = sources->readRememberedPassword();
                 m_password = password;
                 TovraSecretText::wipe(password);
-            }
-            if (m_sources.databaseKeyFromCache) {
-                QString key = m_sources.databaseKeyFromCache();
+                QString key = sources->databaseKeyFromCache();
                 m_cachedDatabaseKey = key;
                 TovraSecretText::wipe(key);
             }
-        } else if (m_sources.removeRememberedPassword) {
-            m_sources.removeRememberedPassword();
+        } else if (sources) {
+            sources->removeRememberedPassword();
         }
     }
 
@@ -84,7 +85,8 @@ void TovraSettings::onAlwaysReauthenticateChanged()
 
 bool TovraSettings::policyAlwaysReauthenticate() const
 {
-    return m_sources.alwaysReauthenticate && m_sources.alwaysReauthenticate();
+    TovraSettingsSources *sources = settingsSources();
+    return sources && sources->alwaysReauthenticate();
 }
 
 void TovraSettings::writeValue(const QString &key, const QVariant &value)

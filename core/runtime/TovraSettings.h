@@ -10,20 +10,21 @@
 class TovraAppContext;
 
 // What initialize() needs from the layers above this library: the environment manager's sign-in
-// policy, the session's key cache and the controller's remembered password. The owner fills it in
-// before initialize(). An unset function means the source is absent: the policies read false and
-// nothing is remembered or removed.
-struct TovraSettingsSources
+// policy, the session's key cache and the controller's remembered password. The runtime host
+// provides it; without one (or without a host) the policies read false and nothing is remembered
+// or removed. Called on the GUI thread.
+class TovraSettingsSources
 {
-    std::function<bool()> alwaysReauthenticate;
-    std::function<bool()> is2FAEnabled;
+public:
+    virtual ~TovraSettingsSources() = default;
+    virtual bool alwaysReauthenticate() = 0;
+    virtual bool is2FAEnabled() = 0;
     // Calls the handler each time the always-re-authenticate policy changes, for as long as the
     // receiver lives (connect with the receiver as context).
-    std::function<void(QObject *receiver, std::function<void()> handler)>
-        watchAlwaysReauthenticate;
-    std::function<QString()> readRememberedPassword;
-    std::function<void()> removeRememberedPassword;
-    std::function<QString()> databaseKeyFromCache;
+    virtual void watchAlwaysReauthenticate(QObject *receiver, std::function<void()> handler) = 0;
+    virtual QString readRememberedPassword() = 0;
+    virtual void removeRememberedPassword() = 0;
+    virtual QString databaseKeyFromCache() = 0;
 };
 
 // Persistent per-user choices and sign-in counters. Every setter writes through to the store
@@ -35,8 +36,6 @@ class TovraSettings : public QSettings
 public:
     TovraSettings();
     ~TovraSettings() override;
-
-    void setSources(TovraSettingsSources sources);
 
     // Once per start-up, after the tray icon exists; appContext is only tested for presence.
     void initialize(TovraAppContext *appContext);
@@ -92,7 +91,6 @@ private:
     void onAlwaysReauthenticateChanged();
     bool policyAlwaysReauthenticate() const;
 
-    TovraSettingsSources m_sources;
     TovraSecretText m_password;
     TovraSecretText m_cachedDatabaseKey;
 };

@@ -3,12 +3,11 @@
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "core/runtime/TovraSecretText.h"
-#include "core/store/TovraDBKeyProvider.h"
 #include "core/store/TovraDBObject.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraSqlCipherDriver.h"
-#include "core/store/TovraStoreSession.h"
+#include "core/store/TovraStoreHost.h"
 
 #include <QDebug>
 #include <QFile>
@@ -99,18 +98,14 @@ bool isRawKeyText(const QString &key)
 
 QString deriveKey(const QString &password, const QByteArray &blob)
 {
-    const TovraDBKeyProvider provider = dbKeyProvider();
-    if (!provider.databaseKeyFromPassword)
-        return {};
-    return provider.databaseKeyFromPassword(password, blob);
+    TovraStoreHost *host = storeHost();
+    return host ? host->databaseKeyFromPassword(password, blob) : QString();
 }
 
 QByteArray decodeBlob(const QString &password, const QByteArray &blob)
 {
-    const TovraDBKeyProvider provider = dbKeyProvider();
-    if (!provider.serverHash || !provider.decodeServerText)
-        return {};
-    return provider.decodeServerText(blob, provider.serverHash(password));
+    TovraStoreHost *host = storeHost();
+    return host ? host->decodeServerText(blob, host->serverHash(password)) : QByteArray();
 }
 
 TovraDatabaseStatus readKeyFile(QByteArray *content)
@@ -434,9 +429,8 @@ void TovraDBAdapter::closeDatabase()
     releaseListItems(tovraDeviceList());
     releaseListItems(getConvoList());
     releaseListItems(tovraUserList());
-    const TovraStoreSession session = storeSession();
-    if (session.databaseClosing)
-        session.databaseClosing();
+    if (TovraStoreHost *host = storeHost())
+        host->databaseClosing();
 
     const QString name = QLatin1String(QSqlDatabase::defaultConnection);
     QSqlDatabase &connection = sharedConnection();

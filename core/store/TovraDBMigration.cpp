@@ -3,7 +3,7 @@
 #include "core/store/TovraDBEvent.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraSchemaSql.h"
-#include "core/store/TovraStoreSession.h"
+#include "core/store/TovraStoreHost.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -254,8 +254,8 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
     if (changed)
         listener->databaseUpgrading(false);
 
-    const TovraStoreSession session = storeSession();
-    if (session.sessionActive && session.sessionActive() && session.applyStoredUserSettings)
-        session.applyStoredUserSettings();
+    TovraStoreHost *host = storeHost();
+    if (host && host->sessionActive())
+        host->applyStoredUserSettings();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "core/store/TovraDBObject.h"
 
+#include "core/store/TovraStoreHost.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QList>
@@ -15,7 +17,6 @@ struct ReaperState
     QMutex reapMutex; // non-recursive: the destructors run under it and must not reap
     QList<TovraDBObject *> pending;
     qint64 nextSweepTime = 0;
-    std::function<qint64()> clock;
 };
 
 // Never destroyed: records still pending at exit stay reachable and are not deleted, because
@@ -26,9 +27,10 @@ ReaperState &reaper()
     return *state;
 }
 
-qint64 reapNow(const ReaperState &state)
+qint64 reapNow()
 {
-    return state.clock ? state.clock() : QDateTime::currentSecsSinceEpoch();
+    TovraStoreHost *host = storeHost();
+    return host ? host->reapClockSeconds() : QDateTime::currentSecsSinceEpoch();
 }
 
 } // namespace
@@ -47,7 +49,7 @@ void TovraDBObject::reap()
     if (reapTime != 0)
         return;
     deleted = true;
-    const qint64 now = reapNow(state);
+    const qint64 now = reapNow();
     reapTime = now + kReapDelaySeconds;
 
     int reaped = 0;
@@ -65,13 +67,6 @@ void TovraDBObject::reap()
     state.pending.append(this);
     if (reaped > 0)
         qDebug() << reaped << "DB Objects reaped";
-}
-
-void TovraDBObject::setReapClock(std::function<qint64()> clock)
-{
-    ReaperState &state = reaper();
-    QMutexLocker locker(&state.reapMutex);
-    state.clock = std::move(clock);
 }
 
 int TovraDBObject::pendingReapCount()

@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-#include <functional>
 
 // Base of every record stored in the encrypted database. Not a QObject. Records that other threads
 // may still hold are given up through reap(), which deletes them at least 60 s later.
@@ -29,9 +28,6 @@ public:
     bool deleted = false;
     qint64 reapTime = 0;
 
-    // Seconds since the epoch used by reap(); replaceable for tests. An empty function restores the
-    // system clock.
-    static void setReapClock(std::function<qint64()> clock);
     // Number of objects waiting to be reaped.
     static int pendingReapCount();
 };

@@ -3,7 +3,7 @@
 #include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
-#include "core/store/TovraStoreSession.h"
+#include "core/store/TovraStoreHost.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
 
@@ -45,8 +45,8 @@ bool parseFileMetadata(const QByteArray &bodyData, MessageBody *body)
 
 int TovraDBAdapter::deleteInboxMessageStubs()
 {
-    const TovraStoreSession session = storeSession();
-    if (session.legacyDownload && session.legacyDownload())
+    TovraStoreHost *host = storeHost();
+    if (host && host->legacyDownload())
         return 0;
     QMutexLocker locker(&databaseMutex());
     if (!database().isOpen())
@@ -104,11 +104,11 @@ TovraDBObject *TovraDBAdapter::findUserByAliasHash(const QString &userName)
 {
     if (userName.isEmpty())
         return nullptr;
-    const TovraStoreSession session = storeSession();
-    if (!session.secureAlias)
+    TovraStoreHost *host = storeHost();
+    if (!host)
         return nullptr;
     int status = 0;
-    const QString alias = session.secureAlias(userName, &status);
+    const QString alias = host->secureAlias(userName, &status);
     if (status != 1 || alias.isEmpty())
         return nullptr;
 

@@ -3,7 +3,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
-#include "core/store/TovraStoreSession.h"
+#include "core/store/TovraStoreHost.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -77,9 +77,9 @@ void TovraError::set(int code, const QString &text, TovraDBObject *message, Tovr
 void TovraError::setText(const QString &text)
 {
     m_text = text;
-    const TovraStoreSession session = storeSession();
+    TovraStoreHost *host = storeHost();
     int status = 0;
-    m_stringSec = session.encryptString ? session.encryptString(text, &status) : QByteArray();
+    m_stringSec = host ? host->encryptString(text, &status) : QByteArray();
     if (status != 1)
         qDebug() << "error in encrypting error string";
     dirty = true;
@@ -88,9 +88,9 @@ void TovraError::setText(const QString &text)
 QString TovraError::errorText()
 {
     if (m_text.isEmpty()) {
-        const TovraStoreSession session = storeSession();
+        TovraStoreHost *host = storeHost();
         int status = 0;
-        const QString plain = session.decryptString ? session.decryptString(m_stringSec, &status) : QString();
+        const QString plain = host ? host->decryptString(m_stringSec, &status) : QString();
         m_text = status == 1 ? plain : QStringLiteral("An unknown error has occured");
     }
     return m_text;

@@ -3,7 +3,7 @@
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
-#include "core/store/TovraStoreSession.h"
+#include "core/store/TovraStoreHost.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -139,8 +139,8 @@ void TovraLocalData::cleanDataFolder()
 
 void TovraLocalData::wipeLocalDatabase()
 {
-    const TovraStoreSession session = storeSession();
-    if (session.sessionActive && session.sessionActive() && session.closeSession)
-        session.closeSession();
+    TovraStoreHost *host = storeHost();
+    if (host && host->sessionActive())
+        host->closeSession();
     TovraDBAdapter::dropDatabase();
 }

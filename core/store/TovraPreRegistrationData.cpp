@@ -1,47 +1,13 @@
 #include "core/store/TovraPreRegistrationData.h"
 
+#include "core/store/TovraStoreHost.h"
+
 #include <QDebug>
-#include <QMutex>
-#include <QMutexLocker>
-
-namespace {
-
-QMutex &apiMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-TovraPreRegistrationApi &apiSlot()
-{
-    static TovraPreRegistrationApi api;
-    return api;
-}
-
-TovraPreRegistrationApi api()
-{
-    QMutexLocker locker(&apiMutex());
-    return apiSlot();
-}
-
-} // namespace
-
-TovraPreRegistrationApi preRegistrationApi()
-{
-    return api();
-}
-
-void setPreRegistrationApi(const TovraPreRegistrationApi &newApi)
-{
-    QMutexLocker locker(&apiMutex());
-    apiSlot() = newApi;
-}
 
 TovraPreRegistrationData::TovraPreRegistrationData()
 {
-    const TovraPreRegistrationApi calls = api();
-    if (calls.init)
-        calls.init(&m_record);
+    if (TovraStoreHost *host = storeHost())
+        host->preRegistrationInit(&m_record);
 }
 
 TovraPreRegistrationData::~TovraPreRegistrationData()
@@ -53,18 +19,16 @@ void TovraPreRegistrationData::free()
 {
     if (!m_record)
         return;
-    const TovraPreRegistrationApi calls = api();
-    if (calls.free)
-        calls.free(&m_record);
+    if (TovraStoreHost *host = storeHost())
+        host->preRegistrationFree(&m_record);
     m_record = nullptr;
 }
 
 void TovraPreRegistrationData::reinitialize()
 {
     free();
-    const TovraPreRegistrationApi calls = api();
-    if (calls.init)
-        calls.init(&m_record);
+    if (TovraStoreHost *host = storeHost())
+        host->preRegistrationInit(&m_record);
 }
 
 QByteArray TovraPreRegistrationData::getUserSigningKey()
@@ -73,8 +37,10 @@ QByteArray TovraPreRegistrationData::getUserSigningKey()
         qDebug() << "getUserSigningKey: preRegData is NULL!";
         return {};
     }
-    const TovraPreRegistrationApi calls = api();
-    if (calls.hasUserSigningKey && !calls.hasUserSigningKey(m_record) && calls.newUserSigningKey)
-        calls.newUserSigningKey(&m_record);
-    return calls.userSigningKeyHash ? calls.userSigningKeyHash(m_record) : QByteArray();
+    TovraStoreHost *host = storeHost();
+    if (!host)
+        return {};
+    if (!host->preRegistrationHasUserSigningKey(m_record))
+        host->preRegistrationNewUserSigningKey(&m_record);
+    return host->preRegistrationUserSigningKeyHash(m_record);
 }

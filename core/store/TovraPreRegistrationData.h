@@ -2,22 +2,6 @@
 
 #include <QByteArray>
 
-#include <functional>
-
-// The core library's pre-registration calls, set once at start-up by the layer that speaks to the
-// core library. The record is opaque to the program.
-struct TovraPreRegistrationApi
-{
-    std::function<void(void **record)> init;                // tovraPreRegistrationDataInit
-    std::function<void(void **record)> free;                // tovraPreRegistrationDataFree
-    std::function<bool(void *record)> hasUserSigningKey;    // the record's first field is set
-    std::function<void(void **record)> newUserSigningKey;   // tovraPreRegistrationDataNewUserSigningKey
-    std::function<QByteArray(void *record)> userSigningKeyHash; // tovraPreRegistrationGetUserSigningKeyHash
-};
-
-void setPreRegistrationApi(const TovraPreRegistrationApi &api);
-TovraPreRegistrationApi preRegistrationApi();
-
 // Holder of the core library's pre-registration record, from which registration takes the user
 // signing key. Used on the GUI thread only.
 class TovraPreRegistrationData

@@ -1,4 +1,5 @@
 #include "ApiTestSupport.h"
+#include "support/TovraTestHosts.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraDownloadJobContext.h"
@@ -272,7 +273,7 @@ void tst_TovraJobs::cleanupTestCase()
 
 void tst_TovraJobs::init()
 {
-    setTovraNetworkOnlineCheck([] { return true; });
+    TovraTestHosts::shared().api.setOnline(true);
     m_server = std::make_unique<LoopbackHttpServer>(m_certificate);
     QVERIFY(m_server->start());
     setDefaultBaseUrls(m_server->baseUrl() + QStringLiteral("/117/src"), QString());
@@ -286,14 +287,14 @@ void tst_TovraJobs::cleanup()
     m_road.close();
     TovraDownloadJobContext::setEnvironmentForTesting(nullptr);
     TovraDownloadJobContext::clearPendingJobs();
-    TovraTaskThread::setHooks({});
+    TovraTestHosts::shared().api = TovraTestApiHost();
     TovraCore::TovraConvo::convoBackupNeeded = false;
     TovraProfileJobContext::setClockForTesting(nullptr);
     m_service.reset();
     m_env->reset();
     m_env.reset();
     m_server.reset();
-    setTovraNetworkOnlineCheck({});
+    TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -434,7 +435,7 @@ void tst_TovraJobs::profileJobWithoutUsersCompletesOnce()
     QFETCH(QString, reason);
     if (loggedIn)
         login();
-    setTovraNetworkOnlineCheck([online] { return online; });
+    TovraTestHosts::shared().api.setOnline(online);
     QPointer<TovraProfileJobContext> job = new TovraProfileJobContext(QList<TovraCore::TovraUser *>{}, false);
     int done = 0;
     QString text;
@@ -469,10 +470,10 @@ void tst_TovraJobs::convoBackupWaitsForItsValidation()
     m_server->setReply("/117/src/getUserInfo.php", { 200, "validation" });
     m_server->setReply("/117/src/setGroupBackup.php", { 200, "backed-up" });
     QPointer<TestValidation> validation;
-    TovraTaskHooks hooks;
+    TovraTestApiHost &hooks = TovraTestHosts::shared().api;
     auto *someone = reinterpret_cast<TovraCore::TovraUser *>(quintptr(0x10)); // passed through only
-    hooks.usersNeedingValidation = [someone] { return QList<TovraCore::TovraUser *>{ someone }; };
-    hooks.makeBackupValidation = [&](const QList<TovraCore::TovraUser *> &users) -> TovraRequestContext * {
+    hooks.on_usersNeedingValidation = [someone] { return QList<TovraCore::TovraUser *>{ someone }; };
+    hooks.on_makeBackupValidation = [&](const QList<TovraCore::TovraUser *> &users) -> TovraRequestContext * {
         if (users.size() != 1)
             return nullptr;
         auto *made = new TestValidation(6);
@@ -481,7 +482,6 @@ void tst_TovraJobs::convoBackupWaitsForItsValidation()
         validation = made;
         return made;
     };
-    TovraTaskThread::setHooks(hooks);
     TovraCore::TovraConvo::convoBackupNeeded = true;
 
     TestRequestContext backup(10);
@@ -522,9 +522,7 @@ void tst_TovraJobs::closedBackupGatesCompleteUnsent()
 
     // The contact gate opens only while a contact backup is pending and not held.
     bool pending = false;
-    TovraTaskHooks hooks;
-    hooks.contactBackupPending = [&pending] { return pending; };
-    TovraTaskThread::setHooks(hooks);
+    TovraTestHosts::shared().api.on_contactBackupPending = [&pending] { return pending; };
     TestRequestContext held(12);
     held.url = url("/setContacts.php");
     CompletionCounter heldDone(&held);

@@ -1,4 +1,5 @@
 #include "ApiTestSupport.h"
+#include "support/TovraTestHosts.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraNetworkRequest.h"
@@ -40,7 +41,7 @@ const QByteArray kCredential = QByteArrayLiteral("testuser01:0123456789ab"); // 
 void tst_TovraNetworkRequest::initTestCase()
 {
     serverCredential = kCredential;
-    setTovraNetworkOnlineCheck([] { return true; });
+    TovraTestHosts::shared().api.setOnline(true);
     m_certificate = makeTestCertificate();
     QVERIFY(m_certificate.isValid());
     m_server = std::make_unique<LoopbackHttpServer>(m_certificate);
@@ -59,7 +60,7 @@ void tst_TovraNetworkRequest::cleanupTestCase()
 {
     m_service.reset();
     m_env->reset();
-    setTovraNetworkOnlineCheck({});
+    TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
 }
 
 LoopbackHttpServer::Request tst_TovraNetworkRequest::send(TestRequestContext *context)

@@ -8,6 +8,7 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TovraTestHosts.h"
 #include "support/LoopbackWebSocketServer.h"
 
 #include <QSignalSpy>
@@ -97,7 +98,7 @@ void tst_TovraRequestCompletion::initTestCase()
 
 void tst_TovraRequestCompletion::init()
 {
-    setTovraNetworkOnlineCheck([] { return true; });
+    TovraTestHosts::shared().api.setOnline(true);
     m_server = std::make_unique<LoopbackHttpServer>(m_pinned);
     QVERIFY(m_server->start());
     m_sockets = std::make_unique<LoopbackWebSocketServer>(m_pinned);
@@ -115,7 +116,7 @@ void tst_TovraRequestCompletion::cleanup()
     m_env.reset();
     m_sockets.reset();
     m_server.reset();
-    setTovraNetworkOnlineCheck({});
+    TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
     TovraCore::TovraConvo::convoBackupNeeded = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -1,7 +1,7 @@
 #include "ApiTestSupport.h"
 
 #include "core/api/TovraRequestTypes.h"
-#include "core/api/TovraSessionBridge.h"
+#include "support/TovraTestHosts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,7 +50,7 @@ QString devId() { return QStringLiteral("d"); }
 
 void tst_TovraRequestContext::cleanup()
 {
-    setTovraSessionBridge({});
+    TovraTestHosts::shared().api = TovraTestApiHost();
     s_session = false;
     s_refuse = false;
 }
@@ -162,11 +162,10 @@ void tst_TovraRequestContext::sessionBytesReportTheirStatus()
     QFETCH(QString, input);
     QFETCH(int, cryptoStatus);
     QFETCH(int, apiCode);
-    TovraSessionBridge bridge;
-    bridge.hasActiveSession = hasSession;
-    bridge.encryptServerSessionBytes = encrypt;
-    bridge.decryptServerSessionBytes = decrypt;
-    setTovraSessionBridge(bridge);
+    TovraTestApiHost &bridge = TovraTestHosts::shared().api;
+    bridge.on_hasActiveSession = hasSession;
+    bridge.on_encryptServerSessionBytes = encrypt;
+    bridge.on_decryptServerSessionBytes = decrypt;
     s_session = session;
     s_refuse = refuse;
 
@@ -189,12 +188,11 @@ void tst_TovraRequestContext::identityHeaderNeedsASession()
 {
     TestRequestContext context;
     QVERIFY(context.identityHeaderJson().isEmpty());
-    TovraSessionBridge bridge;
-    bridge.hasActiveSession = hasSession;
-    bridge.userNameHash = hash;
-    bridge.contextAppId = appId;
-    bridge.contextDevId = devId;
-    setTovraSessionBridge(bridge);
+    TovraTestApiHost &bridge = TovraTestHosts::shared().api;
+    bridge.on_hasActiveSession = hasSession;
+    bridge.on_userNameHash = hash;
+    bridge.on_contextAppId = appId;
+    bridge.on_contextDevId = devId;
     s_session = true;
     const QJsonObject identity = context.identityHeaderJson();
     QCOMPARE(identity.keys(), (QStringList { "appid", "devid", "uname" }));

@@ -1,4 +1,5 @@
 #include "ApiTestSupport.h"
+#include "support/TovraTestHosts.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraAPICodeStrings.h"
@@ -13,7 +14,6 @@
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
-#include "core/store/TovraCoreStoreBindings.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraMachineIdentity.h"
@@ -120,8 +120,7 @@ void tst_TovraSession::initTestCase()
     QVERIFY(m_dir.isValid());
     runtimeSetupDirectories(m_dir.path());
     serverCredential = QByteArrayLiteral("dummyuser1:dummypass123"); // test value, not a real one
-    installCoreStoreBindings();
-    TovraCore::TovraSession::installHooks();
+    TovraTestHosts::shared().reset(); // the program's hosts
     const QString sid = TovraMachineIdentity::userSid();
     QVERIFY(!sid.isEmpty());
     QVERIFY(m_accounts.createAccount(QStringLiteral("alice"), QStringLiteral("pw-alice"), sid, &m_device));
@@ -139,7 +138,7 @@ void tst_TovraSession::initTestCase()
 void tst_TovraSession::init()
 {
     tovraSetCloseSessionWaitMs(30000);
-    setTovraNetworkOnlineCheck([] { return true; });
+    TovraTestHosts::shared().api.setOnline(true);
     m_server = std::make_unique<LoopbackHttpServer>(m_certificate);
     QVERIFY(m_server->start());
     setDefaultBaseUrls(m_server->baseUrl() + QStringLiteral("/117/src"), QString());
@@ -162,7 +161,7 @@ void tst_TovraSession::cleanup()
     m_env->reset();
     m_env.reset();
     m_server.reset();
-    setTovraNetworkOnlineCheck({});
+    TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
     for (const char *name : { "skc.tvr", "skd.tvr", "dkc.tvr", "dkd.tvr" })
         QFile::remove(runtimeDataFilePath(QLatin1String(name)));
 }

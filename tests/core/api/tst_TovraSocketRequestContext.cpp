@@ -1,4 +1,5 @@
 #include "ApiTestSupport.h"
+#include "support/TovraTestHosts.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraCertificatePins.h"
@@ -49,7 +50,7 @@ void tst_TovraSocketRequestContext::initTestCase()
 
 void tst_TovraSocketRequestContext::init()
 {
-    setTovraNetworkOnlineCheck([] { return true; });
+    TovraTestHosts::shared().api.setOnline(true);
     m_env = std::make_unique<EnvironmentMgr>();
     m_env->setPinnedCertificates({ m_pinned.certificate });
     m_server = std::make_unique<LoopbackWebSocketServer>(m_pinned);
@@ -61,7 +62,7 @@ void tst_TovraSocketRequestContext::cleanup()
     m_server.reset();
     m_env->reset();
     m_env.reset();
-    setTovraNetworkOnlineCheck({});
+    TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
 }
 
 bool tst_TovraSocketRequestContext::waitForCompletion(TestSocketContext *context, int count)

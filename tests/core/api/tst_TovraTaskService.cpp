@@ -1,4 +1,5 @@
 #include "ApiTestSupport.h"
+#include "support/TovraTestHosts.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
@@ -62,7 +63,7 @@ void tst_TovraTaskService::initTestCase()
 
 void tst_TovraTaskService::init()
 {
-    setTovraNetworkOnlineCheck([] { return true; });
+    TovraTestHosts::shared().api.setOnline(true);
     m_server = std::make_unique<LoopbackHttpServer>(m_pinned);
     QVERIFY(m_server->start());
     setDefaultBaseUrls(m_server->baseUrl() + QStringLiteral("/117/src"), QString());
@@ -77,7 +78,7 @@ void tst_TovraTaskService::cleanup()
     m_env->reset();
     m_env.reset();
     m_server.reset();
-    setTovraNetworkOnlineCheck({});
+    TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
     systemSleeping = false;
 }
 
@@ -197,7 +198,7 @@ void tst_TovraTaskService::preemptionsCompleteOnce()
         login();
     auto context = makeContext("/getSelfInfo.php");
     if (situation == QLatin1String("offline"))
-        setTovraNetworkOnlineCheck([] { return false; });
+        TovraTestHosts::shared().api.setOnline(false);
     if (situation == QLatin1String("precondition"))
         context->preconditionsOk = false;
     if (situation == QLatin1String("no body"))

@@ -2,6 +2,7 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
+#include "support/TovraTestHosts.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "support/LoopbackHttpServer.h"
@@ -133,7 +134,7 @@ void tst_TovraTaskServiceStress::initTestCase()
 
 void tst_TovraTaskServiceStress::init()
 {
-    setTovraNetworkOnlineCheck([] { return true; });
+    TovraTestHosts::shared().api.setOnline(true);
     m_server = std::make_unique<LoopbackHttpServer>(m_pinned);
     QVERIFY(m_server->start());
     setDefaultBaseUrls(m_server->baseUrl() + QStringLiteral("/117/src"), QString());
@@ -154,7 +155,7 @@ void tst_TovraTaskServiceStress::cleanup()
     m_env->reset();
     m_env.reset();
     m_server.reset();
-    setTovraNetworkOnlineCheck({});
+    TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
 }
 
 QString tst_TovraTaskServiceStress::pathFor(int i) const

@@ -5,7 +5,7 @@
 
 #include "core/store/StoreTestSupport.h"
 
-#include "core/model/TovraModelSession.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -47,25 +47,23 @@ public:
         if (!m_session)
             return false;
         setActiveSessionContext(m_session);
-        installModelStoreHooks();
-        TovraModelSession hooks;
-        hooks.appClockNow = [this] { return clockNow; };
-        hooks.maxMessageTTL = [this] { return maxTTL; };
-        hooks.maxMessageBOR = [this] { return maxBOR; };
-        hooks.contactBackupNeeded = [this] { ++backupMarks; };
-        hooks.clearContactBackupNeeded = [this] { ++backupClears; };
-        hooks.accountBackupVersion = [this] { return backupVersion; };
-        hooks.defaultLifetime = [](qint32 *lifetime) {
+        TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+        hooks.on_appClockNow = [this] { return clockNow; };
+        hooks.on_maxMessageTTL = [this] { return maxTTL; };
+        hooks.on_maxMessageBOR = [this] { return maxBOR; };
+        hooks.on_contactBackupNeeded = [this] { ++backupMarks; };
+        hooks.on_clearContactBackupNeeded = [this] { ++backupClears; };
+        hooks.on_accountBackupVersion = [this] { return backupVersion; };
+        hooks.on_defaultLifetime = [](qint32 *lifetime) {
             *lifetime = 86400;
             return true;
         };
-        setModelSession(hooks);
         return true;
     }
 
     void tearDown()
     {
-        setModelSession(TovraModelSession());
+        TovraTestHosts::shared().reset();
         setActiveSessionContext(nullptr);
         logoutActiveSession(m_session);
         m_session = nullptr;

@@ -43,16 +43,18 @@ private:
 void tst_TovraContactMan::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraCore::TovraContactManHooks hooks;
-    hooks.account = [this] { return m_account.get(); };
-    hooks.postBackup = [this](TovraContactMan *) { return ++m_backupsPosted > 0; };
-    hooks.postRestore = [this](TovraContactMan *) { return ++m_restoresPosted > 0; };
-    TovraContactMan::setHooks(hooks);
+    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    hooks.on_account = [this] { return m_account.get(); };
+    hooks.on_postContactBackup = [this](TovraContactMan *) { return ++m_backupsPosted > 0; };
+    hooks.on_postContactRestore = [this](TovraContactMan *) { return ++m_restoresPosted > 0; };
 }
 
 void tst_TovraContactMan::cleanupTestCase()
 {
-    TovraContactMan::setHooks({});
+    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    hooks.on_account = nullptr;
+    hooks.on_postContactBackup = nullptr;
+    hooks.on_postContactRestore = nullptr;
     m_fixture.tearDown();
 }
 

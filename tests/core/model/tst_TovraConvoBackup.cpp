@@ -42,14 +42,12 @@ void tst_TovraConvoBackup::initTestCase()
                                          &m_second));
     QVERIFY(m_fixture.server().createAccount(QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"),
                                              &m_bob));
-    TovraCore::TovraContactManHooks hooks;
-    hooks.account = [this] { return m_account.get(); };
-    TovraContactMan::setHooks(hooks);
+    TovraTestHosts::shared().model.on_account = [this] { return m_account.get(); };
 }
 
 void tst_TovraConvoBackup::cleanupTestCase()
 {
-    TovraContactMan::setHooks({});
+    TovraTestHosts::shared().model.on_account = nullptr;
     m_account.reset();
     m_fixture.tearDown();
 }

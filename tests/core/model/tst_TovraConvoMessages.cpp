@@ -14,7 +14,6 @@
 #include "core/runtime/TovraDispatch.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
-#include "core/runtime/TovraRuntimeComponents.h"
 #include "core/store/TovraError.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
@@ -31,6 +30,39 @@ class TovraDatabaseService
 {
 };
 
+namespace {
+
+class FileTransferStandIn : public TovraFileTransferApi
+{
+public:
+    TovraFileTransferService *fileTransferService() override { return &m_service; }
+    bool login(const QString &, const QString &, const QString &, const QString &) override { return false; }
+    bool logout() override { return false; }
+    bool scheduleUpload(TovraCore::TovraConvo *, const QString &, const TovraCore::FileInfo &) override
+    {
+        return false;
+    }
+    bool scheduleDownload(const QString &, const QByteArray &, const QString &, bool, bool) override { return false; }
+    bool command(int command, const QString &guid) override;
+
+private:
+    TovraFileTransferService m_service;
+};
+
+class DatabaseStandIn : public TovraDatabaseApi
+{
+public:
+    TovraDatabaseService *databaseService() override { return &m_service; }
+    // The database thread's job, run at once.
+    bool markReadMessages(TovraCore::TovraConvo *convo, bool local) override;
+    bool connectClock(TovraAppClockWorker *) override { return false; }
+
+private:
+    TovraDatabaseService m_service;
+};
+
+} // namespace
+
 using TovraCore::DbMsgEvent;
 using TovraCore::TovraConvo;
 using TovraCore::TovraInbox;
@@ -41,6 +73,18 @@ using TovraCore::TovraUser;
 namespace {
 
 QStringList s_fileCommands; // "<command>:<guid>"
+
+bool FileTransferStandIn::command(int command, const QString &guid)
+{
+    s_fileCommands.append(QString::number(command) + QLatin1Char(':') + guid);
+    return true;
+}
+
+bool DatabaseStandIn::markReadMessages(TovraConvo *convo, bool local)
+{
+    convo->markReadMessages(local);
+    return true;
+}
 
 constexpr qint32 kNow = 1700000000;
 
@@ -128,18 +172,13 @@ private:
 void tst_TovraConvoMessages::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraRuntimeRegistry &registry = runtimeRegistry();
-    registry.fileTransfer.factory = tovraComponentFactory<TovraFileTransferService>();
-    registry.fileTransfer.command = [](TovraFileTransferService *, int command, const QString &guid) {
-        s_fileCommands.append(QString::number(command) + QLatin1Char(':') + guid);
-        return true;
-    };
-    registry.database.factory = tovraComponentFactory<TovraDatabaseService>();
-    // The database thread's job, run at once.
-    registry.database.markReadMessages = [](TovraDatabaseService *, TovraConvo *convo, bool local) {
-        convo->markReadMessages(local);
-        return true;
-    };
+    // Only the two services the records reach; the runtime makes nothing else.
+    TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
+    runtime.on_createFileTransferService = [] { return new FileTransferStandIn; };
+    runtime.on_createDatabaseService = [] { return new DatabaseStandIn; };
+    runtime.on_createTaskService = [] { return nullptr; };
+    runtime.on_createEnvironmentMgr = [] { return nullptr; };
+    runtime.on_setProductType = [](int) {};
     static QByteArray program("tst_TovraConvoMessages");
     static char *argv[] = { program.data(), nullptr };
     runtimeInit(1, argv, 3, QStringLiteral("Tovra, LLC"), QStringLiteral("TovraLumo"),

@@ -84,18 +84,19 @@ void tst_TovraKeyPair::initTestCase()
     TovraTimeSource source;
     source.systemTimeSecs = &fixedSystemTime;
     setTimeSource(source);
-    TovraKeyPair::setAccountProvider([this] { return m_account.get(); });
-    TovraKeyPairFactory::setRotateKeyPoster([this](int number, bool fallback) {
+    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    hooks.on_account = [this] { return m_account.get(); };
+    hooks.on_postRotateKeys = [this](int number, bool fallback) {
         QMutexLocker locker(&m_postedMutex);
         m_posted.append({ number, fallback });
         return m_poster ? m_poster(number, fallback) : true;
-    });
+    };
 }
 
 void tst_TovraKeyPair::cleanupTestCase()
 {
-    TovraKeyPairFactory::setRotateKeyPoster(nullptr);
-    TovraKeyPair::setAccountProvider(nullptr);
+    TovraTestHosts::shared().model.on_postRotateKeys = nullptr;
+    TovraTestHosts::shared().model.on_account = nullptr;
     setTimeSource(systemTimeSource());
     m_fixture.tearDown();
 }

@@ -67,9 +67,7 @@ private:
 void tst_TovraMessage::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraModelSession hooks = modelSession();
-    hooks.setLastMsgId = [this](qint64 value) { m_lastMsgIds.append(value); };
-    setModelSession(hooks);
+    TovraTestHosts::shared().model.on_setLastMsgId = [this](qint64 value) { m_lastMsgIds.append(value); };
 }
 
 void tst_TovraMessage::cleanupTestCase()

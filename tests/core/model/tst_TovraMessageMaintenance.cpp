@@ -124,12 +124,11 @@ void tst_TovraMessageMaintenance::nothingExpiresWithoutClock()
 {
     stored(QStringLiteral("old"), 1000, 1, 1000);
     stored(QStringLiteral("oldfile"), 6000, 1, 1000, true, fileBody(QStringLiteral("a"), QString()));
-    TovraModelSession hooks = modelSession();
-    hooks.appClockNow = nullptr;
-    const TovraModelSession saved = modelSession();
-    setModelSession(hooks);
+    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    const auto saved = hooks.on_appClockNow;
+    hooks.on_appClockNow = [] { return qint64(-1); }; // no app clock
     QCOMPARE(TovraMessageMaintenance::deleteExpiredMessages(), 0);
-    setModelSession(saved);
+    hooks.on_appClockNow = saved;
     QCOMPARE(rows(), 2);
 }
 

@@ -123,9 +123,7 @@ void tst_TovraMessageUnlock::initTestCase()
     QVERIFY(server.acceptKeyUpload(m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false)));
     freeKeygenReceipt(receipt);
 
-    TovraModelSession hooks = modelSession();
-    hooks.getProfile = [this](const QList<TovraUser *> &, bool) { ++m_profiles; };
-    setModelSession(hooks);
+    TovraTestHosts::shared().model.on_getProfile = [this](const QList<TovraUser *> &, bool) { ++m_profiles; };
 }
 
 void tst_TovraMessageUnlock::cleanupTestCase()

@@ -59,15 +59,16 @@ private:
 void tst_TovraStateSyncMan::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraStateSyncMan::setAckPoster([this](const QString &msgID, const QString &text, const QString &vGroupID) {
+    TovraTestHosts::shared().model.on_postStateAck = [this](const QString &msgID, const QString &text,
+                                                            const QString &vGroupID) {
         m_posted.append({ msgID, text, vGroupID });
         return true;
-    });
+    };
 }
 
 void tst_TovraStateSyncMan::cleanupTestCase()
 {
-    TovraStateSyncMan::setAckPoster(nullptr);
+    TovraTestHosts::shared().model.on_postStateAck = nullptr;
     m_fixture.tearDown();
 }
 

@@ -1,5 +1,5 @@
 #include "core/runtime/TovraRunTimeThread.h"
-#include "core/runtime/TovraRuntimeComponents.h"
+#include "support/TovraTestHosts.h"
 
 #include <QtTest>
 
@@ -43,7 +43,7 @@ private:
 void tst_TovraRunTimeThread::init()
 {
     s_released.clear();
-    runtimeRegistry().hooks.releaseDownloadMessages = &recordRelease;
+    TovraTestHosts::shared().runtime.on_releaseDownloadMessages = &recordRelease;
     m_queue = std::make_unique<TovraEventQueue>(kEventQueueCapacity, kEventQueueProducers, 0);
     m_token0 = std::make_unique<moodycamel::ProducerToken>(*m_queue);
     m_token1 = std::make_unique<moodycamel::ProducerToken>(*m_queue);
@@ -129,7 +129,7 @@ void tst_TovraRunTimeThread::drainsMoreThanOneBulk()
 
 void tst_TovraRunTimeThread::downloadEventWithoutMessagesOnlyDeletesObject()
 {
-    runtimeRegistry().hooks.releaseDownloadMessages = nullptr; // no data model in this build
+    TovraTestHosts::shared().runtime.on_releaseDownloadMessages = [](int, QObject *) {}; // no data model
     QPointer<QObject> context = new QObject;
     startThread();
     enqueue({ TovraEvent::DownloadContext, 1, 3, context.data() });

@@ -16,7 +16,7 @@
 // happened, one fact per line; the test cases compare those lines.
 //
 // The services and managers of later libraries are stood in for by recording doubles of the same
-// names; the runtime reaches them only through its registry.
+// names; the runtime reaches them only through its factory's interfaces.
 
 namespace {
 QStringList s_log;
@@ -167,104 +167,242 @@ class FileInfo
 
 namespace {
 
-// Registers every component with operations that log their call and succeed.
-void registerAll()
+// Every component, with operations that log their call and succeed.
+class SwitchboardApi : public TovraSwitchboardApi
 {
-    TovraRuntimeRegistry &r = runtimeRegistry();
-    r.switchboard.factory = tovraComponentFactory<TovraSwitchboardService>();
-    r.switchboard.start = [](TovraSwitchboardService *, TovraMessageService *) { note("start switchboard"); };
-    r.switchboard.login = [](TovraSwitchboardService *, const QString &a, const QString &b, const QString &c,
-                             const QString &d, const QString &e, bool f) {
+public:
+    TovraSwitchboardService *switchboardService() override { return &m_object; }
+    void start(TovraMessageService *) override { note("start switchboard"); }
+    bool login(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e,
+               bool f) override
+    {
         note(QString("switchboard login %1 %2 %3 %4 %5 %6").arg(a, b, c, d, e).arg(f));
         return true;
-    };
-    r.switchboard.logout = [](TovraSwitchboardService *) { return true; };
-    r.switchboard.reportDeviceSync = [](TovraSwitchboardService *, const QString &g, qint64 v, qint64 rd,
-                                        const QString &l) {
+    }
+    bool logout() override { return true; }
+    bool reportDeviceSync(const QString &g, qint64 v, qint64 rd, const QString &l) override
+    {
         note(QString("report %1 %2 %3 %4").arg(g).arg(v).arg(rd).arg(l));
         return true;
-    };
-    r.switchboard.ready = [](TovraSwitchboardService *) { return true; };
+    }
+    bool ready() override { return true; }
 
-    r.task.factory = tovraComponentFactory<TovraTaskService>();
-    r.task.start = [](TovraTaskService *) { note("start task"); };
-    r.task.postRequest = [](TovraTaskService *, TovraRequestContext *, bool del, int delay) {
+private:
+    TovraSwitchboardService m_object;
+};
+
+class TaskApi : public TovraTaskApi
+{
+public:
+    TovraTaskService *taskService() override { return &m_object; }
+    void start() override { note("start task"); }
+    bool postRequest(TovraRequestContext *, bool del, int delay) override
+    {
         note(QString("post request %1 %2").arg(del).arg(delay));
         return true;
-    };
-    r.task.postJob = [](TovraTaskService *, TovraJobContext *, bool) { return true; };
-    r.task.login = [](TovraTaskService *) { return true; };
-    r.task.signalLogout = [](TovraTaskService *) { return true; };
-    r.task.resetNetwork = [](TovraTaskService *) { return true; };
-    r.task.setFlagA = [](TovraTaskService *, bool f) { note(QString("flagA %1").arg(f)); return true; };
-    r.task.setFlagB = [](TovraTaskService *, bool f) { note(QString("flagB %1").arg(f)); return true; };
+    }
+    bool postJob(TovraJobContext *, bool) override { return true; }
+    bool login() override { return true; }
+    bool signalLogout() override { return true; }
+    bool resetNetwork() override { return true; }
+    bool setFlagA(bool f) override
+    {
+        note(QString("flagA %1").arg(f));
+        return true;
+    }
+    bool setFlagB(bool f) override
+    {
+        note(QString("flagB %1").arg(f));
+        return true;
+    }
 
-    r.message.factory = tovraComponentFactory<TovraMessageService>();
-    r.message.login = [](TovraMessageService *) { return true; };
-    r.message.logout = [](TovraMessageService *, int reason) {
+private:
+    TovraTaskService m_object;
+};
+
+class MessageApi : public TovraMessageApi
+{
+public:
+    TovraMessageService *messageService() override { return &m_object; }
+    bool login() override { return true; }
+    bool logout(int reason) override
+    {
         note(QString("message logout %1").arg(reason));
         return true;
-    };
-    r.message.resetNetwork = [](TovraMessageService *) { return true; };
-    r.message.messageCheck = [](TovraMessageService *, int) { return true; };
-    r.message.commitMessage = [](TovraMessageService *, int, TovraCore::TovraInbox *, TovraUserValidateUpdate *) {
-        return true;
-    };
-    r.message.downloadMessages = [](TovraMessageService *, const QList<TovraCore::TovraMessage *> &list) {
-        return list.size();
-    };
-    r.message.sendMessage = [](TovraMessageService *, TovraSendContext *, bool) { return true; };
-    r.message.sendCallControlMessage = [](TovraMessageService *, TovraSendContext *context,
-                                          const std::function<void()> &, const std::function<void()> &) {
+    }
+    bool resetNetwork() override { return true; }
+    bool messageCheck(int) override { return true; }
+    bool commitMessage(int, TovraCore::TovraInbox *, TovraUserValidateUpdate *) override { return true; }
+    int downloadMessages(const QList<TovraCore::TovraMessage *> &list) override { return list.size(); }
+    bool sendMessage(TovraSendContext *, bool) override { return true; }
+    QPointer<TovraSendContext> sendCallControlMessage(TovraSendContext *context, const std::function<void()> &,
+                                                      const std::function<void()> &) override
+    {
         return QPointer<TovraSendContext>(context);
-    };
-    r.message.dispatchToSubscribers = [](TovraMessageService *, TovraCore::TovraMessage *) { return true; };
+    }
+    bool dispatchToSubscribers(TovraCore::TovraMessage *) override { return true; }
 
-    r.mock = tovraComponentFactory<TovraMockService, const QString &, int>();
-    r.shredder.factory = tovraComponentFactory<TovraShredderService, int>();
-    r.shredder.start = [](TovraShredderService *) { return true; };
-    r.shredder.wake = [](TovraShredderService *) { return true; };
-    r.friendFinder.factory = tovraComponentFactory<TovraFriendFinderService>();
-    r.friendFinder.start = [](TovraFriendFinderService *) { return true; };
-    r.friendFinder.wake = [](TovraFriendFinderService *) { return true; };
-    r.fileTransfer.factory = tovraComponentFactory<TovraFileTransferService>();
-    r.fileTransfer.login = [](TovraFileTransferService *, const QString &, const QString &, const QString &,
-                              const QString &) { return true; };
-    r.fileTransfer.logout = [](TovraFileTransferService *) { return true; };
-    r.fileTransfer.scheduleUpload = [](TovraFileTransferService *, TovraCore::TovraConvo *, const QString &,
-                                       const TovraCore::FileInfo &) { return true; };
-    r.fileTransfer.scheduleDownload = [](TovraFileTransferService *, const QString &, const QByteArray &,
-                                         const QString &, bool, bool) { return true; };
-    r.fileTransfer.command = [](TovraFileTransferService *, int, const QString &) { return true; };
-    r.dirSearch = tovraComponentFactory<TovraDirSearchService>();
-    r.database.factory = tovraComponentFactory<TovraDatabaseService>();
-    r.database.markReadMessages = [](TovraDatabaseService *, TovraCore::TovraConvo *, bool) { return true; };
-    r.database.connectClock = [](TovraDatabaseService *, TovraAppClockWorker *) {
+private:
+    TovraMessageService m_object;
+};
+
+class MockApi : public TovraMockApi
+{
+public:
+    MockApi(const QString &name, int port) : m_object(name, port) { }
+    TovraMockService *mockService() override { return &m_object; }
+
+private:
+    TovraMockService m_object;
+};
+
+class ShredderApi : public TovraShredderApi
+{
+public:
+    explicit ShredderApi(int value) : m_object(value) { }
+    TovraShredderService *shredderService() override { return &m_object; }
+    bool start() override { return true; }
+    bool wake() override { return true; }
+
+private:
+    TovraShredderService m_object;
+};
+
+class FriendFinderApi : public TovraFriendFinderApi
+{
+public:
+    TovraFriendFinderService *friendFinderService() override { return &m_object; }
+    bool start() override { return true; }
+    bool wake() override { return true; }
+
+private:
+    TovraFriendFinderService m_object;
+};
+
+class FileTransferApi : public TovraFileTransferApi
+{
+public:
+    TovraFileTransferService *fileTransferService() override { return &m_object; }
+    bool login(const QString &, const QString &, const QString &, const QString &) override { return true; }
+    bool logout() override { return true; }
+    bool scheduleUpload(TovraCore::TovraConvo *, const QString &, const TovraCore::FileInfo &) override
+    {
+        return true;
+    }
+    bool scheduleDownload(const QString &, const QByteArray &, const QString &, bool, bool) override { return true; }
+    bool command(int, const QString &) override { return true; }
+
+private:
+    TovraFileTransferService m_object;
+};
+
+class DirSearchApi : public TovraDirSearchApi
+{
+public:
+    TovraDirSearchService *dirSearchService() override { return &m_object; }
+
+private:
+    TovraDirSearchService m_object;
+};
+
+class DatabaseApi : public TovraDatabaseApi
+{
+public:
+    TovraDatabaseService *databaseService() override { return &m_object; }
+    bool markReadMessages(TovraCore::TovraConvo *, bool) override { return true; }
+    bool connectClock(TovraAppClockWorker *) override
+    {
         note("connect clock");
         return true;
-    };
+    }
 
-    r.secureRoom.factory = tovraComponentFactory<TovraCore::TovraSecureRoomMgr>();
-    r.secureRoom.subscribe = [](TovraCore::TovraSecureRoomMgr *, TovraMessageService *) { note("subscribe room"); };
-    r.secureRoom.start = [](TovraCore::TovraSecureRoomMgr *) { note("start room"); };
-    r.secureRoom.setSuspendFlag = [](TovraCore::TovraSecureRoomMgr *) { note("room suspend"); };
-    r.oneToOne.factory = tovraComponentFactory<TovraCore::TovraOneToOneMgr>();
-    r.oneToOne.subscribe = [](TovraCore::TovraOneToOneMgr *, TovraMessageService *) { note("subscribe onetoone"); };
-    r.keyVerification.factory = tovraComponentFactory<TovraCore::TovraKeyVerificationMgr>();
-    r.keyVerification.subscribe = [](TovraCore::TovraKeyVerificationMgr *, TovraMessageService *) {
-        note("subscribe keyverification");
-    };
-    r.audioVideoControl.factory.create = [] { return new TovraCore::TovraAudioVideoControlMgr; };
-    r.audioVideoControl.factory.destroy = [](TovraCore::TovraAudioVideoControlMgr *m) { m->deleteLater(); };
-    r.audioVideoControl.subscribe = [](TovraCore::TovraAudioVideoControlMgr *, TovraMessageService *) {
-        note("subscribe callcontrol");
-    };
-    r.environment = tovraComponentFactory<EnvironmentMgr>();
+private:
+    TovraDatabaseService m_object;
+};
 
-    r.hooks.setProductType = [](int type) { note(QString("product type %1").arg(type)); };
-    r.hooks.setUserOverride = [](const QString &id) { note("user override " + id); };
-    r.hooks.renameDatabaseForUser = [](const QString &id) { note("database for user " + id); };
-    r.hooks.resetSessionForTestMode = [] { note("fresh test session"); };
+class SecureRoomApi : public TovraSecureRoomApi
+{
+public:
+    TovraCore::TovraSecureRoomMgr *secureRoomMgr() override { return &m_object; }
+    void subscribe(TovraMessageService *) override { note("subscribe room"); }
+    void start() override { note("start room"); }
+    void setSuspendFlag() override { note("room suspend"); }
+
+private:
+    TovraCore::TovraSecureRoomMgr m_object;
+};
+
+class OneToOneApi : public TovraOneToOneApi
+{
+public:
+    TovraCore::TovraOneToOneMgr *oneToOneMgr() override { return &m_object; }
+    void subscribe(TovraMessageService *) override { note("subscribe onetoone"); }
+
+private:
+    TovraCore::TovraOneToOneMgr m_object;
+};
+
+class KeyVerificationApi : public TovraKeyVerificationApi
+{
+public:
+    TovraCore::TovraKeyVerificationMgr *keyVerificationMgr() override { return &m_object; }
+    void subscribe(TovraMessageService *) override { note("subscribe keyverification"); }
+
+private:
+    TovraCore::TovraKeyVerificationMgr m_object;
+};
+
+// Hands its manager to deleteLater, like the real call-control manager's.
+class AudioVideoControlApi : public TovraAudioVideoControlApi
+{
+public:
+    ~AudioVideoControlApi() override { m_object->deleteLater(); }
+    TovraCore::TovraAudioVideoControlMgr *audioVideoControlMgr() override { return m_object; }
+    void subscribe(TovraMessageService *) override { note("subscribe callcontrol"); }
+
+private:
+    TovraCore::TovraAudioVideoControlMgr *m_object = new TovraCore::TovraAudioVideoControlMgr;
+};
+
+class EnvironmentApi : public TovraEnvironmentApi
+{
+public:
+    EnvironmentMgr *environmentMgr() override { return &m_object; }
+
+private:
+    EnvironmentMgr m_object;
+};
+
+class RecordingRuntimeHost : public TovraRuntimeHost
+{
+public:
+    TovraSwitchboardApi *createSwitchboardService() override { return new SwitchboardApi; }
+    TovraMessageApi *createMessageService() override { return new MessageApi; }
+    TovraTaskApi *createTaskService() override { return new TaskApi; }
+    TovraMockApi *createMockService(const QString &name, int port) override { return new MockApi(name, port); }
+    TovraShredderApi *createShredderService(int value) override { return new ShredderApi(value); }
+    TovraFriendFinderApi *createFriendFinderService() override { return new FriendFinderApi; }
+    TovraFileTransferApi *createFileTransferService() override { return new FileTransferApi; }
+    TovraDirSearchApi *createDirSearchService() override { return new DirSearchApi; }
+    TovraDatabaseApi *createDatabaseService() override { return new DatabaseApi; }
+    TovraSecureRoomApi *createSecureRoomMgr() override { return new SecureRoomApi; }
+    TovraOneToOneApi *createOneToOneMgr() override { return new OneToOneApi; }
+    TovraKeyVerificationApi *createKeyVerificationMgr() override { return new KeyVerificationApi; }
+    TovraAudioVideoControlApi *createAudioVideoControlMgr() override { return new AudioVideoControlApi; }
+    TovraEnvironmentApi *createEnvironmentMgr() override { return new EnvironmentApi; }
+    void setProductType(int type) override { note(QString("product type %1").arg(type)); }
+    void setUserOverride(const QString &id) override { note("user override " + id); }
+    void renameDatabaseForUser(const QString &id) override { note("database for user " + id); }
+    void resetSessionForTestMode() override { note("fresh test session"); }
+    void releaseDownloadMessages(int, QObject *) override { }
+    TovraSettingsSources *settingsSources() override { return nullptr; }
+};
+
+// The runtime layer is tested on its own here: its factory is this recording one, not the program's.
+void registerAll()
+{
+    static RecordingRuntimeHost host;
+    TovraRuntimeHost::install(&host);
 }
 
 // Every forwarder with valid arguments; "name result" per line.

@@ -1,6 +1,7 @@
 #include "core/runtime/TovraAppContext.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "core/runtime/TovraSettings.h"
+#include "support/TovraTestHosts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +12,11 @@
 
 // Stands in for the environment manager, the session's key cache and the controller's
 // remembered-password files, counting what the settings store asks of them.
-class FakeSources : public QObject
+class FakeSources : public QObject, public TovraSettingsSources
 {
     Q_OBJECT
 public:
-    bool alwaysReauthenticate = false;
+    bool policyReauthenticate = false;
     bool twoFactor = false;
     QString rememberedPassword = QStringLiteral("remembered-Secret-1");
     QString cachedKey = QStringLiteral("c0ffee-cached-db-key");
@@ -23,30 +24,33 @@ public:
     int removeCalls = 0;
     int keyCalls = 0;
 
-    TovraSettingsSources sources()
+    bool alwaysReauthenticate() override { return policyReauthenticate; }
+    bool is2FAEnabled() override { return twoFactor; }
+    void watchAlwaysReauthenticate(QObject *receiver, std::function<void()> handler) override
     {
-        TovraSettingsSources s;
-        s.alwaysReauthenticate = [this] { return alwaysReauthenticate; };
-        s.is2FAEnabled = [this] { return twoFactor; };
-        s.watchAlwaysReauthenticate = [this](QObject *receiver, std::function<void()> handler) {
-            connect(this, &FakeSources::signalAlwaysReauthenticateChanged, receiver,
-                    std::move(handler));
-        };
-        s.readRememberedPassword = [this] {
-            ++readCalls;
-            return rememberedPassword;
-        };
-        s.removeRememberedPassword = [this] { ++removeCalls; };
-        s.databaseKeyFromCache = [this] {
-            ++keyCalls;
-            return cachedKey;
-        };
-        return s;
+        connect(this, &FakeSources::signalAlwaysReauthenticateChanged, receiver, std::move(handler));
+    }
+    QString readRememberedPassword() override
+    {
+        ++readCalls;
+        return rememberedPassword;
+    }
+    void removeRememberedPassword() override { ++removeCalls; }
+    QString databaseKeyFromCache() override
+    {
+        ++keyCalls;
+        return cachedKey;
     }
 
 signals:
     void signalAlwaysReauthenticateChanged();
 };
+
+// The settings read their sources through the runtime's host.
+void useSources(FakeSources *fake)
+{
+    TovraTestHosts::shared().runtime.on_settingsSources = [fake] { return fake; };
+}
 
 class tst_TovraSettings : public QObject
 {
@@ -100,6 +104,7 @@ void tst_TovraSettings::initTestCase()
 
 void tst_TovraSettings::init()
 {
+    TovraTestHosts::shared().runtime.on_settingsSources = nullptr;
     clientVariant = 0; // what the GUI program passes to the runtime
     TovraSettings settings;
     settings.clear();
@@ -291,7 +296,7 @@ void tst_TovraSettings::initializeOnFreshInstall()
 {
     FakeSources fake;
     TovraSettings settings;
-    settings.setSources(fake.sources());
+    useSources(&fake);
 
     settings.initialize(&m_appContext);
 
@@ -319,7 +324,7 @@ void tst_TovraSettings::initializeWithAutoLoginLoadsRememberedValues()
     FakeSources fake;
     TovraSettings settings;
     settings.setAutoLogin(true);
-    settings.setSources(fake.sources());
+    useSources(&fake);
 
     settings.initialize(&m_appContext);
 
@@ -338,7 +343,7 @@ void tst_TovraSettings::initializeWithSsoNetworkRemembers()
     TovraSettings settings;
     settings.setSsoNetworkId(QStringLiteral("company-net"));
     settings.setAutoLogin(false);
-    settings.setSources(fake.sources());
+    useSources(&fake);
 
     settings.initialize(&m_appContext);
 
@@ -361,12 +366,12 @@ void tst_TovraSettings::initializeUnderPolicyTurnsAutoLoginOff()
     QFETCH(bool, alwaysReauthenticate);
     QFETCH(bool, twoFactor);
     FakeSources fake;
-    fake.alwaysReauthenticate = alwaysReauthenticate;
+    fake.policyReauthenticate = alwaysReauthenticate;
     fake.twoFactor = twoFactor;
     TovraSettings settings;
     settings.setAutoLogin(true);
     settings.setRememberPassword(true);
-    settings.setSources(fake.sources());
+    useSources(&fake);
 
     settings.initialize(&m_appContext);
 
@@ -384,7 +389,7 @@ void tst_TovraSettings::laterPolicyChangeTurnsAutoLoginOff()
     FakeSources fake;
     TovraSettings settings;
     settings.setAutoLogin(true);
-    settings.setSources(fake.sources());
+    useSources(&fake);
     settings.initialize(&m_appContext);
     QVERIFY(settings.autoLogin());
 
@@ -392,13 +397,13 @@ void tst_TovraSettings::laterPolicyChangeTurnsAutoLoginOff()
     emit fake.signalAlwaysReauthenticateChanged();
     QVERIFY(settings.autoLogin());
 
-    fake.alwaysReauthenticate = true;
+    fake.policyReauthenticate = true;
     emit fake.signalAlwaysReauthenticateChanged();
     QVERIFY(!settings.autoLogin());
     QVERIFY(storeText().contains(QStringLiteral("autologin=false")));
 
     // Switching the policy off again does not switch automatic sign-in back on.
-    fake.alwaysReauthenticate = false;
+    fake.policyReauthenticate = false;
     emit fake.signalAlwaysReauthenticateChanged();
     QVERIFY(!settings.autoLogin());
 }
@@ -409,11 +414,11 @@ void tst_TovraSettings::policyWatchEndsWithTheSettings()
     {
         TovraSettings settings;
         settings.setAutoLogin(true);
-        settings.setSources(fake.sources());
+        useSources(&fake);
         settings.initialize(&m_appContext);
     }
     TovraSettings().setAutoLogin(true);
-    fake.alwaysReauthenticate = true;
+    fake.policyReauthenticate = true;
     emit fake.signalAlwaysReauthenticateChanged(); // must reach no destroyed object
     QVERIFY(TovraSettings().autoLogin());
 }
@@ -435,14 +440,14 @@ void tst_TovraSettings::initializeWithoutAppContextLeavesPasswordFilesAlone()
     FakeSources fake;
     {
         TovraSettings settings;
-        settings.setSources(fake.sources());
+        useSources(&fake);
         settings.initialize(nullptr);
         QCOMPARE(fake.removeCalls, 0);
         QCOMPARE(settings.rememberPassword(), false);
     }
     TovraSettings settings;
     settings.setAutoLogin(true);
-    settings.setSources(fake.sources());
+    useSources(&fake);
     settings.initialize(nullptr);
     QCOMPARE(fake.readCalls, 0);
     QCOMPARE(settings.password(), QString());
@@ -468,7 +473,7 @@ void tst_TovraSettings::secretsNeverReachTheStore()
     {
         TovraSettings settings;
         settings.setAutoLogin(true);
-        settings.setSources(fake.sources());
+        useSources(&fake);
         settings.initialize(&m_appContext);
         QCOMPARE(settings.password(), fake.rememberedPassword);
         settings.setFirstLogin(false); // one more sync while the secrets are held
@@ -488,7 +493,7 @@ void tst_TovraSettings::clearPasswordForgetsIt()
     FakeSources fake;
     TovraSettings settings;
     settings.setAutoLogin(true);
-    settings.setSources(fake.sources());
+    useSources(&fake);
     settings.initialize(&m_appContext);
     const QString copy = settings.password();
 

@@ -4,8 +4,8 @@
 
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDBEvent.h"
-#include "core/store/TovraDBKeyProvider.h"
 #include "core/store/TovraSqlCipherDriver.h"
+#include "support/TovraTestHosts.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -42,15 +42,14 @@ inline QByteArray serverHashOf(const QString &password)
 
 inline void installTestKeyProvider()
 {
-    TovraDBKeyProvider provider;
-    provider.databaseKeyFromPassword = [](const QString &password, const QByteArray &blob) {
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    store.on_databaseKeyFromPassword = [](const QString &password, const QByteArray &blob) {
         return blob.isEmpty() ? QString() : testKeyFor(password, blob);
     };
-    provider.serverHash = &serverHashOf;
-    provider.decodeServerText = [](const QByteArray &blob, const QByteArray &hash) {
+    store.on_serverHash = &serverHashOf;
+    store.on_decodeServerText = [](const QByteArray &blob, const QByteArray &hash) {
         return hash.isEmpty() ? QByteArray() : xorWith(blob, hash);
     };
-    setDBKeyProvider(provider);
 }
 
 inline QString testKey(char fill = 'a')

@@ -4,12 +4,11 @@
 #include "StoreTestSupport.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraDirectories.h"
-#include "core/store/TovraCoreStoreBindings.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraError.h"
 #include "core/store/TovraPreRegistrationData.h"
 #include "core/store/TovraSchema.h"
-#include "core/store/TovraStoreSession.h"
+#include "core/store/TovraStoreHost.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "platform/cflite/CFLiteTesting.h"
 #include "support/tovracore/TovraTestServer.h"
@@ -67,10 +66,7 @@ void tst_TovraCoreStoreBindings::initTestCase()
     m_liveAtStart = cfliteLiveObjectCount();
     QVERIFY(m_server.createAccount(QStringLiteral("Carol"), QStringLiteral("carol's password"),
         QStringLiteral("sid-carol"), &m_carol));
-    setDBKeyProvider(TovraDBKeyProvider());
-    setStoreSession(TovraStoreSession());
-    setPreRegistrationApi(TovraPreRegistrationApi());
-    installCoreStoreBindings();
+    TovraTestHosts::shared().reset(); // the program's store host over the core library
 }
 
 void tst_TovraCoreStoreBindings::init()
@@ -238,32 +234,32 @@ void tst_TovraCoreStoreBindings::errorTextsAreStoredEncrypted()
 
 void tst_TovraCoreStoreBindings::sessionHooksFollowTheLibrary()
 {
-    const TovraStoreSession hooks = storeSession();
-    QVERIFY(!hooks.sessionActive());
+    TovraStoreHost *hooks = storeHost();
+    QVERIFY(!hooks->sessionActive());
     int status = 0;
-    QVERIFY(hooks.secureAlias(QStringLiteral("Carol"), &status).isEmpty());
+    QVERIFY(hooks->secureAlias(QStringLiteral("Carol"), &status).isEmpty());
     QCOMPARE(status, -6);
-    QVERIFY(hooks.encryptString(QStringLiteral("x"), &status).isEmpty());
+    QVERIFY(hooks->encryptString(QStringLiteral("x"), &status).isEmpty());
     QCOMPARE(status, -6);
 
     signIn();
-    QVERIFY(hooks.sessionActive());
-    QCOMPARE(hooks.secureAlias(QStringLiteral("Carol"), &status),
+    QVERIFY(hooks->sessionActive());
+    QCOMPARE(hooks->secureAlias(QStringLiteral("Carol"), &status),
         deviceLinkHashText(QStringLiteral("carol")));
     QCOMPARE(status, 1);
-    const QByteArray sealed = hooks.encryptString(QStringLiteral("hello"), &status);
+    const QByteArray sealed = hooks->encryptString(QStringLiteral("hello"), &status);
     QCOMPARE(status, 1);
-    QCOMPARE(hooks.decryptString(sealed, &status), QStringLiteral("hello"));
+    QCOMPARE(hooks->decryptString(sealed, &status), QStringLiteral("hello"));
     QCOMPARE(status, 1);
     QByteArray altered = sealed;
     altered[altered.size() - 1] = char(altered.at(altered.size() - 1) ^ 1);
-    QVERIFY(hooks.decryptString(altered, &status).isEmpty());
+    QVERIFY(hooks->decryptString(altered, &status).isEmpty());
     QCOMPARE(status, -19);
 
     // A handle the library has ended is no session, even while it is still stored.
     TovraSessionCtx *ctx = activeSessionContext();
     logoutActiveSession(ctx);
-    QVERIFY(!hooks.sessionActive());
+    QVERIFY(!hooks->sessionActive());
     setActiveSessionContext(nullptr);
 }
 
@@ -287,28 +283,24 @@ void tst_TovraCoreStoreBindings::preRegistrationThroughTheLibrary()
 
 void tst_TovraCoreStoreBindings::installKeepsHooksAlreadySet()
 {
-    TovraStoreSession own = storeSession();
+    TovraTestStoreHost &own = TovraTestHosts::shared().store;
     bool closed = false;
-    own.closeSession = [&closed] { closed = true; };
-    own.secureAlias = [](const QString &, int *status) {
+    own.on_closeSession = [&closed] { closed = true; };
+    own.on_secureAlias = [](const QString &, int *status) {
         *status = 1;
         return QStringLiteral("own alias");
     };
-    setStoreSession(own);
-    installCoreStoreBindings();
-    const TovraStoreSession after = storeSession();
+    TovraStoreHost *after = storeHost();
     int status = 0;
-    QCOMPARE(after.secureAlias(QStringLiteral("x"), &status), QStringLiteral("own alias"));
-    QVERIFY(after.closeSession);
-    after.closeSession();
+    QCOMPARE(after->secureAlias(QStringLiteral("x"), &status), QStringLiteral("own alias"));
+    after->closeSession();
     QVERIFY(closed);
-    QVERIFY(after.encryptString);
+    // The answers not replaced stay the library's: no session, so nothing is encrypted.
+    QVERIFY(after->encryptString(QStringLiteral("x"), &status).isEmpty());
+    QCOMPARE(status, -6);
 
     // Back to the library's own for the cases that follow.
-    own.secureAlias = nullptr;
-    own.closeSession = nullptr;
-    setStoreSession(own);
-    installCoreStoreBindings();
+    TovraTestHosts::shared().reset();
 }
 
 QTEST_GUILESS_MAIN(tst_TovraCoreStoreBindings)

@@ -546,12 +546,11 @@ void tst_TovraDBAdapter::loadKeyReportsWhy()
     QFETCH(int, mode);
     QFETCH(TovraDatabaseStatus, expected);
     // Like the core library: only the password the blob was sealed with gives a key.
-    TovraDBKeyProvider provider = dbKeyProvider();
-    const auto derive = provider.databaseKeyFromPassword;
-    provider.databaseKeyFromPassword = [derive](const QString &pw, const QByteArray &blob) {
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    const auto derive = store.on_databaseKeyFromPassword;
+    store.on_databaseKeyFromPassword = [derive](const QString &pw, const QByteArray &blob) {
         return pw == QLatin1String("pw") ? derive(pw, blob) : QString();
     };
-    setDBKeyProvider(provider);
 
     const QString path = TovraDBAdapter::keyFilePath();
     if (keyFile == QLatin1String("folder")) {

@@ -4,7 +4,7 @@
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
-#include "core/store/TovraStoreSession.h"
+#include "support/TovraTestHosts.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
 
@@ -66,7 +66,7 @@ void tst_TovraDBMigration::init()
 void tst_TovraDBMigration::cleanup()
 {
     TovraDBAdapter::closeDatabase();
-    setStoreSession(TovraStoreSession());
+    TovraTestHosts::shared().store = TovraTestStoreHost();
 }
 
 bool tst_TovraDBMigration::makeFixture(const Omissions &omit, const QMap<QString, QStringList> &extra,
@@ -328,16 +328,14 @@ void tst_TovraDBMigration::unmigratableFileIsClosed()
 void tst_TovraDBMigration::storedSettingsAppliedForActiveSession()
 {
     int applied = 0;
-    TovraStoreSession session;
-    session.sessionActive = [] { return true; };
-    session.applyStoredUserSettings = [&applied] { ++applied; };
-    setStoreSession(session);
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    store.on_sessionActive = [] { return true; };
+    store.on_applyStoredUserSettings = [&applied] { ++applied; };
     RecordingListener listener;
     QVERIFY(initialize(&listener));
     QCOMPARE(applied, 1);
     TovraDBAdapter::closeDatabase();
-    session.sessionActive = [] { return false; };
-    setStoreSession(session);
+    store.on_sessionActive = [] { return false; };
     QVERIFY(initialize(&listener));
     QCOMPARE(applied, 1);
 }

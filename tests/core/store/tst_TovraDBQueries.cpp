@@ -5,7 +5,7 @@
 #include "core/store/TovraError.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
-#include "core/store/TovraStoreSession.h"
+#include "support/TovraTestHosts.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -77,10 +77,9 @@ void tst_TovraDBQueries::initTestCase()
 void tst_TovraDBQueries::init()
 {
     QFile::remove(runtimeDataFilePath(TovraSchema::databaseFileName));
-    TovraStoreSession session;
-    session.encryptString = &testEncrypt;
-    session.decryptString = &testDecrypt;
-    setStoreSession(session);
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    store.on_encryptString = &testEncrypt;
+    store.on_decryptString = &testDecrypt;
     RecordingListener listener;
     bool lockFailed = false;
     QVERIFY(TovraDBAdapter::initializeDB(0, testKey(), &lockFailed, &listener));
@@ -89,7 +88,7 @@ void tst_TovraDBQueries::init()
 void tst_TovraDBQueries::cleanup()
 {
     TovraDBAdapter::closeDatabase();
-    setStoreSession(TovraStoreSession());
+    TovraTestHosts::shared().store = TovraTestStoreHost();
 }
 
 void tst_TovraDBQueries::exec(const QString &sql)
@@ -153,13 +152,11 @@ void tst_TovraDBQueries::inboxStubsDeletedUnlessLegacy()
     exec(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('stub1', 0)"));
     exec(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('stub2', 0)"));
     exec(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('kept', 1)"));
-    TovraStoreSession session;
-    session.legacyDownload = [] { return true; };
-    setStoreSession(session);
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    store.on_legacyDownload = [] { return true; };
     QCOMPARE(TovraDBAdapter::deleteInboxMessageStubs(), 0);
     QVERIFY(TovraDBAdapter::messageExists(QStringLiteral("stub1"), false));
-    session.legacyDownload = [] { return false; };
-    setStoreSession(session);
+    store.on_legacyDownload = [] { return false; };
     QCOMPARE(TovraDBAdapter::deleteInboxMessageStubs(), 2);
     QVERIFY(!TovraDBAdapter::messageExists(QStringLiteral("stub2"), false));
     QVERIFY(TovraDBAdapter::messageExists(QStringLiteral("kept"), true));
@@ -176,12 +173,11 @@ void tst_TovraDBQueries::inboxStubQueryText()
 
 void tst_TovraDBQueries::userByAliasHash()
 {
-    TovraStoreSession session;
-    session.secureAlias = [](const QString &name, int *status) {
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    store.on_secureAlias = [](const QString &name, int *status) {
         *status = name == QLatin1String("broken") ? 7 : 1;
         return QStringLiteral("alias:") + name;
     };
-    setStoreSession(session);
     exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-1', 'alias:o''brien \"x\"')"));
     exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-2', 'alias:uncached')"));
     exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-3', 'alias:broken')"));
@@ -199,11 +195,10 @@ void tst_TovraDBQueries::userByAliasHash()
     QCOMPARE(TovraDBAdapter::findUserByAliasHash(QStringLiteral("broken")), nullptr);
     QCOMPARE(TovraDBAdapter::findUserByAliasHash(QString()), nullptr);
     QCOMPARE(TovraDBAdapter::findUserByAliasHash(QStringLiteral("nobody")), nullptr);
-    session.secureAlias = [](const QString &, int *status) {
+    store.on_secureAlias = [](const QString &, int *status) {
         *status = 1;
         return QStringLiteral("alias:\" OR 1=1 OR \"");
     };
-    setStoreSession(session);
     QCOMPARE(TovraDBAdapter::findUserByAliasHash(QStringLiteral("anyone")), nullptr);
 
     tovraUserList()->clear();

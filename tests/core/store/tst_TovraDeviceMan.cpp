@@ -1,5 +1,6 @@
 #include "core/store/TovraDeviceMan.h"
 #include "core/store/TovraPreRegistrationData.h"
+#include "support/TovraTestHosts.h"
 
 #include <QtTest>
 
@@ -26,27 +27,26 @@ int s_newKeys = 0;
 
 void installFakeApi()
 {
-    TovraPreRegistrationApi api;
-    api.init = [](void **record) {
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    store.on_preRegistrationInit = [](void **record) {
         ++s_inits;
         *record = new FakeRecord;
     };
-    api.free = [](void **record) {
+    store.on_preRegistrationFree = [](void **record) {
         ++s_frees;
         auto *r = static_cast<FakeRecord *>(*record);
         delete r->signingKey;
         delete r;
         *record = nullptr;
     };
-    api.hasUserSigningKey = [](void *record) { return static_cast<FakeRecord *>(record)->signingKey != nullptr; };
-    api.newUserSigningKey = [](void **record) {
+    store.on_preRegistrationHasUserSigningKey = [](void *record) { return static_cast<FakeRecord *>(record)->signingKey != nullptr; };
+    store.on_preRegistrationNewUserSigningKey = [](void **record) {
         ++s_newKeys;
         static_cast<FakeRecord *>(*record)->signingKey = new QByteArray("key-" + QByteArray::number(s_newKeys));
     };
-    api.userSigningKeyHash = [](void *record) {
+    store.on_preRegistrationUserSigningKeyHash = [](void *record) {
         return QByteArray("hash:") + *static_cast<FakeRecord *>(record)->signingKey;
     };
-    setPreRegistrationApi(api);
 }
 
 } // namespace
@@ -159,7 +159,8 @@ void tst_TovraDeviceMan::preRegistrationFreeAndReinit()
         QCOMPARE(data.getUserSigningKey(), QByteArray("hash:key-2"));
     }
     QCOMPARE(s_frees, 3); // the holder frees its record
-    setPreRegistrationApi(TovraPreRegistrationApi());
+    // A library that makes no record.
+    TovraTestHosts::shared().store.on_preRegistrationInit = [](void **) {};
     TovraPreRegistrationData none;
     QVERIFY(!none.hasRecord());
     QVERIFY(none.getUserSigningKey().isEmpty());

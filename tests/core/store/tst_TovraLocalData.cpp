@@ -4,7 +4,6 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraLocalData.h"
 #include "core/store/TovraMachineIdentity.h"
-#include "core/store/TovraStoreSession.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -165,14 +164,14 @@ void tst_TovraLocalData::wipeClosesSessionAndDatabase()
     bool lockFailed = false;
     QVERIFY(TovraDBAdapter::initializeDB(0, testKey(), &lockFailed, &listener));
     int closed = 0;
-    TovraStoreSession session;
-    session.sessionActive = [] { return true; };
-    session.closeSession = [&closed] { ++closed; };
-    setStoreSession(session);
+    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    store.on_sessionActive = [] { return true; };
+    store.on_closeSession = [&closed] { ++closed; };
     TovraLocalData::wipeLocalDatabase();
     QCOMPARE(closed, 1);
     QVERIFY(!TovraDBAdapter::isOpen());
-    setStoreSession(TovraStoreSession());
+    store.on_sessionActive = nullptr;
+    store.on_closeSession = nullptr;
 }
 
 void tst_TovraLocalData::userSidIsStablePrivateSecret()

@@ -1,0 +1,446 @@
+#include "app/wiring/TovraHosts.h"
+
+#include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraOnlineCheck.h"
+#include "core/api/TovraSession.h"
+#include "core/api/TovraTaskService.h"
+#include "core/model/TovraAccount.h"
+#include "core/model/TovraContactMan.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraAppClock.h"
+#include "core/runtime/TovraAppContext.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraMachineIdentity.h"
+#include "core/store/TovraSchema.h"
+#include "platform/tovracore/TovraCore.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+
+#include <memory>
+
+using TovraCore::TovraSession;
+
+namespace {
+
+// The record travels as void* through the store; the library's functions take its own type.
+TovraPreRegistrationRecord *recordOf(void *record)
+{
+    return static_cast<TovraPreRegistrationRecord *>(record);
+}
+
+TovraCore::TovraContactMan *contactMan()
+{
+    TovraSession *session = TovraSession::activeSession();
+    return session ? session->contactMan() : nullptr;
+}
+
+// The request classes these hosts post (contact backup and restore, key rotation, state-sync
+// acknowledgement, profile and user validation) belong to the request layer, which is not part of
+// this build yet; until then the callers log that nothing was posted.
+bool requestNotAvailable(const char *what)
+{
+    qDebug() << "HOSTS:" << what << "request not available.";
+    return false;
+}
+
+class TaskServiceComponent : public TovraTaskApi
+{
+public:
+    TovraTaskService *taskService() override { return &m_service; }
+    void start() override { }
+    bool postRequest(TovraRequestContext *context, bool deleteWhenDone, int delayMs) override
+    {
+        return m_service.postRequest(context, deleteWhenDone, delayMs);
+    }
+    bool postJob(TovraJobContext *job, bool deleteWhenDone) override
+    {
+        return m_service.postJob(job, deleteWhenDone);
+    }
+    bool login() override { return m_service.login(); }
+    bool signalLogout() override { return m_service.logout(); }
+    bool resetNetwork() override { return m_service.requestNetworkReset(); }
+    bool setFlagA(bool hold) override { return m_service.setContactBackupHold(hold); }
+    bool setFlagB(bool hold) override { return m_service.setConvoBackupHold(hold); }
+
+private:
+    TovraTaskService m_service;
+};
+
+class EnvironmentComponent : public TovraEnvironmentApi
+{
+public:
+    EnvironmentMgr *environmentMgr() override { return &m_environment; }
+
+private:
+    EnvironmentMgr m_environment;
+};
+
+} // namespace
+
+// ---- Store ----
+
+bool TovraProgramStoreHost::sessionActive()
+{
+    // The stored handle alone is not enough: it stays set for a moment after the library ended it.
+    TovraSessionCtx *ctx = activeSessionContext();
+    int status = 0;
+    return ctx && activeSessionGetActiveContext(ctx, &status) && status == 1;
+}
+
+void TovraProgramStoreHost::applyStoredUserSettings()
+{
+    // The environment manager has no user-settings parser yet: the stored envJson stays unused.
+}
+
+QString TovraProgramStoreHost::secureAlias(const QString &userName, int *status)
+{
+    return TovraCore::TovraUser::getSecureAlias(userName, status);
+}
+
+QByteArray TovraProgramStoreHost::encryptString(const QString &plain, int *status)
+{
+    return TovraAppContext::activeSessionEncryptString(plain, status);
+}
+
+QString TovraProgramStoreHost::decryptString(const QByteArray &cipher, int *status)
+{
+    return TovraAppContext::activeSessionDecryptString(cipher, status);
+}
+
+bool TovraProgramStoreHost::legacyDownload()
+{
+    return false; // the environment manager has no legacy-download setting yet
+}
+
+void TovraProgramStoreHost::closeSession()
+{
+    TovraSession::closeSession(false);
+}
+
+void TovraProgramStoreHost::databaseClosing()
+{
+    TovraCore::TovraUser::resetSelfUser();
+}
+
+QString TovraProgramStoreHost::databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob)
+{
+    return TovraAppContext::databaseKeyFromPassword(password, keyBlob);
+}
+
+QByteArray TovraProgramStoreHost::serverHash(const QString &password)
+{
+    return TovraAppContext::serverHash(password);
+}
+
+QByteArray TovraProgramStoreHost::decodeServerText(const QByteArray &keyBlob, const QByteArray &serverHash)
+{
+    return TovraAppContext::decodeServerText(keyBlob, serverHash);
+}
+
+void TovraProgramStoreHost::preRegistrationInit(void **record)
+{
+    TovraPreRegistrationRecord *r = recordOf(*record);
+    tovraPreRegistrationDataInit(&r);
+    *record = r;
+}
+
+void TovraProgramStoreHost::preRegistrationFree(void **record)
+{
+    TovraPreRegistrationRecord *r = recordOf(*record);
+    tovraPreRegistrationDataFree(&r);
+    *record = r;
+}
+
+bool TovraProgramStoreHost::preRegistrationHasUserSigningKey(void *record)
+{
+    return record && recordOf(record)->userSigningKey;
+}
+
+void TovraProgramStoreHost::preRegistrationNewUserSigningKey(void **record)
+{
+    TovraPreRegistrationRecord *r = recordOf(*record);
+    tovraPreRegistrationDataNewUserSigningKey(&r);
+    *record = r;
+}
+
+QByteArray TovraProgramStoreHost::preRegistrationUserSigningKeyHash(void *record)
+{
+    return cfDataToQByteArray(tovraPreRegistrationGetUserSigningKeyHash(recordOf(record)), true);
+}
+
+qint64 TovraProgramStoreHost::reapClockSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+// ---- Model ----
+
+qint64 TovraProgramModelHost::appClockNow()
+{
+    TovraSession *session = TovraSession::activeSession();
+    TovraAppClock *clock = session ? session->appClock() : nullptr;
+    return clock ? clock->worker()->currentTime() : -1;
+}
+
+bool TovraProgramModelHost::defaultLifetime(qint32 *lifetime)
+{
+    TovraSession *session = TovraSession::activeSession();
+    int value = 0;
+    const bool ok = session && session->defaultLifetime(&value);
+    if (lifetime)
+        *lifetime = value;
+    return ok;
+}
+
+qint32 TovraProgramModelHost::maxMessageTTL()
+{
+    return 0; // the environment manager has no message maxima yet
+}
+
+qint32 TovraProgramModelHost::maxMessageBOR()
+{
+    return 0;
+}
+
+TovraCore::TovraAccount *TovraProgramModelHost::account()
+{
+    TovraSession *session = TovraSession::activeSession();
+    return session ? session->account() : nullptr;
+}
+
+void TovraProgramModelHost::contactBackupNeeded()
+{
+    if (TovraCore::TovraContactMan *manager = contactMan())
+        manager->markBackupNeeded();
+}
+
+void TovraProgramModelHost::clearContactBackupNeeded()
+{
+    if (TovraCore::TovraContactMan *manager = contactMan())
+        manager->clearBackupNeeded();
+}
+
+qint32 TovraProgramModelHost::accountBackupVersion()
+{
+    TovraCore::TovraAccount *own = account();
+    if (!own)
+        return -1;
+    // The account's fields change under the database mutex.
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    return own->bVersion;
+}
+
+void TovraProgramModelHost::setLastMsgId(qint64 sequenceNumber)
+{
+    if (TovraCore::TovraAccount *own = account())
+        own->setLastMsgId(sequenceNumber); // writes the row itself
+}
+
+void TovraProgramModelHost::getProfile(const QList<TovraCore::TovraUser *> &users, bool needsBackup)
+{
+    if (TovraCore::TovraContactMan *manager = contactMan())
+        manager->emitGetProfile(users, needsBackup);
+}
+
+bool TovraProgramModelHost::postContactBackup(TovraCore::TovraContactMan *)
+{
+    return requestNotAvailable("contact backup");
+}
+
+bool TovraProgramModelHost::postContactRestore(TovraCore::TovraContactMan *)
+{
+    return requestNotAvailable("contact restore");
+}
+
+bool TovraProgramModelHost::postRotateKeys(int, bool)
+{
+    return requestNotAvailable("rotate-key");
+}
+
+bool TovraProgramModelHost::postStateAck(const QString &, const QString &, const QString &)
+{
+    return requestNotAvailable("state-sync acknowledgement");
+}
+
+// ---- Server API ----
+
+TovraRequestContext *TovraProgramApiHost::makeProfileRequest(TovraCore::TovraUser *, TovraProfileJobContext *)
+{
+    requestNotAvailable("user profile");
+    return nullptr;
+}
+
+QList<TovraCore::TovraUser *> TovraProgramApiHost::usersNeedingValidation()
+{
+    return {}; // nothing to validate until the user-validation request exists
+}
+
+TovraRequestContext *TovraProgramApiHost::makeBackupValidation(const QList<TovraCore::TovraUser *> &)
+{
+    requestNotAvailable("user validation");
+    return nullptr;
+}
+
+bool TovraProgramApiHost::contactBackupPending()
+{
+    TovraCore::TovraContactMan *manager = contactMan();
+    return manager && manager->backupPending();
+}
+
+bool TovraProgramApiHost::handleRequest(TovraTaskThread *, TovraRequestContext *)
+{
+    return false; // no request layer defines special handling yet
+}
+
+bool TovraProgramApiHost::openSocketSession(TovraTaskThread *, TovraRequestContext *)
+{
+    return false;
+}
+
+bool TovraProgramApiHost::hasActiveSession()
+{
+    return TovraSession::hasActiveContext();
+}
+
+bool TovraProgramApiHost::encryptServerSessionBytes(const QByteArray &plain, QByteArray *cipher)
+{
+    return TovraSession::encryptServerSessionBytes(plain, cipher);
+}
+
+bool TovraProgramApiHost::decryptServerSessionBytes(const QByteArray &cipher, QByteArray *plain)
+{
+    return TovraSession::decryptServerSessionBytes(cipher, plain);
+}
+
+QString TovraProgramApiHost::userNameHash()
+{
+    return TovraSession::contextUserNameHash();
+}
+
+QString TovraProgramApiHost::contextAppId()
+{
+    return TovraSession::contextAppId();
+}
+
+QString TovraProgramApiHost::contextDevId()
+{
+    return TovraSession::contextDevId();
+}
+
+QString TovraProgramApiHost::sessionAppId()
+{
+    TovraSession *session = TovraSession::activeSession();
+    return session ? session->appId() : QString();
+}
+
+bool TovraProgramApiHost::networkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent)
+{
+    return tovraBearerIsOnline(manager, parent);
+}
+
+// ---- Runtime ----
+
+TovraSwitchboardApi *TovraProgramRuntimeHost::createSwitchboardService()
+{
+    return nullptr;
+}
+
+TovraMessageApi *TovraProgramRuntimeHost::createMessageService()
+{
+    return nullptr;
+}
+
+TovraTaskApi *TovraProgramRuntimeHost::createTaskService()
+{
+    return new TaskServiceComponent;
+}
+
+TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &, int)
+{
+    return nullptr;
+}
+
+TovraShredderApi *TovraProgramRuntimeHost::createShredderService(int)
+{
+    return nullptr;
+}
+
+TovraFriendFinderApi *TovraProgramRuntimeHost::createFriendFinderService()
+{
+    return nullptr;
+}
+
+TovraFileTransferApi *TovraProgramRuntimeHost::createFileTransferService()
+{
+    return nullptr;
+}
+
+TovraDirSearchApi *TovraProgramRuntimeHost::createDirSearchService()
+{
+    return nullptr;
+}
+
+TovraDatabaseApi *TovraProgramRuntimeHost::createDatabaseService()
+{
+    return nullptr;
+}
+
+TovraSecureRoomApi *TovraProgramRuntimeHost::createSecureRoomMgr()
+{
+    return nullptr;
+}
+
+TovraOneToOneApi *TovraProgramRuntimeHost::createOneToOneMgr()
+{
+    return nullptr;
+}
+
+TovraKeyVerificationApi *TovraProgramRuntimeHost::createKeyVerificationMgr()
+{
+    return nullptr;
+}
+
+TovraAudioVideoControlApi *TovraProgramRuntimeHost::createAudioVideoControlMgr()
+{
+    return nullptr;
+}
+
+TovraEnvironmentApi *TovraProgramRuntimeHost::createEnvironmentMgr()
+{
+    return new EnvironmentComponent;
+}
+
+void TovraProgramRuntimeHost::setProductType(int productType)
+{
+    tovraProductSetProductType(productType);
+}
+
+void TovraProgramRuntimeHost::setUserOverride(const QString &userId)
+{
+    TovraMachineIdentity::setUserOverride(userId);
+}
+
+void TovraProgramRuntimeHost::renameDatabaseForUser(const QString &userId)
+{
+    TovraDBAdapter::setDatabaseName(TovraSchema::databaseFileName + QLatin1Char('.') + userId);
+}
+
+void TovraProgramRuntimeHost::resetSessionForTestMode()
+{
+    // Test mode runs against the mock service, which is not part of this build.
+}
+
+void TovraProgramRuntimeHost::releaseDownloadMessages(int, QObject *)
+{
+    // Download contexts and jobs release their messages themselves when they finish.
+}
+
+TovraSettingsSources *TovraProgramRuntimeHost::settingsSources()
+{
+    return nullptr; // the sign-in policies and the remembered password arrive with the controller
+}

@@ -1,7 +1,0 @@
-#include "core/runtime/TovraRuntimeComponents.h"
-
-TovraRuntimeRegistry &runtimeRegistry()
-{
-    static TovraRuntimeRegistry registry;
-    return registry;
-}
