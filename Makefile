@@ -1,10 +1,11 @@
-# The two commands of the README. Everything else is CMake's.
+# The two commands of the README, and the checks beside them. Everything else is CMake's.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_ARGS ?=
 
-.PHONY: run test deps configure build
+.PHONY: run test deps configure build test-sanitize format-check
 
 deps:
 	bash scripts/install-deps.sh
@@ -22,3 +23,16 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# Every test again, in its own tree built with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	@if [ ! -f $(SANITIZE_DIR)/CMakeCache.txt ]; then \
+	    cmake -S . -B $(SANITIZE_DIR) -G "$(GENERATOR)" -DSANITIZE="address;undefined" $(CMAKE_ARGS); \
+	fi
+	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# Every tracked C/C++ source against .clang-format, with Debian's clang-format; changes nothing.
+format-check: deps
+	bash scripts/format-check.sh
