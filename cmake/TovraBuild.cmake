@@ -22,6 +22,15 @@ if(SANITIZE)
         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endif()
 
+# A fuzzing tree (-DTOVRA_FUZZ=ON with clang): every library carries libFuzzer's coverage and the
+# sanitizers, float-to-integer overflow included (gcc has no such check in its set).
+if(TOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(_fuzz_san address,undefined,float-cast-overflow)
+    add_compile_options(-fsanitize=fuzzer-no-link,${_fuzz_san} -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${_fuzz_san})
+endif()
+
 # tovra_host_tool(<target>): a program that runs during the build (asset renderer, generators) is
 # built without the sanitizers: it is not under test, and LeakSanitizer would stop the build on
 # leaks inside Qt.
