@@ -83,7 +83,12 @@ function(tovra_add_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE Qt5::Test ${A_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    set(env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=1
+    set(asan detect_leaks=1)
+    if(SANITIZE AND A_LIBS MATCHES "Qt5::(Gui|Widgets|Quick)|(^|;)(ui|app|qml)(;|$)")
+        # Full stacks, so that the suppression of Qt's platform start-up leak can match.
+        string(APPEND asan ":fast_unwind_on_malloc=0")
+    endif()
+    set(env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=${asan}
         ${TOVRA_SANITIZER_ENV})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
