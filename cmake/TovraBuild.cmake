@@ -10,11 +10,39 @@ if(TOVRA_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
+set(TOVRA_SANITIZER_ENV "")
 if(SANITIZE)
     string(REPLACE ";" "," _san "${SANITIZE}")
     add_compile_options(-fsanitize=${_san} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${_san})
+    # Test environment of a sanitizer build: Qt's own leaks are suppressed (nothing of ours may go
+    # in that file), and an undefined-behaviour report prints its stack before it stops the test.
+    set(TOVRA_SANITIZER_ENV
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan-qt.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endif()
+
+# A fuzzing tree (-DTOVRA_FUZZ=ON with clang): every library carries libFuzzer's coverage and the
+# sanitizers, float-to-integer overflow included (gcc has no such check in its set).
+if(TOVRA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(_fuzz_san address,undefined,float-cast-overflow)
+    add_compile_options(-fsanitize=fuzzer-no-link,${_fuzz_san} -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${_fuzz_san})
+endif()
+
+# tovra_host_tool(<target>): a program that runs during the build (asset renderer, generators) is
+# built without the sanitizers: it is not under test, and LeakSanitizer would stop the build on
+# leaks inside Qt.
+function(tovra_host_tool target)
+    foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
+        get_target_property(opts ${target} ${prop})
+        if(opts)
+            list(FILTER opts EXCLUDE REGEX "^-f(no-)?sanitize")
+            set_target_properties(${target} PROPERTIES ${prop} "${opts}")
+        endif()
+    endforeach()
+endfunction()
 
 # tovra_qt_library(<name> [SOURCES ...] [GLOB] LIBS ...)
 # A static library named after its folder. GLOB takes every .cpp/.h of the folder, so people working
@@ -55,9 +83,14 @@ function(tovra_add_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE Qt5::Test ${A_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1"
-        TIMEOUT 300)
+    set(asan detect_leaks=1)
+    if(SANITIZE AND A_LIBS MATCHES "Qt5::(Gui|Widgets|Quick)|(^|;)(ui|app|qml)(;|$)")
+        # Full stacks, so that the suppression of Qt's platform start-up leak can match.
+        string(APPEND asan ":fast_unwind_on_malloc=0")
+    endif()
+    set(env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=${asan}
+        ${TOVRA_SANITIZER_ENV})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
 
 # tovra_add_tests_in_folder(LIBS ...): one test per tst_*.cpp beside the calling CMakeLists.txt.
@@ -77,5 +110,6 @@ function(tovra_add_c_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+    set(env ASAN_OPTIONS=detect_leaks=1 ${TOVRA_SANITIZER_ENV})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
 endfunction()

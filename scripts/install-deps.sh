@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds and tests with.
 # Idempotent: asks dpkg first and touches apt only when something is missing.
+#   --fuzz (or TOVRA_FUZZ_DEPS=1): also clang and its runtime libraries, for -DTOVRA_FUZZ=ON
+#   (libFuzzer targets); the default build does not need them.
 set -euo pipefail
+
+fuzz=${TOVRA_FUZZ_DEPS:-0}
+for arg in "$@"; do
+    case "$arg" in
+        --fuzz) fuzz=1 ;;
+        *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
 
 packages=(
     cmake ninja-build g++ ccache pkg-config
@@ -19,7 +29,11 @@ packages=(
     libqzxing-dev libcjson-dev
     fonts-open-sans fonts-lato famfamfam-flag-png
     ffmpeg xvfb xauth imagemagick
+    clang-format
 )
+if [ "$fuzz" = 1 ]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target of a fuzzing tree for a bounded time and prints one line per target
+# (executions, coverage, crashes). Usage: run-fuzz.sh <build dir> [seconds per target] [target...]
+# The corpus of a target grows in <build dir>/tests/fuzz/corpus/<target>, starting from its seeds;
+# a crash leaves its input in <build dir>/tests/fuzz/crashes/<target>/. FUZZ_FLAGS adds flags, e.g.
+# "-fork=2 -ignore_crashes=1" to go on past a crash.
+set -euo pipefail
+
+build=${1:?usage: run-fuzz.sh <build dir> [seconds] [target...]}
+seconds=${2:-120}
+shift $(( $# < 2 ? $# : 2 ))
+fuzz_dir=$build/tests/fuzz
+if [ $# -eq 0 ]; then
+    set -- $(find "$build" -maxdepth 3 -type f -perm -u+x -name 'fuzz_*' -printf '%f\n' | sort)
+fi
+[ $# -gt 0 ] || { echo "run-fuzz: no fuzz targets in $fuzz_dir (build with make fuzz)" >&2; exit 2; }
+
+export QT_QPA_PLATFORM=offscreen
+failed=0
+for target in "$@"; do
+    corpus=$fuzz_dir/corpus/$target
+    crashes=$fuzz_dir/crashes/$target
+    log=$fuzz_dir/logs/$target.log
+    mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
+    binary=$(find "$build" -maxdepth 3 -type f -perm -u+x -name "$target" | head -1)
+    seeds=()
+    [ -d "$fuzz_dir/seeds/$target" ] && seeds=("$fuzz_dir/seeds/$target")
+    [ "$target" = fuzz_wire_schemas ] && [ -d "$build/tests/proto/oracles" ] \
+        && seeds=("$build/tests/proto/oracles")
+    # Inputs that once crashed a target stay in its corpus (tests/fuzz/regressions/<target>).
+    regressions=$(cd "$(dirname "$0")/.." && pwd)/tests/fuzz/regressions/$target
+    [ -d "$regressions" ] && seeds+=("$regressions")
+    rc=0
+    "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$crashes/" ${FUZZ_FLAGS:-} \
+        "$corpus" "${seeds[@]}" >"$log" 2>&1 || rc=$?
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+    cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
+    found=$(ls "$crashes" | wc -l)
+    echo "$target: runs ${runs:-?}, ${cov:-no coverage line}, exit $rc, crash files $found (log $log)"
+    [ "$rc" -eq 0 ] || failed=1
+done
+exit $failed
