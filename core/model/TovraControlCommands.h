@@ -9,20 +9,20 @@
 namespace TovraServerKeys {
 
 // Room control command names (stored verbatim in the group-control log, typo included).
-inline constexpr QLatin1String kCmdCreateRoom("create room");
-inline constexpr QLatin1String kCmdEditRoomMembers("edit room members");
-inline constexpr QLatin1String kCmdLeaveRoom("leave room");
-inline constexpr QLatin1String kCmdEditRoomSettings("edit room settings");
-inline constexpr QLatin1String kCmdGetContext("getcontext");
-inline constexpr QLatin1String kCmdDeleteRoom("delete room");
-inline constexpr QLatin1String kCmdRecallDeleteMessage("recall/delete message");
-inline constexpr QLatin1String kCmdRecoveryRequest("recovery request");
-inline constexpr QLatin1String kCmdRecoveryResponse("recovery response");
-inline constexpr QLatin1String kCmdHistoryRequest("history request");
-inline constexpr QLatin1String kCmdHistoryResponse("history response");
-inline constexpr QLatin1String kCmdMessageAttributes("message attibutes");
-inline constexpr QLatin1String kCmdSyncMsgsAttributesRequest("sync msgs attributes request");
-inline constexpr QLatin1String kUnknownControlMessage("UNKNOWN CONTROL MESSAGE");
+inline const QLatin1String kCmdCreateRoom("create room");
+inline const QLatin1String kCmdEditRoomMembers("edit room members");
+inline const QLatin1String kCmdLeaveRoom("leave room");
+inline const QLatin1String kCmdEditRoomSettings("edit room settings");
+inline const QLatin1String kCmdGetContext("getcontext");
+inline const QLatin1String kCmdDeleteRoom("delete room");
+inline const QLatin1String kCmdRecallDeleteMessage("recall/delete message");
+inline const QLatin1String kCmdRecoveryRequest("recovery request");
+inline const QLatin1String kCmdRecoveryResponse("recovery response");
+inline const QLatin1String kCmdHistoryRequest("history request");
+inline const QLatin1String kCmdHistoryResponse("history response");
+inline const QLatin1String kCmdMessageAttributes("message attibutes");
+inline const QLatin1String kCmdSyncMsgsAttributesRequest("sync msgs attributes request");
+inline const QLatin1String kUnknownControlMessage("UNKNOWN CONTROL MESSAGE");
 
 } // namespace TovraServerKeys
 
