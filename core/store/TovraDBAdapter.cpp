@@ -96,10 +96,11 @@ bool isRawKeyText(const QString &key)
     return hex.match(key).hasMatch();
 }
 
-QString deriveKey(const QString &password, const QByteArray &blob)
+QString deriveKey(const QString &password, const QByteArray &blob, TovraDatabaseStatus *status)
 {
     TovraStoreHost *host = storeHost();
-    return host ? host->databaseKeyFromPassword(password, blob) : QString();
+    *status = TovraDatabaseStatus::Failed;
+    return host ? host->databaseKeyFromPassword(password, blob, status) : QString();
 }
 
 QByteArray decodeBlob(const QString &password, const QByteArray &blob)
@@ -203,7 +204,8 @@ QString TovraDBAdapter::createDatabaseKey(const QByteArray &keyBlob, const QStri
     if (keyBlob.isEmpty())
         return {};
     // Derived before writing: a blob that yields no key must not replace a working key file.
-    QString key = deriveKey(password, keyBlob);
+    TovraDatabaseStatus derived = TovraDatabaseStatus::Failed;
+    QString key = deriveKey(password, keyBlob, &derived);
     if (key.isEmpty())
         return {};
 
@@ -242,12 +244,15 @@ QString TovraDBAdapter::loadDatabaseKey(const QString &password, const QString &
         blob = decoded;
         decoded.fill('\0');
     }
-    QString key = blob.isEmpty() ? QString() : deriveKey(password, blob);
+    // In the server-hash mode an empty decoded blob means the password's hash did not decode it.
+    TovraDatabaseStatus derived = TovraDatabaseStatus::WrongPassword;
+    QString key = blob.isEmpty() ? QString() : deriveKey(password, blob, &derived);
     blob.fill('\0');
     replaceCurrentKey(key);
-    // The core library answers a wrong password and a blob it cannot unwrap alike, with no key.
+    if (key.isEmpty() && derived == TovraDatabaseStatus::Ok)
+        derived = TovraDatabaseStatus::Failed; // a host that answers no key with no reason
     if (status)
-        *status = key.isEmpty() ? TovraDatabaseStatus::WrongPassword : TovraDatabaseStatus::Ok;
+        *status = key.isEmpty() ? derived : TovraDatabaseStatus::Ok;
     wipeString(key);
     return currentDatabaseKey();
 }
