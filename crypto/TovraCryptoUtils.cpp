@@ -25,14 +25,29 @@ QByteArray serialised(const tovra_cipher_result *result)
     return tovraBytesOf(bytes.get());
 }
 
-QByteArray cipherWith(const tovra_cipher_key *key, const QByteArray &data)
+// Empty `out` on failure, with the reason in `errorText` when asked for.
+QByteArray failed(QString *errorText, const char *reason)
 {
-    if (data.isEmpty() || !key)
-        return QByteArray();
+    if (errorText)
+        *errorText = QString::fromLatin1(reason);
+    return QByteArray();
+}
+
+const char kEmptyData[] = "Nothing to encrypt: the data is empty.";
+const char kBadKey[] = "The encryption key is missing or not an AES-256-GCM key.";
+const char kCipherFailed[] = "The data could not be encrypted.";
+
+QByteArray cipherWith(const tovra_cipher_key *key, const QByteArray &data, QString *errorText)
+{
+    if (data.isEmpty())
+        return failed(errorText, kEmptyData);
+    if (!key)
+        return failed(errorText, kBadKey);
     const tovra_crypto_engine engine = defaultEngine();
     TovraBufferPtr plain(tovraBufferFrom(data));
     CipherResultPtr result(engine.cipher(plain.get(), nullptr, key, nullptr));
-    return serialised(result.get());
+    const QByteArray out = serialised(result.get());
+    return out.isEmpty() ? failed(errorText, kCipherFailed) : out;
 }
 
 // Serialised cipher-0 key over a 32-byte system hash; empty for anything else.
@@ -52,12 +67,22 @@ QByteArray systemHashOf(const QString &systemIdentifier)
     return tovraBytesOf(hash.get());
 }
 
-TovraCryptoSealed sealUnder(const QByteArray &data, const QByteArray &systemKey)
+TovraCryptoSealed sealUnder(const QByteArray &data, const QByteArray &systemKey,
+                            QString *errorText)
 {
-    if (data.isEmpty() || systemKey.isEmpty())
+    if (data.isEmpty()) {
+        failed(errorText, kEmptyData);
         return {};
+    }
+    if (systemKey.isEmpty()) {
+        failed(errorText, "The device key is not available.");
+        return {};
+    }
     const QByteArray key = randomCipherKey();
-    const QByteArray outer = cipherWithKey(cipherWithKey(data, key), systemKey);
+    const QByteArray inner = cipherWithKey(data, key, errorText);
+    if (inner.isEmpty())
+        return {};
+    const QByteArray outer = cipherWithKey(inner, systemKey, errorText);
     if (outer.isEmpty())
         return {};
     return { outer, key };
@@ -73,11 +98,13 @@ QByteArray openUnder(const TovraCryptoSealed &sealed, const QByteArray &systemKe
 } // namespace
 
 QByteArray digestRounds(const QByteArray &data, int rounds, const QByteArray &salt,
-                        uint32_t digestId)
+                        uint32_t digestId, QString *errorText)
 {
     tovra_digest digest;
-    if (data.isEmpty() || rounds < 1 || !tovra_digest_by_id(digestId, &digest))
-        return QByteArray();
+    if (rounds < 1)
+        return failed(errorText, "The digest needs at least one round.");
+    if (!tovra_digest_by_id(digestId, &digest))
+        return failed(errorText, "Unknown digest.");
     const tovra_crypto_engine engine = defaultEngine();
     // One digest over n copies in a row, not a chain of digests: the stored hashes depend on it.
     const QByteArray once = data + salt;
@@ -85,9 +112,12 @@ QByteArray digestRounds(const QByteArray &data, int rounds, const QByteArray &sa
     input.reserve(once.size() * rounds);
     for (int i = 0; i < rounds; ++i)
         input.append(once);
+    // Empty data and salt: the library's one zero-length buffer, which digests accept.
     TovraBufferPtr buffer(tovraBufferFrom(input));
-    TovraBufferPtr out(engine.digest(buffer.get(), nullptr, digest));
-    return tovraBytesOf(out.get());
+    TovraBufferPtr out(
+        engine.digest(buffer ? buffer.get() : tovra_byte_buffer_empty(), nullptr, digest));
+    const QByteArray bytes = tovraBytesOf(out.get());
+    return bytes.isEmpty() ? failed(errorText, "The digest could not be computed.") : bytes;
 }
 
 QString hashTextHex(const QString &text, int rounds, const QByteArray &salt)
@@ -145,15 +175,16 @@ QByteArray rawKeyToCipherKey(const QByteArray &rawKey)
     return QByteArray(1, char(TOVRA_CIPHER_AES256_GCM)) + rawKey;
 }
 
-QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey)
+QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
+                         QString *errorText)
 {
-    if (data.isEmpty() || serialisedKey.isEmpty())
-        return QByteArray();
+    if (data.isEmpty())
+        return failed(errorText, kEmptyData);
     TovraSecretBufferPtr keyBytes(tovraBufferFrom(serialisedKey));
     CipherKeyPtr key(tovra_cipher_key_parse(keyBytes.get()));
     if (!key || key->cipher.id != TOVRA_CIPHER_AES256_GCM)
-        return QByteArray();
-    return cipherWith(key.get(), data);
+        return failed(errorText, kBadKey);
+    return cipherWith(key.get(), data, errorText);
 }
 
 QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey)
@@ -173,14 +204,17 @@ QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedK
     return tovraBytesOf(plain.get());
 }
 
-TovraCryptoSealed sealForDevice(const QByteArray &data, const tovra_device_info *deviceInfo)
+TovraCryptoSealed sealForDevice(const QByteArray &data, const tovra_device_info *deviceInfo,
+                                QString *errorText)
 {
-    return deviceInfo ? sealUnder(data, systemKeyOf(deviceInfo->system_hash)) : TovraCryptoSealed();
+    return sealUnder(data, deviceInfo ? systemKeyOf(deviceInfo->system_hash) : QByteArray(),
+                     errorText);
 }
 
-TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo)
+TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo,
+                                QString *errorText)
 {
-    return sealForDevice(data, deviceInfo.record());
+    return sealForDevice(data, deviceInfo.record(), errorText);
 }
 
 QByteArray openForDevice(const TovraCryptoSealed &sealed, const tovra_device_info *deviceInfo)
@@ -193,9 +227,10 @@ QByteArray openForDevice(const TovraCryptoSealed &sealed, const QString &systemI
     return openUnder(sealed, rawKeyToCipherKey(systemHashOf(systemIdentifier)));
 }
 
-TovraCryptoSealed sealTextForDevice(const QString &text, const TovraCryptoDeviceInfo &deviceInfo)
+TovraCryptoSealed sealTextForDevice(const QString &text, const TovraCryptoDeviceInfo &deviceInfo,
+                                    QString *errorText)
 {
-    return sealForDevice(text.toUtf8(), deviceInfo);
+    return sealForDevice(text.toUtf8(), deviceInfo, errorText);
 }
 
 TovraCryptoSealed sealStorageKeysForDevice(const TovraCryptoContext &context)
@@ -208,26 +243,30 @@ TovraCryptoSealed sealStorageKeysForDevice(const TovraCryptoContext &context)
     return sealForDevice(tovraBytesOf(keys.get()), context.deviceInfo());
 }
 
-QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QByteArray &data)
+QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QByteArray &data,
+                                     QString *errorText)
 {
-    return context.record() ? cipherWith(context.record()->storage_keys->local_storage, data)
-                            : QByteArray();
+    const tovra_crypto_ctx *record = context.record();
+    return cipherWith(record ? record->storage_keys->local_storage : nullptr, data, errorText);
 }
 
-QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QString &text)
+QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QString &text,
+                                     QString *errorText)
 {
-    return cipherWithLocalStorageKey(context, text.toUtf8());
+    return cipherWithLocalStorageKey(context, text.toUtf8(), errorText);
 }
 
-QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QByteArray &data)
+QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QByteArray &data,
+                                      QString *errorText)
 {
-    return context.record() ? cipherWith(context.record()->storage_keys->remote_storage, data)
-                            : QByteArray();
+    const tovra_crypto_ctx *record = context.record();
+    return cipherWith(record ? record->storage_keys->remote_storage : nullptr, data, errorText);
 }
 
-QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QString &text)
+QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QString &text,
+                                      QString *errorText)
 {
-    return cipherWithRemoteStorageKey(context, text.toUtf8());
+    return cipherWithRemoteStorageKey(context, text.toUtf8(), errorText);
 }
 
 std::unique_ptr<TovraCryptoECKey> generateEphemeralKeyPair(const TovraCryptoContext &context,

@@ -127,9 +127,22 @@ void TovraProgramStoreHost::databaseClosing()
     TovraCore::TovraUser::resetSelfUser();
 }
 
-QString TovraProgramStoreHost::databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob)
+QString TovraProgramStoreHost::databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
+                                                       TovraDatabaseStatus *status)
 {
-    return TovraAppContext::databaseKeyFromPassword(password, keyBlob);
+    int coreStatus = TOVRA_STATUS_INTERNAL;
+    const QString key = TovraAppContext::databaseKeyFromPassword(password, keyBlob, &coreStatus);
+    if (status) {
+        if (!key.isEmpty())
+            *status = TovraDatabaseStatus::Ok;
+        else if (coreStatus == TOVRA_STATUS_WRONG_PASSWORD)
+            *status = TovraDatabaseStatus::WrongPassword;
+        else if (coreStatus == TOVRA_STATUS_CORRUPT_SESSION)
+            *status = TovraDatabaseStatus::KeyFileDamaged;
+        else
+            *status = TovraDatabaseStatus::Failed;
+    }
+    return key;
 }
 
 QByteArray TovraProgramStoreHost::serverHash(const QString &password)

@@ -20,7 +20,8 @@ public:
     bool legacyDownload() override;
     void closeSession() override;
     void databaseClosing() override;
-    QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob) override;
+    QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
+                                    TovraDatabaseStatus *status) override;
     QByteArray serverHash(const QString &password) override;
     QByteArray decodeServerText(const QByteArray &keyBlob, const QByteArray &serverHash) override;
     void preRegistrationInit(void **record) override;

@@ -22,7 +22,9 @@ public:
     static long activeSessionDecryptNumber(const QByteArray &cipher, long defaultValue, int *status);
     static QByteArray decodeServerText(const QByteArray &blob, const QByteArray &serverHash);
     static QByteArray serverHash(const QString &password);
-    static QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob);
+    // Empty on failure; `status` receives the core library's status (wrong password or damaged blob).
+    static QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
+                                           int *status = nullptr);
 };
 
 // The process-wide object; null before the runtime has set up its directories.

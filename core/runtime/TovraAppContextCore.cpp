@@ -110,12 +110,15 @@ QByteArray TovraAppContext::serverHash(const QString &password)
     return cfStringToQString(out, true).toUtf8();
 }
 
-QString TovraAppContext::databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob)
+QString TovraAppContext::databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
+                                                 int *status)
 {
-    int status = 0; // not handed back: a wrong password shows as a key that does not open the file
+    int coreStatus = 0;
     CFStringRef pw = qStringToCFString(password);
     CFDataRef blob = qByteArrayToCFData(keyBlob);
-    CFStringRef out = ::tovraDataBaseKeyPasswordToDBKey(pw, blob, &status);
+    CFStringRef out = ::tovraDataBaseKeyPasswordToDBKey(pw, blob, &coreStatus);
+    if (status)
+        *status = coreStatus;
     if (pw)
         CFRelease(pw);
     if (blob)

@@ -2,8 +2,8 @@
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
-#include "core/runtime/TovraSecretText.h"
 #include "core/store/TovraDBObject.h"
+#include "core/store/TovraDatabaseKeyFile.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraSqlCipherDriver.h"
@@ -16,7 +16,6 @@
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,56 +68,12 @@ QString &fileNameSlot()
     return name;
 }
 
-// The current key is used by the sign-in flows outside the database mutex.
-QMutex &keyMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-TovraSecretText &currentKeySlot()
-{
-    static TovraSecretText key;
-    return key;
-}
-
-void replaceCurrentKey(const QString &key)
-{
-    QMutexLocker locker(&keyMutex());
-    currentKeySlot() = key;
-}
-
 // SQLCipher's raw key: 32 bytes as 64 hexadecimal digits. Anything else must never reach the
 // statement text, where it could change the statement.
 bool isRawKeyText(const QString &key)
 {
     static const QRegularExpression hex(QStringLiteral("\\A[0-9A-Fa-f]{64}\\z"));
     return hex.match(key).hasMatch();
-}
-
-QString deriveKey(const QString &password, const QByteArray &blob)
-{
-    TovraStoreHost *host = storeHost();
-    return host ? host->databaseKeyFromPassword(password, blob) : QString();
-}
-
-QByteArray decodeBlob(const QString &password, const QByteArray &blob)
-{
-    TovraStoreHost *host = storeHost();
-    return host ? host->decodeServerText(blob, host->serverHash(password)) : QByteArray();
-}
-
-TovraDatabaseStatus readKeyFile(QByteArray *content)
-{
-    QFile file(TovraDBAdapter::keyFilePath());
-    if (!file.exists())
-        return TovraDatabaseStatus::KeyFileMissing;
-    if (!file.open(QIODevice::ReadOnly))
-        return TovraDatabaseStatus::KeyFileUnreadable;
-    *content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return TovraDatabaseStatus::KeyFileUnreadable;
-    return content->isEmpty() ? TovraDatabaseStatus::KeyFileEmpty : TovraDatabaseStatus::Ok;
 }
 
 // Hands the cached records of a list to the delayed reaping: other threads may still hold them.
@@ -198,87 +153,34 @@ QStringList TovraDBAdapter::databaseCompanionPaths()
 
 QString TovraDBAdapter::createDatabaseKey(const QByteArray &keyBlob, const QString &password, bool *ok)
 {
-    if (ok)
-        *ok = false;
-    if (keyBlob.isEmpty())
-        return {};
-    // Derived before writing: a blob that yields no key must not replace a working key file.
-    QString key = deriveKey(password, keyBlob);
-    if (key.isEmpty())
-        return {};
-
-    // Written whole or not at all: a crash or a full disk keeps the previous file.
-    // Owner-only before the first byte goes in; the rename keeps the mode.
-    QSaveFile file(keyFilePath());
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(keyBlob) != keyBlob.size() || !file.flush() || !file.commit()) {
-        qDebug() << "DATABASE: Could not write the key file" << file.errorString();
-        file.cancelWriting();
-        wipeString(key);
-        return {};
-    }
-    replaceCurrentKey(key);
-    if (ok)
-        *ok = true;
-    return key;
+    return TovraDatabaseKeyFile::create(keyBlob, password, ok);
 }
 
 QString TovraDBAdapter::loadDatabaseKey(const QString &password, const QString &unused, int mode,
                                         TovraDatabaseStatus *status)
 {
     Q_UNUSED(unused)
-    QByteArray blob;
-    const TovraDatabaseStatus fileStatus = readKeyFile(&blob);
-    if (fileStatus != TovraDatabaseStatus::Ok) {
-        blob.fill('\0');
-        replaceCurrentKey(QString());
-        if (status)
-            *status = fileStatus;
-        return {};
-    }
-    if (mode == 1) {
-        QByteArray decoded = decodeBlob(password, blob);
-        blob.fill('\0');
-        blob = decoded;
-        decoded.fill('\0');
-    }
-    QString key = blob.isEmpty() ? QString() : deriveKey(password, blob);
-    blob.fill('\0');
-    replaceCurrentKey(key);
-    // The core library answers a wrong password and a blob it cannot unwrap alike, with no key.
-    if (status)
-        *status = key.isEmpty() ? TovraDatabaseStatus::WrongPassword : TovraDatabaseStatus::Ok;
-    wipeString(key);
-    return currentDatabaseKey();
+    return TovraDatabaseKeyFile::load(password, mode, status);
 }
 
 QString TovraDBAdapter::currentDatabaseKey()
 {
-    QMutexLocker locker(&keyMutex());
-    return currentKeySlot().text();
+    return TovraDatabaseKeyFile::currentKey();
 }
 
 QByteArray TovraDBAdapter::readKeyBlob(int mode)
 {
-    QByteArray blob;
-    if (readKeyFile(&blob) != TovraDatabaseStatus::Ok)
-        return {};
-    if (mode == 1 && !blob.isEmpty())
-        return decodeBlob(QString(), blob);
-    return blob;
+    return TovraDatabaseKeyFile::readBlob(mode);
 }
 
 QByteArray TovraDBAdapter::readRawKeyBlob()
 {
-    QByteArray blob;
-    readKeyFile(&blob);
-    return blob;
+    return TovraDatabaseKeyFile::readRawBlob();
 }
 
 void TovraDBAdapter::forgetDatabaseKey()
 {
-    replaceCurrentKey(QString());
-    QFile::remove(keyFilePath());
+    TovraDatabaseKeyFile::forget();
 }
 
 bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDatabaseStatus *status)
@@ -440,7 +342,7 @@ void TovraDBAdapter::closeDatabase()
     connection = QSqlDatabase();
     if (QSqlDatabase::contains(name))
         QSqlDatabase::removeDatabase(name);
-    replaceCurrentKey(QString());
+    TovraDatabaseKeyFile::clearCurrentKey();
 }
 
 void TovraDBAdapter::dropDatabase()

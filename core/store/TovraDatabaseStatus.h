@@ -8,6 +8,7 @@ enum class TovraDatabaseStatus
     KeyFileMissing,   // no key file: nothing was ever stored on this device
     KeyFileEmpty,     // a key file without content
     KeyFileUnreadable,
+    KeyFileDamaged,   // the key file holds no sealed key: damaged local data, not a wrong password
     WrongPassword,    // the key file did not give a key for this password
     NotADatabase,     // the key opens nothing: the database file is damaged or not ours
     Locked,           // another process holds the database

@@ -73,14 +73,15 @@ int bindValueAt(sqlite3_stmt *stmt, int p, const QVariant &v)
     if (v.isNull())
         return sqlite3_bind_null(stmt, p);
     switch (v.userType()) {
+    // Read in place: a copy out of the variant costs two atomic reference counts per value.
     case QMetaType::QByteArray: {
-        const QByteArray bytes = v.toByteArray();
+        const QByteArray &bytes = *static_cast<const QByteArray *>(v.constData());
         return sqlite3_bind_blob64(stmt, p, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
     case QMetaType::QString: {
         // Mostly ASCII here (ids, hashes, names): narrowed into a reused buffer, without the
         // allocation of toUtf8(). Anything else takes the full conversion.
-        const QString text = v.toString();
+        const QString &text = *static_cast<const QString *>(v.constData());
         const int n = text.size();
         const QChar *chars = text.constData();
         thread_local QByteArray narrow;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/TovraDatabaseStatus.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -36,9 +38,11 @@ public:
     // forgets the signed-in user's own user record.
     virtual void databaseClosing() = 0;
 
-    // The database key text (64 hexadecimal digits) for password and key blob; empty on failure.
-    // Must give the same text every time for the same inputs.
-    virtual QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob) = 0;
+    // The database key text (64 hexadecimal digits) for password and key blob; empty on failure,
+    // with `status` telling WrongPassword from KeyFileDamaged (or Failed). Must give the same text
+    // every time for the same inputs.
+    virtual QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
+                                            TovraDatabaseStatus *status) = 0;
     // The server hash of the password (UTF-8 bytes).
     virtual QByteArray serverHash(const QString &password) = 0;
     // The stored blob decoded with the password's server hash.

@@ -100,7 +100,7 @@ typedef struct TovraPasswordCache
 } TovraPasswordCache;
 
 /* 64 lower-case hex digits, the same for every blob of the same storage keys; NULL and -7 when the
-   password does not open the blob. */
+   password does not open the blob, NULL and -8 when the blob is not a sealed key record at all. */
 CFStringRef tovraDataBaseKeyPasswordToDBKey(CFStringRef password, CFDataRef keyBlob, int *status);
 TovraPasswordCache *activeSessionCreateCachedKeys(TovraSessionCtx *ctx, int *status);
 /* No session needed (ctx may be NULL). keyFile = "skc.tvr", cipherFile = "skd.tvr". Returns the

@@ -490,9 +490,33 @@ CFStringRef tovraBase64Encode(CFDataRef data) { return newString(b64(bytesOf(dat
 
 // ---- Database key and caches ----
 
+// A blob that is no passphrase seal (derivation header, then a cipher result) is damaged data, not
+// a wrong password; GCM cannot tell a flipped ciphertext byte from a wrong password.
+static bool isPassphraseSeal(const QByteArray &blob)
+{
+    Buffer b = toBuffer(blob);
+    if (!b)
+        return false;
+    const uint32_t metaSize = tovra_kdf_meta_serialised_size(b.get());
+    if (metaSize == 0 || b->length <= metaSize)
+        return false;
+    tovra_kdf_meta *meta = tovra_kdf_meta_parse(b.get());
+    Buffer rest(tovra_byte_buffer_copy_section(b.get(), metaSize, b->length - metaSize));
+    tovra_cipher_result *sealed = tovra_cipher_result_parse(rest.get());
+    const bool ok = meta && sealed;
+    tovra_cipher_result_destroy(&sealed);
+    tovra_kdf_meta_destroy(&meta);
+    return ok;
+}
+
 CFStringRef tovraDataBaseKeyPasswordToDBKey(CFStringRef password, CFDataRef keyBlob, int *status)
 {
-    StorageKeysPtr keys = openKeyBlob(bytesOf(keyBlob), textOf(password));
+    const QByteArray blob = bytesOf(keyBlob);
+    if (!isPassphraseSeal(blob)) {
+        setStatus(status, TOVRA_STATUS_CORRUPT_SESSION);
+        return nullptr;
+    }
+    StorageKeysPtr keys = openKeyBlob(blob, textOf(password));
     if (!keys) {
         setStatus(status, TOVRA_STATUS_WRONG_PASSWORD);
         return nullptr;

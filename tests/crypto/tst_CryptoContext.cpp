@@ -33,6 +33,10 @@ private slots:
     void ephemeralKeyPair();
     void wrapperGenerateAndRestore();
     void wrapperSealingAndHashing();
+    void wrapperDigestsEmptyData_data();
+    void wrapperDigestsEmptyData();
+    void wrapperRefusesEmptyPlaintext_data();
+    void wrapperRefusesEmptyPlaintext();
 
 private:
     DeviceInfo device(const QByteArray &systemId) const
@@ -289,6 +293,79 @@ void tst_CryptoContext::wrapperSealingAndHashing()
     QCOMPARE(keys.remoteKey().size(), 33);
     QCOMPARE(decipherWithKey(cipherWithRemoteStorageKey(*generated.context(), QByteArray("r")), keys.remoteKey()), QByteArray("r"));
     QVERIFY(cipherWithRemoteStorageKey(*generated.context(), QByteArray()).isEmpty());
+}
+
+void tst_CryptoContext::wrapperDigestsEmptyData_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<QByteArray>("input"); // what the one digest runs over
+    QTest::newRow("empty data, no salt") << QByteArray() << 1 << QByteArray() << QByteArray();
+    QTest::newRow("empty data, 3 rounds") << QByteArray() << 3 << QByteArray() << QByteArray();
+    QTest::newRow("empty data, salted") << QByteArray() << 2 << QByteArray("salt")
+                                        << QByteArray("saltsalt");
+}
+
+void tst_CryptoContext::wrapperDigestsEmptyData()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, rounds);
+    QFETCH(QByteArray, salt);
+    QFETCH(QByteArray, input);
+    QString error;
+    QCOMPARE(digestRounds(data, rounds, salt, TOVRA_DIGEST_SHA256, &error),
+             QCryptographicHash::hash(input, QCryptographicHash::Sha256));
+    QVERIFY(error.isEmpty());
+
+    // Failures say why instead of passing for a digest.
+    QVERIFY(digestRounds(data, 0, salt, TOVRA_DIGEST_SHA256, &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(digestRounds(data, rounds, salt, 0xffffu, &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_CryptoContext::wrapperRefusesEmptyPlaintext_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::newRow("cipherWithKey") << 0;
+    QTest::newRow("cipherWithLocalStorageKey bytes") << 1;
+    QTest::newRow("cipherWithLocalStorageKey text") << 2;
+    QTest::newRow("cipherWithRemoteStorageKey bytes") << 3;
+    QTest::newRow("cipherWithRemoteStorageKey text") << 4;
+    QTest::newRow("sealForDevice") << 5;
+    QTest::newRow("sealTextForDevice") << 6;
+}
+
+void tst_CryptoContext::wrapperRefusesEmptyPlaintext()
+{
+    QFETCH(int, call);
+    TovraCryptoContextGenResult generated(
+        std::make_unique<TovraCryptoDeviceInfo>(QStringLiteral("my-device"), QByteArray()),
+        deviceLinkHashText(QStringLiteral("gina")));
+    QVERIFY(generated.isValid());
+    const TovraCryptoContext &context = *generated.context();
+    const TovraCryptoDeviceInfo &device = context.deviceInfo();
+    const QByteArray key = randomCipherKey();
+
+    // The same call with one byte works; with none it fails and names the reason.
+    auto run = [&](const QByteArray &data, QString *error) -> QByteArray {
+        switch (call) {
+        case 0: return cipherWithKey(data, key, error);
+        case 1: return cipherWithLocalStorageKey(context, data, error);
+        case 2: return cipherWithLocalStorageKey(context, QString::fromUtf8(data), error);
+        case 3: return cipherWithRemoteStorageKey(context, data, error);
+        case 4: return cipherWithRemoteStorageKey(context, QString::fromUtf8(data), error);
+        case 5: return sealForDevice(data, device, error).cipherData;
+        default: return sealTextForDevice(QString::fromUtf8(data), device, error).cipherData;
+        }
+    };
+    QString error;
+    QVERIFY(!run(QByteArray("x"), &error).isEmpty());
+    QVERIFY(error.isEmpty());
+    QVERIFY(run(QByteArray(), &error).isEmpty());
+    QVERIFY2(error.contains(QLatin1String("empty")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_CryptoContext)

@@ -27,8 +27,9 @@ public:
     TOVRA_TEST_ANSWER(bool, legacyDownload, (), ())
     TOVRA_TEST_ANSWER(void, closeSession, (), ())
     TOVRA_TEST_ANSWER(void, databaseClosing, (), ())
-    TOVRA_TEST_ANSWER(QString, databaseKeyFromPassword, (const QString &password, const QByteArray &blob),
-                      (password, blob))
+    TOVRA_TEST_ANSWER(QString, databaseKeyFromPassword,
+                      (const QString &password, const QByteArray &blob, TovraDatabaseStatus *status),
+                      (password, blob, status))
     TOVRA_TEST_ANSWER(QByteArray, serverHash, (const QString &password), (password))
     TOVRA_TEST_ANSWER(QByteArray, decodeServerText, (const QByteArray &blob, const QByteArray &hash), (blob, hash))
     TOVRA_TEST_ANSWER(void, preRegistrationInit, (void **record), (record))

@@ -43,7 +43,9 @@ inline QByteArray serverHashOf(const QString &password)
 inline void installTestKeyProvider()
 {
     TovraTestStoreHost &store = TovraTestHosts::shared().store;
-    store.on_databaseKeyFromPassword = [](const QString &password, const QByteArray &blob) {
+    store.on_databaseKeyFromPassword = [](const QString &password, const QByteArray &blob,
+                                          TovraDatabaseStatus *status) {
+        *status = blob.isEmpty() ? TovraDatabaseStatus::Failed : TovraDatabaseStatus::Ok;
         return blob.isEmpty() ? QString() : testKeyFor(password, blob);
     };
     store.on_serverHash = &serverHashOf;

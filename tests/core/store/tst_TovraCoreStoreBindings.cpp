@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(TovraDatabaseStatus)
+
 using namespace StoreTest;
 
 class tst_TovraCoreStoreBindings : public QObject
@@ -37,6 +39,8 @@ private slots:
     void passwordOpensTheDatabase();
     void wrongPasswordFailsCleanly_data();
     void wrongPasswordFailsCleanly();
+    void damagedKeyFileIsNotAWrongPassword_data();
+    void damagedKeyFileIsNotAWrongPassword();
     void fileIsUnreadableWithoutTheKey();
     void errorTextsAreStoredEncrypted();
     void sessionHooksFollowTheLibrary();
@@ -167,6 +171,53 @@ void tst_TovraCoreStoreBindings::wrongPasswordFailsCleanly()
     QCOMPARE(fileDigest(TovraDBAdapter::keyFilePath()), keyFile);
     // The right password still opens it afterwards.
     QVERIFY(open(TovraDBAdapter::loadDatabaseKey(m_carol.password, QString(), 0)));
+}
+
+void tst_TovraCoreStoreBindings::damagedKeyFileIsNotAWrongPassword_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<TovraDatabaseStatus>("expected");
+    QTest::newRow("intact, right password") << "" << true << TovraDatabaseStatus::Ok;
+    QTest::newRow("intact, wrong password") << "" << false << TovraDatabaseStatus::WrongPassword;
+    QTest::newRow("truncated") << "truncated" << true << TovraDatabaseStatus::KeyFileDamaged;
+    // A damaged ciphertext inside an intact frame cannot be told from a wrong password (the
+    // authentication tag fails alike): it stays WrongPassword.
+    QTest::newRow("garbage") << "garbage" << true << TovraDatabaseStatus::KeyFileDamaged;
+    QTest::newRow("garbage, wrong password") << "garbage" << false << TovraDatabaseStatus::KeyFileDamaged;
+    QTest::newRow("unknown derivation") << "header" << true << TovraDatabaseStatus::KeyFileDamaged;
+}
+
+void tst_TovraCoreStoreBindings::damagedKeyFileIsNotAWrongPassword()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, rightPassword);
+    QFETCH(TovraDatabaseStatus, expected);
+    bool ok = false;
+    TovraDBAdapter::createDatabaseKey(m_carol.keyBlob, m_carol.password, &ok);
+    QVERIFY(ok);
+    QByteArray blob = m_carol.keyBlob;
+    if (damage == QLatin1String("truncated"))
+        blob.truncate(4); // inside the derivation header
+    else if (damage == QLatin1String("garbage"))
+        blob = QByteArray(blob.size(), '\x5a');
+    else if (damage == QLatin1String("header"))
+        blob[0] = char(0xee);
+    if (!damage.isEmpty()) {
+        QFile file(TovraDBAdapter::keyFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(blob), qint64(blob.size()));
+    }
+
+    // Both read modes: the server-hash mode hands the library the same blob.
+    for (int mode : { 0, 1 }) {
+        TovraDatabaseStatus status = expected == TovraDatabaseStatus::Ok ? TovraDatabaseStatus::Failed
+                                                                         : TovraDatabaseStatus::Ok;
+        const QString key = TovraDBAdapter::loadDatabaseKey(
+            rightPassword ? m_carol.password : QStringLiteral("not carol's"), QString(), mode, &status);
+        QCOMPARE(status, expected);
+        QCOMPARE(key.isEmpty(), expected != TovraDatabaseStatus::Ok);
+    }
 }
 
 void tst_TovraCoreStoreBindings::fileIsUnreadableWithoutTheKey()

@@ -548,8 +548,10 @@ void tst_TovraDBAdapter::loadKeyReportsWhy()
     // Like the core library: only the password the blob was sealed with gives a key.
     TovraTestStoreHost &store = TovraTestHosts::shared().store;
     const auto derive = store.on_databaseKeyFromPassword;
-    store.on_databaseKeyFromPassword = [derive](const QString &pw, const QByteArray &blob) {
-        return pw == QLatin1String("pw") ? derive(pw, blob) : QString();
+    store.on_databaseKeyFromPassword = [derive](const QString &pw, const QByteArray &blob,
+                                                TovraDatabaseStatus *status) {
+        *status = TovraDatabaseStatus::WrongPassword;
+        return pw == QLatin1String("pw") ? derive(pw, blob, status) : QString();
     };
 
     const QString path = TovraDBAdapter::keyFilePath();
