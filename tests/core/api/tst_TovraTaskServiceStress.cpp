@@ -40,11 +40,7 @@ public:
     // Released on each completion, for the thread that posted the context.
     QSemaphore *doneSignal = nullptr;
 
-    bool processResponse() override
-    {
-        poke();
-        return TestRequestContext::processResponse();
-    }
+    // finish() calls this once per run, however the run ended.
     void emitCompleted() override
     {
         poke();
