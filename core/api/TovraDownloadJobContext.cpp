@@ -17,7 +17,6 @@ namespace {
 
 QMutex s_queueMutex;
 QList<TovraDownloadJobContext *> s_pending; // not owned; in job-number order
-std::atomic<EnvironmentMgr *> s_testEnvironment { nullptr };
 
 using TovraCore::DecodeResult;
 using TovraCore::TovraInbox;
@@ -39,9 +38,8 @@ qint32 effectiveClass(const TovraMessage *message)
         : message->msgClass;
 }
 
-bool blockedUserSupported()
+bool blockedUserSupported(EnvironmentMgr *environment)
 {
-    EnvironmentMgr *environment = s_testEnvironment.load();
     if (!environment)
         environment = runtimeEnvironmentMgr();
     // Without an environment manager its default holds: blocked senders are dropped.
@@ -250,9 +248,9 @@ void TovraDownloadJobContext::abort()
     setState(JobAborted);
 }
 
-void TovraDownloadJobContext::setEnvironmentForTesting(EnvironmentMgr *environment)
+void TovraDownloadJobContext::setEnvironment(EnvironmentMgr *environment)
 {
-    s_testEnvironment = environment;
+    m_environment = environment;
 }
 
 void TovraDownloadJobContext::messageDownloaded(TovraMessage *message)
@@ -298,7 +296,7 @@ DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, co
             } else if ((messageClass == TovraMessage::ClassText
                         || messageClass == TovraMessage::ClassKeyVerification
                         || messageClass == TovraMessage::ClassFile)
-                       && blockedUserSupported()) {
+                       && blockedUserSupported(m_environment)) {
                 blockedDrop = fromBlockedSender(inbox);
             }
         }

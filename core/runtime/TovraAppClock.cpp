@@ -80,7 +80,7 @@ TovraAppClock::TovraAppClock(qint64 currentTime, int unused, int intervalMs)
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start(QThread::InheritPriority);
-    QMetaObject::invokeMethod(m_worker, "starttimer", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_worker, &TovraAppClockWorker::starttimer, Qt::QueuedConnection);
 }
 
 TovraAppClock::~TovraAppClock()
