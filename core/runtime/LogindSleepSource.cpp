@@ -1,4 +1,5 @@
 #include "core/runtime/LogindSleepSource.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
@@ -33,7 +34,7 @@ bool LogindSleepSource::start()
         return true;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        qDebug("POWER EVENTS: no system bus, sleep and wake go unnoticed.");
+        qCDebug(lcRuntime, "POWER EVENTS: no system bus, sleep and wake go unnoticed.");
         return false;
     }
     auto *manager = new LoginManagerInterface(bus, this);

@@ -1,4 +1,5 @@
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraStoreLog.h"
 #include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraDBEvent.h"
 #include "core/store/TovraSchema.h"
@@ -186,18 +187,18 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
     if (status)
         *status = TovraDatabaseStatus::AlreadyOpen;
     if (database().isOpen()) {
-        qDebug() << "DATABASE: Database is already open, this is an error";
+        qCDebug(lcStore) << "DATABASE: Database is already open, this is an error";
         return false;
     }
     if (!openDatabase(key, lockFailed, status)) {
-        qDebug() << "DATABASE: Can't get access to the database";
+        qCDebug(lcStore) << "DATABASE: Can't get access to the database";
         return false;
     }
 
     {
         QSqlQuery vacuum(database());
         if (!vacuum.prepare(QStringLiteral("VACUUM")) || !vacuum.exec())
-            qDebug() << "DATABASE: error vacuuming =" << vacuum.lastError().text();
+            qCDebug(lcStore) << "DATABASE: error vacuuming =" << vacuum.lastError().text();
     }
 
     prepareInboxStubQuery();
@@ -234,7 +235,7 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
             step.followUp();
         if (!migrated || !transaction.commit()) {
             transaction.rollback();
-            qDebug() << "DATABASE: migration failed for" << step.table << step.column;
+            qCDebug(lcStore) << "DATABASE: migration failed for" << step.table << step.column;
             listener->databaseUpgrading(false);
             closeDatabase();
             if (status)
@@ -248,7 +249,7 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
         if (!update.prepare(QStringLiteral("UPDATE Tovra_Message SET vGroupID = (SELECT c.vGroupID FROM Tovra_Convo c "
                                            "WHERE Tovra_Message.convo = c._id)"))
             || !update.exec())
-            qDebug() << "UPDATE FAILED: " << update.lastError().text();
+            qCDebug(lcStore) << "UPDATE FAILED: " << update.lastError().text();
     }
 
     if (changed)
