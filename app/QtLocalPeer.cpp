@@ -1,4 +1,5 @@
 #include "app/QtLocalPeer.h"
+#include "app/TovraAppLog.h"
 
 #include "app/InstanceNames.h"
 #include "platform/os/OsProcess.h"
@@ -44,7 +45,7 @@ QtLocalPeer::QtLocalPeer(QObject *parent, const QString &appId, const QString &l
     }
     m_server = new QLocalServer(this);
     if (m_lockFilePath.isEmpty()) {
-        qWarning("SINGLE INSTANCE: no private runtime folder, cannot guard the instance.");
+        qCWarning(lcApp, "SINGLE INSTANCE: no private runtime folder, cannot guard the instance.");
         return;
     }
 
@@ -142,7 +143,7 @@ void QtLocalPeer::receiveConnection()
     // Only processes of this user may talk to the instance.
     uint peerUid = 0;
     if (!os::peerUserId(socket->socketDescriptor(), &peerUid) || peerUid != os::currentUserId()) {
-        qWarning("SINGLE INSTANCE: connection from another user refused.");
+        qCWarning(lcApp, "SINGLE INSTANCE: connection from another user refused.");
         socket->abort();
         return;
     }
@@ -157,7 +158,7 @@ void QtLocalPeer::receiveConnection()
     socket->read(lengthBytes, 4);
     const quint32 length = qFromBigEndian<quint32>(lengthBytes);
     if (length > kMaxMessageBytes) {
-        qWarning("SINGLE INSTANCE: oversized message refused.");
+        qCWarning(lcApp, "SINGLE INSTANCE: oversized message refused.");
         socket->abort();
         return;
     }

@@ -1,4 +1,5 @@
 #include "app/ProcessHardening.h"
+#include "app/TovraAppLog.h"
 #include "app/StartupConfig.h"
 #include "app/StartupSteps.h"
 #include "app/TovraApplication.h"
@@ -62,7 +63,7 @@ int main(int argc, char *argv[])
 
     QString styleSheet;
     if (!readStyleSheet(QLatin1String(kStyleSheet), &styleSheet)) {
-        qWarning("The qss/tovraStyle file seems missing from the resources");
+        qCWarning(lcApp, "The qss/tovraStyle file seems missing from the resources");
         return 1;
     }
     app->setStyleSheet(styleSheet);
@@ -82,7 +83,7 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(translator.get());
 
     ProfileClock::mark(QStringLiteral("CLIENT START"), ProfileClock::ApplicationStart);
-    qDebug().noquote() << appVersionString();
+    qCDebug(lcApp).noquote() << appVersionString();
 
     // TODO(application controller issue): the controller takes over here (instance, 0 ms start-up timer, and
     // its onAboutToQuit replaces the shutdown below). Until then the loop runs until a signal or

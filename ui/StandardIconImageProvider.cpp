@@ -1,4 +1,5 @@
 #include "ui/StandardIconImageProvider.h"
+#include "ui/TovraUiLog.h"
 
 #include <QColor>
 #include <QDebug>
@@ -27,7 +28,7 @@ QImage StandardIconImageProvider::requestImage(const QString &id, QSize *size,
             if (QFile::exists(highRes))
                 path = highRes;
             else
-                qDebug() << "Cannot find high res image for" << name;
+                qCDebug(lcUi) << "Cannot find high res image for" << name;
         }
     }
 
@@ -35,7 +36,7 @@ QImage StandardIconImageProvider::requestImage(const QString &id, QSize *size,
     if (image.isNull())
         return QImage();
     if (!image.hasAlphaChannel()) {
-        qDebug() << "NOT TRANSPARENT IMAGE:" << name;
+        qCDebug(lcUi) << "NOT TRANSPARENT IMAGE:" << name;
         if (size)
             *size = image.size();
         return image;

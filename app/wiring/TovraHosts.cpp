@@ -1,4 +1,5 @@
 #include "app/wiring/TovraHosts.h"
+#include "app/wiring/TovraWiringLog.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
@@ -44,7 +45,7 @@ TovraCore::TovraContactMan *contactMan()
 // this build yet; until then the callers log that nothing was posted.
 bool requestNotAvailable(const char *what)
 {
-    qDebug() << "HOSTS:" << what << "request not available.";
+    qCDebug(lcWiring) << "HOSTS:" << what << "request not available.";
     return false;
 }
 

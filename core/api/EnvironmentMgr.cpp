@@ -1,4 +1,5 @@
 #include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraCertificatePins.h"
 #include "core/runtime/CFBridge.h"
@@ -161,12 +162,12 @@ bool EnvironmentMgr::loadSettings(QSettings *store)
         if (TovraCertificatePins::isUsablePin(certificate)) {
             pins.append(certificate);
         } else {
-            qDebug("*** Invalid certificate used");
+            qCDebug(lcApi, "*** Invalid certificate used");
             ++unusable;
         }
     }
     if (pins.isEmpty() && unusable > 0) {
-        qDebug("ENVIRONMENT MANAGER: Stored settings refused, no usable certificate to pin.");
+        qCDebug(lcApi, "ENVIRONMENT MANAGER: Stored settings refused, no usable certificate to pin.");
         return false;
     }
 
@@ -249,7 +250,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     if (config.isEmpty())
         return false;
     if (config.contains(kDocOpenIdConnect)) {
-        qDebug("ENVIRONMENT MANAGER: Bootstrap refused, single sign-on is not offered on-premises.");
+        qCDebug(lcApi, "ENVIRONMENT MANAGER: Bootstrap refused, single sign-on is not offered on-premises.");
         return false;
     }
 
@@ -258,7 +259,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     QList<QSslCertificate> newPins;
     if (hasSslKeys) {
         if (!config.value(kDocServiceSslKeys).isArray()) {
-            qDebug("ENVIRONMENT MANAGER: Bootstrap refused, serviceSSLKeys is not a list.");
+            qCDebug(lcApi, "ENVIRONMENT MANAGER: Bootstrap refused, serviceSSLKeys is not a list.");
             return false;
         }
         int unusable = 0;
@@ -268,7 +269,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
                 continue;
             const QSslCertificate certificate = certificateFromText(text);
             if (!TovraCertificatePins::isUsablePin(certificate)) {
-                qDebug("*** Invalid certificate used");
+                qCDebug(lcApi, "*** Invalid certificate used");
                 ++unusable;
                 continue;
             }
@@ -278,7 +279,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
         // A document that asks for pinning but names no usable certificate would silently leave
         // the connection to the system's CA check: refuse it instead.
         if (newPins.isEmpty() && unusable > 0) {
-            qDebug("ENVIRONMENT MANAGER: Bootstrap refused, no usable certificate to pin.");
+            qCDebug(lcApi, "ENVIRONMENT MANAGER: Bootstrap refused, no usable certificate to pin.");
             return false;
         }
     }
@@ -287,7 +288,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     QStringList regTexts;
     if (hasRegKeys) {
         if (!config.value(kDocServiceRegKeys).isArray()) {
-            qDebug("ENVIRONMENT MANAGER: Bootstrap refused, serviceRegKeys is not a list.");
+            qCDebug(lcApi, "ENVIRONMENT MANAGER: Bootstrap refused, serviceRegKeys is not a list.");
             return false;
         }
         for (const QJsonValue &value : config.value(kDocServiceRegKeys).toArray()) {
@@ -303,7 +304,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     const QString host = config.value(kDocServiceHost).toString();
     const QString hostBase = host.isEmpty() ? QString() : apiBaseForHost(host);
     if (!host.isEmpty() && hostBase.isEmpty()) {
-        qDebug("ENVIRONMENT MANAGER: Bootstrap refused, serviceHost is not a host name.");
+        qCDebug(lcApi, "ENVIRONMENT MANAGER: Bootstrap refused, serviceHost is not a host name.");
         return false;
     }
 
@@ -341,12 +342,12 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
         setCanResetPassword(managed);
     }
     if (hasSslKeys) {
-        qDebug("ENVIRONMENT MANAGER: %d certificate(s) to pin.", int(newPins.size()));
+        qCDebug(lcApi, "ENVIRONMENT MANAGER: %d certificate(s) to pin.", int(newPins.size()));
         m_certificateTexts.append(sslTexts);
         setPinnedCertificates(newPins); // an empty list removes the pins
     }
     if (hasRegKeys) {
-        qDebug("ENVIRONMENT MANAGER: %d registration key(s).", int(regTexts.size()));
+        qCDebug(lcApi, "ENVIRONMENT MANAGER: %d registration key(s).", int(regTexts.size()));
         m_registrationKeyTexts.append(regTexts);
         if (!m_registrationKeyTexts.isEmpty())
             handServerKeys(withoutDuplicates(m_registrationKeyTexts));
@@ -359,7 +360,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     }
     if (!hostBase.isEmpty()) {
         setConfiguredApiBaseUrl(hostBase);
-        qDebug().noquote() << QStringLiteral("*** BASE URL") << hostBase;
+        qCDebug(lcApi).noquote() << QStringLiteral("*** BASE URL") << hostBase;
     }
     return true;
 }
@@ -393,13 +394,13 @@ void EnvironmentMgr::setDefaultBaseUrl(const QString &address, const QString &di
 
 void EnvironmentMgr::setPinnedCertificates(const QList<QSslCertificate> &pins)
 {
-    qDebug("*** API Pinning");
+    qCDebug(lcApi, "*** API Pinning");
     QList<QSslCertificate> usable;
     for (const QSslCertificate &certificate : pins) {
         if (TovraCertificatePins::isUsablePin(certificate))
             usable.append(certificate);
         else
-            qDebug("*** Invalid certificate used");
+            qCDebug(lcApi, "*** Invalid certificate used");
     }
     TovraCertificatePins::setPins(usable);
     if (usable.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "core/api/TovraDownloadJobContext.h"
+#include "core/api/TovraApiLog.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraAPICodeStrings.h"
@@ -17,7 +18,6 @@ namespace {
 
 QMutex s_queueMutex;
 QList<TovraDownloadJobContext *> s_pending; // not owned; in job-number order
-std::atomic<EnvironmentMgr *> s_testEnvironment { nullptr };
 
 using TovraCore::DecodeResult;
 using TovraCore::TovraInbox;
@@ -39,9 +39,8 @@ qint32 effectiveClass(const TovraMessage *message)
         : message->msgClass;
 }
 
-bool blockedUserSupported()
+bool blockedUserSupported(EnvironmentMgr *environment)
 {
-    EnvironmentMgr *environment = s_testEnvironment.load();
     if (!environment)
         environment = runtimeEnvironmentMgr();
     // Without an environment manager its default holds: blocked senders are dropped.
@@ -141,7 +140,7 @@ bool TovraDownloadJobContext::dequeuePending(TovraDownloadJobContext *job)
             return true;
         }
     }
-    qDebug("CRITICAL: Trying to dequeue a job out of order.");
+    qCDebug(lcApi, "CRITICAL: Trying to dequeue a job out of order.");
     return false;
 }
 
@@ -152,7 +151,7 @@ bool TovraDownloadJobContext::clearPendingJobs()
         QMutexLocker lock(&s_queueMutex);
         taken.swap(s_pending);
     }
-    qDebug().noquote() << QStringLiteral("PENDING DOWNLOAD JOBS: clearing %1 jobs.").arg(taken.size());
+    qCDebug(lcApi).noquote() << QStringLiteral("PENDING DOWNLOAD JOBS: clearing %1 jobs.").arg(taken.size());
     bool hadRecovery = false;
     for (TovraDownloadJobContext *job : taken) {
         hadRecovery = hadRecovery || job->recovery;
@@ -225,7 +224,7 @@ void TovraDownloadJobContext::recordCommitted()
     ++nextToCommit;
     QWriteLocker locker(&m_stateLock);
     if (m_state == DecodeComplete && committed == decodedTotal) {
-        qDebug().noquote() << QStringLiteral("MESSAGE COMMIT (%1): Completed Commit job #%2, %3 new "
+        qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE COMMIT (%1): Completed Commit job #%2, %3 new "
                                              "messages committed, %4 message errors, %5 milliseconds. ")
                                   .arg(syncReasonName(syncReason))
                                   .arg(jobNumber)
@@ -239,7 +238,7 @@ void TovraDownloadJobContext::recordCommitted()
 void TovraDownloadJobContext::abort()
 {
     QWriteLocker locker(&m_stateLock);
-    qDebug().noquote() << QStringLiteral("MESSAGE COMMIT ABORT (%1): Aborted job #%2, %3 messages "
+    qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE COMMIT ABORT (%1): Aborted job #%2, %3 messages "
                                          "aborted due to network failure (will be recovered), %4 "
                                          "milliseconds. ")
                               .arg(syncReasonName(syncReason))
@@ -250,9 +249,9 @@ void TovraDownloadJobContext::abort()
     setState(JobAborted);
 }
 
-void TovraDownloadJobContext::setEnvironmentForTesting(EnvironmentMgr *environment)
+void TovraDownloadJobContext::setEnvironment(EnvironmentMgr *environment)
 {
-    s_testEnvironment = environment;
+    m_environment = environment;
 }
 
 void TovraDownloadJobContext::messageDownloaded(TovraMessage *message)
@@ -276,13 +275,13 @@ DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, co
         ok = false;
     } else if (const int api = TovraInbox::checkDownloadError(reply); api != 0) {
         result = { 1, api, TovraCore::DecodeDownloadError };
-        qDebug().noquote() << QStringLiteral("MESSAGE COMMIT: API Error, ") + TovraAPICodeStrings::codeText(api);
+        qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE COMMIT: API Error, ") + TovraAPICodeStrings::codeText(api);
         if (api == kApiDuplicateDownload) {
             drop = true;
             ok = false;
         }
     } else if (inbox->getMsgID() == QLatin1String("0")) {
-        qDebug("MESSAGE COMMIT: A DECOY MESSAGE!!!");
+        qCDebug(lcApi, "MESSAGE COMMIT: A DECOY MESSAGE!!!");
         drop = true;
         ok = false;
     } else {
@@ -298,7 +297,7 @@ DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, co
             } else if ((messageClass == TovraMessage::ClassText
                         || messageClass == TovraMessage::ClassKeyVerification
                         || messageClass == TovraMessage::ClassFile)
-                       && blockedUserSupported()) {
+                       && blockedUserSupported(m_environment)) {
                 blockedDrop = fromBlockedSender(inbox);
             }
         }
@@ -349,7 +348,7 @@ bool TovraDownloadJobContext::saveCommitted()
     if (!toInsert.isEmpty()) {
         const int inserted = TovraMessage::bulkInsert(toInsert, true);
         if (inserted < toInsert.size())
-            qDebug().noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
+            qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
                                                  "insert, only %1/%2 messages inserted.")
                                       .arg(inserted)
                                       .arg(toInsert.size());
@@ -357,7 +356,7 @@ bool TovraDownloadJobContext::saveCommitted()
     if (!toUpdate.isEmpty()) {
         const int updated = TovraMessage::bulkUpdate(toUpdate, true);
         if (updated < toUpdate.size())
-            qDebug().noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
+            qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
                                                  "update, only %1/%2 messages updated.")
                                       .arg(updated)
                                       .arg(toUpdate.size());

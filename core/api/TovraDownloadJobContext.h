@@ -66,9 +66,9 @@ public:
     // Commit worker: the one bulk insert and the one bulk update of the listed messages. Always
     // true; a short write is logged. A second call writes nothing.
     bool saveCommitted();
-    // Replaces the runtime's environment manager as the source of blockedUserSupported; null
-    // restores it.
-    static void setEnvironmentForTesting(EnvironmentMgr *environment);
+    // The environment manager this job asks for blockedUserSupported (not owned); null, the
+    // default, means the runtime's. Set before the job is posted.
+    void setEnvironment(EnvironmentMgr *environment);
 
     // ---- Counting ----
     // Download worker: a reply arrived; newContent when the message is neither a decoy nor of an
@@ -114,4 +114,5 @@ private:
     std::atomic<bool> m_released { false };
     std::atomic<bool> m_deleteQueued { false };
     bool m_saved = false; // commit worker only
+    EnvironmentMgr *m_environment = nullptr; // not owned; null: the runtime's
 };

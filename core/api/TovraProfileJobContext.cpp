@@ -1,20 +1,7 @@
 #include "core/api/TovraProfileJobContext.h"
 
 #include "core/model/TovraUser.h"
-
-#include <QDateTime>
-
-namespace {
-
-std::atomic<qint64 (*)()> s_clock { nullptr };
-
-qint64 nowSeconds()
-{
-    qint64 (*clock)() = s_clock.load();
-    return clock ? clock() : QDateTime::currentSecsSinceEpoch();
-}
-
-} // namespace
+#include "core/runtime/TovraTime.h"
 
 TovraProfileJobContext::TovraProfileJobContext(const QList<TovraCore::TovraUser *> &users,
                                                bool needsBackup)
@@ -51,13 +38,8 @@ bool TovraProfileJobContext::profileFetchDue(TovraCore::TovraUser *user)
     if (!user)
         return false;
     const qint64 last = user->lastProfileRequestTime.load();
-    const qint64 now = nowSeconds();
+    const qint64 now = currentUnixTime();
     return last <= now && now - last >= kRefetchSeconds;
-}
-
-void TovraProfileJobContext::setClockForTesting(qint64 (*now)())
-{
-    s_clock = now;
 }
 
 void TovraProfileJobContext::emitJobCompleted()

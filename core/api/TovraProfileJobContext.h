@@ -24,10 +24,9 @@ public:
     // Released, hidden or blocked users, users without a signing key and users asked for within
     // the last 1800 s are skipped.
     static bool skipProfileFetch(TovraCore::TovraUser *user);
-    // True when the user's lastProfileRequestTime lies at least 1800 s in the past.
+    // True when the user's lastProfileRequestTime lies at least 1800 s in the past (the runtime's
+    // currentUnixTime).
     static bool profileFetchDue(TovraCore::TovraUser *user);
-    // Replaces the clock of profileFetchDue for tests; empty restores the system clock.
-    static void setClockForTesting(qint64 (*now)());
 
     // One profile request answered; the last one (or a failure) finishes the job.
     void profileRequestDone(bool ok, const QString &reason);

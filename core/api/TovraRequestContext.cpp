@@ -1,4 +1,5 @@
 #include "core/api/TovraRequestContext.h"
+#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraHttpRequest.h"
@@ -149,7 +150,7 @@ bool TovraRequestContext::digestReply(int coreStatus, int apiCode)
         return true;
     errorText = apiStatus != 0 ? TovraAPICodeStrings::codeText(apiStatus)
                                : TovraStatusStrings::statusText(status);
-    qDebug().noquote() << typeName() + QStringLiteral(": Request failed. Error = ") + errorText;
+    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. Error = ") + errorText;
     return false;
 }
 
@@ -211,7 +212,7 @@ bool TovraRequestContext::processServerRegistrationResult()
     }
     apiStatus = 9;
     errorText = TovraAPICodeStrings::codeText(apiStatus);
-    qDebug().noquote() << typeName() + QStringLiteral(": Request failed. API Status = ") + errorText
+    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. API Status = ") + errorText
             + QStringLiteral(", ") + reason;
     return false;
 }

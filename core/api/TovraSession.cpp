@@ -1,4 +1,5 @@
 #include "core/api/TovraSession.h"
+#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraTaskThread.h"
 #include "core/model/TovraAccount.h"
@@ -172,12 +173,12 @@ TovraSession::TovraSession(TovraAccount *account, const QString &password, const
     setRegistrationContext(&status);
     if (status != 1) {
         m_account = nullptr;
-        qDebug().noquote() << QStringLiteral("login failed with status %1").arg(status);
+        qCDebug(lcApi).noquote() << QStringLiteral("login failed with status %1").arg(status);
         return;
     }
     s_activeSession.store(this);
     setSessionClosing(false);
-    qDebug("TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
+    qCDebug(lcApi, "TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
     m_deviceMan = std::make_unique<TovraDeviceMan>();
     m_contactMan = std::make_unique<TovraContactMan>();
     m_stateSyncMan = std::make_unique<TovraStateSyncMan>();
@@ -279,7 +280,7 @@ bool TovraSession::closeSession(bool force)
         waited.start();
         while (!tovraBusyServices().isEmpty()) {
             if (waited.elapsed() >= s_closeWaitMs.load()) {
-                qDebug().noquote() << QStringLiteral(
+                qCDebug(lcApi).noquote() << QStringLiteral(
                     "TovraSession::closeSession(): busy services did not stop in time, closing "
                     "anyway: %1").arg(tovraBusyServices().join(QStringLiteral(", ")));
                 break;
@@ -301,7 +302,7 @@ bool TovraSession::closeSession(bool force)
     TovraDBAdapter::clearUserCache();
     TovraUser::resetSelfUser();
     delete session; // clears the active pointer, the clock and the managers
-    qDebug("TovraSession::closeSession(): Closing session");
+    qCDebug(lcApi, "TovraSession::closeSession(): Closing session");
     setActiveContext(nullptr);
     setSessionClosing(false);
     return true;
@@ -499,7 +500,7 @@ void TovraSession::setHighE(qint64 value)
     if (!m_account)
         return;
     if (value < m_account->highE)
-        qDebug("WARNING i am setting high ecid from a higher to a lower number");
+        qCDebug(lcApi, "WARNING i am setting high ecid from a higher to a lower number");
     m_account->highE = value;
     m_account->dirty = true;
     m_account->save();

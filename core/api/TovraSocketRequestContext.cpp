@@ -1,4 +1,5 @@
 #include "core/api/TovraSocketRequestContext.h"
+#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraCertificatePins.h"
 #include "core/runtime/PowerFlags.h"
@@ -61,7 +62,7 @@ QString TovraSocketRequestContext::socketUrlFor(const QString &serverUrl)
 
 void TovraSocketRequestContext::logState(const QString &tail)
 {
-    qDebug().noquote() << typeName() + QStringLiteral(": ") + tail;
+    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": ") + tail;
 }
 
 void TovraSocketRequestContext::slotOpenSession()
@@ -111,7 +112,7 @@ void TovraSocketRequestContext::slotOpenSession()
             --retriesRemaining;
         break;
     case SessionOpened:
-        qDebug("SWITCHBOARD THREAD: Session is already open, please check connection logic.");
+        qCDebug(lcApi, "SWITCHBOARD THREAD: Session is already open, please check connection logic.");
         break;
     default:
         break;

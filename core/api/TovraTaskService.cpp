@@ -1,4 +1,5 @@
 #include "core/api/TovraTaskService.h"
+#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraJobContext.h"
 #include "core/api/TovraRequestContext.h"
@@ -40,7 +41,7 @@ TovraTaskService::TovraTaskService(QObject *parent)
         connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread.start(QThread::InheritPriority);
     }
-    qDebug("TASK SERVICE: Started.");
+    qCDebug(lcApi, "TASK SERVICE: Started.");
     setServiceState(ServiceStarted);
 }
 
@@ -66,8 +67,8 @@ TovraTaskService::~TovraTaskService()
     // Runs still unended (waiting out a delay, or never reached) are aborted now that nobody
     // else touches them.
     finishAbandonedRequests();
-    qDebug("TASK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
-    qDebug("TASK SERVICE: Shutdown.");
+    qCDebug(lcApi, "TASK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
+    qCDebug(lcApi, "TASK SERVICE: Shutdown.");
     setServiceState(ServiceShutdown);
 }
 

@@ -1,4 +1,5 @@
 #include "core/api/TovraTaskThread.h"
+#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraApiHost.h"
 #include "core/api/TovraCertificatePins.h"
@@ -48,7 +49,7 @@ TovraTaskThread::~TovraTaskThread()
     // Runs on the worker thread as it finishes: whatever is still on the wire ends here.
     abortInFlight(notLoggedInText());
     releaseManagers();
-    qDebug("TASK THREAD: Worker Destroyed.");
+    qCDebug(lcApi, "TASK THREAD: Worker Destroyed.");
 }
 
 bool TovraTaskThread::isOnline()
@@ -124,7 +125,7 @@ void TovraTaskThread::slotLogin()
         return;
     resetNetwork();
     m_state = WorkerLoggedIn;
-    qDebug().noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged In"));
+    qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged In"));
     emit signalServiceState(ServiceLoggedIn);
 }
 
@@ -136,7 +137,7 @@ void TovraTaskThread::slotLogout()
     releaseManagers();
     m_jobRequestCounter = 0;
     m_state = WorkerLoggedOut;
-    qDebug().noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged Out"));
+    qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged Out"));
     emit signalServiceState(ServiceLoggedOut);
 }
 
@@ -163,12 +164,12 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
     }
     // Taken and cleared in one step: a reset asked for while this one runs is not lost.
     if (m_state == WorkerLoggedIn && m_flags->resetPending.exchange(false)) {
-        qDebug("TASK SERVICE: resetting network communications.");
+        qCDebug(lcApi, "TASK SERVICE: resetting network communications.");
         resetNetwork();
     }
     if (isLocalRequestType(context->requestType)) {
         if (m_state != WorkerLoggedIn) {
-            qDebug().noquote() << context->typeName()
+            qCDebug(lcApi).noquote() << context->typeName()
                                << QStringLiteral(": Could not complete request. Task Service not logged in.");
             preempt(context, notLoggedInText());
             return;
@@ -206,33 +207,33 @@ void TovraTaskThread::dispatchLogin(TovraRequestContext *context)
     case TovraLoginPhase::Init:
         switch (steps->nextLoginStep()) {
         case TovraLoginStep::MigrateToNewApi:
-            qDebug("USER LOGIN (INIT): Posting migrate to 117 request.");
+            qCDebug(lcApi, "USER LOGIN (INIT): Posting migrate to 117 request.");
             steps->startMigrationRequest();
             return;
         case TovraLoginStep::ChangePasswordRegistration:
-            qDebug("USER LOGIN (INIT): Entering change password registration.");
+            qCDebug(lcApi, "USER LOGIN (INIT): Entering change password registration.");
             steps->enterChangePasswordRegistration();
             return;
         case TovraLoginStep::Login:
-            qDebug("USER LOGIN (INIT): Posting login request.");
+            qCDebug(lcApi, "USER LOGIN (INIT): Posting login request.");
             postNetwork(context);
             return;
         case TovraLoginStep::Error:
             break;
         }
-        qDebug("USER LOGIN (INIT): Entering error return.");
+        qCDebug(lcApi, "USER LOGIN (INIT): Entering error return.");
         context->finish();
         return;
     case TovraLoginPhase::ChangePasswordRegister:
-        qDebug("USER LOGIN (CHANGE PASSWORD REGISTER): Entering change password registration.");
+        qCDebug(lcApi, "USER LOGIN (CHANGE PASSWORD REGISTER): Entering change password registration.");
         steps->enterChangePasswordRegistration();
         return;
     case TovraLoginPhase::ChangePasswordLogin:
-        qDebug("USER LOGIN (CHANGE PASSWORD LOGIN): Posting login request.");
+        qCDebug(lcApi, "USER LOGIN (CHANGE PASSWORD LOGIN): Posting login request.");
         postNetwork(context);
         return;
     case TovraLoginPhase::Login:
-        qDebug("USER LOGIN (LOGIN): Posting login request.");
+        qCDebug(lcApi, "USER LOGIN (LOGIN): Posting login request.");
         postNetwork(context);
         return;
     }
@@ -286,7 +287,7 @@ void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation,
     if (!backup)
         return;
     if (api != 0 || coreStatus != 1) {
-        qDebug().noquote() << QStringLiteral("TASK SERVICE: convoBackupValidation error:") << text;
+        qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: convoBackupValidation error:") << text;
         // The backup ends with the validation's reason rather than waiting for ever.
         backup->apiStatus = api != 0 ? api : -100;
         if (coreStatus != 1)
@@ -319,12 +320,12 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
 {
     const bool online = isOnline();
     if (!online) {
-        qDebug("GET USER PROFILES JOB: Could not complete request. No Network Connectivity.");
+        qCDebug(lcApi, "GET USER PROFILES JOB: Could not complete request. No Network Connectivity.");
         job->finish(tr("No Network Connectivity."));
         return;
     }
     if (m_state != WorkerLoggedIn || !m_managerA) {
-        qDebug("GET USER PROFILES JOB: Could not complete request. Task Service not logged in.");
+        qCDebug(lcApi, "GET USER PROFILES JOB: Could not complete request. Task Service not logged in.");
         job->finish(notLoggedInText());
         return;
     }
@@ -333,7 +334,7 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
         return;
     }
     if (job->users().isEmpty()) {
-        qDebug("GET USER PROFILES JOB: No qualifying users to refresh, request competed.");
+        qCDebug(lcApi, "GET USER PROFILES JOB: No qualifying users to refresh, request competed.");
         job->finish(tr("No qualifying users to refresh."));
         return;
     }
@@ -344,14 +345,14 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
     for (TovraCore::TovraUser *user : job->users()) {
         TovraRequestContext *context = host ? host->makeProfileRequest(user, job) : nullptr;
         if (!context) {
-            qDebug("GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
+            qCDebug(lcApi, "GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
             continue;
         }
         context->requestId = ++m_jobRequestCounter;
         context->autoDelete = true;
         context->parentJob = job;
         if (!buildBody(context)) {
-            qDebug("GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
+            qCDebug(lcApi, "GET USER PROFILE: Could not allocate http request (USER PROFILE REQ).");
             if (context->httpRequest && !context->httpRequest->parent())
                 delete context->httpRequest;
             delete context;
@@ -368,11 +369,11 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
 void TovraTaskThread::postNetwork(TovraRequestContext *context)
 {
     if (!context) {
-        qDebug("TovraTaskThread::postNetwork(): Request Context is invalid.");
+        qCDebug(lcApi, "TovraTaskThread::postNetwork(): Request Context is invalid.");
         return;
     }
     if (!context->checkPreconditions()) {
-        qDebug().noquote() << context->typeName() + QStringLiteral(": Failed request preconditions, ")
+        qCDebug(lcApi).noquote() << context->typeName() + QStringLiteral(": Failed request preconditions, ")
                 + context->errorString();
         preempt(context, context->errorString());
         return;
@@ -380,7 +381,7 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
     const bool online = isOnline();
     if (m_state == WorkerLoggedIn && online && m_managerA) {
         if (!buildBody(context)) {
-            qDebug().noquote() << context->typeName() + QStringLiteral(": Could not create http request.");
+            qCDebug(lcApi).noquote() << context->typeName() + QStringLiteral(": Could not create http request.");
             preempt(context, tr("Failure to create http request."));
             return;
         }
@@ -397,12 +398,12 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
         return;
     }
     if (online) {
-        qDebug().noquote() << context->typeName()
+        qCDebug(lcApi).noquote() << context->typeName()
                 + QStringLiteral(": Could not complete request. Task Service not logged in.");
         preempt(context, notLoggedInText());
         return;
     }
-    qDebug().noquote() << context->typeName()
+    qCDebug(lcApi).noquote() << context->typeName()
             + QStringLiteral(": Could not complete request. No Network Connectivity.");
     preempt(context, tr("No Network Connectivity."));
 }
@@ -437,7 +438,7 @@ void TovraTaskThread::sendThrough(QNetworkAccessManager *manager, TovraRequestCo
 
 void TovraTaskThread::preempt(TovraRequestContext *context, const QString &reason)
 {
-    qDebug().noquote() << QStringLiteral("TASK SERVICE (%1): Processing premption of Task Request(%2), %3")
+    qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE (%1): Processing premption of Task Request(%2), %3")
                               .arg(context->typeName())
                               .arg(context->requestId)
                               .arg(reason);
@@ -450,7 +451,7 @@ void TovraTaskThread::abortRequest(TovraRequestContext *context, const QString &
     if (!context)
         return;
     if (reply) {
-        qDebug().noquote() << QStringLiteral("TASK SERVICE (%1): Processing abort of Task Request(%2), %3, ERROR = %4")
+        qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE (%1): Processing abort of Task Request(%2), %3, ERROR = %4")
                                   .arg(context->typeName())
                                   .arg(context->requestId)
                                   .arg(reason)
@@ -474,7 +475,7 @@ void TovraTaskThread::checkPins(QNetworkReply *reply)
     const TovraRequestContext *context = it.value().data();
     if (context && context->skipPinning && !m_strictPins.contains(reply))
         return;
-    qDebug("TASK SERVICE: certificate pin check failed, request aborted.");
+    qCDebug(lcApi, "TASK SERVICE: certificate pin check failed, request aborted.");
     reply->abort(); // finishes with OperationCanceledError
 }
 
@@ -490,7 +491,7 @@ void TovraTaskThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError>
         QStringList texts;
         for (const QSslError &error : errors)
             texts << error.errorString();
-        qDebug().noquote() << QStringLiteral("*** SSL ERRORS ") + texts.join(QStringLiteral("; "));
+        qCDebug(lcApi).noquote() << QStringLiteral("*** SSL ERRORS ") + texts.join(QStringLiteral("; "));
         return;
     }
     reply->ignoreSslErrors(tolerable);
@@ -499,7 +500,7 @@ void TovraTaskThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError>
 void TovraTaskThread::slotTaskResponse(QNetworkReply *reply)
 {
     if (!reply) {
-        qDebug("TASK SERVICE: Error, Invalid network reply.");
+        qCDebug(lcApi, "TASK SERVICE: Error, Invalid network reply.");
         return;
     }
     // Only replies still on the wire are ours to touch; others were ended by a logout or reset.

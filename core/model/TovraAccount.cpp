@@ -1,4 +1,5 @@
 #include "core/model/TovraAccount.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/runtime/CFBridge.h"
 #include "core/store/TovraDBAdapter.h"
@@ -67,12 +68,12 @@ void TovraAccount::load(qint32 rowId)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.prepare(QStringLiteral("SELECT * FROM ") + A::table + QStringLiteral(" WHERE _id = ?"))) {
-        qDebug() << "ACCOUNT LOAD:" << query.lastError().text();
+        qCDebug(lcModel) << "ACCOUNT LOAD:" << query.lastError().text();
         return;
     }
     query.addBindValue(rowId);
     if (!query.exec()) {
-        qDebug() << "ACCOUNT LOAD:" << query.lastError().text();
+        qCDebug(lcModel) << "ACCOUNT LOAD:" << query.lastError().text();
         return;
     }
     QVector<QSqlRecord> rows;
@@ -197,7 +198,7 @@ bool TovraAccount::save()
         ok = query.exec() && (isInsert || query.numRowsAffected() == 1);
     }
     if (!ok) {
-        qDebug() << "ACCOUNT SAVE: failed," << query.lastError().text();
+        qCDebug(lcModel) << "ACCOUNT SAVE: failed," << query.lastError().text();
         return false;
     }
     if (isInsert)
@@ -209,12 +210,12 @@ bool TovraAccount::save()
 bool TovraAccount::setLastMsgId(qint64 msn)
 {
     if (msn != 0 && msn <= lastMsgId) {
-        qDebug() << "SET LAST MSN ERROR: Operation Ignored, Current-MSN = " << lastMsgId << ", New-MSN = " << msn;
+        qCDebug(lcModel) << "SET LAST MSN ERROR: Operation Ignored, Current-MSN = " << lastMsgId << ", New-MSN = " << msn;
         return false;
     }
     lastMsgId = msn;
     if (id == -1) {
-        qDebug() << "SET LAST MSN ERROR: Account is invalid.";
+        qCDebug(lcModel) << "SET LAST MSN ERROR: Account is invalid.";
         return false;
     }
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());

@@ -1,4 +1,5 @@
 #include "core/model/TovraApp.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraAppContext.h"
@@ -89,7 +90,7 @@ bool TovraApp::Save()
         ok = query.exec() && (isInsert || query.numRowsAffected() == 1);
     }
     if (!ok) {
-        qDebug() << (isInsert ? "TovraApp::Save(), INSERT FAILED: user = " : "TovraApp::Save(), SUBMIT-ALL FAILED: user = ")
+        qCDebug(lcModel) << (isInsert ? "TovraApp::Save(), INSERT FAILED: user = " : "TovraApp::Save(), SUBMIT-ALL FAILED: user = ")
                  << (owner ? owner->userName : QStringLiteral("<unassigned>")) << ", appHashID = " << appIDHash
                  << query.lastError().text();
         return false;
@@ -151,7 +152,7 @@ QString TovraApp::getAppID() const
 
 void TovraApp::dumpInfo(const QString &prefix) const
 {
-    qDebug() << prefix << "id:" << id << "appIDHash:" << appIDHash << "verified:" << verified
+    qCDebug(lcModel) << prefix << "id:" << id << "appIDHash:" << appIDHash << "verified:" << verified
              << "appID:" << getAppID() << "pubKey:" << pubKey.toHex().left(48)
              << "pubKey2:" << pubKey2.toHex().left(48) << "ecSigningKeySig:" << ecSigningKeySig.toHex().left(48);
 }
@@ -167,7 +168,7 @@ TovraApp *getAppWithIDHash(const QString &hash, TovraCore::TovraUser *owner)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     if (auto *found = static_cast<TovraApp *>(tovraDeviceList()->findItem(hash))) {
         if (owner && found->owner && owner->id != found->owner->id)
-            qDebug() << "Warning: getAppWithIDHash found app with mismatched user" << found->id << found->owner->id
+            qCDebug(lcModel) << "Warning: getAppWithIDHash found app with mismatched user" << found->id << found->owner->id
                      << owner->id;
         return found;
     }
@@ -194,7 +195,7 @@ TovraApp *getTovraApp(const QString &hash, const QByteArray &appIDSec, const QBy
 {
     TovraApp *app = getAppWithIDHash(hash, owner);
     if (!app) {
-        qDebug() << "FUNCTION FAILED (getTovraApp): Invalid appIDSH specified, appIDSH = " << hash;
+        qCDebug(lcModel) << "FUNCTION FAILED (getTovraApp): Invalid appIDSH specified, appIDSH = " << hash;
         return nullptr;
     }
     app->appIDSec = appIDSec;

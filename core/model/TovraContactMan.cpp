@@ -1,4 +1,5 @@
 #include "core/model/TovraContactMan.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraModelHost.h"
@@ -80,7 +81,7 @@ void TovraContactMan::startContactBackup()
         return;
     TovraModelHost *host = modelHost();
     if (!host || !host->postContactBackup(this))
-        qDebug() << "CONTACT BACKUP: request not posted.";
+        qCDebug(lcModel) << "CONTACT BACKUP: request not posted.";
 }
 
 bool TovraContactMan::startContactRestore()

@@ -2,6 +2,7 @@
 // of all conversations when the database opens.
 
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraConvoRow.h"
@@ -74,7 +75,7 @@ TovraConvo::TovraConvo(const QString &vGroupID_, const QString &title, const QLi
         notifyEnabled = false;
     qint32 chosen = lifetime;
     if (!passesMinimumLifetime(chosen)) {
-        qDebug() << "CONVO CREATE WARNING: Attempting to create convo with invalid expiration, using environment "
+        qCDebug(lcModel) << "CONVO CREATE WARNING: Attempting to create convo with invalid expiration, using environment "
                     "default instead."
                  << title << vGroupID;
         chosen = TovraModel::maxMessageTTL();
@@ -106,14 +107,14 @@ TovraConvo::TovraConvo(const QString &vGroupID_, TovraMessage *firstMessage, con
     bor = TovraModel::maxMessageBOR();
     if (type == OneToOne) {
         if (m_users.isEmpty()) {
-            qDebug() << "TovraConvo constructor for 1:1, users.count == 0!";
+            qCDebug(lcModel) << "TovraConvo constructor for 1:1, users.count == 0!";
         } else if (m_users.size() == 1) {
             const QString computed = computeVGroupID(m_users, OneToOne);
             if (computed != vGroupID)
-                qDebug() << "TovraConvo constructor for 1:1, vGroupID is NOT equal to input vGroupID!" << computed
+                qCDebug(lcModel) << "TovraConvo constructor for 1:1, vGroupID is NOT equal to input vGroupID!" << computed
                          << vGroupID;
         } else {
-            qDebug() << "TovraConvo constructor for 1:1, users.count ==" << m_users.size();
+            qCDebug(lcModel) << "TovraConvo constructor for 1:1, users.count ==" << m_users.size();
         }
     }
     if (firstMessage)
@@ -217,7 +218,7 @@ void TovraConvo::flushAllPendingNotifications()
 bool TovraConvo::isValid()
 {
     if (vGroupID.isEmpty()) {
-        qDebug() << "TovraConvo::isValid: vgroupID is empty!";
+        qCDebug(lcModel) << "TovraConvo::isValid: vgroupID is empty!";
         return false;
     }
     switch (convoType) {
@@ -303,15 +304,15 @@ void TovraConvo::setKeyVerState(qint32 state)
 
 void TovraConvo::dumpInfo(bool withMessages)
 {
-    qDebug() << "CONVO id:" << id << "vGroupID:" << vGroupID << "title:" << getVGroupTag()
+    qCDebug(lcModel) << "CONVO id:" << id << "vGroupID:" << vGroupID << "title:" << getVGroupTag()
              << "lifetime:" << destructTime << "type:" << convoType;
     for (TovraUser *user : qAsConst(m_users)) {
         TovraConvoMember *record = findConvoUser(user);
-        qDebug() << "  member" << user->getUserName()
+        qCDebug(lcModel) << "  member" << user->getUserName()
                  << "key matches:" << (record && record->userSigningKey() == user->userSigningKey);
     }
     for (TovraUser *user : qAsConst(m_masters))
-        qDebug() << "  moderator" << user->getUserName();
+        qCDebug(lcModel) << "  moderator" << user->getUserName();
     if (withMessages) {
         const QStringList keys = messageList.getKeys();
         for (const QString &key : keys)
@@ -330,7 +331,7 @@ void TovraConvo::loadAllConvos(bool dump)
         if (dump)
             convo->dumpInfo(false);
         if (convo->bor == -1) {
-            qDebug() << "Convo" << convo->vGroupID << " has BOR of -1! Setting to 0";
+            qCDebug(lcModel) << "Convo" << convo->vGroupID << " has BOR of -1! Setting to 0";
             convo->bor = 0;
             convo->dirty = true;
             convo->Save();
@@ -339,7 +340,7 @@ void TovraConvo::loadAllConvos(bool dump)
         if (convo->convoType == Group) {
             const QList<TovraUser *> members = convo->getMemberUsers();
             if (convo->m_masters.size() != members.size()) {
-                qDebug() << "WARNING: master count != members count!";
+                qCDebug(lcModel) << "WARNING: master count != members count!";
                 convo->replaceMasters(members);
             }
         }
@@ -347,7 +348,7 @@ void TovraConvo::loadAllConvos(bool dump)
             getConvoList()->addItem(convo->vGroupID, convo);
             convo->getMessages();
         } else {
-            qDebug() << "REMOVING INVALID CONVO FROM DB: No VGroupID";
+            qCDebug(lcModel) << "REMOVING INVALID CONVO FROM DB: No VGroupID";
             convo->id = rowId;
             convo->deleteFromDatabase(1, true);
             delete convo; // never listed, never shared

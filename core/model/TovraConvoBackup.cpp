@@ -1,4 +1,5 @@
 #include "core/model/TovraConvoBackup.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/DecodeResult.h"
 #include "core/model/TovraConvo.h"
@@ -29,7 +30,7 @@ void reportProblem(int errorType, const QString &vGroupID)
     TovraCore::DecodeResult result;
     result.status = -1;
     result.errorType = errorType;
-    qDebug() << "CONVO BACKUP:" << TovraCore::decodeErrorText(result.errorType) << "status" << result.status
+    qCDebug(lcModel) << "CONVO BACKUP:" << TovraCore::decodeErrorText(result.errorType) << "status" << result.status
              << vGroupID;
 }
 
@@ -87,7 +88,7 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
             pairs.append({ self.userId, self.user->getUserName() });
     }
     if (invalid > 0) {
-        qDebug() << "CONVO BACKUP: invalid users in convo, dropping from backup." << convo->vGroupID;
+        qCDebug(lcModel) << "CONVO BACKUP: invalid users in convo, dropping from backup." << convo->vGroupID;
         reportProblem(TovraConvoBackup::UploadCorruptMember, convo->vGroupID);
         return nullptr;
     }
@@ -128,7 +129,7 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
             release(value);
         }
         if (corrupt) {
-            qDebug() << "CONVO BACKUP: invalid moderators in convo, backing up without them." << convo->vGroupID;
+            qCDebug(lcModel) << "CONVO BACKUP: invalid moderators in convo, backing up without them." << convo->vGroupID;
             reportProblem(TovraConvoBackup::UploadCorruptModerator, convo->vGroupID);
             release(moderators);
         } else {
@@ -143,12 +144,12 @@ bool passesUploadChecks(TovraConvo *convo)
 {
     if (convo->convoType == TovraConvo::OneToOne) {
         if (convo->users().isEmpty()) {
-            qDebug() << "CONVO BACKUP: 1:1 convo with zero users, dropping from backup.";
+            qCDebug(lcModel) << "CONVO BACKUP: 1:1 convo with zero users, dropping from backup.";
             reportProblem(TovraConvoBackup::UploadOneToOneNoMembers, convo->vGroupID);
             return false;
         }
         if (convo->users().size() > 1) {
-            qDebug() << "CONVO BACKUP: 1:1 convo with > 1 user, dropping from backup.";
+            qCDebug(lcModel) << "CONVO BACKUP: 1:1 convo with > 1 user, dropping from backup.";
             reportProblem(TovraConvoBackup::UploadOneToOneManyMembers, convo->vGroupID);
             return false;
         }
@@ -249,7 +250,7 @@ bool applyEntry(const TovraConvoBackupInfo *entry, const Self &self, bool *probl
     note(!badType && needsMembers && members.isEmpty(), TovraConvoBackup::RestoreNoMembers);
 
     if (vGroupID.isEmpty() || lifetime < 0 || borRaw < -1 || badType || (needsMembers && members.isEmpty())) {
-        qDebug() << "CONVO RESTORE: Dropping convo due to errors.";
+        qCDebug(lcModel) << "CONVO RESTORE: Dropping convo due to errors.";
         return false;
     }
 
@@ -264,7 +265,7 @@ bool applyEntry(const TovraConvoBackupInfo *entry, const Self &self, bool *probl
         return true;
     }
     if (convo->convoType != type) {
-        qDebug() << "CONVO RESTORE: Something really bad is going on: convo from backup exists but convo types "
+        qCDebug(lcModel) << "CONVO RESTORE: Something really bad is going on: convo from backup exists but convo types "
                     "don't match";
         return false;
     }

@@ -1,6 +1,7 @@
 // Conversation ids from the core library and the room title, stored encrypted.
 
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -47,7 +48,7 @@ QString TovraConvo::computeVGroupID(const QList<TovraUser *> &users, qint32 type
     int status = 0;
     const QString id = generateVGroupID(users, type == Room, &status);
     if (status != 1) {
-        qDebug() << "VGroupID Generate Error: " << status;
+        qCDebug(lcModel) << "VGroupID Generate Error: " << status;
         return {};
     }
     return id;
@@ -84,7 +85,7 @@ void TovraConvo::setVGroupTag(const QString &title)
     int status = 0;
     const QByteArray cipher = encryptConvoString(title, &status);
     if (status != 1) {
-        qDebug() << "Error saving vGroupTag: " << status;
+        qCDebug(lcModel) << "Error saving vGroupTag: " << status;
         return;
     }
     vGroupTagSec = cipher;

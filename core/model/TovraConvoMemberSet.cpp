@@ -1,4 +1,5 @@
 #include "core/model/TovraConvoMemberSet.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoMember.h"
@@ -27,7 +28,7 @@ bool TovraConvoMemberSet::addUserWithKey(TovraConvo &c, TovraUser *user, const Q
 {
     if (!user || c.m_users.contains(user))
         return false;
-    qDebug() << "adding" << user->getUserName();
+    qCDebug(lcModel) << "adding" << user->getUserName();
     c.m_users.append(user);
     saveMemberRecord(c, user->id, key);
     getConvoList()->emitChangedItem(&c);
@@ -37,10 +38,10 @@ bool TovraConvoMemberSet::addUserWithKey(TovraConvo &c, TovraUser *user, const Q
 bool TovraConvoMemberSet::removeUser(TovraConvo &c, TovraUser *user)
 {
     if (!user || !c.m_users.contains(user)) {
-        qDebug() << "user not in group";
+        qCDebug(lcModel) << "user not in group";
         return false;
     }
-    qDebug() << "removing convo user " << user->getUserName();
+    qCDebug(lcModel) << "removing convo user " << user->getUserName();
     c.m_users.removeAll(user);
     {
         TovraScopedTransaction transaction("CONVO MEMBER REMOVE");
@@ -83,7 +84,7 @@ bool TovraConvoMemberSet::removeUserFromAllConvos(TovraUser *user)
 {
     if (!user)
         return true;
-    qDebug() << "removing user " << user->userName << " from all convos!";
+    qCDebug(lcModel) << "removing user " << user->userName << " from all convos!";
     if (user->id != -1)
         TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_ConvoUser where user = ?"), { user->id },
                                  "CONVO MEMBER REMOVE");
@@ -171,10 +172,10 @@ bool TovraConvoMemberSet::addRoomMaster(TovraConvo &c, TovraUser *user, bool ann
     if (!user)
         return false;
     if (c.m_masters.contains(user)) {
-        qDebug() << "user already a room master";
+        qCDebug(lcModel) << "user already a room master";
         return false;
     }
-    qDebug() << "adding" << user->getUserName();
+    qCDebug(lcModel) << "adding" << user->getUserName();
     c.m_masters.append(user);
     if (c.saveEnabled)
         TovraBoundStatement::run(QStringLiteral("INSERT OR IGNORE into Tovra_RoomMaster (master,room) VALUES (?,?)"),
@@ -188,10 +189,10 @@ bool TovraConvoMemberSet::addRoomMaster(TovraConvo &c, TovraUser *user, bool ann
 bool TovraConvoMemberSet::removeRoomMaster(TovraConvo &c, TovraUser *user, bool announce, bool removeFromList)
 {
     if (!user || !c.m_masters.contains(user)) {
-        qDebug() << "user not a room master";
+        qCDebug(lcModel) << "user not a room master";
         return false;
     }
-    qDebug() << "removing convo master " << user->getUserName();
+    qCDebug(lcModel) << "removing convo master " << user->getUserName();
     if (removeFromList)
         c.m_masters.removeAll(user);
     TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_RoomMaster where master = ? and room = ?"),
@@ -367,7 +368,7 @@ bool TovraConvoMemberSet::saveMemberRecord(TovraConvo &c, qint32 userRowId, cons
         write.addBindValue(c.id);
         write.addBindValue(key.isEmpty() ? QVariant(QVariant::ByteArray) : QVariant(key));
         if (!write.exec()) {
-            qDebug() << "Could not insert record into ConvoUser table!" << write.lastError().text();
+            qCDebug(lcModel) << "Could not insert record into ConvoUser table!" << write.lastError().text();
             return false;
         }
         return true;

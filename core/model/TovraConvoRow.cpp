@@ -1,4 +1,5 @@
 #include "core/model/TovraConvoRow.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
@@ -37,12 +38,12 @@ void TovraConvoRow::load(TovraConvo &c, qint32 rowId)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.prepare(QStringLiteral("SELECT * FROM %1 WHERE _id = ?").arg(C::table))) {
-        qDebug() << "CONVO LOAD:" << query.lastError().text();
+        qCDebug(lcModel) << "CONVO LOAD:" << query.lastError().text();
         return;
     }
     query.addBindValue(rowId);
     if (!query.exec())
-        qDebug() << "CONVO LOAD:" << query.lastError().text();
+        qCDebug(lcModel) << "CONVO LOAD:" << query.lastError().text();
     QList<QSqlRecord> rows;
     while (query.next())
         rows.append(query.record());
@@ -95,9 +96,9 @@ void TovraConvoRow::load(TovraConvo &c, qint32 rowId)
         }
     }
     if (c.convoType == TovraConvo::OneToOne && c.m_users.size() >= 2) {
-        qDebug() << "More than one user in 1:1:";
+        qCDebug(lcModel) << "More than one user in 1:1:";
         for (TovraUser *user : qAsConst(c.m_users))
-            qDebug() << user->userName << user->userIDHash << user->userAliasHash;
+            qCDebug(lcModel) << user->userName << user->userIDHash << user->userAliasHash;
     }
     if (c.convoType == TovraConvo::Room || c.convoType == TovraConvo::Group) {
         QSqlQuery masters(TovraDBAdapter::database());
@@ -179,7 +180,7 @@ bool TovraConvoRow::save(TovraConvo &c)
         ok = query.exec() && query.numRowsAffected() == 1;
     }
     if (!ok) {
-        qDebug() << "CONVO SAVE: failed for" << c.vGroupID << query.lastError().text();
+        qCDebug(lcModel) << "CONVO SAVE: failed for" << c.vGroupID << query.lastError().text();
         return false;
     }
     if (isInsert)
@@ -267,14 +268,14 @@ bool TovraConvoRow::loadMessages(TovraConvo &c)
                                 .arg(TovraSchema::Message::table, TovraSchema::Message::convo,
                                      TovraSchema::Message::timestamp, TovraSchema::Message::usec);
         if (!query.prepare(sql)) {
-            qDebug() << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
-            qDebug() << "TovraConvo::getMessages(), BAD query=" << sql;
+            qCDebug(lcModel) << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
+            qCDebug(lcModel) << "TovraConvo::getMessages(), BAD query=" << sql;
             return false;
         }
         query.addBindValue(c.id);
         if (!query.exec()) {
-            qDebug() << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
-            qDebug() << "TovraConvo::getMessages(), BAD query=" << sql;
+            qCDebug(lcModel) << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
+            qCDebug(lcModel) << "TovraConvo::getMessages(), BAD query=" << sql;
             return false;
         }
         const MessageColumnIndexes columns = TovraDBAdapter::messageColumnIndexes(query.record());
@@ -286,7 +287,7 @@ bool TovraConvoRow::loadMessages(TovraConvo &c)
             } else if (kind == 2) {
                 message = new TovraOutbox(TovraMessage::Sent, query, columns);
             } else {
-                qDebug() << "TovraConvo::getMessages(), unknown class-type=" << kind;
+                qCDebug(lcModel) << "TovraConvo::getMessages(), unknown class-type=" << kind;
                 continue;
             }
             if (message->convo != &c) {
@@ -305,7 +306,7 @@ bool TovraConvoRow::loadMessages(TovraConvo &c)
         }
         query.finish();
         for (TovraMessage *orphan : qAsConst(orphans)) {
-            qDebug() << (orphan->isInbox() ? "MESSAGE LOAD: Deleting orphan inbox message."
+            qCDebug(lcModel) << (orphan->isInbox() ? "MESSAGE LOAD: Deleting orphan inbox message."
                                            : "MESSAGE LOAD: Deleting orphan outbox message.");
             orphan->remove(true);
             orphan->reap();

@@ -1,4 +1,5 @@
 #include "core/model/TovraDecodeContext.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
@@ -144,7 +145,7 @@ const TovraContextDecode *TovraDecodeContext::unlockCtx(const QString &msgID, co
     releaseIfSet(id);
     releaseIfSet(key);
     if (!decoded)
-        qDebug() << "ERROR: activeSessionDecodeCtxUnlock(), returned invalid TovraContextDecode.";
+        qCDebug(lcModel) << "ERROR: activeSessionDecodeCtxUnlock(), returned invalid TovraContextDecode.";
     return decoded;
 }
 

@@ -1,4 +1,5 @@
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
@@ -40,7 +41,7 @@ qint32 TovraInbox::getCleanupTime()
 {
     qint32 time = ttl != 0 ? destructTime : 0;
     if (time < 0) {
-        qDebug() << "ERROR: Cannot decode destruct time (in getCleanupTime()), Error = " << time;
+        qCDebug(lcModel) << "ERROR: Cannot decode destruct time (in getCleanupTime()), Error = " << time;
         time = timestamp + 1;
     }
     return time;

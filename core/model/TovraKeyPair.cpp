@@ -1,4 +1,5 @@
 #include "core/model/TovraKeyPair.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraModelHost.h"
@@ -93,7 +94,7 @@ bool TovraKeyPair::save()
             && query.numRowsAffected() == 1;
     }
     if (!ok) {
-        qDebug() << "KEYPAIR SAVE:" << query.lastError().text();
+        qCDebug(lcModel) << "KEYPAIR SAVE:" << query.lastError().text();
         return false;
     }
     if (isInsert)
@@ -110,7 +111,7 @@ void TovraKeyPair::setExpireTimeOfFirstRow(qint32 identifier, qint32 expireTime)
                    QStringLiteral("UPDATE %1 SET %2=? WHERE rowid = (SELECT rowid FROM %1 WHERE %3=? LIMIT 1)")
                        .arg(K::table, K::expireTime, K::identifier),
                    { qint64(expireTime), qint64(identifier) }))
-        qDebug() << "KEYPAIR EXPIRY:" << query.lastError().text();
+        qCDebug(lcModel) << "KEYPAIR EXPIRY:" << query.lastError().text();
 }
 
 void TovraKeyPair::markUsed()
@@ -159,7 +160,7 @@ QList<TovraKeyPair *> TovraKeyPair::keysWithIdentifier(qint32 identifier)
                 keys.append(key);
             }
         } else {
-            qDebug() << "KEYPAIR LOOKUP:" << query.lastError().text();
+            qCDebug(lcModel) << "KEYPAIR LOOKUP:" << query.lastError().text();
         }
     }
     if (keys.isEmpty())
@@ -224,7 +225,7 @@ void TovraKeyPair::markKeysForExpiration()
     // at the next sign-in, before their grace week.
     qint64 now = TovraModel::appClockNow();
     if (now < 0) {
-        qDebug() << "KEYPAIR EXPIRY: no app clock, expiry pass skipped.";
+        qCDebug(lcModel) << "KEYPAIR EXPIRY: no app clock, expiry pass skipped.";
         return;
     }
     TovraAccount *account = currentAccount();
@@ -256,7 +257,7 @@ void TovraKeyPair::markKeysForExpiration()
     const int expired = count.value(0).toInt();
     count.finish();
     if (expired == 0) {
-        qDebug() << "KEYPAIR EXPIRY: no expired keys found.";
+        qCDebug(lcModel) << "KEYPAIR EXPIRY: no expired keys found.";
         transaction.commit();
         return;
     }
@@ -264,19 +265,19 @@ void TovraKeyPair::markKeysForExpiration()
     execBound(remove, QStringLiteral("DELETE FROM %1 ").arg(K::table) + condition, { now });
     remove.finish();
     if (transaction.commit())
-        qDebug() << "KEYPAIR EXPIRY: deleted" << expired << "expired keys.";
+        qCDebug(lcModel) << "KEYPAIR EXPIRY: deleted" << expired << "expired keys.";
 }
 
 void TovraKeyPair::dumpKeyTable()
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    qDebug() << "KEYPAIR TABLE: rows" << storedCount();
+    qCDebug(lcModel) << "KEYPAIR TABLE: rows" << storedCount();
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.exec(QStringLiteral("SELECT %1,%2,%3,%4 FROM %5 WHERE %6=1 ORDER BY %4 ASC")
                         .arg(K::identifier, K::expireTime, K::threshold, K::timestamp, K::table, K::dnd)))
         return;
     while (query.next())
-        qDebug() << "KEYPAIR TABLE: fallback" << query.value(0).toLongLong() << "expires"
+        qCDebug(lcModel) << "KEYPAIR TABLE: fallback" << query.value(0).toLongLong() << "expires"
                  << query.value(1).toLongLong() << "threshold" << query.value(2).toInt() << "timestamp"
                  << query.value(3).toLongLong();
 }

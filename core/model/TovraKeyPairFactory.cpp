@@ -1,4 +1,5 @@
 #include "core/model/TovraKeyPairFactory.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraModelHost.h"
@@ -45,7 +46,7 @@ void TovraKeyPairFactory::requestKeys(qint32 count)
 {
     if (count == 0) {
         const int stored = TovraKeyPair::storedCount();
-        qDebug() << "Key database has" << stored << "records";
+        qCDebug(lcModel) << "Key database has" << stored << "records";
         if (stored >= kPoolMinimum)
             return;
         count = kPoolMinimum;
@@ -73,7 +74,7 @@ void TovraKeyPairFactory::makerequest(int number, bool fallback)
 {
     TovraModelHost *host = modelHost();
     if (!host || !host->postRotateKeys(number, fallback))
-        qDebug() << "KEYPAIR FACTORY: rotate-key request not posted.";
+        qCDebug(lcModel) << "KEYPAIR FACTORY: rotate-key request not posted.";
 }
 
 void TovraKeyPairFactory::retireFallbackKey(bool uploadSucceeded)

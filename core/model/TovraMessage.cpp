@@ -1,6 +1,7 @@
 // The message record: types and states, construction, sender resolution, lifetime and reading.
 
 #include "core/model/TovraMessage.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraMessageRow.h"
 #include "core/model/TovraApp.h"
@@ -233,7 +234,7 @@ TovraApp *TovraMessage::getSenderApp()
     if (!senderUser) {
         getSenderUser();
         if (!senderUser) {
-            qDebug() << "getSenderApp, sender is null and sender app, being returned, is" << senderApp;
+            qCDebug(lcModel) << "getSenderApp, sender is null and sender app, being returned, is" << senderApp;
             getSenderUser();
         }
     }
@@ -255,7 +256,7 @@ bool TovraMessage::refreshSenderApp()
         senderApp = senderUser->findApp(senderAppID);
         return senderApp != nullptr;
     }
-    qDebug() << "TovraMessage::refreshSenderApp - NO SENDER APPID. Very Bad!!";
+    qCDebug(lcModel) << "TovraMessage::refreshSenderApp - NO SENDER APPID. Very Bad!!";
     return false;
 }
 

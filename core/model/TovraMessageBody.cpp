@@ -1,6 +1,7 @@
 // A message's body: what the record shows of it, and the body of a new text message.
 
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraMessageText.h"
 #include "core/model/TovraSecureFileTransferMessage.h"
@@ -24,7 +25,7 @@ void TovraMessage::parseBody(bool save)
     if (!body)
         body = std::make_unique<MessageBody>();
     if (!TovraWire::fromByteArray(bodyData, body.get())) {
-        qDebug() << "TOVRA MESSAGE: Error - Protocol Buffer Parsing Error.";
+        qCDebug(lcModel) << "TOVRA MESSAGE: Error - Protocol Buffer Parsing Error.";
         return;
     }
     switch (body->content_case()) {
@@ -55,7 +56,7 @@ void TovraMessage::parseBody(bool save)
     case MessageBody::kCallmessage:
         break;
     default:
-        qDebug() << "TOVRA MESSAGE: Error - Protocol Buffer Unknown Message Type.";
+        qCDebug(lcModel) << "TOVRA MESSAGE: Error - Protocol Buffer Unknown Message Type.";
         break;
     }
 }
@@ -78,7 +79,7 @@ QByteArray TovraMessage::encodeTextBody(const QString &text, TovraConvo *convo_)
 void TovraMessage::dumpMessage()
 {
     // Message text and keys never go to the diagnostics.
-    qDebug() << "MESSAGE id:" << id << "msgID:" << getMsgID() << "vGroupID:" << vGroupID
+    qCDebug(lcModel) << "MESSAGE id:" << id << "msgID:" << getMsgID() << "vGroupID:" << vGroupID
              << "type:" << messageTypeName(type) << "state:" << stateName(state) << "timestamp:" << timestamp
              << "usec:" << usec << "ttl:" << ttl << "bor:" << bor << "destructTime:" << destructTime
              << "read:" << isRead << "sender:" << senderUserID << senderAppID;

@@ -1,4 +1,5 @@
 #include "core/model/TovraMessageMaintenance.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
@@ -27,16 +28,16 @@ int TovraMessageMaintenance::deleteExpiredMessages()
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.prepare(QStringLiteral("DELETE FROM Tovra_Message WHERE destructTime > 0 AND destructTime <= ? AND "
                                       "(state = 1 OR state = 4)"))) {
-        qDebug() << "queryDeleteOldMessage: Could not delete old messages, Error=" << query.lastError().text();
+        qCDebug(lcModel) << "queryDeleteOldMessage: Could not delete old messages, Error=" << query.lastError().text();
         return 0;
     }
     query.addBindValue(now);
     if (!query.exec()) {
-        qDebug() << "queryDeleteOldMessage: Could not delete old messages, Error=" << query.lastError().text();
+        qCDebug(lcModel) << "queryDeleteOldMessage: Could not delete old messages, Error=" << query.lastError().text();
         return 0;
     }
     const int deleted = query.numRowsAffected();
-    qDebug() << "DATABASE LOAD: deleted " << deleted << " expired messages.";
+    qCDebug(lcModel) << "DATABASE LOAD: deleted " << deleted << " expired messages.";
     return deleted;
 }
 

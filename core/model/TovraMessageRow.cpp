@@ -1,4 +1,5 @@
 #include "core/model/TovraMessageRow.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
@@ -174,12 +175,12 @@ int TovraMessageRow::bulkWrite(const QList<TovraMessage *> &messages, bool markD
         if (!message)
             continue;
         if (message->deleted) {
-            qDebug() << what << ": Failed, Omitted message that has previously been deleted.";
+            qCDebug(lcModel) << what << ": Failed, Omitted message that has previously been deleted.";
             highest = qMax(highest, message->seqNumber);
             continue;
         }
         if (!insert && message->id == -1) {
-            qDebug() << "BULK UPDATE MESSAGE: Failed, Omitted message as it is INSERT (New) rather than an UPDATE "
+            qCDebug(lcModel) << "BULK UPDATE MESSAGE: Failed, Omitted message as it is INSERT (New) rather than an UPDATE "
                         "(Existing).";
             continue;
         }

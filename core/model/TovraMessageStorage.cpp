@@ -2,6 +2,7 @@
 // deletion by server id, and the cache of a message's error records.
 
 #include "core/model/TovraApp.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraMessage.h"
@@ -41,7 +42,7 @@ bool TovraMessage::Save()
     if (!saveEnabled)
         return true;
     if (deleted) {
-        qDebug() << "MESSAGE SAVE: Failed, Omitted message that has previously been deleted.";
+        qCDebug(lcModel) << "MESSAGE SAVE: Failed, Omitted message that has previously been deleted.";
         return false;
     }
     if (!isInbox() && !convo)

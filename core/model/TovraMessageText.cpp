@@ -1,4 +1,5 @@
 #include "core/model/TovraMessageText.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraMessage.h"
@@ -137,7 +138,7 @@ QByteArray TovraMessageText::encodeTextBody(const QString &text, TovraConvo *con
     textBody->set_text(text.toStdString());
     QByteArray bytes;
     if (!TovraWire::toByteArray(message, &bytes) || bytes.isEmpty()) {
-        qDebug().noquote() << serializeFailureText("TEXT MESSAGE", message);
+        qCDebug(lcModel).noquote() << serializeFailureText("TEXT MESSAGE", message);
         return QByteArray();
     }
     return bytes;

@@ -1,6 +1,7 @@
 // Unlocking a downloaded message through the core library and checking the users it names.
 
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPair.h"
@@ -95,7 +96,7 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
     // A message already stored as downloaded is a duplicate download, whatever the download path:
     // unlocking it again would store it twice.
     if (TovraDBAdapter::messageExists(getMsgID(), true)) {
-        qDebug() << "UNLOCK DUPLICATE MESSAGE DOWNLOAD: Duplicate message downloaded, will be ignored.";
+        qCDebug(lcModel) << "UNLOCK DUPLICATE MESSAGE DOWNLOAD: Duplicate message downloaded, will be ignored.";
         return failure(-1, DecodeDuplicateMessage);
     }
     const int opened = openDecodeCtx(payload_);
@@ -110,7 +111,7 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
     DecodeResult result;
     std::unique_ptr<TovraKeyPair> keyPair;
     if (!bodyKey.isEmpty()) {
-        qDebug() << "UNLOCK WARNING: We already have key, attempting unlock with null private key";
+        qCDebug(lcModel) << "UNLOCK WARNING: We already have key, attempting unlock with null private key";
         keyPair = std::make_unique<TovraKeyPair>(false, 0, 0, QByteArray(), QByteArray(), 0);
         result = unlockPayload(keyPair.get());
         if (!result.isSuccess())
@@ -121,16 +122,16 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
         if (status != 1)
             return fail(failure(status, DecodeKeyIdFailed));
         if (keyId == 0 || keyId == -2) {
-            qDebug() << "UNLOCK FAIL: Invalid key id found: " << keyId;
+            qCDebug(lcModel) << "UNLOCK FAIL: Invalid key id found: " << keyId;
             return fail(failure(-19, DecodeKeyInvalid));
         }
         if (keyId < 0) {
-            qDebug() << "UNLOCK FAIL: No Key.";
+            qCDebug(lcModel) << "UNLOCK FAIL: No Key.";
             return fail(failure(-16, DecodeKeyNotFound));
         }
         QList<TovraKeyPair *> keys = TovraKeyPair::keysWithIdentifier(qint32(keyId));
         if (keys.isEmpty()) {
-            qDebug() << "UNLOCK FAIL: Key not found";
+            qCDebug(lcModel) << "UNLOCK FAIL: Key not found";
             TovraKeyPair::dumpKeyTable();
             return fail(failure(-16, DecodeKeyNotFound));
         }
@@ -139,7 +140,7 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
         // An ordinary key pair that unlocked a message before; the message itself is new (checked
         // above), so it is still accepted.
         if (!keyPair->dnd && keyPair->expireTime != 0)
-            qDebug() << "UNLOCK DUPLICATE KEY USE: Expiration = " << keyPair->expireTime;
+            qCDebug(lcModel) << "UNLOCK DUPLICATE KEY USE: Expiration = " << keyPair->expireTime;
         result = unlockPayload(keyPair.get());
         if (!result.isSuccess())
             return fail(result);
@@ -204,7 +205,7 @@ DecodeResult TovraInbox::resolveOneToOne()
     } else if (body && body->targetusers_size() > 0) {
         name = QString::fromStdString(body->targetusers(0));
     } else {
-        qCritical() << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID << vGroupID;
+        qCCritical(lcModel) << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID << vGroupID;
     }
     if (name.isEmpty())
         return failure(-23, DecodeEmptyUserName);
@@ -215,7 +216,7 @@ DecodeResult TovraInbox::resolveOneToOne()
     if (!user)
         user = findOrCreateUser(name);
     if (!user) {
-        qDebug() << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass << synced << vGroupID
+        qCDebug(lcModel) << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass << synced << vGroupID
                  << senderUserID << name;
         return failure(-23, DecodeNoUsers);
     }
@@ -338,12 +339,12 @@ void TovraInbox::dumpDecodeError(TovraMessage *message, const DecodeResult &resu
         return;
     // Ids and public keys only; never message text or private keys.
     TovraUser *sender = message->getSenderUser();
-    qDebug() << "DECODE ERROR:" << decodeErrorText(result.errorType);
+    qCDebug(lcModel) << "DECODE ERROR:" << decodeErrorText(result.errorType);
     if (sender) {
-        qDebug() << "  sender" << sender->userId() << "signing key" << sender->userSigningKey.toHex();
-        qDebug() << "  valid devices" << sender->appIdHashes();
+        qCDebug(lcModel) << "  sender" << sender->userId() << "signing key" << sender->userSigningKey.toHex();
+        qCDebug(lcModel) << "  valid devices" << sender->appIdHashes();
     }
-    qDebug() << "  sender device" << message->senderAppID << "vGroupID" << message->vGroupID << "type"
+    qCDebug(lcModel) << "  sender device" << message->senderAppID << "vGroupID" << message->vGroupID << "type"
              << messageTypeName(message->type) << "msgID" << message->getMsgID() << "timestamp" << message->timestamp
              << "status" << result.status << "api code" << result.apiCode;
 }

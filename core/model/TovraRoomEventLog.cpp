@@ -1,4 +1,5 @@
 #include "core/model/TovraRoomEventLog.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraControlCommands.h"
 
 #include "core/model/TovraConvo.h"
@@ -124,7 +125,7 @@ bool TovraGroupControlSyncMgr::loadAllDbMsgEvents(qint32 convoId, TovraConvo *co
     m_id = convoId;
     m_convo = convo;
     if (convoId == -1) {
-        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::loadAllDbMsgEvents()";
+        qCDebug(lcModel) << "INVALID CONVO ID: TovraGroupControlSyncMgr::loadAllDbMsgEvents()";
         return false;
     }
     clearEvents();
@@ -134,12 +135,12 @@ bool TovraGroupControlSyncMgr::loadAllDbMsgEvents(qint32 convoId, TovraConvo *co
                             .arg(S::msgID, S::msgKey, S::senderUserIDHash, S::senderAppIDHash, S::msgType,
                                  S::ctlMsgType, S::timestamp, S::table, S::convoID);
     if (!query.prepare(sql)) {
-        qDebug() << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
         return false;
     }
     query.addBindValue(QString::number(convoId));
     if (!query.exec()) {
-        qDebug() << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
         return false;
     }
     while (query.next()) {
@@ -156,7 +157,7 @@ bool TovraGroupControlSyncMgr::saveAllDbMsgEvents(qint32 convoId, TovraConvo *co
     m_id = convoId;
     m_convo = convo;
     if (convoId == -1) {
-        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::saveAllDbMsgEvents()";
+        qCDebug(lcModel) << "INVALID CONVO ID: TovraGroupControlSyncMgr::saveAllDbMsgEvents()";
         return false;
     }
     TovraScopedTransaction transaction("TovraGroupControlSyncMgr::saveAllDbMsgEvents()");
@@ -179,7 +180,7 @@ bool TovraGroupControlSyncMgr::insertRow(const DbMsgEvent *event)
                                                          S::timestamp }
                                                .join(QLatin1Char(',')));
     if (!query.prepare(sql)) {
-        qDebug() << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
         return false;
     }
     query.addBindValue(QString::number(m_id));
@@ -191,7 +192,7 @@ bool TovraGroupControlSyncMgr::insertRow(const DbMsgEvent *event)
     query.addBindValue(controlCommandName(event->ctlMsgType));
     query.addBindValue(event->timestamp);
     if (!query.exec()) {
-        qDebug() << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
         return false;
     }
     return true;
@@ -200,7 +201,7 @@ bool TovraGroupControlSyncMgr::insertRow(const DbMsgEvent *event)
 bool TovraGroupControlSyncMgr::addDbMsgEvent(const DbMsgEvent *event)
 {
     if (m_id == -1) {
-        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::addDbMsgEvent()";
+        qCDebug(lcModel) << "INVALID CONVO ID: TovraGroupControlSyncMgr::addDbMsgEvent()";
         return false;
     }
     if (!event)
@@ -213,12 +214,12 @@ bool TovraGroupControlSyncMgr::deleteRows()
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.prepare(QStringLiteral("DELETE from %1 where %2 = ?").arg(S::table, S::convoID))) {
-        qDebug() << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
         return false;
     }
     query.addBindValue(QString::number(m_id));
     if (!query.exec()) {
-        qDebug() << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
         return false;
     }
     return true;
@@ -227,7 +228,7 @@ bool TovraGroupControlSyncMgr::deleteRows()
 bool TovraGroupControlSyncMgr::clearAllDbMsgEvents()
 {
     if (m_id == -1) {
-        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::clearAllDbMsgEvents()";
+        qCDebug(lcModel) << "INVALID CONVO ID: TovraGroupControlSyncMgr::clearAllDbMsgEvents()";
         return false;
     }
     if (m_events.isEmpty())
@@ -242,7 +243,7 @@ bool TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent(DbMsgEvent *event
     if (!event)
         return false;
     if (m_id == -1) {
-        qDebug() << "INVALID CONVO ID: TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()";
+        qCDebug(lcModel) << "INVALID CONVO ID: TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()";
         return false;
     }
     if (!m_events.isEmpty() && event->timestamp < m_events.first()->timestamp)
@@ -335,7 +336,7 @@ void TovraGroupControlSyncMgr::dumpEvents() const
     QReadLocker locker(&m_lock);
     for (const DbMsgEvent *event : m_events) {
         // The message key unlocks the message: it stays out of the diagnostics.
-        qDebug() << "SYNC EVENT:" << event->msgID << event->senderUserIDHash << event->senderAppIDHash
+        qCDebug(lcModel) << "SYNC EVENT:" << event->msgID << event->senderUserIDHash << event->senderAppIDHash
                  << event->msgType << controlCommandName(event->ctlMsgType) << event->timestamp;
     }
 }

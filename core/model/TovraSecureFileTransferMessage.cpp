@@ -1,4 +1,5 @@
 #include "core/model/TovraSecureFileTransferMessage.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
@@ -40,7 +41,7 @@ QByteArray TovraSecureFileTransferMessage::serialize(TovraConvo *convo)
         return QByteArray();
     QByteArray bytes;
     if (!TovraWire::toByteArray(body, &bytes) || bytes.isEmpty()) {
-        qDebug() << "FILE MESSAGE: Error - Failed to Serialize Message:\n" << QString::fromStdString(body.DebugString());
+        qCDebug(lcModel) << "FILE MESSAGE: Error - Failed to Serialize Message:\n" << QString::fromStdString(body.DebugString());
         return QByteArray();
     }
     return bytes;
@@ -56,7 +57,7 @@ bool TovraSecureFileTransferMessage::configure(MessageBody *body, TovraConvo *co
     const bool oneToOne = !convo || convo->convoType == TovraConvo::OneToOne;
     const QList<TovraUser *> members = convo ? convo->users() : QList<TovraUser *>();
     if (oneToOne && members.isEmpty()) {
-        qDebug() << "FILE MESSAGE: Error - Could not configure File Message with ZERO target users.";
+        qCDebug(lcModel) << "FILE MESSAGE: Error - Could not configure File Message with ZERO target users.";
         return false;
     }
     if (TovraUser *self = TovraUser::getSelfUser())
@@ -65,7 +66,7 @@ bool TovraSecureFileTransferMessage::configure(MessageBody *body, TovraConvo *co
         body->add_targetusers(members.first()->getUserName().toStdString());
     MessageBody_File *file = body->mutable_file();
     if (!file) {
-        qDebug() << "FILE MESSAGE: Error - Protocol Buffer construction error, could not allocate via mutable_file().";
+        qCDebug(lcModel) << "FILE MESSAGE: Error - Protocol Buffer construction error, could not allocate via mutable_file().";
         return false;
     }
     if (!m_files.isEmpty())

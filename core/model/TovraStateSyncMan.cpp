@@ -1,4 +1,5 @@
 #include "core/model/TovraStateSyncMan.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
@@ -58,7 +59,7 @@ void TovraStateSyncMan::syncMessageStates()
         QSqlQuery query(TovraDBAdapter::database());
         if (!query.exec(QStringLiteral("SELECT %1,%2 FROM %3 WHERE %4 = 1").arg(M::convo, M::msgID, M::table,
                                                                                   M::needsSync))) {
-            qDebug() << "STATE SYNC:" << query.lastError().text();
+            qCDebug(lcModel) << "STATE SYNC:" << query.lastError().text();
             return;
         }
         while (query.next())
@@ -72,11 +73,11 @@ void TovraStateSyncMan::syncMessageStates()
             continue;
         const QString text = openAckText(message);
         if (text.isEmpty()) {
-            qDebug() << "STATE SYNC: no acknowledgement text, message stays flagged.";
+            qCDebug(lcModel) << "STATE SYNC: no acknowledgement text, message stays flagged.";
             continue;
         }
         if (!host || !host->postStateAck(message->getMsgID(), text, message->vGroupID))
-            qDebug() << "STATE SYNC: acknowledgement not posted.";
+            qCDebug(lcModel) << "STATE SYNC: acknowledgement not posted.";
         QThread::yieldCurrentThread();
     }
 }

@@ -2,6 +2,7 @@
 // removal and the load of all users when the database opens.
 
 #include "core/model/TovraUser.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
@@ -82,7 +83,7 @@ void TovraUser::loadApps()
             if (!apps.contains(app))
                 apps.append(app);
         } else {
-            qDebug() << "tovraUser::loadApps: found invalid app: " << hash;
+            qCDebug(lcModel) << "tovraUser::loadApps: found invalid app: " << hash;
             app->deleteFromDatabase();
         }
     }
@@ -139,7 +140,7 @@ bool TovraUser::removeFromDatabase(TovraUser *user)
 {
     if (!user)
         return true;
-    qDebug() << "removing user " << user->userName << " from database!";
+    qCDebug(lcModel) << "removing user " << user->userName << " from database!";
     if (user->id != -1) {
         // The member rows and the user row go together.
         TovraScopedTransaction transaction("USER DELETE");
@@ -189,7 +190,7 @@ void TovraUser::loadAllUsers(bool dump)
         if (dump)
             user->dumpUser();
         if (user->id == -1) {
-            qDebug() << "Got user with id == -1!";
+            qCDebug(lcModel) << "Got user with id == -1!";
             delete user; // never shared
             continue;
         }
@@ -211,9 +212,9 @@ void TovraUser::loadAllUsers(bool dump)
     }
     tovraUserList()->unlock();
     for (TovraUser *user : qAsConst(damaged)) {
-        qDebug() << "**********************************************";
-        qDebug() << "Found user with ID=the self user's ServerHash!" << user->userName;
-        qDebug() << "**********************************************";
+        qCDebug(lcModel) << "**********************************************";
+        qCDebug(lcModel) << "Found user with ID=the self user's ServerHash!" << user->userName;
+        qCDebug(lcModel) << "**********************************************";
         removeFromDatabase(user);
         user->removeRecord();
         user->reap();

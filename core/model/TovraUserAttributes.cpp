@@ -2,6 +2,7 @@
 // the change notifications.
 
 #include "core/model/TovraApp.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
@@ -270,7 +271,7 @@ void TovraUser::getAllUsers(QList<TovraUser *> &out)
 
 void TovraUser::dumpUser()
 {
-    qDebug() << "USER id:" << id << "userId:" << userId() << "hash:" << userIDHash << "aliasHash:" << userAliasHash
+    qCDebug(lcModel) << "USER id:" << id << "userId:" << userId() << "hash:" << userIDHash << "aliasHash:" << userAliasHash
              << "verified:" << Verified << "signingKey:" << userSigningKey.toHex();
     for (const TovraApp *app : qAsConst(apps))
         app->dumpInfo(QStringLiteral("  app"));

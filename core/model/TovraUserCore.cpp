@@ -2,6 +2,7 @@
 // records, names, aliases, signing keys and the signed-in user's own record.
 
 #include "core/model/TovraApp.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
@@ -94,7 +95,7 @@ QString TovraUser::getUserName()
     if (userName.isEmpty()) {
         if (!nameDecoded) {
             if (decodeUserName() != 1)
-                qDebug() << "error decoding user properties";
+                qCDebug(lcModel) << "error decoding user properties";
         }
         nameType = userNameType(userName);
     }
@@ -130,7 +131,7 @@ bool TovraUser::setUserName(const QString &name, bool markBackup)
         int status = 0;
         const QByteArray cipher = TovraAppContext::activeSessionEncryptString(name, &status);
         if (status != 1) {
-            qDebug() << "The name you entered is not valid";
+            qCDebug(lcModel) << "The name you entered is not valid";
             return false;
         }
         int aliasStatus = 0;
@@ -248,7 +249,7 @@ void TovraUser::updateAliasAndKey(const QString &newAliasHash, const QByteArray 
     if (!userAliasHash.isEmpty() && !userAlias.isEmpty()) {
         getUserName();
         if (nameType == -1)
-            qDebug() << "got an invalid back for alias type on" << userName;
+            qCDebug(lcModel) << "got an invalid back for alias type on" << userName;
         if (nameType != 0 && !newAliasHash.isEmpty() && !newAlias.isEmpty()) {
             const bool differed = userAliasHash != newAliasHash;
             userAliasHash = newAliasHash;

@@ -1,4 +1,5 @@
 #include "core/model/TovraUserExchange.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
@@ -108,7 +109,7 @@ TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, 
         const QByteArray newKey = u->userSigningKey;
         const bool keyReplaced = !oldKey.isEmpty() && !newKey.isEmpty() && oldKey != newKey;
         if (keyReplaced) {
-            qDebug() << "Got new user from reset password, deleting all apps for old user!" << u->userName;
+            qCDebug(lcModel) << "Got new user from reset password, deleting all apps for old user!" << u->userName;
             u->deleteAllApps();
             u->changed = true;
         }
@@ -158,7 +159,7 @@ TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, 
                                     bytesOf(d->transientData3), bytesOf(d->transientData4),
                                     bytesOf(d->ecSigningKeySig), d->verified, u);
         if (!app) {
-            qDebug() << "FUNCTION FAILED (_convertUserToJobject): Invalid appIDSH specified, appIDSH = " << appHash;
+            qCDebug(lcModel) << "FUNCTION FAILED (_convertUserToJobject): Invalid appIDSH specified, appIDSH = " << appHash;
             continue;
         }
         u->addApp(app);
@@ -249,7 +250,7 @@ TovraUserStorage *TovraUserExchange::exportUserStorage(const TovraUser *user, bo
         }
         record->verified = user->Verified;
     } else {
-        qDebug() << "CORRUPT USER: CF::storageUser is NULL, could not create TovraUserStorage instance from user entry.";
+        qCDebug(lcModel) << "CORRUPT USER: CF::storageUser is NULL, could not create TovraUserStorage instance from user entry.";
     }
     releaseAll({ idClear, idSec, alias, nameSec, aliasHash, key, usps, custom });
     if (tovraIsError(status)) {
@@ -312,7 +313,7 @@ CFArrayRef TovraUserExchange::exportUserStorageArray(const QList<TovraUser *> &u
             if (user == self)
                 continue;
             if (!selfId.isEmpty() && user->userName == selfId) {
-                qDebug() << "CORRUPT USER IN BACKUP: Filtering invalid user with userID == self->serverIDHash.";
+                qCDebug(lcModel) << "CORRUPT USER IN BACKUP: Filtering invalid user with userID == self->serverIDHash.";
                 continue;
             }
         }
@@ -340,7 +341,7 @@ int TovraUserExchange::decodeUserName(TovraUser &user)
         user.userName = textOf(decoded->userName);
         user.nameDecoded = true;
     } else {
-        qDebug() << "error decoding userID: " << status;
+        qCDebug(lcModel) << "error decoding userID: " << status;
         if (status == 1)
             status = -1;
     }

@@ -1,4 +1,5 @@
 #include "core/model/TovraUserPicture.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraAppContext.h"
@@ -28,7 +29,7 @@ void TovraUserPicture::set(TovraUser &user, const QImage *image)
         cipher = TovraAppContext::activeSessionEncryptBytes(jpeg, &status);
         if (status != 1 || cipher.isEmpty()) {
             // The previous picture stays rather than a picture that cannot be read back.
-            qDebug() << "USER IMAGE: could not encrypt the picture, status" << status;
+            qCDebug(lcModel) << "USER IMAGE: could not encrypt the picture, status" << status;
             return;
         }
     }

@@ -1,4 +1,5 @@
 #include "core/model/TovraUserRow.h"
+#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
@@ -102,12 +103,12 @@ void TovraUserRow::load(TovraUser &user)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.prepare(QStringLiteral("SELECT * FROM %1 WHERE _id = ?").arg(U::table))) {
-        qDebug() << "USER LOAD:" << query.lastError().text();
+        qCDebug(lcModel) << "USER LOAD:" << query.lastError().text();
         return;
     }
     query.addBindValue(user.id);
     if (!query.exec()) {
-        qDebug() << "USER LOAD:" << query.lastError().text();
+        qCDebug(lcModel) << "USER LOAD:" << query.lastError().text();
         return;
     }
     QList<QSqlRecord> rows;
@@ -180,7 +181,7 @@ bool TovraUserRow::write(TovraUser &user, bool isInsert)
     bindUser(statement, &user);
     bool ok = statement.exec() && statement.query().numRowsAffected() == 1;
     if (!ok)
-        qWarning() << (isInsert ? "SAVE USER: NOT inserted id=" : "SAVE USER: NOT updated  id=") << user.id;
+        qCWarning(lcModel) << (isInsert ? "SAVE USER: NOT inserted id=" : "SAVE USER: NOT updated  id=") << user.id;
     statement.query().finish();
     if (ok && !transaction.commit())
         ok = false;
@@ -205,7 +206,7 @@ int TovraUserRow::bulkInsert(const QList<TovraUser *> &users)
         if (!user)
             continue;
         if (user->id != -1 || !user->saveEnabled) {
-            qDebug() << "BULK INSERT USER: Insert failed, NOT new user, userId = " << user->userName << ", id = "
+            qCDebug(lcModel) << "BULK INSERT USER: Insert failed, NOT new user, userId = " << user->userName << ", id = "
                      << user->id << ", nextid = " << next;
             continue;
         }
@@ -249,7 +250,7 @@ int TovraUserRow::bulkUpdate(const QList<TovraUser *> &users)
         if (statement.exec() && statement.query().numRowsAffected() == 1)
             ++count;
         else
-            qDebug() << "BULK UPDATE USER: NOT updated id=" << user->id;
+            qCDebug(lcModel) << "BULK UPDATE USER: NOT updated id=" << user->id;
     }
     statement.query().finish();
     if (!transaction.commit())

@@ -22,11 +22,11 @@ public:
         return start ? PowerEvent::Suspend : PowerEvent::Resume;
     }
 
+    // One PrepareForSleep signal of the login manager.
+    void onPrepareForSleep(bool start);
+
 signals:
     void powerEvent(PowerEvent event);
-
-private slots:
-    void onPrepareForSleep(bool start);
 
 private:
     bool m_listening = false;

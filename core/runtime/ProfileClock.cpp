@@ -1,4 +1,5 @@
 #include "core/runtime/ProfileClock.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraRuntimeGlobals.h"
 
@@ -36,7 +37,7 @@ qint64 ProfileClock::mark(const QString &label, int mode, bool log)
         s_total.start();
         s_segment.start();
         if (log)
-            qDebug().noquote() << "PROFILE:" << label << "clock type"
+            qCDebug(lcRuntime).noquote() << "PROFILE:" << label << "clock type"
                                << int(QElapsedTimer::clockType());
         return 0;
     case SegmentStart:
@@ -56,7 +57,7 @@ qint64 ProfileClock::mark(const QString &label, int mode, bool log)
     }
     if (log) {
         const qint64 totalMs = s_total.isValid() ? s_total.elapsed() : 0;
-        qDebug().noquote() << "PROFILE:" << label << "total" << formatDuration(totalMs) << "segment"
+        qCDebug(lcRuntime).noquote() << "PROFILE:" << label << "total" << formatDuration(totalMs) << "segment"
                            << formatDuration(segmentMs);
     }
     return segmentMs;

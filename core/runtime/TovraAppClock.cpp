@@ -1,4 +1,5 @@
 #include "core/runtime/TovraAppClock.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraTime.h"
@@ -27,7 +28,7 @@ TovraAppClockWorker::TovraAppClockWorker(qint64 currentTime, int intervalMs)
     m_expiryConnected = runtimeConnectClockToDatabase(this);
     if (!m_expiryConnected) {
         // The clock still keeps time; only the expiry processing is missing.
-        qCritical() << "APP CLOCK THREAD: Cannot connect to database service.";
+        qCCritical(lcRuntime) << "APP CLOCK THREAD: Cannot connect to database service.";
     }
 }
 
@@ -39,14 +40,14 @@ void TovraAppClockWorker::starttimer()
     m_timer->setInterval(m_intervalMs);
     m_previousTick = tovraMonotonicMs();
     m_carryMs = 0;
-    qDebug() << "CLOCK START";
+    qCDebug(lcRuntime) << "CLOCK START";
     m_running = true;
     m_timer->start();
 }
 
 void TovraAppClockWorker::stoptimer()
 {
-    qDebug() << "CLOCK STOP";
+    qCDebug(lcRuntime) << "CLOCK STOP";
     if (m_running) {
         m_timer->stop();
         m_running = false;
@@ -80,12 +81,12 @@ TovraAppClock::TovraAppClock(qint64 currentTime, int unused, int intervalMs)
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start(QThread::InheritPriority);
-    QMetaObject::invokeMethod(m_worker, "starttimer", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_worker, &TovraAppClockWorker::starttimer, Qt::QueuedConnection);
 }
 
 TovraAppClock::~TovraAppClock()
 {
-    qDebug("APP CLOCK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
+    qCDebug(lcRuntime, "APP CLOCK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
     m_thread.quit();
     m_thread.wait();
 }

@@ -14,8 +14,8 @@ class QTimer;
 void setSessionClosing(bool closing);
 bool isSessionClosing();
 
-// Lives on the clock thread; reached through queued invocations by name ("starttimer", "stoptimer",
-// "setcurrenttime" with a qint64). The current time and the sub-second counter may be read from
+// Lives on the clock thread; reached through queued invocations of its slots (starttimer, stoptimer,
+// setcurrenttime). The current time and the sub-second counter may be read from
 // any thread.
 class TovraAppClockWorker : public QObject
 {

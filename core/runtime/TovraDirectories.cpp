@@ -1,4 +1,5 @@
 #include "core/runtime/TovraDirectories.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraAppContext.h"
 
@@ -51,11 +52,11 @@ void removeOldAttachments(const QString &dataRoot)
         if (!isGuidFileName(name))
             continue;
         if (!announced) {
-            qDebug() << "Removing old attachments:" << dataRoot;
+            qCDebug(lcRuntime) << "Removing old attachments:" << dataRoot;
             announced = true;
         }
         const QString path = root.absoluteFilePath(name);
-        qDebug() << "Removing file:" << path;
+        qCDebug(lcRuntime) << "Removing file:" << path;
         QFile::remove(path); // a file that resists stays; the start goes on
     }
 }
@@ -73,7 +74,7 @@ bool makeOwnerOnlyFolder(const QString &path)
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        qDebug() << "Could not make the folder owner-only:" << path;
+        qCDebug(lcRuntime) << "Could not make the folder owner-only:" << path;
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "core/runtime/TovraDispatch.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include <QDebug>
 
@@ -10,6 +11,6 @@ TovraCore::TovraDispatch *tovraDispatch()
 
 void dispatchMessageExpired(const QString &msgid)
 {
-    qDebug() << "Expiring" << msgid;
+    qCDebug(lcRuntime) << "Expiring" << msgid;
     emit tovraDispatch()->signalMessageExpired(msgid);
 }

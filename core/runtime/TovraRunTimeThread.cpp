@@ -1,4 +1,5 @@
 #include "core/runtime/TovraRunTimeThread.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraRuntimeHost.h"
 #include "core/runtime/TovraTime.h"
@@ -41,7 +42,7 @@ void TovraRunTimeThread::run()
         for (size_t i = 0; i < taken; ++i)
             handle(buffer[i]);
     }
-    qDebug() << "RUNTIME THREAD: Shutdown";
+    qCDebug(lcRuntime) << "RUNTIME THREAD: Shutdown";
 }
 
 void TovraRunTimeThread::handle(const TovraEvent &event)
@@ -62,7 +63,7 @@ void TovraRunTimeThread::handle(const TovraEvent &event)
         m_probeStartMs = now;
         const qint64 count = m_eventCounter.load();
         const double seconds = elapsedMs / 1000.0;
-        qDebug() << "RUNTIME THREAD: elapsed" << seconds << "s, rate"
+        qCDebug(lcRuntime) << "RUNTIME THREAD: elapsed" << seconds << "s, rate"
                  << (seconds > 0 ? count / seconds : 0.0) << "events/s, count" << count;
         probe->report(count);
         break;

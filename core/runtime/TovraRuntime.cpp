@@ -1,4 +1,5 @@
 #include "core/runtime/TovraRuntime.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraDispatch.h"
@@ -116,13 +117,13 @@ TovraRuntime::TovraRuntime(int argc, char **argv)
 
     setDefaultBaseUrls(defaultServerUrl, defaultDirectoryUrl);
 
-    qDebug() << "RUNTIME: host boot time" << bootTime();
+    qCDebug(lcRuntime) << "RUNTIME: host boot time" << bootTime();
 
     const TovraRuntimeSwitches switches = parseRuntimeSwitches(argumentList(argc, argv), guiHost);
     for (const QString &line : switches.diagnostics)
-        qDebug().noquote() << line;
+        qCDebug(lcRuntime).noquote() << line;
     if (switches.helpRequested) {
-        qInfo().noquote() << runtimeUsageText();
+        qCInfo(lcRuntime).noquote() << runtimeUsageText();
         std::exit(0);
     }
     setRuntimeSwitches(switches);

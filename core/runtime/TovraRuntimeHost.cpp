@@ -1,5 +1,7 @@
 #include "core/runtime/TovraRuntimeHost.h"
 
+#include "core/runtime/TovraTime.h"
+
 #include <atomic>
 
 namespace {
@@ -16,4 +18,14 @@ void TovraRuntimeHost::install(TovraRuntimeHost *host)
 TovraRuntimeHost *TovraRuntimeHost::current()
 {
     return s_host.load(std::memory_order_acquire);
+}
+
+qint64 TovraRuntimeHost::monotonicMs()
+{
+    return systemMonotonicMs();
+}
+
+qint64 TovraRuntimeHost::systemTimeSecs()
+{
+    return systemUnixTime();
 }

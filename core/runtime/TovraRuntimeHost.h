@@ -224,6 +224,11 @@ public:
 
     // The sources TovraSettings::initialize reads; null when there are none.
     virtual TovraSettingsSources *settingsSources() = 0;
+
+    // The runtime's time sources (see TovraTime.h), called from any thread. The defaults are the
+    // system's; a test host answers fixed values so tests need no sleeps.
+    virtual qint64 monotonicMs();    // milliseconds since boot, never going back
+    virtual qint64 systemTimeSecs(); // system time in seconds since 1970
 };
 
 inline TovraRuntimeHost *runtimeHost()

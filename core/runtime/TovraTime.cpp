@@ -1,11 +1,15 @@
 #include "core/runtime/TovraTime.h"
 
+#include "core/runtime/TovraRuntimeHost.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 
-#include <atomic>
-
 namespace {
+
+constexpr qint64 kEarlyToleranceMs = 25;
+
+} // namespace
 
 qint64 systemMonotonicMs()
 {
@@ -15,37 +19,21 @@ qint64 systemMonotonicMs()
     return timer.msecsSinceReference();
 }
 
-qint64 systemSecs()
+qint64 systemUnixTime()
 {
     return QDateTime::currentSecsSinceEpoch();
 }
 
-std::atomic<qint64 (*)()> s_monotonic { &systemMonotonicMs };
-std::atomic<qint64 (*)()> s_system { &systemSecs };
-
-constexpr qint64 kEarlyToleranceMs = 25;
-
-} // namespace
-
-TovraTimeSource systemTimeSource()
-{
-    return { &systemMonotonicMs, &systemSecs };
-}
-
-void setTimeSource(const TovraTimeSource &source)
-{
-    s_monotonic.store(source.monotonicMs ? source.monotonicMs : &systemMonotonicMs);
-    s_system.store(source.systemTimeSecs ? source.systemTimeSecs : &systemSecs);
-}
-
 qint64 tovraMonotonicMs()
 {
-    return s_monotonic.load()();
+    TovraRuntimeHost *host = runtimeHost();
+    return host ? host->monotonicMs() : systemMonotonicMs();
 }
 
 qint64 currentUnixTime()
 {
-    return s_system.load()();
+    TovraRuntimeHost *host = runtimeHost();
+    return host ? host->systemTimeSecs() : systemUnixTime();
 }
 
 qint64 bootTime()

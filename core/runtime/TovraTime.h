@@ -2,17 +2,12 @@
 
 #include <QtGlobal>
 
-// Time sources of the runtime, replaceable so tests need no sleeps.
-struct TovraTimeSource
-{
-    qint64 (*monotonicMs)() = nullptr;      // milliseconds since boot, never going back
-    qint64 (*systemTimeSecs)() = nullptr;   // system time in seconds since 1970
-};
+// The runtime's time, read through the installed runtime host (TovraRuntimeHost::monotonicMs and
+// systemTimeSecs); without a host, the system's sources.
 
 // The system's sources (QElapsedTimer's monotonic reference, QDateTime's UTC clock).
-TovraTimeSource systemTimeSource();
-// Replaces the sources for the whole process; a null member keeps the system's one.
-void setTimeSource(const TovraTimeSource &source);
+qint64 systemMonotonicMs();
+qint64 systemUnixTime();
 
 qint64 tovraMonotonicMs();
 // The system time in whole seconds since 1970 (64-bit: no 2038 limit).

@@ -1,4 +1,5 @@
 #include "core/runtime/TovraUtil.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include <QImage>
 #include <QImageWriter>
@@ -115,7 +116,7 @@ QString TovraUtil::filterIllegalCharacters(const QString &text)
     filtered.reserve(text.size());
     for (const QChar c : text) {
         if (c == kRightToLeftOverride) {
-            qDebug("FILTERING ILLEGAL CHARACTER: RLO (U+202E)");
+            qCDebug(lcRuntime, "FILTERING ILLEGAL CHARACTER: RLO (U+202E)");
             continue;
         }
         filtered.append(c);

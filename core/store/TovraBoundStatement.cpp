@@ -1,4 +1,5 @@
 #include "core/store/TovraBoundStatement.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
 
@@ -13,7 +14,7 @@ TovraBoundStatement::TovraBoundStatement(const QString &sql, const char *what)
 {
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
-        qDebug() << m_what << ": Failed, can't prepare statement," << m_query.lastError().text();
+        qCDebug(lcStore) << m_what << ": Failed, can't prepare statement," << m_query.lastError().text();
 }
 
 void TovraBoundStatement::bind(const QString &column, const QVariant &value)
@@ -32,7 +33,7 @@ bool TovraBoundStatement::exec()
         return false;
     if (m_query.exec())
         return true;
-    qDebug() << m_what << ": Failed," << m_query.lastError().text();
+    qCDebug(lcStore) << m_what << ": Failed," << m_query.lastError().text();
     return false;
 }
 

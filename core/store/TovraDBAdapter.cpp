@@ -1,4 +1,5 @@
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
@@ -128,7 +129,7 @@ bool TovraDBAdapter::setDatabaseName(const QString &name)
 {
     QMutexLocker locker(&databaseMutex());
     if (database().isOpen()) {
-        qDebug() << "DATABASE: You can NOT change the name on the database if it's open!";
+        qCDebug(lcStore) << "DATABASE: You can NOT change the name on the database if it's open!";
         return false;
     }
     fileNameSlot() = name;
@@ -196,7 +197,7 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
     report(TovraDatabaseStatus::Failed);
     if (databaseEncrypted && !isRawKeyText(key)) {
         // Refused before the file is touched, so a bad key never leaves an empty file behind.
-        qDebug() << "DATABASE: Error setting key for the database";
+        qCDebug(lcStore) << "DATABASE: Error setting key for the database";
         return false;
     }
 
@@ -210,7 +211,7 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
     for (const QString &companion : companions)
         ownerOnly = prepareOwnerOnlyFile(companion, false) && ownerOnly;
     if (!ownerOnly) {
-        qDebug() << "DATABASE: Could not make the database files owner-only";
+        qCDebug(lcStore) << "DATABASE: Could not make the database files owner-only";
         if (isNew)
             QFile::remove(path);
         return false;
@@ -219,7 +220,7 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName));
         db.setDatabaseName(path);
         if (!db.open()) {
-            qDebug() << "DATABASE: Error opening database" << db.lastError().driverText();
+            qCDebug(lcStore) << "DATABASE: Error opening database" << db.lastError().driverText();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
             if (isNew)
@@ -251,7 +252,7 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
         }
         wipeString(statement);
         if (!keyed) {
-            qDebug() << "DATABASE: Error setting key for the database";
+            qCDebug(lcStore) << "DATABASE: Error setting key for the database";
             return fail();
         }
     }
@@ -278,11 +279,11 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
             if (code == kSqliteBusy || code == kSqliteLocked) {
                 lockFlag = true;
                 report(TovraDatabaseStatus::Locked);
-                qDebug() << "DATABASE: database is locked by another process";
+                qCDebug(lcStore) << "DATABASE: database is locked by another process";
             } else {
                 if (code == kSqliteNotADatabase || code == kSqliteCorrupt)
                     report(TovraDatabaseStatus::NotADatabase);
-                qDebug() << "DATABASE: Password error opening database";
+                qCDebug(lcStore) << "DATABASE: Password error opening database";
             }
             if (lockFailed)
                 *lockFailed = lockFlag;
@@ -302,12 +303,12 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
         mode.finish();
     }
     if (!writeAheadLog)
-        qDebug() << "DATABASE: No write-ahead log, keeping the rollback journal";
+        qCDebug(lcStore) << "DATABASE: No write-ahead log, keeping the rollback journal";
     executeStatement(writeAheadLog ? QStringLiteral("PRAGMA synchronous = NORMAL")
                                    : QStringLiteral("PRAGMA synchronous = FULL"));
 
     if (!databaseExclusive) {
-        qDebug() << "DATABASE: Database is NOT set for exclusive lock because you specified -noexclusive at start";
+        qCDebug(lcStore) << "DATABASE: Database is NOT set for exclusive lock because you specified -noexclusive at start";
         report(TovraDatabaseStatus::Ok);
         return true;
     }
@@ -337,7 +338,7 @@ void TovraDBAdapter::closeDatabase()
     const QString name = QLatin1String(QSqlDatabase::defaultConnection);
     QSqlDatabase &connection = sharedConnection();
     if (connection.isOpen())
-        qDebug() << "DATABASE: Trying to close DB. CONNECTION NAME is" << connection.connectionName();
+        qCDebug(lcStore) << "DATABASE: Trying to close DB. CONNECTION NAME is" << connection.connectionName();
     connection.close();
     connection = QSqlDatabase();
     if (QSqlDatabase::contains(name))

@@ -1,5 +1,6 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDBMigrationLadder.h"
+#include "core/store/TovraStoreLog.h"
 #include "core/store/TovraSchemaSql.h"
 #include "core/store/TovraStoreHost.h"
 
@@ -18,18 +19,18 @@ bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFail
     if (status)
         *status = TovraDatabaseStatus::AlreadyOpen;
     if (database().isOpen()) {
-        qDebug() << "DATABASE: Database is already open, this is an error";
+        qCDebug(lcStore) << "DATABASE: Database is already open, this is an error";
         return false;
     }
     if (!openDatabase(key, lockFailed, status)) {
-        qDebug() << "DATABASE: Can't get access to the database";
+        qCDebug(lcStore) << "DATABASE: Can't get access to the database";
         return false;
     }
 
     {
         QSqlQuery vacuum(database());
         if (!vacuum.prepare(QStringLiteral("VACUUM")) || !vacuum.exec())
-            qDebug() << "DATABASE: error vacuuming =" << vacuum.lastError().text();
+            qCDebug(lcStore) << "DATABASE: error vacuuming =" << vacuum.lastError().text();
     }
 
     prepareInboxStubQuery();

@@ -1,4 +1,5 @@
 #include "core/store/TovraDBMigrationLadder.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDBEvent.h"
@@ -201,7 +202,7 @@ bool TovraDBMigrationLadder::climb(tovraDBEvent *listener)
             step.followUp();
         if (!migrated || !transaction.commit()) {
             transaction.rollback();
-            qDebug() << "DATABASE: migration failed for" << step.table << step.column;
+            qCDebug(lcStore) << "DATABASE: migration failed for" << step.table << step.column;
             listener->databaseUpgrading(false);
             return false;
         }
@@ -212,7 +213,7 @@ bool TovraDBMigrationLadder::climb(tovraDBEvent *listener)
         if (!update.prepare(QStringLiteral("UPDATE Tovra_Message SET vGroupID = (SELECT c.vGroupID FROM Tovra_Convo c "
                                            "WHERE Tovra_Message.convo = c._id)"))
             || !update.exec())
-            qDebug() << "UPDATE FAILED: " << update.lastError().text();
+            qCDebug(lcStore) << "UPDATE FAILED: " << update.lastError().text();
     }
 
     if (changed)

@@ -1,4 +1,5 @@
 #include "core/store/TovraDBObject.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraStoreHost.h"
 
@@ -66,7 +67,7 @@ void TovraDBObject::reap()
     }
     state.pending.append(this);
     if (reaped > 0)
-        qDebug() << reaped << "DB Objects reaped";
+        qCDebug(lcStore) << reaped << "DB Objects reaped";
 }
 
 int TovraDBObject::pendingReapCount()

@@ -1,4 +1,5 @@
 #include "core/runtime/TovraUtil.h"
+#include "core/store/TovraStoreLog.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraGlobalLists.h"
@@ -53,11 +54,11 @@ int TovraDBAdapter::deleteInboxMessageStubs()
         return 0;
     QSqlQuery query(database());
     if (!query.prepare(QStringLiteral("DELETE FROM Tovra_Message WHERE state = 0")) || !query.exec()) {
-        qDebug() << "deleteInboxMessageStubs: Could not delete inbox message stubs, Error=" << query.lastError().text();
+        qCDebug(lcStore) << "deleteInboxMessageStubs: Could not delete inbox message stubs, Error=" << query.lastError().text();
         return 0;
     }
     const int deleted = query.numRowsAffected();
-    qDebug() << "DATABASE LOAD: deleted " << deleted << " undownloaded messages.";
+    qCDebug(lcStore) << "DATABASE LOAD: deleted " << deleted << " undownloaded messages.";
     return deleted;
 }
 
@@ -71,7 +72,7 @@ int TovraDBAdapter::unreadCount(int convoId, qint64 readPosition)
     QSqlQuery query(database());
     if (!query.prepare(QStringLiteral("SELECT COUNT( * ) FROM Tovra_Message WHERE convo = ? AND class = 1 AND "
                                       "(timestamp > ? OR (timestamp = ? AND usec > ?))"))) {
-        qDebug() << "queryUnreadCount: Could not retrieve, Error=" << query.lastError().text();
+        qCDebug(lcStore) << "queryUnreadCount: Could not retrieve, Error=" << query.lastError().text();
         return 0;
     }
     query.addBindValue(convoId);
@@ -79,13 +80,13 @@ int TovraDBAdapter::unreadCount(int convoId, qint64 readPosition)
     query.addBindValue(seconds);
     query.addBindValue(micros);
     if (!query.exec()) {
-        qDebug() << "queryUnreadCount: Could not retrieve, Error=" << query.lastError().text();
+        qCDebug(lcStore) << "queryUnreadCount: Could not retrieve, Error=" << query.lastError().text();
         return 0;
     }
     if (!query.next())
         return 0;
     const int count = query.value(0).toInt();
-    qDebug() << "UNREAD COUNT ADJUST: Inbox Unread = " << count;
+    qCDebug(lcStore) << "UNREAD COUNT ADJUST: Inbox Unread = " << count;
     return count;
 }
 
@@ -198,7 +199,7 @@ void TovraDBAdapter::exportFileNamesFromStoredMsgData()
     const QString sql = QStringLiteral("UPDATE %1 SET %2 = :%2 WHERE %3 = :%3")
                             .arg(S::Message::table, S::Message::msgFileName, S::Message::_id);
     if (names.isEmpty() || !update.prepare(sql)) {
-        qDebug() << "TovraDBAdapter::exportFileNamesFromStoredMsgData: Failed, can't prepare update query.";
+        qCDebug(lcStore) << "TovraDBAdapter::exportFileNamesFromStoredMsgData: Failed, can't prepare update query.";
         return;
     }
     TovraScopedTransaction transaction("TovraDBAdapter::exportFileNamesFromStoredMsgData");

@@ -1,4 +1,5 @@
 #include "core/store/TovraDatabaseKeyFile.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/runtime/TovraSecretText.h"
 #include "core/store/TovraDBAdapter.h"
@@ -76,7 +77,7 @@ QString TovraDatabaseKeyFile::create(const QByteArray &keyBlob, const QString &p
     QSaveFile file(TovraDBAdapter::keyFilePath());
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(keyBlob) != keyBlob.size() || !file.flush() || !file.commit()) {
-        qDebug() << "DATABASE: Could not write the key file" << file.errorString();
+        qCDebug(lcStore) << "DATABASE: Could not write the key file" << file.errorString();
         file.cancelWriting();
         TovraDBAdapter::wipeString(key);
         return {};

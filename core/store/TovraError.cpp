@@ -1,4 +1,5 @@
 #include "core/store/TovraError.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
@@ -36,7 +37,7 @@ TovraError::TovraError(int rowId, TovraDBObject *message)
     openModel(&model);
     model.setFilter(QStringLiteral("_id = ") + QString::number(rowId));
     if (!model.select()) {
-        qDebug() << model.lastError().text();
+        qCDebug(lcStore) << model.lastError().text();
         return;
     }
     if (model.rowCount() != 1)
@@ -81,7 +82,7 @@ void TovraError::setText(const QString &text)
     int status = 0;
     m_stringSec = host ? host->encryptString(text, &status) : QByteArray();
     if (status != 1)
-        qDebug() << "error in encrypting error string";
+        qCDebug(lcStore) << "error in encrypting error string";
     dirty = true;
 }
 
@@ -126,7 +127,7 @@ bool TovraError::Save()
     const bool written = insert ? model.insertRecord(-1, row) : model.setRecord(0, row);
     if (!written || !model.submitAll()) {
         // Kept dirty (and without an id) so that a later Save tries again.
-        qDebug() << "TovraError::Save:" << model.lastError().text();
+        qCDebug(lcStore) << "TovraError::Save:" << model.lastError().text();
         return false;
     }
     if (insert) {

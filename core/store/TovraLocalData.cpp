@@ -1,4 +1,5 @@
 #include "core/store/TovraLocalData.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
@@ -49,7 +50,7 @@ void randomOverwrite(QFile *file, qint64 remaining)
     std::vector<unsigned char> buffer(TovraLocalData::kOverwriteChunk);
     while (remaining > 0) {
         if (RAND_bytes(buffer.data(), TovraLocalData::kOverwriteChunk) != 1) {
-            qDebug() << "the openssl is not seeded enough.  Using fallback; ie. qrand()";
+            qCDebug(lcStore) << "the openssl is not seeded enough.  Using fallback; ie. qrand()";
             fallbackOverwrite(file, remaining);
             return;
         }
@@ -78,7 +79,7 @@ bool TovraLocalData::deleteFile(const QString &path)
         // open would truncate first and overwrite nothing.
         if (file.open(QIODevice::ReadWrite)) {
             if (size <= 0)
-                qDebug() << "Warning: TovraAppContext::deleteFile(), size=" << size
+                qCDebug(lcStore) << "Warning: TovraAppContext::deleteFile(), size=" << size
                          << ", and thus not overwriting file=" << path;
             if (RAND_status() == 1)
                 randomOverwrite(&file, size);
@@ -112,7 +113,7 @@ void TovraLocalData::cleanDirectory(const QDir &directory, const QStringList &na
         }
         const QString path = entry.absoluteFilePath();
         if (!QFile::remove(path)) {
-            qDebug() << "FILE CLEANUP: Failed removing file: " << path;
+            qCDebug(lcStore) << "FILE CLEANUP: Failed removing file: " << path;
             if (TovraDBAdapter::isOpen())
                 TovraDBAdapter::setFileState(path, 0);
         }

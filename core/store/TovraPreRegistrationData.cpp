@@ -1,4 +1,5 @@
 #include "core/store/TovraPreRegistrationData.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraStoreHost.h"
 
@@ -34,7 +35,7 @@ void TovraPreRegistrationData::reinitialize()
 QByteArray TovraPreRegistrationData::getUserSigningKey()
 {
     if (!m_record) {
-        qDebug() << "getUserSigningKey: preRegData is NULL!";
+        qCDebug(lcStore) << "getUserSigningKey: preRegData is NULL!";
         return {};
     }
     TovraStoreHost *host = storeHost();

@@ -1,4 +1,5 @@
 #include "core/store/TovraScopedTransaction.h"
+#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
 
@@ -25,19 +26,19 @@ TovraScopedTransaction::TovraScopedTransaction(const char *what)
     , m_what(what)
 {
     if (!TovraDBAdapter::isOpen()) {
-        qDebug() << m_what << ": Failed, the database is not open.";
+        qCDebug(lcStore) << m_what << ": Failed, the database is not open.";
         return;
     }
     if (s_depth == 0) {
         QSqlDatabase db = TovraDBAdapter::database();
         m_began = db.transaction();
         if (!m_began)
-            qDebug() << m_what << ": Failed, transaction not started," << db.lastError().text();
+            qCDebug(lcStore) << m_what << ": Failed, transaction not started," << db.lastError().text();
     } else {
         m_savepoint = QStringLiteral("tovra_nested_%1").arg(s_depth);
         m_began = execOn(QStringLiteral("SAVEPOINT ") + m_savepoint);
         if (!m_began)
-            qDebug() << m_what << ": Failed, savepoint not started.";
+            qCDebug(lcStore) << m_what << ": Failed, savepoint not started.";
     }
     if (m_began)
         ++s_depth;
@@ -58,11 +59,11 @@ bool TovraScopedTransaction::commit()
         QSqlDatabase db = TovraDBAdapter::database();
         ok = db.commit();
         if (!ok)
-            qDebug() << m_what << ": Failed, transaction commit failure," << db.lastError().text();
+            qCDebug(lcStore) << m_what << ": Failed, transaction commit failure," << db.lastError().text();
     } else {
         ok = execOn(QStringLiteral("RELEASE ") + m_savepoint);
         if (!ok)
-            qDebug() << m_what << ": Failed, savepoint release failure.";
+            qCDebug(lcStore) << m_what << ": Failed, savepoint release failure.";
     }
     if (!ok) {
         rollback();

@@ -119,6 +119,8 @@ public:
     TOVRA_TEST_ANSWER(void, resetSessionForTestMode, (), ())
     TOVRA_TEST_ANSWER(void, releaseDownloadMessages, (int eventType, QObject *object), (eventType, object))
     TOVRA_TEST_ANSWER(TovraSettingsSources *, settingsSources, (), ())
+    TOVRA_TEST_ANSWER(qint64, monotonicMs, (), ())
+    TOVRA_TEST_ANSWER(qint64, systemTimeSecs, (), ())
 };
 
 #undef TOVRA_TEST_ANSWER

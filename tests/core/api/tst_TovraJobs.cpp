@@ -285,11 +285,10 @@ void tst_TovraJobs::init()
 void tst_TovraJobs::cleanup()
 {
     m_road.close();
-    TovraDownloadJobContext::setEnvironmentForTesting(nullptr);
     TovraDownloadJobContext::clearPendingJobs();
     TovraTestHosts::shared().api = TovraTestApiHost();
     TovraCore::TovraConvo::convoBackupNeeded = false;
-    TovraProfileJobContext::setClockForTesting(nullptr);
+    TovraTestHosts::shared().runtime.on_systemTimeSecs = nullptr;
     m_service.reset();
     m_env->reset();
     m_env.reset();
@@ -403,7 +402,7 @@ static qint64 fixedNow()
 
 void tst_TovraJobs::profileFetchIsDueAfter1800Seconds()
 {
-    TovraProfileJobContext::setClockForTesting(&fixedNow);
+    TovraTestHosts::shared().runtime.on_systemTimeSecs = &fixedNow;
     TovraCore::TovraUser user(-1); // in memory only
     user.userIDHash = QStringLiteral("u1");
     QVERIFY(TovraProfileJobContext::profileFetchDue(&user)); // never asked
@@ -740,13 +739,13 @@ void tst_TovraJobs::blockedSenderIsDroppedInOneToOne()
     QFETCH(bool, dropped);
     QVERIFY(m_road.open());
     m_env->setBlockedUserSupported(supported);
-    TovraDownloadJobContext::setEnvironmentForTesting(m_env.get());
     const Sent sent = m_road.send(QStringLiteral("hello"), group ? QStringLiteral("G0123456789abcdef") : QString());
     TovraInbox *inbox = m_road.stub(sent.msgId, 1);
     QVERIFY(inbox->getSenderUser());
     inbox->getSenderUser()->isBlocked = blocked;
 
     TovraDownloadJobContext job(13, { inbox });
+    job.setEnvironment(m_env.get());
     job.messageDownloaded(inbox);
     const DecodeResult result = job.decodeDownloaded(inbox, sent.download);
     QVERIFY2(result.isSuccess(), qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));

@@ -162,8 +162,9 @@ void tst_TovraContactMan::completionSlotsDeleteTheContext()
     QSignalSpy done(&man, &TovraContactMan::signalContactBackupComplete);
     QPointer<QObject> context = new QObject;
     context->moveToThread(man.thread());
-    QMetaObject::invokeMethod(&man, "slotContactBackupComplete", Qt::QueuedConnection,
-                              Q_ARG(QObject *, context.data()));
+    QObject *handed = context.data();
+    QMetaObject::invokeMethod(&man, [&man, handed] { man.slotContactBackupComplete(handed); },
+                              Qt::QueuedConnection);
     QVERIFY(done.wait());
     QTRY_VERIFY(context.isNull());
 

@@ -81,9 +81,7 @@ private:
 void tst_TovraKeyPair::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraTimeSource source;
-    source.systemTimeSecs = &fixedSystemTime;
-    setTimeSource(source);
+    TovraTestHosts::shared().runtime.on_systemTimeSecs = &fixedSystemTime;
     TovraTestModelHost &hooks = TovraTestHosts::shared().model;
     hooks.on_account = [this] { return m_account.get(); };
     hooks.on_postRotateKeys = [this](int number, bool fallback) {
@@ -97,7 +95,7 @@ void tst_TovraKeyPair::cleanupTestCase()
 {
     TovraTestHosts::shared().model.on_postRotateKeys = nullptr;
     TovraTestHosts::shared().model.on_account = nullptr;
-    setTimeSource(systemTimeSource());
+    TovraTestHosts::shared().runtime.on_systemTimeSecs = nullptr;
     m_fixture.tearDown();
 }
 

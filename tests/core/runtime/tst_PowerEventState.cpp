@@ -106,11 +106,11 @@ void tst_PowerEventState::logindSignalDrivesFilter()
     QSignalSpy spy(&filter, &WindowsPowerEventFilter::signalWindowsPowerEvent);
 
     // PrepareForSleep(true) comes before sleeping, PrepareForSleep(false) after waking.
-    QVERIFY(QMetaObject::invokeMethod(source, "onPrepareForSleep", Q_ARG(bool, true)));
+    source->onPrepareForSleep(true);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
     QVERIFY(systemSleeping);
-    QVERIFY(QMetaObject::invokeMethod(source, "onPrepareForSleep", Q_ARG(bool, false)));
+    source->onPrepareForSleep(false);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toBool(), false);
     QVERIFY(resumedFromSleep);

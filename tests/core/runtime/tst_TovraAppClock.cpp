@@ -1,6 +1,7 @@
 #include "core/runtime/TovraAppClock.h"
 #include "core/runtime/TovraDispatch.h"
 #include "core/runtime/TovraTime.h"
+#include "support/TovraTestHosts.h"
 
 #include <QtTest>
 
@@ -30,7 +31,7 @@ private slots:
     void dispatchReachesGuiThreadReceivers();
 
 private:
-    void invoke(TovraAppClockWorker *worker, const char *slot);
+    void invoke(TovraAppClockWorker *worker, void (TovraAppClockWorker::*slot)());
     // Returns once the clock thread has handled everything queued to the worker before.
     void settle(TovraAppClockWorker *worker);
 };
@@ -39,13 +40,15 @@ void tst_TovraAppClock::init()
 {
     s_monotonicMs = 1000000;
     s_systemSecs = 1700000000;
-    setTimeSource({ &fakeMonotonic, &fakeSystem });
+    TovraTestHosts::shared().runtime.on_monotonicMs = &fakeMonotonic;
+    TovraTestHosts::shared().runtime.on_systemTimeSecs = &fakeSystem;
     setSessionClosing(false);
 }
 
 void tst_TovraAppClock::cleanup()
 {
-    setTimeSource({});
+    TovraTestHosts::shared().runtime.on_monotonicMs = nullptr;
+    TovraTestHosts::shared().runtime.on_systemTimeSecs = nullptr;
     setSessionClosing(false);
 }
 
@@ -101,13 +104,14 @@ void tst_TovraAppClock::timeFunctionsPast2038()
     QCOMPARE(currentUnixTime(), 4102444800LL);
     QCOMPARE(bootTime(), 4102444800LL - 86400);
 
-    setTimeSource({}); // the system's sources
+    TovraTestHosts::shared().runtime.on_monotonicMs = nullptr; // the system's sources
+    TovraTestHosts::shared().runtime.on_systemTimeSecs = nullptr;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QVERIFY(qAbs(currentUnixTime() - now) <= 1);
     QVERIFY(bootTime() <= currentUnixTime());
 }
 
-void tst_TovraAppClock::invoke(TovraAppClockWorker *worker, const char *slot)
+void tst_TovraAppClock::invoke(TovraAppClockWorker *worker, void (TovraAppClockWorker::*slot)())
 {
     QVERIFY(QMetaObject::invokeMethod(worker, slot, Qt::QueuedConnection));
 }
@@ -129,7 +133,7 @@ void tst_TovraAppClock::clockRunsWithoutDatabaseService()
     QVERIFY(worker->thread() != QThread::currentThread());
 
     s_monotonicMs += 1000;
-    invoke(worker, "tick");
+    invoke(worker, &TovraAppClockWorker::tick);
     QTRY_COMPARE(worker->currentTime(), 5001LL);
 }
 
@@ -145,14 +149,14 @@ void tst_TovraAppClock::setCurrentTimeRestartsMeasurement()
             [&cleanerTimes](qint64 t) { cleanerTimes << t; }, Qt::QueuedConnection);
 
     s_monotonicMs += 800; // measured before the new time is set; must not count afterwards
-    QVERIFY(QMetaObject::invokeMethod(worker, "setcurrenttime", Qt::QueuedConnection,
-                                      Q_ARG(qint64, 3000000000LL))); // past 2038
+    QVERIFY(QMetaObject::invokeMethod(worker, [worker] { worker->setcurrenttime(3000000000LL); },
+                                      Qt::QueuedConnection)); // past 2038
     settle(worker);
     s_monotonicMs += 300;
-    invoke(worker, "tick");
+    invoke(worker, &TovraAppClockWorker::tick);
     settle(worker);
     s_monotonicMs += 700;
-    invoke(worker, "tick");
+    invoke(worker, &TovraAppClockWorker::tick);
     QTRY_COMPARE(cleanerTimes.size(), 2);
     QCOMPARE(cleanerTimes, (QList<qint64> { 3000000000LL, 3000000001LL }));
 }
@@ -170,12 +174,12 @@ void tst_TovraAppClock::ticksDuringSignOutEmitNothing()
 
     setSessionClosing(true);
     s_monotonicMs += 1000;
-    invoke(worker, "tick");
+    invoke(worker, &TovraAppClockWorker::tick);
     QTRY_COMPARE(worker->currentTime(), 11LL); // time advances during sign-out
 
     setSessionClosing(false);
     s_monotonicMs += 1000;
-    invoke(worker, "tick");
+    invoke(worker, &TovraAppClockWorker::tick);
     QTRY_COMPARE(cleanerTimes.size(), 1);
     QCOMPARE(cleanerTimes.first(), 12LL); // only the tick after sign-out asked for expiry
 }
@@ -193,7 +197,7 @@ void tst_TovraAppClock::subSecondCounter()
     QCOMPARE(worker->subSecondCounter(), 40);
 
     s_monotonicMs += 1000;
-    invoke(worker, "tick");
+    invoke(worker, &TovraAppClockWorker::tick);
     QTRY_COMPARE(worker->subSecondCounter(), 0);
 }
 

@@ -2,6 +2,7 @@
 // gallery says every state is set and no image is still loading; `--theme dark` switches the
 // branding catalogue to its dark set after the gallery is up.
 #include "qml/support/QmlTestEnvironment.h"
+#include "ui/Branding.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -65,9 +66,11 @@ int main(int argc, char *argv[])
 
     // Switched with the widgets already bound, so the shot shows the recolouring itself.
     if (theme == QLatin1String("dark")) {
-        QObject *branding = engine.rootContext()->contextProperty(QStringLiteral("branding")).value<QObject *>();
-        if (!branding || !QMetaObject::invokeMethod(branding, "loadDefaultDarkTheme"))
+        auto *branding = qobject_cast<Branding *>(
+                engine.rootContext()->contextProperty(QStringLiteral("branding")).value<QObject *>());
+        if (!branding)
             return 1;
+        branding->loadDefaultDarkTheme();
     }
 
     if (!shotFile.isEmpty()) {

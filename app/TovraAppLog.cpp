@@ -1,0 +1,3 @@
+#include "app/TovraAppLog.h"
+
+Q_LOGGING_CATEGORY(lcApp, "tovra.app")

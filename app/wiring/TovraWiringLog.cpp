@@ -1,0 +1,3 @@
+#include "app/wiring/TovraWiringLog.h"
+
+Q_LOGGING_CATEGORY(lcWiring, "tovra.wiring")

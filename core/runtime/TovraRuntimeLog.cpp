@@ -1,0 +1,3 @@
+#include "core/runtime/TovraRuntimeLog.h"
+
+Q_LOGGING_CATEGORY(lcRuntime, "tovra.runtime")

@@ -1,0 +1,3 @@
+#include "core/store/TovraStoreLog.h"
+
+Q_LOGGING_CATEGORY(lcStore, "tovra.store")

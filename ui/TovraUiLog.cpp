@@ -1,0 +1,3 @@
+#include "ui/TovraUiLog.h"
+
+Q_LOGGING_CATEGORY(lcUi, "tovra.ui")
