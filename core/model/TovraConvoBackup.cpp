@@ -5,6 +5,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraGlobalLists.h"
 #include "platform/tovracore/TovraCore.h"
 
@@ -16,12 +17,6 @@ using TovraCore::TovraConvo;
 using TovraCore::TovraUser;
 
 namespace {
-
-void release(CFTypeRef value)
-{
-    if (value)
-        CFRelease(value);
-}
 
 // Problems reach the diagnostics only, as decode results with status -1.
 void reportProblem(int errorType, const QString &vGroupID)
@@ -115,7 +110,7 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
 
     const QList<TovraUser *> masters = convo->masters();
     if (!masters.isEmpty()) {
-        CFMutableArrayRef moderators = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+        auto moderators = cfOwn(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
         bool corrupt = false;
         for (TovraUser *master : masters) {
             const QString id = master ? master->userId() : QString();
@@ -123,16 +118,13 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
                 corrupt = true;
                 break;
             }
-            CFStringRef value = qStringToCFString(id);
-            CFArrayAppendValue(moderators, value);
-            release(value);
+            CFArrayAppendValue(moderators.get(), cfOwn(qStringToCFString(id)).get());
         }
         if (corrupt) {
             qDebug() << "CONVO BACKUP: invalid moderators in convo, backing up without them." << convo->vGroupID;
             reportProblem(TovraConvoBackup::UploadCorruptModerator, convo->vGroupID);
-            release(moderators);
         } else {
-            record->moderators = moderators;
+            record->moderators = moderators.release();
         }
     }
     return record;
@@ -308,7 +300,7 @@ TovraConvoBackupReceipt *buildConvoUpload(qint64 backupTime, int *status)
         *st = 0;
         return nullptr;
     }
-    CFNumberRef time = cfNumberFromLongLong(backupTime);
+    const auto time = cfOwn(cfNumberFromLongLong(backupTime));
     const Self self;
     const QList<TovraConvo *> convos = listedConvos();
     for (TovraConvo *convo : convos) {
@@ -318,8 +310,8 @@ TovraConvoBackupReceipt *buildConvoUpload(qint64 backupTime, int *status)
             CFArrayAppendValue(records, record);
     }
     *st = 0;
-    TovraConvoBackupReceipt *receipt = activeSessionGetConvoUploadString(activeSessionContext(), records, time, st);
-    release(time);
+    TovraConvoBackupReceipt *receipt
+        = activeSessionGetConvoUploadString(activeSessionContext(), records, time.get(), st);
     freeConvoBackupRecords(records);
     if (receipt && tovraIsError(*st)) {
         freeTovraConvoBackupReceipt(receipt);
@@ -331,9 +323,8 @@ TovraConvoBackupReceipt *buildConvoUpload(qint64 backupTime, int *status)
 void processConvoUploadReply(const QByteArray &reply, int *status)
 {
     int local = 0;
-    CFDataRef data = qByteArrayToCFData(reply);
-    activeSessionProcessConvoUploadResponse(data, nullptr, status ? status : &local);
-    release(data);
+    activeSessionProcessConvoUploadResponse(
+        cfOwn(qByteArrayToCFData(reply)).get(), nullptr, status ? status : &local);
 }
 
 QString convoDownloadString(int *status)
@@ -349,10 +340,8 @@ int applyConvoDownload(const QByteArray &reply, int *status, bool *problems)
     bool localProblems = false;
     int *st = status ? status : &localStatus;
     bool *pr = problems ? problems : &localProblems;
-    CFDataRef data = qByteArrayToCFData(reply);
-    TovraConvoBackupDownload *download =
-        activeSessionProcessConvoDownloadResponse(activeSessionContext(), data, nullptr, st);
-    release(data);
+    TovraConvoBackupDownload *download = activeSessionProcessConvoDownloadResponse(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), nullptr, st);
     if (!download) {
         if (*st != 1)
             *pr = true;

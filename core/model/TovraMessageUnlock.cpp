@@ -9,6 +9,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "platform/tovracore/TovraCore.h"
 #include "proto/MessageBody.pb.h"
@@ -272,16 +273,14 @@ DecodeResult TovraInbox::resolveGroup()
 TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
 {
     int st = 0;
-    CFStringRef id = qStringToCFString(getMsgID());
-    CFNumberRef time = cfNumberFromLong(long(timestamp));
-    CFStringRef typeText = qStringToCFString(QString::number(type));
+    const auto id = cfOwn(qStringToCFString(getMsgID()));
+    const auto time = cfOwn(cfNumberFromLong(long(timestamp)));
+    const auto typeText = cfOwn(qStringToCFString(QString::number(type)));
     int contextStatus = 0;
     TovraContext *actx = activeSessionContext() ? activeSessionGetActiveContext(activeSessionContext(), &contextStatus)
                                                 : nullptr;
-    TovraOutboxRecord *record = activeSessionDecodeConvertOutbox(actx, id, time, typeText, &st);
-    for (CFTypeRef value : { CFTypeRef(id), CFTypeRef(time), CFTypeRef(typeText) })
-        if (value)
-            CFRelease(value);
+    TovraOutboxRecord *record
+        = activeSessionDecodeConvertOutbox(actx, id.get(), time.get(), typeText.get(), &st);
     if (status)
         *status = st;
     if (!record || st != 1) {
@@ -316,11 +315,7 @@ TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
 
 int TovraInbox::checkDownloadError(const QByteArray &downloaded)
 {
-    CFDataRef data = qByteArrayToCFData(downloaded);
-    const int code = tovraMsgDownloadErrorCheck(data);
-    if (data)
-        CFRelease(data);
-    return code;
+    return tovraMsgDownloadErrorCheck(cfOwn(qByteArrayToCFData(downloaded)).get());
 }
 
 TovraUser *TovraInbox::findOrCreateUser(const QString &userName)

@@ -6,6 +6,7 @@
 #include "core/model/TovraModelHost.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
 #include "platform/tovracore/TovraCore.h"
@@ -94,10 +95,8 @@ qint32 TovraStateSyncMan::parseOpenAckReply(const QByteArray &reply, qint32 *api
 {
     int api = -1;
     int st = 0;
-    CFDataRef data = qByteArrayToCFData(reply);
-    CFNumberRef result = tovraOpenMsgAckResult(activeSessionContext(), data, &api, &st);
-    if (data)
-        CFRelease(data);
+    CFNumberRef result = tovraOpenMsgAckResult(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), &api, &st);
     if (apiCode)
         *apiCode = api;
     if (status)
