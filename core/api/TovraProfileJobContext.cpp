@@ -1,6 +1,7 @@
 #include "core/api/TovraProfileJobContext.h"
 
 #include "core/model/TovraUser.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDateTime>
 
@@ -41,7 +42,8 @@ bool TovraProfileJobContext::skipProfileFetch(TovraCore::TovraUser *user)
     if (!user || user->deleted || user->isHidden || user->isBlocked)
         return true;
     int status = 0;
-    if (TovraCore::TovraUser::signingKeyFromCore(user, &status).isEmpty() || status != 1)
+    if (TovraCore::TovraUser::signingKeyFromCore(user, &status).isEmpty()
+        || status != TOVRA_STATUS_OK)
         return true;
     return !profileFetchDue(user);
 }

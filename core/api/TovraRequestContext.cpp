@@ -129,7 +129,7 @@ bool TovraRequestContext::makeSessionBody(const QString &url, const QString &sec
     }
     const QString appId = sessionAppId();
     if (appId.isEmpty()) {
-        status = -6;
+        status = TOVRA_STATUS_NO_SESSION;
         return false;
     }
     auto *body = new TovraHttpRequest;

@@ -168,10 +168,10 @@ TovraSession::TovraSession(TovraAccount *account, const QString &password, const
         password.isEmpty() ? loadStorageKeyCache() : TovraDBAdapter::readRawKeyBlob();
     m_account = account;
     int status = openCoreSession(password, keyMaterial, userSid, buildNumber);
-    if (status == -7 && !password.isEmpty())
+    if (status == TOVRA_STATUS_WRONG_PASSWORD && !password.isEmpty())
         status = openCoreSession(password, TovraDBAdapter::readKeyBlob(1), userSid, buildNumber);
     setRegistrationContext(&status);
-    if (status != 1) {
+    if (status != TOVRA_STATUS_OK) {
         m_account = nullptr;
         qDebug().noquote() << QStringLiteral("login failed with status %1").arg(status);
         return;
@@ -221,9 +221,9 @@ int TovraSession::openCoreSession(const QString &password, const QByteArray &key
         status = initSavedCtxDisk(&saved, userName.get(), appID.get(), refresh.get(),
             ePrivate.get(), signing.get(), lastApid.get(), verify.get(), nullptr);
     }
-    if (status != 1 || !saved) {
+    if (status != TOVRA_STATUS_OK || !saved) {
         freeSavedCtx(saved);
-        return status == 1 ? -1 : status;
+        return status == TOVRA_STATUS_OK ? TOVRA_STATUS_UNKNOWN : status;
     }
     TovraSessionCtx *handle = nullptr;
     status = 0;

@@ -128,7 +128,7 @@ QByteArray TovraContactMan::backupUploadData()
     int status = 0;
     CFArrayRef storages = TovraUser::exportUserStorageArray(users, false, true);
     if (!storages) {
-        status = -2;
+        status = TOVRA_STATUS_VALIDATION;
         setRegistrationContext(&status);
         return {};
     }

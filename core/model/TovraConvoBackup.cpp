@@ -343,7 +343,7 @@ int applyConvoDownload(const QByteArray &reply, int *status, bool *problems)
     TovraConvoBackupDownload *download = activeSessionProcessConvoDownloadResponse(
         activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), nullptr, st);
     if (!download) {
-        if (*st != 1)
+        if (*st != TOVRA_STATUS_OK)
             *pr = true;
         return 0;
     }

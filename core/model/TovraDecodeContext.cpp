@@ -95,7 +95,7 @@ int TovraDecodeContext::open(TovraInbox *message, const QByteArray &payload)
         status = activeSessionOpenDecodeCtx(
             activeContext(), meta, userStorage, appStorage, payloadData.get(), key.get());
         key.reset();
-        if (status != 1 && !key2.isEmpty()) {
+        if (status != TOVRA_STATUS_OK && !key2.isEmpty()) {
             key.reset(qByteArrayToCFData(key2));
             status = activeSessionOpenDecodeCtx(
                 activeContext(), meta, userStorage, appStorage, payloadData.get(), key.get());

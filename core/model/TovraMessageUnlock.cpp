@@ -55,7 +55,7 @@ QList<TovraUser *> activeMembersOfBody(const MessageBody *body)
         if (!user) {
             int status = 0;
             user = TovraUser::createUserWithUsername(userId, &status);
-            if (status != 1)
+            if (status != TOVRA_STATUS_OK)
                 user = nullptr;
         }
         if (user && user != self && !users.contains(user))
@@ -119,21 +119,21 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
     } else {
         int status = 0;
         const qint64 keyId = TovraDecodeContext::getKeyID(getMsgID(), &status);
-        if (status != 1)
+        if (status != TOVRA_STATUS_OK)
             return fail(failure(status, DecodeKeyIdFailed));
         if (keyId == 0 || keyId == -2) {
             qDebug() << "UNLOCK FAIL: Invalid key id found: " << keyId;
-            return fail(failure(-19, DecodeKeyInvalid));
+            return fail(failure(TOVRA_STATUS_DECRYPT, DecodeKeyInvalid));
         }
         if (keyId < 0) {
             qDebug() << "UNLOCK FAIL: No Key.";
-            return fail(failure(-16, DecodeKeyNotFound));
+            return fail(failure(TOVRA_STATUS_KEY_MISSING, DecodeKeyNotFound));
         }
         QList<TovraKeyPair *> keys = TovraKeyPair::keysWithIdentifier(qint32(keyId));
         if (keys.isEmpty()) {
             qDebug() << "UNLOCK FAIL: Key not found";
             TovraKeyPair::dumpKeyTable();
-            return fail(failure(-16, DecodeKeyNotFound));
+            return fail(failure(TOVRA_STATUS_KEY_MISSING, DecodeKeyNotFound));
         }
         keyPair.reset(keys.takeFirst());
         qDeleteAll(keys);
@@ -164,10 +164,10 @@ DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
     const TovraContextDecode *decoded =
         TovraDecodeContext::unlockCtx(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
     if (!decoded)
-        return failure(-23, DecodeUnlockRefused);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeUnlockRefused);
     bodyKey = cfDataToQByteArray(decoded->messageKey, false);
     if (!decoded->payload.body)
-        return failure(-23, DecodeNoPayload);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoPayload);
 
     type = decoded->payload.type;
     msgClass = messageClassForType(type);
@@ -181,7 +181,7 @@ DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
     parseBody(true);
 
     if (vGroupID.isEmpty())
-        return failure(-26, DecodeNoVGroupId);
+        return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeNoVGroupId);
     const DecodeResult resolved = isOneToOneId(vGroupID) ? resolveOneToOne() : resolveGroup();
     if (!resolved.isSuccess() || synced)
         return resolved;
@@ -208,9 +208,9 @@ DecodeResult TovraInbox::resolveOneToOne()
         qCritical() << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID << vGroupID;
     }
     if (name.isEmpty())
-        return failure(-23, DecodeEmptyUserName);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeEmptyUserName);
     if (isSelfName(name))
-        return failure(-23, DecodeInvalidUsers);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
 
     TovraUser *user = synced ? nullptr : getSenderUser();
     if (!user)
@@ -218,7 +218,7 @@ DecodeResult TovraInbox::resolveOneToOne()
     if (!user) {
         qDebug() << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass << synced << vGroupID
                  << senderUserID << name;
-        return failure(-23, DecodeNoUsers);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoUsers);
     }
     if (!synced) {
         // The other party of a message from someone else is the sender the server reported, its
@@ -226,15 +226,15 @@ DecodeResult TovraInbox::resolveOneToOne()
         // message that claims otherwise is refused, not taken for a new contact.
         auto *named = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
         if (user->userIdHash() != senderUserID || (named && named != user))
-            return failure(-23, DecodeInvalidUsers);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
         if (TovraConvo::computeVGroupID({ user }, TovraConvo::OneToOne) != vGroupID)
-            return failure(-26, DecodeNoVGroupId);
+            return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeNoVGroupId);
     }
 
     if (!groupUsers.contains(user))
         groupUsers.append(user);
     if (groupUsers.size() >= 2)
-        return failure(-26, DecodeTooManyUsers);
+        return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeTooManyUsers);
     if (newSender) {
         if (user->setHidden(false))
             user->save();
@@ -249,14 +249,14 @@ DecodeResult TovraInbox::resolveGroup()
     if (!synced) {
         sender = getSenderUser();
         if (!sender)
-            return failure(-23, DecodeNoUsers);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoUsers);
         if (sender->getUserName().isEmpty() && body)
             sender->setUserName(QString::fromStdString(body->senderusername()), false);
         const QString name = sender->getUserName();
         if (name.isEmpty())
-            return failure(-23, DecodeEmptyUserName);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeEmptyUserName);
         if (isSelfName(name))
-            return failure(-23, DecodeInvalidUsers);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
         if (newSender)
             requestProfile(sender);
     }
@@ -283,7 +283,7 @@ TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
         = activeSessionDecodeConvertOutbox(actx, id.get(), time.get(), typeText.get(), &st);
     if (status)
         *status = st;
-    if (!record || st != 1) {
+    if (!record || st != TOVRA_STATUS_OK) {
         if (record)
             freeTovraOutbox(record);
         return nullptr;
@@ -324,7 +324,7 @@ TovraUser *TovraInbox::findOrCreateUser(const QString &userName)
         return found;
     int status = 0;
     TovraUser *created = TovraUser::createUserWithUsername(userName, &status);
-    return status == 1 ? created : nullptr;
+    return status == TOVRA_STATUS_OK ? created : nullptr;
 }
 
 void TovraInbox::dumpDecodeError(TovraMessage *message, const DecodeResult &result)

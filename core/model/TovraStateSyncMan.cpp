@@ -88,7 +88,7 @@ QString TovraStateSyncMan::openAckText(TovraMessage *message)
         return {};
     int status = 0;
     const QString text = TovraDecodeContext::ackMsgOpenString(message->getMsgID(), message->destructTime, &status);
-    return status == 1 ? text : QString();
+    return status == TOVRA_STATUS_OK ? text : QString();
 }
 
 qint32 TovraStateSyncMan::parseOpenAckReply(const QByteArray &reply, qint32 *apiCode, qint32 *status)
@@ -110,7 +110,7 @@ bool TovraStateSyncMan::applyOpenAckReply(const QString &vGroupID, const QString
     qint32 apiCode = -1;
     qint32 status = 0;
     const qint32 cleanup = parseOpenAckReply(reply, &apiCode, &status);
-    if (cleanup <= 0 || status != 1 || apiCode != 0) {
+    if (cleanup <= 0 || status != TOVRA_STATUS_OK || apiCode != 0) {
         if (errorText)
             *errorText = QStringLiteral("Could not process response data.");
         return false;

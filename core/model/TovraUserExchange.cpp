@@ -333,8 +333,8 @@ int TovraUserExchange::decodeUserName(TovraUser &user)
         user.nameDecoded = true;
     } else {
         qDebug() << "error decoding userID: " << status;
-        if (status == 1)
-            status = -1;
+        if (status == TOVRA_STATUS_OK)
+            status = TOVRA_STATUS_UNKNOWN;
     }
     if (decoded)
         TovraUserInternalFree(decoded);
@@ -369,7 +369,7 @@ void TovraUserExchange::updateUserName(TovraUser &user, const QString &name)
         return;
     int status = 0;
     const QByteArray cipher = TovraAppContext::activeSessionEncryptString(name, &status);
-    if (status != 1 || cipher.isEmpty())
+    if (status != TOVRA_STATUS_OK || cipher.isEmpty())
         return;
     user.userName = name;
     user.userAliasHash = alias;
@@ -387,7 +387,7 @@ QByteArray TovraUserExchange::signingKeyFromCore(const TovraUser *user, int *sta
     *st = 0;
     TovraUserStorage *record = exportUserStorage(user, false);
     if (!record) {
-        *st = -2;
+        *st = TOVRA_STATUS_VALIDATION;
         return {};
     }
     const QByteArray key = cfDataToQByteArray(activeSessionGetUserSigningKey(activeSessionContext(), record, st), true);
@@ -402,7 +402,7 @@ QByteArray TovraUserExchange::signingKeyHashFromCore(const TovraUser *user, int 
     *st = 0;
     TovraUserStorage *record = exportUserStorage(user, false);
     if (!record) {
-        *st = -2;
+        *st = TOVRA_STATUS_VALIDATION;
         return {};
     }
     const QByteArray hash =
