@@ -3,6 +3,7 @@
 
 #include "core/api/TovraCertificatePins.h"
 #include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "platform/tovracore/TovraCore.h"
 
@@ -367,13 +368,10 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
 
 QJsonDocument EnvironmentMgr::bootstrapDocument(const QByteArray &fileContents, const QString &passphrase)
 {
-    CFStringRef pass = qStringToCFString(passphrase);
-    CFDataRef contents = qByteArrayToCFData(fileContents);
-    QString text = cfStringToQString(tovraCryptoDecryptConfiguration(pass, contents), true);
-    if (pass)
-        CFRelease(pass);
-    if (contents)
-        CFRelease(contents);
+    const auto pass = cfOwn(qStringToCFString(passphrase));
+    const auto contents = cfOwn(qByteArrayToCFData(fileContents));
+    QString text
+        = cfStringToQString(tovraCryptoDecryptConfiguration(pass.get(), contents.get()), true);
     const QByteArray json = text.isEmpty() ? fileContents : text.toUtf8();
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);

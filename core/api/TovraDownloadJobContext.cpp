@@ -8,6 +8,7 @@
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -286,7 +287,7 @@ DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, co
         ok = false;
     } else {
         result = inbox->unlockAndResolve(reply);
-        if (result.status != 1 || result.errorType != 0) {
+        if (result.status != TOVRA_STATUS_OK || result.errorType != 0) {
             drop = true;
             ok = false;
         } else {

@@ -2,6 +2,7 @@
 
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraTime.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 TovraProfileJobContext::TovraProfileJobContext(const QList<TovraCore::TovraUser *> &users,
                                                bool needsBackup)
@@ -28,7 +29,8 @@ bool TovraProfileJobContext::skipProfileFetch(TovraCore::TovraUser *user)
     if (!user || user->deleted || user->isHidden || user->isBlocked)
         return true;
     int status = 0;
-    if (TovraCore::TovraUser::signingKeyFromCore(user, &status).isEmpty() || status != 1)
+    if (TovraCore::TovraUser::signingKeyFromCore(user, &status).isEmpty()
+        || status != TOVRA_STATUS_OK)
         return true;
     return !profileFetchDue(user);
 }

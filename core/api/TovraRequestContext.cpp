@@ -7,6 +7,7 @@
 #include "core/api/TovraStatusStrings.h"
 #include "core/api/TovraTaskService.h"
 #include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "platform/tovracore/TovraCore.h"
 
@@ -129,7 +130,7 @@ bool TovraRequestContext::makeSessionBody(const QString &url, const QString &sec
     }
     const QString appId = sessionAppId();
     if (appId.isEmpty()) {
-        status = -6;
+        status = TOVRA_STATUS_NO_SESSION;
         return false;
     }
     auto *body = new TovraHttpRequest;
@@ -179,10 +180,8 @@ bool TovraRequestContext::buildSecureJson(bool sessionMode)
 
 bool TovraRequestContext::sealRegistrationEnvelope(const QString &json)
 {
-    CFStringRef text = qStringToCFString(json);
-    TovraRegistrationJson *record = tovraEncryptServerRegistration(text);
-    if (text)
-        CFRelease(text);
+    TovraRegistrationJson *record
+        = tovraEncryptServerRegistration(cfOwn(qStringToCFString(json)).get());
     if (!record)
         return false;
     secureJson = cfStringToQString(record->jsonSecure, false);
@@ -195,13 +194,10 @@ bool TovraRequestContext::sealRegistrationEnvelope(const QString &json)
 
 bool TovraRequestContext::processServerRegistrationResult()
 {
-    CFDataRef reply = qByteArrayToCFData(replyBody);
-    CFStringRef key = qStringToCFString(registrationReplyKey);
-    const QString text = cfStringToQString(tovraDecryptServerRegistration(reply, key), true);
-    if (reply)
-        CFRelease(reply);
-    if (key)
-        CFRelease(key);
+    const auto reply = cfOwn(qByteArrayToCFData(replyBody));
+    const auto key = cfOwn(qStringToCFString(registrationReplyKey));
+    const QString text
+        = cfStringToQString(tovraDecryptServerRegistration(reply.get(), key.get()), true);
     QString reason;
     if (text.isEmpty()) {
         reason = QStringLiteral("decrypted JSON response is not valid.");

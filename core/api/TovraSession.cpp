@@ -12,6 +12,7 @@
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppClock.h"
 #include "core/runtime/TovraAppContext.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/store/TovraDBAdapter.h"
@@ -168,10 +169,10 @@ TovraSession::TovraSession(TovraAccount *account, const QString &password, const
         password.isEmpty() ? loadStorageKeyCache() : TovraDBAdapter::readRawKeyBlob();
     m_account = account;
     int status = openCoreSession(password, keyMaterial, userSid, buildNumber);
-    if (status == -7 && !password.isEmpty())
+    if (status == TOVRA_STATUS_WRONG_PASSWORD && !password.isEmpty())
         status = openCoreSession(password, TovraDBAdapter::readKeyBlob(1), userSid, buildNumber);
     setRegistrationContext(&status);
-    if (status != 1) {
+    if (status != TOVRA_STATUS_OK) {
         m_account = nullptr;
         qCDebug(lcApi).noquote() << QStringLiteral("login failed with status %1").arg(status);
         return;
@@ -208,44 +209,40 @@ int TovraSession::openCoreSession(const QString &password, const QByteArray &key
         a->dirty = true;
         a->save();
     }
-    CFDataRef userName = qByteArrayToCFData(a->userName), appID = qByteArrayToCFData(a->appID),
-              refresh = qByteArrayToCFData(a->refreshKey),
-              ePrivate = qByteArrayToCFData(a->ePrivateKey),
-              signing = qByteArrayToCFData(a->userSigningKey),
-              verify = qByteArrayToCFData(a->verifyInfo);
-    CFNumberRef lastApid = cfNumberFromLongLong(a->lastAPID);
     TovraSavedCtx *saved = nullptr;
-    int status = initSavedCtxDisk(&saved, userName, appID, refresh, ePrivate, signing, lastApid,
-                                  verify, nullptr);
-    for (CFTypeRef v : { CFTypeRef(userName), CFTypeRef(appID), CFTypeRef(refresh),
-                         CFTypeRef(ePrivate), CFTypeRef(signing), CFTypeRef(verify),
-                         CFTypeRef(lastApid) }) {
-        if (v)
-            CFRelease(v);
+    int status = 0;
+    {
+        const auto userName = cfOwn(qByteArrayToCFData(a->userName));
+        const auto appID = cfOwn(qByteArrayToCFData(a->appID));
+        const auto refresh = cfOwn(qByteArrayToCFData(a->refreshKey));
+        const auto ePrivate = cfOwn(qByteArrayToCFData(a->ePrivateKey));
+        const auto signing = cfOwn(qByteArrayToCFData(a->userSigningKey));
+        const auto verify = cfOwn(qByteArrayToCFData(a->verifyInfo));
+        const auto lastApid = cfOwn(cfNumberFromLongLong(a->lastAPID));
+        status = initSavedCtxDisk(&saved, userName.get(), appID.get(), refresh.get(),
+            ePrivate.get(), signing.get(), lastApid.get(), verify.get(), nullptr);
     }
-    if (status != 1 || !saved) {
+    if (status != TOVRA_STATUS_OK || !saved) {
         freeSavedCtx(saved);
-        return status == 1 ? -1 : status;
+        return status == TOVRA_STATUS_OK ? TOVRA_STATUS_UNKNOWN : status;
     }
-    CFNumberRef build = cfNumberFromLong(buildNumber);
-    CFStringRef sid = qStringToCFString(userSid);
-    CFDataRef settings = qByteArrayToCFData(readDataFile(kDeviceSettingsFile));
-    CFDataRef keys = qByteArrayToCFData(keyMaterial);
     TovraSessionCtx *handle = nullptr;
     status = 0;
-    if (!password.isEmpty()) {
-        CFStringRef pw = qStringToCFString(password);
-        handle = initSessionWithSavedCtxGenNewContext(saved, build, sid, settings, pw, nullptr, keys,
-                                                      &status);
-        CFRelease(pw);
-    } else {
-        handle = initSessionWithStorageKeys(saved, build, sid, settings, keys, &status);
+    {
+        const auto build = cfOwn(cfNumberFromLong(buildNumber));
+        const auto sid = cfOwn(qStringToCFString(userSid));
+        const auto settings = cfOwn(qByteArrayToCFData(readDataFile(kDeviceSettingsFile)));
+        const auto keys = cfOwn(qByteArrayToCFData(keyMaterial));
+        if (!password.isEmpty()) {
+            const auto pw = cfOwn(qStringToCFString(password));
+            handle = initSessionWithSavedCtxGenNewContext(saved, build.get(), sid.get(),
+                settings.get(), pw.get(), nullptr, keys.get(), &status);
+        } else {
+            handle = initSessionWithStorageKeys(
+                saved, build.get(), sid.get(), settings.get(), keys.get(), &status);
+        }
     }
     freeSavedCtx(saved);
-    for (CFTypeRef v : { CFTypeRef(build), CFTypeRef(sid), CFTypeRef(settings), CFTypeRef(keys) }) {
-        if (v)
-            CFRelease(v);
-    }
     if (handle && !tovraIsError(status))
         setActiveContext(handle);
     else if (handle)
@@ -311,11 +308,9 @@ bool TovraSession::closeSession(bool force)
 std::unique_ptr<TovraLoginResult> TovraSession::processLoginResponse(const QByteArray &reply)
 {
     auto result = std::make_unique<TovraLoginResult>();
-    CFDataRef data = qByteArrayToCFData(reply);
     int apiCode = 0;
-    TovraLoginReceipt *receipt = tovraLoginProcessResult(activeSessionContext(), data, &apiCode);
-    if (data)
-        CFRelease(data);
+    TovraLoginReceipt *receipt = tovraLoginProcessResult(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), &apiCode);
     if (receipt)
         copyReceipt(*receipt, result.get());
     freeTovraLoginReceipt(receipt);
@@ -358,15 +353,13 @@ QString TovraSession::loginRequestString(const QString &userId, bool flagA, quin
                                          const QString &text1, const QString &text2,
                                          const QString &text3)
 {
-    CFStringRef user = qStringToCFString(userId), t1 = qStringToCFString(text1),
-                t2 = qStringToCFString(text2), t3 = qStringToCFString(text3);
+    const auto user = cfOwn(qStringToCFString(userId));
+    const auto t1 = cfOwn(qStringToCFString(text1));
+    const auto t2 = cfOwn(qStringToCFString(text2));
+    const auto t3 = cfOwn(qStringToCFString(text3));
     int status = 0;
-    CFStringRef text = activeSessionLoginString(activeSessionContext(), &status, user, flagA, flagB,
-                                                t1, t2, t3);
-    for (CFTypeRef v : { CFTypeRef(user), CFTypeRef(t1), CFTypeRef(t2), CFTypeRef(t3) }) {
-        if (v)
-            CFRelease(v);
-    }
+    CFStringRef text = activeSessionLoginString(
+        activeSessionContext(), &status, user.get(), flagA, flagB, t1.get(), t2.get(), t3.get());
     setRegistrationContext(&status);
     const QString result = cfStringToQString(text, true);
     return tovraIsError(status) ? QString() : result;
@@ -374,14 +367,9 @@ QString TovraSession::loginRequestString(const QString &userId, bool flagA, quin
 
 int TovraSession::unlockWithPassword(const QString &password)
 {
-    CFStringRef pw = qStringToCFString(password);
-    CFDataRef blob = qByteArrayToCFData(TovraDBAdapter::readRawKeyBlob());
-    const int status = unlockSessionWithPassword(pw, blob);
-    if (pw)
-        CFRelease(pw);
-    if (blob)
-        CFRelease(blob);
-    return status;
+    const auto pw = cfOwn(qStringToCFString(password));
+    const auto blob = cfOwn(qByteArrayToCFData(TovraDBAdapter::readRawKeyBlob()));
+    return unlockSessionWithPassword(pw.get(), blob.get());
 }
 
 QString TovraSession::appId()
@@ -534,19 +522,19 @@ QString TovraSession::createStorageKeyCache()
     if (!keyWritten || !cipherWritten)
         return {};
     setSessionTimeout(kCachedModeTimeout);
-    CFDataRef key = qByteArrayToCFData(pair.key), cipher = qByteArrayToCFData(pair.cipherData);
-    CFStringRef sid = qStringToCFString(TovraMachineIdentity::userSid());
-    int keyStatus = 0;
-    CFDataRef keys = activeSessionGetCachedKeysWithCache(nullptr, key, cipher, sid, &keyStatus);
-    for (CFTypeRef v : { CFTypeRef(key), CFTypeRef(cipher), CFTypeRef(sid) }) {
-        if (v)
-            CFRelease(v);
+    TovraCFRef<CFDataRef> keys;
+    {
+        const auto key = cfOwn(qByteArrayToCFData(pair.key));
+        const auto cipher = cfOwn(qByteArrayToCFData(pair.cipherData));
+        const auto sid = cfOwn(qStringToCFString(TovraMachineIdentity::userSid()));
+        int keyStatus = 0;
+        keys.reset(activeSessionGetCachedKeysWithCache(
+            nullptr, key.get(), cipher.get(), sid.get(), &keyStatus));
     }
     if (!keys)
         return {};
     int textStatus = 0;
-    CFStringRef text = tovraDataBaseCachedKeysToDBKey(keys, &textStatus);
-    CFRelease(keys);
+    CFStringRef text = tovraDataBaseCachedKeysToDBKey(keys.get(), &textStatus);
     return cfStringToQString(text, true);
 }
 
@@ -554,12 +542,9 @@ bool TovraSession::createDeviceKeyCache(const QString &databaseKey, const QStrin
 {
     if (password.isEmpty())
         return false;
-    CFStringRef text = qStringToCFString(databaseKey);
     int status = 0;
-    const CachePair pair =
-        takeCache(activeSessionCreatePasswordCache(activeSessionContext(), text, &status));
-    if (text)
-        CFRelease(text);
+    const CachePair pair = takeCache(activeSessionCreatePasswordCache(
+        activeSessionContext(), cfOwn(qStringToCFString(databaseKey)).get(), &status));
     if (tovraIsError(status) || pair.key.isEmpty())
         return false;
     const bool keyWritten = writeKeyFile(kDeviceKeyFile, pair.key);
@@ -575,14 +560,12 @@ QByteArray TovraSession::loadStorageKeyCache()
     const QByteArray cipher = readDataFile(kStorageCipherFile);
     if (cipher.isEmpty())
         return {};
-    CFDataRef k = qByteArrayToCFData(key), c = qByteArrayToCFData(cipher);
-    CFStringRef sid = qStringToCFString(TovraMachineIdentity::userSid());
+    const auto k = cfOwn(qByteArrayToCFData(key));
+    const auto c = cfOwn(qByteArrayToCFData(cipher));
+    const auto sid = cfOwn(qStringToCFString(TovraMachineIdentity::userSid()));
     int status = 0;
-    CFDataRef keys = activeSessionGetCachedKeysWithCache(nullptr, k, c, sid, &status);
-    for (CFTypeRef v : { CFTypeRef(k), CFTypeRef(c), CFTypeRef(sid) }) {
-        if (v)
-            CFRelease(v);
-    }
+    CFDataRef keys
+        = activeSessionGetCachedKeysWithCache(nullptr, k.get(), c.get(), sid.get(), &status);
     return cfDataToQByteArray(keys, true);
 }
 
@@ -591,10 +574,9 @@ QString TovraSession::databaseKeyFromCache()
     const QByteArray keys = loadStorageKeyCache();
     if (keys.isEmpty())
         return databaseKeyFromDeviceKeyCache();
-    CFDataRef data = qByteArrayToCFData(keys);
     int status = 0;
-    CFStringRef text = tovraDataBaseCachedKeysToDBKey(data, &status);
-    CFRelease(data);
+    CFStringRef text
+        = tovraDataBaseCachedKeysToDBKey(cfOwn(qByteArrayToCFData(keys)).get(), &status);
     return cfStringToQString(text, true);
 }
 
@@ -634,23 +616,19 @@ bool TovraSession::hasActiveContext()
 
 bool TovraSession::encryptServerSessionBytes(const QByteArray &plain, QByteArray *cipher)
 {
-    CFDataRef in = qByteArrayToCFData(plain);
-    CFDataRef out = nullptr;
-    const int ok = tovraContextEncServerSessionBytes(activeSessionContext(), in, &out);
-    if (in)
-        CFRelease(in);
-    *cipher = cfDataToQByteArray(out, true);
+    TovraCFRef<CFDataRef> out;
+    const int ok = tovraContextEncServerSessionBytes(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(plain)).get(), out.out());
+    *cipher = cfDataToQByteArray(out.get(), false);
     return ok != 0;
 }
 
 bool TovraSession::decryptServerSessionBytes(const QByteArray &cipher, QByteArray *plain)
 {
-    CFDataRef in = qByteArrayToCFData(cipher);
-    CFDataRef out = nullptr;
-    const int ok = tovraContextDecServerSessionBytes(activeSessionContext(), in, &out);
-    if (in)
-        CFRelease(in);
-    *plain = cfDataToQByteArray(out, true);
+    TovraCFRef<CFDataRef> out;
+    const int ok = tovraContextDecServerSessionBytes(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(cipher)).get(), out.out());
+    *plain = cfDataToQByteArray(out.get(), false);
     return ok != 0;
 }
 
@@ -703,23 +681,18 @@ QByteArray tovraEncServerSessionBytes(const QByteArray &data, int *status)
         *status = st;
     if (!context || tovraIsError(st))
         return {};
-    CFDataRef in = qByteArrayToCFData(data);
-    CFDataRef out = nullptr;
-    const int ok = tovraContextEncServerSessionBytes(context, in, &out);
-    if (in)
-        CFRelease(in);
+    TovraCFRef<CFDataRef> out;
+    const int ok = tovraContextEncServerSessionBytes(
+        context, cfOwn(qByteArrayToCFData(data)).get(), out.out());
     if (!ok && status)
         *status = -1;
-    return cfDataToQByteArray(out, true);
+    return cfDataToQByteArray(out.get(), false);
 }
 
 bool tovraProcessIntResponse(const QByteArray &reply, int *status)
 {
-    CFDataRef data = qByteArrayToCFData(reply);
     int st = 0;
-    activeSessionProcessIntResponse(data, &st);
-    if (data)
-        CFRelease(data);
+    activeSessionProcessIntResponse(cfOwn(qByteArrayToCFData(reply)).get(), &st);
     if (status)
         *status = st;
     return !tovraIsError(st);
@@ -728,14 +701,12 @@ bool tovraProcessIntResponse(const QByteArray &reply, int *status)
 QString tovraPasswordFromCache(const QString &userSid, const QByteArray &first,
                                const QByteArray &second, int *status)
 {
-    CFDataRef a = qByteArrayToCFData(first), b = qByteArrayToCFData(second);
-    CFStringRef sid = qStringToCFString(userSid);
+    const auto a = cfOwn(qByteArrayToCFData(first));
+    const auto b = cfOwn(qByteArrayToCFData(second));
+    const auto sid = cfOwn(qStringToCFString(userSid));
     int st = 0;
-    CFStringRef text = activeSessionGetPasswordWithCache(activeSessionContext(), a, b, sid, &st);
-    for (CFTypeRef v : { CFTypeRef(a), CFTypeRef(b), CFTypeRef(sid) }) {
-        if (v)
-            CFRelease(v);
-    }
+    CFStringRef text = activeSessionGetPasswordWithCache(
+        activeSessionContext(), a.get(), b.get(), sid.get(), &st);
     if (status)
         *status = st;
     return cfStringToQString(text, true);

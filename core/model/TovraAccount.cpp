@@ -2,6 +2,7 @@
 #include "core/model/TovraModelLog.h"
 
 #include "core/runtime/CFBridge.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
 #include "platform/tovracore/TovraCore.h"
@@ -246,26 +247,18 @@ qint32 TovraAccount::checkAccountRow()
 
 QString decryptConfiguration(const QString &passphrase, const QByteArray &contents)
 {
-    CFStringRef pass = qStringToCFString(passphrase);
-    CFDataRef data = qByteArrayToCFData(contents);
-    CFStringRef out = tovraCryptoDecryptConfiguration(pass, data);
-    if (pass)
-        CFRelease(pass);
-    if (data)
-        CFRelease(data);
+    const auto pass = cfOwn(qStringToCFString(passphrase));
+    const auto data = cfOwn(qByteArrayToCFData(contents));
+    CFStringRef out = tovraCryptoDecryptConfiguration(pass.get(), data.get());
     return cfStringToQString(out, true);
 }
 
 QString createAuthHash(const QString &password, const QString &salt)
 {
     int status = 0;
-    CFStringRef pass = qStringToCFString(password);
-    CFStringRef saltValue = qStringToCFString(salt);
-    CFStringRef out = authHashCreate(pass, saltValue, &status);
-    if (pass)
-        CFRelease(pass);
-    if (saltValue)
-        CFRelease(saltValue);
+    const auto pass = cfOwn(qStringToCFString(password));
+    const auto saltValue = cfOwn(qStringToCFString(salt));
+    CFStringRef out = authHashCreate(pass.get(), saltValue.get(), &status);
     return cfStringToQString(out, true);
 }
 

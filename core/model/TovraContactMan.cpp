@@ -5,6 +5,7 @@
 #include "core/model/TovraModelHost.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "platform/tovracore/TovraCore.h"
@@ -21,12 +22,6 @@ namespace {
 TovraAccount *currentAccount()
 {
     return TovraModel::account();
-}
-
-void release(CFTypeRef value)
-{
-    if (value)
-        CFRelease(value);
 }
 
 } // namespace
@@ -134,16 +129,17 @@ QByteArray TovraContactMan::backupUploadData()
     int status = 0;
     CFArrayRef storages = TovraUser::exportUserStorageArray(users, false, true);
     if (!storages) {
-        status = -2;
+        status = TOVRA_STATUS_VALIDATION;
         setRegistrationContext(&status);
         return {};
     }
-    CFNumberRef timeNumber = cfNumberFromLongLong(time);
-    TovraContactBackup *backup = activeSessionCreateBackup(activeSessionContext(), storages, timeNumber, &status);
+    const auto timeNumber = cfOwn(cfNumberFromLongLong(time));
+    TovraContactBackup *backup
+        = activeSessionCreateBackup(activeSessionContext(), storages, timeNumber.get(), &status);
     QByteArray blob;
     if (backup && !tovraIsError(status))
-        blob = cfDataToQByteArray(activeSessionGetBackupUploadData(activeSessionContext(), &status, backup), true);
-    release(timeNumber);
+        blob = cfDataToQByteArray(
+            activeSessionGetBackupUploadData(activeSessionContext(), &status, backup), true);
     if (backup)
         freeTovraBackup(backup);
     TovraUserStorageFreeArray(storages);
@@ -154,13 +150,11 @@ QByteArray TovraContactMan::backupUploadData()
 QString TovraContactMan::backupRequestString(const QByteArray &blob, int userCount)
 {
     int status = 0;
-    CFDataRef blobData = qByteArrayToCFData(blob);
-    CFNumberRef timeNumber = cfNumberFromLong(long(TovraModel::appClockNow()));
-    CFNumberRef countNumber = cfNumberFromInt(userCount);
-    CFStringRef text = activeSessionSetBackupString(activeSessionContext(), blobData, &status, timeNumber, countNumber);
-    release(blobData);
-    release(timeNumber);
-    release(countNumber);
+    const auto blobData = cfOwn(qByteArrayToCFData(blob));
+    const auto timeNumber = cfOwn(cfNumberFromLong(long(TovraModel::appClockNow())));
+    const auto countNumber = cfOwn(cfNumberFromInt(userCount));
+    CFStringRef text = activeSessionSetBackupString(
+        activeSessionContext(), blobData.get(), &status, timeNumber.get(), countNumber.get());
     setRegistrationContext(&status);
     return cfStringToQString(text, true);
 }
@@ -177,9 +171,9 @@ std::unique_ptr<ContactBackupResult> TovraContactMan::processBackupResult(const 
 {
     int status = 0;
     int code = -1;
-    CFDataRef replyData = qByteArrayToCFData(reply);
-    TovraContactBackup *backup = tovraProcessBackupResult(activeSessionContext(), replyData, &code, &status);
-    release(replyData);
+    const auto replyData = cfOwn(qByteArrayToCFData(reply));
+    TovraContactBackup *backup
+        = tovraProcessBackupResult(activeSessionContext(), replyData.get(), &code, &status);
     setRegistrationContext(&status);
     if (errorCode)
         *errorCode = code;

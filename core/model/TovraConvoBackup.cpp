@@ -6,6 +6,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraGlobalLists.h"
 #include "platform/tovracore/TovraCore.h"
 
@@ -17,12 +18,6 @@ using TovraCore::TovraConvo;
 using TovraCore::TovraUser;
 
 namespace {
-
-void release(CFTypeRef value)
-{
-    if (value)
-        CFRelease(value);
-}
 
 // Problems reach the diagnostics only, as decode results with status -1.
 void reportProblem(int errorType, const QString &vGroupID)
@@ -116,7 +111,7 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
 
     const QList<TovraUser *> masters = convo->masters();
     if (!masters.isEmpty()) {
-        CFMutableArrayRef moderators = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+        auto moderators = cfOwn(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
         bool corrupt = false;
         for (TovraUser *master : masters) {
             const QString id = master ? master->userId() : QString();
@@ -124,16 +119,13 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
                 corrupt = true;
                 break;
             }
-            CFStringRef value = qStringToCFString(id);
-            CFArrayAppendValue(moderators, value);
-            release(value);
+            CFArrayAppendValue(moderators.get(), cfOwn(qStringToCFString(id)).get());
         }
         if (corrupt) {
             qCDebug(lcModel) << "CONVO BACKUP: invalid moderators in convo, backing up without them." << convo->vGroupID;
             reportProblem(TovraConvoBackup::UploadCorruptModerator, convo->vGroupID);
-            release(moderators);
         } else {
-            record->moderators = moderators;
+            record->moderators = moderators.release();
         }
     }
     return record;
@@ -309,7 +301,7 @@ TovraConvoBackupReceipt *buildConvoUpload(qint64 backupTime, int *status)
         *st = 0;
         return nullptr;
     }
-    CFNumberRef time = cfNumberFromLongLong(backupTime);
+    const auto time = cfOwn(cfNumberFromLongLong(backupTime));
     const Self self;
     const QList<TovraConvo *> convos = listedConvos();
     for (TovraConvo *convo : convos) {
@@ -319,8 +311,8 @@ TovraConvoBackupReceipt *buildConvoUpload(qint64 backupTime, int *status)
             CFArrayAppendValue(records, record);
     }
     *st = 0;
-    TovraConvoBackupReceipt *receipt = activeSessionGetConvoUploadString(activeSessionContext(), records, time, st);
-    release(time);
+    TovraConvoBackupReceipt *receipt
+        = activeSessionGetConvoUploadString(activeSessionContext(), records, time.get(), st);
     freeConvoBackupRecords(records);
     if (receipt && tovraIsError(*st)) {
         freeTovraConvoBackupReceipt(receipt);
@@ -332,9 +324,8 @@ TovraConvoBackupReceipt *buildConvoUpload(qint64 backupTime, int *status)
 void processConvoUploadReply(const QByteArray &reply, int *status)
 {
     int local = 0;
-    CFDataRef data = qByteArrayToCFData(reply);
-    activeSessionProcessConvoUploadResponse(data, nullptr, status ? status : &local);
-    release(data);
+    activeSessionProcessConvoUploadResponse(
+        cfOwn(qByteArrayToCFData(reply)).get(), nullptr, status ? status : &local);
 }
 
 QString convoDownloadString(int *status)
@@ -350,12 +341,10 @@ int applyConvoDownload(const QByteArray &reply, int *status, bool *problems)
     bool localProblems = false;
     int *st = status ? status : &localStatus;
     bool *pr = problems ? problems : &localProblems;
-    CFDataRef data = qByteArrayToCFData(reply);
-    TovraConvoBackupDownload *download =
-        activeSessionProcessConvoDownloadResponse(activeSessionContext(), data, nullptr, st);
-    release(data);
+    TovraConvoBackupDownload *download = activeSessionProcessConvoDownloadResponse(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), nullptr, st);
     if (!download) {
-        if (*st != 1)
+        if (*st != TOVRA_STATUS_OK)
             *pr = true;
         return 0;
     }

@@ -21,7 +21,7 @@ QString generateVGroupID(const QList<TovraCore::TovraUser *> &users, bool isRoom
         TovraUserStorage *record = TovraCore::TovraUser::exportUserStorage(user, false);
         if (!record) {
             TovraUserStorageFreeArray(records);
-            *st = -2;
+            *st = TOVRA_STATUS_VALIDATION;
             return {};
         }
         CFArrayAppendValue(records, record);
@@ -47,7 +47,7 @@ QString TovraConvo::computeVGroupID(const QList<TovraUser *> &users, qint32 type
 {
     int status = 0;
     const QString id = generateVGroupID(users, type == Room, &status);
-    if (status != 1) {
+    if (status != TOVRA_STATUS_OK) {
         qCDebug(lcModel) << "VGroupID Generate Error: " << status;
         return {};
     }
@@ -62,7 +62,7 @@ QString TovraConvo::getVGroupTag()
         int status = 0;
         const QString clear = decryptConvoString(vGroupTagSec, &status);
         // A failure may be passing (no session yet): the stored title is kept for a later read.
-        if (status == 1)
+        if (status == TOVRA_STATUS_OK)
             vGroupTag = clear;
     }
     return vGroupTag;
@@ -84,7 +84,7 @@ void TovraConvo::setVGroupTag(const QString &title)
     isSticky = true;
     int status = 0;
     const QByteArray cipher = encryptConvoString(title, &status);
-    if (status != 1) {
+    if (status != TOVRA_STATUS_OK) {
         qCDebug(lcModel) << "Error saving vGroupTag: " << status;
         return;
     }

@@ -8,6 +8,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "platform/tovracore/TovraCore.h"
 
@@ -21,12 +22,6 @@ namespace TovraCore {
 
 namespace {
 
-void releaseIfSet(CFTypeRef value)
-{
-    if (value)
-        CFRelease(value);
-}
-
 TovraContext *activeContext()
 {
     int status = 0;
@@ -36,23 +31,20 @@ TovraContext *activeContext()
 
 TovraInboxMetaStorage *createMeta(TovraInbox *message)
 {
-    CFStringRef notUsed = qStringToCFString(QStringLiteral("not-used"));
-    CFStringRef msgID = qStringToCFString(message->getMsgID());
-    CFStringRef vGroupID = qStringToCFString(message->vGroupID);
-    CFNumberRef timestamp = cfNumberFromLong(long(message->timestamp));
-    CFNumberRef usec = cfNumberFromInt(message->usec);
-    CFStringRef type = qStringToCFString(QString::number(message->type));
-    CFStringRef senderUser = qStringToCFString(message->senderUserID);
-    CFStringRef senderApp = qStringToCFString(message->senderAppID);
-    CFDataRef bodyKey = qByteArrayToCFData(message->bodyKey);
-    CFNumberRef readTimestamp = cfNumberFromLong(long(message->readTimestamp));
+    const auto notUsed = cfOwn(qStringToCFString(QStringLiteral("not-used")));
+    const auto msgID = cfOwn(qStringToCFString(message->getMsgID()));
+    const auto vGroupID = cfOwn(qStringToCFString(message->vGroupID));
+    const auto timestamp = cfOwn(cfNumberFromLong(long(message->timestamp)));
+    const auto usec = cfOwn(cfNumberFromInt(message->usec));
+    const auto type = cfOwn(qStringToCFString(QString::number(message->type)));
+    const auto senderUser = cfOwn(qStringToCFString(message->senderUserID));
+    const auto senderApp = cfOwn(qStringToCFString(message->senderAppID));
+    const auto bodyKey = cfOwn(qByteArrayToCFData(message->bodyKey));
+    const auto readTimestamp = cfOwn(cfNumberFromLong(long(message->readTimestamp)));
     TovraInboxMetaStorage *meta = nullptr;
-    initTovraInboxMetaStorage(notUsed, msgID, vGroupID, timestamp, usec, type, nullptr, senderUser, senderApp, nullptr,
-                              nullptr, activeContext(), nullptr, bodyKey, readTimestamp, &meta);
-    for (CFTypeRef value : { CFTypeRef(notUsed), CFTypeRef(msgID), CFTypeRef(vGroupID), CFTypeRef(timestamp),
-                             CFTypeRef(usec), CFTypeRef(type), CFTypeRef(senderUser), CFTypeRef(senderApp),
-                             CFTypeRef(bodyKey), CFTypeRef(readTimestamp) })
-        releaseIfSet(value);
+    initTovraInboxMetaStorage(notUsed.get(), msgID.get(), vGroupID.get(), timestamp.get(),
+        usec.get(), type.get(), nullptr, senderUser.get(), senderApp.get(), nullptr, nullptr,
+        activeContext(), nullptr, bodyKey.get(), readTimestamp.get(), &meta);
     return meta;
 }
 
@@ -95,21 +87,21 @@ int TovraDecodeContext::open(TovraInbox *message, const QByteArray &payload)
         }
     }
 
-    CFDataRef payloadData = qByteArrayToCFData(payload);
     int status = 0;
     {
+        const auto payloadData = cfOwn(qByteArrayToCFData(payload));
         decodeSemaphore().acquire();
         const QSemaphoreReleaser releaser(decodeSemaphore());
-        CFDataRef key = qByteArrayToCFData(key1);
-        status = activeSessionOpenDecodeCtx(activeContext(), meta, userStorage, appStorage, payloadData, key);
-        releaseIfSet(key);
-        if (status != 1 && !key2.isEmpty()) {
-            key = qByteArrayToCFData(key2);
-            status = activeSessionOpenDecodeCtx(activeContext(), meta, userStorage, appStorage, payloadData, key);
-            releaseIfSet(key);
+        auto key = cfOwn(qByteArrayToCFData(key1));
+        status = activeSessionOpenDecodeCtx(
+            activeContext(), meta, userStorage, appStorage, payloadData.get(), key.get());
+        key.reset();
+        if (status != TOVRA_STATUS_OK && !key2.isEmpty()) {
+            key.reset(qByteArrayToCFData(key2));
+            status = activeSessionOpenDecodeCtx(
+                activeContext(), meta, userStorage, appStorage, payloadData.get(), key.get());
         }
     }
-    releaseIfSet(payloadData);
     freeInboxMetaStorage(meta);
     freeTovraAppStorage(appStorage);
     TovraUserStorageFree(&userStorage);
@@ -118,20 +110,18 @@ int TovraDecodeContext::open(TovraInbox *message, const QByteArray &payload)
 
 int TovraDecodeContext::closeDecodeCtx(const QString &msgID)
 {
-    CFStringRef id = qStringToCFString(msgID);
+    const auto id = cfOwn(qStringToCFString(msgID));
     decodeSemaphore().acquire();
-    const int status = activeSessionCloseDecodeCtx(activeContext(), id);
+    const int status = activeSessionCloseDecodeCtx(activeContext(), id.get());
     decodeSemaphore().release();
-    releaseIfSet(id);
     return status;
 }
 
 qint64 TovraDecodeContext::getKeyID(const QString &msgID, int *status)
 {
-    CFStringRef id = qStringToCFString(msgID);
+    const auto id = cfOwn(qStringToCFString(msgID));
     int st = 0;
-    CFNumberRef number = activeSessionDecodeCtxGetKeyID(activeContext(), id, &st);
-    releaseIfSet(id);
+    CFNumberRef number = activeSessionDecodeCtxGetKeyID(activeContext(), id.get(), &st);
     if (status)
         *status = st;
     return cfNumberToLongLong(number, true);
@@ -139,11 +129,10 @@ qint64 TovraDecodeContext::getKeyID(const QString &msgID, int *status)
 
 const TovraContextDecode *TovraDecodeContext::unlockCtx(const QString &msgID, const QByteArray &privateKey)
 {
-    CFStringRef id = qStringToCFString(msgID);
-    CFDataRef key = privateKey.isEmpty() ? nullptr : qByteArrayToCFData(privateKey);
-    const TovraContextDecode *decoded = activeSessionDecodeCtxUnlock(activeContext(), id, key);
-    releaseIfSet(id);
-    releaseIfSet(key);
+    const auto id = cfOwn(qStringToCFString(msgID));
+    const auto key = cfOwn(privateKey.isEmpty() ? nullptr : qByteArrayToCFData(privateKey));
+    const TovraContextDecode *decoded
+        = activeSessionDecodeCtxUnlock(activeContext(), id.get(), key.get());
     if (!decoded)
         qCDebug(lcModel) << "ERROR: activeSessionDecodeCtxUnlock(), returned invalid TovraContextDecode.";
     return decoded;
@@ -151,12 +140,11 @@ const TovraContextDecode *TovraDecodeContext::unlockCtx(const QString &msgID, co
 
 QString TovraDecodeContext::ackMsgOpenString(const QString &msgID, int number, int *status)
 {
-    CFStringRef id = qStringToCFString(msgID);
-    CFNumberRef value = cfNumberFromInt(number);
+    const auto id = cfOwn(qStringToCFString(msgID));
+    const auto value = cfOwn(cfNumberFromInt(number));
     int st = 0;
-    CFStringRef text = activeSessionAckMsgOpenString(activeSessionContext(), id, value, &st);
-    releaseIfSet(id);
-    releaseIfSet(value);
+    CFStringRef text
+        = activeSessionAckMsgOpenString(activeSessionContext(), id.get(), value.get(), &st);
     if (status)
         *status = st;
     return cfStringToQString(text, true);
@@ -164,10 +152,9 @@ QString TovraDecodeContext::ackMsgOpenString(const QString &msgID, int number, i
 
 QString TovraDecodeContext::downloadMsgString(const QString &msgID, int *status)
 {
-    CFStringRef id = qStringToCFString(msgID);
+    const auto id = cfOwn(qStringToCFString(msgID));
     int st = 0;
-    CFStringRef text = activeSessionDownloadMsgString(activeSessionContext(), &st, id);
-    releaseIfSet(id);
+    CFStringRef text = activeSessionDownloadMsgString(activeSessionContext(), &st, id.get());
     if (status)
         *status = st;
     return cfStringToQString(text, true);

@@ -10,6 +10,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "platform/tovracore/TovraCore.h"
 #include "proto/MessageBody.pb.h"
@@ -55,7 +56,7 @@ QList<TovraUser *> activeMembersOfBody(const MessageBody *body)
         if (!user) {
             int status = 0;
             user = TovraUser::createUserWithUsername(userId, &status);
-            if (status != 1)
+            if (status != TOVRA_STATUS_OK)
                 user = nullptr;
         }
         if (user && user != self && !users.contains(user))
@@ -119,21 +120,21 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
     } else {
         int status = 0;
         const qint64 keyId = TovraDecodeContext::getKeyID(getMsgID(), &status);
-        if (status != 1)
+        if (status != TOVRA_STATUS_OK)
             return fail(failure(status, DecodeKeyIdFailed));
         if (keyId == 0 || keyId == -2) {
             qCDebug(lcModel) << "UNLOCK FAIL: Invalid key id found: " << keyId;
-            return fail(failure(-19, DecodeKeyInvalid));
+            return fail(failure(TOVRA_STATUS_DECRYPT, DecodeKeyInvalid));
         }
         if (keyId < 0) {
             qCDebug(lcModel) << "UNLOCK FAIL: No Key.";
-            return fail(failure(-16, DecodeKeyNotFound));
+            return fail(failure(TOVRA_STATUS_KEY_MISSING, DecodeKeyNotFound));
         }
         QList<TovraKeyPair *> keys = TovraKeyPair::keysWithIdentifier(qint32(keyId));
         if (keys.isEmpty()) {
             qCDebug(lcModel) << "UNLOCK FAIL: Key not found";
             TovraKeyPair::dumpKeyTable();
-            return fail(failure(-16, DecodeKeyNotFound));
+            return fail(failure(TOVRA_STATUS_KEY_MISSING, DecodeKeyNotFound));
         }
         keyPair.reset(keys.takeFirst());
         qDeleteAll(keys);
@@ -164,10 +165,10 @@ DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
     const TovraContextDecode *decoded =
         TovraDecodeContext::unlockCtx(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
     if (!decoded)
-        return failure(-23, DecodeUnlockRefused);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeUnlockRefused);
     bodyKey = cfDataToQByteArray(decoded->messageKey, false);
     if (!decoded->payload.body)
-        return failure(-23, DecodeNoPayload);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoPayload);
 
     type = decoded->payload.type;
     msgClass = messageClassForType(type);
@@ -181,7 +182,7 @@ DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
     parseBody(true);
 
     if (vGroupID.isEmpty())
-        return failure(-26, DecodeNoVGroupId);
+        return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeNoVGroupId);
     const DecodeResult resolved = isOneToOneId(vGroupID) ? resolveOneToOne() : resolveGroup();
     if (!resolved.isSuccess() || synced)
         return resolved;
@@ -208,9 +209,9 @@ DecodeResult TovraInbox::resolveOneToOne()
         qCCritical(lcModel) << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID << vGroupID;
     }
     if (name.isEmpty())
-        return failure(-23, DecodeEmptyUserName);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeEmptyUserName);
     if (isSelfName(name))
-        return failure(-23, DecodeInvalidUsers);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
 
     TovraUser *user = synced ? nullptr : getSenderUser();
     if (!user)
@@ -218,7 +219,7 @@ DecodeResult TovraInbox::resolveOneToOne()
     if (!user) {
         qCDebug(lcModel) << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass << synced << vGroupID
                  << senderUserID << name;
-        return failure(-23, DecodeNoUsers);
+        return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoUsers);
     }
     if (!synced) {
         // The other party of a message from someone else is the sender the server reported, its
@@ -226,15 +227,15 @@ DecodeResult TovraInbox::resolveOneToOne()
         // message that claims otherwise is refused, not taken for a new contact.
         auto *named = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
         if (user->userIdHash() != senderUserID || (named && named != user))
-            return failure(-23, DecodeInvalidUsers);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
         if (TovraConvo::computeVGroupID({ user }, TovraConvo::OneToOne) != vGroupID)
-            return failure(-26, DecodeNoVGroupId);
+            return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeNoVGroupId);
     }
 
     if (!groupUsers.contains(user))
         groupUsers.append(user);
     if (groupUsers.size() >= 2)
-        return failure(-26, DecodeTooManyUsers);
+        return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeTooManyUsers);
     if (newSender) {
         if (user->setHidden(false))
             user->save();
@@ -249,14 +250,14 @@ DecodeResult TovraInbox::resolveGroup()
     if (!synced) {
         sender = getSenderUser();
         if (!sender)
-            return failure(-23, DecodeNoUsers);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoUsers);
         if (sender->getUserName().isEmpty() && body)
             sender->setUserName(QString::fromStdString(body->senderusername()), false);
         const QString name = sender->getUserName();
         if (name.isEmpty())
-            return failure(-23, DecodeEmptyUserName);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeEmptyUserName);
         if (isSelfName(name))
-            return failure(-23, DecodeInvalidUsers);
+            return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
         if (newSender)
             requestProfile(sender);
     }
@@ -273,19 +274,17 @@ DecodeResult TovraInbox::resolveGroup()
 TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
 {
     int st = 0;
-    CFStringRef id = qStringToCFString(getMsgID());
-    CFNumberRef time = cfNumberFromLong(long(timestamp));
-    CFStringRef typeText = qStringToCFString(QString::number(type));
+    const auto id = cfOwn(qStringToCFString(getMsgID()));
+    const auto time = cfOwn(cfNumberFromLong(long(timestamp)));
+    const auto typeText = cfOwn(qStringToCFString(QString::number(type)));
     int contextStatus = 0;
     TovraContext *actx = activeSessionContext() ? activeSessionGetActiveContext(activeSessionContext(), &contextStatus)
                                                 : nullptr;
-    TovraOutboxRecord *record = activeSessionDecodeConvertOutbox(actx, id, time, typeText, &st);
-    for (CFTypeRef value : { CFTypeRef(id), CFTypeRef(time), CFTypeRef(typeText) })
-        if (value)
-            CFRelease(value);
+    TovraOutboxRecord *record
+        = activeSessionDecodeConvertOutbox(actx, id.get(), time.get(), typeText.get(), &st);
     if (status)
         *status = st;
-    if (!record || st != 1) {
+    if (!record || st != TOVRA_STATUS_OK) {
         if (record)
             freeTovraOutbox(record);
         return nullptr;
@@ -317,11 +316,7 @@ TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
 
 int TovraInbox::checkDownloadError(const QByteArray &downloaded)
 {
-    CFDataRef data = qByteArrayToCFData(downloaded);
-    const int code = tovraMsgDownloadErrorCheck(data);
-    if (data)
-        CFRelease(data);
-    return code;
+    return tovraMsgDownloadErrorCheck(cfOwn(qByteArrayToCFData(downloaded)).get());
 }
 
 TovraUser *TovraInbox::findOrCreateUser(const QString &userName)
@@ -330,7 +325,7 @@ TovraUser *TovraInbox::findOrCreateUser(const QString &userName)
         return found;
     int status = 0;
     TovraUser *created = TovraUser::createUserWithUsername(userName, &status);
-    return status == 1 ? created : nullptr;
+    return status == TOVRA_STATUS_OK ? created : nullptr;
 }
 
 void TovraInbox::dumpDecodeError(TovraMessage *message, const DecodeResult &result)

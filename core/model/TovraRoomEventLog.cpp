@@ -2,15 +2,16 @@
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraControlCommands.h"
 
+#include "core/model/TovraControlCommands.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
-#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraSchema.h"
-
+#include "core/store/TovraScopedTransaction.h"
 #include "platform/tovracore/TovraCore.h"
 #include "proto/MessageBody.pb.h"
 
@@ -303,20 +304,15 @@ TovraInbox *TovraGroupControlSyncMgr::createInboxFromEvent(const DbMsgEvent *eve
 {
     if (!event)
         return nullptr;
-    CFStringRef group = qStringToCFString(vGroupID);
-    CFStringRef msgID = qStringToCFString(event->msgID);
-    CFStringRef type = qStringToCFString(QString::number(event->msgType));
-    CFDataRef key = qByteArrayToCFData(event->msgKey);
-    CFStringRef user = qStringToCFString(event->senderUserIDHash);
-    CFStringRef app = qStringToCFString(event->senderAppIDHash);
-    CFNumberRef time = cfNumberFromLongLong(event->timestamp);
-    TovraInboxMetaStorage *meta = tovraMessageCreateFromTITF(activeSessionContext(), group, msgID, type, key, user,
-                                                             app, time);
-    for (CFTypeRef value : { CFTypeRef(group), CFTypeRef(msgID), CFTypeRef(type), CFTypeRef(key), CFTypeRef(user),
-                             CFTypeRef(app), CFTypeRef(time) }) {
-        if (value)
-            CFRelease(value);
-    }
+    const auto group = cfOwn(qStringToCFString(vGroupID));
+    const auto msgID = cfOwn(qStringToCFString(event->msgID));
+    const auto type = cfOwn(qStringToCFString(QString::number(event->msgType)));
+    const auto key = cfOwn(qByteArrayToCFData(event->msgKey));
+    const auto user = cfOwn(qStringToCFString(event->senderUserIDHash));
+    const auto app = cfOwn(qStringToCFString(event->senderAppIDHash));
+    const auto time = cfOwn(cfNumberFromLongLong(event->timestamp));
+    TovraInboxMetaStorage *meta = tovraMessageCreateFromTITF(activeSessionContext(), group.get(),
+        msgID.get(), type.get(), key.get(), user.get(), app.get(), time.get());
     if (!meta)
         return nullptr;
     const QString metaID = cfStringToQString(meta->msgID, false);

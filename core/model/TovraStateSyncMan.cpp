@@ -7,6 +7,7 @@
 #include "core/model/TovraModelHost.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
 #include "platform/tovracore/TovraCore.h"
@@ -88,17 +89,15 @@ QString TovraStateSyncMan::openAckText(TovraMessage *message)
         return {};
     int status = 0;
     const QString text = TovraDecodeContext::ackMsgOpenString(message->getMsgID(), message->destructTime, &status);
-    return status == 1 ? text : QString();
+    return status == TOVRA_STATUS_OK ? text : QString();
 }
 
 qint32 TovraStateSyncMan::parseOpenAckReply(const QByteArray &reply, qint32 *apiCode, qint32 *status)
 {
     int api = -1;
     int st = 0;
-    CFDataRef data = qByteArrayToCFData(reply);
-    CFNumberRef result = tovraOpenMsgAckResult(activeSessionContext(), data, &api, &st);
-    if (data)
-        CFRelease(data);
+    CFNumberRef result = tovraOpenMsgAckResult(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), &api, &st);
     if (apiCode)
         *apiCode = api;
     if (status)
@@ -112,7 +111,7 @@ bool TovraStateSyncMan::applyOpenAckReply(const QString &vGroupID, const QString
     qint32 apiCode = -1;
     qint32 status = 0;
     const qint32 cleanup = parseOpenAckReply(reply, &apiCode, &status);
-    if (cleanup <= 0 || status != 1 || apiCode != 0) {
+    if (cleanup <= 0 || status != TOVRA_STATUS_OK || apiCode != 0) {
         if (errorText)
             *errorText = QStringLiteral("Could not process response data.");
         return false;

@@ -87,7 +87,7 @@ QString TovraUser::userId() const
 {
     int status = 0;
     const QString id = TovraAppContext::activeSessionDecryptString(userIDSec, &status);
-    return status == 1 ? id : QString();
+    return status == TOVRA_STATUS_OK ? id : QString();
 }
 
 QString TovraUser::getUserName()
@@ -130,7 +130,7 @@ bool TovraUser::setUserName(const QString &name, bool markBackup)
     if (!name.isEmpty()) {
         int status = 0;
         const QByteArray cipher = TovraAppContext::activeSessionEncryptString(name, &status);
-        if (status != 1) {
+        if (status != TOVRA_STATUS_OK) {
             qCDebug(lcModel) << "The name you entered is not valid";
             return false;
         }
@@ -168,7 +168,7 @@ QByteArray TovraUser::signingKey() const
 {
     int status = 0;
     const QByteArray key = signingKeyFromCore(this, &status);
-    return status == 1 ? key : QByteArray();
+    return status == TOVRA_STATUS_OK ? key : QByteArray();
 }
 
 // ---- The signed-in user -------------------------------------------------------------------------

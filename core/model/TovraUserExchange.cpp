@@ -8,6 +8,7 @@
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppContext.h"
+#include "core/runtime/TovraCFRef.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"
@@ -16,13 +17,6 @@
 #include <QDebug>
 
 namespace {
-
-void releaseAll(std::initializer_list<CFTypeRef> values)
-{
-    for (CFTypeRef value : values)
-        if (value)
-            CFRelease(value);
-}
 
 QByteArray bytesOf(CFDataRef data)
 {
@@ -211,9 +205,8 @@ TovraUser *TovraUserExchange::createUserWithUsername(const QString &name, int *s
 {
     int local = 0;
     int *st = status ? status : &local;
-    CFStringRef nameValue = qStringToCFString(name);
-    TovraUserStorage *record = activeSessionCreateUserWithUsername(activeSessionContext(), nameValue, st);
-    releaseAll({ nameValue });
+    TovraUserStorage *record = activeSessionCreateUserWithUsername(
+        activeSessionContext(), cfOwn(qStringToCFString(name)).get(), st);
     if (tovraIsError(*st)) {
         if (record)
             TovraUserStorageFree(&record);
@@ -231,17 +224,17 @@ TovraUserStorage *TovraUserExchange::exportUserStorage(const TovraUser *user, bo
     if (!user)
         return nullptr;
     int status = 0;
-    CFStringRef idClear = qStringToCFString(user->userId());
-    CFDataRef idSec = qByteArrayToCFData(user->userIDSec);
-    CFDataRef alias = qByteArrayToCFData(user->userAlias);
-    CFDataRef nameSec = qByteArrayToCFData(user->userNameSec);
-    CFStringRef aliasHash = qStringToCFString(user->userAliasHash);
-    CFDataRef key = qByteArrayToCFData(user->userSigningKey);
-    CFDataRef usps = qByteArrayToCFData(user->uspsSec);
-    CFStringRef custom = qStringToCFString(user->userCustomName);
-    TovraUserStorage *record = activeSessionImportUserStorage(activeSessionContext(), idClear, idSec, alias, nameSec,
-                                                              aliasHash, key, usps, nullptr,
-                                                              withAttributes ? user->networkFlag : 0, custom, &status);
+    const auto idClear = cfOwn(qStringToCFString(user->userId()));
+    const auto idSec = cfOwn(qByteArrayToCFData(user->userIDSec));
+    const auto alias = cfOwn(qByteArrayToCFData(user->userAlias));
+    const auto nameSec = cfOwn(qByteArrayToCFData(user->userNameSec));
+    const auto aliasHash = cfOwn(qStringToCFString(user->userAliasHash));
+    const auto key = cfOwn(qByteArrayToCFData(user->userSigningKey));
+    const auto usps = cfOwn(qByteArrayToCFData(user->uspsSec));
+    const auto custom = cfOwn(qStringToCFString(user->userCustomName));
+    TovraUserStorage *record = activeSessionImportUserStorage(activeSessionContext(), idClear.get(),
+        idSec.get(), alias.get(), nameSec.get(), aliasHash.get(), key.get(), usps.get(), nullptr,
+        withAttributes ? user->networkFlag : 0, custom.get(), &status);
     if (record) {
         if (withAttributes) {
             record->starred = user->isStarred ? 1 : 0;
@@ -252,7 +245,6 @@ TovraUserStorage *TovraUserExchange::exportUserStorage(const TovraUser *user, bo
     } else {
         qCDebug(lcModel) << "CORRUPT USER: CF::storageUser is NULL, could not create TovraUserStorage instance from user entry.";
     }
-    releaseAll({ idClear, idSec, alias, nameSec, aliasHash, key, usps, custom });
     if (tovraIsError(status)) {
         if (record)
             TovraUserStorageFree(&record);
@@ -265,18 +257,18 @@ TovraAppStorage *TovraUserExchange::toCoreApp(const TovraApp *app, void *ownerHa
 {
     if (!app)
         return nullptr;
-    CFDataRef idSec = qByteArrayToCFData(app->appIDSec);
-    CFStringRef hash = qStringToCFString(app->appIDHash);
-    CFDataRef pub = qByteArrayToCFData(app->pubKey);
-    CFDataRef pub2 = qByteArrayToCFData(app->pubKey2);
-    CFDataRef sig = qByteArrayToCFData(app->ecSigningKeySig);
-    CFDataRef t1 = qByteArrayToCFData(app->transientData1);
-    CFDataRef t2 = qByteArrayToCFData(app->transientData2);
-    CFDataRef t4 = qByteArrayToCFData(app->transientData4);
-    CFDataRef t3 = qByteArrayToCFData(app->transientData3);
+    const auto idSec = cfOwn(qByteArrayToCFData(app->appIDSec));
+    const auto hash = cfOwn(qStringToCFString(app->appIDHash));
+    const auto pub = cfOwn(qByteArrayToCFData(app->pubKey));
+    const auto pub2 = cfOwn(qByteArrayToCFData(app->pubKey2));
+    const auto sig = cfOwn(qByteArrayToCFData(app->ecSigningKeySig));
+    const auto t1 = cfOwn(qByteArrayToCFData(app->transientData1));
+    const auto t2 = cfOwn(qByteArrayToCFData(app->transientData2));
+    const auto t4 = cfOwn(qByteArrayToCFData(app->transientData4));
+    const auto t3 = cfOwn(qByteArrayToCFData(app->transientData3));
     TovraAppStorage *out = nullptr;
-    const int status = initTovraApp(&out, ownerHandle, idSec, hash, pub, pub2, sig, t1, t2, t4, t3);
-    releaseAll({ idSec, hash, pub, pub2, sig, t1, t2, t4, t3 });
+    const int status = initTovraApp(&out, ownerHandle, idSec.get(), hash.get(), pub.get(),
+        pub2.get(), sig.get(), t1.get(), t2.get(), t4.get(), t3.get());
     if (tovraIsError(status) || !out)
         return nullptr;
     out->verified = app->verified;
@@ -342,8 +334,8 @@ int TovraUserExchange::decodeUserName(TovraUser &user)
         user.nameDecoded = true;
     } else {
         qCDebug(lcModel) << "error decoding userID: " << status;
-        if (status == 1)
-            status = -1;
+        if (status == TOVRA_STATUS_OK)
+            status = TOVRA_STATUS_UNKNOWN;
     }
     if (decoded)
         TovraUserInternalFree(decoded);
@@ -357,9 +349,8 @@ QString TovraUserExchange::getSecureAlias(const QString &name, int *status)
     int local = 0;
     int *st = status ? status : &local;
     *st = 0;
-    CFStringRef value = qStringToCFString(name);
-    CFStringRef alias = activeSessionGetSecureAlias(activeSessionContext(), st, value);
-    releaseAll({ value });
+    const auto value = cfOwn(qStringToCFString(name));
+    CFStringRef alias = activeSessionGetSecureAlias(activeSessionContext(), st, value.get());
     return cfStringToQString(alias, true);
 }
 
@@ -370,16 +361,16 @@ void TovraUserExchange::updateUserName(TovraUser &user, const QString &name)
     const QString id = user.userId();
     if (id.isEmpty())
         return;
-    CFStringRef newName = qStringToCFString(name);
-    CFStringRef idValue = qStringToCFString(id);
-    const QString alias =
-        cfStringToQString(activeSessionGetUpdatedSecureAlias(activeSessionContext(), newName, idValue), true);
-    releaseAll({ newName, idValue });
+    const auto newName = cfOwn(qStringToCFString(name));
+    const auto idValue = cfOwn(qStringToCFString(id));
+    const QString alias = cfStringToQString(
+        activeSessionGetUpdatedSecureAlias(activeSessionContext(), newName.get(), idValue.get()),
+        true);
     if (alias.isEmpty())
         return;
     int status = 0;
     const QByteArray cipher = TovraAppContext::activeSessionEncryptString(name, &status);
-    if (status != 1 || cipher.isEmpty())
+    if (status != TOVRA_STATUS_OK || cipher.isEmpty())
         return;
     user.userName = name;
     user.userAliasHash = alias;
@@ -397,7 +388,7 @@ QByteArray TovraUserExchange::signingKeyFromCore(const TovraUser *user, int *sta
     *st = 0;
     TovraUserStorage *record = exportUserStorage(user, false);
     if (!record) {
-        *st = -2;
+        *st = TOVRA_STATUS_VALIDATION;
         return {};
     }
     const QByteArray key = cfDataToQByteArray(activeSessionGetUserSigningKey(activeSessionContext(), record, st), true);
@@ -412,7 +403,7 @@ QByteArray TovraUserExchange::signingKeyHashFromCore(const TovraUser *user, int 
     *st = 0;
     TovraUserStorage *record = exportUserStorage(user, false);
     if (!record) {
-        *st = -2;
+        *st = TOVRA_STATUS_VALIDATION;
         return {};
     }
     const QByteArray hash =

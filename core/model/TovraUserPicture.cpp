@@ -6,6 +6,7 @@
 #include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -27,7 +28,7 @@ void TovraUserPicture::set(TovraUser &user, const QImage *image)
         TovraUtil::saveImageAsJpeg(*image, &buffer);
         int status = 0;
         cipher = TovraAppContext::activeSessionEncryptBytes(jpeg, &status);
-        if (status != 1 || cipher.isEmpty()) {
+        if (status != TOVRA_STATUS_OK || cipher.isEmpty()) {
             // The previous picture stays rather than a picture that cannot be read back.
             qCDebug(lcModel) << "USER IMAGE: could not encrypt the picture, status" << status;
             return;
@@ -71,7 +72,7 @@ void TovraUserPicture::load(TovraUser &user)
     if (!cipher.isEmpty()) {
         int status = 0;
         const QByteArray plain = TovraAppContext::activeSessionDecryptBytes(cipher, &status);
-        if (status == 1 && !plain.isEmpty())
+        if (status == TOVRA_STATUS_OK && !plain.isEmpty())
             image->loadFromData(plain, "JPG");
     }
     QMutexLocker locker(&user.m_pictureMutex);

@@ -1,10 +1,10 @@
 // Value-encryption wrappers of TovraAppContext over the core library. Inside the class the library
 // functions of the same names are called with the global qualifier, or the call would recurse.
 
-#include "core/runtime/TovraAppContext.h"
-
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
+#include "core/runtime/TovraAppContext.h"
+#include "core/runtime/TovraCFRef.h"
 #include "platform/tovracore/TovraCore.h"
 
 namespace {
@@ -23,10 +23,8 @@ QByteArray TovraAppContext::activeSessionEncryptBytes(const QByteArray &plain, i
 {
     int local;
     int *st = statusOut(status, local);
-    CFDataRef in = qByteArrayToCFData(plain);
-    CFDataRef out = ::activeSessionEncryptBytes(activeSessionContext(), in, st);
-    if (in)
-        CFRelease(in);
+    const auto in = cfOwn(qByteArrayToCFData(plain));
+    CFDataRef out = ::activeSessionEncryptBytes(activeSessionContext(), in.get(), st);
     return cfDataToQByteArray(out, true);
 }
 
@@ -34,10 +32,8 @@ QByteArray TovraAppContext::activeSessionDecryptBytes(const QByteArray &cipher, 
 {
     int local;
     int *st = statusOut(status, local);
-    CFDataRef in = qByteArrayToCFData(cipher);
-    CFDataRef out = ::activeSessionDecryptBytes(activeSessionContext(), in, st);
-    if (in)
-        CFRelease(in);
+    const auto in = cfOwn(qByteArrayToCFData(cipher));
+    CFDataRef out = ::activeSessionDecryptBytes(activeSessionContext(), in.get(), st);
     return cfDataToQByteArray(out, true);
 }
 
@@ -45,10 +41,8 @@ QByteArray TovraAppContext::activeSessionEncryptString(const QString &plain, int
 {
     int local;
     int *st = statusOut(status, local);
-    CFStringRef in = qStringToCFString(plain);
-    CFDataRef out = ::activeSessionEncryptString(activeSessionContext(), in, st);
-    if (in)
-        CFRelease(in);
+    const auto in = cfOwn(qStringToCFString(plain));
+    CFDataRef out = ::activeSessionEncryptString(activeSessionContext(), in.get(), st);
     return cfDataToQByteArray(out, true);
 }
 
@@ -56,10 +50,8 @@ QString TovraAppContext::activeSessionDecryptString(const QByteArray &cipher, in
 {
     int local;
     int *st = statusOut(status, local);
-    CFDataRef in = qByteArrayToCFData(cipher);
-    CFStringRef out = ::activeSessionDecryptString(activeSessionContext(), in, st);
-    if (in)
-        CFRelease(in);
+    const auto in = cfOwn(qByteArrayToCFData(cipher));
+    CFStringRef out = ::activeSessionDecryptString(activeSessionContext(), in.get(), st);
     return cfStringToQString(out, true);
 }
 
@@ -67,10 +59,8 @@ QByteArray TovraAppContext::activeSessionEncryptNumber(long value, int *status)
 {
     int local;
     int *st = statusOut(status, local);
-    CFNumberRef in = cfNumberFromLong(value);
-    CFDataRef out = ::activeSessionEncryptNumber(activeSessionContext(), in, st);
-    if (in)
-        CFRelease(in);
+    const auto in = cfOwn(cfNumberFromLong(value));
+    CFDataRef out = ::activeSessionEncryptNumber(activeSessionContext(), in.get(), st);
     return cfDataToQByteArray(out, true);
 }
 
@@ -79,34 +69,25 @@ long TovraAppContext::activeSessionDecryptNumber(const QByteArray &cipher, long 
 {
     int local;
     int *st = statusOut(status, local);
-    CFDataRef in = qByteArrayToCFData(cipher);
-    CFNumberRef fallback = cfNumberFromLong(defaultValue);
-    CFNumberRef out = ::activeSessionDecryptNumber(activeSessionContext(), in, fallback, st);
-    if (in)
-        CFRelease(in);
-    if (fallback)
-        CFRelease(fallback);
+    const auto in = cfOwn(qByteArrayToCFData(cipher));
+    const auto fallback = cfOwn(cfNumberFromLong(defaultValue));
+    CFNumberRef out
+        = ::activeSessionDecryptNumber(activeSessionContext(), in.get(), fallback.get(), st);
     return cfNumberToLong(out, true);
 }
 
 QByteArray TovraAppContext::decodeServerText(const QByteArray &blob, const QByteArray &serverHash)
 {
-    CFDataRef in = qByteArrayToCFData(blob);
-    CFDataRef hash = qByteArrayToCFData(serverHash);
-    CFDataRef out = ::decodeServerText(in, hash);
-    if (in)
-        CFRelease(in);
-    if (hash)
-        CFRelease(hash);
+    const auto in = cfOwn(qByteArrayToCFData(blob));
+    const auto hash = cfOwn(qByteArrayToCFData(serverHash));
+    CFDataRef out = ::decodeServerText(in.get(), hash.get());
     return cfDataToQByteArray(out, true);
 }
 
 QByteArray TovraAppContext::serverHash(const QString &password)
 {
-    CFStringRef in = qStringToCFString(password);
-    CFStringRef out = ::getServerHash(in);
-    if (in)
-        CFRelease(in);
+    const auto in = cfOwn(qStringToCFString(password));
+    CFStringRef out = ::getServerHash(in.get());
     return cfStringToQString(out, true).toUtf8();
 }
 
@@ -114,14 +95,10 @@ QString TovraAppContext::databaseKeyFromPassword(const QString &password, const 
                                                  int *status)
 {
     int coreStatus = 0;
-    CFStringRef pw = qStringToCFString(password);
-    CFDataRef blob = qByteArrayToCFData(keyBlob);
-    CFStringRef out = ::tovraDataBaseKeyPasswordToDBKey(pw, blob, &coreStatus);
+    const auto pw = cfOwn(qStringToCFString(password));
+    const auto blob = cfOwn(qByteArrayToCFData(keyBlob));
+    CFStringRef out = ::tovraDataBaseKeyPasswordToDBKey(pw.get(), blob.get(), &coreStatus);
     if (status)
         *status = coreStatus;
-    if (pw)
-        CFRelease(pw);
-    if (blob)
-        CFRelease(blob);
     return cfStringToQString(out, true);
 }

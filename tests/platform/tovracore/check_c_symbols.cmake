@@ -1,13 +1,18 @@
 # Every unmangled global symbol the core library defines must be a call its header declares:
 # a helper left inside an extern "C" block would otherwise become a global C symbol that any
 # other library of the program can collide with.
-# Usage: cmake -DNM=nm -DLIBRARY=<.a> -DHEADER=<TovraCore.h> -P check_c_symbols.cmake
+# Usage: cmake -DNM=nm -DLIBRARY=<.a> -DHEADER=<TovraCore.h> [-DSTATUS_HEADER=<TovraCoreStatus.h>]
+#        -P check_c_symbols.cmake (the status header is part of the library's face)
 execute_process(COMMAND ${NM} -g --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
 if(NOT nm_result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 file(READ ${HEADER} header)
+if(STATUS_HEADER)
+    file(READ ${STATUS_HEADER} status_header)
+    string(APPEND header "\n${status_header}")
+endif()
 string(REGEX MATCHALL "[^\n]+" lines "${nm_output}")
 set(undeclared)
 set(count 0)
