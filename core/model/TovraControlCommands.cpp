@@ -11,7 +11,7 @@ struct CommandEntry
     int messageType; // 0: none
 };
 
-constexpr CommandEntry kCommands[] = {
+const CommandEntry kCommands[] = {
     { kCmdCreateRoom, 1, 4001 },
     { kCmdEditRoomMembers, 2, 4002 },
     { kCmdLeaveRoom, 3, 4003 },
