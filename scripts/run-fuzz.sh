@@ -16,6 +16,10 @@ fi
 [ $# -gt 0 ] || { echo "run-fuzz: no fuzz targets in $fuzz_dir (build with make fuzz)" >&2; exit 2; }
 
 export QT_QPA_PLATFORM=offscreen
+# Leaks inside Qt itself are suppressed as in the sanitizer tests; their frames need full stacks.
+root=$(cd "$(dirname "$0")/.." && pwd)
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan-qt.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 failed=0
 for target in "$@"; do
     corpus=$fuzz_dir/corpus/$target

@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "core/api/EnvironmentMgr.h"
+#include "core/store/TovraSqlCipherDriver.h"
 #include "support/TestCertificate.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,9 @@ void writeSeeds(const std::string &dir)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    // The store registers its driver before main; nothing here opens a database, and a creator
+    // left registered is reported as a leak when the fuzzer exits.
+    unregisterSqlCipherDriver();
     g_app = new QCoreApplication(*argc, *argv);
     g_env = new EnvironmentMgr;
     const std::string dir = tovrafuzz::seedDir();
