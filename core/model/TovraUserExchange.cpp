@@ -381,35 +381,36 @@ void TovraUserExchange::updateUserName(TovraUser &user, const QString &name)
     user.notifyChanged();
 }
 
-QByteArray TovraUserExchange::signingKeyFromCore(const TovraUser *user, int *status)
+namespace {
+
+// One signing-key read of the core layer over the user's exported record.
+using SigningKeyRead = CFDataRef (*)(TovraSessionCtx *, const TovraUserStorage *, int *);
+
+QByteArray readSigningKey(const TovraUser *user, SigningKeyRead read, int *status)
 {
     int local = 0;
     int *st = status ? status : &local;
     *st = 0;
-    TovraUserStorage *record = exportUserStorage(user, false);
+    TovraUserStorage *record = TovraUserExchange::exportUserStorage(user, false);
     if (!record) {
         *st = TOVRA_STATUS_VALIDATION;
         return {};
     }
-    const QByteArray key = cfDataToQByteArray(activeSessionGetUserSigningKey(activeSessionContext(), record, st), true);
+    const QByteArray bytes = cfDataToQByteArray(read(activeSessionContext(), record, st), true);
     TovraUserStorageFree(&record);
-    return key;
+    return bytes;
+}
+
+} // namespace
+
+QByteArray TovraUserExchange::signingKeyFromCore(const TovraUser *user, int *status)
+{
+    return readSigningKey(user, activeSessionGetUserSigningKey, status);
 }
 
 QByteArray TovraUserExchange::signingKeyHashFromCore(const TovraUser *user, int *status)
 {
-    int local = 0;
-    int *st = status ? status : &local;
-    *st = 0;
-    TovraUserStorage *record = exportUserStorage(user, false);
-    if (!record) {
-        *st = TOVRA_STATUS_VALIDATION;
-        return {};
-    }
-    const QByteArray hash =
-        cfDataToQByteArray(activeSessionGetUserSigningKeyHash(activeSessionContext(), record, st), true);
-    TovraUserStorageFree(&record);
-    return hash;
+    return readSigningKey(user, activeSessionGetUserSigningKeyHash, status);
 }
 
 } // namespace TovraCore
