@@ -40,23 +40,27 @@ QString privateInstanceFolder(const QString &fallbackParent, QString *why)
     if (isPrivateFolder(runtimeDir))
         return QDir(runtimeDir).absolutePath();
 
-    const QString folder = fallbackParent.isEmpty() ? QString() : fallbackParent + QStringLiteral("/run");
+    const QString folder
+        = fallbackParent.isEmpty() ? QString() : fallbackParent + QStringLiteral("/run");
     if (!folder.isEmpty() && QDir().mkpath(fallbackParent) && makeOwnerOnlyFolder(fallbackParent)
-        && makeOwnerOnlyFolder(folder) && isPrivateFolder(fallbackParent) && isPrivateFolder(folder))
+        && makeOwnerOnlyFolder(folder) && isPrivateFolder(fallbackParent)
+        && isPrivateFolder(folder))
         return QDir(folder).absolutePath();
 
     if (why) {
-        *why = QStringLiteral("No private folder for the instance lock: XDG_RUNTIME_DIR (%1) is not a folder of "
-                              "this user with mode 0700, and %2 could not be made one.")
+        *why = QStringLiteral(
+            "No private folder for the instance lock: XDG_RUNTIME_DIR (%1) is not a folder of "
+            "this user with mode 0700, and %2 could not be made one.")
                    .arg(runtimeDir.isEmpty() ? QStringLiteral("unset") : runtimeDir,
-                        folder.isEmpty() ? QStringLiteral("the data folder") : folder);
+                       folder.isEmpty() ? QStringLiteral("the data folder") : folder);
     }
     return QString();
 }
 
 QString programDataLocation()
 {
-    // Qt's per-application data location on this system: the generic one, organisation, application.
+    // Qt's per-application data location on this system: the generic one, organisation,
+    // application.
     const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (generic.isEmpty())
         return QString();

@@ -1,7 +1,7 @@
 #include "app/QtLocalPeer.h"
-#include "app/TovraAppLog.h"
 
 #include "app/InstanceNames.h"
+#include "app/TovraAppLog.h"
 #include "platform/os/OsProcess.h"
 #include "platform/os/OsSession.h"
 

@@ -1,8 +1,8 @@
 #include "app/QtSingleApplication.h"
 
 #include "app/InstanceNames.h"
-#include "app/QtLocalPeer.h"
 #include "app/ProcessHardening.h"
+#include "app/QtLocalPeer.h"
 
 namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;

@@ -13,8 +13,10 @@ class QtSingleApplication : public QApplication
 {
     Q_OBJECT
 public:
-    // fallbackFolderParent: where a private folder for the lock is made when XDG_RUNTIME_DIR is unusable.
-    QtSingleApplication(const QString &appId, int &argc, char **argv, const QString &fallbackFolderParent = QString());
+    // fallbackFolderParent: where a private folder for the lock is made when XDG_RUNTIME_DIR is
+    // unusable.
+    QtSingleApplication(const QString &appId, int &argc, char **argv,
+        const QString &fallbackFolderParent = QString());
     ~QtSingleApplication() override;
 
     bool isPrimaryInstance() const;

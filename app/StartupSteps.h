@@ -20,7 +20,8 @@ bool readStyleSheet(const QString &path, QString *text);
 // Loads "tovra_<locale>.qm" from the folder, trying the full locale name before the language.
 bool loadTranslation(QTranslator *translator, const QLocale &locale, const QString &folder);
 
-// Says why the program cannot start, on the terminal and in a message box (which waits for the user).
+// Says why the program cannot start, on the terminal and in a message box (which waits for the
+// user).
 void reportStartupFailure(const QString &why);
 
 // Holds our SQL driver registered for as long as it lives, and frees the driver's creator when it

@@ -7,7 +7,8 @@ class TovraApplication : public QtSingleApplication
 {
     Q_OBJECT
 public:
-    TovraApplication(const QString &appId, int &argc, char **argv, const QString &fallbackFolderParent)
+    TovraApplication(
+        const QString &appId, int &argc, char **argv, const QString &fallbackFolderParent)
         : QtSingleApplication(appId, argc, argv, fallbackFolderParent)
     { }
 };

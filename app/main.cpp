@@ -1,7 +1,7 @@
 #include "app/ProcessHardening.h"
-#include "app/TovraAppLog.h"
 #include "app/StartupConfig.h"
 #include "app/StartupSteps.h"
+#include "app/TovraAppLog.h"
 #include "app/TovraApplication.h"
 #include "app/UnixSignalQuitter.h"
 #include "app/wiring/TovraWiring.h"
@@ -85,9 +85,9 @@ int main(int argc, char *argv[])
     ProfileClock::mark(QStringLiteral("CLIENT START"), ProfileClock::ApplicationStart);
     qCDebug(lcApp).noquote() << appVersionString();
 
-    // TODO(application controller issue): the controller takes over here (instance, 0 ms start-up timer, and
-    // its onAboutToQuit replaces the shutdown below). Until then the loop runs until a signal or
-    // the last window closes.
+    // TODO(application controller issue): the controller takes over here (instance, 0 ms start-up
+    // timer, and its onAboutToQuit replaces the shutdown below). Until then the loop runs until a
+    // signal or the last window closes.
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { runtimeShutdown(); });
     UnixSignalQuitter signalQuitter;
 

@@ -24,11 +24,12 @@ using CipherResultPtr = TovraRecordPtr<tovra_cipher_result, tovra_cipher_result_
 } // namespace
 
 DeviceLinkCrypto::DeviceLinkCrypto(const QString &userName)
-    : m_resultCode(Initialized), m_userHash(deviceLinkHashText(userName))
+    : m_resultCode(Initialized)
+    , m_userHash(deviceLinkHashText(userName))
 {
     tovra_crypto_engine_default(&m_engine);
-    m_ecdh.reset(tovra_ecdh_cipher_ctx_create_random(&m_engine, m_engine.default_curve,
-                                                     m_engine.default_cipher));
+    m_ecdh.reset(tovra_ecdh_cipher_ctx_create_random(
+        &m_engine, m_engine.default_curve, m_engine.default_cipher));
 }
 
 DeviceLinkCrypto::KdfMetaPtr DeviceLinkCrypto::linkKdf() const
@@ -49,8 +50,8 @@ QByteArray DeviceLinkCrypto::exportTransferData() const
     return base32Encode(tovraBytesOf(m_ecdh->key->public_data));
 }
 
-TovraCryptoSealed DeviceLinkCrypto::exportRootKeys(const QByteArray &remotePublicKey,
-                                                   const QByteArray &accountRootKeys)
+TovraCryptoSealed DeviceLinkCrypto::exportRootKeys(
+    const QByteArray &remotePublicKey, const QByteArray &accountRootKeys)
 {
     m_resultCode = Success;
     TovraBufferPtr remoteBytes(tovraBufferFrom(remotePublicKey));
@@ -73,10 +74,9 @@ TovraCryptoSealed DeviceLinkCrypto::exportRootKeys(const QByteArray &remotePubli
         return {};
     }
     KdfMetaPtr meta = linkKdf();
-    CipherResultPtr sealed(plain && meta && m_ecdh ? tovra_ecdh_cipher_ctx_cipher(
-                                                         m_ecdh.get(), plain.get(), remote.get(),
-                                                         meta.get())
-                                                   : nullptr);
+    CipherResultPtr sealed(plain && meta && m_ecdh
+            ? tovra_ecdh_cipher_ctx_cipher(m_ecdh.get(), plain.get(), remote.get(), meta.get())
+            : nullptr);
     TovraBufferPtr cipherData(tovra_cipher_result_serialise(sealed.get()));
     const QByteArray ownKey = m_ecdh ? tovraBytesOf(m_ecdh->key->public_data) : QByteArray();
     if (!cipherData) {
@@ -90,8 +90,8 @@ TovraCryptoSealed DeviceLinkCrypto::exportRootKeys(const QByteArray &remotePubli
     return { tovraBytesOf(cipherData.get()), ownKey };
 }
 
-TovraRootKeysPtr DeviceLinkCrypto::importRootKeys(const QByteArray &cipherData,
-                                                  const QByteArray &remotePublicKey)
+TovraRootKeysPtr DeviceLinkCrypto::importRootKeys(
+    const QByteArray &cipherData, const QByteArray &remotePublicKey)
 {
     TovraBufferPtr dataBytes(tovraBufferFrom(cipherData));
     CipherResultPtr sealed(tovra_cipher_result_parse(dataBytes.get()));
@@ -110,10 +110,9 @@ TovraRootKeysPtr DeviceLinkCrypto::importRootKeys(const QByteArray &cipherData,
         return nullptr;
     }
     KdfMetaPtr meta = linkKdf();
-    TovraSecretBufferPtr plain(meta && m_ecdh ? tovra_ecdh_cipher_ctx_decipher(
-                                                    m_ecdh.get(), sealed.get(), remote.get(),
-                                                    meta.get())
-                                              : nullptr);
+    TovraSecretBufferPtr plain(meta && m_ecdh
+            ? tovra_ecdh_cipher_ctx_decipher(m_ecdh.get(), sealed.get(), remote.get(), meta.get())
+            : nullptr);
     if (!plain) {
         m_resultCode = DecodeFailed;
         return nullptr;

@@ -20,10 +20,11 @@ public:
     QByteArray exportTransferData() const;
     // Signed-in device: accountRootKeys are the serialised root keys of the signed-in account,
     // empty when nobody is signed in; they are read on first use and cached.
-    TovraCryptoSealed exportRootKeys(const QByteArray &remotePublicKey,
-                                     const QByteArray &accountRootKeys);
+    TovraCryptoSealed exportRootKeys(
+        const QByteArray &remotePublicKey, const QByteArray &accountRootKeys);
     // New device: the root keys the signed-in device sent, or null.
-    TovraRootKeysPtr importRootKeys(const QByteArray &cipherData, const QByteArray &remotePublicKey);
+    TovraRootKeysPtr importRootKeys(
+        const QByteArray &cipherData, const QByteArray &remotePublicKey);
 
     static QString deviceLinkResultText(qint32 code);
 

@@ -30,10 +30,10 @@ const tovra_device_info *infoOf(const std::unique_ptr<TovraCryptoDeviceInfo> &de
 } // namespace
 
 TovraCryptoContext::TovraCryptoContext(std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo,
-                                       const TovraCryptoIdentityChain &chain,
-                                       const TovraCryptoStorageKeys &storage,
-                                       const QByteArray &value)
-    : m_deviceInfo(std::move(deviceInfo)), m_value(value)
+    const TovraCryptoIdentityChain &chain, const TovraCryptoStorageKeys &storage,
+    const QByteArray &value)
+    : m_deviceInfo(std::move(deviceInfo))
+    , m_value(value)
 {
     const tovra_crypto_engine engine = defaultEngine();
     tovra_device_info *info = tovra_device_info_copy(infoOf(m_deviceInfo));
@@ -66,8 +66,8 @@ TovraCryptoContextGenResult::TovraCryptoContextGenResult(
 {
     const tovra_crypto_engine engine = defaultEngine();
     TovraBufferPtr rootId = rootIdentifierFromHex(rootIdentifierHex);
-    m_gen.reset(tovra_crypto_ctx_generate_with_signing_key(&engine, infoOf(deviceInfo),
-                                                           key.record(), rootId.get()));
+    m_gen.reset(tovra_crypto_ctx_generate_with_signing_key(
+        &engine, infoOf(deviceInfo), key.record(), rootId.get()));
     finish(std::move(deviceInfo));
 }
 
@@ -77,8 +77,8 @@ TovraCryptoContextGenResult::TovraCryptoContextGenResult(
 {
     const tovra_crypto_engine engine = defaultEngine();
     TovraBufferPtr rootId = rootIdentifierFromUserName(userName);
-    m_gen.reset(tovra_crypto_ctx_generate_from_root_keys(&engine, infoOf(deviceInfo), rootKeys,
-                                                         rootId.get()));
+    m_gen.reset(tovra_crypto_ctx_generate_from_root_keys(
+        &engine, infoOf(deviceInfo), rootKeys, rootId.get()));
     finish(std::move(deviceInfo));
 }
 
@@ -92,8 +92,8 @@ TovraCryptoContextGenResult::TovraCryptoContextGenResult(
     TovraRecordPtr<tovra_cipher_key, tovra_cipher_key_destroy> recovery(
         tovra_cipher_key_parse(recoveryBytes.get()));
     TovraBufferPtr sealed(tovraBufferFrom(sealedRootKeys));
-    m_gen.reset(tovra_crypto_ctx_restore_from_recovery_key(&engine, infoOf(deviceInfo), sealed.get(),
-                                                           recovery.get(), rootId.get()));
+    m_gen.reset(tovra_crypto_ctx_restore_from_recovery_key(
+        &engine, infoOf(deviceInfo), sealed.get(), recovery.get(), rootId.get()));
     finish(std::move(deviceInfo));
 }
 
@@ -107,8 +107,7 @@ TovraCryptoContextGenResult::TovraCryptoContextGenResult(
     TovraBufferPtr sealedRecovery(tovraBufferFrom(sealedRecoveryKey));
     TovraSecretBufferPtr phrase(tovraBufferFrom(passphrase.toUtf8()));
     m_gen.reset(tovra_crypto_ctx_restore_from_passphrase(&engine, infoOf(deviceInfo),
-                                                         sealedRecovery.get(), phrase.get(),
-                                                         sealed.get(), rootId.get()));
+        sealedRecovery.get(), phrase.get(), sealed.get(), rootId.get()));
     finish(std::move(deviceInfo));
 }
 
@@ -118,8 +117,8 @@ void TovraCryptoContextGenResult::finish(std::unique_ptr<TovraCryptoDeviceInfo> 
         return;
     const TovraCryptoIdentityChain chain(tovra_identity_chain_copy(m_gen->ctx->chain));
     const TovraCryptoStorageKeys storage(tovra_storage_keys_copy(m_gen->ctx->storage_keys));
-    m_context = std::make_unique<TovraCryptoContext>(std::move(deviceInfo), chain, storage,
-                                                     randomBytes(32));
+    m_context = std::make_unique<TovraCryptoContext>(
+        std::move(deviceInfo), chain, storage, randomBytes(32));
     if (!m_context->isValid()) {
         m_context.reset();
         m_gen.reset();

@@ -5,16 +5,16 @@
 #include "crypto/tovra_crypto_ctx.h"
 
 using TovraCryptoCtxPtr = TovraRecordPtr<tovra_crypto_ctx, tovra_crypto_ctx_destroy>;
-using TovraGenResultPtr = TovraRecordPtr<tovra_crypto_ctx_gen_result,
-                                         tovra_crypto_ctx_gen_result_destroy>;
+using TovraGenResultPtr
+    = TovraRecordPtr<tovra_crypto_ctx_gen_result, tovra_crypto_ctx_gen_result_destroy>;
 
 class TovraCryptoContext
 {
 public:
     // Creates the context from copies of the three records; keeps deviceInfo.
     TovraCryptoContext(std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo,
-                       const TovraCryptoIdentityChain &chain, const TovraCryptoStorageKeys &storage,
-                       const QByteArray &value);
+        const TovraCryptoIdentityChain &chain, const TovraCryptoStorageKeys &storage,
+        const QByteArray &value);
     TovraCryptoContext(const TovraCryptoContext &) = delete;
     TovraCryptoContext &operator=(const TovraCryptoContext &) = delete;
 
@@ -35,23 +35,21 @@ class TovraCryptoContextGenResult
 {
 public:
     // New root keys.
-    TovraCryptoContextGenResult(std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo,
-                                const QString &rootIdentifierHex);
+    TovraCryptoContextGenResult(
+        std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo, const QString &rootIdentifierHex);
     // New root keys around the given signing key.
     TovraCryptoContextGenResult(std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo,
-                                const QString &rootIdentifierHex, const TovraCryptoECKey &key);
+        const QString &rootIdentifierHex, const TovraCryptoECKey &key);
     // Given root keys (from a device link); the root identifier comes from the user name.
     TovraCryptoContextGenResult(std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo,
-                                const tovra_root_keys *rootKeys, const QString &userName);
+        const tovra_root_keys *rootKeys, const QString &userName);
     // Restore with the base32 recovery key text.
     TovraCryptoContextGenResult(std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo,
-                                const QByteArray &sealedRootKeys, const QString &recoveryKeyText,
-                                const QString &userName);
+        const QByteArray &sealedRootKeys, const QString &recoveryKeyText, const QString &userName);
     // Restore with the passphrase that seals the recovery key.
     TovraCryptoContextGenResult(std::unique_ptr<TovraCryptoDeviceInfo> deviceInfo,
-                                const QByteArray &sealedRootKeys,
-                                const QByteArray &sealedRecoveryKey, const QString &userName,
-                                const QString &passphrase);
+        const QByteArray &sealedRootKeys, const QByteArray &sealedRecoveryKey,
+        const QString &userName, const QString &passphrase);
     TovraCryptoContextGenResult(const TovraCryptoContextGenResult &) = delete;
     TovraCryptoContextGenResult &operator=(const TovraCryptoContextGenResult &) = delete;
 

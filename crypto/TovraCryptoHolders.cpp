@@ -29,7 +29,8 @@ QString hexOf(const tovra_byte_buffer *bytes)
 
 } // namespace
 
-TovraCryptoDeviceInfo::TovraCryptoDeviceInfo(const QString &systemIdentifier, const QByteArray &salt)
+TovraCryptoDeviceInfo::TovraCryptoDeviceInfo(
+    const QString &systemIdentifier, const QByteArray &salt)
 {
     const tovra_crypto_engine engine = defaultEngine();
     TovraBufferPtr identifier(tovraBufferFrom(systemIdentifier.toUtf8()));
@@ -42,7 +43,8 @@ TovraCryptoDeviceInfo::TovraCryptoDeviceInfo(const QString &systemIdentifier, co
     load();
 }
 
-TovraCryptoDeviceInfo::TovraCryptoDeviceInfo(tovra_device_info *info) : m_info(info)
+TovraCryptoDeviceInfo::TovraCryptoDeviceInfo(tovra_device_info *info)
+    : m_info(info)
 {
     load();
 }
@@ -62,8 +64,11 @@ void TovraCryptoDeviceInfo::load()
     m_systemKey = serialisedKey(key.get());
 }
 
-TovraCryptoECKey::TovraCryptoECKey(tovra_ec_key *key, qint32 identifier, const QByteArray &signature)
-    : m_identifier(identifier), m_signature(signature), m_key(key)
+TovraCryptoECKey::TovraCryptoECKey(
+    tovra_ec_key *key, qint32 identifier, const QByteArray &signature)
+    : m_identifier(identifier)
+    , m_signature(signature)
+    , m_key(key)
 {
     if (!m_key)
         return;
@@ -71,7 +76,8 @@ TovraCryptoECKey::TovraCryptoECKey(tovra_ec_key *key, qint32 identifier, const Q
     m_privateKey = tovraBytesOf(m_key->private_data);
 }
 
-TovraCryptoIdentityChain::TovraCryptoIdentityChain(tovra_identity_chain *chain) : m_chain(chain)
+TovraCryptoIdentityChain::TovraCryptoIdentityChain(tovra_identity_chain *chain)
+    : m_chain(chain)
 {
     if (!m_chain || !m_chain->root || !m_chain->node) {
         m_chain.reset();
@@ -80,7 +86,7 @@ TovraCryptoIdentityChain::TovraCryptoIdentityChain(tovra_identity_chain *chain) 
         return;
     }
     m_nodeKey = std::make_unique<TovraCryptoECKey>(tovra_ec_key_copy(m_chain->node->signing_key), 0,
-                                                   serialisedSignature(m_chain->node->signature));
+        serialisedSignature(m_chain->node->signature));
     m_rootKey = std::make_unique<TovraCryptoECKey>(tovra_ec_key_copy(m_chain->root->signing_key));
     m_rootIdentifier = hexOf(m_chain->root->identifier);
     m_nodeIdentifier = hexOf(m_chain->node->identifier);
@@ -93,7 +99,8 @@ TovraCryptoStorageKeys::TovraCryptoStorageKeys(const QByteArray &serialised)
     load();
 }
 
-TovraCryptoStorageKeys::TovraCryptoStorageKeys(tovra_storage_keys *keys) : m_keys(keys)
+TovraCryptoStorageKeys::TovraCryptoStorageKeys(tovra_storage_keys *keys)
+    : m_keys(keys)
 {
     load();
 }
@@ -106,10 +113,11 @@ void TovraCryptoStorageKeys::load()
     m_remoteKey = serialisedKey(m_keys->remote_storage);
 }
 
-TovraCryptoRootKeys::TovraCryptoRootKeys(tovra_root_keys *keys) : m_keys(keys)
+TovraCryptoRootKeys::TovraCryptoRootKeys(tovra_root_keys *keys)
+    : m_keys(keys)
 {
-    m_signingKey = std::make_unique<TovraCryptoECKey>(m_keys ? tovra_ec_key_copy(m_keys->signing_key)
-                                                             : nullptr);
+    m_signingKey = std::make_unique<TovraCryptoECKey>(
+        m_keys ? tovra_ec_key_copy(m_keys->signing_key) : nullptr);
     if (!m_keys)
         return;
     m_nodeStorageRoot = serialisedKey(m_keys->node_storage_root);

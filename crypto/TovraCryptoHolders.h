@@ -22,7 +22,8 @@ using TovraRootKeysPtr = TovraRecordPtr<tovra_root_keys, tovra_root_keys_destroy
 class TovraCryptoDeviceInfo
 {
 public:
-    // Derives from the UTF-8 identifier with salt, or generates a new 64-byte salt when it is empty.
+    // Derives from the UTF-8 identifier with salt, or generates a new 64-byte salt when it is
+    // empty.
     TovraCryptoDeviceInfo(const QString &systemIdentifier, const QByteArray &salt);
     explicit TovraCryptoDeviceInfo(tovra_device_info *info); // takes ownership
     TovraCryptoDeviceInfo(const TovraCryptoDeviceInfo &) = delete;

@@ -7,8 +7,7 @@
 
 #include <memory>
 
-template <typename T, void (*Destroy)(T **)>
-struct TovraRecordDeleter
+template <typename T, void (*Destroy)(T **)> struct TovraRecordDeleter
 {
     void operator()(T *record) const { Destroy(&record); }
 };

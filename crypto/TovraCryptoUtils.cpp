@@ -67,8 +67,7 @@ QByteArray systemHashOf(const QString &systemIdentifier)
     return tovraBytesOf(hash.get());
 }
 
-TovraCryptoSealed sealUnder(const QByteArray &data, const QByteArray &systemKey,
-                            QString *errorText)
+TovraCryptoSealed sealUnder(const QByteArray &data, const QByteArray &systemKey, QString *errorText)
 {
     if (data.isEmpty()) {
         failed(errorText, kEmptyData);
@@ -98,7 +97,7 @@ QByteArray openUnder(const TovraCryptoSealed &sealed, const QByteArray &systemKe
 } // namespace
 
 QByteArray digestRounds(const QByteArray &data, int rounds, const QByteArray &salt,
-                        uint32_t digestId, QString *errorText)
+    uint32_t digestId, QString *errorText)
 {
     tovra_digest digest;
     if (rounds < 1)
@@ -175,8 +174,8 @@ QByteArray rawKeyToCipherKey(const QByteArray &rawKey)
     return QByteArray(1, char(TOVRA_CIPHER_AES256_GCM)) + rawKey;
 }
 
-QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
-                         QString *errorText)
+QByteArray cipherWithKey(
+    const QByteArray &data, const QByteArray &serialisedKey, QString *errorText)
 {
     if (data.isEmpty())
         return failed(errorText, kEmptyData);
@@ -204,15 +203,15 @@ QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedK
     return tovraBytesOf(plain.get());
 }
 
-TovraCryptoSealed sealForDevice(const QByteArray &data, const tovra_device_info *deviceInfo,
-                                QString *errorText)
+TovraCryptoSealed sealForDevice(
+    const QByteArray &data, const tovra_device_info *deviceInfo, QString *errorText)
 {
-    return sealUnder(data, deviceInfo ? systemKeyOf(deviceInfo->system_hash) : QByteArray(),
-                     errorText);
+    return sealUnder(
+        data, deviceInfo ? systemKeyOf(deviceInfo->system_hash) : QByteArray(), errorText);
 }
 
-TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo,
-                                QString *errorText)
+TovraCryptoSealed sealForDevice(
+    const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo, QString *errorText)
 {
     return sealForDevice(data, deviceInfo.record(), errorText);
 }
@@ -227,8 +226,8 @@ QByteArray openForDevice(const TovraCryptoSealed &sealed, const QString &systemI
     return openUnder(sealed, rawKeyToCipherKey(systemHashOf(systemIdentifier)));
 }
 
-TovraCryptoSealed sealTextForDevice(const QString &text, const TovraCryptoDeviceInfo &deviceInfo,
-                                    QString *errorText)
+TovraCryptoSealed sealTextForDevice(
+    const QString &text, const TovraCryptoDeviceInfo &deviceInfo, QString *errorText)
 {
     return sealForDevice(text.toUtf8(), deviceInfo, errorText);
 }
@@ -243,34 +242,34 @@ TovraCryptoSealed sealStorageKeysForDevice(const TovraCryptoContext &context)
     return sealForDevice(tovraBytesOf(keys.get()), context.deviceInfo());
 }
 
-QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QByteArray &data,
-                                     QString *errorText)
+QByteArray cipherWithLocalStorageKey(
+    const TovraCryptoContext &context, const QByteArray &data, QString *errorText)
 {
     const tovra_crypto_ctx *record = context.record();
     return cipherWith(record ? record->storage_keys->local_storage : nullptr, data, errorText);
 }
 
-QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QString &text,
-                                     QString *errorText)
+QByteArray cipherWithLocalStorageKey(
+    const TovraCryptoContext &context, const QString &text, QString *errorText)
 {
     return cipherWithLocalStorageKey(context, text.toUtf8(), errorText);
 }
 
-QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QByteArray &data,
-                                      QString *errorText)
+QByteArray cipherWithRemoteStorageKey(
+    const TovraCryptoContext &context, const QByteArray &data, QString *errorText)
 {
     const tovra_crypto_ctx *record = context.record();
     return cipherWith(record ? record->storage_keys->remote_storage : nullptr, data, errorText);
 }
 
-QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QString &text,
-                                      QString *errorText)
+QByteArray cipherWithRemoteStorageKey(
+    const TovraCryptoContext &context, const QString &text, QString *errorText)
 {
     return cipherWithRemoteStorageKey(context, text.toUtf8(), errorText);
 }
 
-std::unique_ptr<TovraCryptoECKey> generateEphemeralKeyPair(const TovraCryptoContext &context,
-                                                           quint32 identifier)
+std::unique_ptr<TovraCryptoECKey> generateEphemeralKeyPair(
+    const TovraCryptoContext &context, quint32 identifier)
 {
     TovraRecordPtr<tovra_ephemeral_keypair, tovra_ephemeral_keypair_destroy> keypair(
         tovra_crypto_ctx_generate_ephemeral_keypair(context.record(), identifier));
@@ -281,5 +280,6 @@ std::unique_ptr<TovraCryptoECKey> generateEphemeralKeyPair(const TovraCryptoCont
         return nullptr;
     tovra_ec_key *key = keypair->key;
     keypair->key = nullptr; // handed to the holder
-    return std::make_unique<TovraCryptoECKey>(key, qint32(identifier), tovraBytesOf(signature.get()));
+    return std::make_unique<TovraCryptoECKey>(
+        key, qint32(identifier), tovraBytesOf(signature.get()));
 }

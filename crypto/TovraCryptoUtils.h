@@ -16,7 +16,7 @@ QString deviceLinkHashText(const QString &text);
 // Empty data is hashed like any other (an empty file has a digest); empty only on failure, which
 // `errorText` names (rounds below 1, an unknown digest).
 QByteArray digestRounds(const QByteArray &data, int rounds, const QByteArray &salt,
-                        uint32_t digestId, QString *errorText = nullptr);
+    uint32_t digestId, QString *errorText = nullptr);
 
 QByteArray hexToBytes(const QString &hex);
 QString bytesToHex(const QByteArray &bytes);
@@ -27,36 +27,36 @@ QByteArray rawKeyToCipherKey(const QByteArray &rawKey);
 // The enciphering calls refuse empty data before any work, and say so in `errorText`: a zero-length
 // ciphertext could not be told from a failed decipher on the way back. Callers that can hold empty
 // data (an empty file, an empty text) must check for it. Empty result only on failure.
-QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
-                         QString *errorText = nullptr);
+QByteArray cipherWithKey(
+    const QByteArray &data, const QByteArray &serialisedKey, QString *errorText = nullptr);
 QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey);
 
 // The device seal of the key-cache files: the data enciphered under a fresh random key (returned as
 // `key`), that result enciphered again under the device's system key. The system key is the
 // SHA-256 of the system identifier alone, so the caches open before the device salt is read.
 // Empty on failure (empty data is refused), named in `errorText`.
-TovraCryptoSealed sealForDevice(const QByteArray &data, const tovra_device_info *deviceInfo,
-                                QString *errorText = nullptr);
-TovraCryptoSealed sealForDevice(const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo,
-                                QString *errorText = nullptr);
+TovraCryptoSealed sealForDevice(
+    const QByteArray &data, const tovra_device_info *deviceInfo, QString *errorText = nullptr);
+TovraCryptoSealed sealForDevice(
+    const QByteArray &data, const TovraCryptoDeviceInfo &deviceInfo, QString *errorText = nullptr);
 // The data of sealForDevice; empty when either layer does not open.
 QByteArray openForDevice(const TovraCryptoSealed &sealed, const tovra_device_info *deviceInfo);
 QByteArray openForDevice(const TovraCryptoSealed &sealed, const QString &systemIdentifier);
 
-TovraCryptoSealed sealTextForDevice(const QString &text, const TovraCryptoDeviceInfo &deviceInfo,
-                                    QString *errorText = nullptr);
+TovraCryptoSealed sealTextForDevice(
+    const QString &text, const TovraCryptoDeviceInfo &deviceInfo, QString *errorText = nullptr);
 // Empty when the storage keys cannot be serialised.
 TovraCryptoSealed sealStorageKeysForDevice(const TovraCryptoContext &context);
 // Empty data is refused like cipherWithKey's, named in `errorText`.
-QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QByteArray &data,
-                                     QString *errorText = nullptr);
-QByteArray cipherWithLocalStorageKey(const TovraCryptoContext &context, const QString &text,
-                                     QString *errorText = nullptr);
-QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QByteArray &data,
-                                      QString *errorText = nullptr);
-QByteArray cipherWithRemoteStorageKey(const TovraCryptoContext &context, const QString &text,
-                                      QString *errorText = nullptr);
+QByteArray cipherWithLocalStorageKey(
+    const TovraCryptoContext &context, const QByteArray &data, QString *errorText = nullptr);
+QByteArray cipherWithLocalStorageKey(
+    const TovraCryptoContext &context, const QString &text, QString *errorText = nullptr);
+QByteArray cipherWithRemoteStorageKey(
+    const TovraCryptoContext &context, const QByteArray &data, QString *errorText = nullptr);
+QByteArray cipherWithRemoteStorageKey(
+    const TovraCryptoContext &context, const QString &text, QString *errorText = nullptr);
 
 // A key pair signed by the context's node identity; null on failure.
-std::unique_ptr<TovraCryptoECKey> generateEphemeralKeyPair(const TovraCryptoContext &context,
-                                                           quint32 identifier);
+std::unique_ptr<TovraCryptoECKey> generateEphemeralKeyPair(
+    const TovraCryptoContext &context, quint32 identifier);

@@ -58,16 +58,16 @@ static int section_ok(const tovra_byte_buffer *buffer, uint32_t start, uint32_t 
     return end <= TOVRA_BUFFER_MAX_LENGTH && end <= buffer->length;
 }
 
-tovra_byte_buffer *tovra_byte_buffer_copy_section(const tovra_byte_buffer *buffer, uint32_t start,
-                                                  uint32_t length)
+tovra_byte_buffer *tovra_byte_buffer_copy_section(
+    const tovra_byte_buffer *buffer, uint32_t start, uint32_t length)
 {
     if (!section_ok(buffer, start, length))
         return NULL;
     return tovra_byte_buffer_create(buffer->bytes + start, length);
 }
 
-int tovra_byte_buffer_overwrite_section(tovra_byte_buffer *buffer, const void *source,
-                                        uint32_t start, uint32_t length)
+int tovra_byte_buffer_overwrite_section(
+    tovra_byte_buffer *buffer, const void *source, uint32_t start, uint32_t length)
 {
     if (!source || !section_ok(buffer, start, length))
         return 0;
@@ -75,8 +75,8 @@ int tovra_byte_buffer_overwrite_section(tovra_byte_buffer *buffer, const void *s
     return 1;
 }
 
-tovra_byte_buffer *tovra_byte_buffer_concat(const tovra_byte_buffer *first,
-                                            const tovra_byte_buffer *second)
+tovra_byte_buffer *tovra_byte_buffer_concat(
+    const tovra_byte_buffer *first, const tovra_byte_buffer *second)
 {
     if (!first || !second || !first->bytes || !second->bytes)
         return NULL;
@@ -93,8 +93,8 @@ tovra_byte_buffer *tovra_byte_buffer_concat(const tovra_byte_buffer *first,
     return result;
 }
 
-tovra_byte_buffer *tovra_byte_buffer_concat_many(const tovra_byte_buffer *const *parts,
-                                                 uint8_t count)
+tovra_byte_buffer *tovra_byte_buffer_concat_many(
+    const tovra_byte_buffer *const *parts, uint8_t count)
 {
     if (!parts || count == 0)
         return NULL;
@@ -121,8 +121,8 @@ tovra_byte_buffer *tovra_byte_buffer_concat_many(const tovra_byte_buffer *const 
     return result;
 }
 
-int tovra_byte_buffer_compare(const tovra_byte_buffer *first, const tovra_byte_buffer *second,
-                              tovra_compare_fn compare)
+int tovra_byte_buffer_compare(
+    const tovra_byte_buffer *first, const tovra_byte_buffer *second, tovra_compare_fn compare)
 {
     if (!first || !second || first->length != second->length)
         return 0;
@@ -161,8 +161,8 @@ void tovra_byte_buffer_destroy_zero(tovra_byte_buffer **buffer)
     *buffer = NULL;
 }
 
-static const char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+static const char kBase64Alphabet[]
+    = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 tovra_byte_buffer *tovra_base64_encode(const tovra_byte_buffer *buffer)
 {

@@ -25,17 +25,17 @@ tovra_byte_buffer *tovra_byte_buffer_create(const void *bytes, uint32_t length);
 tovra_byte_buffer *tovra_byte_buffer_create_empty(uint32_t length);
 tovra_byte_buffer *tovra_byte_buffer_create_zeroed(uint32_t length);
 tovra_byte_buffer *tovra_byte_buffer_copy(const tovra_byte_buffer *buffer);
-tovra_byte_buffer *tovra_byte_buffer_copy_section(const tovra_byte_buffer *buffer, uint32_t start,
-                                                  uint32_t length);
-int tovra_byte_buffer_overwrite_section(tovra_byte_buffer *buffer, const void *source,
-                                        uint32_t start, uint32_t length);
-tovra_byte_buffer *tovra_byte_buffer_concat(const tovra_byte_buffer *first,
-                                            const tovra_byte_buffer *second);
-tovra_byte_buffer *tovra_byte_buffer_concat_many(const tovra_byte_buffer *const *parts,
-                                                 uint8_t count);
+tovra_byte_buffer *tovra_byte_buffer_copy_section(
+    const tovra_byte_buffer *buffer, uint32_t start, uint32_t length);
+int tovra_byte_buffer_overwrite_section(
+    tovra_byte_buffer *buffer, const void *source, uint32_t start, uint32_t length);
+tovra_byte_buffer *tovra_byte_buffer_concat(
+    const tovra_byte_buffer *first, const tovra_byte_buffer *second);
+tovra_byte_buffer *tovra_byte_buffer_concat_many(
+    const tovra_byte_buffer *const *parts, uint8_t count);
 // 1 when both exist, have the same length and compare equal.
-int tovra_byte_buffer_compare(const tovra_byte_buffer *first, const tovra_byte_buffer *second,
-                              tovra_compare_fn compare);
+int tovra_byte_buffer_compare(
+    const tovra_byte_buffer *first, const tovra_byte_buffer *second, tovra_compare_fn compare);
 // The one zero-length buffer, read-only: an input for the operations that only read their data
 // (digest, HMAC, sign, verify), so that an empty file or text can be hashed, MACed and signed.
 // Nothing creates or copies it; the destroy calls leave it alone.

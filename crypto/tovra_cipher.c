@@ -58,8 +58,7 @@ tovra_cipher_key *tovra_cipher_key_parse(const tovra_byte_buffer *buffer)
 }
 
 tovra_cipher_result *tovra_cipher_result_create(tovra_cipher cipher, tovra_byte_buffer *iv,
-                                                tovra_byte_buffer *ciphertext,
-                                                tovra_byte_buffer *tag)
+    tovra_byte_buffer *ciphertext, tovra_byte_buffer *tag)
 {
     if (!iv || iv->length != cipher.iv_length)
         return NULL;
@@ -119,8 +118,7 @@ tovra_byte_buffer *tovra_cipher_result_serialise(const tovra_cipher_result *resu
     const uint8_t id = (uint8_t)result->cipher.id;
     tovra_byte_buffer head = { 1, (uint8_t *)&id };
     const tovra_byte_buffer *parts[4] = { &head, result->iv,
-                                          result->cipher.authenticated ? result->tag : NULL,
-                                          result->ciphertext };
+        result->cipher.authenticated ? result->tag : NULL, result->ciphertext };
     return tovra_byte_buffer_concat_many(parts, 4);
 }
 

@@ -20,9 +20,9 @@ typedef struct tovra_cipher_key
 typedef struct tovra_cipher_result
 {
     tovra_cipher cipher;
-    tovra_byte_buffer *iv;         // owned, required
+    tovra_byte_buffer *iv; // owned, required
     tovra_byte_buffer *ciphertext; // owned, may be NULL
-    tovra_byte_buffer *tag;        // owned, present exactly when authenticated
+    tovra_byte_buffer *tag; // owned, present exactly when authenticated
 } tovra_cipher_result;
 
 // Takes ownership of key only on success.
@@ -34,8 +34,7 @@ tovra_cipher_key *tovra_cipher_key_parse(const tovra_byte_buffer *buffer);
 
 // Takes ownership of iv, ciphertext and tag only on success.
 tovra_cipher_result *tovra_cipher_result_create(tovra_cipher cipher, tovra_byte_buffer *iv,
-                                                tovra_byte_buffer *ciphertext,
-                                                tovra_byte_buffer *tag);
+    tovra_byte_buffer *ciphertext, tovra_byte_buffer *tag);
 tovra_cipher_result *tovra_cipher_result_copy(const tovra_cipher_result *result);
 void tovra_cipher_result_destroy(tovra_cipher_result **result);
 int tovra_cipher_result_is_valid(const tovra_cipher_result *result);

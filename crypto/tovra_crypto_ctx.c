@@ -4,13 +4,13 @@
 
 enum { kPacketVersion = 4, kSealKdfId = 1 };
 
-tovra_cipher_key *tovra_packet_header_key(const tovra_crypto_engine *engine,
-                                          const tovra_identity_chain *chain, tovra_cipher cipher)
+tovra_cipher_key *tovra_packet_header_key(
+    const tovra_crypto_engine *engine, const tovra_identity_chain *chain, tovra_cipher cipher)
 {
     if (!engine || !chain || !chain->root || !chain->node)
         return NULL;
-    tovra_byte_buffer *bytes = engine->digest(chain->root->identifier, chain->node->identifier,
-                                              tovra_digest_for_cipher(cipher));
+    tovra_byte_buffer *bytes = engine->digest(
+        chain->root->identifier, chain->node->identifier, tovra_digest_for_cipher(cipher));
     tovra_cipher_key *key = tovra_cipher_key_create(cipher, bytes);
     if (!key)
         tovra_byte_buffer_destroy_zero(&bytes);
@@ -18,9 +18,7 @@ tovra_cipher_key *tovra_packet_header_key(const tovra_crypto_engine *engine,
 }
 
 tovra_crypto_ctx *tovra_crypto_ctx_create(const tovra_crypto_engine *engine,
-                                          tovra_device_info *device_info,
-                                          tovra_identity_chain *chain,
-                                          tovra_storage_keys *storage_keys)
+    tovra_device_info *device_info, tovra_identity_chain *chain, tovra_storage_keys *storage_keys)
 {
     if (!engine || !device_info || !chain || !storage_keys)
         return NULL;
@@ -40,7 +38,7 @@ tovra_crypto_ctx *tovra_crypto_ctx_create(const tovra_crypto_engine *engine,
 }
 
 static tovra_crypto_ctx *ctx_take(const tovra_crypto_engine *engine, tovra_device_info *info,
-                                  tovra_identity_chain *chain, tovra_storage_keys *storage)
+    tovra_identity_chain *chain, tovra_storage_keys *storage)
 {
     tovra_crypto_ctx *ctx = tovra_crypto_ctx_create(engine, info, chain, storage);
     if (!ctx) {
@@ -56,8 +54,7 @@ tovra_crypto_ctx *tovra_crypto_ctx_copy(const tovra_crypto_ctx *ctx)
     if (!ctx)
         return NULL;
     tovra_crypto_ctx *copy = ctx_take(&ctx->engine, tovra_device_info_copy(ctx->device_info),
-                                      tovra_identity_chain_copy(ctx->chain),
-                                      tovra_storage_keys_copy(ctx->storage_keys));
+        tovra_identity_chain_copy(ctx->chain), tovra_storage_keys_copy(ctx->storage_keys));
     if (copy)
         copy->packet_version = ctx->packet_version;
     return copy;
@@ -75,56 +72,56 @@ void tovra_crypto_ctx_destroy(tovra_crypto_ctx **ctx)
     *ctx = NULL;
 }
 
-static tovra_cipher_result *cipher_with(const tovra_crypto_ctx *ctx, const tovra_cipher_key *key,
-                                        const tovra_byte_buffer *data)
+static tovra_cipher_result *cipher_with(
+    const tovra_crypto_ctx *ctx, const tovra_cipher_key *key, const tovra_byte_buffer *data)
 {
     if (!ctx || !key || !data)
         return NULL;
     return ctx->engine.cipher(data, NULL, key, NULL);
 }
 
-static tovra_byte_buffer *decipher_with(const tovra_crypto_ctx *ctx, const tovra_cipher_key *key,
-                                        const tovra_cipher_result *result)
+static tovra_byte_buffer *decipher_with(
+    const tovra_crypto_ctx *ctx, const tovra_cipher_key *key, const tovra_cipher_result *result)
 {
     if (!ctx || !key || !result)
         return NULL;
     return ctx->engine.decipher(result, NULL, key, 1);
 }
 
-tovra_cipher_result *tovra_crypto_ctx_cipher_local(const tovra_crypto_ctx *ctx,
-                                                   const tovra_byte_buffer *data)
+tovra_cipher_result *tovra_crypto_ctx_cipher_local(
+    const tovra_crypto_ctx *ctx, const tovra_byte_buffer *data)
 {
     return ctx ? cipher_with(ctx, ctx->storage_keys->local_storage, data) : NULL;
 }
 
-tovra_cipher_result *tovra_crypto_ctx_cipher_remote(const tovra_crypto_ctx *ctx,
-                                                    const tovra_byte_buffer *data)
+tovra_cipher_result *tovra_crypto_ctx_cipher_remote(
+    const tovra_crypto_ctx *ctx, const tovra_byte_buffer *data)
 {
     return ctx ? cipher_with(ctx, ctx->storage_keys->remote_storage, data) : NULL;
 }
 
-tovra_byte_buffer *tovra_crypto_ctx_decipher_local(const tovra_crypto_ctx *ctx,
-                                                   const tovra_cipher_result *result)
+tovra_byte_buffer *tovra_crypto_ctx_decipher_local(
+    const tovra_crypto_ctx *ctx, const tovra_cipher_result *result)
 {
     return ctx ? decipher_with(ctx, ctx->storage_keys->local_storage, result) : NULL;
 }
 
-tovra_byte_buffer *tovra_crypto_ctx_decipher_remote(const tovra_crypto_ctx *ctx,
-                                                    const tovra_cipher_result *result)
+tovra_byte_buffer *tovra_crypto_ctx_decipher_remote(
+    const tovra_crypto_ctx *ctx, const tovra_cipher_result *result)
 {
     return ctx ? decipher_with(ctx, ctx->storage_keys->remote_storage, result) : NULL;
 }
 
-tovra_ephemeral_keypair *tovra_crypto_ctx_generate_ephemeral_keypair(const tovra_crypto_ctx *ctx,
-                                                                     uint64_t identifier)
+tovra_ephemeral_keypair *tovra_crypto_ctx_generate_ephemeral_keypair(
+    const tovra_crypto_ctx *ctx, uint64_t identifier)
 {
     if (!ctx)
         return NULL;
     return tovra_ephemeral_keypair_generate(&ctx->engine, identifier, ctx->chain->node);
 }
 
-static tovra_crypto_ctx_gen_result *gen_take(tovra_crypto_ctx *ctx, tovra_cipher_key *recovery,
-                                             tovra_root_keys *root_keys)
+static tovra_crypto_ctx_gen_result *gen_take(
+    tovra_crypto_ctx *ctx, tovra_cipher_key *recovery, tovra_root_keys *root_keys)
 {
     tovra_crypto_ctx_gen_result *gen = NULL;
     if (ctx && recovery && root_keys)
@@ -149,8 +146,8 @@ tovra_crypto_ctx_gen_result *tovra_crypto_ctx_generate_from_root_keys(
         return NULL;
     tovra_byte_buffer *identifier = tovra_byte_buffer_copy(root_identifier);
     tovra_ec_key *signing_key = tovra_ec_key_copy(root_keys->signing_key);
-    tovra_identity *root = tovra_identity_create(TOVRA_IDENTITY_ROOT, identifier, signing_key,
-                                                 NULL);
+    tovra_identity *root
+        = tovra_identity_create(TOVRA_IDENTITY_ROOT, identifier, signing_key, NULL);
     if (!root) {
         tovra_byte_buffer_destroy(&identifier);
         tovra_ec_key_destroy(&signing_key);
@@ -167,14 +164,14 @@ tovra_crypto_ctx_gen_result *tovra_crypto_ctx_generate_from_root_keys(
     if (tovra_identity_chain_validate(chain, engine)) {
         chain->status = TOVRA_CHAIN_VALID;
         ctx = ctx_take(engine, tovra_device_info_copy(device_info), chain,
-                       tovra_root_keys_to_storage_keys(root_keys, engine, device_info));
+            tovra_root_keys_to_storage_keys(root_keys, engine, device_info));
     } else {
         tovra_identity_chain_destroy(&chain);
     }
     if (!ctx)
         return NULL;
-    return gen_take(ctx, engine->random_cipher_key(engine->default_cipher),
-                    tovra_root_keys_copy(root_keys));
+    return gen_take(
+        ctx, engine->random_cipher_key(engine->default_cipher), tovra_root_keys_copy(root_keys));
 }
 
 tovra_crypto_ctx_gen_result *tovra_crypto_ctx_generate_with_signing_key(
@@ -196,13 +193,12 @@ tovra_crypto_ctx_gen_result *tovra_crypto_ctx_generate_with_signing_key(
 }
 
 tovra_crypto_ctx_gen_result *tovra_crypto_ctx_generate(const tovra_crypto_engine *engine,
-                                                       const tovra_device_info *device_info,
-                                                       const tovra_byte_buffer *root_identifier)
+    const tovra_device_info *device_info, const tovra_byte_buffer *root_identifier)
 {
     tovra_root_keys *keys = tovra_root_keys_generate(engine);
-    tovra_crypto_ctx_gen_result *gen = keys ? tovra_crypto_ctx_generate_from_root_keys(
-                                                  engine, device_info, keys, root_identifier)
-                                            : NULL;
+    tovra_crypto_ctx_gen_result *gen = keys
+        ? tovra_crypto_ctx_generate_from_root_keys(engine, device_info, keys, root_identifier)
+        : NULL;
     tovra_root_keys_destroy(&keys);
     return gen;
 }
@@ -215,9 +211,9 @@ tovra_crypto_ctx_gen_result *tovra_crypto_ctx_restore_from_recovery_key(
     if (!engine || !recovery_key)
         return NULL;
     tovra_root_keys *keys = tovra_root_keys_open(engine, sealed_root_keys, recovery_key);
-    tovra_crypto_ctx_gen_result *gen = keys ? tovra_crypto_ctx_generate_from_root_keys(
-                                                  engine, device_info, keys, root_identifier)
-                                            : NULL;
+    tovra_crypto_ctx_gen_result *gen = keys
+        ? tovra_crypto_ctx_generate_from_root_keys(engine, device_info, keys, root_identifier)
+        : NULL;
     tovra_root_keys_destroy(&keys);
     tovra_cipher_key *copy = gen ? tovra_cipher_key_copy(recovery_key) : NULL;
     if (gen && !copy) {
@@ -235,11 +231,10 @@ tovra_crypto_ctx_gen_result *tovra_crypto_ctx_restore_from_passphrase(
     const tovra_byte_buffer *sealed_recovery_key, const tovra_byte_buffer *passphrase,
     const tovra_byte_buffer *sealed_root_keys, const tovra_byte_buffer *root_identifier)
 {
-    tovra_cipher_key *recovery = tovra_crypto_ctx_open_sealed_recovery_key(
-        engine, sealed_recovery_key, passphrase);
-    tovra_crypto_ctx_gen_result *gen = recovery ? tovra_crypto_ctx_restore_from_recovery_key(
-                                                      engine, device_info, sealed_root_keys,
-                                                      recovery, root_identifier)
+    tovra_cipher_key *recovery
+        = tovra_crypto_ctx_open_sealed_recovery_key(engine, sealed_recovery_key, passphrase);
+    tovra_crypto_ctx_gen_result *gen = recovery ? tovra_crypto_ctx_restore_from_recovery_key(engine,
+                                           device_info, sealed_root_keys, recovery, root_identifier)
                                                 : NULL;
     tovra_cipher_key_destroy(&recovery);
     return gen;
@@ -249,16 +244,15 @@ tovra_byte_buffer *tovra_crypto_ctx_export_sealed_root_keys(const tovra_crypto_c
 {
     if (!gen || !gen->ctx)
         return NULL;
-    tovra_cipher_result *sealed = tovra_root_keys_seal(gen->root_keys, &gen->ctx->engine,
-                                                       gen->recovery_key);
+    tovra_cipher_result *sealed
+        = tovra_root_keys_seal(gen->root_keys, &gen->ctx->engine, gen->recovery_key);
     tovra_byte_buffer *bytes = tovra_cipher_result_serialise(sealed);
     tovra_cipher_result_destroy(&sealed);
     return bytes;
 }
 
 static tovra_byte_buffer *seal_bytes(const tovra_crypto_engine *engine,
-                                     const tovra_byte_buffer *plain,
-                                     const tovra_byte_buffer *passphrase)
+    const tovra_byte_buffer *plain, const tovra_byte_buffer *passphrase)
 {
     tovra_kdf kdf;
     if (!plain || !tovra_kdf_by_id(kSealKdfId, &kdf))
@@ -278,19 +272,19 @@ tovra_byte_buffer *tovra_crypto_ctx_export_sealed_recovery_key(
 }
 
 tovra_cipher_key *tovra_crypto_ctx_open_sealed_recovery_key(const tovra_crypto_engine *engine,
-                                                            const tovra_byte_buffer *sealed,
-                                                            const tovra_byte_buffer *passphrase)
+    const tovra_byte_buffer *sealed, const tovra_byte_buffer *passphrase)
 {
-    // Restoring on a new device reads this blob from outside: only the derivation it is sealed with.
-    tovra_byte_buffer *plain = tovra_open_with_passphrase_expecting(engine, sealed, passphrase,
-                                                                    kSealKdfId);
+    // Restoring on a new device reads this blob from outside: only the derivation it is sealed
+    // with.
+    tovra_byte_buffer *plain
+        = tovra_open_with_passphrase_expecting(engine, sealed, passphrase, kSealKdfId);
     tovra_cipher_key *key = tovra_cipher_key_parse(plain);
     tovra_byte_buffer_destroy_zero(&plain);
     return key;
 }
 
-tovra_byte_buffer *tovra_crypto_ctx_export_sealed_storage_keys(const tovra_crypto_ctx *ctx,
-                                                               const tovra_byte_buffer *passphrase)
+tovra_byte_buffer *tovra_crypto_ctx_export_sealed_storage_keys(
+    const tovra_crypto_ctx *ctx, const tovra_byte_buffer *passphrase)
 {
     if (!ctx || !passphrase)
         return NULL;
@@ -301,8 +295,7 @@ tovra_byte_buffer *tovra_crypto_ctx_export_sealed_storage_keys(const tovra_crypt
 }
 
 tovra_storage_keys *tovra_crypto_ctx_open_sealed_storage_keys(const tovra_crypto_engine *engine,
-                                                              const tovra_byte_buffer *sealed,
-                                                              const tovra_byte_buffer *passphrase)
+    const tovra_byte_buffer *sealed, const tovra_byte_buffer *passphrase)
 {
     tovra_byte_buffer *plain = tovra_open_with_passphrase(engine, sealed, passphrase);
     tovra_storage_keys *keys = tovra_storage_keys_parse(plain);
@@ -316,7 +309,7 @@ tovra_crypto_ctx_gen_result *tovra_crypto_ctx_gen_result_copy(
     if (!gen)
         return NULL;
     return gen_take(tovra_crypto_ctx_copy(gen->ctx), tovra_cipher_key_copy(gen->recovery_key),
-                    tovra_root_keys_copy(gen->root_keys));
+        tovra_root_keys_copy(gen->root_keys));
 }
 
 void tovra_crypto_ctx_gen_result_destroy(tovra_crypto_ctx_gen_result **gen)

@@ -53,9 +53,8 @@ tovra_cipher_key *tovra_default_random_cipher_key(tovra_cipher cipher)
 }
 
 tovra_cipher_result *tovra_default_cipher(const tovra_byte_buffer *plaintext,
-                                          const tovra_byte_buffer *additional_data,
-                                          const tovra_cipher_key *key,
-                                          const tovra_byte_buffer *iv)
+    const tovra_byte_buffer *additional_data, const tovra_cipher_key *key,
+    const tovra_byte_buffer *iv)
 {
     // A zero-length plaintext is refused before any work: its result would hold a zero-length
     // ciphertext, and deciphering it could only give the buffer nothing may create.
@@ -65,18 +64,20 @@ tovra_cipher_result *tovra_default_cipher(const tovra_byte_buffer *plaintext,
     const EVP_CIPHER *evp = tovra_evp_cipher(cipher.id);
     if (!evp || (additional_data && !cipher.authenticated) || key->key->length != cipher.key_length)
         return NULL;
-    // A given IV of the wrong length would fail the result's invariant; refuse it before EVP reads it.
+    // A given IV of the wrong length would fail the result's invariant; refuse it before EVP reads
+    // it.
     if (iv && iv->length != cipher.iv_length)
         return NULL;
 
-    tovra_byte_buffer *iv_copy = iv ? tovra_byte_buffer_copy(iv)
-                                    : tovra_default_random_bytes(cipher.iv_length);
-    const uint64_t capacity = (uint64_t)plaintext->length + (uint64_t)EVP_CIPHER_get_block_size(evp);
+    tovra_byte_buffer *iv_copy
+        = iv ? tovra_byte_buffer_copy(iv) : tovra_default_random_bytes(cipher.iv_length);
+    const uint64_t capacity
+        = (uint64_t)plaintext->length + (uint64_t)EVP_CIPHER_get_block_size(evp);
     tovra_byte_buffer *out = capacity <= TOVRA_BUFFER_MAX_LENGTH
-                                 ? tovra_byte_buffer_create_empty((uint32_t)capacity)
-                                 : NULL;
-    tovra_byte_buffer *tag = cipher.authenticated ? tovra_byte_buffer_create_zeroed(cipher.tag_length)
-                                                  : NULL;
+        ? tovra_byte_buffer_create_empty((uint32_t)capacity)
+        : NULL;
+    tovra_byte_buffer *tag
+        = cipher.authenticated ? tovra_byte_buffer_create_zeroed(cipher.tag_length) : NULL;
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     tovra_cipher_result *result = NULL;
     int produced = 0, final_length = 0;
@@ -87,8 +88,9 @@ tovra_cipher_result *tovra_default_cipher(const tovra_byte_buffer *plaintext,
         goto done;
     if (additional_data) {
         int ignored = 0;
-        if (EVP_EncryptUpdate(ctx, NULL, &ignored, additional_data->bytes,
-                              (int)additional_data->length) != 1)
+        if (EVP_EncryptUpdate(
+                ctx, NULL, &ignored, additional_data->bytes, (int)additional_data->length)
+            != 1)
             goto done;
     }
     if (EVP_EncryptUpdate(ctx, out->bytes, &produced, plaintext->bytes, (int)plaintext->length) != 1
@@ -110,8 +112,7 @@ done:
 }
 
 tovra_byte_buffer *tovra_default_decipher(const tovra_cipher_result *result,
-                                          const tovra_byte_buffer *additional_data,
-                                          const tovra_cipher_key *key, int only_authenticated)
+    const tovra_byte_buffer *additional_data, const tovra_cipher_key *key, int only_authenticated)
 {
     if (!result || !result->ciphertext || !result->iv || !key || !key->key)
         return NULL;
@@ -135,16 +136,19 @@ tovra_byte_buffer *tovra_default_decipher(const tovra_cipher_result *result,
     if (EVP_DecryptInit_ex(ctx, NULL, NULL, key->key->bytes, result->iv->bytes) != 1)
         goto done;
     if (cipher.authenticated
-        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, cipher.tag_length, result->tag->bytes) != 1)
+        && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, cipher.tag_length, result->tag->bytes)
+            != 1)
         goto done;
     if (additional_data) {
         int ignored = 0;
-        if (EVP_DecryptUpdate(ctx, NULL, &ignored, additional_data->bytes,
-                              (int)additional_data->length) != 1)
+        if (EVP_DecryptUpdate(
+                ctx, NULL, &ignored, additional_data->bytes, (int)additional_data->length)
+            != 1)
             goto done;
     }
-    if (EVP_DecryptUpdate(ctx, out->bytes, &produced, result->ciphertext->bytes,
-                          (int)result->ciphertext->length) != 1)
+    if (EVP_DecryptUpdate(
+            ctx, out->bytes, &produced, result->ciphertext->bytes, (int)result->ciphertext->length)
+        != 1)
         goto done;
     // Both modes are stream modes: the final step only checks the tag and writes nothing.
     if (EVP_DecryptFinal_ex(ctx, out->bytes + produced, &final_length) != 1)
@@ -160,8 +164,8 @@ done:
     return out;
 }
 
-tovra_byte_buffer *tovra_default_digest(const tovra_byte_buffer *data,
-                                        const tovra_byte_buffer *salt, tovra_digest digest)
+tovra_byte_buffer *tovra_default_digest(
+    const tovra_byte_buffer *data, const tovra_byte_buffer *salt, tovra_digest digest)
 {
     const EVP_MD *md = tovra_evp_md(digest.id);
     if (!data || !md)
@@ -170,9 +174,9 @@ tovra_byte_buffer *tovra_default_digest(const tovra_byte_buffer *data,
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     unsigned int length = 0;
     int ok = out && ctx && EVP_DigestInit_ex(ctx, md, NULL) == 1
-             && EVP_DigestUpdate(ctx, data->bytes, data->length) == 1
-             && (!salt || EVP_DigestUpdate(ctx, salt->bytes, salt->length) == 1)
-             && EVP_DigestFinal_ex(ctx, out->bytes, &length) == 1 && length == out->length;
+        && EVP_DigestUpdate(ctx, data->bytes, data->length) == 1
+        && (!salt || EVP_DigestUpdate(ctx, salt->bytes, salt->length) == 1)
+        && EVP_DigestFinal_ex(ctx, out->bytes, &length) == 1 && length == out->length;
     EVP_MD_CTX_free(ctx);
     if (!ok)
         tovra_byte_buffer_destroy(&out);
@@ -206,8 +210,8 @@ tovra_byte_buffer *tovra_default_digest_file(FILE *file, tovra_digest digest)
     return out;
 }
 
-tovra_byte_buffer *tovra_default_hmac(const tovra_byte_buffer *data, const tovra_byte_buffer *key,
-                                      tovra_digest digest)
+tovra_byte_buffer *tovra_default_hmac(
+    const tovra_byte_buffer *data, const tovra_byte_buffer *key, tovra_digest digest)
 {
     const EVP_MD *md = tovra_evp_md(digest.id);
     if (!data || !key || !md)
@@ -217,8 +221,8 @@ tovra_byte_buffer *tovra_default_hmac(const tovra_byte_buffer *data, const tovra
     tovra_byte_buffer *mac = tovra_byte_buffer_create_empty((uint32_t)EVP_MD_get_size(md));
     size_t length = mac ? mac->length : 0;
     int ok = pkey && ctx && mac && EVP_DigestSignInit(ctx, NULL, md, NULL, pkey) == 1
-             && EVP_DigestSign(ctx, mac->bytes, &length, data->bytes, data->length) == 1
-             && length == mac->length;
+        && EVP_DigestSign(ctx, mac->bytes, &length, data->bytes, data->length) == 1
+        && length == mac->length;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(pkey);
     if (!ok)
@@ -227,7 +231,7 @@ tovra_byte_buffer *tovra_default_hmac(const tovra_byte_buffer *data, const tovra
 }
 
 int tovra_default_hmac_verify(const tovra_byte_buffer *data, const tovra_byte_buffer *key,
-                              tovra_digest digest, const tovra_byte_buffer *expected)
+    tovra_digest digest, const tovra_byte_buffer *expected)
 {
     if (!expected)
         return 0;

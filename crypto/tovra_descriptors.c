@@ -8,10 +8,10 @@ int tovra_cipher_by_id(uint32_t id, tovra_cipher *out)
         return 0;
     switch (id) {
     case TOVRA_CIPHER_AES256_GCM:
-        *out = (tovra_cipher){ TOVRA_CIPHER_AES256_GCM, 32, 12, 16, 1 };
+        *out = (tovra_cipher) { TOVRA_CIPHER_AES256_GCM, 32, 12, 16, 1 };
         return 1;
     case TOVRA_CIPHER_AES256_CTR:
-        *out = (tovra_cipher){ TOVRA_CIPHER_AES256_CTR, 32, 16, 0, 0 };
+        *out = (tovra_cipher) { TOVRA_CIPHER_AES256_CTR, 32, 16, 0, 0 };
         return 1;
     default:
         return 0;
@@ -24,13 +24,13 @@ int tovra_digest_by_id(uint32_t id, tovra_digest *out)
         return 0;
     switch (id) {
     case TOVRA_DIGEST_SHA256:
-        *out = (tovra_digest){ 0, id, 32 };
+        *out = (tovra_digest) { 0, id, 32 };
         return 1;
     case TOVRA_DIGEST_SHA384:
-        *out = (tovra_digest){ 0, id, 48 };
+        *out = (tovra_digest) { 0, id, 48 };
         return 1;
     case TOVRA_DIGEST_SHA512:
-        *out = (tovra_digest){ 0, id, 64 };
+        *out = (tovra_digest) { 0, id, 64 };
         return 1;
     default:
         return 0;
@@ -40,20 +40,20 @@ int tovra_digest_by_id(uint32_t id, tovra_digest *out)
 tovra_digest tovra_digest_for_cipher(tovra_cipher cipher)
 {
     (void)cipher;
-    return (tovra_digest){ 0, TOVRA_DIGEST_SHA256, 32 };
+    return (tovra_digest) { 0, TOVRA_DIGEST_SHA256, 32 };
 }
 
 tovra_digest tovra_digest_for_curve(tovra_ec_curve curve)
 {
     (void)curve;
-    return (tovra_digest){ 0, TOVRA_DIGEST_SHA512, 64 };
+    return (tovra_digest) { 0, TOVRA_DIGEST_SHA512, 64 };
 }
 
 int tovra_ec_curve_by_id(uint32_t id, tovra_ec_curve *out)
 {
     if (!out || id != TOVRA_CURVE_P521)
         return 0;
-    *out = (tovra_ec_curve){ TOVRA_CURVE_P521, 143 };
+    *out = (tovra_ec_curve) { TOVRA_CURVE_P521, 143 };
     return 1;
 }
 

@@ -15,8 +15,8 @@ static const char kGroupName[] = "secp521r1";
 
 // ---- records ----
 
-tovra_ec_key *tovra_ec_key_create(tovra_ec_curve curve, tovra_byte_buffer *public_data,
-                                  tovra_byte_buffer *private_data)
+tovra_ec_key *tovra_ec_key_create(
+    tovra_ec_curve curve, tovra_byte_buffer *public_data, tovra_byte_buffer *private_data)
 {
     if (!public_data)
         return NULL;
@@ -34,8 +34,8 @@ tovra_ec_key *tovra_ec_key_copy(const tovra_ec_key *key)
     if (!key)
         return NULL;
     tovra_byte_buffer *public_data = tovra_byte_buffer_copy(key->public_data);
-    tovra_byte_buffer *private_data = key->private_data ? tovra_byte_buffer_copy(key->private_data)
-                                                        : NULL;
+    tovra_byte_buffer *private_data
+        = key->private_data ? tovra_byte_buffer_copy(key->private_data) : NULL;
     tovra_ec_key *copy = NULL;
     if (!key->private_data || private_data)
         copy = tovra_ec_key_create(key->curve, public_data, private_data);
@@ -62,8 +62,8 @@ void tovra_ec_key_drop_private(tovra_ec_key *key)
         tovra_byte_buffer_destroy_zero(&key->private_data);
 }
 
-tovra_ecdsa_result *tovra_ecdsa_result_create(tovra_ec_curve curve, tovra_digest digest,
-                                              tovra_byte_buffer *signature)
+tovra_ecdsa_result *tovra_ecdsa_result_create(
+    tovra_ec_curve curve, tovra_digest digest, tovra_byte_buffer *signature)
 {
     if (!signature)
         return NULL;
@@ -132,8 +132,8 @@ static tovra_ecdsa_result *parse_signature_form(const tovra_byte_buffer *buffer,
         if (buffer->bytes[i] != 0)
             return NULL;
     }
-    tovra_byte_buffer *signature = tovra_byte_buffer_copy_section(buffer, start,
-                                                                  buffer->length - start);
+    tovra_byte_buffer *signature
+        = tovra_byte_buffer_copy_section(buffer, start, buffer->length - start);
     tovra_ecdsa_result *result = tovra_ecdsa_result_create(curve, digest, signature);
     if (!result)
         tovra_byte_buffer_destroy(&signature);
@@ -175,17 +175,17 @@ static EVP_PKEY *pkey_from_parts(const uint8_t *octets, size_t octets_length, co
     EVP_PKEY *pkey = NULL;
     if (!builder || octets_length == 0
         || !OSSL_PARAM_BLD_push_utf8_string(builder, OSSL_PKEY_PARAM_GROUP_NAME, kGroupName, 0)
-        || !OSSL_PARAM_BLD_push_octet_string(builder, OSSL_PKEY_PARAM_PUB_KEY, octets,
-                                             octets_length)
-        || !OSSL_PARAM_BLD_push_utf8_string(builder, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
-                                            conversion_form(octets[0]), 0)
+        || !OSSL_PARAM_BLD_push_octet_string(
+            builder, OSSL_PKEY_PARAM_PUB_KEY, octets, octets_length)
+        || !OSSL_PARAM_BLD_push_utf8_string(
+            builder, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT, conversion_form(octets[0]), 0)
         || (scalar && !OSSL_PARAM_BLD_push_BN(builder, OSSL_PKEY_PARAM_PRIV_KEY, scalar)))
         goto done;
     params = OSSL_PARAM_BLD_to_param(builder);
     ctx = EVP_PKEY_CTX_new_from_name(NULL, "EC", NULL);
     if (!params || !ctx || EVP_PKEY_fromdata_init(ctx) != 1
         || EVP_PKEY_fromdata(ctx, &pkey, scalar ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params)
-               != 1)
+            != 1)
         pkey = NULL;
 done:
     EVP_PKEY_CTX_free(ctx);
@@ -202,8 +202,8 @@ static EVP_PKEY *load_public(const tovra_byte_buffer *public_data)
 }
 
 // Reads one DER element at *p (definite lengths only); 0 when it does not fit in end.
-static int der_element(const uint8_t **p, const uint8_t *end, uint8_t *tag,
-                       const uint8_t **content, size_t *length)
+static int der_element(
+    const uint8_t **p, const uint8_t *end, uint8_t *tag, const uint8_t **content, size_t *length)
 {
     if (end - *p < 2)
         return 0;
@@ -239,9 +239,8 @@ static EVP_PKEY *load_private_sec1(const tovra_byte_buffer *der)
     p = seq;
     end = seq + seq_length;
     if (!der_element(&p, end, &tag, &item, &length) || tag != 0x02 || length != 1 || item[0] != 1
-        || !der_element(&p, end, &tag, &scalar, &scalar_length) || tag != 0x04
-        || scalar_length == 0 || scalar_length > 66
-        || !der_element(&p, end, &tag, &params, &params_length) || tag != 0xa0
+        || !der_element(&p, end, &tag, &scalar, &scalar_length) || tag != 0x04 || scalar_length == 0
+        || scalar_length > 66 || !der_element(&p, end, &tag, &params, &params_length) || tag != 0xa0
         || params_length != sizeof kOid || memcmp(params, kOid, sizeof kOid) != 0
         || !der_element(&p, end, &tag, &item, &length) || tag != 0xa1 || p != end)
         return NULL;
@@ -273,14 +272,14 @@ static tovra_ec_key *key_from_pkey(EVP_PKEY *pkey, int with_private)
     uint8_t octets[1 + 2 * 66 + 1];
     size_t octets_length = 0;
     if (!pkey || EVP_PKEY_get_base_id(pkey) != EVP_PKEY_EC
-        || EVP_PKEY_get_utf8_string_param(pkey, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group,
-                                          NULL)
-               != 1
+        || EVP_PKEY_get_utf8_string_param(
+               pkey, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, NULL)
+            != 1
         || strcmp(group, kGroupName) != 0)
         return NULL;
     octets[0] = TOVRA_CURVE_P521;
-    if (EVP_PKEY_get_octet_string_param(pkey, OSSL_PKEY_PARAM_PUB_KEY, octets + 1,
-                                        sizeof octets - 1, &octets_length)
+    if (EVP_PKEY_get_octet_string_param(
+            pkey, OSSL_PKEY_PARAM_PUB_KEY, octets + 1, sizeof octets - 1, &octets_length)
             != 1
         || octets_length < 2) // a single zero octet is the point at infinity
         return NULL;
@@ -355,12 +354,11 @@ tovra_ec_key *tovra_ec_key_import_private_scalar(tovra_ec_curve curve, const cha
     EVP_PKEY *pkey = NULL;
     uint8_t octets[1 + 2 * 66];
     const int parsed = BN_hex2bn(&scalar, scalar_hex);
-    if (parsed > 0 && (size_t)parsed == strlen(scalar_hex) && point && bn_ctx
-        && !BN_is_zero(scalar) && !BN_is_negative(scalar)
-        && BN_cmp(scalar, EC_GROUP_get0_order(group)) < 0
+    if (parsed > 0 && (size_t)parsed == strlen(scalar_hex) && point && bn_ctx && !BN_is_zero(scalar)
+        && !BN_is_negative(scalar) && BN_cmp(scalar, EC_GROUP_get0_order(group)) < 0
         && EC_POINT_mul(group, point, scalar, NULL, NULL, bn_ctx) == 1) {
-        const size_t length = EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED,
-                                                 octets, sizeof octets, bn_ctx);
+        const size_t length = EC_POINT_point2oct(
+            group, point, POINT_CONVERSION_UNCOMPRESSED, octets, sizeof octets, bn_ctx);
         if (length > 0)
             pkey = pkey_from_parts(octets, length, scalar);
     }
@@ -373,8 +371,8 @@ tovra_ec_key *tovra_ec_key_import_private_scalar(tovra_ec_curve curve, const cha
     return key;
 }
 
-tovra_ecdsa_result *tovra_default_ec_sign(const tovra_ec_key *key, const tovra_byte_buffer *data,
-                                          tovra_digest digest)
+tovra_ecdsa_result *tovra_default_ec_sign(
+    const tovra_ec_key *key, const tovra_byte_buffer *data, tovra_digest digest)
 {
     const EVP_MD *md = tovra_evp_md(digest.id);
     if (!key || !key->private_data || !data || !md)
@@ -402,8 +400,8 @@ tovra_ecdsa_result *tovra_default_ec_sign(const tovra_ec_key *key, const tovra_b
     return result;
 }
 
-int tovra_default_ec_verify(const tovra_ecdsa_result *signature, const tovra_ec_key *key,
-                            const tovra_byte_buffer *data)
+int tovra_default_ec_verify(
+    const tovra_ecdsa_result *signature, const tovra_ec_key *key, const tovra_byte_buffer *data)
 {
     if (!signature || !signature->signature || !key || !data)
         return 0;
@@ -411,16 +409,16 @@ int tovra_default_ec_verify(const tovra_ecdsa_result *signature, const tovra_ec_
     EVP_PKEY *pkey = md ? load_public(key->public_data) : NULL;
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     const int ok = pkey && ctx && EVP_DigestVerifyInit(ctx, NULL, md, NULL, pkey) == 1
-                   && EVP_DigestVerify(ctx, signature->signature->bytes,
-                                       signature->signature->length, data->bytes, data->length)
-                          == 1;
+        && EVP_DigestVerify(ctx, signature->signature->bytes, signature->signature->length,
+               data->bytes, data->length)
+            == 1;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(pkey);
     return ok;
 }
 
-tovra_byte_buffer *tovra_default_ecdh_shared_secret(const tovra_ec_key *own_key,
-                                                    const tovra_ec_key *peer_key)
+tovra_byte_buffer *tovra_default_ecdh_shared_secret(
+    const tovra_ec_key *own_key, const tovra_ec_key *peer_key)
 {
     if (!own_key || !own_key->private_data || !own_key->public_data || !peer_key
         || !peer_key->public_data)
@@ -448,8 +446,8 @@ tovra_byte_buffer *tovra_default_ecdh_shared_secret(const tovra_ec_key *own_key,
 
 // ---- ECDH cipher context ----
 
-tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create(const tovra_crypto_engine *engine,
-                                                    tovra_ec_key *own_key, tovra_cipher cipher)
+tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create(
+    const tovra_crypto_engine *engine, tovra_ec_key *own_key, tovra_cipher cipher)
 {
     if (!engine || !own_key || !own_key->private_data)
         return NULL;
@@ -462,9 +460,8 @@ tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create(const tovra_crypto_engine *e
     return ctx;
 }
 
-tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create_random(const tovra_crypto_engine *engine,
-                                                           tovra_ec_curve curve,
-                                                           tovra_cipher cipher)
+tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create_random(
+    const tovra_crypto_engine *engine, tovra_ec_curve curve, tovra_cipher cipher)
 {
     if (!engine)
         return NULL;
@@ -495,9 +492,8 @@ void tovra_ecdh_cipher_ctx_destroy(tovra_ecdh_cipher_ctx **ctx)
     *ctx = NULL;
 }
 
-tovra_cipher_key *tovra_ecdh_cipher_ctx_derive_key(const tovra_ecdh_cipher_ctx *ctx,
-                                                   const tovra_ec_key *peer_key,
-                                                   const tovra_kdf_meta *meta)
+tovra_cipher_key *tovra_ecdh_cipher_ctx_derive_key(
+    const tovra_ecdh_cipher_ctx *ctx, const tovra_ec_key *peer_key, const tovra_kdf_meta *meta)
 {
     if (!ctx || !peer_key || !meta || meta->kdf.algorithm != TOVRA_KDF_HKDF)
         return NULL;
@@ -515,9 +511,7 @@ tovra_cipher_key *tovra_ecdh_cipher_ctx_derive_key(const tovra_ecdh_cipher_ctx *
 }
 
 tovra_cipher_result *tovra_ecdh_cipher_ctx_cipher(const tovra_ecdh_cipher_ctx *ctx,
-                                                  const tovra_byte_buffer *plaintext,
-                                                  const tovra_ec_key *peer_key,
-                                                  const tovra_kdf_meta *meta)
+    const tovra_byte_buffer *plaintext, const tovra_ec_key *peer_key, const tovra_kdf_meta *meta)
 {
     if (!ctx || !plaintext)
         return NULL;
@@ -528,9 +522,7 @@ tovra_cipher_result *tovra_ecdh_cipher_ctx_cipher(const tovra_ecdh_cipher_ctx *c
 }
 
 tovra_byte_buffer *tovra_ecdh_cipher_ctx_decipher(const tovra_ecdh_cipher_ctx *ctx,
-                                                  const tovra_cipher_result *result,
-                                                  const tovra_ec_key *peer_key,
-                                                  const tovra_kdf_meta *meta)
+    const tovra_cipher_result *result, const tovra_ec_key *peer_key, const tovra_kdf_meta *meta)
 {
     if (!ctx || !result || result->cipher.id != ctx->cipher.id)
         return NULL;

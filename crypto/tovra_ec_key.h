@@ -15,7 +15,7 @@ extern "C" {
 struct tovra_ec_key
 {
     tovra_ec_curve curve;
-    tovra_byte_buffer *public_data;  // owned, required
+    tovra_byte_buffer *public_data; // owned, required
     tovra_byte_buffer *private_data; // owned, may be NULL
 };
 
@@ -34,8 +34,8 @@ typedef struct tovra_ecdh_cipher_ctx
 } tovra_ecdh_cipher_ctx;
 
 // Takes ownership of the buffers only on success.
-tovra_ec_key *tovra_ec_key_create(tovra_ec_curve curve, tovra_byte_buffer *public_data,
-                                  tovra_byte_buffer *private_data);
+tovra_ec_key *tovra_ec_key_create(
+    tovra_ec_curve curve, tovra_byte_buffer *public_data, tovra_byte_buffer *private_data);
 tovra_ec_key *tovra_ec_key_copy(const tovra_ec_key *key);
 void tovra_ec_key_destroy(tovra_ec_key **key); // zeroes both parts
 // Destroys the private part with zeroing, keeping the public one.
@@ -43,8 +43,8 @@ void tovra_ec_key_drop_private(tovra_ec_key *key);
 // The scalar as hexadecimal text; nothing in the library calls it.
 tovra_ec_key *tovra_ec_key_import_private_scalar(tovra_ec_curve curve, const char *scalar_hex);
 
-tovra_ecdsa_result *tovra_ecdsa_result_create(tovra_ec_curve curve, tovra_digest digest,
-                                              tovra_byte_buffer *signature);
+tovra_ecdsa_result *tovra_ecdsa_result_create(
+    tovra_ec_curve curve, tovra_digest digest, tovra_byte_buffer *signature);
 tovra_ecdsa_result *tovra_ecdsa_result_copy(const tovra_ecdsa_result *result);
 void tovra_ecdsa_result_destroy(tovra_ecdsa_result **result);
 tovra_byte_buffer *tovra_ecdsa_result_serialise(const tovra_ecdsa_result *result);
@@ -56,33 +56,27 @@ tovra_ecdsa_result *tovra_ecdsa_result_parse_stored(const tovra_byte_buffer *buf
 
 tovra_ec_key *tovra_default_ec_random_key(tovra_ec_curve curve);
 tovra_ec_key *tovra_default_ec_key_import(const tovra_byte_buffer *buffer, int is_private);
-tovra_ecdsa_result *tovra_default_ec_sign(const tovra_ec_key *key, const tovra_byte_buffer *data,
-                                          tovra_digest digest);
-int tovra_default_ec_verify(const tovra_ecdsa_result *signature, const tovra_ec_key *key,
-                            const tovra_byte_buffer *data);
-tovra_byte_buffer *tovra_default_ecdh_shared_secret(const tovra_ec_key *own_key,
-                                                    const tovra_ec_key *peer_key);
+tovra_ecdsa_result *tovra_default_ec_sign(
+    const tovra_ec_key *key, const tovra_byte_buffer *data, tovra_digest digest);
+int tovra_default_ec_verify(
+    const tovra_ecdsa_result *signature, const tovra_ec_key *key, const tovra_byte_buffer *data);
+tovra_byte_buffer *tovra_default_ecdh_shared_secret(
+    const tovra_ec_key *own_key, const tovra_ec_key *peer_key);
 
-tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create_random(const tovra_crypto_engine *engine,
-                                                           tovra_ec_curve curve,
-                                                           tovra_cipher cipher);
+tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create_random(
+    const tovra_crypto_engine *engine, tovra_ec_curve curve, tovra_cipher cipher);
 // Takes ownership of own_key only on success.
-tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create(const tovra_crypto_engine *engine,
-                                                    tovra_ec_key *own_key, tovra_cipher cipher);
+tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_create(
+    const tovra_crypto_engine *engine, tovra_ec_key *own_key, tovra_cipher cipher);
 tovra_ecdh_cipher_ctx *tovra_ecdh_cipher_ctx_copy(const tovra_ecdh_cipher_ctx *ctx);
 void tovra_ecdh_cipher_ctx_destroy(tovra_ecdh_cipher_ctx **ctx);
 // HKDF over the shared secret; the output is always the context cipher's key length.
-tovra_cipher_key *tovra_ecdh_cipher_ctx_derive_key(const tovra_ecdh_cipher_ctx *ctx,
-                                                   const tovra_ec_key *peer_key,
-                                                   const tovra_kdf_meta *meta);
+tovra_cipher_key *tovra_ecdh_cipher_ctx_derive_key(
+    const tovra_ecdh_cipher_ctx *ctx, const tovra_ec_key *peer_key, const tovra_kdf_meta *meta);
 tovra_cipher_result *tovra_ecdh_cipher_ctx_cipher(const tovra_ecdh_cipher_ctx *ctx,
-                                                  const tovra_byte_buffer *plaintext,
-                                                  const tovra_ec_key *peer_key,
-                                                  const tovra_kdf_meta *meta);
+    const tovra_byte_buffer *plaintext, const tovra_ec_key *peer_key, const tovra_kdf_meta *meta);
 tovra_byte_buffer *tovra_ecdh_cipher_ctx_decipher(const tovra_ecdh_cipher_ctx *ctx,
-                                                  const tovra_cipher_result *result,
-                                                  const tovra_ec_key *peer_key,
-                                                  const tovra_kdf_meta *meta);
+    const tovra_cipher_result *result, const tovra_ec_key *peer_key, const tovra_kdf_meta *meta);
 
 #ifdef __cplusplus
 }

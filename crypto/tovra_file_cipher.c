@@ -78,8 +78,8 @@ static int write_all(FILE *file, const void *bytes, size_t length)
     return length == 0 || fwrite(bytes, 1, length, file) == length;
 }
 
-static int write_header(FILE *file, tovra_cipher cipher, const tovra_byte_buffer *iv,
-                        const tovra_byte_buffer *tag)
+static int write_header(
+    FILE *file, tovra_cipher cipher, const tovra_byte_buffer *iv, const tovra_byte_buffer *tag)
 {
     const uint8_t id = (uint8_t)cipher.id;
     tovra_byte_buffer head = { 1, (uint8_t *)&id };
@@ -130,13 +130,13 @@ static int encipher_stream(const tovra_cipher_key *key, FILE *in, FILE *out)
         return 0;
     rewind(out);
     tovra_byte_buffer *iv = tovra_default_random_bytes(cipher.iv_length);
-    tovra_byte_buffer *tag = cipher.authenticated ? tovra_byte_buffer_create_zeroed(cipher.tag_length)
-                                                  : NULL;
+    tovra_byte_buffer *tag
+        = cipher.authenticated ? tovra_byte_buffer_create_zeroed(cipher.tag_length) : NULL;
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     int ok = iv && (!cipher.authenticated || tag) && ctx && write_header(out, cipher, iv, tag)
-             && EVP_EncryptInit_ex(ctx, evp, NULL, NULL, NULL) == 1
-             && EVP_EncryptInit_ex(ctx, NULL, NULL, key->key->bytes, iv->bytes) == 1
-             && stream_blocks(ctx, in, out, 1);
+        && EVP_EncryptInit_ex(ctx, evp, NULL, NULL, NULL) == 1
+        && EVP_EncryptInit_ex(ctx, NULL, NULL, key->key->bytes, iv->bytes) == 1
+        && stream_blocks(ctx, in, out, 1);
     if (ok && cipher.authenticated)
         ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, cipher.tag_length, tag->bytes) == 1;
     if (ok) {
@@ -149,8 +149,7 @@ static int encipher_stream(const tovra_cipher_key *key, FILE *in, FILE *out)
     return ok;
 }
 
-static int decipher_stream(const tovra_cipher_key *key, FILE *in, FILE *out,
-                           int only_authenticated)
+static int decipher_stream(const tovra_cipher_key *key, FILE *in, FILE *out, int only_authenticated)
 {
     uint8_t header[1 + 16 + 16];
     tovra_cipher cipher;
@@ -176,15 +175,15 @@ static int decipher_stream(const tovra_cipher_key *key, FILE *in, FILE *out,
     ok = ok && EVP_DecryptInit_ex(ctx, NULL, NULL, key->key->bytes, parsed->iv->bytes) == 1;
     if (ok && cipher.authenticated)
         ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, cipher.tag_length, parsed->tag->bytes)
-             == 1;
+            == 1;
     ok = ok && stream_blocks(ctx, in, out, 0) && fflush(out) == 0;
     EVP_CIPHER_CTX_free(ctx);
     tovra_cipher_result_destroy(&parsed);
     return ok;
 }
 
-int tovra_default_cipher_file(const tovra_cipher_key *key, const char *source_path,
-                              const char *destination_path)
+int tovra_default_cipher_file(
+    const tovra_cipher_key *key, const char *source_path, const char *destination_path)
 {
     if (!key)
         return 0;
@@ -194,12 +193,12 @@ int tovra_default_cipher_file(const tovra_cipher_key *key, const char *source_pa
 }
 
 int tovra_default_decipher_file(const tovra_cipher_key *key, const char *source_path,
-                                const char *destination_path, int only_authenticated)
+    const char *destination_path, int only_authenticated)
 {
     if (!key)
         return 0;
     file_pair pair;
     const int opened = pair_open(&pair, source_path, destination_path);
-    return pair_finish(&pair,
-                       opened && decipher_stream(key, pair.source, pair.temp, only_authenticated));
+    return pair_finish(
+        &pair, opened && decipher_stream(key, pair.source, pair.temp, only_authenticated));
 }

@@ -46,8 +46,7 @@ static void pb_free(void *message)
 // ---- device information ----
 
 tovra_device_info *tovra_device_info_create(tovra_byte_buffer *salt, tovra_byte_buffer *system_hash,
-                                            tovra_byte_buffer *message_protocol_id,
-                                            tovra_byte_buffer *server_communication_id)
+    tovra_byte_buffer *message_protocol_id, tovra_byte_buffer *server_communication_id)
 {
     if (!salt || !system_hash || !message_protocol_id || !server_communication_id)
         return NULL;
@@ -71,10 +70,10 @@ tovra_device_info *tovra_device_info_copy(const tovra_device_info *info)
 {
     if (!info)
         return NULL;
-    tovra_byte_buffer *parts[4] = { tovra_byte_buffer_copy(info->salt),
-                                    tovra_byte_buffer_copy(info->system_hash),
-                                    tovra_byte_buffer_copy(info->message_protocol_id),
-                                    tovra_byte_buffer_copy(info->server_communication_id) };
+    tovra_byte_buffer *parts[4]
+        = { tovra_byte_buffer_copy(info->salt), tovra_byte_buffer_copy(info->system_hash),
+              tovra_byte_buffer_copy(info->message_protocol_id),
+              tovra_byte_buffer_copy(info->server_communication_id) };
     tovra_device_info *copy = tovra_device_info_create(parts[0], parts[1], parts[2], parts[3]);
     if (!copy)
         destroy_info_parts(parts);
@@ -86,16 +85,14 @@ void tovra_device_info_destroy(tovra_device_info **info)
     if (!info || !*info)
         return;
     tovra_byte_buffer *parts[4] = { (*info)->salt, (*info)->system_hash,
-                                    (*info)->message_protocol_id,
-                                    (*info)->server_communication_id };
+        (*info)->message_protocol_id, (*info)->server_communication_id };
     destroy_info_parts(parts);
     free(*info);
     *info = NULL;
 }
 
 tovra_device_info *tovra_device_info_derive(const tovra_crypto_engine *engine,
-                                            const tovra_byte_buffer *salt,
-                                            const tovra_byte_buffer *system_identifier)
+    const tovra_byte_buffer *salt, const tovra_byte_buffer *system_identifier)
 {
     if (!engine || !salt || !system_identifier)
         return NULL;
@@ -103,10 +100,9 @@ tovra_device_info *tovra_device_info_derive(const tovra_crypto_engine *engine,
     tovra_digest_by_id(TOVRA_DIGEST_SHA256, &sha256);
     tovra_digest_by_id(TOVRA_DIGEST_SHA512, &sha512);
     tovra_byte_buffer *h = engine->digest(system_identifier, salt, sha512);
-    tovra_byte_buffer *parts[4] = { tovra_byte_buffer_copy(salt),
-                                    engine->digest(system_identifier, NULL, sha256),
-                                    tovra_byte_buffer_copy_section(h, 0, 32),
-                                    tovra_byte_buffer_copy_section(h, 32, 32) };
+    tovra_byte_buffer *parts[4]
+        = { tovra_byte_buffer_copy(salt), engine->digest(system_identifier, NULL, sha256),
+              tovra_byte_buffer_copy_section(h, 0, 32), tovra_byte_buffer_copy_section(h, 32, 32) };
     tovra_byte_buffer_destroy_zero(&h);
     tovra_device_info *info = tovra_device_info_create(parts[0], parts[1], parts[2], parts[3]);
     if (!info)
@@ -114,8 +110,8 @@ tovra_device_info *tovra_device_info_derive(const tovra_crypto_engine *engine,
     return info;
 }
 
-tovra_device_info *tovra_device_info_generate(const tovra_crypto_engine *engine,
-                                              const tovra_byte_buffer *system_identifier)
+tovra_device_info *tovra_device_info_generate(
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *system_identifier)
 {
     if (!engine)
         return NULL;
@@ -128,8 +124,7 @@ tovra_device_info *tovra_device_info_generate(const tovra_crypto_engine *engine,
 // ---- root keys ----
 
 tovra_root_keys *tovra_root_keys_create(tovra_ec_key *signing_key,
-                                        tovra_cipher_key *node_storage_root,
-                                        tovra_cipher_key *remote_storage_root)
+    tovra_cipher_key *node_storage_root, tovra_cipher_key *remote_storage_root)
 {
     if (!signing_key || !node_storage_root || !remote_storage_root)
         return NULL;
@@ -142,8 +137,8 @@ tovra_root_keys *tovra_root_keys_create(tovra_ec_key *signing_key,
     return keys;
 }
 
-static tovra_root_keys *root_keys_take(tovra_ec_key *signing_key, tovra_cipher_key *node,
-                                       tovra_cipher_key *remote)
+static tovra_root_keys *root_keys_take(
+    tovra_ec_key *signing_key, tovra_cipher_key *node, tovra_cipher_key *remote)
 {
     tovra_root_keys *keys = tovra_root_keys_create(signing_key, node, remote);
     if (!keys) {
@@ -159,8 +154,8 @@ tovra_root_keys *tovra_root_keys_copy(const tovra_root_keys *keys)
     if (!keys)
         return NULL;
     return root_keys_take(tovra_ec_key_copy(keys->signing_key),
-                          tovra_cipher_key_copy(keys->node_storage_root),
-                          tovra_cipher_key_copy(keys->remote_storage_root));
+        tovra_cipher_key_copy(keys->node_storage_root),
+        tovra_cipher_key_copy(keys->remote_storage_root));
 }
 
 void tovra_root_keys_destroy(tovra_root_keys **keys)
@@ -179,8 +174,8 @@ tovra_root_keys *tovra_root_keys_generate(const tovra_crypto_engine *engine)
     if (!engine)
         return NULL;
     return root_keys_take(engine->ec_random_key(engine->default_curve),
-                          engine->random_cipher_key(engine->default_cipher),
-                          engine->random_cipher_key(engine->default_cipher));
+        engine->random_cipher_key(engine->default_cipher),
+        engine->random_cipher_key(engine->default_cipher));
 }
 
 tovra_byte_buffer *tovra_root_keys_serialise(const tovra_root_keys *keys)
@@ -213,13 +208,13 @@ static tovra_cipher_key *parse_key_field(protobuf_c_boolean has, ProtobufCBinary
     return tovra_cipher_key_parse(&view);
 }
 
-tovra_root_keys *tovra_root_keys_parse(const tovra_crypto_engine *engine,
-                                       const tovra_byte_buffer *buffer)
+tovra_root_keys *tovra_root_keys_parse(
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *buffer)
 {
     if (!engine || !buffer)
         return NULL;
-    Tovra__Proto__RootKeys *message = tovra__proto__root_keys__unpack(NULL, buffer->length,
-                                                                      buffer->bytes);
+    Tovra__Proto__RootKeys *message
+        = tovra__proto__root_keys__unpack(NULL, buffer->length, buffer->bytes);
     tovra_root_keys *keys = NULL;
     if (message && message->version <= 1 && message->has_node_storage_root
         && message->has_remote_storage_root) {
@@ -229,8 +224,8 @@ tovra_root_keys *tovra_root_keys_parse(const tovra_crypto_engine *engine,
         if (node && remote && message->has_node_signature_root
             && message->node_signature_root.len > 0
             && message->node_signature_root.len <= TOVRA_BUFFER_MAX_LENGTH) {
-            tovra_byte_buffer view = { (uint32_t)message->node_signature_root.len,
-                                       message->node_signature_root.data };
+            tovra_byte_buffer view
+                = { (uint32_t)message->node_signature_root.len, message->node_signature_root.data };
             signing = engine->ec_key_import(&view, 1);
         }
         keys = root_keys_take(signing, node, remote);
@@ -239,9 +234,8 @@ tovra_root_keys *tovra_root_keys_parse(const tovra_crypto_engine *engine,
     return keys;
 }
 
-tovra_cipher_result *tovra_root_keys_seal(const tovra_root_keys *keys,
-                                          const tovra_crypto_engine *engine,
-                                          const tovra_cipher_key *key)
+tovra_cipher_result *tovra_root_keys_seal(
+    const tovra_root_keys *keys, const tovra_crypto_engine *engine, const tovra_cipher_key *key)
 {
     if (!engine || !key)
         return NULL;
@@ -251,9 +245,8 @@ tovra_cipher_result *tovra_root_keys_seal(const tovra_root_keys *keys,
     return sealed;
 }
 
-tovra_root_keys *tovra_root_keys_open(const tovra_crypto_engine *engine,
-                                      const tovra_byte_buffer *sealed,
-                                      const tovra_cipher_key *key)
+tovra_root_keys *tovra_root_keys_open(
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *sealed, const tovra_cipher_key *key)
 {
     if (!engine || !sealed || !key)
         return NULL;
@@ -265,19 +258,17 @@ tovra_root_keys *tovra_root_keys_open(const tovra_crypto_engine *engine,
     return keys;
 }
 
-tovra_storage_keys *tovra_root_keys_to_storage_keys(const tovra_root_keys *keys,
-                                                    const tovra_crypto_engine *engine,
-                                                    const tovra_device_info *info)
+tovra_storage_keys *tovra_root_keys_to_storage_keys(
+    const tovra_root_keys *keys, const tovra_crypto_engine *engine, const tovra_device_info *info)
 {
     if (!keys || !engine || !info || !keys->node_storage_root)
         return NULL;
     tovra_digest sha256;
     tovra_digest_by_id(TOVRA_DIGEST_SHA256, &sha256);
     // Binding the local key to the system hash keeps it different on every device.
-    tovra_byte_buffer *local_bytes = engine->digest(keys->node_storage_root->key,
-                                                    info->system_hash, sha256);
-    tovra_cipher_key *local = tovra_cipher_key_create(keys->node_storage_root->cipher,
-                                                      local_bytes);
+    tovra_byte_buffer *local_bytes
+        = engine->digest(keys->node_storage_root->key, info->system_hash, sha256);
+    tovra_cipher_key *local = tovra_cipher_key_create(keys->node_storage_root->cipher, local_bytes);
     if (!local)
         tovra_byte_buffer_destroy_zero(&local_bytes);
     tovra_cipher_key *remote = tovra_cipher_key_copy(keys->remote_storage_root);
@@ -291,8 +282,8 @@ tovra_storage_keys *tovra_root_keys_to_storage_keys(const tovra_root_keys *keys,
 
 // ---- storage keys ----
 
-tovra_storage_keys *tovra_storage_keys_create(tovra_cipher_key *local_storage,
-                                              tovra_cipher_key *remote_storage)
+tovra_storage_keys *tovra_storage_keys_create(
+    tovra_cipher_key *local_storage, tovra_cipher_key *remote_storage)
 {
     if (!local_storage || !remote_storage)
         return NULL;
@@ -318,8 +309,8 @@ tovra_storage_keys *tovra_storage_keys_copy(const tovra_storage_keys *keys)
 {
     if (!keys)
         return NULL;
-    return storage_keys_take(tovra_cipher_key_copy(keys->local_storage),
-                             tovra_cipher_key_copy(keys->remote_storage));
+    return storage_keys_take(
+        tovra_cipher_key_copy(keys->local_storage), tovra_cipher_key_copy(keys->remote_storage));
 }
 
 void tovra_storage_keys_destroy(tovra_storage_keys **keys)
@@ -356,13 +347,13 @@ tovra_storage_keys *tovra_storage_keys_parse(const tovra_byte_buffer *buffer)
 {
     if (!buffer)
         return NULL;
-    Tovra__Proto__StorageKeys *message = tovra__proto__storage_keys__unpack(NULL, buffer->length,
-                                                                            buffer->bytes);
+    Tovra__Proto__StorageKeys *message
+        = tovra__proto__storage_keys__unpack(NULL, buffer->length, buffer->bytes);
     tovra_storage_keys *keys = NULL;
     if (message && message->version < 2)
-        keys = storage_keys_take(parse_key_field(message->has_local_storage, message->local_storage),
-                                 parse_key_field(message->has_remote_storage,
-                                                 message->remote_storage));
+        keys
+            = storage_keys_take(parse_key_field(message->has_local_storage, message->local_storage),
+                parse_key_field(message->has_remote_storage, message->remote_storage));
     pb_free(message);
     return keys;
 }
@@ -370,7 +361,7 @@ tovra_storage_keys *tovra_storage_keys_parse(const tovra_byte_buffer *buffer)
 // ---- identities ----
 
 tovra_identity *tovra_identity_create(uint32_t type, tovra_byte_buffer *identifier,
-                                      tovra_ec_key *signing_key, tovra_ecdsa_result *signature)
+    tovra_ec_key *signing_key, tovra_ecdsa_result *signature)
 {
     if (!identifier || identifier->length != kIdentifierLength || !signing_key)
         return NULL;
@@ -384,8 +375,8 @@ tovra_identity *tovra_identity_create(uint32_t type, tovra_byte_buffer *identifi
     return identity;
 }
 
-static tovra_identity *identity_take(uint32_t type, tovra_byte_buffer *identifier,
-                                     tovra_ec_key *key, tovra_ecdsa_result *signature)
+static tovra_identity *identity_take(
+    uint32_t type, tovra_byte_buffer *identifier, tovra_ec_key *key, tovra_ecdsa_result *signature)
 {
     tovra_identity *identity = tovra_identity_create(type, identifier, key, signature);
     if (!identity) {
@@ -404,7 +395,7 @@ tovra_identity *tovra_identity_copy(const tovra_identity *identity)
     if (identity->signature && !signature)
         return NULL;
     return identity_take(identity->type, tovra_byte_buffer_copy(identity->identifier),
-                         tovra_ec_key_copy(identity->signing_key), signature);
+        tovra_ec_key_copy(identity->signing_key), signature);
 }
 
 void tovra_identity_destroy(tovra_identity **identity)
@@ -419,8 +410,7 @@ void tovra_identity_destroy(tovra_identity **identity)
 }
 
 tovra_ecdsa_result *tovra_identity_sign(const tovra_identity *identity,
-                                        const tovra_crypto_engine *engine,
-                                        const tovra_byte_buffer *data)
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *data)
 {
     if (!identity || !engine || !identity->signing_key || !identity->signing_key->private_data)
         return NULL;
@@ -429,14 +419,14 @@ tovra_ecdsa_result *tovra_identity_sign(const tovra_identity *identity,
     return engine->ec_sign(identity->signing_key, data, sha512);
 }
 
-tovra_identity *tovra_identity_generate_node(const tovra_crypto_engine *engine,
-                                             const tovra_identity *root)
+tovra_identity *tovra_identity_generate_node(
+    const tovra_crypto_engine *engine, const tovra_identity *root)
 {
     if (!engine || !root || root->type != TOVRA_IDENTITY_ROOT)
         return NULL;
     tovra_ec_key *key = engine->ec_random_key(engine->default_curve);
-    tovra_ecdsa_result *signature = key ? tovra_identity_sign(root, engine, key->public_data)
-                                        : NULL;
+    tovra_ecdsa_result *signature
+        = key ? tovra_identity_sign(root, engine, key->public_data) : NULL;
     tovra_byte_buffer *identifier = signature ? engine->random_bytes(kIdentifierLength) : NULL;
     if (!signature) {
         tovra_ec_key_destroy(&key);
@@ -446,7 +436,7 @@ tovra_identity *tovra_identity_generate_node(const tovra_crypto_engine *engine,
 }
 
 int tovra_identity_to_protobuf(const tovra_identity *identity, Tovra__Proto__Identity *message,
-                               tovra_byte_buffer **owned_signature)
+    tovra_byte_buffer **owned_signature)
 {
     if (!identity || !message || !owned_signature || !identity->signing_key)
         return 0;
@@ -454,8 +444,8 @@ int tovra_identity_to_protobuf(const tovra_identity *identity, Tovra__Proto__Ide
     *owned_signature = NULL;
     message->has_type = 1;
     message->type = identity->type == TOVRA_IDENTITY_NODE
-                        ? TOVRA__PROTO__IDENTITY__TYPE__IDENTITY_TYPE_NODE
-                        : TOVRA__PROTO__IDENTITY__TYPE__IDENTITY_TYPE_ROOT;
+        ? TOVRA__PROTO__IDENTITY__TYPE__IDENTITY_TYPE_NODE
+        : TOVRA__PROTO__IDENTITY__TYPE__IDENTITY_TYPE_ROOT;
     message->has_identifier = 1;
     message->identifier = tovra_pb_binary(identity->identifier);
     message->has_sig_key = 1;
@@ -471,8 +461,8 @@ int tovra_identity_to_protobuf(const tovra_identity *identity, Tovra__Proto__Ide
     return 1;
 }
 
-tovra_identity *tovra_identity_from_protobuf(const tovra_crypto_engine *engine,
-                                             const Tovra__Proto__Identity *message)
+tovra_identity *tovra_identity_from_protobuf(
+    const tovra_crypto_engine *engine, const Tovra__Proto__Identity *message)
 {
     if (!engine || !message || !message->has_identifier || !message->has_sig_key
         || !message->has_type)
@@ -491,8 +481,8 @@ tovra_identity *tovra_identity_from_protobuf(const tovra_crypto_engine *engine,
         }
     }
     const uint32_t type = message->type == TOVRA__PROTO__IDENTITY__TYPE__IDENTITY_TYPE_NODE
-                              ? TOVRA_IDENTITY_NODE
-                              : TOVRA_IDENTITY_ROOT;
+        ? TOVRA_IDENTITY_NODE
+        : TOVRA_IDENTITY_ROOT;
     return identity_take(type, tovra_pb_bytes(message->identifier), key, signature);
 }
 
@@ -525,8 +515,8 @@ tovra_identity_chain *tovra_identity_chain_copy(const tovra_identity_chain *chai
 {
     if (!chain)
         return NULL;
-    tovra_identity_chain *copy = chain_take(tovra_identity_copy(chain->root),
-                                            tovra_identity_copy(chain->node));
+    tovra_identity_chain *copy
+        = chain_take(tovra_identity_copy(chain->root), tovra_identity_copy(chain->node));
     if (copy)
         copy->status = chain->status;
     return copy;
@@ -542,13 +532,13 @@ void tovra_identity_chain_destroy(tovra_identity_chain **chain)
     *chain = NULL;
 }
 
-int tovra_identity_chain_validate(const tovra_identity_chain *chain,
-                                  const tovra_crypto_engine *engine)
+int tovra_identity_chain_validate(
+    const tovra_identity_chain *chain, const tovra_crypto_engine *engine)
 {
     if (!chain || !engine || !chain->root || !chain->node || !chain->node->signature)
         return 0;
-    return engine->ec_verify(chain->node->signature, chain->root->signing_key,
-                             chain->node->signing_key->public_data);
+    return engine->ec_verify(
+        chain->node->signature, chain->root->signing_key, chain->node->signing_key->public_data);
 }
 
 tovra_byte_buffer *tovra_identity_chain_serialise(const tovra_identity_chain *chain)
@@ -570,8 +560,8 @@ tovra_byte_buffer *tovra_identity_chain_serialise(const tovra_identity_chain *ch
     return out;
 }
 
-tovra_identity_chain *tovra_identity_chain_from_protobuf(const tovra_crypto_engine *engine,
-                                                         const Tovra__Proto__IdentityChain *message)
+tovra_identity_chain *tovra_identity_chain_from_protobuf(
+    const tovra_crypto_engine *engine, const Tovra__Proto__IdentityChain *message)
 {
     if (!message || !message->root || !message->node)
         return NULL;
@@ -584,13 +574,13 @@ tovra_identity_chain *tovra_identity_chain_from_protobuf(const tovra_crypto_engi
     return chain_take(root, node);
 }
 
-tovra_identity_chain *tovra_identity_chain_parse(const tovra_crypto_engine *engine,
-                                                 const tovra_byte_buffer *buffer)
+tovra_identity_chain *tovra_identity_chain_parse(
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *buffer)
 {
     if (!engine || !buffer)
         return NULL;
-    Tovra__Proto__IdentityChain *message = tovra__proto__identity_chain__unpack(
-        NULL, buffer->length, buffer->bytes);
+    Tovra__Proto__IdentityChain *message
+        = tovra__proto__identity_chain__unpack(NULL, buffer->length, buffer->bytes);
     tovra_identity_chain *chain = tovra_identity_chain_from_protobuf(engine, message);
     pb_free(message);
     return chain;
@@ -598,8 +588,8 @@ tovra_identity_chain *tovra_identity_chain_parse(const tovra_crypto_engine *engi
 
 // ---- ephemeral key pairs ----
 
-tovra_ephemeral_keypair *tovra_ephemeral_keypair_create(uint64_t identifier, tovra_ec_key *key,
-                                                        tovra_ecdsa_result *signature)
+tovra_ephemeral_keypair *tovra_ephemeral_keypair_create(
+    uint64_t identifier, tovra_ec_key *key, tovra_ecdsa_result *signature)
 {
     if (!key)
         return NULL;
@@ -612,8 +602,8 @@ tovra_ephemeral_keypair *tovra_ephemeral_keypair_create(uint64_t identifier, tov
     return keypair;
 }
 
-static tovra_ephemeral_keypair *keypair_take(uint64_t identifier, tovra_ec_key *key,
-                                             tovra_ecdsa_result *signature)
+static tovra_ephemeral_keypair *keypair_take(
+    uint64_t identifier, tovra_ec_key *key, tovra_ecdsa_result *signature)
 {
     tovra_ephemeral_keypair *keypair = tovra_ephemeral_keypair_create(identifier, key, signature);
     if (!keypair) {
@@ -643,15 +633,14 @@ void tovra_ephemeral_keypair_destroy(tovra_ephemeral_keypair **keypair)
     *keypair = NULL;
 }
 
-tovra_ephemeral_keypair *tovra_ephemeral_keypair_generate(const tovra_crypto_engine *engine,
-                                                          uint64_t identifier,
-                                                          const tovra_identity *identity)
+tovra_ephemeral_keypair *tovra_ephemeral_keypair_generate(
+    const tovra_crypto_engine *engine, uint64_t identifier, const tovra_identity *identity)
 {
     if (!engine || !identity)
         return NULL;
     tovra_ec_key *key = engine->ec_random_key(engine->default_curve);
-    tovra_ecdsa_result *signature = key ? tovra_identity_sign(identity, engine, key->public_data)
-                                        : NULL;
+    tovra_ecdsa_result *signature
+        = key ? tovra_identity_sign(identity, engine, key->public_data) : NULL;
     if (!signature) {
         tovra_ec_key_destroy(&key);
         return NULL;
@@ -666,8 +655,7 @@ void tovra_ephemeral_keypair_make_public(tovra_ephemeral_keypair *keypair)
 }
 
 int tovra_ephemeral_keypair_verify(const tovra_ephemeral_keypair *keypair,
-                                   const tovra_crypto_engine *engine,
-                                   const tovra_identity *identity)
+    const tovra_crypto_engine *engine, const tovra_identity *identity)
 {
     if (!keypair || !engine || !identity || !keypair->signature || !keypair->key)
         return 0;
@@ -675,8 +663,7 @@ int tovra_ephemeral_keypair_verify(const tovra_ephemeral_keypair *keypair,
 }
 
 static int keypair_to_protobuf(const tovra_ephemeral_keypair *keypair,
-                               Tovra__Proto__EphemeralKeypair *message,
-                               tovra_byte_buffer **owned_signature)
+    Tovra__Proto__EphemeralKeypair *message, tovra_byte_buffer **owned_signature)
 {
     tovra__proto__ephemeral_keypair__init(message);
     *owned_signature = NULL;
@@ -696,8 +683,8 @@ static int keypair_to_protobuf(const tovra_ephemeral_keypair *keypair,
     return 1;
 }
 
-static tovra_ephemeral_keypair *keypair_from_protobuf(const tovra_crypto_engine *engine,
-                                                      const Tovra__Proto__EphemeralKeypair *message)
+static tovra_ephemeral_keypair *keypair_from_protobuf(
+    const tovra_crypto_engine *engine, const Tovra__Proto__EphemeralKeypair *message)
 {
     if (!message || !message->has_ec_key || !message->has_identifier)
         return NULL;
@@ -719,20 +706,19 @@ tovra_byte_buffer *tovra_ephemeral_keypair_serialise(const tovra_ephemeral_keypa
 {
     Tovra__Proto__EphemeralKeypair message;
     tovra_byte_buffer *signature = NULL;
-    tovra_byte_buffer *out = keypair_to_protobuf(keypair, &message, &signature)
-                                 ? tovra_pb_pack(&message.base)
-                                 : NULL;
+    tovra_byte_buffer *out
+        = keypair_to_protobuf(keypair, &message, &signature) ? tovra_pb_pack(&message.base) : NULL;
     tovra_byte_buffer_destroy(&signature);
     return out;
 }
 
-tovra_ephemeral_keypair *tovra_ephemeral_keypair_parse(const tovra_crypto_engine *engine,
-                                                       const tovra_byte_buffer *buffer)
+tovra_ephemeral_keypair *tovra_ephemeral_keypair_parse(
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *buffer)
 {
     if (!engine || !buffer)
         return NULL;
-    Tovra__Proto__EphemeralKeypair *message = tovra__proto__ephemeral_keypair__unpack(
-        NULL, buffer->length, buffer->bytes);
+    Tovra__Proto__EphemeralKeypair *message
+        = tovra__proto__ephemeral_keypair__unpack(NULL, buffer->length, buffer->bytes);
     tovra_ephemeral_keypair *keypair = keypair_from_protobuf(engine, message);
     pb_free(message);
     return keypair;
@@ -740,8 +726,8 @@ tovra_ephemeral_keypair *tovra_ephemeral_keypair_parse(const tovra_crypto_engine
 
 // ---- nodes ----
 
-tovra_node *tovra_node_create(tovra_byte_buffer *device_id, tovra_identity_chain *chain,
-                              tovra_ephemeral_keypair *keypair)
+tovra_node *tovra_node_create(
+    tovra_byte_buffer *device_id, tovra_identity_chain *chain, tovra_ephemeral_keypair *keypair)
 {
     if (!device_id || !chain)
         return NULL;
@@ -754,8 +740,8 @@ tovra_node *tovra_node_create(tovra_byte_buffer *device_id, tovra_identity_chain
     return node;
 }
 
-static tovra_node *node_take(tovra_byte_buffer *device_id, tovra_identity_chain *chain,
-                             tovra_ephemeral_keypair *keypair)
+static tovra_node *node_take(
+    tovra_byte_buffer *device_id, tovra_identity_chain *chain, tovra_ephemeral_keypair *keypair)
 {
     tovra_node *node = tovra_node_create(device_id, chain, keypair);
     if (!node) {
@@ -773,8 +759,8 @@ tovra_node *tovra_node_copy(const tovra_node *node)
     tovra_ephemeral_keypair *keypair = tovra_ephemeral_keypair_copy(node->ephemeral_keypair);
     if (node->ephemeral_keypair && !keypair)
         return NULL;
-    return node_take(tovra_byte_buffer_copy(node->device_id),
-                     tovra_identity_chain_copy(node->chain), keypair);
+    return node_take(
+        tovra_byte_buffer_copy(node->device_id), tovra_identity_chain_copy(node->chain), keypair);
 }
 
 void tovra_node_destroy(tovra_node **node)
@@ -788,8 +774,8 @@ void tovra_node_destroy(tovra_node **node)
     *node = NULL;
 }
 
-int tovra_node_replace_ephemeral_keypair(tovra_node *node, tovra_ephemeral_keypair *keypair,
-                                         int copy)
+int tovra_node_replace_ephemeral_keypair(
+    tovra_node *node, tovra_ephemeral_keypair *keypair, int copy)
 {
     if (!node)
         return 0;
@@ -807,8 +793,8 @@ int tovra_node_validate(tovra_node *node, const tovra_crypto_engine *engine)
         return 0;
     if (node->chain->status == TOVRA_CHAIN_UNCHECKED)
         node->chain->status = tovra_identity_chain_validate(node->chain, engine)
-                                  ? TOVRA_CHAIN_VALID
-                                  : TOVRA_CHAIN_INVALID;
+            ? TOVRA_CHAIN_VALID
+            : TOVRA_CHAIN_INVALID;
     if (node->chain->status == TOVRA_CHAIN_INVALID || !node->ephemeral_keypair)
         return 0;
     return tovra_ephemeral_keypair_verify(node->ephemeral_keypair, engine, node->chain->node);
@@ -823,7 +809,7 @@ tovra_byte_buffer *tovra_node_serialise(const tovra_node *node)
     tovra_byte_buffer *owned[3] = { NULL, NULL, NULL };
     tovra_byte_buffer *out = NULL;
     int ok = tovra_identity_to_protobuf(node->chain->root, &root, &owned[0])
-             && tovra_identity_to_protobuf(node->chain->node, &node_identity, &owned[1]);
+        && tovra_identity_to_protobuf(node->chain->node, &node_identity, &owned[1]);
     if (ok && node->ephemeral_keypair)
         ok = keypair_to_protobuf(node->ephemeral_keypair, &keypair, &owned[2]);
     if (ok) {
@@ -857,8 +843,7 @@ tovra_node *tovra_node_parse(const tovra_crypto_engine *engine, const tovra_byte
         }
         if (ok)
             node = node_take(tovra_pb_bytes(message->devid),
-                             tovra_identity_chain_from_protobuf(engine, message->id_chain),
-                             keypair);
+                tovra_identity_chain_from_protobuf(engine, message->id_chain), keypair);
     }
     pb_free(message);
     return node;

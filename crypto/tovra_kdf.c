@@ -9,8 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int meta_invariant(tovra_kdf kdf, const tovra_byte_buffer *salt,
-                          const tovra_byte_buffer *info)
+static int meta_invariant(
+    tovra_kdf kdf, const tovra_byte_buffer *salt, const tovra_byte_buffer *info)
 {
     switch (kdf.algorithm) {
     case TOVRA_KDF_BCRYPT:
@@ -23,8 +23,8 @@ static int meta_invariant(tovra_kdf kdf, const tovra_byte_buffer *salt,
     }
 }
 
-tovra_kdf_meta *tovra_kdf_meta_create(tovra_kdf kdf, tovra_byte_buffer *salt,
-                                      tovra_byte_buffer *info)
+tovra_kdf_meta *tovra_kdf_meta_create(
+    tovra_kdf kdf, tovra_byte_buffer *salt, tovra_byte_buffer *info)
 {
     if (!meta_invariant(kdf, salt, info))
         return NULL;
@@ -139,8 +139,8 @@ static char *passphrase_text(const tovra_byte_buffer *passphrase)
     return text;
 }
 
-static tovra_byte_buffer *bcrypt_hash(const tovra_kdf_meta *meta,
-                                      const tovra_byte_buffer *passphrase)
+static tovra_byte_buffer *bcrypt_hash(
+    const tovra_kdf_meta *meta, const tovra_byte_buffer *passphrase)
 {
     static const char kPrefix[] = "$2y$15$";
     if (meta->kdf.algorithm != TOVRA_KDF_BCRYPT || meta->kdf.id != 5 || !meta->salt)
@@ -182,7 +182,7 @@ tovra_byte_buffer *tovra_bcrypt_salt(uint32_t cost, uint8_t salt_length)
     tovra_byte_buffer *salt = NULL;
     if (random && setting
         && crypt_gensalt_rn("$2y$", cost, (const char *)random->bytes, (int)random->length, setting,
-                            salt_length + 8)) {
+            salt_length + 8)) {
         const size_t length = strlen(setting);
         if (length > 7)
             salt = tovra_byte_buffer_create(setting + 7, (uint32_t)(length - 7));
@@ -192,8 +192,8 @@ tovra_byte_buffer *tovra_bcrypt_salt(uint32_t cost, uint8_t salt_length)
     return salt;
 }
 
-static tovra_byte_buffer *scrypt_hash(const tovra_kdf_meta *meta,
-                                      const tovra_byte_buffer *passphrase)
+static tovra_byte_buffer *scrypt_hash(
+    const tovra_kdf_meta *meta, const tovra_byte_buffer *passphrase)
 {
     const tovra_kdf kdf = meta->kdf;
     if (kdf.algorithm != TOVRA_KDF_SCRYPT || !meta->salt || kdf.output_length == 0
@@ -202,15 +202,14 @@ static tovra_byte_buffer *scrypt_hash(const tovra_kdf_meta *meta,
     tovra_byte_buffer *hash = tovra_byte_buffer_create_zeroed(kdf.output_length);
     if (hash
         && libscrypt_scrypt(passphrase->bytes, passphrase->length, meta->salt->bytes,
-                            meta->salt->length, (uint64_t)1 << kdf.cost.scrypt.log2_n,
-                            kdf.cost.scrypt.r, kdf.cost.scrypt.p, hash->bytes, hash->length)
-               != 0)
+               meta->salt->length, (uint64_t)1 << kdf.cost.scrypt.log2_n, kdf.cost.scrypt.r,
+               kdf.cost.scrypt.p, hash->bytes, hash->length)
+            != 0)
         tovra_byte_buffer_destroy_zero(&hash);
     return hash;
 }
 
-static tovra_byte_buffer *hkdf_hash(const tovra_kdf_meta *meta,
-                                    const tovra_byte_buffer *passphrase)
+static tovra_byte_buffer *hkdf_hash(const tovra_kdf_meta *meta, const tovra_byte_buffer *passphrase)
 {
     if (meta->kdf.algorithm != TOVRA_KDF_HKDF)
         return NULL;
@@ -231,8 +230,8 @@ static tovra_byte_buffer *hkdf_hash(const tovra_kdf_meta *meta,
     return tovra_hkdf(digest_id, passphrase, meta->salt, meta->info, meta->kdf.output_length);
 }
 
-tovra_kdf_result *tovra_default_kdf_with_params(const tovra_kdf_meta *meta,
-                                                const tovra_byte_buffer *passphrase)
+tovra_kdf_result *tovra_default_kdf_with_params(
+    const tovra_kdf_meta *meta, const tovra_byte_buffer *passphrase)
 {
     if (!meta || !passphrase)
         return NULL;
@@ -264,8 +263,8 @@ tovra_kdf_result *tovra_default_kdf_random(tovra_kdf kdf, const tovra_byte_buffe
     if (!passphrase)
         return NULL;
     tovra_byte_buffer *salt = kdf.algorithm == TOVRA_KDF_BCRYPT
-                                  ? tovra_bcrypt_salt(kdf.cost.bcrypt_cost, kdf.salt_length)
-                                  : tovra_default_random_bytes(kdf.salt_length);
+        ? tovra_bcrypt_salt(kdf.cost.bcrypt_cost, kdf.salt_length)
+        : tovra_default_random_bytes(kdf.salt_length);
     tovra_kdf_meta *meta = tovra_kdf_meta_create(kdf, salt, NULL);
     if (!meta) {
         tovra_byte_buffer_destroy(&salt);
@@ -278,8 +277,7 @@ tovra_kdf_result *tovra_default_kdf_random(tovra_kdf kdf, const tovra_byte_buffe
 
 // One HMAC over up to three parts; the key may be empty.
 static int hmac_parts(EVP_MAC *mac, const char *digest_name, const uint8_t *key, size_t key_length,
-                      const uint8_t *parts[3], const size_t lengths[3], uint8_t *out,
-                      size_t out_size)
+    const uint8_t *parts[3], const size_t lengths[3], uint8_t *out, size_t out_size)
 {
     static const uint8_t kEmpty = 0;
     EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(mac);
@@ -298,8 +296,7 @@ static int hmac_parts(EVP_MAC *mac, const char *digest_name, const uint8_t *key,
 }
 
 tovra_byte_buffer *tovra_hkdf(uint32_t digest_id, const tovra_byte_buffer *input_key,
-                              const tovra_byte_buffer *salt, const tovra_byte_buffer *info,
-                              uint32_t output_length)
+    const tovra_byte_buffer *salt, const tovra_byte_buffer *info, uint32_t output_length)
 {
     const EVP_MD *md = tovra_evp_md(digest_id);
     if (!input_key || !md || (info && info->length > 1024) || output_length == 0)
@@ -316,8 +313,9 @@ tovra_byte_buffer *tovra_hkdf(uint32_t digest_id, const tovra_byte_buffer *input
 
     const uint8_t *extract_parts[3] = { input_key->bytes, NULL, NULL };
     const size_t extract_lengths[3] = { input_key->length, 0, 0 };
-    ok = ok && hmac_parts(mac, digest_name, salt ? salt->bytes : NULL, salt ? salt->length : 0,
-                          extract_parts, extract_lengths, prk, hash_size);
+    ok = ok
+        && hmac_parts(mac, digest_name, salt ? salt->bytes : NULL, salt ? salt->length : 0,
+            extract_parts, extract_lengths, prk, hash_size);
     size_t previous = 0;
     for (uint32_t i = 1; ok && i <= blocks; ++i) {
         const uint8_t counter = (uint8_t)i;
@@ -326,8 +324,8 @@ tovra_byte_buffer *tovra_hkdf(uint32_t digest_id, const tovra_byte_buffer *input
         ok = hmac_parts(mac, digest_name, prk, hash_size, parts, lengths, block, hash_size);
         if (ok) {
             const size_t offset = (size_t)(i - 1) * hash_size;
-            const size_t take = output_length - offset < hash_size ? output_length - offset
-                                                                    : hash_size;
+            const size_t take
+                = output_length - offset < hash_size ? output_length - offset : hash_size;
             memcpy(out->bytes + offset, block, take);
             previous = hash_size;
         }
@@ -341,8 +339,7 @@ tovra_byte_buffer *tovra_hkdf(uint32_t digest_id, const tovra_byte_buffer *input
 }
 
 tovra_byte_buffer *tovra_seal_with_passphrase(const tovra_crypto_engine *engine, tovra_kdf kdf,
-                                              tovra_cipher cipher, const tovra_byte_buffer *data,
-                                              const tovra_byte_buffer *passphrase)
+    tovra_cipher cipher, const tovra_byte_buffer *data, const tovra_byte_buffer *passphrase)
 {
     if (!engine || !data || !passphrase || kdf.algorithm != TOVRA_KDF_SCRYPT
         || !cipher.authenticated || kdf.output_length != cipher.key_length)
@@ -365,9 +362,7 @@ tovra_byte_buffer *tovra_seal_with_passphrase(const tovra_crypto_engine *engine,
 }
 
 tovra_byte_buffer *tovra_open_with_passphrase_expecting(const tovra_crypto_engine *engine,
-                                                        const tovra_byte_buffer *blob,
-                                                        const tovra_byte_buffer *passphrase,
-                                                        uint32_t kdf_id)
+    const tovra_byte_buffer *blob, const tovra_byte_buffer *passphrase, uint32_t kdf_id)
 {
     // The blob's first byte names its derivation, and nothing is authenticated before the
     // derivation has run: outside bytes must not choose what it costs.
@@ -377,8 +372,7 @@ tovra_byte_buffer *tovra_open_with_passphrase_expecting(const tovra_crypto_engin
 }
 
 tovra_byte_buffer *tovra_open_with_passphrase(const tovra_crypto_engine *engine,
-                                              const tovra_byte_buffer *blob,
-                                              const tovra_byte_buffer *passphrase)
+    const tovra_byte_buffer *blob, const tovra_byte_buffer *passphrase)
 {
     if (!engine || !blob || !passphrase)
         return NULL;
@@ -386,8 +380,8 @@ tovra_byte_buffer *tovra_open_with_passphrase(const tovra_crypto_engine *engine,
     if (meta_size == 0 || blob->length <= meta_size)
         return NULL;
     tovra_kdf_meta *meta = tovra_kdf_meta_parse(blob);
-    tovra_byte_buffer *rest = tovra_byte_buffer_copy_section(blob, meta_size,
-                                                             blob->length - meta_size);
+    tovra_byte_buffer *rest
+        = tovra_byte_buffer_copy_section(blob, meta_size, blob->length - meta_size);
     tovra_cipher_result *sealed = tovra_cipher_result_parse(rest);
     tovra_kdf_result *derived = meta && sealed ? engine->kdf_with_params(meta, passphrase) : NULL;
     tovra_byte_buffer *key_bytes = derived ? tovra_byte_buffer_copy(derived->hash) : NULL;

@@ -16,7 +16,7 @@ static void pb_free(void *message)
 // ---- payload ----
 
 tovra_payload *tovra_payload_create(uint64_t ttl, uint64_t bor, tovra_byte_buffer *channel_tag,
-                                    uint16_t content_type, tovra_byte_buffer *body)
+    uint16_t content_type, tovra_byte_buffer *body)
 {
     if (!channel_tag || !body)
         return NULL;
@@ -32,7 +32,7 @@ tovra_payload *tovra_payload_create(uint64_t ttl, uint64_t bor, tovra_byte_buffe
 }
 
 static tovra_payload *payload_take(uint64_t ttl, uint64_t bor, tovra_byte_buffer *tag,
-                                   uint16_t content_type, tovra_byte_buffer *body)
+    uint16_t content_type, tovra_byte_buffer *body)
 {
     tovra_payload *payload = tovra_payload_create(ttl, bor, tag, content_type, body);
     if (!payload) {
@@ -47,8 +47,8 @@ tovra_payload *tovra_payload_copy(const tovra_payload *payload)
     if (!payload)
         return NULL;
     return payload_take(payload->metadata.ttl, payload->metadata.bor,
-                        tovra_byte_buffer_copy(payload->metadata.channel_tag),
-                        payload->metadata.content_type, tovra_byte_buffer_copy(payload->body));
+        tovra_byte_buffer_copy(payload->metadata.channel_tag), payload->metadata.content_type,
+        tovra_byte_buffer_copy(payload->body));
 }
 
 void tovra_payload_destroy(tovra_payload **payload)
@@ -65,8 +65,8 @@ tovra_byte_buffer *tovra_payload_serialise(const tovra_payload *payload)
 {
     if (!payload || !payload->metadata.channel_tag || !payload->body)
         return NULL;
-    Tovra__Proto__Payload__Meta__Ephemerality ephemerality =
-        TOVRA__PROTO__PAYLOAD__META__EPHEMERALITY__INIT;
+    Tovra__Proto__Payload__Meta__Ephemerality ephemerality
+        = TOVRA__PROTO__PAYLOAD__META__EPHEMERALITY__INIT;
     ephemerality.ttl = payload->metadata.ttl;
     ephemerality.has_bor = payload->metadata.bor != 0;
     ephemerality.bor = payload->metadata.bor;
@@ -86,8 +86,8 @@ tovra_payload *tovra_payload_parse(const tovra_byte_buffer *buffer)
 {
     if (!buffer)
         return NULL;
-    Tovra__Proto__Payload *message = tovra__proto__payload__unpack(NULL, buffer->length,
-                                                                  buffer->bytes);
+    Tovra__Proto__Payload *message
+        = tovra__proto__payload__unpack(NULL, buffer->length, buffer->bytes);
     tovra_payload *payload = NULL;
     if (message && message->metadata && message->metadata->ephemerality_settings
         && message->metadata->has_channel_tag) {
@@ -96,9 +96,7 @@ tovra_payload *tovra_payload_parse(const tovra_byte_buffer *buffer)
         tovra_byte_buffer *tag = tovra_pb_bytes(meta->channel_tag); // empty tag or body fail here
         tovra_byte_buffer *body = tovra_pb_bytes(message->body);
         payload = payload_take(e->ttl, e->has_bor ? e->bor : 0, tag,
-                               meta->has_content_type ? (uint16_t)(meta->content_type & 0xffff)
-                                                      : 0,
-                               body);
+            meta->has_content_type ? (uint16_t)(meta->content_type & 0xffff) : 0, body);
     }
     pb_free(message);
     return payload;
@@ -106,8 +104,8 @@ tovra_payload *tovra_payload_parse(const tovra_byte_buffer *buffer)
 
 // ---- key exchanges ----
 
-tovra_key_exchange *tovra_key_exchange_create(tovra_byte_buffer *identifier, uint64_t key_id,
-                                              tovra_cipher_result *exchange_data)
+tovra_key_exchange *tovra_key_exchange_create(
+    tovra_byte_buffer *identifier, uint64_t key_id, tovra_cipher_result *exchange_data)
 {
     if (!identifier || !exchange_data)
         return NULL;
@@ -120,8 +118,8 @@ tovra_key_exchange *tovra_key_exchange_create(tovra_byte_buffer *identifier, uin
     return exchange;
 }
 
-static tovra_key_exchange *exchange_take(tovra_byte_buffer *identifier, uint64_t key_id,
-                                         tovra_cipher_result *data)
+static tovra_key_exchange *exchange_take(
+    tovra_byte_buffer *identifier, uint64_t key_id, tovra_cipher_result *data)
 {
     tovra_key_exchange *exchange = tovra_key_exchange_create(identifier, key_id, data);
     if (!exchange) {
@@ -136,7 +134,7 @@ tovra_key_exchange *tovra_key_exchange_copy(const tovra_key_exchange *exchange)
     if (!exchange)
         return NULL;
     return exchange_take(tovra_byte_buffer_copy(exchange->identifier), exchange->key_id,
-                         tovra_cipher_result_copy(exchange->exchange_data));
+        tovra_cipher_result_copy(exchange->exchange_data));
 }
 
 void tovra_key_exchange_destroy(tovra_key_exchange **exchange)
@@ -180,10 +178,10 @@ tovra_byte_buffer *tovra_key_exchange_set_serialise(const tovra_key_exchange_set
 {
     if (!set || !set->sender_key)
         return NULL;
-    Tovra__Proto__KeyExchangeSet__Exchange *items = calloc(set->count ? set->count : 1,
-                                                           sizeof *items);
-    Tovra__Proto__KeyExchangeSet__Exchange **pointers = calloc(set->count ? set->count : 1,
-                                                               sizeof *pointers);
+    Tovra__Proto__KeyExchangeSet__Exchange *items
+        = calloc(set->count ? set->count : 1, sizeof *items);
+    Tovra__Proto__KeyExchangeSet__Exchange **pointers
+        = calloc(set->count ? set->count : 1, sizeof *pointers);
     tovra_byte_buffer **data = calloc(set->count ? set->count : 1, sizeof *data);
     tovra_byte_buffer *out = NULL;
     int ok = items && pointers && data;
@@ -214,13 +212,13 @@ tovra_byte_buffer *tovra_key_exchange_set_serialise(const tovra_key_exchange_set
     return out;
 }
 
-tovra_key_exchange_set *tovra_key_exchange_set_parse(const tovra_crypto_engine *engine,
-                                                     const tovra_byte_buffer *buffer)
+tovra_key_exchange_set *tovra_key_exchange_set_parse(
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *buffer)
 {
     if (!engine || !buffer)
         return NULL;
-    Tovra__Proto__KeyExchangeSet *message = tovra__proto__key_exchange_set__unpack(
-        NULL, buffer->length, buffer->bytes);
+    Tovra__Proto__KeyExchangeSet *message
+        = tovra__proto__key_exchange_set__unpack(NULL, buffer->length, buffer->bytes);
     tovra_key_exchange_set *set = NULL;
     if (message && message->n_exchanges <= UINT32_MAX) {
         tovra_byte_buffer *sender = tovra_pb_bytes(message->sender_pub);
@@ -232,8 +230,8 @@ tovra_key_exchange_set *tovra_key_exchange_set_parse(const tovra_crypto_engine *
         for (uint32_t i = 0; set && i < set->count; ++i) {
             const Tovra__Proto__KeyExchangeSet__Exchange *item = message->exchanges[i];
             tovra_byte_buffer *data = tovra_pb_bytes(item->exchange_data);
-            set->exchanges[i] = exchange_take(tovra_pb_bytes(item->identifier), item->key_id,
-                                              tovra_cipher_result_parse(data));
+            set->exchanges[i] = exchange_take(
+                tovra_pb_bytes(item->identifier), item->key_id, tovra_cipher_result_parse(data));
             tovra_byte_buffer_destroy(&data);
             if (!set->exchanges[i])
                 tovra_key_exchange_set_destroy(&set);
@@ -245,8 +243,8 @@ tovra_key_exchange_set *tovra_key_exchange_set_parse(const tovra_crypto_engine *
 
 // ---- packet bytes ----
 
-tovra_packet *tovra_packet_create(uint32_t version, tovra_byte_buffer *content,
-                                  tovra_ecdsa_result *signature)
+tovra_packet *tovra_packet_create(
+    uint32_t version, tovra_byte_buffer *content, tovra_ecdsa_result *signature)
 {
     if (version < 2 || version > 4 || !content || !signature)
         return NULL;
@@ -294,8 +292,8 @@ tovra_packet *tovra_packet_parse(const tovra_byte_buffer *bytes)
     if (!tovra_ec_curve_by_id(curve_id, &curve) || bytes->length <= 2u + kSignatureFormLength)
         return NULL;
     const uint32_t content_length = bytes->length - 2 - kSignatureFormLength;
-    tovra_byte_buffer *form = tovra_byte_buffer_copy_section(bytes, 2 + content_length,
-                                                             kSignatureFormLength);
+    tovra_byte_buffer *form
+        = tovra_byte_buffer_copy_section(bytes, 2 + content_length, kSignatureFormLength);
     tovra_ecdsa_result *signature = tovra_ecdsa_result_parse(form);
     tovra_byte_buffer_destroy(&form);
     if (!signature || signature->curve.id != curve.id
@@ -316,8 +314,8 @@ tovra_packet *tovra_packet_parse(const tovra_byte_buffer *bytes)
 
 // HKDF meta for the exchange with recipient (device id, chain) under the packet version.
 static tovra_kdf_meta *exchange_kdf(const tovra_identity_chain *sender_chain,
-                                    const tovra_byte_buffer *recipient_device_id,
-                                    const tovra_identity_chain *recipient_chain, uint32_t version)
+    const tovra_byte_buffer *recipient_device_id, const tovra_identity_chain *recipient_chain,
+    uint32_t version)
 {
     tovra_kdf kdf;
     if (!sender_chain || !recipient_device_id || !recipient_chain || version < 2 || version > 4
@@ -328,8 +326,7 @@ static tovra_kdf_meta *exchange_kdf(const tovra_identity_chain *sender_chain,
         info = tovra_byte_buffer_copy(recipient_device_id);
     } else {
         const tovra_byte_buffer *parts[3] = { sender_chain->root->signing_key->public_data,
-                                              recipient_chain->root->signing_key->public_data,
-                                              recipient_device_id };
+            recipient_chain->root->signing_key->public_data, recipient_device_id };
         info = tovra_byte_buffer_concat_many(parts, 3);
     }
     tovra_kdf_meta *meta = tovra_kdf_meta_create(kdf, NULL, info);
@@ -341,9 +338,8 @@ static tovra_kdf_meta *exchange_kdf(const tovra_identity_chain *sender_chain,
 // ---- encode ----
 
 static tovra_key_exchange *exchange_for_node(const tovra_crypto_ctx *ctx,
-                                             const tovra_ec_key *exchange_key,
-                                             const tovra_byte_buffer *payload_key_bytes,
-                                             const tovra_node *node)
+    const tovra_ec_key *exchange_key, const tovra_byte_buffer *payload_key_bytes,
+    const tovra_node *node)
 {
     tovra_cipher ctr;
     tovra_cipher_by_id(TOVRA_CIPHER_AES256_CTR, &ctr);
@@ -351,24 +347,21 @@ static tovra_key_exchange *exchange_for_node(const tovra_crypto_ctx *ctx,
     tovra_ecdh_cipher_ctx *ecdh = tovra_ecdh_cipher_ctx_create(&ctx->engine, own, ctr);
     if (!ecdh)
         tovra_ec_key_destroy(&own);
-    tovra_kdf_meta *meta = exchange_kdf(ctx->chain, node->device_id, node->chain,
-                                        ctx->packet_version);
+    tovra_kdf_meta *meta
+        = exchange_kdf(ctx->chain, node->device_id, node->chain, ctx->packet_version);
     tovra_cipher_result *data = ecdh && meta
-                                    ? tovra_ecdh_cipher_ctx_cipher(ecdh, payload_key_bytes,
-                                                                   node->ephemeral_keypair->key,
-                                                                   meta)
-                                    : NULL;
+        ? tovra_ecdh_cipher_ctx_cipher(ecdh, payload_key_bytes, node->ephemeral_keypair->key, meta)
+        : NULL;
     tovra_kdf_meta_destroy(&meta);
     tovra_ecdh_cipher_ctx_destroy(&ecdh);
     if (!data)
         return NULL;
     return exchange_take(tovra_byte_buffer_copy(node->chain->node->identifier),
-                         node->ephemeral_keypair->identifier, data);
+        node->ephemeral_keypair->identifier, data);
 }
 
-static tovra_byte_buffer *serialised_cipher(const tovra_crypto_engine *engine,
-                                            const tovra_byte_buffer *plain,
-                                            const tovra_cipher_key *key)
+static tovra_byte_buffer *serialised_cipher(
+    const tovra_crypto_engine *engine, const tovra_byte_buffer *plain, const tovra_cipher_key *key)
 {
     tovra_cipher_result *result = plain ? engine->cipher(plain, NULL, key, NULL) : NULL;
     tovra_byte_buffer *bytes = tovra_cipher_result_serialise(result);
@@ -376,9 +369,8 @@ static tovra_byte_buffer *serialised_cipher(const tovra_crypto_engine *engine,
     return bytes;
 }
 
-tovra_encoded_packet *tovra_packet_encode(const tovra_crypto_ctx *ctx,
-                                          const tovra_payload *payload, tovra_node *const *nodes,
-                                          uint32_t node_count)
+tovra_encoded_packet *tovra_packet_encode(const tovra_crypto_ctx *ctx, const tovra_payload *payload,
+    tovra_node *const *nodes, uint32_t node_count)
 {
     if (!ctx || !payload || !nodes || node_count == 0)
         return NULL;
@@ -403,8 +395,7 @@ tovra_encoded_packet *tovra_packet_encode(const tovra_crypto_ctx *ctx,
             tovra_key_exchange_set_destroy(&set);
     }
     tovra_byte_buffer *header_plain = tovra_key_exchange_set_serialise(set);
-    tovra_byte_buffer *enc_header = serialised_cipher(engine, header_plain,
-                                                      ctx->packet_header_key);
+    tovra_byte_buffer *enc_header = serialised_cipher(engine, header_plain, ctx->packet_header_key);
     tovra_byte_buffer *payload_plain = enc_header ? tovra_payload_serialise(payload) : NULL;
     tovra_byte_buffer *enc_payload = serialised_cipher(engine, payload_plain, payload_key);
     tovra_encoded_packet *encoded = NULL;
@@ -414,9 +405,7 @@ tovra_encoded_packet *tovra_packet_encode(const tovra_crypto_ctx *ctx,
         message.enc_payload = tovra_pb_binary(enc_payload);
         tovra_byte_buffer *content = tovra_pb_pack(&message.base);
         tovra_ecdsa_result *signature = content ? engine->ec_sign(ctx->chain->node->signing_key,
-                                                                  content,
-                                                                  tovra_digest_for_curve(
-                                                                      engine->default_curve))
+                                            content, tovra_digest_for_curve(engine->default_curve))
                                                 : NULL;
         tovra_packet *packet = tovra_packet_create(ctx->packet_version, content, signature);
         if (!packet) {
@@ -463,21 +452,20 @@ static void lookup_fail(tovra_key_exchange_lookup *lookup, uint32_t error, uint3
     lookup->stage = stage;
 }
 
-static void read_content(const tovra_crypto_ctx *ctx, tovra_parsed_packet *parsed,
-                         int find_own_exchange)
+static void read_content(
+    const tovra_crypto_ctx *ctx, tovra_parsed_packet *parsed, int find_own_exchange)
 {
     tovra_key_exchange_lookup *lookup = &parsed->lookup;
     const tovra_byte_buffer *content = parsed->packet->content;
-    Tovra__Proto__Packet *message = tovra__proto__packet__unpack(NULL, content->length,
-                                                                content->bytes);
+    Tovra__Proto__Packet *message
+        = tovra__proto__packet__unpack(NULL, content->length, content->bytes);
     tovra_byte_buffer *header_bytes = message ? tovra_pb_bytes(message->enc_header) : NULL;
     tovra_cipher_result *header = tovra_cipher_result_parse(header_bytes);
-    tovra_cipher_key *header_key = header ? tovra_packet_header_key(&ctx->engine,
-                                                                    parsed->sender_chain,
-                                                                    header->cipher)
-                                          : NULL;
-    tovra_byte_buffer *plain = header_key ? ctx->engine.decipher(header, NULL, header_key, 1)
-                                          : NULL;
+    tovra_cipher_key *header_key = header
+        ? tovra_packet_header_key(&ctx->engine, parsed->sender_chain, header->cipher)
+        : NULL;
+    tovra_byte_buffer *plain
+        = header_key ? ctx->engine.decipher(header, NULL, header_key, 1) : NULL;
     lookup->set = tovra_key_exchange_set_parse(&ctx->engine, plain);
     if (!lookup->set) {
         lookup_fail(lookup, TOVRA_PACKET_ERROR_HEADER, 1);
@@ -504,9 +492,7 @@ static void read_content(const tovra_crypto_ctx *ctx, tovra_parsed_packet *parse
 }
 
 tovra_parsed_packet *tovra_packet_parse_with_lookup(const tovra_crypto_ctx *ctx,
-                                                    const tovra_byte_buffer *bytes,
-                                                    const tovra_identity_chain *sender_chain,
-                                                    int find_own_exchange)
+    const tovra_byte_buffer *bytes, const tovra_identity_chain *sender_chain, int find_own_exchange)
 {
     tovra_parsed_packet *parsed = calloc(1, sizeof *parsed);
     if (!parsed)
@@ -550,24 +536,20 @@ void tovra_parsed_packet_destroy(tovra_parsed_packet **parsed)
 // ---- decode ----
 
 static tovra_cipher_key *open_exchange(const tovra_crypto_ctx *ctx,
-                                       const tovra_parsed_packet *parsed,
-                                       const tovra_ephemeral_keypair *own_keypair)
+    const tovra_parsed_packet *parsed, const tovra_ephemeral_keypair *own_keypair)
 {
     const tovra_key_exchange *exchange = parsed->lookup.own_exchange;
     tovra_ec_key *own_key = tovra_ec_key_copy(own_keypair->key);
-    tovra_ecdh_cipher_ctx *ecdh = tovra_ecdh_cipher_ctx_create(&ctx->engine, own_key,
-                                                               exchange->exchange_data->cipher);
+    tovra_ecdh_cipher_ctx *ecdh
+        = tovra_ecdh_cipher_ctx_create(&ctx->engine, own_key, exchange->exchange_data->cipher);
     if (!ecdh)
         tovra_ec_key_destroy(&own_key);
     // This device as a recipient node: its message protocol id is its device id.
-    tovra_kdf_meta *meta = exchange_kdf(parsed->sender_chain,
-                                        ctx->device_info->message_protocol_id, ctx->chain,
-                                        parsed->packet->version);
-    tovra_byte_buffer *plain = ecdh && meta
-                                   ? tovra_ecdh_cipher_ctx_decipher(ecdh, exchange->exchange_data,
-                                                                    parsed->lookup.set->sender_key,
-                                                                    meta)
-                                   : NULL;
+    tovra_kdf_meta *meta = exchange_kdf(parsed->sender_chain, ctx->device_info->message_protocol_id,
+        ctx->chain, parsed->packet->version);
+    tovra_byte_buffer *plain = ecdh && meta ? tovra_ecdh_cipher_ctx_decipher(ecdh,
+                                   exchange->exchange_data, parsed->lookup.set->sender_key, meta)
+                                            : NULL;
     tovra_cipher_key *payload_key = tovra_cipher_key_parse(plain);
     tovra_byte_buffer_destroy_zero(&plain);
     tovra_kdf_meta_destroy(&meta);
@@ -576,8 +558,7 @@ static tovra_cipher_key *open_exchange(const tovra_crypto_ctx *ctx,
 }
 
 tovra_decoded_payload *tovra_packet_decode_payload(const tovra_crypto_ctx *ctx,
-                                                   const tovra_parsed_packet *parsed,
-                                                   const tovra_ephemeral_keypair *own_keypair)
+    const tovra_parsed_packet *parsed, const tovra_ephemeral_keypair *own_keypair)
 {
     tovra_decoded_payload *decoded = calloc(1, sizeof *decoded);
     if (!decoded)
@@ -588,9 +569,9 @@ tovra_decoded_payload *tovra_packet_decode_payload(const tovra_crypto_ctx *ctx,
         || !parsed->lookup.own_exchange)
         return decoded;
     tovra_cipher_key *payload_key = open_exchange(ctx, parsed, own_keypair);
-    tovra_byte_buffer *plain = payload_key ? ctx->engine.decipher(parsed->lookup.enc_payload, NULL,
-                                                                  payload_key, 1)
-                                           : NULL;
+    tovra_byte_buffer *plain = payload_key
+        ? ctx->engine.decipher(parsed->lookup.enc_payload, NULL, payload_key, 1)
+        : NULL;
     tovra_payload *payload = tovra_payload_parse(plain);
     tovra_byte_buffer_destroy_zero(&plain);
     if (!payload) {

@@ -21,8 +21,7 @@ static void *read_slot(const tovra_typed_array *array, uint32_t index)
 }
 
 tovra_typed_array *tovra_typed_array_create(uint32_t count, uint8_t item_type,
-                                            tovra_typed_array_copy_fn copy_func,
-                                            tovra_typed_array_destroy_fn destroy_func)
+    tovra_typed_array_copy_fn copy_func, tovra_typed_array_destroy_fn destroy_func)
 {
     tovra_byte_buffer *store = NULL;
     tovra_typed_array *array;
@@ -63,8 +62,8 @@ int tovra_typed_array_set_item(tovra_typed_array *array, uint32_t index, void *i
     stored = copy ? array->copy_func(item) : item;
     if (stored == NULL)
         return 0;
-    if (!tovra_byte_buffer_overwrite_section(array->item_store, &stored, index * SLOT_SIZE,
-                                             SLOT_SIZE)) {
+    if (!tovra_byte_buffer_overwrite_section(
+            array->item_store, &stored, index * SLOT_SIZE, SLOT_SIZE)) {
         if (copy)
             array->destroy_func(&stored); // our copy would otherwise be lost
         return 0;
@@ -87,8 +86,8 @@ tovra_typed_array *tovra_typed_array_copy(const tovra_typed_array *array, int de
 
     if (array == NULL)
         return NULL;
-    result = tovra_typed_array_create(array->count, array->item_type, array->copy_func,
-                                      array->destroy_func);
+    result = tovra_typed_array_create(
+        array->count, array->item_type, array->copy_func, array->destroy_func);
     if (result == NULL)
         return NULL;
     for (i = 0; i < array->count; ++i) {

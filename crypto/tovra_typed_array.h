@@ -18,7 +18,7 @@ typedef void (*tovra_typed_array_destroy_fn)(void **item);
 
 typedef struct tovra_typed_array
 {
-    uint32_t count;    // number of slots, fixed at creation
+    uint32_t count; // number of slots, fixed at creation
     uint8_t item_type; // tag of the item kind; carried, never interpreted
     tovra_typed_array_copy_fn copy_func;
     tovra_typed_array_destroy_fn destroy_func;
@@ -28,8 +28,7 @@ typedef struct tovra_typed_array
 // New array with every slot empty; null without both functions, when count slots would exceed
 // the byte buffer's maximum length, or on allocation failure.
 tovra_typed_array *tovra_typed_array_create(uint32_t count, uint8_t item_type,
-                                            tovra_typed_array_copy_fn copy_func,
-                                            tovra_typed_array_destroy_fn destroy_func);
+    tovra_typed_array_copy_fn copy_func, tovra_typed_array_destroy_fn destroy_func);
 // 0 for a null array.
 uint32_t tovra_typed_array_count(const tovra_typed_array *array);
 // 1 when slot index was written. With copy, a copy made by copy_func is stored (and owned by the

@@ -3,9 +3,8 @@
 
 #include <openssl/evp.h>
 
-tovra_byte_buffer *tovra_digest_rounds(const tovra_byte_buffer *data,
-                                       const tovra_byte_buffer *salt, tovra_digest digest,
-                                       int32_t rounds)
+tovra_byte_buffer *tovra_digest_rounds(const tovra_byte_buffer *data, const tovra_byte_buffer *salt,
+    tovra_digest digest, int32_t rounds)
 {
     const EVP_MD *md;
     EVP_MD_CTX *ctx;

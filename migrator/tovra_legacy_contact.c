@@ -3,8 +3,7 @@
 #include <stdlib.h>
 
 tovra_legacy_contact *tovra_legacy_contact_create(tovra_byte_buffer *id, tovra_byte_buffer *alias,
-                                                  tovra_byte_buffer *name, uint8_t hidden,
-                                                  uint8_t starred)
+    tovra_byte_buffer *name, uint8_t hidden, uint8_t starred)
 {
     tovra_legacy_contact *contact;
 

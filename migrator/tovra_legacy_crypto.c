@@ -4,8 +4,8 @@
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
-tovra_byte_buffer *tovra_legacy_decipher_aes_ctr(const tovra_byte_buffer *blob,
-                                                 const tovra_cipher_key *key)
+tovra_byte_buffer *tovra_legacy_decipher_aes_ctr(
+    const tovra_byte_buffer *blob, const tovra_cipher_key *key)
 {
     tovra_byte_buffer *iv;
     tovra_byte_buffer *ciphertext = NULL;
@@ -21,9 +21,8 @@ tovra_byte_buffer *tovra_legacy_decipher_aes_ctr(const tovra_byte_buffer *blob,
     iv = tovra_byte_buffer_copy_section(blob, 0, TOVRA_LEGACY_BLOB_IV_LENGTH);
     // A blob of exactly the header length has no ciphertext; the decipher step refuses it.
     if (blob->length > TOVRA_LEGACY_BLOB_HEADER_LENGTH) {
-        ciphertext = tovra_byte_buffer_copy_section(blob, TOVRA_LEGACY_BLOB_HEADER_LENGTH,
-                                                    blob->length
-                                                        - TOVRA_LEGACY_BLOB_HEADER_LENGTH);
+        ciphertext = tovra_byte_buffer_copy_section(
+            blob, TOVRA_LEGACY_BLOB_HEADER_LENGTH, blob->length - TOVRA_LEGACY_BLOB_HEADER_LENGTH);
         if (ciphertext == NULL) {
             tovra_byte_buffer_destroy(&iv);
             return NULL;

@@ -7,9 +7,9 @@
 #include <string.h>
 
 _Static_assert(sizeof(TOVRA_LEGACY_MASK_HASH_SALT) - 1 == TOVRA_LEGACY_MASK_HASH_SALT_LENGTH,
-               "mask-hash salt length");
+    "mask-hash salt length");
 _Static_assert(sizeof(TOVRA_LEGACY_DATA_KEY_SALT) - 1 == TOVRA_LEGACY_DATA_KEY_SALT_LENGTH,
-               "data-key salt length");
+    "data-key salt length");
 
 // String characters without the terminator; null for a null or empty string.
 static tovra_byte_buffer *buffer_from_string(const char *text)
@@ -52,8 +52,8 @@ static void wipe_json_strings(cJSON *node)
     }
 }
 
-static tovra_byte_buffer *derive(const tovra_byte_buffer *passphrase, const char *salt_text,
-                                 int32_t rounds)
+static tovra_byte_buffer *derive(
+    const tovra_byte_buffer *passphrase, const char *salt_text, int32_t rounds)
 {
     tovra_byte_buffer *salt;
     tovra_byte_buffer *result;
@@ -78,8 +78,8 @@ static int ensure_data_key(tovra_legacy_migrator *migrator)
         return 1;
     if (!tovra_cipher_by_id(TOVRA_CIPHER_AES256_CTR, &ctr))
         return 0;
-    key_bytes = derive(migrator->passphrase, TOVRA_LEGACY_DATA_KEY_SALT,
-                       TOVRA_LEGACY_DATA_KEY_ROUNDS);
+    key_bytes
+        = derive(migrator->passphrase, TOVRA_LEGACY_DATA_KEY_SALT, TOVRA_LEGACY_DATA_KEY_ROUNDS);
     if (key_bytes == NULL)
         return 0;
     migrator->data_key = tovra_cipher_key_create(ctr, key_bytes);
@@ -142,8 +142,8 @@ const tovra_byte_buffer *tovra_legacy_migrator_get_mask_hash(tovra_legacy_migrat
     if (migrator == NULL)
         return NULL;
     if (migrator->mask_hash == NULL)
-        migrator->mask_hash = derive(migrator->passphrase, TOVRA_LEGACY_MASK_HASH_SALT,
-                                     TOVRA_LEGACY_MASK_HASH_ROUNDS);
+        migrator->mask_hash = derive(
+            migrator->passphrase, TOVRA_LEGACY_MASK_HASH_SALT, TOVRA_LEGACY_MASK_HASH_ROUNDS);
     return migrator->mask_hash;
 }
 
@@ -166,8 +166,8 @@ static void contact_destroy_item(void **item)
 enum member_state { MEMBER_ABSENT, MEMBER_PRESENT, MEMBER_FAILED };
 
 // A non-empty string member as a buffer; absent, non-string and empty members count as absent.
-static enum member_state string_member(const cJSON *object, const char *name,
-                                       tovra_byte_buffer **out)
+static enum member_state string_member(
+    const cJSON *object, const char *name, tovra_byte_buffer **out)
 {
     const cJSON *item = cJSON_GetObjectItemCaseSensitive(object, name);
 
@@ -199,8 +199,8 @@ static tovra_legacy_contact *contact_from_json(const cJSON *element)
     if (string_member(element, "userID", &id) == MEMBER_PRESENT
         && string_member(element, "userAlias", &alias) == MEMBER_PRESENT
         && string_member(element, "userName", &name) != MEMBER_FAILED)
-        contact = tovra_legacy_contact_create(id, alias, name, flag_member(element, "isHidden"),
-                                              flag_member(element, "isStarred"));
+        contact = tovra_legacy_contact_create(
+            id, alias, name, flag_member(element, "isHidden"), flag_member(element, "isStarred"));
     if (contact == NULL) {
         tovra_byte_buffer_destroy(&id);
         tovra_byte_buffer_destroy(&alias);
@@ -221,8 +221,7 @@ static tovra_typed_array *contacts_from_json(const cJSON *root)
     if (!cJSON_IsArray(users))
         return NULL;
     working = tovra_typed_array_create((uint32_t)cJSON_GetArraySize(users),
-                                       TOVRA_LEGACY_CONTACT_ITEM_TYPE, contact_copy_item,
-                                       contact_destroy_item);
+        TOVRA_LEGACY_CONTACT_ITEM_TYPE, contact_copy_item, contact_destroy_item);
     if (working == NULL)
         return NULL;
     cJSON_ArrayForEach(element, users)
@@ -237,8 +236,8 @@ static tovra_typed_array *contacts_from_json(const cJSON *root)
         ++stored;
     }
     // The result holds exactly the contacts made, in order, with no empty slots.
-    result = tovra_typed_array_create(stored, TOVRA_LEGACY_CONTACT_ITEM_TYPE, contact_copy_item,
-                                      contact_destroy_item);
+    result = tovra_typed_array_create(
+        stored, TOVRA_LEGACY_CONTACT_ITEM_TYPE, contact_copy_item, contact_destroy_item);
     for (i = 0; result != NULL && i < stored; ++i) {
         if (!tovra_typed_array_set_item(result, i, tovra_typed_array_fetch_item(working, i, 0), 0))
             tovra_typed_array_destroy(&result, 0);
@@ -248,8 +247,8 @@ static tovra_typed_array *contacts_from_json(const cJSON *root)
     return result;
 }
 
-tovra_typed_array *tovra_legacy_migrator_decode_contacts(tovra_legacy_migrator *migrator,
-                                                         const tovra_byte_buffer *contact_blob)
+tovra_typed_array *tovra_legacy_migrator_decode_contacts(
+    tovra_legacy_migrator *migrator, const tovra_byte_buffer *contact_blob)
 {
     tovra_byte_buffer *plaintext;
     tovra_typed_array *contacts = NULL;
@@ -277,8 +276,8 @@ tovra_typed_array *tovra_legacy_migrator_decode_contacts(tovra_legacy_migrator *
     return contacts;
 }
 
-tovra_ec_key *tovra_legacy_migrator_decode_root_sig_key(tovra_legacy_migrator *migrator,
-                                                        const tovra_byte_buffer *key_blob)
+tovra_ec_key *tovra_legacy_migrator_decode_root_sig_key(
+    tovra_legacy_migrator *migrator, const tovra_byte_buffer *key_blob)
 {
     tovra_byte_buffer *plaintext;
     tovra_ec_key *key;

@@ -5,7 +5,6 @@
 #include "proto/Switchboard.pb.h"
 
 #include <google/protobuf/descriptor.h>
-
 #include <string>
 
 namespace TovraWire {
@@ -14,7 +13,7 @@ bool toByteArray(const google::protobuf::MessageLite &message, QByteArray *bytes
 {
     bytes->clear();
     std::string out;
-    if (!message.SerializePartialToString(&out))   // fails only past 2 GiB
+    if (!message.SerializePartialToString(&out)) // fails only past 2 GiB
         return false;
     *bytes = QByteArray(out.data(), static_cast<int>(out.size()));
     return true;
@@ -34,7 +33,8 @@ bool registerSchemas()
     GOOGLE_PROTOBUF_VERIFY_VERSION;
     // Naming each file's descriptor keeps its object file, and with it the static registration,
     // in a binary that would otherwise not link it.
-    const google::protobuf::DescriptorPool *pool = google::protobuf::DescriptorPool::generated_pool();
+    const google::protobuf::DescriptorPool *pool
+        = google::protobuf::DescriptorPool::generated_pool();
     return MessageBody::descriptor()->file() == pool->FindFileByName("MessageBody.proto")
         && SwitchboardMessage::descriptor()->file() == pool->FindFileByName("Switchboard.proto")
         && DeviceToDevice::descriptor()->file() == pool->FindFileByName("DeviceToDevice.proto");

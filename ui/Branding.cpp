@@ -1,7 +1,8 @@
 #include "ui/Branding.h"
 
 // Members start empty and the flag false; the palettes load the light set in their constructors.
-Branding::Branding(QObject *parent) : QObject(parent)
+Branding::Branding(QObject *parent)
+    : QObject(parent)
 {
     setDefaultImages();
     loadDefaultLightTheme();
@@ -31,10 +32,9 @@ void Branding::loadDefaultDarkTheme()
 // Replaces the property's binding rather than adding a second one. The catalogue is the context
 // object, so the binding ends with it even though the palettes are destroyed after it.
 void Branding::rebindColor(QMetaObject::Connection &binding, TovraColorPalatte *palette,
-                           PaletteSignal changed, PaletteReader read, ColorSetter setter)
+    PaletteSignal changed, PaletteReader read, ColorSetter setter)
 {
     disconnect(binding);
-    binding = connect(palette, changed, this, [this, palette, read, setter] {
-        (this->*setter)((palette->*read)());
-    });
+    binding = connect(palette, changed, this,
+        [this, palette, read, setter] { (this->*setter)((palette->*read)()); });
 }

@@ -1,16 +1,17 @@
 #include "ui/StandardIconImageProvider.h"
+
 #include "ui/TovraUiLog.h"
 
 #include <QColor>
 #include <QDebug>
 #include <QFile>
 
-StandardIconImageProvider::StandardIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+StandardIconImageProvider::StandardIconImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{ }
 
-QImage StandardIconImageProvider::requestImage(const QString &id, QSize *size,
-                                               const QSize &requestedSize)
+QImage StandardIconImageProvider::requestImage(
+    const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QStringList parts = id.split(QLatin1Char(':'));
     const QString name = parts.value(0);

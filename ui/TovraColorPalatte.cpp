@@ -1,12 +1,12 @@
 #include "ui/TovraColorPalatte.h"
 
-#define TOVRA_PALETTE_SETTER(Setter, member, signal) \
-    void TovraColorPalatte::Setter(const QString &value) \
-    { \
-        if (member == value) \
-            return; \
-        member = value; \
-        emit signal(); \
+#define TOVRA_PALETTE_SETTER(Setter, member, signal)                                               \
+    void TovraColorPalatte::Setter(const QString &value)                                           \
+    {                                                                                              \
+        if (member == value)                                                                       \
+            return;                                                                                \
+        member = value;                                                                            \
+        emit signal();                                                                             \
     }
 
 TOVRA_PALETTE_SETTER(setPrimaryColor1, m_primaryColor1, primaryColor1Changed)
@@ -27,7 +27,8 @@ TOVRA_PALETTE_SETTER(setUtilityColor4, m_utilityColor4, utilityColor4Changed)
 
 #undef TOVRA_PALETTE_SETTER
 
-TovraColorPalatte::TovraColorPalatte(QObject *parent) : QObject(parent)
+TovraColorPalatte::TovraColorPalatte(QObject *parent)
+    : QObject(parent)
 {
     loadDefaultLightTheme();
 }

@@ -10,21 +10,36 @@
 class TovraColorPalatte : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString primaryColor1 READ primaryColor1 WRITE setPrimaryColor1 NOTIFY primaryColor1Changed)
-    Q_PROPERTY(QString primaryColor2 READ primaryColor2 WRITE setPrimaryColor2 NOTIFY primaryColor2Changed)
-    Q_PROPERTY(QString primaryColor3 READ primaryColor3 WRITE setPrimaryColor3 NOTIFY primaryColor3Changed)
-    Q_PROPERTY(QString primaryColor4 READ primaryColor4 WRITE setPrimaryColor4 NOTIFY primaryColor4Changed)
-    Q_PROPERTY(QString primaryColor5 READ primaryColor5 WRITE setPrimaryColor5 NOTIFY primaryColor5Changed)
-    Q_PROPERTY(QString primaryColor6 READ primaryColor6 WRITE setPrimaryColor6 NOTIFY primaryColor6Changed)
-    Q_PROPERTY(QString primaryColor7 READ primaryColor7 WRITE setPrimaryColor7 NOTIFY primaryColor7Changed)
-    Q_PROPERTY(QString primaryColor8 READ primaryColor8 WRITE setPrimaryColor8 NOTIFY primaryColor8Changed)
-    Q_PROPERTY(QString secondaryColor1 READ secondaryColor1 WRITE setSecondaryColor1 NOTIFY secondaryColor1Changed)
-    Q_PROPERTY(QString secondaryColor2 READ secondaryColor2 WRITE setSecondaryColor2 NOTIFY secondaryColor2Changed)
-    Q_PROPERTY(QString secondaryColor3 READ secondaryColor3 WRITE setSecondaryColor3 NOTIFY secondaryColor3Changed)
-    Q_PROPERTY(QString utilityColor1 READ utilityColor1 WRITE setUtilityColor1 NOTIFY utilityColor1Changed)
-    Q_PROPERTY(QString utilityColor2 READ utilityColor2 WRITE setUtilityColor2 NOTIFY utilityColor2Changed)
-    Q_PROPERTY(QString utilityColor3 READ utilityColor3 WRITE setUtilityColor3 NOTIFY utilityColor3Changed)
-    Q_PROPERTY(QString utilityColor4 READ utilityColor4 WRITE setUtilityColor4 NOTIFY utilityColor4Changed)
+    Q_PROPERTY(
+        QString primaryColor1 READ primaryColor1 WRITE setPrimaryColor1 NOTIFY primaryColor1Changed)
+    Q_PROPERTY(
+        QString primaryColor2 READ primaryColor2 WRITE setPrimaryColor2 NOTIFY primaryColor2Changed)
+    Q_PROPERTY(
+        QString primaryColor3 READ primaryColor3 WRITE setPrimaryColor3 NOTIFY primaryColor3Changed)
+    Q_PROPERTY(
+        QString primaryColor4 READ primaryColor4 WRITE setPrimaryColor4 NOTIFY primaryColor4Changed)
+    Q_PROPERTY(
+        QString primaryColor5 READ primaryColor5 WRITE setPrimaryColor5 NOTIFY primaryColor5Changed)
+    Q_PROPERTY(
+        QString primaryColor6 READ primaryColor6 WRITE setPrimaryColor6 NOTIFY primaryColor6Changed)
+    Q_PROPERTY(
+        QString primaryColor7 READ primaryColor7 WRITE setPrimaryColor7 NOTIFY primaryColor7Changed)
+    Q_PROPERTY(
+        QString primaryColor8 READ primaryColor8 WRITE setPrimaryColor8 NOTIFY primaryColor8Changed)
+    Q_PROPERTY(QString secondaryColor1 READ secondaryColor1 WRITE setSecondaryColor1 NOTIFY
+            secondaryColor1Changed)
+    Q_PROPERTY(QString secondaryColor2 READ secondaryColor2 WRITE setSecondaryColor2 NOTIFY
+            secondaryColor2Changed)
+    Q_PROPERTY(QString secondaryColor3 READ secondaryColor3 WRITE setSecondaryColor3 NOTIFY
+            secondaryColor3Changed)
+    Q_PROPERTY(
+        QString utilityColor1 READ utilityColor1 WRITE setUtilityColor1 NOTIFY utilityColor1Changed)
+    Q_PROPERTY(
+        QString utilityColor2 READ utilityColor2 WRITE setUtilityColor2 NOTIFY utilityColor2Changed)
+    Q_PROPERTY(
+        QString utilityColor3 READ utilityColor3 WRITE setUtilityColor3 NOTIFY utilityColor3Changed)
+    Q_PROPERTY(
+        QString utilityColor4 READ utilityColor4 WRITE setUtilityColor4 NOTIFY utilityColor4Changed)
 
 public:
     explicit TovraColorPalatte(QObject *parent = nullptr);

@@ -1,6 +1,6 @@
 #include "app/wiring/TovraHosts.h"
-#include "app/wiring/TovraWiringLog.h"
 
+#include "app/wiring/TovraWiringLog.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraSession.h"
@@ -128,8 +128,8 @@ void TovraProgramStoreHost::databaseClosing()
     TovraCore::TovraUser::resetSelfUser();
 }
 
-QString TovraProgramStoreHost::databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
-                                                       TovraDatabaseStatus *status)
+QString TovraProgramStoreHost::databaseKeyFromPassword(
+    const QString &password, const QByteArray &keyBlob, TovraDatabaseStatus *status)
 {
     int coreStatus = TOVRA_STATUS_INTERNAL;
     const QString key = TovraAppContext::databaseKeyFromPassword(password, keyBlob, &coreStatus);
@@ -151,7 +151,8 @@ QByteArray TovraProgramStoreHost::serverHash(const QString &password)
     return TovraAppContext::serverHash(password);
 }
 
-QByteArray TovraProgramStoreHost::decodeServerText(const QByteArray &keyBlob, const QByteArray &serverHash)
+QByteArray TovraProgramStoreHost::decodeServerText(
+    const QByteArray &keyBlob, const QByteArray &serverHash)
 {
     return TovraAppContext::decodeServerText(keyBlob, serverHash);
 }
@@ -283,7 +284,8 @@ bool TovraProgramModelHost::postStateAck(const QString &, const QString &, const
 
 // ---- Server API ----
 
-TovraRequestContext *TovraProgramApiHost::makeProfileRequest(TovraCore::TovraUser *, TovraProfileJobContext *)
+TovraRequestContext *TovraProgramApiHost::makeProfileRequest(
+    TovraCore::TovraUser *, TovraProfileJobContext *)
 {
     requestNotAvailable("user profile");
     return nullptr;
@@ -294,7 +296,8 @@ QList<TovraCore::TovraUser *> TovraProgramApiHost::usersNeedingValidation()
     return {}; // nothing to validate until the user-validation request exists
 }
 
-TovraRequestContext *TovraProgramApiHost::makeBackupValidation(const QList<TovraCore::TovraUser *> &)
+TovraRequestContext *TovraProgramApiHost::makeBackupValidation(
+    const QList<TovraCore::TovraUser *> &)
 {
     requestNotAvailable("user validation");
     return nullptr;

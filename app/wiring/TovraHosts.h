@@ -20,8 +20,8 @@ public:
     bool legacyDownload() override;
     void closeSession() override;
     void databaseClosing() override;
-    QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
-                                    TovraDatabaseStatus *status) override;
+    QString databaseKeyFromPassword(
+        const QString &password, const QByteArray &keyBlob, TovraDatabaseStatus *status) override;
     QByteArray serverHash(const QString &password) override;
     QByteArray decodeServerText(const QByteArray &keyBlob, const QByteArray &serverHash) override;
     void preRegistrationInit(void **record) override;
@@ -48,13 +48,15 @@ public:
     bool postContactBackup(TovraCore::TovraContactMan *manager) override;
     bool postContactRestore(TovraCore::TovraContactMan *manager) override;
     bool postRotateKeys(int number, bool fallback) override;
-    bool postStateAck(const QString &msgID, const QString &ackText, const QString &vGroupID) override;
+    bool postStateAck(
+        const QString &msgID, const QString &ackText, const QString &vGroupID) override;
 };
 
 class TovraProgramApiHost : public TovraApiHost
 {
 public:
-    TovraRequestContext *makeProfileRequest(TovraCore::TovraUser *user, TovraProfileJobContext *job) override;
+    TovraRequestContext *makeProfileRequest(
+        TovraCore::TovraUser *user, TovraProfileJobContext *job) override;
     QList<TovraCore::TovraUser *> usersNeedingValidation() override;
     TovraRequestContext *makeBackupValidation(const QList<TovraCore::TovraUser *> &users) override;
     bool contactBackupPending() override;

@@ -4,10 +4,9 @@
 #include "crypto/tovra_ec_key.h"
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <map>
+#include <openssl/evp.h>
 #include <string>
 #include <vector>
 
@@ -126,8 +125,7 @@ void BM_RawEvpVerify(benchmark::State &state)
         EVP_MD_CTX *ctx = EVP_MD_CTX_new();
         EVP_DigestVerifyInit(ctx, nullptr, EVP_sha512(), nullptr, f.pkey);
         benchmark::DoNotOptimize(EVP_DigestVerify(ctx, f.signature->signature->bytes,
-                                                  f.signature->signature->length,
-                                                  f.signedData->bytes, f.signedData->length));
+            f.signature->signature->length, f.signedData->bytes, f.signedData->length));
         EVP_MD_CTX_free(ctx);
     }
 }
@@ -154,15 +152,15 @@ public:
     void printRatios() const
     {
         const char *pairs[][3] = { { "BM_EngineGcm", "BM_RawEvpGcm", "AES-256-GCM 1 MiB" },
-                                   { "BM_EngineSign", "BM_RawEvpSign", "P-521 sign" },
-                                   { "BM_EngineVerify", "BM_RawEvpVerify", "P-521 verify" } };
+            { "BM_EngineSign", "BM_RawEvpSign", "P-521 sign" },
+            { "BM_EngineVerify", "BM_RawEvpVerify", "P-521 verify" } };
         for (const auto &pair : pairs) {
             const auto engine = m_time.find(pair[0]), raw = m_time.find(pair[1]);
             if (engine == m_time.end() || raw == m_time.end() || engine->second <= 0)
                 continue;
             // Throughput ratio: raw time over engine time (1.0 = as fast as raw EVP).
             std::printf("%-20s engine/raw throughput = %.3f (%.1f us vs %.1f us)\n", pair[2],
-                        raw->second / engine->second, engine->second, raw->second);
+                raw->second / engine->second, engine->second, raw->second);
         }
     }
 

@@ -39,14 +39,15 @@ constexpr int kRounds = 3;
 class QuietListener : public tovraDBEvent
 {
 public:
-    void databaseUpgrading(bool) override {}
+    void databaseUpgrading(bool) override { }
 };
 
 QByteArray textBody(int i)
 {
     MessageBody body;
     body.set_senderusername("someone");
-    body.mutable_text()->set_text(QStringLiteral("message number %1 with a few words of text").arg(i).toStdString());
+    body.mutable_text()->set_text(
+        QStringLiteral("message number %1 with a few words of text").arg(i).toStdString());
     QByteArray bytes;
     TovraWire::toByteArray(body, &bytes);
     return bytes;
@@ -57,10 +58,11 @@ QList<TovraMessage *> makeBatch(TovraConvo *convo)
     QList<TovraMessage *> batch;
     batch.reserve(kMessages);
     for (int i = 0; i < kMessages; ++i) {
-        auto *m = new TovraInbox(TovraMessage::Undownloaded, false, QStringLiteral("msg-%1").arg(i, 40, 10, QLatin1Char('0')),
-                                 convo->vGroupID, 1000, 0, 1700000000 + i / 10, (i % 10) * 1000,
-                                 QStringLiteral("app-hash-0123456789abcdef0123456789abcdef"),
-                                 QStringLiteral("user-hash-0123456789abcdef0123456789abcdef"), 100000 + i);
+        auto *m = new TovraInbox(TovraMessage::Undownloaded, false,
+            QStringLiteral("msg-%1").arg(i, 40, 10, QLatin1Char('0')), convo->vGroupID, 1000, 0,
+            1700000000 + i / 10, (i % 10) * 1000,
+            QStringLiteral("app-hash-0123456789abcdef0123456789abcdef"),
+            QStringLiteral("user-hash-0123456789abcdef0123456789abcdef"), 100000 + i);
         m->convo = convo;
         m->bodyKey = QByteArray(33, 'k');
         m->bodyText = QStringLiteral("message number %1 with a few words of text").arg(i);
@@ -86,18 +88,19 @@ qint64 rawInsert(const QList<TovraMessage *> &batch, qint32 convoRowId)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlDatabase db = TovraDBAdapter::database();
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO Tovra_Message (_id,msgID,vGroupID,state,class,readTimestamp,timestamp,"
-                                 "usec,type,senderAppID,senderUserID,bodyKey,bodyText,bodyData,ttl,needsSync,"
-                                 "destructTime,isRead,bor,convo,appSender,userSender,tMsgID,isMsgStarred,msgFileName) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    query.prepare(QStringLiteral(
+        "INSERT INTO Tovra_Message (_id,msgID,vGroupID,state,class,readTimestamp,timestamp,"
+        "usec,type,senderAppID,senderUserID,bodyKey,bodyText,bodyData,ttl,needsSync,"
+        "destructTime,isRead,bor,convo,appSender,userSender,tMsgID,isMsgStarred,msgFileName) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     db.transaction();
     int id = 1;
     for (const TovraMessage *m : batch) {
-        const QVariantList values = { id++, m->msgID, m->vGroupID, 1, 1, qint64(m->readTimestamp), qint64(m->timestamp),
-                                      m->usec, m->type, m->senderAppID, m->senderUserID, m->bodyKey, m->bodyText,
-                                      m->bodyData, qint64(m->ttl), 0, qint64(m->destructTime), 0, qint64(m->bor),
-                                      convoRowId, QVariant(QVariant::Int), QVariant(QVariant::Int),
-                                      QVariant(QVariant::String), 0, m->msgFileName };
+        const QVariantList values = { id++, m->msgID, m->vGroupID, 1, 1, qint64(m->readTimestamp),
+            qint64(m->timestamp), m->usec, m->type, m->senderAppID, m->senderUserID, m->bodyKey,
+            m->bodyText, m->bodyData, qint64(m->ttl), 0, qint64(m->destructTime), 0, qint64(m->bor),
+            convoRowId, QVariant(QVariant::Int), QVariant(QVariant::Int),
+            QVariant(QVariant::String), 0, m->msgFileName };
         for (int i = 0; i < values.size(); ++i)
             query.bindValue(i, values.at(i));
         query.exec();
@@ -139,7 +142,8 @@ qint64 queryOnly(TovraConvo *convo)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT * from Tovra_Message WHERE convo=? ORDER BY timestamp, usec"));
+    query.prepare(
+        QStringLiteral("SELECT * from Tovra_Message WHERE convo=? ORDER BY timestamp, usec"));
     query.addBindValue(convo->id);
     query.exec();
     const int columns = query.record().count();
@@ -167,7 +171,8 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "could not open the database\n";
         return 1;
     }
-    auto *convo = new TovraConvo(QStringLiteral("Gbench"), QString(), {}, 3600, TovraConvo::Group, true, 0);
+    auto *convo
+        = new TovraConvo(QStringLiteral("Gbench"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     const QList<TovraMessage *> batch = makeBatch(convo);
 
     qint64 bestRaw = std::numeric_limits<qint64>::max();

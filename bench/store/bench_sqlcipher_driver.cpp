@@ -1,6 +1,7 @@
 // Prepared inserts through our Qt driver (row by row, and as one batch) beside the same inserts
 // through the SQLCipher C API. Prints the times and ratios (C API time / driver time; 1.0 means no
-// overhead). Each path runs kRounds times on a fresh file, the paths taking turns; the best round counts.
+// overhead). Each path runs kRounds times on a fresh file, the paths taking turns; the best round
+// counts.
 #include "core/store/TovraSqlCipherDriver.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,15 @@
 namespace {
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
-const char *kKeyPragma = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
-const char *kCreate = "CREATE TABLE m (_id INTEGER PRIMARY KEY AUTOINCREMENT, msgID TEXT, vGroupID TEXT, "
-                      "senderID TEXT, type INTEGER, state INTEGER, timestamp INTEGER, usec INTEGER, "
-                      "destructTime INTEGER, bodyData BLOB, seqNo INTEGER)";
-const char *kInsert = "INSERT INTO m (msgID, vGroupID, senderID, type, state, timestamp, usec, destructTime, "
-                      "bodyData, seqNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char *kKeyPragma
+    = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
+const char *kCreate
+    = "CREATE TABLE m (_id INTEGER PRIMARY KEY AUTOINCREMENT, msgID TEXT, vGroupID TEXT, "
+      "senderID TEXT, type INTEGER, state INTEGER, timestamp INTEGER, usec INTEGER, "
+      "destructTime INTEGER, bodyData BLOB, seqNo INTEGER)";
+const char *kInsert
+    = "INSERT INTO m (msgID, vGroupID, senderID, type, state, timestamp, usec, destructTime, "
+      "bodyData, seqNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 const QByteArray kBody(120, 'b');
 
 qint64 viaCApi(const QString &path)
@@ -61,8 +65,8 @@ qint64 viaDriver(const QString &path)
 {
     qint64 elapsed = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName),
-                                                    QStringLiteral("bench"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            QString::fromLatin1(TovraSqlCipherDriver::kDriverName), QStringLiteral("bench"));
         db.setDatabaseName(path);
         db.open();
         QSqlQuery q(db);
@@ -95,14 +99,15 @@ qint64 viaDriver(const QString &path)
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     return elapsed;
 }
-// The same rows as value lists, one per column, handed to the driver in one call. *buildNs: the time
-// spent filling the lists (a QVariantList allocates per value), kept apart from the insert itself.
+// The same rows as value lists, one per column, handed to the driver in one call. *buildNs: the
+// time spent filling the lists (a QVariantList allocates per value), kept apart from the insert
+// itself.
 qint64 viaDriverBatch(const QString &path, qint64 *buildNs)
 {
     qint64 elapsed = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName),
-                                                    QStringLiteral("batch"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            QString::fromLatin1(TovraSqlCipherDriver::kDriverName), QStringLiteral("batch"));
         db.setDatabaseName(path);
         db.open();
         QSqlQuery q(db);
@@ -170,7 +175,8 @@ Times measure(const QTemporaryDir &dir)
         qint64 build = -1;
         if (!keepBest(&best.c, viaCApi(dir.filePath(QStringLiteral("c") + suffix)))
             || !keepBest(&best.rowByRow, viaDriver(dir.filePath(QStringLiteral("d") + suffix)))
-            || !keepBest(&best.batch, viaDriverBatch(dir.filePath(QStringLiteral("b") + suffix), &build))
+            || !keepBest(
+                &best.batch, viaDriverBatch(dir.filePath(QStringLiteral("b") + suffix), &build))
             || !keepBest(&best.batchBuild, build))
             return {};
     }
@@ -190,9 +196,11 @@ int main(int argc, char **argv)
     const qint64 d = t.rowByRow;
     const qint64 b = t.batch;
     QTextStream out(stdout);
-    out << kRows << " prepared inserts, best of " << kRounds << ": C API " << c / 1000000 << " ms, driver row by row "
-        << d / 1000000 << " ms (ratio " << QString::number(double(c) / double(d), 'f', 2) << "), driver batch "
-        << b / 1000000 << " ms (ratio " << QString::number(double(c) / double(b), 'f', 2)
-        << ", target >= 0.90); filling the batch's value lists beforehand " << t.batchBuild / 1000000 << " ms\n";
+    out << kRows << " prepared inserts, best of " << kRounds << ": C API " << c / 1000000
+        << " ms, driver row by row " << d / 1000000 << " ms (ratio "
+        << QString::number(double(c) / double(d), 'f', 2) << "), driver batch " << b / 1000000
+        << " ms (ratio " << QString::number(double(c) / double(b), 'f', 2)
+        << ", target >= 0.90); filling the batch's value lists beforehand "
+        << t.batchBuild / 1000000 << " ms\n";
     return 0;
 }

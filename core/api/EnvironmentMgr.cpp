@@ -1,6 +1,6 @@
 #include "core/api/EnvironmentMgr.h"
-#include "core/api/TovraApiLog.h"
 
+#include "core/api/TovraApiLog.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraCFRef.h"
@@ -168,7 +168,8 @@ bool EnvironmentMgr::loadSettings(QSettings *store)
         }
     }
     if (pins.isEmpty() && unusable > 0) {
-        qCDebug(lcApi, "ENVIRONMENT MANAGER: Stored settings refused, no usable certificate to pin.");
+        qCDebug(
+            lcApi, "ENVIRONMENT MANAGER: Stored settings refused, no usable certificate to pin.");
         return false;
     }
 
@@ -217,8 +218,8 @@ bool EnvironmentMgr::moveSettings(QSettings *to, QSettings *from)
     if (!to || !from)
         return false;
     bool moved = false;
-    for (const QString &key : { kStoreBaseUrl, kStoreDefaultBaseUrl, kStoreCerts, kStoreKeys,
-                                kStoreNetworkToken }) {
+    for (const QString &key :
+        { kStoreBaseUrl, kStoreDefaultBaseUrl, kStoreCerts, kStoreKeys, kStoreNetworkToken }) {
         if (!from->contains(key))
             continue;
         moved = true;
@@ -251,7 +252,8 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     if (config.isEmpty())
         return false;
     if (config.contains(kDocOpenIdConnect)) {
-        qCDebug(lcApi, "ENVIRONMENT MANAGER: Bootstrap refused, single sign-on is not offered on-premises.");
+        qCDebug(lcApi,
+            "ENVIRONMENT MANAGER: Bootstrap refused, single sign-on is not offered on-premises.");
         return false;
     }
 
@@ -297,8 +299,8 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
             if (text.isEmpty())
                 continue;
             regTexts.append(text.contains(kKeyHeader)
-                                ? text
-                                : kKeyHeader + QLatin1Char('\n') + text + QLatin1Char('\n') + kKeyFooter);
+                    ? text
+                    : kKeyHeader + QLatin1Char('\n') + text + QLatin1Char('\n') + kKeyFooter);
         }
     }
 
@@ -366,7 +368,8 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     return true;
 }
 
-QJsonDocument EnvironmentMgr::bootstrapDocument(const QByteArray &fileContents, const QString &passphrase)
+QJsonDocument EnvironmentMgr::bootstrapDocument(
+    const QByteArray &fileContents, const QString &passphrase)
 {
     const auto pass = cfOwn(qStringToCFString(passphrase));
     const auto contents = cfOwn(qByteArrayToCFData(fileContents));

@@ -21,25 +21,41 @@ class EnvironmentMgr : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isOnPrem READ isOnPrem NOTIFY signalHasConfigurationChanged)
-    Q_PROPERTY(QString networkToken READ networkToken WRITE setNetworkToken NOTIFY signalNetworkTokenChanged)
-    Q_PROPERTY(bool canStart11Call READ canStart11Call WRITE setCanStart11Call NOTIFY signalCanStart11CallChanged)
-    Q_PROPERTY(bool canStartGroupCall READ canStartGroupCall WRITE setCanStartGroupCall NOTIFY signalCanStartGroupCallChanged)
-    Q_PROPERTY(bool canStartRoomCall READ canStartRoomCall WRITE setCanStartRoomCall NOTIFY signalCanStartRoomCallChanged)
-    Q_PROPERTY(bool canAddtoCall READ canAddtoCall WRITE setCanAddtoCall NOTIFY signalCanAddToCallChanged)
-    Q_PROPERTY(bool canStartScreenShare READ canStartScreenShare WRITE setCanStartScreenShare NOTIFY signalCanStartScreenShareChanged)
-    Q_PROPERTY(bool canVideoCall READ canVideoCall WRITE setCanVideoCall NOTIFY signalCanVideoCallChanged)
-    Q_PROPERTY(bool blockedUserSupported READ blockedUserSupported WRITE setBlockedUserSupported NOTIFY signalBlockedUserSupportedChanged)
-    Q_PROPERTY(bool friendFinder READ friendFinder WRITE setFriendFinder NOTIFY signalFriendFinderChanged)
-    Q_PROPERTY(QVariant forceDeviceLockout READ forceDeviceLockout WRITE setForceDeviceLockout NOTIFY signalForceDeviceLockout)
+    Q_PROPERTY(QString networkToken READ networkToken WRITE setNetworkToken NOTIFY
+            signalNetworkTokenChanged)
+    Q_PROPERTY(bool canStart11Call READ canStart11Call WRITE setCanStart11Call NOTIFY
+            signalCanStart11CallChanged)
+    Q_PROPERTY(bool canStartGroupCall READ canStartGroupCall WRITE setCanStartGroupCall NOTIFY
+            signalCanStartGroupCallChanged)
+    Q_PROPERTY(bool canStartRoomCall READ canStartRoomCall WRITE setCanStartRoomCall NOTIFY
+            signalCanStartRoomCallChanged)
+    Q_PROPERTY(
+        bool canAddtoCall READ canAddtoCall WRITE setCanAddtoCall NOTIFY signalCanAddToCallChanged)
+    Q_PROPERTY(bool canStartScreenShare READ canStartScreenShare WRITE setCanStartScreenShare NOTIFY
+            signalCanStartScreenShareChanged)
+    Q_PROPERTY(
+        bool canVideoCall READ canVideoCall WRITE setCanVideoCall NOTIFY signalCanVideoCallChanged)
+    Q_PROPERTY(bool blockedUserSupported READ blockedUserSupported WRITE setBlockedUserSupported
+            NOTIFY signalBlockedUserSupportedChanged)
+    Q_PROPERTY(
+        bool friendFinder READ friendFinder WRITE setFriendFinder NOTIFY signalFriendFinderChanged)
+    Q_PROPERTY(QVariant forceDeviceLockout READ forceDeviceLockout WRITE setForceDeviceLockout
+            NOTIFY signalForceDeviceLockout)
     Q_PROPERTY(bool requireEmailVerify READ requireEmailVerify WRITE setRequireEmailVerify)
     Q_PROPERTY(bool requirePhoneVerify READ requirePhoneVerify WRITE setRequirePhoneVerify)
     Q_PROPERTY(bool requireVideoVerify READ requireVideoVerify WRITE setRequireVideoVerify)
-    Q_PROPERTY(bool canChangePassword READ canChangePassword WRITE setCanChangePassword NOTIFY onCanChangePasswordChanged)
-    Q_PROPERTY(bool canResetPassword READ canResetPassword WRITE setCanResetPassword NOTIFY signalCanResetPasswordChanged)
-    Q_PROPERTY(bool canAddContact READ canAddContact WRITE setCanAddContact NOTIFY onCanAddContactChanged)
-    Q_PROPERTY(bool requireTransitiveTrust READ requireTransitiveTrust WRITE setRequireTransitiveTrust NOTIFY onRequireTransitiveTrustChanged)
-    Q_PROPERTY(bool onlyShowInNetwork READ onlyShowInNetwork WRITE setOnlyShowInNetwork NOTIFY signalOnlyShowInNetworkChanged)
-    Q_PROPERTY(bool emailAsUserIdMode READ emailAsUserIdMode WRITE setEmailAsUserIdMode NOTIFY signalEmailAsUserIdModeChanged)
+    Q_PROPERTY(bool canChangePassword READ canChangePassword WRITE setCanChangePassword NOTIFY
+            onCanChangePasswordChanged)
+    Q_PROPERTY(bool canResetPassword READ canResetPassword WRITE setCanResetPassword NOTIFY
+            signalCanResetPasswordChanged)
+    Q_PROPERTY(
+        bool canAddContact READ canAddContact WRITE setCanAddContact NOTIFY onCanAddContactChanged)
+    Q_PROPERTY(bool requireTransitiveTrust READ requireTransitiveTrust WRITE
+            setRequireTransitiveTrust NOTIFY onRequireTransitiveTrustChanged)
+    Q_PROPERTY(bool onlyShowInNetwork READ onlyShowInNetwork WRITE setOnlyShowInNetwork NOTIFY
+            signalOnlyShowInNetworkChanged)
+    Q_PROPERTY(bool emailAsUserIdMode READ emailAsUserIdMode WRITE setEmailAsUserIdMode NOTIFY
+            signalEmailAsUserIdModeChanged)
 
 public:
     explicit EnvironmentMgr(QObject *parent = nullptr);
@@ -59,7 +75,8 @@ public:
     bool parseBootstrap(const QJsonDocument &doc);
     // The document of a bootstrap file: opened with the passphrase through the core library, or
     // read as plain JSON when that yields nothing. Null when neither gives a JSON document.
-    static QJsonDocument bootstrapDocument(const QByteArray &fileContents, const QString &passphrase);
+    static QJsonDocument bootstrapDocument(
+        const QByteArray &fileContents, const QString &passphrase);
 
     void setBaseUrl(const QString &address);
     void setDefaultBaseUrl(const QString &address, const QString &directoryAddress);

@@ -5,7 +5,8 @@
 #include <QString>
 
 // Texts of the server API result codes (a request context's apiStatus). One instance per process,
-// made and translated on the first lookup; the language in force then stays for the run. Any thread.
+// made and translated on the first lookup; the language in force then stays for the run. Any
+// thread.
 class TovraAPICodeStrings : public QObject
 {
     Q_OBJECT

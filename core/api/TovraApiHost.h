@@ -28,11 +28,14 @@ public:
     static TovraApiHost *current();
 
     // The profile request (type 9) of a job for one user; null when it cannot be made.
-    virtual TovraRequestContext *makeProfileRequest(TovraCore::TovraUser *user, TovraProfileJobContext *job) = 0;
+    virtual TovraRequestContext *makeProfileRequest(
+        TovraCore::TovraUser *user, TovraProfileJobContext *job)
+        = 0;
     // The users whose keys must be validated before a conversation backup.
     virtual QList<TovraCore::TovraUser *> usersNeedingValidation() = 0;
     // The user validation (type 6) for those users; null when it cannot be made.
-    virtual TovraRequestContext *makeBackupValidation(const QList<TovraCore::TovraUser *> &users) = 0;
+    virtual TovraRequestContext *makeBackupValidation(const QList<TovraCore::TovraUser *> &users)
+        = 0;
     // The contact manager has a contact backup pending.
     virtual bool contactBackupPending() = 0;
     // Special handling of one request type (login phases, registration stages, backup gates) by the

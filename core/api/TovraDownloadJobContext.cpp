@@ -1,8 +1,8 @@
 #include "core/api/TovraDownloadJobContext.h"
-#include "core/api/TovraApiLog.h"
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraAPICodeStrings.h"
+#include "core/api/TovraApiLog.h"
 #include "core/api/TovraRequestTypes.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraOutbox.h"
@@ -61,9 +61,8 @@ bool fromBlockedSender(TovraMessage *message)
 
 } // namespace
 
-TovraDownloadJobContext::TovraDownloadJobContext(int jobNumber, int state,
-                                                 const QList<TovraCore::TovraMessage *> &messages,
-                                                 int messageCount)
+TovraDownloadJobContext::TovraDownloadJobContext(
+    int jobNumber, int state, const QList<TovraCore::TovraMessage *> &messages, int messageCount)
     : TovraJobContext(DownloadJob, jobNumber, 0)
     , m_state(state)
     , m_messages(messages)
@@ -72,11 +71,10 @@ TovraDownloadJobContext::TovraDownloadJobContext(int jobNumber, int state,
     timer.start();
 }
 
-TovraDownloadJobContext::TovraDownloadJobContext(int jobNumber,
-                                                 const QList<TovraCore::TovraMessage *> &messages)
+TovraDownloadJobContext::TovraDownloadJobContext(
+    int jobNumber, const QList<TovraCore::TovraMessage *> &messages)
     : TovraDownloadJobContext(jobNumber, DownloadStarted, messages, messages.size())
-{
-}
+{ }
 
 TovraDownloadJobContext *TovraDownloadJobContext::forStoredMessages(
     int jobNumber, const QList<TovraCore::TovraMessage *> &messages)
@@ -152,7 +150,8 @@ bool TovraDownloadJobContext::clearPendingJobs()
         QMutexLocker lock(&s_queueMutex);
         taken.swap(s_pending);
     }
-    qCDebug(lcApi).noquote() << QStringLiteral("PENDING DOWNLOAD JOBS: clearing %1 jobs.").arg(taken.size());
+    qCDebug(lcApi).noquote()
+        << QStringLiteral("PENDING DOWNLOAD JOBS: clearing %1 jobs.").arg(taken.size());
     bool hadRecovery = false;
     for (TovraDownloadJobContext *job : taken) {
         hadRecovery = hadRecovery || job->recovery;
@@ -225,13 +224,14 @@ void TovraDownloadJobContext::recordCommitted()
     ++nextToCommit;
     QWriteLocker locker(&m_stateLock);
     if (m_state == DecodeComplete && committed == decodedTotal) {
-        qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE COMMIT (%1): Completed Commit job #%2, %3 new "
-                                             "messages committed, %4 message errors, %5 milliseconds. ")
-                                  .arg(syncReasonName(syncReason))
-                                  .arg(jobNumber)
-                                  .arg(decodedOk.load())
-                                  .arg(decodeErrors.load())
-                                  .arg(timer.elapsed());
+        qCDebug(lcApi).noquote() << QStringLiteral(
+            "MESSAGE COMMIT (%1): Completed Commit job #%2, %3 new "
+            "messages committed, %4 message errors, %5 milliseconds. ")
+                                        .arg(syncReasonName(syncReason))
+                                        .arg(jobNumber)
+                                        .arg(decodedOk.load())
+                                        .arg(decodeErrors.load())
+                                        .arg(timer.elapsed());
         setState(CommitComplete);
     }
 }
@@ -239,13 +239,14 @@ void TovraDownloadJobContext::recordCommitted()
 void TovraDownloadJobContext::abort()
 {
     QWriteLocker locker(&m_stateLock);
-    qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE COMMIT ABORT (%1): Aborted job #%2, %3 messages "
-                                         "aborted due to network failure (will be recovered), %4 "
-                                         "milliseconds. ")
-                              .arg(syncReasonName(syncReason))
-                              .arg(jobNumber)
-                              .arg(m_messageCount)
-                              .arg(timer.elapsed());
+    qCDebug(lcApi).noquote() << QStringLiteral(
+        "MESSAGE COMMIT ABORT (%1): Aborted job #%2, %3 messages "
+        "aborted due to network failure (will be recovered), %4 "
+        "milliseconds. ")
+                                    .arg(syncReasonName(syncReason))
+                                    .arg(jobNumber)
+                                    .arg(m_messageCount)
+                                    .arg(timer.elapsed());
     aborted = true;
     setState(JobAborted);
 }
@@ -257,12 +258,13 @@ void TovraDownloadJobContext::setEnvironment(EnvironmentMgr *environment)
 
 void TovraDownloadJobContext::messageDownloaded(TovraMessage *message)
 {
-    const bool isNewContent = message && message->getMsgID() != QLatin1String("0")
-        && !isUnsupportedType(message);
+    const bool isNewContent
+        = message && message->getMsgID() != QLatin1String("0") && !isUnsupportedType(message);
     recordDownloaded(isNewContent);
 }
 
-DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, const QByteArray &reply)
+DecodeResult TovraDownloadJobContext::decodeDownloaded(
+    TovraMessage *message, const QByteArray &reply)
 {
     DecodeResult result;
     bool drop = false;
@@ -276,7 +278,8 @@ DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, co
         ok = false;
     } else if (const int api = TovraInbox::checkDownloadError(reply); api != 0) {
         result = { 1, api, TovraCore::DecodeDownloadError };
-        qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE COMMIT: API Error, ") + TovraAPICodeStrings::codeText(api);
+        qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE COMMIT: API Error, ")
+                + TovraAPICodeStrings::codeText(api);
         if (api == kApiDuplicateDownload) {
             drop = true;
             ok = false;
@@ -296,9 +299,9 @@ DecodeResult TovraDownloadJobContext::decodeDownloaded(TovraMessage *message, co
                 drop = true;
                 ok = false;
             } else if ((messageClass == TovraMessage::ClassText
-                        || messageClass == TovraMessage::ClassKeyVerification
-                        || messageClass == TovraMessage::ClassFile)
-                       && blockedUserSupported(m_environment)) {
+                           || messageClass == TovraMessage::ClassKeyVerification
+                           || messageClass == TovraMessage::ClassFile)
+                && blockedUserSupported(m_environment)) {
                 blockedDrop = fromBlockedSender(inbox);
             }
         }
@@ -349,18 +352,20 @@ bool TovraDownloadJobContext::saveCommitted()
     if (!toInsert.isEmpty()) {
         const int inserted = TovraMessage::bulkInsert(toInsert, true);
         if (inserted < toInsert.size())
-            qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
-                                                 "insert, only %1/%2 messages inserted.")
-                                      .arg(inserted)
-                                      .arg(toInsert.size());
+            qCDebug(lcApi).noquote()
+                << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
+                                  "insert, only %1/%2 messages inserted.")
+                       .arg(inserted)
+                       .arg(toInsert.size());
     }
     if (!toUpdate.isEmpty()) {
         const int updated = TovraMessage::bulkUpdate(toUpdate, true);
         if (updated < toUpdate.size())
-            qCDebug(lcApi).noquote() << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
-                                                 "update, only %1/%2 messages updated.")
-                                      .arg(updated)
-                                      .arg(toUpdate.size());
+            qCDebug(lcApi).noquote()
+                << QStringLiteral("MESSAGE JOB SAVE: Could not complete database bulk "
+                                  "update, only %1/%2 messages updated.")
+                       .arg(updated)
+                       .arg(toUpdate.size());
     }
     return true;
 }

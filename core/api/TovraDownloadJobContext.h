@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/api/TovraJobContext.h"
-
 #include "core/model/DecodeResult.h"
 
 #include <QByteArray>
@@ -33,8 +32,8 @@ public:
     TovraDownloadJobContext(int jobNumber, const QList<TovraCore::TovraMessage *> &messages);
     // Messages already stored, handed on as a whole: state 2, every counter at their number; they
     // stay out of the download list.
-    static TovraDownloadJobContext *forStoredMessages(int jobNumber,
-                                                      const QList<TovraCore::TovraMessage *> &messages);
+    static TovraDownloadJobContext *forStoredMessages(
+        int jobNumber, const QList<TovraCore::TovraMessage *> &messages);
 
     // ---- The pending queue (one per process, guarded by its own mutex) ----
     static void enqueuePending(TovraDownloadJobContext *job);
@@ -57,9 +56,11 @@ public:
     // Download worker: a download reply of this message arrived.
     void messageDownloaded(TovraCore::TovraMessage *message);
     // Commit worker: checks the reply for a server error and unlocks the message. A decoy, a failed
-    // unlock, an unsupported type or a blocked one-to-one sender drops the message (removed at once;
-    // a duplicate download only marked deleted). Another server error keeps it for a later download.
-    TovraCore::DecodeResult decodeDownloaded(TovraCore::TovraMessage *message, const QByteArray &reply);
+    // unlock, an unsupported type or a blocked one-to-one sender drops the message (removed at
+    // once; a duplicate download only marked deleted). Another server error keeps it for a later
+    // download.
+    TovraCore::DecodeResult decodeDownloaded(
+        TovraCore::TovraMessage *message, const QByteArray &reply);
     // Commit worker: the message at nextToCommit (or the outbox that replaces it) is listed for the
     // bulk writes, its saving and notifications switched on and announced to its conversation.
     void messageCommitted(TovraCore::TovraMessage *message);
@@ -100,8 +101,8 @@ signals:
     void stateChanged(int state);
 
 private:
-    TovraDownloadJobContext(int jobNumber, int state, const QList<TovraCore::TovraMessage *> &messages,
-                            int messageCount);
+    TovraDownloadJobContext(int jobNumber, int state,
+        const QList<TovraCore::TovraMessage *> &messages, int messageCount);
     void setState(int state);
     // The queue let the job go: it is deleted once no download context is in flight.
     void release();

@@ -4,8 +4,7 @@
 
 TovraHttpRequest::TovraHttpRequest(QObject *parent)
     : QHttpMultiPart(QHttpMultiPart::FormDataType, parent)
-{
-}
+{ }
 
 namespace {
 

@@ -6,8 +6,7 @@ TovraJobContext::TovraJobContext(int jobType, int jobNumber, int itemCount)
     : jobType(jobType)
     , jobNumber(jobNumber)
     , itemCount(itemCount)
-{
-}
+{ }
 
 TovraJobContext::~TovraJobContext() = default;
 
@@ -31,4 +30,5 @@ void TovraJobContext::finish(const QString &reason)
         deleteLater();
 }
 
-void TovraJobContext::emitJobCompleted() { }
+void TovraJobContext::emitJobCompleted()
+{ }

@@ -8,7 +8,7 @@ using namespace TovraServerKeys;
 TovraNetworkRequest::TovraNetworkRequest(bool withHeaders)
 {
     setRawHeader(QByteArray(kUserAgentHeader.data(), kUserAgentHeader.size()),
-                 QByteArray(kUserAgentValue.data(), kUserAgentValue.size()));
+        QByteArray(kUserAgentValue.data(), kUserAgentValue.size()));
     if (withHeaders) {
         buildHeaders();
         for (auto it = headerMap.cbegin(); it != headerMap.cend(); ++it)
@@ -23,5 +23,5 @@ void TovraNetworkRequest::buildHeaders()
 {
     headerMap.clear();
     headerMap.insert(kAuthorizationHeader,
-                     QStringLiteral("Basic ") + QString::fromLatin1(serverCredential.toBase64()));
+        QStringLiteral("Basic ") + QString::fromLatin1(serverCredential.toBase64()));
 }

@@ -4,8 +4,8 @@
 #include "core/runtime/TovraTime.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 
-TovraProfileJobContext::TovraProfileJobContext(const QList<TovraCore::TovraUser *> &users,
-                                               bool needsBackup)
+TovraProfileJobContext::TovraProfileJobContext(
+    const QList<TovraCore::TovraUser *> &users, bool needsBackup)
     : TovraJobContext(ProfileJob, 0, 0)
     , needsBackup(needsBackup)
 {

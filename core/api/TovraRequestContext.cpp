@@ -1,7 +1,7 @@
 #include "core/api/TovraRequestContext.h"
-#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraAPICodeStrings.h"
+#include "core/api/TovraApiLog.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraRequestTypes.h"
 #include "core/api/TovraStatusStrings.h"
@@ -15,8 +15,8 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 
-TovraRequestContext::TovraRequestContext(TovraRequestType requestType, int requestId,
-                                         TovraRequestType firstFollowUpType)
+TovraRequestContext::TovraRequestContext(
+    TovraRequestType requestType, int requestId, TovraRequestType firstFollowUpType)
     : QObject(nullptr)
     , requestType(requestType)
     , requestId(requestId)
@@ -33,7 +33,8 @@ bool TovraRequestContext::checkPreconditions()
     return true;
 }
 
-void TovraRequestContext::emitCompleted() { }
+void TovraRequestContext::emitCompleted()
+{ }
 
 bool TovraRequestContext::processLocal()
 {
@@ -121,8 +122,8 @@ void TovraRequestContext::slotProcessDeferredTask()
     service->postRequest(this, autoDelete, 0);
 }
 
-bool TovraRequestContext::makeSessionBody(const QString &url, const QString &secureText,
-                                          int coreStatus, const QByteArray *blob)
+bool TovraRequestContext::makeSessionBody(
+    const QString &url, const QString &secureText, int coreStatus, const QByteArray *blob)
 {
     if (secureText.isEmpty() || coreStatus != 1) {
         status = coreStatus == 1 ? -1 : coreStatus;
@@ -151,7 +152,8 @@ bool TovraRequestContext::digestReply(int coreStatus, int apiCode)
         return true;
     errorText = apiStatus != 0 ? TovraAPICodeStrings::codeText(apiStatus)
                                : TovraStatusStrings::statusText(status);
-    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. Error = ") + errorText;
+    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. Error = ")
+            + errorText;
     return false;
 }
 
@@ -208,7 +210,7 @@ bool TovraRequestContext::processServerRegistrationResult()
     }
     apiStatus = 9;
     errorText = TovraAPICodeStrings::codeText(apiStatus);
-    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. API Status = ") + errorText
-            + QStringLiteral(", ") + reason;
+    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. API Status = ")
+            + errorText + QStringLiteral(", ") + reason;
     return false;
 }

@@ -41,8 +41,8 @@ class TovraRequestContext : public QObject, public TovraServerAPI
 {
     Q_OBJECT
 public:
-    TovraRequestContext(TovraRequestType requestType, int requestId,
-                        TovraRequestType firstFollowUpType);
+    TovraRequestContext(
+        TovraRequestType requestType, int requestId, TovraRequestType firstFollowUpType);
     ~TovraRequestContext() override;
 
     // True when the request may be sent; otherwise the reason is left in errorText.
@@ -88,7 +88,7 @@ public:
     // httpRequest. False, with status set to the core status (-1 for an empty text) and nothing
     // built, when the text is empty or the core status is not 1.
     bool makeSessionBody(const QString &url, const QString &secureText, int coreStatus,
-                         const QByteArray *blob = nullptr);
+        const QByteArray *blob = nullptr);
     // Records a reply reader's outcome in status and apiStatus. On failure errorText gets the text
     // of the API code (of the core status when the API code is 0) and the failure is logged.
     bool digestReply(int coreStatus, int apiCode);
@@ -127,7 +127,8 @@ public:
 
 signals:
     // The run ended; emitted once per run, on the thread that ended it, before the concrete
-    // class's signalRequestCompleted. For the infrastructure: receivers must not delete the context.
+    // class's signalRequestCompleted. For the infrastructure: receivers must not delete the
+    // context.
     void requestFinished(TovraRequestContext *context, const TovraRequestResult &result);
 
 public slots:

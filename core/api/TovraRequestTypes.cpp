@@ -68,7 +68,7 @@ const char *const kTypeNames[] = {
     QT_TRANSLATE_NOOP("TovraRequestContext", "GET USER STATUS"),
 };
 static_assert(sizeof(kTypeNames) / sizeof(kTypeNames[0]) == RequestLastType + 1,
-              "one entry per request type");
+    "one entry per request type");
 
 const char *const kSyncReasonNames[] = {
     QT_TRANSLATE_NOOP("TovraRequestContext", "ON NORMAL"),

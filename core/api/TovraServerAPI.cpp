@@ -56,9 +56,12 @@ QString TovraServerAPI::decryptSessionBytes(const QByteArray &bytes)
 int TovraServerAPI::cryptoApiStatus() const
 {
     switch (cryptoStatus) {
-    case 0: return 0;
-    case 1: return 9;
-    default: return -2;
+    case 0:
+        return 0;
+    case 1:
+        return 9;
+    default:
+        return -2;
     }
 }
 

@@ -38,10 +38,9 @@ inline const QLatin1String kSbHeaderNetworkId("tovra-network-id");
 inline const QLatin1String kSbHeaderApiVersion("tovra-api-version");
 inline const QLatin1String kSbHeaderLastMsgId("tovra-last-msg-id");
 inline const QLatin1String kSbHeaderLegacyDownload("legacy-download");
-inline const QLatin1String kSbHeaders[] = { kSbHeaderUser,       kSbHeaderAppId,
-                                                kSbHeaderAuthToken,  kSbHeaderPlatform,
-                                                kSbHeaderNetworkId,  kSbHeaderApiVersion,
-                                                kSbHeaderLastMsgId,  kSbHeaderLegacyDownload };
+inline const QLatin1String kSbHeaders[]
+    = { kSbHeaderUser, kSbHeaderAppId, kSbHeaderAuthToken, kSbHeaderPlatform, kSbHeaderNetworkId,
+          kSbHeaderApiVersion, kSbHeaderLastMsgId, kSbHeaderLegacyDownload };
 
 // Self-provisioning JSON keys.
 inline const QLatin1String kProvStep("step");
@@ -70,9 +69,7 @@ inline const QLatin1String kSbMsgTimestampUsecs("msg_timestamp_usecs");
 inline const QLatin1String kSbPayload("payload");
 inline constexpr int kSbActionDeviceSync = 2051;
 
-
 } // namespace TovraServerKeys
-
 
 // The two halves of a 64-bit microsecond count as the device-sync report carries them.
 struct TovraSyncTimestamp

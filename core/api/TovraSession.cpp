@@ -1,6 +1,6 @@
 #include "core/api/TovraSession.h"
-#include "core/api/TovraApiLog.h"
 
+#include "core/api/TovraApiLog.h"
 #include "core/api/TovraTaskThread.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
@@ -160,13 +160,13 @@ qint64 highestKeyPairIdentifier()
 
 namespace TovraCore {
 
-TovraSession::TovraSession(TovraAccount *account, const QString &password, const QString &userSid,
-                           int buildNumber)
+TovraSession::TovraSession(
+    TovraAccount *account, const QString &password, const QString &userSid, int buildNumber)
 {
     if (activeSession())
         return; // one session at a time: this one stays inert
-    const QByteArray keyMaterial =
-        password.isEmpty() ? loadStorageKeyCache() : TovraDBAdapter::readRawKeyBlob();
+    const QByteArray keyMaterial
+        = password.isEmpty() ? loadStorageKeyCache() : TovraDBAdapter::readRawKeyBlob();
     m_account = account;
     int status = openCoreSession(password, keyMaterial, userSid, buildNumber);
     if (status == TOVRA_STATUS_WRONG_PASSWORD && !password.isEmpty())
@@ -197,8 +197,8 @@ TovraSession::~TovraSession()
         m_account->reap();
 }
 
-int TovraSession::openCoreSession(const QString &password, const QByteArray &keyMaterial,
-                                  const QString &userSid, int buildNumber)
+int TovraSession::openCoreSession(
+    const QString &password, const QByteArray &keyMaterial, const QString &userSid, int buildNumber)
 {
     TovraAccount *a = m_account;
     if (!a || userSid.isEmpty() || (password.isEmpty() && keyMaterial.isEmpty()))
@@ -279,7 +279,9 @@ bool TovraSession::closeSession(bool force)
             if (waited.elapsed() >= s_closeWaitMs.load()) {
                 qCDebug(lcApi).noquote() << QStringLiteral(
                     "TovraSession::closeSession(): busy services did not stop in time, closing "
-                    "anyway: %1").arg(tovraBusyServices().join(QStringLiteral(", ")));
+                    "anyway: %1")
+                                                .arg(
+                                                    tovraBusyServices().join(QStringLiteral(", ")));
                 break;
             }
             QThread::yieldCurrentThread();
@@ -338,20 +340,19 @@ void TovraSession::startAppClock(qint64 serverTime, bool keepTime)
     if (!s_keyPairFactory && !TovraKeyPairFactory::keyPairFactory())
         s_keyPairFactory = std::make_unique<TovraKeyPairFactory>();
     if (!made)
-        QMetaObject::invokeMethod(m_appClock->worker(), &TovraAppClockWorker::starttimer,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_appClock->worker(), &TovraAppClockWorker::starttimer, Qt::QueuedConnection);
 }
 
 void TovraSession::stopAppClock()
 {
     if (m_appClock)
-        QMetaObject::invokeMethod(m_appClock->worker(), &TovraAppClockWorker::stoptimer,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_appClock->worker(), &TovraAppClockWorker::stoptimer, Qt::QueuedConnection);
 }
 
 QString TovraSession::loginRequestString(const QString &userId, bool flagA, quint8 flagB,
-                                         const QString &text1, const QString &text2,
-                                         const QString &text3)
+    const QString &text1, const QString &text2, const QString &text3)
 {
     const auto user = cfOwn(qStringToCFString(userId));
     const auto t1 = cfOwn(qStringToCFString(text1));
@@ -388,7 +389,8 @@ QString TovraSession::userName()
     QMutexLocker lock(&m_mutex);
     if (m_userName.isEmpty()) {
         int status = 0;
-        m_userName = cfStringToQString(activeSessionGetUsername(activeSessionContext(), &status), true);
+        m_userName
+            = cfStringToQString(activeSessionGetUsername(activeSessionContext(), &status), true);
         setRegistrationContext(&status);
     }
     return m_userName;
@@ -436,8 +438,8 @@ void TovraSession::readTimeoutCache()
     if (m_sessionTimeout.load() != 0 || !m_account)
         return;
     int status = 0;
-    const long value =
-        TovraAppContext::activeSessionDecryptNumber(m_account->sessionTimeout, 3600, &status);
+    const long value
+        = TovraAppContext::activeSessionDecryptNumber(m_account->sessionTimeout, 3600, &status);
     m_sessionTimeout.store(int(value));
 }
 
@@ -450,8 +452,8 @@ int TovraSession::sessionTimeout()
 int TovraSession::setSessionTimeout(int seconds)
 {
     readTimeoutCache();
-    const bool leavingCachedMode =
-        !hasStatus() && m_sessionTimeout.load() == kCachedModeTimeout && seconds != kCachedModeTimeout;
+    const bool leavingCachedMode = !hasStatus() && m_sessionTimeout.load() == kCachedModeTimeout
+        && seconds != kCachedModeTimeout;
     int status = 0;
     const QByteArray encrypted = TovraAppContext::activeSessionEncryptNumber(seconds, &status);
     setRegistrationContext(&status);
@@ -474,8 +476,8 @@ bool TovraSession::defaultLifetime(int *lifetime)
 {
     if (m_defaultTTL.load() == 0 && m_account) {
         int status = 0;
-        const long value =
-            TovraAppContext::activeSessionDecryptNumber(m_account->defaultTTL, 86400, &status);
+        const long value
+            = TovraAppContext::activeSessionDecryptNumber(m_account->defaultTTL, 86400, &status);
         m_defaultTTL.store(int(value));
     }
     if (lifetime)
@@ -513,7 +515,8 @@ void TovraSession::setBootTime(qint64 value)
 QString TovraSession::createStorageKeyCache()
 {
     int status = 0;
-    const CachePair pair = takeCache(activeSessionCreateCachedKeys(activeSessionContext(), &status));
+    const CachePair pair
+        = takeCache(activeSessionCreateCachedKeys(activeSessionContext(), &status));
     setRegistrationContext(&status);
     if (tovraIsError(status) || pair.key.isEmpty())
         return {};
@@ -698,8 +701,8 @@ bool tovraProcessIntResponse(const QByteArray &reply, int *status)
     return !tovraIsError(st);
 }
 
-QString tovraPasswordFromCache(const QString &userSid, const QByteArray &first,
-                               const QByteArray &second, int *status)
+QString tovraPasswordFromCache(
+    const QString &userSid, const QByteArray &first, const QByteArray &second, int *status)
 {
     const auto a = cfOwn(qByteArrayToCFData(first));
     const auto b = cfOwn(qByteArrayToCFData(second));

@@ -66,7 +66,7 @@ public:
     // success the session takes the account (given back with reap() at its end); otherwise the
     // caller keeps it. An empty password opens from the storage-key cache.
     TovraSession(TovraAccount *account, const QString &password, const QString &userSid,
-                 int buildNumber = kBuildNumber);
+        int buildNumber = kBuildNumber);
     ~TovraSession() override;
     TovraSession(const TovraSession &) = delete;
     TovraSession &operator=(const TovraSession &) = delete;
@@ -76,8 +76,8 @@ public:
     bool isActive() const { return activeSession() == this; }
 
     // Ends the active session: waits (unless force) at most 30 s for the busy services, stops the
-    // clock, drops the conversations and the cached users (and the signed-in user's record), deletes
-    // the session and logs the core context out. GUI thread.
+    // clock, drops the conversations and the cached users (and the signed-in user's record),
+    // deletes the session and logs the core context out. GUI thread.
     static bool closeSession(bool force);
     // Logs the core library's session context out without touching the session object.
     static void logout();
@@ -92,7 +92,7 @@ public:
 
     // The sign-in request text; empty on error (the core status goes to status()).
     QString loginRequestString(const QString &userId, bool flagA, quint8 flagB,
-                               const QString &text1, const QString &text2, const QString &text3);
+        const QString &text1, const QString &text2, const QString &text3);
     // 1 when the password opens the account's database key file.
     int unlockWithPassword(const QString &password);
 
@@ -144,7 +144,7 @@ public:
 
 private:
     int openCoreSession(const QString &password, const QByteArray &keyMaterial,
-                        const QString &userSid, int buildNumber);
+        const QString &userSid, int buildNumber);
     void readTimeoutCache();
 
     TovraAccount *m_account = nullptr;
@@ -177,5 +177,5 @@ void tovraSetCloseSessionWaitMs(int ms);
 QByteArray tovraEncServerSessionBytes(const QByteArray &data, int *status);
 // True when the reply's status is no error; *status gets the core status.
 bool tovraProcessIntResponse(const QByteArray &reply, int *status);
-QString tovraPasswordFromCache(const QString &userSid, const QByteArray &first,
-                               const QByteArray &second, int *status);
+QString tovraPasswordFromCache(
+    const QString &userSid, const QByteArray &first, const QByteArray &second, int *status);

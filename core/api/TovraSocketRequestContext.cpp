@@ -1,6 +1,6 @@
 #include "core/api/TovraSocketRequestContext.h"
-#include "core/api/TovraApiLog.h"
 
+#include "core/api/TovraApiLog.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/runtime/PowerFlags.h"
 
@@ -12,8 +12,7 @@
 #include <QWebSocket>
 
 TovraSocketRequestContext::TovraSocketRequestContext(const QString &serverUrl,
-                                                     TovraRequestType requestType, int requestId,
-                                                     const QString &clientVersion)
+    TovraRequestType requestType, int requestId, const QString &clientVersion)
     : TovraRequestContext(requestType, requestId, RequestNone)
     , socketUrl(socketUrlFor(serverUrl))
     , platformVersion(QByteArrayLiteral("Win"))
@@ -38,13 +37,20 @@ TovraSocketRequestContext::~TovraSocketRequestContext()
 QString TovraSocketRequestContext::socketStateName(int state)
 {
     switch (state) {
-    case Connecting: return tr("Connecting");
-    case Connected: return tr("Connected");
-    case Disconnected: return tr("Disconnected");
-    case SessionOpened: return tr("Session Opened");
-    case SessionClosed: return tr("Session Closed");
-    case SessionError: return tr("Session Error");
-    default: return tr("Unknown");
+    case Connecting:
+        return tr("Connecting");
+    case Connected:
+        return tr("Connected");
+    case Disconnected:
+        return tr("Disconnected");
+    case SessionOpened:
+        return tr("Session Opened");
+    case SessionClosed:
+        return tr("Session Closed");
+    case SessionError:
+        return tr("Session Error");
+    default:
+        return tr("Unknown");
     }
 }
 
@@ -69,8 +75,8 @@ void TovraSocketRequestContext::slotOpenSession()
 {
     if (QThread::currentThread() != thread()) {
         // The socket and its timer belong to the context's thread.
-        QMetaObject::invokeMethod(this, &TovraSocketRequestContext::slotOpenSession,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, &TovraSocketRequestContext::slotOpenSession, Qt::QueuedConnection);
         return;
     }
     if (isFinished())
@@ -82,18 +88,22 @@ void TovraSocketRequestContext::slotOpenSession()
             delete m_webSocket;
         }
         m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, nullptr);
-        connect(m_webSocket, &QWebSocket::sslErrors, this, &TovraSocketRequestContext::slotSslErrors);
-        connect(m_webSocket, &QWebSocket::connected, this, &TovraSocketRequestContext::slotConnected);
+        connect(
+            m_webSocket, &QWebSocket::sslErrors, this, &TovraSocketRequestContext::slotSslErrors);
+        connect(
+            m_webSocket, &QWebSocket::connected, this, &TovraSocketRequestContext::slotConnected);
         connect(m_webSocket, &QWebSocket::disconnected, this,
-                &TovraSocketRequestContext::slotDisconnected);
-        connect(m_webSocket, &QWebSocket::pong, this, &TovraSocketRequestContext::slotReceivedPongMsg);
+            &TovraSocketRequestContext::slotDisconnected);
+        connect(
+            m_webSocket, &QWebSocket::pong, this, &TovraSocketRequestContext::slotReceivedPongMsg);
         connect(m_webSocket, &QWebSocket::binaryMessageReceived, this,
-                &TovraSocketRequestContext::slotReceivedMsg);
+            &TovraSocketRequestContext::slotReceivedMsg);
         if (!m_statusTimer) {
             m_statusTimer = new QTimer;
             m_statusTimer->setTimerType(Qt::PreciseTimer);
             m_statusTimer->setInterval(statusIntervalMs);
-            connect(m_statusTimer, &QTimer::timeout, this, &TovraSocketRequestContext::slotCheckStatus);
+            connect(
+                m_statusTimer, &QTimer::timeout, this, &TovraSocketRequestContext::slotCheckStatus);
         }
         needsSetup = false;
     }
@@ -112,7 +122,8 @@ void TovraSocketRequestContext::slotOpenSession()
             --retriesRemaining;
         break;
     case SessionOpened:
-        qCDebug(lcApi, "SWITCHBOARD THREAD: Session is already open, please check connection logic.");
+        qCDebug(
+            lcApi, "SWITCHBOARD THREAD: Session is already open, please check connection logic.");
         break;
     default:
         break;
@@ -124,11 +135,12 @@ void TovraSocketRequestContext::slotConnected()
     if (!m_webSocket)
         return;
     if (!skipPinning
-        && !TovraCertificatePins::validateChain(m_webSocket->sslConfiguration().peerCertificateChain())) {
+        && !TovraCertificatePins::validateChain(
+            m_webSocket->sslConfiguration().peerCertificateChain())) {
         // Not a failed attempt but a refused peer: it ends as a lost session, never retried.
         socketState = SessionError;
-        m_webSocket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                           QStringLiteral("Peer Validation Failed"));
+        m_webSocket->close(
+            QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Peer Validation Failed"));
         return;
     }
     if (m_statusTimer)
@@ -147,7 +159,7 @@ void TovraSocketRequestContext::slotDisconnected()
     if (socketState == Connecting) {
         socketState = Disconnected;
         logState(socketStateName(Disconnected) + QStringLiteral(". Connection attempt failed, ")
-                 + closeReason);
+            + closeReason);
         if (isFinished())
             return;
         if (retriesRemaining != 0) {
@@ -169,7 +181,7 @@ void TovraSocketRequestContext::slotDisconnected()
     }
     socketState = Disconnected;
     logState(socketStateName(Disconnected) + QStringLiteral(". Close Code = %1, ").arg(closeCode)
-             + closeReason);
+        + closeReason);
     if (isFinished())
         return;
     status = -1;
@@ -214,7 +226,8 @@ void TovraSocketRequestContext::slotCheckStatus()
         m_webSocket->ping(QByteArray());
         pingOutstanding = true;
     } else {
-        m_webSocket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Inactivity Timeout"));
+        m_webSocket->close(
+            QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Inactivity Timeout"));
         activitySeen = false;
         pingOutstanding = false;
     }

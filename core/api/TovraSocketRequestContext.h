@@ -15,8 +15,8 @@ class QWebSocket;
 // worker only asks it to open (queued, so the socket, its timer and every slot live on the
 // context's own thread); the context keeps itself alive, retries a failed connection attempt and
 // reports through processResponse like every context (which ends the run with finish()). Once the
-// run has ended, for instance aborted as its service went away, it opens nothing and reports nothing.
-// Its pins are checked like every request's.
+// run has ended, for instance aborted as its service went away, it opens nothing and reports
+// nothing. Its pins are checked like every request's.
 class TovraSocketRequestContext : public TovraRequestContext
 {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     static constexpr int kRetryDelayMs = 2500;
 
     TovraSocketRequestContext(const QString &serverUrl, TovraRequestType requestType, int requestId,
-                              const QString &clientVersion);
+        const QString &clientVersion);
     ~TovraSocketRequestContext() override;
 
     // The translatable log text of a session state; "Unknown" for 0 and other values.

@@ -1,6 +1,6 @@
 #include "core/api/TovraTaskService.h"
-#include "core/api/TovraApiLog.h"
 
+#include "core/api/TovraApiLog.h"
 #include "core/api/TovraJobContext.h"
 #include "core/api/TovraRequestContext.h"
 #include "core/api/TovraTaskThread.h"
@@ -25,19 +25,19 @@ TovraTaskService::TovraTaskService(QObject *parent)
         m_worker = new TovraTaskThread(m_flags); // no parent: it changes thread
         m_worker->moveToThread(&m_thread);
         connect(this, &TovraTaskService::signalLogin, m_worker, &TovraTaskThread::slotLogin,
-                Qt::QueuedConnection);
+            Qt::QueuedConnection);
         connect(this, &TovraTaskService::signalLogout, m_worker, &TovraTaskThread::slotLogout,
-                Qt::QueuedConnection);
+            Qt::QueuedConnection);
         connect(this, &TovraTaskService::signalMakeRequest, m_worker,
-                &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
+            &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
         connect(this, &TovraTaskService::signalMakeJob, m_worker, &TovraTaskThread::slotMakeJob,
-                Qt::QueuedConnection);
+            Qt::QueuedConnection);
         // The backup's validation runs like any posted request.
         connect(m_worker, &TovraTaskThread::signalConvoBackupValidation, m_worker,
-                &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
+            &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
         // The worker's state comes back by queued signal, never by a call into the service.
         connect(m_worker, &TovraTaskThread::signalServiceState, this,
-                &TovraTaskService::onWorkerState, Qt::QueuedConnection);
+            &TovraTaskService::onWorkerState, Qt::QueuedConnection);
         connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread.start(QThread::InheritPriority);
     }
@@ -60,7 +60,8 @@ TovraTaskService::~TovraTaskService()
     // worker is deleted as the thread finishes; its destructor ends what is still on the wire.
     QThread *thread = &m_thread;
     if (worker)
-        QMetaObject::invokeMethod(worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
     else
         m_thread.quit();
     m_thread.wait(); // no lock held: the worker's contexts may call any operation meanwhile
@@ -89,16 +90,17 @@ bool TovraTaskService::postRequest(TovraRequestContext *context, bool autoDelete
         if (!run.context) { // a new run, not a deferred re-post of one
             run.context = context;
             // Direct: the run may end on any thread, and the entry must go before the context can.
-            run.finished = connect(context, &TovraRequestContext::requestFinished, this,
-                                   [this](TovraRequestContext *ended) {
-                                       QMutexLocker ended_lock(&m_postedMutex);
-                                       const auto it = m_posted.find(ended);
-                                       if (it == m_posted.end())
-                                           return;
-                                       QObject::disconnect(it->finished);
-                                       m_posted.erase(it);
-                                   },
-                                   Qt::DirectConnection);
+            run.finished = connect(
+                context, &TovraRequestContext::requestFinished, this,
+                [this](TovraRequestContext *ended) {
+                    QMutexLocker ended_lock(&m_postedMutex);
+                    const auto it = m_posted.find(ended);
+                    if (it == m_posted.end())
+                        return;
+                    QObject::disconnect(it->finished);
+                    m_posted.erase(it);
+                },
+                Qt::DirectConnection);
         }
     }
     emit signalMakeRequest(context);
@@ -140,16 +142,17 @@ bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
         PostedJob &posted = m_postedJobs[job];
         if (!posted.job) {
             posted.job = job;
-            posted.finished = connect(job, &TovraJobContext::jobFinished, this,
-                                      [this](TovraJobContext *ended) {
-                                          QMutexLocker ended_lock(&m_postedMutex);
-                                          const auto it = m_postedJobs.find(ended);
-                                          if (it == m_postedJobs.end())
-                                              return;
-                                          QObject::disconnect(it->finished);
-                                          m_postedJobs.erase(it);
-                                      },
-                                      Qt::DirectConnection);
+            posted.finished = connect(
+                job, &TovraJobContext::jobFinished, this,
+                [this](TovraJobContext *ended) {
+                    QMutexLocker ended_lock(&m_postedMutex);
+                    const auto it = m_postedJobs.find(ended);
+                    if (it == m_postedJobs.end())
+                        return;
+                    QObject::disconnect(it->finished);
+                    m_postedJobs.erase(it);
+                },
+                Qt::DirectConnection);
         }
     }
     emit signalMakeJob(job);

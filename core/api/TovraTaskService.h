@@ -31,8 +31,8 @@ public:
     ~TovraTaskService() override;
 
     // Sets the context's autoDelete, its delayMs when delay >= 0, and hands it to the worker; false
-    // (the caller keeps the context) once shutdown began. The run ends exactly once: a run the worker
-    // never ended is aborted when the service is destroyed.
+    // (the caller keeps the context) once shutdown began. The run ends exactly once: a run the
+    // worker never ended is aborted when the service is destroyed.
     bool postRequest(TovraRequestContext *context, bool autoDelete, int delay);
     // Stores deleteWhenDone in the job and hands it to the worker (profile jobs run there); false
     // once shutdown began. A profile job the worker never ended is finished when the service goes.

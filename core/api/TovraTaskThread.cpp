@@ -1,18 +1,18 @@
 #include "core/api/TovraTaskThread.h"
-#include "core/api/TovraApiLog.h"
 
 #include "core/api/TovraApiHost.h"
+#include "core/api/TovraApiLog.h"
 #include "core/api/TovraCertificatePins.h"
-#include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraOnlineCheck.h"
+#include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraRequestContext.h"
 #include "core/api/TovraRequestTypes.h"
 #include "core/api/TovraServerKeys.h"
 #include "core/api/TovraServiceState.h"
 #include "core/api/TovraSocketRequestContext.h"
-#include "core/runtime/PowerFlags.h"
 #include "core/model/TovraConvo.h"
+#include "core/runtime/PowerFlags.h"
 #include "core/runtime/TovraEndpoints.h"
 
 #include <QDebug>
@@ -61,9 +61,9 @@ QNetworkAccessManager *TovraTaskThread::makeManager()
 {
     auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::sslErrors, this, &TovraTaskThread::slotSslErrors,
-            Qt::DirectConnection);
+        Qt::DirectConnection);
     connect(manager, &QNetworkAccessManager::finished, this, &TovraTaskThread::slotTaskResponse,
-            Qt::QueuedConnection);
+        Qt::QueuedConnection);
     return manager;
 }
 
@@ -147,7 +147,8 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
         return;
     if (context->delayMs > 0) {
         // The timer moves to the context's thread; its slot posts the context again with delay 0.
-        QTimer::singleShot(context->delayMs, context, &TovraRequestContext::slotProcessDeferredTask);
+        QTimer::singleShot(
+            context->delayMs, context, &TovraRequestContext::slotProcessDeferredTask);
         return;
     }
     if (context->isSocketRequest) {
@@ -156,8 +157,8 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
             return;
         if (auto *socket = qobject_cast<TovraSocketRequestContext *>(context))
             // The socket lives on the context's own thread: open it there.
-            QMetaObject::invokeMethod(socket, &TovraSocketRequestContext::slotOpenSession,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                socket, &TovraSocketRequestContext::slotOpenSession, Qt::QueuedConnection);
         else
             preempt(context, tr("Failure to create http request."));
         return;
@@ -169,8 +170,9 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
     }
     if (isLocalRequestType(context->requestType)) {
         if (m_state != WorkerLoggedIn) {
-            qCDebug(lcApi).noquote() << context->typeName()
-                               << QStringLiteral(": Could not complete request. Task Service not logged in.");
+            qCDebug(lcApi).noquote()
+                << context->typeName()
+                << QStringLiteral(": Could not complete request. Task Service not logged in.");
             preempt(context, notLoggedInText());
             return;
         }
@@ -225,7 +227,8 @@ void TovraTaskThread::dispatchLogin(TovraRequestContext *context)
         context->finish();
         return;
     case TovraLoginPhase::ChangePasswordRegister:
-        qCDebug(lcApi, "USER LOGIN (CHANGE PASSWORD REGISTER): Entering change password registration.");
+        qCDebug(
+            lcApi, "USER LOGIN (CHANGE PASSWORD REGISTER): Entering change password registration.");
         steps->enterChangePasswordRegistration();
         return;
     case TovraLoginPhase::ChangePasswordLogin:
@@ -253,8 +256,8 @@ void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
         return;
     }
     TovraApiHost *host = apiHost();
-    const QList<TovraCore::TovraUser *> users =
-        host ? host->usersNeedingValidation() : QList<TovraCore::TovraUser *>();
+    const QList<TovraCore::TovraUser *> users
+        = host ? host->usersNeedingValidation() : QList<TovraCore::TovraUser *>();
     if (users.isEmpty()) {
         postNetwork(context);
         return;
@@ -266,16 +269,16 @@ void TovraTaskThread::convoBackupGate(TovraRequestContext *context)
     }
     // Runs where the validation ends, on this thread; the backup waits for it.
     const QPointer<TovraRequestContext> backup(context);
-    connect(validation, &TovraRequestContext::requestFinished, this,
-            [this, backup](TovraRequestContext *finished) {
-                slotConvoBackupValidation(finished, backup.data());
-            },
-            Qt::DirectConnection);
+    connect(
+        validation, &TovraRequestContext::requestFinished, this,
+        [this, backup](
+            TovraRequestContext *finished) { slotConvoBackupValidation(finished, backup.data()); },
+        Qt::DirectConnection);
     emit signalConvoBackupValidation(validation);
 }
 
-void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation,
-                                                TovraRequestContext *backup)
+void TovraTaskThread::slotConvoBackupValidation(
+    TovraRequestContext *validation, TovraRequestContext *backup)
 {
     if (!validation)
         return;
@@ -287,7 +290,8 @@ void TovraTaskThread::slotConvoBackupValidation(TovraRequestContext *validation,
     if (!backup)
         return;
     if (api != 0 || coreStatus != 1) {
-        qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: convoBackupValidation error:") << text;
+        qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: convoBackupValidation error:")
+                                 << text;
         // The backup ends with the validation's reason rather than waiting for ever.
         backup->apiStatus = api != 0 ? api : -100;
         if (coreStatus != 1)
@@ -320,12 +324,14 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
 {
     const bool online = isOnline();
     if (!online) {
-        qCDebug(lcApi, "GET USER PROFILES JOB: Could not complete request. No Network Connectivity.");
+        qCDebug(
+            lcApi, "GET USER PROFILES JOB: Could not complete request. No Network Connectivity.");
         job->finish(tr("No Network Connectivity."));
         return;
     }
     if (m_state != WorkerLoggedIn || !m_managerA) {
-        qCDebug(lcApi, "GET USER PROFILES JOB: Could not complete request. Task Service not logged in.");
+        qCDebug(lcApi,
+            "GET USER PROFILES JOB: Could not complete request. Task Service not logged in.");
         job->finish(notLoggedInText());
         return;
     }
@@ -373,15 +379,16 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
         return;
     }
     if (!context->checkPreconditions()) {
-        qCDebug(lcApi).noquote() << context->typeName() + QStringLiteral(": Failed request preconditions, ")
-                + context->errorString();
+        qCDebug(lcApi).noquote() << context->typeName()
+                + QStringLiteral(": Failed request preconditions, ") + context->errorString();
         preempt(context, context->errorString());
         return;
     }
     const bool online = isOnline();
     if (m_state == WorkerLoggedIn && online && m_managerA) {
         if (!buildBody(context)) {
-            qCDebug(lcApi).noquote() << context->typeName() + QStringLiteral(": Could not create http request.");
+            qCDebug(lcApi).noquote()
+                << context->typeName() + QStringLiteral(": Could not create http request.");
             preempt(context, tr("Failure to create http request."));
             return;
         }
@@ -391,8 +398,8 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
         }
         if (context->preconnect) {
             const QUrl base(apiBaseUrl());
-            m_managerA->connectToHostEncrypted(base.host(), quint16(base.port(443)),
-                                               QSslConfiguration::defaultConfiguration());
+            m_managerA->connectToHostEncrypted(
+                base.host(), quint16(base.port(443)), QSslConfiguration::defaultConfiguration());
         }
         sendThrough(m_managerA, context, false);
         return;
@@ -408,8 +415,8 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
     preempt(context, tr("No Network Connectivity."));
 }
 
-void TovraTaskThread::sendThrough(QNetworkAccessManager *manager, TovraRequestContext *context,
-                                  bool strictPins)
+void TovraTaskThread::sendThrough(
+    QNetworkAccessManager *manager, TovraRequestContext *context, bool strictPins)
 {
     // The pins may have changed since the last request: take the current default each time.
     QNetworkReply *reply = nullptr;
@@ -419,11 +426,13 @@ void TovraTaskThread::sendThrough(QNetworkAccessManager *manager, TovraRequestCo
         m_multipartRequest.setUrl(body->requestUrl);
         m_multipartRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
         m_multipartRequest.setTransferTimeout(m_flags->transferTimeoutMs);
-        reply = body->isPost ? manager->post(m_multipartRequest, body) : manager->get(m_multipartRequest);
+        reply = body->isPost ? manager->post(m_multipartRequest, body)
+                             : manager->get(m_multipartRequest);
     } else {
         m_jsonRequest.setOriginatingObject(context);
         m_jsonRequest.setUrl(context->jsonUrl);
-        m_jsonRequest.setRawHeader("Content-Type", QByteArray(TovraServerKeys::kJsonContentType.data()));
+        m_jsonRequest.setRawHeader(
+            "Content-Type", QByteArray(TovraServerKeys::kJsonContentType.data()));
         m_jsonRequest.setSslConfiguration(QSslConfiguration::defaultConfiguration());
         m_jsonRequest.setTransferTimeout(m_flags->transferTimeoutMs);
         reply = manager->post(m_jsonRequest, context->jsonBody);
@@ -438,24 +447,26 @@ void TovraTaskThread::sendThrough(QNetworkAccessManager *manager, TovraRequestCo
 
 void TovraTaskThread::preempt(TovraRequestContext *context, const QString &reason)
 {
-    qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE (%1): Processing premption of Task Request(%2), %3")
-                              .arg(context->typeName())
-                              .arg(context->requestId)
-                              .arg(reason);
+    qCDebug(lcApi).noquote() << QStringLiteral(
+        "TASK SERVICE (%1): Processing premption of Task Request(%2), %3")
+                                    .arg(context->typeName())
+                                    .arg(context->requestId)
+                                    .arg(reason);
     abortRequest(context, reason, nullptr);
 }
 
-void TovraTaskThread::abortRequest(TovraRequestContext *context, const QString &reason,
-                                   QNetworkReply *reply)
+void TovraTaskThread::abortRequest(
+    TovraRequestContext *context, const QString &reason, QNetworkReply *reply)
 {
     if (!context)
         return;
     if (reply) {
-        qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE (%1): Processing abort of Task Request(%2), %3, ERROR = %4")
-                                  .arg(context->typeName())
-                                  .arg(context->requestId)
-                                  .arg(reason)
-                                  .arg(int(reply->error()));
+        qCDebug(lcApi).noquote() << QStringLiteral(
+            "TASK SERVICE (%1): Processing abort of Task Request(%2), %3, ERROR = %4")
+                                        .arg(context->typeName())
+                                        .arg(context->requestId)
+                                        .arg(reason)
+                                        .arg(int(reply->error()));
     }
     // A body built but never handed to the network belongs to nobody else.
     if (context->httpRequest && !context->httpRequest->parent()) {
@@ -491,7 +502,8 @@ void TovraTaskThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError>
         QStringList texts;
         for (const QSslError &error : errors)
             texts << error.errorString();
-        qCDebug(lcApi).noquote() << QStringLiteral("*** SSL ERRORS ") + texts.join(QStringLiteral("; "));
+        qCDebug(lcApi).noquote() << QStringLiteral("*** SSL ERRORS ")
+                + texts.join(QStringLiteral("; "));
         return;
     }
     reply->ignoreSslErrors(tolerable);

@@ -5,9 +5,9 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSslError>
 #include <QString>
 
@@ -58,10 +58,10 @@ protected:
 // share one instance, so a setter never needs the worker alive or any lock. Any thread.
 struct TovraTaskFlags
 {
-    std::atomic<bool> resetPending { false };      // rebuild the access managers before the next request
-    std::atomic<bool> holdConvoBackup { false };   // conversation backups are held back
+    std::atomic<bool> resetPending { false }; // rebuild the access managers before the next request
+    std::atomic<bool> holdConvoBackup { false }; // conversation backups are held back
     std::atomic<bool> holdContactBackup { false }; // contact backups are held back
-    std::atomic<int> transferTimeoutMs { 0 };      // 0: only the HTTP library's own time-out
+    std::atomic<int> transferTimeoutMs { 0 }; // 0: only the HTTP library's own time-out
 };
 
 // The task service's worker. Lives on the service's thread; every slot and operation runs there and
@@ -76,14 +76,13 @@ class TovraTaskThread : public QObject
 public:
     enum WorkerState { WorkerUninitialized = 0, WorkerLoggedIn = 1, WorkerLoggedOut = 2 };
 
-
     // flags is shared with the service, which sets them from any thread.
     explicit TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags);
     ~TovraTaskThread() override;
 
     WorkerState workerState() const { return m_state.load(); } // any thread
     bool holdContactBackup() const { return m_flags->holdContactBackup; } // any thread
-    bool holdConvoBackup() const { return m_flags->holdConvoBackup; }     // any thread
+    bool holdConvoBackup() const { return m_flags->holdConvoBackup; } // any thread
 
     // Worker-thread operations, also for type handlers.
     void postNetwork(TovraRequestContext *context);

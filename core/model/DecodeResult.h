@@ -9,8 +9,8 @@ namespace TovraCore {
 // conversation backup). A success exactly when status is 1 and apiCode and errorType are 0.
 struct DecodeResult
 {
-    qint32 status = 1;    // core-library status; 1 = success, negative = error
-    qint32 apiCode = 0;   // server API code of a download error
+    qint32 status = 1; // core-library status; 1 = success, negative = error
+    qint32 apiCode = 0; // server API code of a download error
     qint32 errorType = 0; // which step failed; 0 = none
 
     bool isSuccess() const { return status == 1 && apiCode == 0 && errorType == 0; }

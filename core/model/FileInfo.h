@@ -42,7 +42,7 @@ public:
     QString name;
     FileMetadata metadata;
     QList<FileMetadata> variants; // further forms of the file, copied along
-    int selectedVariant = -1;     // index into variants; -1 = none
+    int selectedVariant = -1; // index into variants; -1 = none
 };
 
 using FileInfoList = QList<FileInfo>;

@@ -1,6 +1,6 @@
 #include "core/model/TovraAccount.h"
-#include "core/model/TovraModelLog.h"
 
+#include "core/model/TovraModelLog.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
@@ -38,9 +38,9 @@ namespace TovraCore {
 
 TovraAccount::TovraAccount() = default;
 
-TovraAccount::TovraAccount(const QByteArray &userName_, const QByteArray &appID_, const QByteArray &refreshKey_,
-                           const QByteArray &rootKeys_, const QByteArray &ePrivateKey_, qint32 lastAPID_,
-                           const QByteArray &userSigningKey_, const QByteArray &verifyInfo_, qint32 id_)
+TovraAccount::TovraAccount(const QByteArray &userName_, const QByteArray &appID_,
+    const QByteArray &refreshKey_, const QByteArray &rootKeys_, const QByteArray &ePrivateKey_,
+    qint32 lastAPID_, const QByteArray &userSigningKey_, const QByteArray &verifyInfo_, qint32 id_)
 {
     userName = userName_;
     appID = appID_;
@@ -68,7 +68,8 @@ void TovraAccount::load(qint32 rowId)
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    if (!query.prepare(QStringLiteral("SELECT * FROM ") + A::table + QStringLiteral(" WHERE _id = ?"))) {
+    if (!query.prepare(
+            QStringLiteral("SELECT * FROM ") + A::table + QStringLiteral(" WHERE _id = ?"))) {
         qCDebug(lcModel) << "ACCOUNT LOAD:" << query.lastError().text();
         return;
     }
@@ -184,9 +185,10 @@ bool TovraAccount::save()
         assignments.append(column.first + QStringLiteral("=?"));
     }
     const QString sql = isInsert
-        ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(A::table, names.join(QLatin1Char(',')),
-                                                                placeholders.join(QLatin1Char(',')))
-        : QStringLiteral("UPDATE %1 SET %2 WHERE _id=?").arg(A::table, assignments.join(QLatin1Char(',')));
+        ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(A::table, names.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')))
+        : QStringLiteral("UPDATE %1 SET %2 WHERE _id=?")
+              .arg(A::table, assignments.join(QLatin1Char(',')));
 
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
@@ -211,7 +213,8 @@ bool TovraAccount::save()
 bool TovraAccount::setLastMsgId(qint64 msn)
 {
     if (msn != 0 && msn <= lastMsgId) {
-        qCDebug(lcModel) << "SET LAST MSN ERROR: Operation Ignored, Current-MSN = " << lastMsgId << ", New-MSN = " << msn;
+        qCDebug(lcModel) << "SET LAST MSN ERROR: Operation Ignored, Current-MSN = " << lastMsgId
+                         << ", New-MSN = " << msn;
         return false;
     }
     lastMsgId = msn;
@@ -221,7 +224,8 @@ bool TovraAccount::setLastMsgId(qint64 msn)
     }
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2=? WHERE _id=?").arg(A::table, A::lastMsgId)))
+    if (!query.prepare(
+            QStringLiteral("UPDATE %1 SET %2=? WHERE _id=?").arg(A::table, A::lastMsgId)))
         return false;
     query.addBindValue(msn);
     query.addBindValue(id);

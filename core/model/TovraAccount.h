@@ -19,17 +19,17 @@ public:
     TovraAccount();
     // Registration: a new account (marked dirty when id is -1, so that the first save inserts it).
     TovraAccount(const QByteArray &userName, const QByteArray &appID, const QByteArray &refreshKey,
-                 const QByteArray &rootKeys, const QByteArray &ePrivateKey, qint32 lastAPID,
-                 const QByteArray &userSigningKey, const QByteArray &verifyInfo, qint32 id);
+        const QByteArray &rootKeys, const QByteArray &ePrivateKey, qint32 lastAPID,
+        const QByteArray &userSigningKey, const QByteArray &verifyInfo, qint32 id);
     // Loads the row with this _id; a missing row leaves the start values.
     explicit TovraAccount(qint32 id);
     ~TovraAccount() override;
 
-    // Inserts or updates the row. True when it inserted. A failed write reports false and leaves the
-    // record dirty (and unstored when it was new).
+    // Inserts or updates the row. True when it inserted. A failed write reports false and leaves
+    // the record dirty (and unstored when it was new).
     bool save();
     bool Save() override { return save(); }
-    void emptyHook() override {}
+    void emptyHook() override { }
 
     // Records the highest downloaded message sequence number; 0 always resets it.
     bool setLastMsgId(qint64 msn);

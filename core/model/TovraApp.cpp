@@ -1,6 +1,6 @@
 #include "core/model/TovraApp.h"
-#include "core/model/TovraModelLog.h"
 
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraAppContext.h"
 #include "core/store/TovraDBAdapter.h"
@@ -17,15 +17,16 @@ namespace P = TovraSchema::App;
 
 namespace TovraCore {
 
-TovraApp::TovraApp(qint32 rowId, TovraUser *owner_) : owner(owner_)
+TovraApp::TovraApp(qint32 rowId, TovraUser *owner_)
+    : owner(owner_)
 {
     if (rowId == -1)
         return;
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.prepare(QStringLiteral("SELECT %1,%2,%3,%4,%5,%6 FROM %7 WHERE _id = ?")
-                           .arg(P::appIDHash, P::appIDSec, P::pubKey, P::pubKey2, P::ecSigningKeySig, P::verified,
-                                P::table)))
+                           .arg(P::appIDHash, P::appIDSec, P::pubKey, P::pubKey2,
+                               P::ecSigningKeySig, P::verified, P::table)))
         return;
     query.addBindValue(rowId);
     if (!query.exec() || !query.next())
@@ -45,7 +46,8 @@ qint32 TovraApp::findRowId(const QString &hash)
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    if (!query.prepare(QStringLiteral("SELECT _id FROM %1 WHERE %2 = ?").arg(P::table, P::appIDHash)))
+    if (!query.prepare(
+            QStringLiteral("SELECT _id FROM %1 WHERE %2 = ?").arg(P::table, P::appIDHash)))
         return -1;
     query.addBindValue(hash);
     if (!query.exec() || !query.next())
@@ -64,16 +66,17 @@ bool TovraApp::Save()
     QString sql;
     if (isInsert) {
         sql = owner ? QStringLiteral("INSERT INTO %1 (%2,%3,%4,%5,%6,%7,%8) VALUES (?,?,?,?,?,?,?)")
-                          .arg(P::table, P::appIDHash, P::appIDSec, P::pubKey, P::pubKey2, P::verified,
-                               P::ecSigningKeySig, P::user)
+                          .arg(P::table, P::appIDHash, P::appIDSec, P::pubKey, P::pubKey2,
+                              P::verified, P::ecSigningKeySig, P::user)
                     : QStringLiteral("INSERT INTO %1 (%2,%3,%4,%5,%6,%7) VALUES (?,?,?,?,?,?)")
-                          .arg(P::table, P::appIDHash, P::appIDSec, P::pubKey, P::pubKey2, P::verified,
-                               P::ecSigningKeySig);
+                          .arg(P::table, P::appIDHash, P::appIDSec, P::pubKey, P::pubKey2,
+                              P::verified, P::ecSigningKeySig);
     } else {
-        sql = QStringLiteral("UPDATE %1 SET %2=?,%3=?,%4=?,%5=?,%6=?,%7=?").arg(P::table, P::appIDHash, P::appIDSec,
-                                                                           P::pubKey, P::pubKey2, P::verified,
-                                                                           P::ecSigningKeySig)
-            + (owner ? QStringLiteral(",%1=?").arg(P::user) : QString()) + QStringLiteral(" WHERE _id=?");
+        sql = QStringLiteral("UPDATE %1 SET %2=?,%3=?,%4=?,%5=?,%6=?,%7=?")
+                  .arg(P::table, P::appIDHash, P::appIDSec, P::pubKey, P::pubKey2, P::verified,
+                      P::ecSigningKeySig)
+            + (owner ? QStringLiteral(",%1=?").arg(P::user) : QString())
+            + QStringLiteral(" WHERE _id=?");
     }
     bool ok = query.prepare(sql);
     if (ok) {
@@ -90,9 +93,10 @@ bool TovraApp::Save()
         ok = query.exec() && (isInsert || query.numRowsAffected() == 1);
     }
     if (!ok) {
-        qCDebug(lcModel) << (isInsert ? "TovraApp::Save(), INSERT FAILED: user = " : "TovraApp::Save(), SUBMIT-ALL FAILED: user = ")
-                 << (owner ? owner->userName : QStringLiteral("<unassigned>")) << ", appHashID = " << appIDHash
-                 << query.lastError().text();
+        qCDebug(lcModel) << (isInsert ? "TovraApp::Save(), INSERT FAILED: user = "
+                                      : "TovraApp::Save(), SUBMIT-ALL FAILED: user = ")
+                         << (owner ? owner->userName : QStringLiteral("<unassigned>"))
+                         << ", appHashID = " << appIDHash << query.lastError().text();
         return false;
     }
     if (isInsert)
@@ -152,9 +156,11 @@ QString TovraApp::getAppID() const
 
 void TovraApp::dumpInfo(const QString &prefix) const
 {
-    qCDebug(lcModel) << prefix << "id:" << id << "appIDHash:" << appIDHash << "verified:" << verified
-             << "appID:" << getAppID() << "pubKey:" << pubKey.toHex().left(48)
-             << "pubKey2:" << pubKey2.toHex().left(48) << "ecSigningKeySig:" << ecSigningKeySig.toHex().left(48);
+    qCDebug(lcModel) << prefix << "id:" << id << "appIDHash:" << appIDHash
+                     << "verified:" << verified << "appID:" << getAppID()
+                     << "pubKey:" << pubKey.toHex().left(48)
+                     << "pubKey2:" << pubKey2.toHex().left(48)
+                     << "ecSigningKeySig:" << ecSigningKeySig.toHex().left(48);
 }
 
 } // namespace TovraCore
@@ -168,8 +174,8 @@ TovraApp *getAppWithIDHash(const QString &hash, TovraCore::TovraUser *owner)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     if (auto *found = static_cast<TovraApp *>(tovraDeviceList()->findItem(hash))) {
         if (owner && found->owner && owner->id != found->owner->id)
-            qCDebug(lcModel) << "Warning: getAppWithIDHash found app with mismatched user" << found->id << found->owner->id
-                     << owner->id;
+            qCDebug(lcModel) << "Warning: getAppWithIDHash found app with mismatched user"
+                             << found->id << found->owner->id << owner->id;
         return found;
     }
     if (hash.isEmpty())
@@ -189,13 +195,14 @@ TovraApp *getAppWithIDHash(const QString &hash, TovraCore::TovraUser *owner)
 }
 
 TovraApp *getTovraApp(const QString &hash, const QByteArray &appIDSec, const QByteArray &pubKey,
-                      const QByteArray &pubKey2, const QByteArray &transientData1, const QByteArray &transientData2,
-                      const QByteArray &transientData3, const QByteArray &transientData4,
-                      const QByteArray &ecSigningKeySig, qint32 verified, TovraCore::TovraUser *owner)
+    const QByteArray &pubKey2, const QByteArray &transientData1, const QByteArray &transientData2,
+    const QByteArray &transientData3, const QByteArray &transientData4,
+    const QByteArray &ecSigningKeySig, qint32 verified, TovraCore::TovraUser *owner)
 {
     TovraApp *app = getAppWithIDHash(hash, owner);
     if (!app) {
-        qCDebug(lcModel) << "FUNCTION FAILED (getTovraApp): Invalid appIDSH specified, appIDSH = " << hash;
+        qCDebug(lcModel) << "FUNCTION FAILED (getTovraApp): Invalid appIDSH specified, appIDSH = "
+                         << hash;
         return nullptr;
     }
     app->appIDSec = appIDSec;

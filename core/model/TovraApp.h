@@ -21,7 +21,7 @@ public:
     // Inserts or updates the row; true when it inserted. A failed write reports false and leaves
     // the record dirty (and unstored when it was new).
     bool Save() override;
-    void emptyHook() override {}
+    void emptyHook() override { }
 
     static qint32 findRowId(const QString &appIDHash);
     // Removes the device from the device list, deletes its row and marks it deleted; the object
@@ -50,12 +50,13 @@ public:
 } // namespace TovraCore
 
 // The device with that hash from the device list, else from the database, else a new stored device;
-// null only for an empty hash. Atomic: two threads asking for a new hash get one device and one row.
+// null only for an empty hash. Atomic: two threads asking for a new hash get one device and one
+// row.
 TovraCore::TovraApp *getAppWithIDHash(const QString &appIDHash, TovraCore::TovraUser *owner);
 // Finds or creates the device and merges the values into it (keys and signature only while empty;
 // an empty transient value never clears a known one), then saves it.
-TovraCore::TovraApp *getTovraApp(const QString &appIDHash, const QByteArray &appIDSec, const QByteArray &pubKey,
-                                 const QByteArray &pubKey2, const QByteArray &transientData1,
-                                 const QByteArray &transientData2, const QByteArray &transientData3,
-                                 const QByteArray &transientData4, const QByteArray &ecSigningKeySig,
-                                 qint32 verified, TovraCore::TovraUser *owner);
+TovraCore::TovraApp *getTovraApp(const QString &appIDHash, const QByteArray &appIDSec,
+    const QByteArray &pubKey, const QByteArray &pubKey2, const QByteArray &transientData1,
+    const QByteArray &transientData2, const QByteArray &transientData3,
+    const QByteArray &transientData4, const QByteArray &ecSigningKeySig, qint32 verified,
+    TovraCore::TovraUser *owner);

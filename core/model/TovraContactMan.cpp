@@ -1,8 +1,8 @@
 #include "core/model/TovraContactMan.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraCFRef.h"
@@ -167,7 +167,8 @@ QString TovraContactMan::restoreRequestString()
     return cfStringToQString(text, true);
 }
 
-std::unique_ptr<ContactBackupResult> TovraContactMan::processBackupResult(const QByteArray &reply, int *errorCode)
+std::unique_ptr<ContactBackupResult> TovraContactMan::processBackupResult(
+    const QByteArray &reply, int *errorCode)
 {
     int status = 0;
     int code = -1;

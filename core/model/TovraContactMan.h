@@ -27,8 +27,8 @@ struct ContactBackupResult
 
 // The session's gateway for the contact backup: bookkeeping of whether one is needed, the blob and
 // request strings built by the core library, and the processing of backup replies. Its methods are
-// called directly from the task worker, the GUI thread and the switchboard; the two slots run on the
-// manager's own thread. Every core-library call leaves its status in the manager status.
+// called directly from the task worker, the GUI thread and the switchboard; the two slots run on
+// the manager's own thread. Every core-library call leaves its status in the manager status.
 class TovraContactMan : public QObject, public TovraManager
 {
     Q_OBJECT
@@ -55,10 +55,10 @@ public:
     QString restoreRequestString();
     // Null when the core library gave no result. The pending flags are cleared only when
     // *errorCode is 0, so a refused backup is sent again.
-    std::unique_ptr<ContactBackupResult> processBackupResult(const QByteArray &reply, int *errorCode);
+    std::unique_ptr<ContactBackupResult> processBackupResult(
+        const QByteArray &reply, int *errorCode);
 
     void emitGetProfile(const QList<TovraUser *> &users, bool needsBackup = false);
-
 
 signals:
     void signalContactBackupComplete();

@@ -2,11 +2,11 @@
 // of all conversations when the database opens.
 
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraConvoRow.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
@@ -61,8 +61,8 @@ TovraConvo::TovraConvo(qint32 rowId)
     loadMemberKeys();
 }
 
-TovraConvo::TovraConvo(const QString &vGroupID_, const QString &title, const QList<TovraUser *> &users_,
-                       qint32 lifetime, qint32 type, bool announce, qint32 bor_)
+TovraConvo::TovraConvo(const QString &vGroupID_, const QString &title,
+    const QList<TovraUser *> &users_, qint32 lifetime, qint32 type, bool announce, qint32 bor_)
 {
     initCommon();
     vGroupID = vGroupID_;
@@ -75,9 +75,10 @@ TovraConvo::TovraConvo(const QString &vGroupID_, const QString &title, const QLi
         notifyEnabled = false;
     qint32 chosen = lifetime;
     if (!passesMinimumLifetime(chosen)) {
-        qCDebug(lcModel) << "CONVO CREATE WARNING: Attempting to create convo with invalid expiration, using environment "
-                    "default instead."
-                 << title << vGroupID;
+        qCDebug(lcModel) << "CONVO CREATE WARNING: Attempting to create convo with invalid "
+                            "expiration, using environment "
+                            "default instead."
+                         << title << vGroupID;
         chosen = TovraModel::maxMessageTTL();
     }
     if (passesMinimumLifetime(chosen)) {
@@ -92,8 +93,8 @@ TovraConvo::TovraConvo(const QString &vGroupID_, const QString &title, const QLi
     storeOnce();
 }
 
-TovraConvo::TovraConvo(const QString &vGroupID_, TovraMessage *firstMessage, const QList<TovraUser *> &users_,
-                       qint32 type, bool announce)
+TovraConvo::TovraConvo(const QString &vGroupID_, TovraMessage *firstMessage,
+    const QList<TovraUser *> &users_, qint32 type, bool announce)
 {
     initCommon();
     vGroupID = vGroupID_;
@@ -111,8 +112,9 @@ TovraConvo::TovraConvo(const QString &vGroupID_, TovraMessage *firstMessage, con
         } else if (m_users.size() == 1) {
             const QString computed = computeVGroupID(m_users, OneToOne);
             if (computed != vGroupID)
-                qCDebug(lcModel) << "TovraConvo constructor for 1:1, vGroupID is NOT equal to input vGroupID!" << computed
-                         << vGroupID;
+                qCDebug(lcModel)
+                    << "TovraConvo constructor for 1:1, vGroupID is NOT equal to input vGroupID!"
+                    << computed << vGroupID;
         } else {
             qCDebug(lcModel) << "TovraConvo constructor for 1:1, users.count ==" << m_users.size();
         }
@@ -148,7 +150,10 @@ void TovraConvo::storeOnce()
     }
 }
 
-void TovraConvo::load(qint32 rowId) { TovraConvoRow::load(*this, rowId); }
+void TovraConvo::load(qint32 rowId)
+{
+    TovraConvoRow::load(*this, rowId);
+}
 
 bool TovraConvo::Save()
 {
@@ -162,7 +167,8 @@ void TovraConvo::deleteFromDatabase(qint32 reason, bool silent)
     deleteReason = reason;
     deleteSilently = silent;
     // Each message removes its own rows, thumbnails, error records, local file copies and decode
-    // context. The objects may still be held by queued receivers, so they go to the delayed reaping.
+    // context. The objects may still be held by queued receivers, so they go to the delayed
+    // reaping.
     const QList<TovraDBObject *> messages = messageList.getItems(true);
     for (TovraDBObject *item : messages)
         static_cast<TovraMessage *>(item)->deleteRows();
@@ -305,11 +311,11 @@ void TovraConvo::setKeyVerState(qint32 state)
 void TovraConvo::dumpInfo(bool withMessages)
 {
     qCDebug(lcModel) << "CONVO id:" << id << "vGroupID:" << vGroupID << "title:" << getVGroupTag()
-             << "lifetime:" << destructTime << "type:" << convoType;
+                     << "lifetime:" << destructTime << "type:" << convoType;
     for (TovraUser *user : qAsConst(m_users)) {
         TovraConvoMember *record = findConvoUser(user);
-        qCDebug(lcModel) << "  member" << user->getUserName()
-                 << "key matches:" << (record && record->userSigningKey() == user->userSigningKey);
+        qCDebug(lcModel) << "  member" << user->getUserName() << "key matches:"
+                         << (record && record->userSigningKey() == user->userSigningKey);
     }
     for (TovraUser *user : qAsConst(m_masters))
         qCDebug(lcModel) << "  moderator" << user->getUserName();

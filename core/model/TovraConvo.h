@@ -23,9 +23,9 @@ struct DbMsgEvent;
 // A conversation (one-to-one, group or room): one row of Tovra_Convo with its member rows
 // (Tovra_ConvoUser), moderator rows (Tovra_RoomMaster) and control-event log (Tovra_SyncMsgEvents),
 // held by the global conversation list under its vGroupID. Used from the GUI thread, the message
-// workers and the database thread; database work holds the database mutex, the collections are plain
-// lists without a lock of their own. The SQL lives in TovraConvoRow, the member and moderator rows in
-// TovraConvoMemberSet; this class keeps the record and its public face.
+// workers and the database thread; database work holds the database mutex, the collections are
+// plain lists without a lock of their own. The SQL lives in TovraConvoRow, the member and moderator
+// rows in TovraConvoMemberSet; this class keeps the record and its public face.
 class TovraConvo : public TovraDBObject
 {
 public:
@@ -37,18 +37,19 @@ public:
     explicit TovraConvo(qint32 rowId);
     // Creates and stores a conversation for a member set. announce false: created during a bulk
     // download, stored once but announced later through pendingNotification.
-    TovraConvo(const QString &vGroupID, const QString &title, const QList<TovraUser *> &users, qint32 lifetime,
-               qint32 type, bool announce, qint32 bor);
+    TovraConvo(const QString &vGroupID, const QString &title, const QList<TovraUser *> &users,
+        qint32 lifetime, qint32 type, bool announce, qint32 bor);
     // Creates and stores a conversation for an arriving message or verification request, with the
     // network's lifetime settings; the first message (null allowed) is folded in.
-    TovraConvo(const QString &vGroupID, TovraMessage *firstMessage, const QList<TovraUser *> &users, qint32 type,
-               bool announce);
+    TovraConvo(const QString &vGroupID, TovraMessage *firstMessage, const QList<TovraUser *> &users,
+        qint32 type, bool announce);
     ~TovraConvo() override;
 
     // Inserts (and lists) or updates the row, then the member and moderator rows. True when it
-    // inserted; false also when a write failed (the record then stays dirty, and unstored when new).
+    // inserted; false also when a write failed (the record then stays dirty, and unstored when
+    // new).
     bool Save() override;
-    void emptyHook() override {}
+    void emptyHook() override { }
 
     void deleteFromDatabase(qint32 reason, bool silent);
     static void flushPendingNotification(TovraConvo *convo);

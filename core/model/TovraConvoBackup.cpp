@@ -1,8 +1,8 @@
 #include "core/model/TovraConvoBackup.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/DecodeResult.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -25,8 +25,8 @@ void reportProblem(int errorType, const QString &vGroupID)
     TovraCore::DecodeResult result;
     result.status = -1;
     result.errorType = errorType;
-    qCDebug(lcModel) << "CONVO BACKUP:" << TovraCore::decodeErrorText(result.errorType) << "status" << result.status
-             << vGroupID;
+    qCDebug(lcModel) << "CONVO BACKUP:" << TovraCore::decodeErrorText(result.errorType) << "status"
+                     << result.status << vGroupID;
 }
 
 // The signed-in user and its clear id, looked up once per pass.
@@ -35,8 +35,7 @@ struct Self
     Self()
         : user(TovraUser::getSelfUser())
         , userId(user ? user->userId() : QString())
-    {
-    }
+    { }
     // A user other than the signed-in one whose name is the signed-in user's id never goes into a
     // backup or comes from one.
     bool isCorrupt(TovraUser *other) const
@@ -63,7 +62,8 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
 {
     if (!convo || !convo->isValid())
         return nullptr;
-    const bool withSelf = convo->convoType == TovraConvo::Room || convo->convoType == TovraConvo::Group;
+    const bool withSelf
+        = convo->convoType == TovraConvo::Room || convo->convoType == TovraConvo::Group;
     const QList<TovraUser *> members = convo->users();
     QVector<QPair<QString, QString>> pairs;
     int invalid = 0;
@@ -83,12 +83,14 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
             pairs.append({ self.userId, self.user->getUserName() });
     }
     if (invalid > 0) {
-        qCDebug(lcModel) << "CONVO BACKUP: invalid users in convo, dropping from backup." << convo->vGroupID;
+        qCDebug(lcModel) << "CONVO BACKUP: invalid users in convo, dropping from backup."
+                         << convo->vGroupID;
         reportProblem(TovraConvoBackup::UploadCorruptMember, convo->vGroupID);
         return nullptr;
     }
 
-    auto *record = static_cast<TovraConvoBackupInfo *>(std::calloc(1, sizeof(TovraConvoBackupInfo)));
+    auto *record
+        = static_cast<TovraConvoBackupInfo *>(std::calloc(1, sizeof(TovraConvoBackupInfo)));
     if (!record)
         return nullptr;
     record->type = convo->convoType;
@@ -122,7 +124,9 @@ TovraConvoBackupInfo *recordOf(TovraConvo *convo, const Self &self)
             CFArrayAppendValue(moderators.get(), cfOwn(qStringToCFString(id)).get());
         }
         if (corrupt) {
-            qCDebug(lcModel) << "CONVO BACKUP: invalid moderators in convo, backing up without them." << convo->vGroupID;
+            qCDebug(lcModel)
+                << "CONVO BACKUP: invalid moderators in convo, backing up without them."
+                << convo->vGroupID;
             reportProblem(TovraConvoBackup::UploadCorruptModerator, convo->vGroupID);
         } else {
             record->moderators = moderators.release();
@@ -170,7 +174,8 @@ bool passesUploadChecks(TovraConvo *convo)
     return true;
 }
 
-QList<TovraUser *> restoreMembers(const TovraConvoBackupInfo *entry, const Self &self, bool *invalid)
+QList<TovraUser *> restoreMembers(
+    const TovraConvoBackupInfo *entry, const Self &self, bool *invalid)
 {
     QList<TovraUser *> members;
     for (int i = 0; entry->members && i < entry->memberCount; ++i) {
@@ -187,7 +192,8 @@ QList<TovraUser *> restoreMembers(const TovraConvoBackupInfo *entry, const Self 
     return members;
 }
 
-QList<TovraUser *> restoreModerators(const TovraConvoBackupInfo *entry, const Self &self, bool *invalid)
+QList<TovraUser *> restoreModerators(
+    const TovraConvoBackupInfo *entry, const Self &self, bool *invalid)
 {
     QList<TovraUser *> moderators;
     const QStringList ids = cfArrayToQStringList(entry->moderators, false);
@@ -241,7 +247,8 @@ bool applyEntry(const TovraConvoBackupInfo *entry, const Self &self, bool *probl
     note(badType, TovraConvoBackup::RestoreBadType);
     note(!badType && needsMembers && members.isEmpty(), TovraConvoBackup::RestoreNoMembers);
 
-    if (vGroupID.isEmpty() || lifetime < 0 || borRaw < -1 || badType || (needsMembers && members.isEmpty())) {
+    if (vGroupID.isEmpty() || lifetime < 0 || borRaw < -1 || badType
+        || (needsMembers && members.isEmpty())) {
         qCDebug(lcModel) << "CONVO RESTORE: Dropping convo due to errors.";
         return false;
     }
@@ -257,8 +264,9 @@ bool applyEntry(const TovraConvoBackupInfo *entry, const Self &self, bool *probl
         return true;
     }
     if (convo->convoType != type) {
-        qCDebug(lcModel) << "CONVO RESTORE: Something really bad is going on: convo from backup exists but convo types "
-                    "don't match";
+        qCDebug(lcModel) << "CONVO RESTORE: Something really bad is going on: convo from backup "
+                            "exists but convo types "
+                            "don't match";
         return false;
     }
     convo->setUsers(members);
@@ -288,7 +296,8 @@ void freeConvoBackupRecords(CFArrayRef records)
     if (!records)
         return;
     for (CFIndex i = 0; i < CFArrayGetCount(records); ++i)
-        freeTovraConvoBackupInfo(static_cast<TovraConvoBackupInfo *>(const_cast<void *>(CFArrayGetValueAtIndex(records, i))));
+        freeTovraConvoBackupInfo(static_cast<TovraConvoBackupInfo *>(
+            const_cast<void *>(CFArrayGetValueAtIndex(records, i))));
     CFRelease(records);
 }
 
@@ -331,8 +340,9 @@ void processConvoUploadReply(const QByteArray &reply, int *status)
 QString convoDownloadString(int *status)
 {
     int local = 0;
-    return cfStringToQString(activeSessionGetConvoDownloadString(activeSessionContext(), status ? status : &local),
-                             true);
+    return cfStringToQString(
+        activeSessionGetConvoDownloadString(activeSessionContext(), status ? status : &local),
+        true);
 }
 
 int applyConvoDownload(const QByteArray &reply, int *status, bool *problems)
@@ -351,7 +361,8 @@ int applyConvoDownload(const QByteArray &reply, int *status, bool *problems)
     const Self self;
     int created = 0;
     for (CFIndex i = 0; download->entries && i < CFArrayGetCount(download->entries); ++i) {
-        auto *entry = static_cast<TovraConvoBackupInfo *>(const_cast<void *>(CFArrayGetValueAtIndex(download->entries, i)));
+        auto *entry = static_cast<TovraConvoBackupInfo *>(
+            const_cast<void *>(CFArrayGetValueAtIndex(download->entries, i)));
         if (applyEntry(entry, self, pr))
             ++created;
         freeTovraConvoBackupInfo(entry);

@@ -60,7 +60,9 @@ bool TovraConvo::setLastReadTimestamp(qint64 viewTime, qint64 readPosition)
     if (readPosition > lastReadTimestamp) {
         lastViewTimestamp = viewTime;
         lastReadTimestamp = readPosition;
-        unreadMessages = readPosition >= lastInboxTimestamp ? 0 : TovraDBAdapter::unreadCount(id, readPosition);
+        unreadMessages = readPosition >= lastInboxTimestamp
+            ? 0
+            : TovraDBAdapter::unreadCount(id, readPosition);
         runtimeMarkReadMessages(this, false);
         return true;
     }

@@ -11,9 +11,10 @@ class TovraConvoMember
 {
 public:
     TovraConvoMember(qint32 user_, const QString &userId_, const QByteArray &key)
-        : user(user_), userId(userId_), userSigningKey_(key)
-    {
-    }
+        : user(user_)
+        , userId(userId_)
+        , userSigningKey_(key)
+    { }
     QByteArray userSigningKey() const { return userSigningKey_; }
 
     qint32 user = -1;

@@ -1,8 +1,8 @@
 #include "core/model/TovraConvoMemberSet.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoMember.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
@@ -46,8 +46,9 @@ bool TovraConvoMemberSet::removeUser(TovraConvo &c, TovraUser *user)
     {
         TovraScopedTransaction transaction("CONVO MEMBER REMOVE");
         if (transaction.began()) {
-            TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_ConvoUser where user = ? and convo = ?"),
-                                     { user->id, c.id }, "CONVO MEMBER REMOVE");
+            TovraBoundStatement::run(
+                QStringLiteral("DELETE from Tovra_ConvoUser where user = ? and convo = ?"),
+                { user->id, c.id }, "CONVO MEMBER REMOVE");
             removeRoomMaster(c, user, false, true);
             transaction.commit();
         } else {
@@ -86,8 +87,8 @@ bool TovraConvoMemberSet::removeUserFromAllConvos(TovraUser *user)
         return true;
     qCDebug(lcModel) << "removing user " << user->userName << " from all convos!";
     if (user->id != -1)
-        TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_ConvoUser where user = ?"), { user->id },
-                                 "CONVO MEMBER REMOVE");
+        TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_ConvoUser where user = ?"),
+            { user->id }, "CONVO MEMBER REMOVE");
     return true;
 }
 
@@ -119,14 +120,15 @@ QString TovraConvoMemberSet::findGroupWithMembers(const QList<TovraUser *> &user
     QString result;
     for (TovraDBObject *item : items) {
         auto *convo = static_cast<TovraConvo *>(item);
-        if (!convo || convo->convoType != TovraConvo::Group || convo->m_users.size() != users.size())
+        if (!convo || convo->convoType != TovraConvo::Group
+            || convo->m_users.size() != users.size())
             continue;
         bool all = true;
         for (TovraUser *wanted : users) {
             const QString name = wanted ? wanted->getUserName() : QString();
-            all = all && std::any_of(convo->m_users.cbegin(), convo->m_users.cend(), [&name](TovraUser *member) {
-                      return member->getUserName() == name;
-                  });
+            all = all
+                && std::any_of(convo->m_users.cbegin(), convo->m_users.cend(),
+                    [&name](TovraUser *member) { return member->getUserName() == name; });
         }
         if (all) {
             result = convo->vGroupID;
@@ -178,15 +180,17 @@ bool TovraConvoMemberSet::addRoomMaster(TovraConvo &c, TovraUser *user, bool ann
     qCDebug(lcModel) << "adding" << user->getUserName();
     c.m_masters.append(user);
     if (c.saveEnabled)
-        TovraBoundStatement::run(QStringLiteral("INSERT OR IGNORE into Tovra_RoomMaster (master,room) VALUES (?,?)"),
-                                 { user->id, c.id }, "CONVO MODERATOR ADD");
+        TovraBoundStatement::run(
+            QStringLiteral("INSERT OR IGNORE into Tovra_RoomMaster (master,room) VALUES (?,?)"),
+            { user->id, c.id }, "CONVO MODERATOR ADD");
     recomputeMasterOfRoom(c);
     if (announce)
         getConvoList()->emitChangedItem(&c);
     return true;
 }
 
-bool TovraConvoMemberSet::removeRoomMaster(TovraConvo &c, TovraUser *user, bool announce, bool removeFromList)
+bool TovraConvoMemberSet::removeRoomMaster(
+    TovraConvo &c, TovraUser *user, bool announce, bool removeFromList)
 {
     if (!user || !c.m_masters.contains(user)) {
         qCDebug(lcModel) << "user not a room master";
@@ -195,8 +199,9 @@ bool TovraConvoMemberSet::removeRoomMaster(TovraConvo &c, TovraUser *user, bool 
     qCDebug(lcModel) << "removing convo master " << user->getUserName();
     if (removeFromList)
         c.m_masters.removeAll(user);
-    TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_RoomMaster where master = ? and room = ?"),
-                             { user->id, c.id }, "CONVO MODERATOR REMOVE");
+    TovraBoundStatement::run(
+        QStringLiteral("DELETE from Tovra_RoomMaster where master = ? and room = ?"),
+        { user->id, c.id }, "CONVO MODERATOR REMOVE");
     recomputeMasterOfRoom(c);
     if (announce)
         getConvoList()->emitChangedItem(&c);
@@ -211,9 +216,8 @@ void TovraConvoMemberSet::setRoomMasters(TovraConvo &c, const QList<TovraUser *>
     for (int i = 0; i < c.m_masters.size();) {
         TovraUser *master = c.m_masters.at(i);
         const QString masterId = master->userId();
-        const bool kept = std::any_of(list.cbegin(), list.cend(), [&masterId](TovraUser *user) {
-            return user && user->userId() == masterId;
-        });
+        const bool kept = std::any_of(list.cbegin(), list.cend(),
+            [&masterId](TovraUser *user) { return user && user->userId() == masterId; });
         if (kept) {
             ++i;
         } else {
@@ -234,7 +238,8 @@ void TovraConvoMemberSet::replaceMasters(TovraConvo &c, const QList<TovraUser *>
     recomputeMasterOfRoom(c);
     if (c.selfUser && !c.masterOfRoom) {
         for (TovraUser *master : qAsConst(c.m_masters))
-            c.masterOfRoom = c.masterOfRoom || (master && master->userIDHash == c.selfUser->userIDHash);
+            c.masterOfRoom
+                = c.masterOfRoom || (master && master->userIDHash == c.selfUser->userIDHash);
     }
     {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
@@ -288,7 +293,8 @@ bool TovraConvoMemberSet::setUserSigningKey(TovraConvo &c, TovraUser *user, cons
     return true;
 }
 
-bool TovraConvoMemberSet::setUserSigningKeyByID(TovraConvo &c, const QString &userIdClear, const QByteArray &key)
+bool TovraConvoMemberSet::setUserSigningKeyByID(
+    TovraConvo &c, const QString &userIdClear, const QByteArray &key)
 {
     for (TovraUser *user : qAsConst(c.m_users))
         if (user->userId() == userIdClear)
@@ -326,9 +332,11 @@ void TovraConvoMemberSet::loadMemberKeys(TovraConvo &c)
         {
             QMutexLocker locker(&TovraDBAdapter::databaseMutex());
             QSqlQuery query(TovraDBAdapter::database());
-            if (query.prepare(QStringLiteral(
-                    "SELECT Tovra_User.userIDHash, Tovra_ConvoUser.userSigningKey from Tovra_User,Tovra_ConvoUser "
-                    "where (Tovra_ConvoUser.user = Tovra_User._id) AND Tovra_ConvoUser.convo = ?"))) {
+            if (query.prepare(
+                    QStringLiteral("SELECT Tovra_User.userIDHash, Tovra_ConvoUser.userSigningKey "
+                                   "from Tovra_User,Tovra_ConvoUser "
+                                   "where (Tovra_ConvoUser.user = Tovra_User._id) AND "
+                                   "Tovra_ConvoUser.convo = ?"))) {
                 query.addBindValue(c.id);
                 if (query.exec())
                     while (query.next())
@@ -353,7 +361,8 @@ bool TovraConvoMemberSet::saveMemberRecord(TovraConvo &c, qint32 userRowId, cons
         return true;
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery select(TovraDBAdapter::database());
-    if (!select.prepare(QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = ? AND user = ?")))
+    if (!select.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = ? AND user = ?")))
         return false;
     select.addBindValue(c.id);
     select.addBindValue(userRowId);
@@ -362,13 +371,15 @@ bool TovraConvoMemberSet::saveMemberRecord(TovraConvo &c, qint32 userRowId, cons
     QSqlQuery write(TovraDBAdapter::database());
     if (!exists) {
         // An empty key stores NULL.
-        if (!write.prepare(QStringLiteral("INSERT INTO Tovra_ConvoUser (user, convo, userSigningKey) VALUES (?,?,?)")))
+        if (!write.prepare(QStringLiteral(
+                "INSERT INTO Tovra_ConvoUser (user, convo, userSigningKey) VALUES (?,?,?)")))
             return false;
         write.addBindValue(userRowId);
         write.addBindValue(c.id);
         write.addBindValue(key.isEmpty() ? QVariant(QVariant::ByteArray) : QVariant(key));
         if (!write.exec()) {
-            qCDebug(lcModel) << "Could not insert record into ConvoUser table!" << write.lastError().text();
+            qCDebug(lcModel) << "Could not insert record into ConvoUser table!"
+                             << write.lastError().text();
             return false;
         }
         return true;
@@ -376,7 +387,8 @@ bool TovraConvoMemberSet::saveMemberRecord(TovraConvo &c, qint32 userRowId, cons
     // An empty key leaves the stored key as it is.
     if (key.isEmpty())
         return true;
-    if (!write.prepare(QStringLiteral("UPDATE Tovra_ConvoUser SET userSigningKey = ? WHERE convo = ? AND user = ?")))
+    if (!write.prepare(QStringLiteral(
+            "UPDATE Tovra_ConvoUser SET userSigningKey = ? WHERE convo = ? AND user = ?")))
         return false;
     write.addBindValue(key);
     write.addBindValue(c.id);
@@ -408,8 +420,8 @@ bool TovraConvoMemberSet::saveMembers(TovraConvo &c, bool deleteFirst, bool all)
     if (!transaction.began())
         return false;
     if (deleteFirst
-        && !TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_ConvoUser where convo = ?"), { c.id },
-                                     "CONVO MEMBERS SAVE"))
+        && !TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_ConvoUser where convo = ?"),
+            { c.id }, "CONVO MEMBERS SAVE"))
         return false;
     if (c.convoType == TovraConvo::Room || c.convoType == TovraConvo::Group) {
         if (!saveMemberRecords(c, all))
@@ -429,12 +441,13 @@ bool TovraConvoMemberSet::saveRoomMasterRows(TovraConvo &c, bool deleteFirst)
     if (!transaction.began())
         return false;
     if (deleteFirst
-        && !TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_RoomMaster where room = ?"), { c.id },
-                                     "CONVO MODERATORS SAVE"))
+        && !TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_RoomMaster where room = ?"),
+            { c.id }, "CONVO MODERATORS SAVE"))
         return false;
     for (TovraUser *master : qAsConst(c.m_masters)) {
-        if (!TovraBoundStatement::run(QStringLiteral("INSERT OR IGNORE into Tovra_RoomMaster (master,room) VALUES (?,?)"),
-                                      { master->id, c.id }, "CONVO MODERATORS SAVE"))
+        if (!TovraBoundStatement::run(
+                QStringLiteral("INSERT OR IGNORE into Tovra_RoomMaster (master,room) VALUES (?,?)"),
+                { master->id, c.id }, "CONVO MODERATORS SAVE"))
             return false;
     }
     return transaction.commit();

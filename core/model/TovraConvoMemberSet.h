@@ -32,14 +32,16 @@ public:
     static QStringList getMentionNames(const TovraConvo &c);
     static void recomputeMasterOfRoom(TovraConvo &c);
     static bool addRoomMaster(TovraConvo &c, TovraUser *user, bool announce);
-    static bool removeRoomMaster(TovraConvo &c, TovraUser *user, bool announce, bool removeFromList);
+    static bool removeRoomMaster(
+        TovraConvo &c, TovraUser *user, bool announce, bool removeFromList);
     static void setRoomMasters(TovraConvo &c, const QList<TovraUser *> &list);
     static void replaceMasters(TovraConvo &c, const QList<TovraUser *> &list);
     static bool isRoomMasterName(const TovraConvo &c, const QString &name);
     static QStringList getRoomMasterIDs(const TovraConvo &c);
     static TovraConvoMember *findConvoUser(const TovraConvo &c, const TovraUser *user);
     static bool setUserSigningKey(TovraConvo &c, TovraUser *user, const QByteArray &key);
-    static bool setUserSigningKeyByID(TovraConvo &c, const QString &userIdClear, const QByteArray &key);
+    static bool setUserSigningKeyByID(
+        TovraConvo &c, const QString &userIdClear, const QByteArray &key);
     static bool clearMemberSigningKey(TovraConvo &c, TovraUser *user);
     static bool isMemberKeyKnown(const TovraConvo &c, const TovraUser *user);
     static void loadMemberKeys(TovraConvo &c);

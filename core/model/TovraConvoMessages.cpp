@@ -1,7 +1,7 @@
-// A conversation's messages: loading them, folding new ones in, marking them read and expiring them.
+// A conversation's messages: loading them, folding new ones in, marking them read and expiring
+// them.
 
 #include "core/model/TovraConvo.h"
-
 #include "core/model/TovraConvoRow.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraModelHost.h"
@@ -147,8 +147,8 @@ void TovraConvo::updateFromMessage(TovraMessage *message)
     messageList.addItem(message->getMsgID(), message);
     const qint32 cleanup = message->getCleanupTime();
     qint32 current = nextCleanupTime.load();
-    while (cleanup > 0 && cleanup < current && !nextCleanupTime.compare_exchange_weak(current, cleanup)) {
-    }
+    while (cleanup > 0 && cleanup < current
+        && !nextCleanupTime.compare_exchange_weak(current, cleanup)) { }
     if (changed) {
         dirty = true;
         Save();
@@ -162,7 +162,8 @@ void TovraConvo::markReadMessages(bool local)
     const QStringList keys = messageList.getKeys();
     for (const QString &key : keys) {
         TovraMessage *message = findMessage(key);
-        if (!message || !message->isInbox() || message->isRead || message->position() > lastReadTimestamp)
+        if (!message || !message->isInbox() || message->isRead
+            || message->position() > lastReadTimestamp)
             continue;
         // The read data of the whole set is written below in one transaction.
         message->saveEnabled = false;
@@ -211,13 +212,15 @@ void TovraConvo::processExpirations()
         } else {
             switch (message->expiryState()) {
             case 0:
-                // Expiry not known yet: out of the list; the row stays and comes back with the next load.
+                // Expiry not known yet: out of the list; the row stays and comes back with the next
+                // load.
                 if (messageList.findItem(key) == message)
                     messageList.removeItem(key);
                 message->reap();
                 continue;
             case 1:
-                // Without an app clock the remaining time is unknown (-1): nothing is expired on a guess.
+                // Without an app clock the remaining time is unknown (-1): nothing is expired on a
+                // guess.
                 if (message->ttl == 0 || message->remainingSeconds() != 0) {
                     keep = true;
                 } else {
@@ -244,6 +247,9 @@ void TovraConvo::processExpirations()
     nextCleanupTime = next;
 }
 
-bool TovraConvo::getMessages() { return TovraConvoRow::loadMessages(*this); }
+bool TovraConvo::getMessages()
+{
+    return TovraConvoRow::loadMessages(*this);
+}
 
 } // namespace TovraCore

@@ -1,8 +1,8 @@
 #include "core/model/TovraConvoRow.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraBoundStatement.h"
@@ -78,8 +78,9 @@ void TovraConvoRow::load(TovraConvo &c, qint32 rowId)
     c.convoFlags = r.value(C::convoFlags).toLongLong();
 
     QSqlQuery members(TovraDBAdapter::database());
-    if (members.prepare(QStringLiteral("SELECT Tovra_User.userIDHash from Tovra_User,Tovra_ConvoUser where "
-                                       "(Tovra_ConvoUser.user = Tovra_User._id) AND Tovra_ConvoUser.convo = ?"))) {
+    if (members.prepare(QStringLiteral(
+            "SELECT Tovra_User.userIDHash from Tovra_User,Tovra_ConvoUser where "
+            "(Tovra_ConvoUser.user = Tovra_User._id) AND Tovra_ConvoUser.convo = ?"))) {
         members.addBindValue(c.id);
         // The core library's clear user id is the user name, so a record named with the signed-in
         // user's id is a damaged copy of the own record; neither is ever one of the members.
@@ -102,8 +103,9 @@ void TovraConvoRow::load(TovraConvo &c, qint32 rowId)
     }
     if (c.convoType == TovraConvo::Room || c.convoType == TovraConvo::Group) {
         QSqlQuery masters(TovraDBAdapter::database());
-        if (masters.prepare(QStringLiteral("SELECT Tovra_User.userIDHash from Tovra_User,Tovra_RoomMaster where "
-                                           "(Tovra_RoomMaster.master = Tovra_User._id) AND Tovra_RoomMaster.room = ?"))) {
+        if (masters.prepare(QStringLiteral(
+                "SELECT Tovra_User.userIDHash from Tovra_User,Tovra_RoomMaster where "
+                "(Tovra_RoomMaster.master = Tovra_User._id) AND Tovra_RoomMaster.room = ?"))) {
             masters.addBindValue(c.id);
             if (masters.exec()) {
                 while (masters.next()) {
@@ -168,9 +170,10 @@ bool TovraConvoRow::save(TovraConvo &c)
     }
     QSqlQuery query(TovraDBAdapter::database());
     const QString sql = isInsert
-        ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(C::table, names.join(QLatin1Char(',')),
-                                                                marks.join(QLatin1Char(',')))
-        : QStringLiteral("UPDATE %1 SET %2 WHERE _id=?").arg(C::table, assignments.join(QLatin1Char(',')));
+        ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(C::table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+        : QStringLiteral("UPDATE %1 SET %2 WHERE _id=?")
+              .arg(C::table, assignments.join(QLatin1Char(',')));
     bool ok = query.prepare(sql);
     if (ok) {
         for (const auto &column : qAsConst(columns))
@@ -207,11 +210,14 @@ void TovraConvoRow::deleteRows(qint32 rowId)
     if (!transaction.began())
         return;
     const char *what = "CONVO DELETE";
-    if (TovraBoundStatement::run(QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(C::table), { rowId }, what)
-        && TovraBoundStatement::run(QStringLiteral("DELETE FROM Tovra_ConvoUser WHERE convo = ?"), { rowId }, what)
-        && TovraBoundStatement::run(QStringLiteral("DELETE FROM Tovra_RoomMaster WHERE room = ?"), { rowId }, what)
-        && TovraBoundStatement::run(QStringLiteral("DELETE FROM Tovra_SyncMsgEvents WHERE convoID = ?"), { rowId },
-                                    what))
+    if (TovraBoundStatement::run(
+            QStringLiteral("DELETE FROM %1 WHERE _id = ?").arg(C::table), { rowId }, what)
+        && TovraBoundStatement::run(
+            QStringLiteral("DELETE FROM Tovra_ConvoUser WHERE convo = ?"), { rowId }, what)
+        && TovraBoundStatement::run(
+            QStringLiteral("DELETE FROM Tovra_RoomMaster WHERE room = ?"), { rowId }, what)
+        && TovraBoundStatement::run(
+            QStringLiteral("DELETE FROM Tovra_SyncMsgEvents WHERE convoID = ?"), { rowId }, what))
         transaction.commit();
 }
 
@@ -266,15 +272,17 @@ bool TovraConvoRow::loadMessages(TovraConvo &c)
         query.setForwardOnly(true);
         const QString sql = QStringLiteral("SELECT * from %1 WHERE %2=? ORDER BY %3, %4")
                                 .arg(TovraSchema::Message::table, TovraSchema::Message::convo,
-                                     TovraSchema::Message::timestamp, TovraSchema::Message::usec);
+                                    TovraSchema::Message::timestamp, TovraSchema::Message::usec);
         if (!query.prepare(sql)) {
-            qCDebug(lcModel) << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
+            qCDebug(lcModel) << "TovraConvo::getMessages(), error executing query, lasterror="
+                             << query.lastError().text();
             qCDebug(lcModel) << "TovraConvo::getMessages(), BAD query=" << sql;
             return false;
         }
         query.addBindValue(c.id);
         if (!query.exec()) {
-            qCDebug(lcModel) << "TovraConvo::getMessages(), error executing query, lasterror=" << query.lastError().text();
+            qCDebug(lcModel) << "TovraConvo::getMessages(), error executing query, lasterror="
+                             << query.lastError().text();
             qCDebug(lcModel) << "TovraConvo::getMessages(), BAD query=" << sql;
             return false;
         }
@@ -306,8 +314,9 @@ bool TovraConvoRow::loadMessages(TovraConvo &c)
         }
         query.finish();
         for (TovraMessage *orphan : qAsConst(orphans)) {
-            qCDebug(lcModel) << (orphan->isInbox() ? "MESSAGE LOAD: Deleting orphan inbox message."
-                                           : "MESSAGE LOAD: Deleting orphan outbox message.");
+            qCDebug(lcModel) << (orphan->isInbox()
+                    ? "MESSAGE LOAD: Deleting orphan inbox message."
+                    : "MESSAGE LOAD: Deleting orphan outbox message.");
             orphan->remove(true);
             orphan->reap();
         }

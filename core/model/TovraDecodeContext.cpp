@@ -1,10 +1,10 @@
 #include "core/model/TovraDecodeContext.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -68,8 +68,8 @@ int TovraDecodeContext::open(TovraInbox *message, const QByteArray &payload)
     TovraInboxMetaStorage *meta = createMeta(message);
     TovraUser *sender = message->getSenderUser();
     TovraUserStorage *userStorage = TovraUser::exportUserStorage(sender, false);
-    TovraAppStorage *appStorage =
-        TovraUser::toCoreApp(message->getSenderApp(), userStorage ? userStorage->owner : nullptr);
+    TovraAppStorage *appStorage
+        = TovraUser::toCoreApp(message->getSenderApp(), userStorage ? userStorage->owner : nullptr);
 
     // A room names the signing key under which the sender was admitted; when that differs from the
     // sender's current key, the current key gets one more try.
@@ -127,14 +127,16 @@ qint64 TovraDecodeContext::getKeyID(const QString &msgID, int *status)
     return cfNumberToLongLong(number, true);
 }
 
-const TovraContextDecode *TovraDecodeContext::unlockCtx(const QString &msgID, const QByteArray &privateKey)
+const TovraContextDecode *TovraDecodeContext::unlockCtx(
+    const QString &msgID, const QByteArray &privateKey)
 {
     const auto id = cfOwn(qStringToCFString(msgID));
     const auto key = cfOwn(privateKey.isEmpty() ? nullptr : qByteArrayToCFData(privateKey));
     const TovraContextDecode *decoded
         = activeSessionDecodeCtxUnlock(activeContext(), id.get(), key.get());
     if (!decoded)
-        qCDebug(lcModel) << "ERROR: activeSessionDecodeCtxUnlock(), returned invalid TovraContextDecode.";
+        qCDebug(lcModel)
+            << "ERROR: activeSessionDecodeCtxUnlock(), returned invalid TovraContextDecode.";
     return decoded;
 }
 

@@ -1,6 +1,6 @@
 #include "core/model/TovraInbox.h"
-#include "core/model/TovraModelLog.h"
 
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 
@@ -8,12 +8,12 @@
 
 namespace TovraCore {
 
-TovraInbox::TovraInbox(qint32 state_, bool resolveSender, const QString &msgID_, const QString &vGroupID_,
-                       qint32 type_, qint32 readTimestamp_, qint32 timestamp_, qint32 usec_,
-                       const QString &senderAppID_, const QString &senderUserID_, qint64 seqNumber_)
+TovraInbox::TovraInbox(qint32 state_, bool resolveSender, const QString &msgID_,
+    const QString &vGroupID_, qint32 type_, qint32 readTimestamp_, qint32 timestamp_, qint32 usec_,
+    const QString &senderAppID_, const QString &senderUserID_, qint64 seqNumber_)
 {
-    initDecoded(state_, msgID_, vGroupID_, type_, readTimestamp_, timestamp_, usec_, senderAppID_, senderUserID_,
-                seqNumber_);
+    initDecoded(state_, msgID_, vGroupID_, type_, readTimestamp_, timestamp_, usec_, senderAppID_,
+        senderUserID_, seqNumber_);
     if (resolveSender)
         setSender(senderUserID_, senderAppID_);
 }
@@ -25,7 +25,8 @@ TovraInbox::TovraInbox(qint32 state_, bool resolveSender, const QSqlQuery &query
         setSender(senderUserID, senderAppID);
 }
 
-TovraInbox::TovraInbox(qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns)
+TovraInbox::TovraInbox(
+    qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns)
 {
     if (!initFromRow(defaultState, query, columns))
         return;
@@ -41,7 +42,8 @@ qint32 TovraInbox::getCleanupTime()
 {
     qint32 time = ttl != 0 ? destructTime : 0;
     if (time < 0) {
-        qCDebug(lcModel) << "ERROR: Cannot decode destruct time (in getCleanupTime()), Error = " << time;
+        qCDebug(lcModel) << "ERROR: Cannot decode destruct time (in getCleanupTime()), Error = "
+                         << time;
         time = timestamp + 1;
     }
     return time;

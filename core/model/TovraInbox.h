@@ -14,15 +14,15 @@ namespace TovraCore {
 class TovraKeyPair;
 class TovraOutbox;
 
-// A received message. Unlocked through the core library on the commit worker (see unlockAndResolve);
-// otherwise used like any message record.
+// A received message. Unlocked through the core library on the commit worker (see
+// unlockAndResolve); otherwise used like any message record.
 class TovraInbox : public TovraMessage
 {
 public:
     // From decoded values (switchboard, message check, room event log); destructTime -1.
-    TovraInbox(qint32 state, bool resolveSender, const QString &msgID, const QString &vGroupID, qint32 type,
-               qint32 readTimestamp, qint32 timestamp, qint32 usec, const QString &senderAppID,
-               const QString &senderUserID, qint64 seqNumber);
+    TovraInbox(qint32 state, bool resolveSender, const QString &msgID, const QString &vGroupID,
+        qint32 type, qint32 readTimestamp, qint32 timestamp, qint32 usec,
+        const QString &senderAppID, const QString &senderUserID, qint64 seqNumber);
     // From a pending-stub row (the adapter's inbox stub query).
     TovraInbox(qint32 state, bool resolveSender, const QSqlQuery &query);
     // From a full Tovra_Message row; without a stored conversation for its vGroupID it stays an
@@ -31,7 +31,7 @@ public:
     ~TovraInbox() override;
 
     qint32 getCleanupTime() override;
-    void messageHook() override {}
+    void messageHook() override { }
     void setCleanupTime(qint32 time) override;
     bool isInbox() const override { return true; }
     QString getHeader() override;

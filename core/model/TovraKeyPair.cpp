@@ -1,13 +1,13 @@
 #include "core/model/TovraKeyPair.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/runtime/TovraTime.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
-#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraSchema.h"
+#include "core/store/TovraScopedTransaction.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -34,8 +34,8 @@ TovraAccount *currentAccount()
 
 QString allColumns()
 {
-    return QStringList { K::dnd, K::expireTime, K::identifier, K::privateKey, K::publicKey, K::timestamp,
-                         K::threshold }
+    return QStringList { K::dnd, K::expireTime, K::identifier, K::privateKey, K::publicKey,
+        K::timestamp, K::threshold }
         .join(QLatin1Char(','));
 }
 
@@ -50,16 +50,15 @@ bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &values)
 
 } // namespace
 
-TovraKeyPair::TovraKeyPair(bool dnd_, qint32 expireTime_, qint32 identifier_, const QByteArray &privateKey_,
-                           const QByteArray &publicKey_, qint32 timestamp_)
+TovraKeyPair::TovraKeyPair(bool dnd_, qint32 expireTime_, qint32 identifier_,
+    const QByteArray &privateKey_, const QByteArray &publicKey_, qint32 timestamp_)
     : dnd(dnd_)
     , expireTime(expireTime_)
     , timestamp(timestamp_)
     , privateKey(privateKey_)
     , publicKey(publicKey_)
     , identifier(identifier_)
-{
-}
+{ }
 
 TovraKeyPair::~TovraKeyPair()
 {
@@ -73,24 +72,25 @@ bool TovraKeyPair::save()
     if (!TovraDBObject::Save())
         return false;
     const bool isInsert = id == -1;
-    const QVariantList values { dnd ? 1 : 0, qint64(expireTime), qint64(identifier), privateKey, publicKey,
-                                qint64(timestamp), threshold };
+    const QVariantList values { dnd ? 1 : 0, qint64(expireTime), qint64(identifier), privateKey,
+        publicKey, qint64(timestamp), threshold };
     QSqlQuery query(TovraDBAdapter::database());
     bool ok = false;
     if (isInsert) {
         ok = execBound(query,
-                       QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?)").arg(K::table, allColumns()),
-                       values);
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (?,?,?,?,?,?,?)")
+                .arg(K::table, allColumns()),
+            values);
     } else {
         // Without an _id the first row of the identifier is the record's row.
         QVariantList bound = values;
         bound.append(qint64(id));
         ok = execBound(query,
-                       QStringLiteral("UPDATE %1 SET %2=?,%3=?,%4=?,%5=?,%6=?,%7=?,%8=? WHERE rowid = "
-                                      "(SELECT rowid FROM %1 WHERE %4=? LIMIT 1)")
-                           .arg(K::table, K::dnd, K::expireTime, K::identifier, K::privateKey, K::publicKey,
-                                K::timestamp, K::threshold),
-                       bound)
+                 QStringLiteral("UPDATE %1 SET %2=?,%3=?,%4=?,%5=?,%6=?,%7=?,%8=? WHERE rowid = "
+                                "(SELECT rowid FROM %1 WHERE %4=? LIMIT 1)")
+                     .arg(K::table, K::dnd, K::expireTime, K::identifier, K::privateKey,
+                         K::publicKey, K::timestamp, K::threshold),
+                 bound)
             && query.numRowsAffected() == 1;
     }
     if (!ok) {
@@ -108,9 +108,10 @@ void TovraKeyPair::setExpireTimeOfFirstRow(qint32 identifier, qint32 expireTime)
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     if (!execBound(query,
-                   QStringLiteral("UPDATE %1 SET %2=? WHERE rowid = (SELECT rowid FROM %1 WHERE %3=? LIMIT 1)")
-                       .arg(K::table, K::expireTime, K::identifier),
-                   { qint64(expireTime), qint64(identifier) }))
+            QStringLiteral(
+                "UPDATE %1 SET %2=? WHERE rowid = (SELECT rowid FROM %1 WHERE %3=? LIMIT 1)")
+                .arg(K::table, K::expireTime, K::identifier),
+            { qint64(expireTime), qint64(identifier) }))
         qCDebug(lcModel) << "KEYPAIR EXPIRY:" << query.lastError().text();
 }
 
@@ -148,13 +149,14 @@ QList<TovraKeyPair *> TovraKeyPair::keysWithIdentifier(qint32 identifier)
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         QSqlQuery query(TovraDBAdapter::database());
         if (execBound(query,
-                      QStringLiteral("SELECT %1 FROM %2 WHERE %3=? ORDER BY %4 ASC")
-                          .arg(allColumns(), K::table, K::identifier, K::timestamp),
-                      { qint64(identifier) })) {
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3=? ORDER BY %4 ASC")
+                    .arg(allColumns(), K::table, K::identifier, K::timestamp),
+                { qint64(identifier) })) {
             while (query.next()) {
-                auto *key = new TovraKeyPair(query.value(0).toLongLong() == 1, qint32(query.value(1).toLongLong()),
-                                             qint32(query.value(2).toLongLong()), query.value(3).toByteArray(),
-                                             query.value(4).toByteArray(), qint32(query.value(5).toLongLong()));
+                auto *key = new TovraKeyPair(query.value(0).toLongLong() == 1,
+                    qint32(query.value(1).toLongLong()), qint32(query.value(2).toLongLong()),
+                    query.value(3).toByteArray(), query.value(4).toByteArray(),
+                    qint32(query.value(5).toLongLong()));
                 key->threshold = query.value(6).toInt();
                 key->id = identifier;
                 keys.append(key);
@@ -176,8 +178,9 @@ TovraKeyPair *TovraKeyPair::newestFallbackKey()
         QSqlQuery query(TovraDBAdapter::database());
         // Every key pair this program makes has timestamp 0: among equal timestamps the highest
         // identifier is the newest.
-        if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3=1 ORDER BY %4 DESC, %1 DESC LIMIT 1")
-                            .arg(K::identifier, K::table, K::dnd, K::timestamp))
+        if (!query.exec(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3=1 ORDER BY %4 DESC, %1 DESC LIMIT 1")
+                    .arg(K::identifier, K::table, K::dnd, K::timestamp))
             || !query.next())
             return nullptr;
         newest = qint32(query.value(0).toLongLong());
@@ -190,10 +193,11 @@ TovraKeyPair *TovraKeyPair::newestFallbackKey()
     TovraScopedTransaction transaction("KEYPAIR FALLBACK CLEANUP");
     for (TovraKeyPair *older : qAsConst(keys)) {
         if (transaction.began())
-            TovraBoundStatement::run(
-                QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2=? AND %3=? LIMIT 1)")
-                    .arg(K::table, K::identifier, K::timestamp),
-                { qint64(older->identifier), qint64(older->timestamp) }, "KEYPAIR FALLBACK CLEANUP");
+            TovraBoundStatement::run(QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid "
+                                                    "FROM %1 WHERE %2=? AND %3=? LIMIT 1)")
+                                         .arg(K::table, K::identifier, K::timestamp),
+                { qint64(older->identifier), qint64(older->timestamp) },
+                "KEYPAIR FALLBACK CLEANUP");
         delete older;
     }
     transaction.commit();
@@ -204,7 +208,8 @@ qint32 TovraKeyPair::highestIdentifier()
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    if (query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT 1").arg(K::identifier, K::table))
+    if (query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT 1")
+                       .arg(K::identifier, K::table))
         && query.next())
         return qint32(query.value(0).toLongLong());
     return 0;
@@ -236,19 +241,21 @@ void TovraKeyPair::markKeysForExpiration()
     if (account) {
         QSqlQuery schedule(TovraDBAdapter::database());
         execBound(schedule,
-                  QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3=0 AND (%4 < ?) AND (%2 == 0)")
-                      .arg(K::table, K::expireTime, K::dnd, K::identifier),
-                  { now + kUsedLifetime, account->highE });
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3=0 AND (%4 < ?) AND (%2 == 0)")
+                .arg(K::table, K::expireTime, K::dnd, K::identifier),
+            { now + kUsedLifetime, account->highE });
     }
     now = TovraModel::appClockNow();
     if (now < 0) {
         transaction.commit();
         return;
     }
-    const QString condition = QStringLiteral("WHERE %1=0 AND (%2 < ?) AND (%2 != 0)").arg(K::dnd, K::expireTime);
+    const QString condition
+        = QStringLiteral("WHERE %1=0 AND (%2 < ?) AND (%2 != 0)").arg(K::dnd, K::expireTime);
     QSqlQuery count(TovraDBAdapter::database());
-    if (!execBound(count, QStringLiteral("SELECT COUNT(%1) FROM %2 ").arg(K::identifier, K::table) + condition,
-                   { now })
+    if (!execBound(count,
+            QStringLiteral("SELECT COUNT(%1) FROM %2 ").arg(K::identifier, K::table) + condition,
+            { now })
         || !count.next()) {
         count.finish();
         transaction.commit();
@@ -273,13 +280,14 @@ void TovraKeyPair::dumpKeyTable()
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     qCDebug(lcModel) << "KEYPAIR TABLE: rows" << storedCount();
     QSqlQuery query(TovraDBAdapter::database());
-    if (!query.exec(QStringLiteral("SELECT %1,%2,%3,%4 FROM %5 WHERE %6=1 ORDER BY %4 ASC")
-                        .arg(K::identifier, K::expireTime, K::threshold, K::timestamp, K::table, K::dnd)))
+    if (!query.exec(
+            QStringLiteral("SELECT %1,%2,%3,%4 FROM %5 WHERE %6=1 ORDER BY %4 ASC")
+                .arg(K::identifier, K::expireTime, K::threshold, K::timestamp, K::table, K::dnd)))
         return;
     while (query.next())
         qCDebug(lcModel) << "KEYPAIR TABLE: fallback" << query.value(0).toLongLong() << "expires"
-                 << query.value(1).toLongLong() << "threshold" << query.value(2).toInt() << "timestamp"
-                 << query.value(3).toLongLong();
+                         << query.value(1).toLongLong() << "threshold" << query.value(2).toInt()
+                         << "timestamp" << query.value(3).toLongLong();
 }
 
 bool TovraKeyPair::fallbackKeyNeeded()
@@ -291,6 +299,5 @@ void TovraKeyPair::setFallbackKeyNeeded(bool needed)
 {
     s_fallbackKeyNeeded = needed;
 }
-
 
 } // namespace TovraCore

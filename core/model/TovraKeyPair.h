@@ -21,14 +21,14 @@ public:
     static constexpr qint32 kRetiredLifetime = 2592000;
 
     TovraKeyPair(bool dnd, qint32 expireTime, qint32 identifier, const QByteArray &privateKey,
-                 const QByteArray &publicKey, qint32 timestamp);
+        const QByteArray &publicKey, qint32 timestamp);
     ~TovraKeyPair() override;
 
     // Inserts (id -1) or updates the first row of the identifier. True when it inserted a row; a
     // failed insert reports false and leaves id -1, a failed write leaves the record dirty.
     bool save();
     bool Save() override { return save(); }
-    void emptyHook() override {}
+    void emptyHook() override { }
 
     // The key pair has unlocked a message: raises the account's highE, flags a new fallback key
     // pair on the first use of the fallback one, and starts an ordinary pair's expiry.

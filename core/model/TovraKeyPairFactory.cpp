@@ -1,8 +1,8 @@
 #include "core/model/TovraKeyPairFactory.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -86,6 +86,5 @@ void TovraKeyPairFactory::retireFallbackKey(bool uploadSucceeded)
         heldFallbackKey->retire();
     TovraKeyPair::setFallbackKeyNeeded(false);
 }
-
 
 } // namespace TovraCore

@@ -1,13 +1,13 @@
 // The message record: types and states, construction, sender resolution, lifetime and reading.
 
 #include "core/model/TovraMessage.h"
-#include "core/model/TovraModelLog.h"
 
-#include "core/model/TovraMessageRow.h"
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
+#include "core/model/TovraMessageRow.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"
@@ -37,8 +37,9 @@ QString relativeDateTime(qint64 seconds)
     const QDate today = QDate::currentDate();
     const QLocale locale = QLocale::system();
     if (when.date() == today || when.date() == today.addDays(-1)) {
-        const QString prefix = when.date() == today ? QCoreApplication::translate("TovraMessage", "Today, ")
-                                                    : QCoreApplication::translate("TovraMessage", "Yesterday, ");
+        const QString prefix = when.date() == today
+            ? QCoreApplication::translate("TovraMessage", "Today, ")
+            : QCoreApplication::translate("TovraMessage", "Yesterday, ");
         return prefix + locale.toString(when.time(), QLocale::ShortFormat).toLower();
     }
     QString format = locale.dateTimeFormat(QLocale::ShortFormat);
@@ -61,23 +62,40 @@ TovraMessage::~TovraMessage()
 QString TovraMessage::messageTypeName(qint32 type)
 {
     switch (type) {
-    case 1000: return QStringLiteral("MsgType_Text");
-    case 3000: return QStringLiteral("MsgClass_KeyVerification");
-    case 4001: return QStringLiteral("MsgType_Ctrl_CreateRoom");
-    case 4002: return QStringLiteral("MsgType_Ctrl_ModifyRoomMembers");
-    case 4003: return QStringLiteral("MsgType_Ctrl_LeaveRoom");
-    case 4004: return QStringLiteral("MsgType_Ctrl_ModifyRoomParams");
-    case 4005: return QStringLiteral("MsgType_Ctrl_DeleteRoom");
-    case 4006: return QStringLiteral("MsgType_Ctrl_RecoveryRequest");
-    case 4007: return QStringLiteral("MsgType_Ctrl_RecoveryResponse");
-    case 4008: return QStringLiteral("MsgType_Ctrl_HistoryRequest");
-    case 4009: return QStringLiteral("MsgType_Ctrl_HistoryResponse");
-    case 4011: return QStringLiteral("MsgType_Ctrl_DeleteMessage");
-    case 4012: return QStringLiteral("MsgType_Ctrl_MessageAttributesMsg");
-    case 4013: return QStringLiteral("MsgType_Ctrl_MessageAttribsSyncReq");
-    case 6000: return QStringLiteral("MsgType_File_FileShare");
-    case 7000: return QStringLiteral("MsgType_Call");
-    default: return QStringLiteral("MsgType_Unsupported");
+    case 1000:
+        return QStringLiteral("MsgType_Text");
+    case 3000:
+        return QStringLiteral("MsgClass_KeyVerification");
+    case 4001:
+        return QStringLiteral("MsgType_Ctrl_CreateRoom");
+    case 4002:
+        return QStringLiteral("MsgType_Ctrl_ModifyRoomMembers");
+    case 4003:
+        return QStringLiteral("MsgType_Ctrl_LeaveRoom");
+    case 4004:
+        return QStringLiteral("MsgType_Ctrl_ModifyRoomParams");
+    case 4005:
+        return QStringLiteral("MsgType_Ctrl_DeleteRoom");
+    case 4006:
+        return QStringLiteral("MsgType_Ctrl_RecoveryRequest");
+    case 4007:
+        return QStringLiteral("MsgType_Ctrl_RecoveryResponse");
+    case 4008:
+        return QStringLiteral("MsgType_Ctrl_HistoryRequest");
+    case 4009:
+        return QStringLiteral("MsgType_Ctrl_HistoryResponse");
+    case 4011:
+        return QStringLiteral("MsgType_Ctrl_DeleteMessage");
+    case 4012:
+        return QStringLiteral("MsgType_Ctrl_MessageAttributesMsg");
+    case 4013:
+        return QStringLiteral("MsgType_Ctrl_MessageAttribsSyncReq");
+    case 6000:
+        return QStringLiteral("MsgType_File_FileShare");
+    case 7000:
+        return QStringLiteral("MsgType_Call");
+    default:
+        return QStringLiteral("MsgType_Unsupported");
     }
 }
 
@@ -101,24 +119,36 @@ qint32 TovraMessage::messageClassForTypeString(const QString &type)
     if (type.isEmpty())
         return ClassUnsupported;
     switch (type.at(0).unicode()) {
-    case '1': return ClassText;
-    case '3': return ClassKeyVerification;
-    case '4': return ClassControl;
-    case '6': return ClassFile;
-    case '7': return ClassCall;
-    default: return ClassUnsupported;
+    case '1':
+        return ClassText;
+    case '3':
+        return ClassKeyVerification;
+    case '4':
+        return ClassControl;
+    case '6':
+        return ClassFile;
+    case '7':
+        return ClassCall;
+    default:
+        return ClassUnsupported;
     }
 }
 
 QString TovraMessage::stateName(qint32 state)
 {
     switch (state) {
-    case 0: return QStringLiteral("UNDOWNLOADED");
-    case 1: return QStringLiteral("DOWNLOADED");
-    case 2: return QStringLiteral("UNSENT");
-    case 3: return QStringLiteral("SENT ERROR");
-    case 4: return QStringLiteral("SENT");
-    default: return QStringLiteral("UNKNOWN");
+    case 0:
+        return QStringLiteral("UNDOWNLOADED");
+    case 1:
+        return QStringLiteral("DOWNLOADED");
+    case 2:
+        return QStringLiteral("UNSENT");
+    case 3:
+        return QStringLiteral("SENT ERROR");
+    case 4:
+        return QStringLiteral("SENT");
+    default:
+        return QStringLiteral("UNKNOWN");
     }
 }
 
@@ -133,9 +163,9 @@ qint32 TovraMessage::expiryState() const
 
 // ---- Construction -------------------------------------------------------------------------------
 
-void TovraMessage::initDecoded(qint32 state_, const QString &msgID_, const QString &vGroupID_, qint32 type_,
-                               qint32 readTimestamp_, qint32 timestamp_, qint32 usec_,
-                               const QString &senderAppID_, const QString &senderUserID_, qint64 seqNumber_)
+void TovraMessage::initDecoded(qint32 state_, const QString &msgID_, const QString &vGroupID_,
+    qint32 type_, qint32 readTimestamp_, qint32 timestamp_, qint32 usec_,
+    const QString &senderAppID_, const QString &senderUserID_, qint64 seqNumber_)
 {
     state = state_;
     msgID = msgID_;
@@ -158,7 +188,8 @@ void TovraMessage::initFromStubRow(qint32 state_, const QSqlQuery &query)
     TovraMessageRow::loadStub(*this, state_, query);
 }
 
-bool TovraMessage::initFromRow(qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns)
+bool TovraMessage::initFromRow(
+    qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns)
 {
     return TovraMessageRow::load(*this, defaultState, query, columns);
 }
@@ -175,8 +206,7 @@ void TovraMessage::lowerConvoCleanupTime(qint32 time)
     if (!convo)
         return;
     qint32 current = convo->nextCleanupTime.load();
-    while (time < current && !convo->nextCleanupTime.compare_exchange_weak(current, time)) {
-    }
+    while (time < current && !convo->nextCleanupTime.compare_exchange_weak(current, time)) { }
     emitChanged();
 }
 
@@ -200,7 +230,8 @@ QString TovraMessage::getHeader()
 
 QString TovraMessage::getTwoLineHeader()
 {
-    return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(timestamp), QLocale::ShortFormat);
+    return QLocale::system().toString(
+        QDateTime::fromSecsSinceEpoch(timestamp), QLocale::ShortFormat);
 }
 
 // ---- Sender -------------------------------------------------------------------------------------
@@ -234,7 +265,8 @@ TovraApp *TovraMessage::getSenderApp()
     if (!senderUser) {
         getSenderUser();
         if (!senderUser) {
-            qCDebug(lcModel) << "getSenderApp, sender is null and sender app, being returned, is" << senderApp;
+            qCDebug(lcModel) << "getSenderApp, sender is null and sender app, being returned, is"
+                             << senderApp;
             getSenderUser();
         }
     }
@@ -356,8 +388,8 @@ void TovraMessage::markRead(qint32 time)
     Save();
     if (convo) {
         qint32 current = convo->nextCleanupTime.load();
-        while (destructTime < current && !convo->nextCleanupTime.compare_exchange_weak(current, destructTime)) {
-        }
+        while (destructTime < current
+            && !convo->nextCleanupTime.compare_exchange_weak(current, destructTime)) { }
     }
 }
 
@@ -396,7 +428,8 @@ bool TovraMessage::isExpired() const
     return qint64(destructTime) < TovraModel::appClockNow();
 }
 
-void TovraMessage::assignServerID(const QString &serverMsgID, qint32 serverTimestamp, qint32 serverUsec)
+void TovraMessage::assignServerID(
+    const QString &serverMsgID, qint32 serverTimestamp, qint32 serverUsec)
 {
     timestamp = serverTimestamp;
     usec = serverUsec;

@@ -29,7 +29,14 @@ class TovraUser;
 class TovraMessage : public TovraDBObject
 {
 public:
-    enum State : qint32 { Undownloaded = 0, Downloaded = 1, Unsent = 2, SendError = 3, Sent = 4, Converted = 5 };
+    enum State : qint32 {
+        Undownloaded = 0,
+        Downloaded = 1,
+        Unsent = 2,
+        SendError = 3,
+        Sent = 4,
+        Converted = 5
+    };
     enum Class : qint32 {
         ClassText = 0,
         ClassKeyVerification = 1,
@@ -38,7 +45,12 @@ public:
         ClassCall = 4,
         ClassUnsupported = 5
     };
-    enum Type : qint32 { TypeText = 1000, TypeKeyVerification = 3000, TypeFile = 6000, TypeCall = 7000 };
+    enum Type : qint32 {
+        TypeText = 1000,
+        TypeKeyVerification = 3000,
+        TypeFile = 6000,
+        TypeCall = 7000
+    };
     // destructTime values with a meaning of their own.
     static constexpr qint32 kNeverExpires = 0;
     static constexpr qint32 kExpiryUnknown = -1;
@@ -51,7 +63,7 @@ public:
     // is switched off; false for a deleted record, an outbox without conversation or a failed write
     // (a failed insert leaves the record unstored, id -1).
     bool Save() override;
-    void emptyHook() override {}
+    void emptyHook() override { }
     virtual qint32 getCleanupTime() = 0;
     virtual void messageHook() = 0;
     virtual void setCleanupTime(qint32 time);
@@ -163,13 +175,14 @@ protected:
     TovraMessage();
     // Decoded values; no sender resolution here (the subclass runs it once it is complete).
     void initDecoded(qint32 state_, const QString &msgID_, const QString &vGroupID_, qint32 type_,
-                     qint32 readTimestamp_, qint32 timestamp_, qint32 usec_, const QString &senderAppID_,
-                     const QString &senderUserID_, qint64 seqNumber_);
+        qint32 readTimestamp_, qint32 timestamp_, qint32 usec_, const QString &senderAppID_,
+        const QString &senderUserID_, qint64 seqNumber_);
     void initFromStubRow(qint32 state_, const QSqlQuery &query);
     // Full row: false when the message stays an orphan (no conversation for its vGroupID).
-    bool initFromRow(qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns);
-    // The part of setCleanupTime every record shares: lowers the conversation's next cleanup time and
-    // announces the change.
+    bool initFromRow(
+        qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns);
+    // The part of setCleanupTime every record shares: lowers the conversation's next cleanup time
+    // and announces the change.
     void lowerConvoCleanupTime(qint32 time);
     void announceChanged() { emitChanged(); }
 };

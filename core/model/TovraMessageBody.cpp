@@ -1,9 +1,9 @@
 // A message's body: what the record shows of it, and the body of a new text message.
 
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraModelLog.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraMessageText.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraSecureFileTransferMessage.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraUtil.h"
@@ -80,9 +80,10 @@ void TovraMessage::dumpMessage()
 {
     // Message text and keys never go to the diagnostics.
     qCDebug(lcModel) << "MESSAGE id:" << id << "msgID:" << getMsgID() << "vGroupID:" << vGroupID
-             << "type:" << messageTypeName(type) << "state:" << stateName(state) << "timestamp:" << timestamp
-             << "usec:" << usec << "ttl:" << ttl << "bor:" << bor << "destructTime:" << destructTime
-             << "read:" << isRead << "sender:" << senderUserID << senderAppID;
+                     << "type:" << messageTypeName(type) << "state:" << stateName(state)
+                     << "timestamp:" << timestamp << "usec:" << usec << "ttl:" << ttl
+                     << "bor:" << bor << "destructTime:" << destructTime << "read:" << isRead
+                     << "sender:" << senderUserID << senderAppID;
 }
 
 } // namespace TovraCore

@@ -1,9 +1,9 @@
 #include "core/model/TovraMessageMaintenance.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraOutbox.h"
 #include "core/store/TovraDBAdapter.h"
 
@@ -26,14 +26,17 @@ int TovraMessageMaintenance::deleteExpiredMessages()
     expireFileMessages(now);
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    if (!query.prepare(QStringLiteral("DELETE FROM Tovra_Message WHERE destructTime > 0 AND destructTime <= ? AND "
-                                      "(state = 1 OR state = 4)"))) {
-        qCDebug(lcModel) << "queryDeleteOldMessage: Could not delete old messages, Error=" << query.lastError().text();
+    if (!query.prepare(QStringLiteral(
+            "DELETE FROM Tovra_Message WHERE destructTime > 0 AND destructTime <= ? AND "
+            "(state = 1 OR state = 4)"))) {
+        qCDebug(lcModel) << "queryDeleteOldMessage: Could not delete old messages, Error="
+                         << query.lastError().text();
         return 0;
     }
     query.addBindValue(now);
     if (!query.exec()) {
-        qCDebug(lcModel) << "queryDeleteOldMessage: Could not delete old messages, Error=" << query.lastError().text();
+        qCDebug(lcModel) << "queryDeleteOldMessage: Could not delete old messages, Error="
+                         << query.lastError().text();
         return 0;
     }
     const int deleted = query.numRowsAffected();
@@ -48,8 +51,9 @@ void TovraMessageMaintenance::expireFileMessages(qint64 time)
     {
         QSqlQuery query(TovraDBAdapter::database());
         // The type column has text affinity: the file type is compared as the text '6000'.
-        if (!query.prepare(QStringLiteral("SELECT * from Tovra_Message WHERE destructTime > 0 AND destructTime <= ? "
-                                          "AND type = '6000'")))
+        if (!query.prepare(QStringLiteral(
+                "SELECT * from Tovra_Message WHERE destructTime > 0 AND destructTime <= ? "
+                "AND type = '6000'")))
             return;
         query.addBindValue(time);
         if (!query.exec())
@@ -68,7 +72,8 @@ void TovraMessageMaintenance::expireFileMessages(qint64 time)
         // that the list announces it.
         TovraMessage *listed = nullptr;
         if (message->convo)
-            listed = static_cast<TovraMessage *>(message->convo->messageList.findItem(message->getMsgID()));
+            listed = static_cast<TovraMessage *>(
+                message->convo->messageList.findItem(message->getMsgID()));
         if (listed && listed != message) {
             listed->remove(true);
             listed->reap();

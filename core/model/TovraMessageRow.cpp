@@ -1,10 +1,10 @@
 #include "core/model/TovraMessageRow.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
@@ -29,13 +29,10 @@ namespace M = TovraSchema::Message;
 // Statement order of the 25 written columns; _id first.
 const QStringList &writtenColumns()
 {
-    static const QStringList columns = { M::_id,          M::msgID,        M::vGroupID,   M::state,
-                                         M::msgClass,     M::readTimestamp, M::timestamp, M::usec,
-                                         M::type,         M::senderAppID,  M::senderUserID, M::bodyKey,
-                                         M::bodyText,     M::bodyData,     M::ttl,        M::needsSync,
-                                         M::destructTime, M::isRead,       M::bor,        M::convo,
-                                         M::appSender,    M::userSender,   M::tMsgID,     M::isMsgStarred,
-                                         M::msgFileName };
+    static const QStringList columns = { M::_id, M::msgID, M::vGroupID, M::state, M::msgClass,
+        M::readTimestamp, M::timestamp, M::usec, M::type, M::senderAppID, M::senderUserID,
+        M::bodyKey, M::bodyText, M::bodyData, M::ttl, M::needsSync, M::destructTime, M::isRead,
+        M::bor, M::convo, M::appSender, M::userSender, M::tMsgID, M::isMsgStarred, M::msgFileName };
     return columns;
 }
 
@@ -59,22 +56,24 @@ const QString &updateStatement()
         for (const QString &column : writtenColumns().mid(1))
             sets.append(column + QLatin1Char('=') + TovraBoundStatement::placeholder(column));
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4")
-            .arg(M::table, sets.join(QLatin1Char(',')), M::_id, TovraBoundStatement::placeholder(M::_id));
+            .arg(M::table, sets.join(QLatin1Char(',')), M::_id,
+                TovraBoundStatement::placeholder(M::_id));
     }();
     return text;
 }
 
 const QString &readStateStatement()
 {
-    static const QString text = QStringLiteral("UPDATE %1 SET %2=:%2,%3=:%3,%4=:%4,%5=:%5,%6=:%6 WHERE %7=:%7")
-                                    .arg(M::table, M::readTimestamp, M::ttl, M::destructTime, M::isRead, M::bor,
-                                         M::_id);
+    static const QString text
+        = QStringLiteral("UPDATE %1 SET %2=:%2,%3=:%3,%4=:%4,%5=:%5,%6=:%6 WHERE %7=:%7")
+              .arg(M::table, M::readTimestamp, M::ttl, M::destructTime, M::isRead, M::bor, M::_id);
     return text;
 }
 
 bool deleteWhere(const QString &table, const QString &column, const QVariant &value)
 {
-    TovraBoundStatement statement(QStringLiteral("DELETE FROM %1 WHERE %2 = :%2").arg(table, column), "MESSAGE DELETE");
+    TovraBoundStatement statement(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = :%2").arg(table, column), "MESSAGE DELETE");
     statement.bind(column, value);
     return statement.exec();
 }
@@ -158,7 +157,8 @@ bool TovraMessageRow::save(TovraMessage &m)
     return true;
 }
 
-int TovraMessageRow::bulkWrite(const QList<TovraMessage *> &messages, bool markDownloaded, bool insert)
+int TovraMessageRow::bulkWrite(
+    const QList<TovraMessage *> &messages, bool markDownloaded, bool insert)
 {
     const char *what = insert ? "BULK INSERT MESSAGE" : "BULK UPDATE MESSAGE";
     TovraScopedTransaction transaction(what);
@@ -170,18 +170,20 @@ int TovraMessageRow::bulkWrite(const QList<TovraMessage *> &messages, bool markD
     qint32 next = insert ? nextMessageId() : 0;
     qint64 highest = 0;
     int count = 0;
-    QList<QPair<TovraMessage *, qint32>> written;   // record, id before the batch
+    QList<QPair<TovraMessage *, qint32>> written; // record, id before the batch
     for (TovraMessage *message : messages) {
         if (!message)
             continue;
         if (message->deleted) {
-            qCDebug(lcModel) << what << ": Failed, Omitted message that has previously been deleted.";
+            qCDebug(lcModel) << what
+                             << ": Failed, Omitted message that has previously been deleted.";
             highest = qMax(highest, message->seqNumber);
             continue;
         }
         if (!insert && message->id == -1) {
-            qCDebug(lcModel) << "BULK UPDATE MESSAGE: Failed, Omitted message as it is INSERT (New) rather than an UPDATE "
-                        "(Existing).";
+            qCDebug(lcModel) << "BULK UPDATE MESSAGE: Failed, Omitted message as it is INSERT "
+                                "(New) rather than an UPDATE "
+                                "(Existing).";
             continue;
         }
         const qint32 previousId = message->id;
@@ -258,7 +260,8 @@ void TovraMessageRow::loadStub(TovraMessage &m, qint32 state, const QSqlQuery &q
     m.readTimestamp = qint32(value(M::readTimestamp).toLongLong());
 }
 
-bool TovraMessageRow::load(TovraMessage &m, qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &c)
+bool TovraMessageRow::load(
+    TovraMessage &m, qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &c)
 {
     auto value = [&](qint32 index) { return index < 0 ? QVariant() : query.value(index); };
     m.state = defaultState;

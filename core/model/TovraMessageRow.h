@@ -20,11 +20,11 @@ public:
     // Insert (id -1) or full update of one row. False on a failed write; a failed insert leaves the
     // record unstored (id -1).
     static bool save(TovraMessage &message);
-    // One transaction for the batch. Nothing is written, and the records stay as they were, when the
-    // transaction cannot begin or commit. Returns the number of rows written.
+    // One transaction for the batch. Nothing is written, and the records stay as they were, when
+    // the transaction cannot begin or commit. Returns the number of rows written.
     static int bulkWrite(const QList<TovraMessage *> &messages, bool markDownloaded, bool insert);
-    // The read data (read time, lifetime, expiry, burn-on-read, read flag) of each listed record, in
-    // one transaction; 0 when it cannot begin or commit.
+    // The read data (read time, lifetime, expiry, burn-on-read, read flag) of each listed record,
+    // in one transaction; 0 when it cannot begin or commit.
     static int deltaUpdate(const QList<TovraMessage *> &messages);
     // Callers hold the database mutex.
     static qint32 nextMessageId();
@@ -32,7 +32,7 @@ public:
     static void loadStub(TovraMessage &message, qint32 state, const QSqlQuery &query);
     // False when the message stays an orphan (no conversation for its vGroupID).
     static bool load(TovraMessage &message, qint32 defaultState, const QSqlQuery &query,
-                     const MessageColumnIndexes &columns);
+        const MessageColumnIndexes &columns);
 
     // The row and its thumbnails, together.
     static void deleteRow(qint32 rowId);

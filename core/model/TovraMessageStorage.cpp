@@ -2,12 +2,12 @@
 // deletion by server id, and the cache of a message's error records.
 
 #include "core/model/TovraApp.h"
-#include "core/model/TovraModelLog.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraMessageRow.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDBAdapter.h"
@@ -35,14 +35,18 @@ constexpr int kRemoveLocalCopies = 4;
 
 } // namespace
 
-qint32 TovraMessage::nextMessageId() { return TovraMessageRow::nextMessageId(); }
+qint32 TovraMessage::nextMessageId()
+{
+    return TovraMessageRow::nextMessageId();
+}
 
 bool TovraMessage::Save()
 {
     if (!saveEnabled)
         return true;
     if (deleted) {
-        qCDebug(lcModel) << "MESSAGE SAVE: Failed, Omitted message that has previously been deleted.";
+        qCDebug(lcModel)
+            << "MESSAGE SAVE: Failed, Omitted message that has previously been deleted.";
         return false;
     }
     if (!isInbox() && !convo)
@@ -60,7 +64,10 @@ int TovraMessage::bulkUpdate(const QList<TovraMessage *> &messages, bool markDow
     return TovraMessageRow::bulkWrite(messages, markDownloaded, false);
 }
 
-int TovraMessage::deltaUpdate(const QList<TovraMessage *> &messages) { return TovraMessageRow::deltaUpdate(messages); }
+int TovraMessage::deltaUpdate(const QList<TovraMessage *> &messages)
+{
+    return TovraMessageRow::deltaUpdate(messages);
+}
 
 void TovraMessage::deleteByMsgID(const QString &msgID_)
 {
@@ -69,7 +76,8 @@ void TovraMessage::deleteByMsgID(const QString &msgID_)
     qint32 convoRowId = -1;
     {
         QSqlQuery query(TovraDBAdapter::database());
-        if (!query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?").arg(M::_id, M::convo, M::table, M::msgID)))
+        if (!query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                               .arg(M::_id, M::convo, M::table, M::msgID)))
             return;
         query.addBindValue(msgID_);
         if (!query.exec() || !query.next())
@@ -173,7 +181,8 @@ void TovraMessage::removeErrors(const QString &userIdHash)
         TovraError::deleteForMessageAndUser(id, userIdHash);
     for (int i = errors.size() - 1; i >= 0; --i) {
         TovraError *error = errors.at(i);
-        const bool matches = userIdHash.isEmpty() ? error->userRef().isEmpty() : error->userRef() == userIdHash;
+        const bool matches
+            = userIdHash.isEmpty() ? error->userRef().isEmpty() : error->userRef() == userIdHash;
         if (matches) {
             errors.removeAt(i);
             delete error;

@@ -1,8 +1,8 @@
 #include "core/model/TovraMessageText.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraMessage.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraUtil.h"
 #include "proto/MessageBody.pb.h"
@@ -31,7 +31,8 @@ QString TovraMessageText::serializeFailureText(const char *area, const MessageBo
     return line;
 }
 
-QString TovraMessageText::displayText(const MessageBody_Text &textBody, bool isInbox, bool *mentionsMe)
+QString TovraMessageText::displayText(
+    const MessageBody_Text &textBody, bool isInbox, bool *mentionsMe)
 {
     bool mentioned = false;
     const QString raw = QString::fromStdString(textBody.text());
@@ -51,7 +52,8 @@ QString TovraMessageText::displayText(const MessageBody_Text &textBody, bool isI
         QString html;
     };
     QVector<Replacement> replacements;
-    const QString self = TovraUser::getSelfUser() ? TovraUser::getSelfUser()->userIdHash() : QString();
+    const QString self
+        = TovraUser::getSelfUser() ? TovraUser::getSelfUser()->userIdHash() : QString();
     for (int i = textBody.mentionlist_size() - 1; i >= 0; --i) {
         const MessageBody_Text_MentionMsg &mention = textBody.mentionlist(i);
         const QString userid = QString::fromStdString(mention.userid());
@@ -70,10 +72,11 @@ QString TovraMessageText::displayText(const MessageBody_Text &textBody, bool isI
             continue;
         QString name = user->getDisplayName(true);
         name.remove(QLatin1Char(' '));
-        replacements.append({ int(start), int(end), TovraUtil::escapeHtml(QStringLiteral("@") + name) });
+        replacements.append(
+            { int(start), int(end), TovraUtil::escapeHtml(QStringLiteral("@") + name) });
     }
     std::stable_sort(replacements.begin(), replacements.end(),
-                     [](const Replacement &a, const Replacement &b) { return a.start < b.start; });
+        [](const Replacement &a, const Replacement &b) { return a.start < b.start; });
 
     QString html;
     int position = 0;
@@ -92,16 +95,17 @@ QString TovraMessageText::displayText(const MessageBody_Text &textBody, bool isI
 
 void TovraMessageText::addMentions(const QString &text, MessageBody_Text *textBody)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\@[\\pL\\pM\\pN\\'\\@\\.]*[\\pL\\pM\\pN\\']"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("\\@[\\pL\\pM\\pN\\'\\@\\.]*[\\pL\\pM\\pN\\']"),
+        QRegularExpression::UseUnicodePropertiesOption);
     int p = 0;
     while (p < text.size()) {
         if (text.at(p) == QLatin1Char(' ')) {
             ++p;
             continue;
         }
-        const QRegularExpressionMatch match =
-            pattern.match(text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+        const QRegularExpressionMatch match = pattern.match(
+            text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
         if (!match.hasMatch()) {
             ++p;
             continue;
@@ -130,7 +134,8 @@ QByteArray TovraMessageText::encodeTextBody(const QString &text, TovraConvo *con
         message.set_senderusername(self->getUserName().toStdString());
     if (convo_ && (convo_->convoType == TovraConvo::Room || convo_->convoType == TovraConvo::Group))
         addMentions(text, textBody);
-    if (convo_ && !convo_->vGroupID.startsWith(QLatin1Char('S')) && !convo_->vGroupID.startsWith(QLatin1Char('G'))) {
+    if (convo_ && !convo_->vGroupID.startsWith(QLatin1Char('S'))
+        && !convo_->vGroupID.startsWith(QLatin1Char('G'))) {
         const QList<TovraUser *> members = convo_->users();
         if (!members.isEmpty())
             message.add_targetusers(members.first()->getUserName().toStdString());

@@ -1,11 +1,11 @@
 // Unlocking a downloaded message through the core library and checking the users it names.
 
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraModelLog.h"
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
@@ -97,7 +97,8 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
     // A message already stored as downloaded is a duplicate download, whatever the download path:
     // unlocking it again would store it twice.
     if (TovraDBAdapter::messageExists(getMsgID(), true)) {
-        qCDebug(lcModel) << "UNLOCK DUPLICATE MESSAGE DOWNLOAD: Duplicate message downloaded, will be ignored.";
+        qCDebug(lcModel)
+            << "UNLOCK DUPLICATE MESSAGE DOWNLOAD: Duplicate message downloaded, will be ignored.";
         return failure(-1, DecodeDuplicateMessage);
     }
     const int opened = openDecodeCtx(payload_);
@@ -112,7 +113,8 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
     DecodeResult result;
     std::unique_ptr<TovraKeyPair> keyPair;
     if (!bodyKey.isEmpty()) {
-        qCDebug(lcModel) << "UNLOCK WARNING: We already have key, attempting unlock with null private key";
+        qCDebug(lcModel)
+            << "UNLOCK WARNING: We already have key, attempting unlock with null private key";
         keyPair = std::make_unique<TovraKeyPair>(false, 0, 0, QByteArray(), QByteArray(), 0);
         result = unlockPayload(keyPair.get());
         if (!result.isSuccess())
@@ -150,8 +152,8 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
 
     if (convo && destructTime > 0) {
         qint32 current = convo->nextCleanupTime.load();
-        while (destructTime < current && !convo->nextCleanupTime.compare_exchange_weak(current, destructTime)) {
-        }
+        while (destructTime < current
+            && !convo->nextCleanupTime.compare_exchange_weak(current, destructTime)) { }
     }
     unlockStatus = result.status;
     unlocked = true;
@@ -162,8 +164,8 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
 
 DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
 {
-    const TovraContextDecode *decoded =
-        TovraDecodeContext::unlockCtx(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
+    const TovraContextDecode *decoded
+        = TovraDecodeContext::unlockCtx(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
     if (!decoded)
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeUnlockRefused);
     bodyKey = cfDataToQByteArray(decoded->messageKey, false);
@@ -206,7 +208,8 @@ DecodeResult TovraInbox::resolveOneToOne()
     } else if (body && body->targetusers_size() > 0) {
         name = QString::fromStdString(body->targetusers(0));
     } else {
-        qCCritical(lcModel) << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID << vGroupID;
+        qCCritical(lcModel) << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID
+                            << vGroupID;
     }
     if (name.isEmpty())
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeEmptyUserName);
@@ -217,8 +220,8 @@ DecodeResult TovraInbox::resolveOneToOne()
     if (!user)
         user = findOrCreateUser(name);
     if (!user) {
-        qCDebug(lcModel) << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass << synced << vGroupID
-                 << senderUserID << name;
+        qCDebug(lcModel) << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass
+                         << synced << vGroupID << senderUserID << name;
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoUsers);
     }
     if (!synced) {
@@ -278,8 +281,9 @@ TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
     const auto time = cfOwn(cfNumberFromLong(long(timestamp)));
     const auto typeText = cfOwn(qStringToCFString(QString::number(type)));
     int contextStatus = 0;
-    TovraContext *actx = activeSessionContext() ? activeSessionGetActiveContext(activeSessionContext(), &contextStatus)
-                                                : nullptr;
+    TovraContext *actx = activeSessionContext()
+        ? activeSessionGetActiveContext(activeSessionContext(), &contextStatus)
+        : nullptr;
     TovraOutboxRecord *record
         = activeSessionDecodeConvertOutbox(actx, id.get(), time.get(), typeText.get(), &st);
     if (status)
@@ -290,10 +294,10 @@ TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
         return nullptr;
     }
     auto *outbox = new TovraOutbox(Converted, qint32(record->timestamp), 0,
-                                   cfStringToQString(record->type, false).toInt(),
-                                   cfDataToQByteArray(record->messageKey, false), cfStringToQString(record->msgID, false),
-                                   qint32(record->ttl), qint32(record->bor), cfStringToQString(record->senderUserID, false),
-                                   cfStringToQString(record->senderAppID, false), seqNumber);
+        cfStringToQString(record->type, false).toInt(),
+        cfDataToQByteArray(record->messageKey, false), cfStringToQString(record->msgID, false),
+        qint32(record->ttl), qint32(record->bor), cfStringToQString(record->senderUserID, false),
+        cfStringToQString(record->senderAppID, false), seqNumber);
     freeTovraOutbox(record);
     outbox->saveEnabled = false;
     outbox->notifyEnabled = false;
@@ -336,12 +340,14 @@ void TovraInbox::dumpDecodeError(TovraMessage *message, const DecodeResult &resu
     TovraUser *sender = message->getSenderUser();
     qCDebug(lcModel) << "DECODE ERROR:" << decodeErrorText(result.errorType);
     if (sender) {
-        qCDebug(lcModel) << "  sender" << sender->userId() << "signing key" << sender->userSigningKey.toHex();
+        qCDebug(lcModel) << "  sender" << sender->userId() << "signing key"
+                         << sender->userSigningKey.toHex();
         qCDebug(lcModel) << "  valid devices" << sender->appIdHashes();
     }
-    qCDebug(lcModel) << "  sender device" << message->senderAppID << "vGroupID" << message->vGroupID << "type"
-             << messageTypeName(message->type) << "msgID" << message->getMsgID() << "timestamp" << message->timestamp
-             << "status" << result.status << "api code" << result.apiCode;
+    qCDebug(lcModel) << "  sender device" << message->senderAppID << "vGroupID" << message->vGroupID
+                     << "type" << messageTypeName(message->type) << "msgID" << message->getMsgID()
+                     << "timestamp" << message->timestamp << "status" << result.status << "api code"
+                     << result.apiCode;
 }
 
 } // namespace TovraCore

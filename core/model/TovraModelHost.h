@@ -55,7 +55,8 @@ public:
     // The key rotation of the key-pair factory: number new keys, or the fallback key.
     virtual bool postRotateKeys(int number, bool fallback) = 0;
     // The state-sync acknowledgement of one message.
-    virtual bool postStateAck(const QString &msgID, const QString &ackText, const QString &vGroupID) = 0;
+    virtual bool postStateAck(const QString &msgID, const QString &ackText, const QString &vGroupID)
+        = 0;
 };
 
 inline TovraModelHost *modelHost()

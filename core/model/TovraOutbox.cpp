@@ -2,9 +2,9 @@
 
 namespace TovraCore {
 
-TovraOutbox::TovraOutbox(qint32 state_, qint32 timestamp_, qint32 usec_, qint32 type_, const QByteArray &bodyKey_,
-                         const QString &tMsgID_, qint32 ttl_, qint32 bor_, const QString &senderUserID_,
-                         const QString &senderAppID_, qint64 seqNumber_)
+TovraOutbox::TovraOutbox(qint32 state_, qint32 timestamp_, qint32 usec_, qint32 type_,
+    const QByteArray &bodyKey_, const QString &tMsgID_, qint32 ttl_, qint32 bor_,
+    const QString &senderUserID_, const QString &senderAppID_, qint64 seqNumber_)
 {
     state = state_;
     timestamp = timestamp_;
@@ -21,7 +21,8 @@ TovraOutbox::TovraOutbox(qint32 state_, qint32 timestamp_, qint32 usec_, qint32 
     destructTime = ttl_ != 0 ? timestamp_ + ttl_ : 0;
 }
 
-TovraOutbox::TovraOutbox(qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns)
+TovraOutbox::TovraOutbox(
+    qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns)
 {
     if (initFromRow(defaultState, query, columns))
         parseBody(false);

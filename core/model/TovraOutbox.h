@@ -11,14 +11,14 @@ class TovraOutbox : public TovraMessage
 public:
     // A new message: destructTime = timestamp + ttl when ttl is set, else 0.
     TovraOutbox(qint32 state, qint32 timestamp, qint32 usec, qint32 type, const QByteArray &bodyKey,
-                const QString &tMsgID, qint32 ttl, qint32 bor, const QString &senderUserID,
-                const QString &senderAppID, qint64 seqNumber);
+        const QString &tMsgID, qint32 ttl, qint32 bor, const QString &senderUserID,
+        const QString &senderAppID, qint64 seqNumber);
     // From a full Tovra_Message row; without a conversation for its vGroupID it stays an orphan.
     TovraOutbox(qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &columns);
     ~TovraOutbox() override;
 
     qint32 getCleanupTime() override { return destructTime; }
-    void messageHook() override {}
+    void messageHook() override { }
     void setCleanupTime(qint32 time) override;
     QString getMsgID() const override;
     QString getHeader() override;

@@ -1,10 +1,9 @@
 #include "core/model/TovraRoomEventLog.h"
-#include "core/model/TovraModelLog.h"
-#include "core/model/TovraControlCommands.h"
 
 #include "core/model/TovraControlCommands.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -35,8 +34,9 @@ constexpr int kMinimumKeyLength = 32;
 
 } // namespace
 
-DbMsgEvent::DbMsgEvent(const QString &msgID_, const QByteArray &msgKey_, const QString &senderUserIDHash_,
-                       const QString &senderAppIDHash_, int msgType_, int ctlMsgType_, int timestamp_)
+DbMsgEvent::DbMsgEvent(const QString &msgID_, const QByteArray &msgKey_,
+    const QString &senderUserIDHash_, const QString &senderAppIDHash_, int msgType_,
+    int ctlMsgType_, int timestamp_)
     : msgID(msgID_)
     , msgKey(msgKey_)
     , senderUserIDHash(senderUserIDHash_)
@@ -44,8 +44,7 @@ DbMsgEvent::DbMsgEvent(const QString &msgID_, const QByteArray &msgKey_, const Q
     , msgType(msgType_)
     , ctlMsgType(ctlMsgType_)
     , timestamp(timestamp_)
-{
-}
+{ }
 
 DbMsgEvent::DbMsgEvent(const MessageBody_Control_StateRecoveryResponse_MsgInfo &info)
     : msgID(QString::fromStdString(info.msgid()))
@@ -55,15 +54,14 @@ DbMsgEvent::DbMsgEvent(const MessageBody_Control_StateRecoveryResponse_MsgInfo &
     , msgType(int(info.type()))
     , ctlMsgType(0)
     , timestamp(int(quint32(info.timestamp() & 0xffffffffu)))
-{
-}
+{ }
 
 DbMsgEvent *DbMsgEvent::fromInbox(TovraMessage *message, int ctlMsgType)
 {
     if (!message)
         return nullptr;
     return new DbMsgEvent(message->getMsgID(), message->bodyKey, message->senderUserIDText(),
-                          message->senderAppIDText(), message->type, ctlMsgType, message->timestamp);
+        message->senderAppIDText(), message->type, ctlMsgType, message->timestamp);
 }
 
 DbMsgEvent *DbMsgEvent::fromOutbox(TovraMessage *message, int ctlMsgType)
@@ -72,9 +70,10 @@ DbMsgEvent *DbMsgEvent::fromOutbox(TovraMessage *message, int ctlMsgType)
         return nullptr;
     TovraUser *self = TovraUser::getSelfUser();
     int status = 0;
-    const QString appId = cfStringToQString(activeSessionGetAppID(activeSessionContext(), &status), true);
+    const QString appId
+        = cfStringToQString(activeSessionGetAppID(activeSessionContext(), &status), true);
     return new DbMsgEvent(message->getMsgID(), message->bodyKey, self ? self->userId() : QString(),
-                          tovraIsError(status) ? QString() : appId, message->type, ctlMsgType, message->timestamp);
+        tovraIsError(status) ? QString() : appId, message->type, ctlMsgType, message->timestamp);
 }
 
 bool DbMsgEvent::isValid() const
@@ -133,22 +132,23 @@ bool TovraGroupControlSyncMgr::loadAllDbMsgEvents(qint32 convoId, TovraConvo *co
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     const QString sql = QStringLiteral("SELECT %1,%2,%3,%4,%5,%6,%7 from %8 where %9 = ?")
-                            .arg(S::msgID, S::msgKey, S::senderUserIDHash, S::senderAppIDHash, S::msgType,
-                                 S::ctlMsgType, S::timestamp, S::table, S::convoID);
+                            .arg(S::msgID, S::msgKey, S::senderUserIDHash, S::senderAppIDHash,
+                                S::msgType, S::ctlMsgType, S::timestamp, S::table, S::convoID);
     if (!query.prepare(sql)) {
-        qCDebug(lcModel) << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()"
+                         << query.lastError().text();
         return false;
     }
     query.addBindValue(QString::number(convoId));
     if (!query.exec()) {
-        qCDebug(lcModel) << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::loadAllDbMsgEvents()"
+                         << query.lastError().text();
         return false;
     }
     while (query.next()) {
         m_events.append(new DbMsgEvent(query.value(0).toString(), query.value(1).toByteArray(),
-                                       query.value(2).toString(), query.value(3).toString(),
-                                       query.value(4).toString().toInt(), controlCommandFromName(query.value(5).toString()),
-                                       int(query.value(6).toLongLong())));
+            query.value(2).toString(), query.value(3).toString(), query.value(4).toString().toInt(),
+            controlCommandFromName(query.value(5).toString()), int(query.value(6).toLongLong())));
     }
     return true;
 }
@@ -175,11 +175,12 @@ bool TovraGroupControlSyncMgr::insertRow(const DbMsgEvent *event)
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    const QString sql = QStringLiteral("INSERT OR IGNORE into %1 (%2) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(S::table, QStringList { S::convoID, S::msgID, S::msgKey, S::senderUserIDHash,
-                                                         S::senderAppIDHash, S::msgType, S::ctlMsgType,
-                                                         S::timestamp }
-                                               .join(QLatin1Char(',')));
+    const QString sql
+        = QStringLiteral("INSERT OR IGNORE into %1 (%2) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?)")
+              .arg(S::table,
+                  QStringList { S::convoID, S::msgID, S::msgKey, S::senderUserIDHash,
+                      S::senderAppIDHash, S::msgType, S::ctlMsgType, S::timestamp }
+                      .join(QLatin1Char(',')));
     if (!query.prepare(sql)) {
         qCDebug(lcModel) << "TovraGroupControlSyncMgr::addDbMsgEvent()" << query.lastError().text();
         return false;
@@ -215,12 +216,14 @@ bool TovraGroupControlSyncMgr::deleteRows()
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
     if (!query.prepare(QStringLiteral("DELETE from %1 where %2 = ?").arg(S::table, S::convoID))) {
-        qCDebug(lcModel) << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()"
+                         << query.lastError().text();
         return false;
     }
     query.addBindValue(QString::number(m_id));
     if (!query.exec()) {
-        qCDebug(lcModel) << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()" << query.lastError().text();
+        qCDebug(lcModel) << "TovraGroupControlSyncMgr::clearAllDbMsgEvents()"
+                         << query.lastError().text();
         return false;
     }
     return true;
@@ -244,7 +247,8 @@ bool TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent(DbMsgEvent *event
     if (!event)
         return false;
     if (m_id == -1) {
-        qCDebug(lcModel) << "INVALID CONVO ID: TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()";
+        qCDebug(lcModel)
+            << "INVALID CONVO ID: TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()";
         return false;
     }
     if (!m_events.isEmpty() && event->timestamp < m_events.first()->timestamp)
@@ -252,7 +256,8 @@ bool TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent(DbMsgEvent *event
 
     // The old rows go and the new one comes in one step: a failed insert must not leave the room
     // without its known state. Inside a caller's transaction this nests.
-    TovraScopedTransaction transaction("TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()");
+    TovraScopedTransaction transaction(
+        "TovraGroupControlSyncMgr::updAuthoritativeCtlMessageEvent()");
     if (!transaction.began())
         return false;
     if (!(m_events.isEmpty() || deleteRows()) || !insertRow(event) || !transaction.commit())
@@ -300,7 +305,8 @@ bool TovraGroupControlSyncMgr::processCtlMessageEvent(DbMsgEvent *event)
     }
 }
 
-TovraInbox *TovraGroupControlSyncMgr::createInboxFromEvent(const DbMsgEvent *event, const QString &vGroupID)
+TovraInbox *TovraGroupControlSyncMgr::createInboxFromEvent(
+    const DbMsgEvent *event, const QString &vGroupID)
 {
     if (!event)
         return nullptr;
@@ -323,8 +329,8 @@ TovraInbox *TovraGroupControlSyncMgr::createInboxFromEvent(const DbMsgEvent *eve
     const QString metaApp = cfStringToQString(meta->senderAppID, false);
     const QString metaUser = cfStringToQString(meta->senderUserID, false);
     freeInboxMetaStorage(meta);
-    return new TovraInbox(TovraMessage::Undownloaded, true, metaID, metaGroup, metaType, 0, metaTime, metaUsec,
-                          metaApp, metaUser, 0);
+    return new TovraInbox(TovraMessage::Undownloaded, true, metaID, metaGroup, metaType, 0,
+        metaTime, metaUsec, metaApp, metaUser, 0);
 }
 
 void TovraGroupControlSyncMgr::dumpEvents() const
@@ -332,8 +338,9 @@ void TovraGroupControlSyncMgr::dumpEvents() const
     QReadLocker locker(&m_lock);
     for (const DbMsgEvent *event : m_events) {
         // The message key unlocks the message: it stays out of the diagnostics.
-        qCDebug(lcModel) << "SYNC EVENT:" << event->msgID << event->senderUserIDHash << event->senderAppIDHash
-                 << event->msgType << controlCommandName(event->ctlMsgType) << event->timestamp;
+        qCDebug(lcModel) << "SYNC EVENT:" << event->msgID << event->senderUserIDHash
+                         << event->senderAppIDHash << event->msgType
+                         << controlCommandName(event->ctlMsgType) << event->timestamp;
     }
 }
 

@@ -19,7 +19,7 @@ struct DbMsgEvent
 {
     DbMsgEvent() = default;
     DbMsgEvent(const QString &msgID, const QByteArray &msgKey, const QString &senderUserIDHash,
-               const QString &senderAppIDHash, int msgType, int ctlMsgType, int timestamp);
+        const QString &senderAppIDHash, int msgType, int ctlMsgType, int timestamp);
     // From a message named by a state-recovery response; ctlMsgType 0.
     explicit DbMsgEvent(const MessageBody_Control_StateRecoveryResponse_MsgInfo &info);
     // From a received control message; a sender that is not resolved gives "0".

@@ -1,7 +1,7 @@
 #include "core/model/TovraSecureFileTransferMessage.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
@@ -12,13 +12,11 @@ namespace TovraCore {
 
 TovraSecureFileTransferMessage::TovraSecureFileTransferMessage(const QList<FileInfo> &files)
     : m_files(files)
-{
-}
+{ }
 
 TovraSecureFileTransferMessage::TovraSecureFileTransferMessage(const MessageBody_File &file)
     : m_files({ FileInfoConverter::fromProto(file) })
-{
-}
+{ }
 
 TovraSecureFileTransferMessage::~TovraSecureFileTransferMessage() = default;
 
@@ -41,7 +39,8 @@ QByteArray TovraSecureFileTransferMessage::serialize(TovraConvo *convo)
         return QByteArray();
     QByteArray bytes;
     if (!TovraWire::toByteArray(body, &bytes) || bytes.isEmpty()) {
-        qCDebug(lcModel) << "FILE MESSAGE: Error - Failed to Serialize Message:\n" << QString::fromStdString(body.DebugString());
+        qCDebug(lcModel) << "FILE MESSAGE: Error - Failed to Serialize Message:\n"
+                         << QString::fromStdString(body.DebugString());
         return QByteArray();
     }
     return bytes;
@@ -57,7 +56,8 @@ bool TovraSecureFileTransferMessage::configure(MessageBody *body, TovraConvo *co
     const bool oneToOne = !convo || convo->convoType == TovraConvo::OneToOne;
     const QList<TovraUser *> members = convo ? convo->users() : QList<TovraUser *>();
     if (oneToOne && members.isEmpty()) {
-        qCDebug(lcModel) << "FILE MESSAGE: Error - Could not configure File Message with ZERO target users.";
+        qCDebug(lcModel)
+            << "FILE MESSAGE: Error - Could not configure File Message with ZERO target users.";
         return false;
     }
     if (TovraUser *self = TovraUser::getSelfUser())
@@ -66,7 +66,8 @@ bool TovraSecureFileTransferMessage::configure(MessageBody *body, TovraConvo *co
         body->add_targetusers(members.first()->getUserName().toStdString());
     MessageBody_File *file = body->mutable_file();
     if (!file) {
-        qCDebug(lcModel) << "FILE MESSAGE: Error - Protocol Buffer construction error, could not allocate via mutable_file().";
+        qCDebug(lcModel) << "FILE MESSAGE: Error - Protocol Buffer construction error, could not "
+                            "allocate via mutable_file().";
         return false;
     }
     if (!m_files.isEmpty())

@@ -1,10 +1,10 @@
 #include "core/model/TovraStateSyncMan.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraCFRef.h"
@@ -44,7 +44,6 @@ TovraStateSyncMan::~TovraStateSyncMan()
     workerThread.wait();
 }
 
-
 void TovraStateSyncMan::deleteMessages(const QStringList &msgIDs)
 {
     for (const QString &id : msgIDs)
@@ -58,8 +57,8 @@ void TovraStateSyncMan::syncMessageStates()
     {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         QSqlQuery query(TovraDBAdapter::database());
-        if (!query.exec(QStringLiteral("SELECT %1,%2 FROM %3 WHERE %4 = 1").arg(M::convo, M::msgID, M::table,
-                                                                                  M::needsSync))) {
+        if (!query.exec(QStringLiteral("SELECT %1,%2 FROM %3 WHERE %4 = 1")
+                            .arg(M::convo, M::msgID, M::table, M::needsSync))) {
             qCDebug(lcModel) << "STATE SYNC:" << query.lastError().text();
             return;
         }
@@ -88,11 +87,13 @@ QString TovraStateSyncMan::openAckText(TovraMessage *message)
     if (!message)
         return {};
     int status = 0;
-    const QString text = TovraDecodeContext::ackMsgOpenString(message->getMsgID(), message->destructTime, &status);
+    const QString text
+        = TovraDecodeContext::ackMsgOpenString(message->getMsgID(), message->destructTime, &status);
     return status == TOVRA_STATUS_OK ? text : QString();
 }
 
-qint32 TovraStateSyncMan::parseOpenAckReply(const QByteArray &reply, qint32 *apiCode, qint32 *status)
+qint32 TovraStateSyncMan::parseOpenAckReply(
+    const QByteArray &reply, qint32 *apiCode, qint32 *status)
 {
     int api = -1;
     int st = 0;
@@ -105,8 +106,8 @@ qint32 TovraStateSyncMan::parseOpenAckReply(const QByteArray &reply, qint32 *api
     return cfNumberToLong(result, true);
 }
 
-bool TovraStateSyncMan::applyOpenAckReply(const QString &vGroupID, const QString &msgID, const QByteArray &reply,
-                                          QString *errorText)
+bool TovraStateSyncMan::applyOpenAckReply(
+    const QString &vGroupID, const QString &msgID, const QByteArray &reply, QString *errorText)
 {
     qint32 apiCode = -1;
     qint32 status = 0;

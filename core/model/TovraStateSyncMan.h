@@ -35,8 +35,8 @@ public:
     // The acknowledgement request's reply processing: on success clears the message's needsSync
     // and lowers its cleanup time to the returned one when that is earlier. False (nothing
     // changed, *errorText set) for a failed reply.
-    static bool applyOpenAckReply(const QString &vGroupID, const QString &msgID, const QByteArray &reply,
-                                  QString *errorText);
+    static bool applyOpenAckReply(
+        const QString &vGroupID, const QString &msgID, const QByteArray &reply, QString *errorText);
 
     // Creates the acknowledgement request (type 21) with the message id, the text and the
     // conversation id and hands it to the task service; installed by the session layer.

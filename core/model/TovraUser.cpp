@@ -2,16 +2,16 @@
 // removal and the load of all users when the database opens.
 
 #include "core/model/TovraUser.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUserRow.h"
-#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
+#include "core/store/TovraScopedTransaction.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -23,12 +23,12 @@
 
 namespace U = TovraSchema::User;
 
-
 namespace TovraCore {
 
-TovraUser::TovraUser(const QString &userIDHash_, const QString &userAliasHash_, const QByteArray &userIDSec_,
-                     const QByteArray &userAlias_, const QByteArray &userNameSec_, const QByteArray &userSigningKey_,
-                     const QByteArray &uspsSec_, bool markFoundNow, bool deferSave)
+TovraUser::TovraUser(const QString &userIDHash_, const QString &userAliasHash_,
+    const QByteArray &userIDSec_, const QByteArray &userAlias_, const QByteArray &userNameSec_,
+    const QByteArray &userSigningKey_, const QByteArray &uspsSec_, bool markFoundNow,
+    bool deferSave)
 {
     if (deferSave)
         saveEnabled = false;
@@ -68,8 +68,14 @@ TovraUser::TovraUser(qint32 rowId)
 
 TovraUser::~TovraUser() = default;
 
-void TovraUser::load() { TovraUserRow::load(*this); }
-QStringList TovraUser::appIdHashes() const { return TovraUserRow::appIdHashes(userIDHash); }
+void TovraUser::load()
+{
+    TovraUserRow::load(*this);
+}
+QStringList TovraUser::appIdHashes() const
+{
+    return TovraUserRow::appIdHashes(userIDHash);
+}
 
 void TovraUser::loadApps()
 {
@@ -89,7 +95,10 @@ void TovraUser::loadApps()
     }
 }
 
-int TovraUser::nextUserId() { return TovraUserRow::nextUserId(); }
+int TovraUser::nextUserId()
+{
+    return TovraUserRow::nextUserId();
+}
 
 bool TovraUser::save()
 {
@@ -133,8 +142,14 @@ bool TovraUser::save()
     return wasNew;
 }
 
-int TovraUser::bulkInsert(const QList<TovraUser *> &users) { return TovraUserRow::bulkInsert(users); }
-int TovraUser::bulkUpdate(const QList<TovraUser *> &users) { return TovraUserRow::bulkUpdate(users); }
+int TovraUser::bulkInsert(const QList<TovraUser *> &users)
+{
+    return TovraUserRow::bulkInsert(users);
+}
+int TovraUser::bulkUpdate(const QList<TovraUser *> &users)
+{
+    return TovraUserRow::bulkUpdate(users);
+}
 
 bool TovraUser::removeFromDatabase(TovraUser *user)
 {

@@ -23,8 +23,8 @@ class TovraApp;
 // A person the program knows: one row of Tovra_User, keyed by userIDHash in the global user list,
 // which holds it. The user owns its picture, not its devices (the device list owns those). Callable
 // from any thread; the record has no lock of its own, so one user must not be merged on two threads
-// at once. Database work holds the database mutex. The SQL lives in TovraUserRow, the exchange with the
-// core library in TovraUserExchange, the picture in TovraUserPicture and the shown names in
+// at once. Database work holds the database mutex. The SQL lives in TovraUserRow, the exchange with
+// the core library in TovraUserExchange, the picture in TovraUserPicture and the shown names in
 // TovraUserDisplay.
 class TovraUser : public TovraDBObject
 {
@@ -38,14 +38,15 @@ public:
     // From values (the import): loads the listed row of the same hash first, merges, saves (unless
     // deferSave) and lists the user.
     TovraUser(const QString &userIDHash, const QString &userAliasHash, const QByteArray &userIDSec,
-              const QByteArray &userAlias, const QByteArray &userNameSec, const QByteArray &userSigningKey,
-              const QByteArray &uspsSec, bool markFoundNow, bool deferSave);
+        const QByteArray &userAlias, const QByteArray &userNameSec,
+        const QByteArray &userSigningKey, const QByteArray &uspsSec, bool markFoundNow,
+        bool deferSave);
     // From a row identifier: loads the row and its devices unless id is -1.
     explicit TovraUser(qint32 id);
     ~TovraUser() override;
 
     bool Save() override { return save(); }
-    void emptyHook() override {}
+    void emptyHook() override { }
 
     // ---- Storage
     void load();
@@ -65,17 +66,21 @@ public:
     static void loadAllUsers(bool dump);
 
     // ---- Exchange with the core library
-    static TovraUser *importUserStorage(const TovraUserStorage *record, bool fullUpdate, bool replaceValidatedApps,
-                                        bool returnExisting, bool markFoundNow, bool takeVerified, bool deferSave);
-    static TovraUser *fromUserStorage(const TovraUserStorage *record, bool markFoundNow, bool deferSave);
+    static TovraUser *importUserStorage(const TovraUserStorage *record, bool fullUpdate,
+        bool replaceValidatedApps, bool returnExisting, bool markFoundNow, bool takeVerified,
+        bool deferSave);
+    static TovraUser *fromUserStorage(
+        const TovraUserStorage *record, bool markFoundNow, bool deferSave);
     static TovraUser *fromValidatedUserStorage(const TovraUserStorage *record);
-    static QList<TovraUser *> fromUserStorageArray(CFArrayRef records, bool fullUpdate, bool returnExisting,
-                                                   bool markFoundNow);
+    static QList<TovraUser *> fromUserStorageArray(
+        CFArrayRef records, bool fullUpdate, bool returnExisting, bool markFoundNow);
     static TovraUser *createUserWithUsername(const QString &name, int *status);
     // New library records; the caller frees them with the library's free functions.
     static TovraUserStorage *exportUserStorage(const TovraUser *user, bool withAttributes);
-    static TovraUserStorage *exportUserStorageWithApps(const TovraUser *user, const QList<TovraApp *> &apps);
-    static CFArrayRef exportUserStorageArray(const QList<TovraUser *> &users, bool withDevices, bool forBackup);
+    static TovraUserStorage *exportUserStorageWithApps(
+        const TovraUser *user, const QList<TovraApp *> &apps);
+    static CFArrayRef exportUserStorageArray(
+        const QList<TovraUser *> &users, bool withDevices, bool forBackup);
     static TovraAppStorage *toCoreApp(const TovraApp *app, void *ownerHandle);
 
     QString userId() const;
@@ -96,8 +101,9 @@ public:
 
     void addApp(TovraApp *app);
     TovraApp *findApp(const QString &appIDHash) const;
-    void updateAliasAndKey(const QString &newAliasHash, const QByteArray &newAlias, const QByteArray &newNameSec,
-                           const QByteArray &newSigningKey, bool resetVerificationOnKeyChange);
+    void updateAliasAndKey(const QString &newAliasHash, const QByteArray &newAlias,
+        const QByteArray &newNameSec, const QByteArray &newSigningKey,
+        bool resetVerificationOnKeyChange);
 
     // ---- Attributes, verification, lookups
     void setFirstName(const QString &value);

@@ -2,9 +2,9 @@
 // the change notifications.
 
 #include "core/model/TovraApp.h"
-#include "core/model/TovraModelLog.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/model/TovraUserDisplay.h"
 #include "core/model/TovraUserPicture.h"
@@ -102,9 +102,18 @@ void TovraUser::setTimeLastActive()
     dirty = true;
 }
 
-void TovraUser::setUserImage(const QImage *image) { TovraUserPicture::set(*this, image); }
-void TovraUser::loadSecureProfileImage() { TovraUserPicture::load(*this); }
-QByteArray TovraUser::userImageSecCopy() const { return TovraUserPicture::storedCopy(*this); }
+void TovraUser::setUserImage(const QImage *image)
+{
+    TovraUserPicture::set(*this, image);
+}
+void TovraUser::loadSecureProfileImage()
+{
+    TovraUserPicture::load(*this);
+}
+QByteArray TovraUser::userImageSecCopy() const
+{
+    return TovraUserPicture::storedCopy(*this);
+}
 
 void TovraUser::setVerified()
 {
@@ -218,10 +227,22 @@ bool TovraUser::addToUserList()
     return true;
 }
 
-QString TovraUser::fullName() const { return TovraUserDisplay::fullName(*this); }
-QString TovraUser::getDisplayName(bool allowUserName) { return TovraUserDisplay::displayName(*this, allowUserName); }
-QStringList TovraUser::mentionNames() { return TovraUserDisplay::mentionNames(*this); }
-QStringList TovraUser::mentionKeys() { return TovraUserDisplay::mentionNames(*this) << QStringLiteral("@all"); }
+QString TovraUser::fullName() const
+{
+    return TovraUserDisplay::fullName(*this);
+}
+QString TovraUser::getDisplayName(bool allowUserName)
+{
+    return TovraUserDisplay::displayName(*this, allowUserName);
+}
+QStringList TovraUser::mentionNames()
+{
+    return TovraUserDisplay::mentionNames(*this);
+}
+QStringList TovraUser::mentionKeys()
+{
+    return TovraUserDisplay::mentionNames(*this) << QStringLiteral("@all");
+}
 
 bool TovraUser::isFoundWithinDay() const
 {
@@ -271,8 +292,9 @@ void TovraUser::getAllUsers(QList<TovraUser *> &out)
 
 void TovraUser::dumpUser()
 {
-    qCDebug(lcModel) << "USER id:" << id << "userId:" << userId() << "hash:" << userIDHash << "aliasHash:" << userAliasHash
-             << "verified:" << Verified << "signingKey:" << userSigningKey.toHex();
+    qCDebug(lcModel) << "USER id:" << id << "userId:" << userId() << "hash:" << userIDHash
+                     << "aliasHash:" << userAliasHash << "verified:" << Verified
+                     << "signingKey:" << userSigningKey.toHex();
     for (const TovraApp *app : qAsConst(apps))
         app->dumpInfo(QStringLiteral("  app"));
     for (const TovraApp *app : qAsConst(validatedApps))

@@ -2,9 +2,9 @@
 // records, names, aliases, signing keys and the signed-in user's own record.
 
 #include "core/model/TovraApp.h"
-#include "core/model/TovraModelLog.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/model/TovraUserExchange.h"
 #include "core/runtime/CFBridge.h"
@@ -41,22 +41,27 @@ namespace TovraCore {
 
 using Exchange = TovraUserExchange;
 
-TovraUser *TovraUser::importUserStorage(const TovraUserStorage *record, bool fullUpdate, bool replaceValidatedApps,
-                                        bool returnExisting, bool markFoundNow, bool takeVerified, bool deferSave)
+TovraUser *TovraUser::importUserStorage(const TovraUserStorage *record, bool fullUpdate,
+    bool replaceValidatedApps, bool returnExisting, bool markFoundNow, bool takeVerified,
+    bool deferSave)
 {
-    return Exchange::importUserStorage(record, fullUpdate, replaceValidatedApps, returnExisting, markFoundNow,
-                                       takeVerified, deferSave);
+    return Exchange::importUserStorage(record, fullUpdate, replaceValidatedApps, returnExisting,
+        markFoundNow, takeVerified, deferSave);
 }
 
-TovraUser *TovraUser::fromUserStorage(const TovraUserStorage *record, bool markFoundNow, bool deferSave)
+TovraUser *TovraUser::fromUserStorage(
+    const TovraUserStorage *record, bool markFoundNow, bool deferSave)
 {
     return Exchange::fromUserStorage(record, markFoundNow, deferSave);
 }
 
-TovraUser *TovraUser::fromValidatedUserStorage(const TovraUserStorage *r) { return Exchange::fromValidatedUserStorage(r); }
+TovraUser *TovraUser::fromValidatedUserStorage(const TovraUserStorage *r)
+{
+    return Exchange::fromValidatedUserStorage(r);
+}
 
-QList<TovraUser *> TovraUser::fromUserStorageArray(CFArrayRef records, bool fullUpdate, bool returnExisting,
-                                                   bool markFoundNow)
+QList<TovraUser *> TovraUser::fromUserStorageArray(
+    CFArrayRef records, bool fullUpdate, bool returnExisting, bool markFoundNow)
 {
     return Exchange::fromUserStorageArray(records, fullUpdate, returnExisting, markFoundNow);
 }
@@ -71,14 +76,19 @@ TovraUserStorage *TovraUser::exportUserStorage(const TovraUser *user, bool withA
     return Exchange::exportUserStorage(user, withAttributes);
 }
 
-TovraAppStorage *TovraUser::toCoreApp(const TovraApp *app, void *owner) { return Exchange::toCoreApp(app, owner); }
+TovraAppStorage *TovraUser::toCoreApp(const TovraApp *app, void *owner)
+{
+    return Exchange::toCoreApp(app, owner);
+}
 
-TovraUserStorage *TovraUser::exportUserStorageWithApps(const TovraUser *user, const QList<TovraApp *> &apps)
+TovraUserStorage *TovraUser::exportUserStorageWithApps(
+    const TovraUser *user, const QList<TovraApp *> &apps)
 {
     return Exchange::exportUserStorageWithApps(user, apps);
 }
 
-CFArrayRef TovraUser::exportUserStorageArray(const QList<TovraUser *> &users, bool withDevices, bool forBackup)
+CFArrayRef TovraUser::exportUserStorageArray(
+    const QList<TovraUser *> &users, bool withDevices, bool forBackup)
 {
     return Exchange::exportUserStorageArray(users, withDevices, forBackup);
 }
@@ -102,7 +112,10 @@ QString TovraUser::getUserName()
     return userName;
 }
 
-int TovraUser::decodeUserName() { return Exchange::decodeUserName(*this); }
+int TovraUser::decodeUserName()
+{
+    return Exchange::decodeUserName(*this);
+}
 
 int TovraUser::userNameType(const QString &name)
 {
@@ -152,7 +165,10 @@ bool TovraUser::setUserName(const QString &name, bool markBackup)
     return true;
 }
 
-void TovraUser::updateUserName(const QString &name) { Exchange::updateUserName(*this, name); }
+void TovraUser::updateUserName(const QString &name)
+{
+    Exchange::updateUserName(*this, name);
+}
 
 QByteArray TovraUser::signingKeyFromCore(const TovraUser *user, int *status)
 {
@@ -243,8 +259,8 @@ void TovraUser::addApp(TovraApp *app)
 }
 
 void TovraUser::updateAliasAndKey(const QString &newAliasHash, const QByteArray &newAlias,
-                                  const QByteArray &newNameSec, const QByteArray &newSigningKey,
-                                  bool resetVerificationOnKeyChange)
+    const QByteArray &newNameSec, const QByteArray &newSigningKey,
+    bool resetVerificationOnKeyChange)
 {
     if (!userAliasHash.isEmpty() && !userAlias.isEmpty()) {
         getUserName();

@@ -6,7 +6,8 @@ namespace TovraCore {
 
 QString TovraUserDisplay::fullName(const TovraUser &user)
 {
-    const QString middle = user.middleName.isEmpty() ? QString() : user.middleName.left(1) + QStringLiteral(". ");
+    const QString middle
+        = user.middleName.isEmpty() ? QString() : user.middleName.left(1) + QStringLiteral(". ");
     return (user.firstName + QStringLiteral(" ") + middle + user.lastName).trimmed();
 }
 

@@ -1,9 +1,9 @@
 #include "core/model/TovraUserExchange.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -34,8 +34,9 @@ namespace TovraCore {
 
 // ---- Import -------------------------------------------------------------------------------------
 
-TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, bool fullUpdate, bool replaceValidatedApps,
-                                        bool returnExisting, bool markFoundNow, bool takeVerified, bool deferSave)
+TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, bool fullUpdate,
+    bool replaceValidatedApps, bool returnExisting, bool markFoundNow, bool takeVerified,
+    bool deferSave)
 {
     if (!record)
         return nullptr;
@@ -52,14 +53,16 @@ TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, 
     QByteArray referenceKey;
     if (!fullUpdate && !key.isEmpty()) {
         int status = 0;
-        referenceKey = cfDataToQByteArray(activeSessionGetUserSigningKey(activeSessionContext(), record, &status), true);
+        referenceKey = cfDataToQByteArray(
+            activeSessionGetUserSigningKey(activeSessionContext(), record, &status), true);
     }
 
     TovraUser *u = TovraUser::findInList(hash);
     QByteArray oldKey;
     bool merge = true;
     if (!u) {
-        u = new TovraUser(hash, aliasHash, idSec, alias, nameSec, key, QByteArray(), markFoundNow, deferSave);
+        u = new TovraUser(
+            hash, aliasHash, idSec, alias, nameSec, key, QByteArray(), markFoundNow, deferSave);
         if (TovraUser::findInList(hash) != u) {
             // Another thread listed the same user meanwhile; the unlisted copy is never shared.
             delete u;
@@ -103,7 +106,8 @@ TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, 
         const QByteArray newKey = u->userSigningKey;
         const bool keyReplaced = !oldKey.isEmpty() && !newKey.isEmpty() && oldKey != newKey;
         if (keyReplaced) {
-            qCDebug(lcModel) << "Got new user from reset password, deleting all apps for old user!" << u->userName;
+            qCDebug(lcModel) << "Got new user from reset password, deleting all apps for old user!"
+                             << u->userName;
             u->deleteAllApps();
             u->changed = true;
         }
@@ -148,12 +152,14 @@ TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, 
         if (!d)
             continue;
         const QString appHash = textOf(d->appIDHash);
-        TovraApp *app = getTovraApp(appHash, bytesOf(d->appIDSec), bytesOf(d->pubKey), bytesOf(d->pubKey2),
-                                    bytesOf(d->transientData1), bytesOf(d->transientData2),
-                                    bytesOf(d->transientData3), bytesOf(d->transientData4),
-                                    bytesOf(d->ecSigningKeySig), d->verified, u);
+        TovraApp *app
+            = getTovraApp(appHash, bytesOf(d->appIDSec), bytesOf(d->pubKey), bytesOf(d->pubKey2),
+                bytesOf(d->transientData1), bytesOf(d->transientData2), bytesOf(d->transientData3),
+                bytesOf(d->transientData4), bytesOf(d->ecSigningKeySig), d->verified, u);
         if (!app) {
-            qCDebug(lcModel) << "FUNCTION FAILED (_convertUserToJobject): Invalid appIDSH specified, appIDSH = " << appHash;
+            qCDebug(lcModel)
+                << "FUNCTION FAILED (_convertUserToJobject): Invalid appIDSH specified, appIDSH = "
+                << appHash;
             continue;
         }
         u->addApp(app);
@@ -172,7 +178,8 @@ TovraUser *TovraUserExchange::importUserStorage(const TovraUserStorage *record, 
     return u;
 }
 
-TovraUser *TovraUserExchange::fromUserStorage(const TovraUserStorage *record, bool markFoundNow, bool deferSave)
+TovraUser *TovraUserExchange::fromUserStorage(
+    const TovraUserStorage *record, bool markFoundNow, bool deferSave)
 {
     return importUserStorage(record, false, false, false, markFoundNow, false, deferSave);
 }
@@ -182,8 +189,8 @@ TovraUser *TovraUserExchange::fromValidatedUserStorage(const TovraUserStorage *r
     return importUserStorage(record, false, true, false, false, false, false);
 }
 
-QList<TovraUser *> TovraUserExchange::fromUserStorageArray(CFArrayRef records, bool fullUpdate, bool returnExisting,
-                                                   bool markFoundNow)
+QList<TovraUser *> TovraUserExchange::fromUserStorageArray(
+    CFArrayRef records, bool fullUpdate, bool returnExisting, bool markFoundNow)
 {
     QList<TovraUser *> users;
     if (!records)
@@ -193,9 +200,10 @@ QList<TovraUser *> TovraUserExchange::fromUserStorageArray(CFArrayRef records, b
     TovraModelHost *host = modelHost();
     const bool takeVerified = host && host->accountBackupVersion() == -1;
     for (CFIndex i = 0; i < CFArrayGetCount(records); ++i) {
-        const auto *record = static_cast<const TovraUserStorage *>(CFArrayGetValueAtIndex(records, i));
-        if (TovraUser *u = importUserStorage(record, fullUpdate, false, returnExisting, markFoundNow, takeVerified,
-                                             false))
+        const auto *record
+            = static_cast<const TovraUserStorage *>(CFArrayGetValueAtIndex(records, i));
+        if (TovraUser *u = importUserStorage(
+                record, fullUpdate, false, returnExisting, markFoundNow, takeVerified, false))
             users.append(u);
     }
     return users;
@@ -243,7 +251,8 @@ TovraUserStorage *TovraUserExchange::exportUserStorage(const TovraUser *user, bo
         }
         record->verified = user->Verified;
     } else {
-        qCDebug(lcModel) << "CORRUPT USER: CF::storageUser is NULL, could not create TovraUserStorage instance from user entry.";
+        qCDebug(lcModel) << "CORRUPT USER: CF::storageUser is NULL, could not create "
+                            "TovraUserStorage instance from user entry.";
     }
     if (tovraIsError(status)) {
         if (record)
@@ -275,14 +284,16 @@ TovraAppStorage *TovraUserExchange::toCoreApp(const TovraApp *app, void *ownerHa
     return out;
 }
 
-TovraUserStorage *TovraUserExchange::exportUserStorageWithApps(const TovraUser *user, const QList<TovraApp *> &apps)
+TovraUserStorage *TovraUserExchange::exportUserStorageWithApps(
+    const TovraUser *user, const QList<TovraApp *> &apps)
 {
     TovraUserStorage *record = exportUserStorage(user, false);
     if (!record)
         return nullptr;
     if (record->devices) {
         for (CFIndex i = 0; i < CFArrayGetCount(record->devices); ++i)
-            freeTovraAppStorage(static_cast<TovraAppStorage *>(const_cast<void *>(CFArrayGetValueAtIndex(record->devices, i))));
+            freeTovraAppStorage(static_cast<TovraAppStorage *>(
+                const_cast<void *>(CFArrayGetValueAtIndex(record->devices, i))));
         CFRelease(record->devices);
     }
     record->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
@@ -293,7 +304,8 @@ TovraUserStorage *TovraUserExchange::exportUserStorageWithApps(const TovraUser *
     return record;
 }
 
-CFArrayRef TovraUserExchange::exportUserStorageArray(const QList<TovraUser *> &users, bool withDevices, bool forBackup)
+CFArrayRef TovraUserExchange::exportUserStorageArray(
+    const QList<TovraUser *> &users, bool withDevices, bool forBackup)
 {
     CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, nullptr);
     TovraUser *self = forBackup ? TovraUser::getSelfUser() : nullptr;
@@ -305,12 +317,13 @@ CFArrayRef TovraUserExchange::exportUserStorageArray(const QList<TovraUser *> &u
             if (user == self)
                 continue;
             if (!selfId.isEmpty() && user->userName == selfId) {
-                qCDebug(lcModel) << "CORRUPT USER IN BACKUP: Filtering invalid user with userID == self->serverIDHash.";
+                qCDebug(lcModel) << "CORRUPT USER IN BACKUP: Filtering invalid user with userID == "
+                                    "self->serverIDHash.";
                 continue;
             }
         }
-        TovraUserStorage *record =
-            withDevices ? exportUserStorageWithApps(user, user->apps) : exportUserStorage(user, forBackup);
+        TovraUserStorage *record = withDevices ? exportUserStorageWithApps(user, user->apps)
+                                               : exportUserStorage(user, forBackup);
         if (!record) {
             TovraUserStorageFreeArray(array);
             return nullptr;
@@ -328,7 +341,8 @@ int TovraUserExchange::decodeUserName(TovraUser &user)
 {
     int status = 0;
     TovraUserStorage *record = exportUserStorage(&user, false);
-    TovraUserInternal *decoded = record ? activeSessionDecodeUser(activeSessionContext(), record, &status) : nullptr;
+    TovraUserInternal *decoded
+        = record ? activeSessionDecodeUser(activeSessionContext(), record, &status) : nullptr;
     if (decoded && !tovraIsError(status)) {
         user.userName = textOf(decoded->userName);
         user.nameDecoded = true;

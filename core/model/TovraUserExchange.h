@@ -20,17 +20,21 @@ class TovraUser;
 class TovraUserExchange
 {
 public:
-    static TovraUser *importUserStorage(const TovraUserStorage *record, bool fullUpdate, bool replaceValidatedApps,
-                                        bool returnExisting, bool markFoundNow, bool takeVerified, bool deferSave);
-    static TovraUser *fromUserStorage(const TovraUserStorage *record, bool markFoundNow, bool deferSave);
+    static TovraUser *importUserStorage(const TovraUserStorage *record, bool fullUpdate,
+        bool replaceValidatedApps, bool returnExisting, bool markFoundNow, bool takeVerified,
+        bool deferSave);
+    static TovraUser *fromUserStorage(
+        const TovraUserStorage *record, bool markFoundNow, bool deferSave);
     static TovraUser *fromValidatedUserStorage(const TovraUserStorage *record);
-    static QList<TovraUser *> fromUserStorageArray(CFArrayRef records, bool fullUpdate, bool returnExisting,
-                                                   bool markFoundNow);
+    static QList<TovraUser *> fromUserStorageArray(
+        CFArrayRef records, bool fullUpdate, bool returnExisting, bool markFoundNow);
     static TovraUser *createUserWithUsername(const QString &name, int *status);
     static TovraUserStorage *exportUserStorage(const TovraUser *user, bool withAttributes);
     static TovraAppStorage *toCoreApp(const TovraApp *app, void *ownerHandle);
-    static TovraUserStorage *exportUserStorageWithApps(const TovraUser *user, const QList<TovraApp *> &apps);
-    static CFArrayRef exportUserStorageArray(const QList<TovraUser *> &users, bool withDevices, bool forBackup);
+    static TovraUserStorage *exportUserStorageWithApps(
+        const TovraUser *user, const QList<TovraApp *> &apps);
+    static CFArrayRef exportUserStorageArray(
+        const QList<TovraUser *> &users, bool withDevices, bool forBackup);
 
     // The user name decoded from the user's library record; the library's status.
     static int decodeUserName(TovraUser &user);

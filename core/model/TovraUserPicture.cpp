@@ -1,6 +1,6 @@
 #include "core/model/TovraUserPicture.h"
-#include "core/model/TovraModelLog.h"
 
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraAppContext.h"
 #include "core/runtime/TovraUtil.h"
@@ -61,7 +61,8 @@ void TovraUserPicture::load(TovraUser &user)
     if (!known) {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         QSqlQuery query(TovraDBAdapter::database());
-        if (query.prepare(QStringLiteral("SELECT userImageSec from %1 where _id = ?").arg(TovraSchema::User::table))) {
+        if (query.prepare(QStringLiteral("SELECT userImageSec from %1 where _id = ?")
+                              .arg(TovraSchema::User::table))) {
             query.addBindValue(user.id);
             if (query.exec())
                 while (query.next())

@@ -1,7 +1,7 @@
 #include "core/model/TovraUserRow.h"
-#include "core/model/TovraModelLog.h"
 
 #include "core/model/TovraModelHost.h"
+#include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
@@ -24,11 +24,29 @@ namespace {
 const QStringList &userColumns()
 {
     static const QStringList columns = {
-        U::_id,        U::userIDHash,     U::UserIDSec,        U::userAliasHash, U::userAlias,
-        U::userNameSec, U::uspsSec,       U::userImageSec,     U::isHidden,      U::isStarred,
-        U::account,    U::timeFound,      U::useSecureMedia,   U::userSigningKey, U::Verified,
-        U::profileTimeStamp, U::networkFlag, U::firstName,     U::middleName,    U::lastName,
-        U::isBlocked,  U::timeLastActive, U::userCustomName,
+        U::_id,
+        U::userIDHash,
+        U::UserIDSec,
+        U::userAliasHash,
+        U::userAlias,
+        U::userNameSec,
+        U::uspsSec,
+        U::userImageSec,
+        U::isHidden,
+        U::isStarred,
+        U::account,
+        U::timeFound,
+        U::useSecureMedia,
+        U::userSigningKey,
+        U::Verified,
+        U::profileTimeStamp,
+        U::networkFlag,
+        U::firstName,
+        U::middleName,
+        U::lastName,
+        U::isBlocked,
+        U::timeLastActive,
+        U::userCustomName,
     };
     return columns;
 }
@@ -44,7 +62,8 @@ const QString &insertStatement()
             placeholders.append(QStringLiteral(":") + column);
         }
         return QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
-            .arg(U::table, names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+            .arg(U::table, names.join(QStringLiteral(", ")),
+                placeholders.join(QStringLiteral(", ")));
     }();
     return sql;
 }
@@ -63,7 +82,9 @@ const QString &updateStatement()
 
 void bindUser(TovraBoundStatement &statement, const TovraCore::TovraUser *u)
 {
-    auto bind = [&statement](const QString &column, const QVariant &value) { statement.bind(column, value); };
+    auto bind = [&statement](const QString &column, const QVariant &value) {
+        statement.bind(column, value);
+    };
     bind(U::_id, u->id);
     bind(U::userIDHash, u->userIDHash);
     bind(U::UserIDSec, u->userIDSec);
@@ -149,8 +170,9 @@ QStringList TovraUserRow::appIdHashes(const QString &userIDHash)
     QStringList hashes;
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    if (!query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                           .arg(TovraSchema::App::appIDHash, TovraSchema::App::table, TovraSchema::App::user)))
+    if (!query.prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                .arg(TovraSchema::App::appIDHash, TovraSchema::App::table, TovraSchema::App::user)))
         return hashes;
     query.addBindValue(userIDHash);
     if (!query.exec())
@@ -181,7 +203,9 @@ bool TovraUserRow::write(TovraUser &user, bool isInsert)
     bindUser(statement, &user);
     bool ok = statement.exec() && statement.query().numRowsAffected() == 1;
     if (!ok)
-        qCWarning(lcModel) << (isInsert ? "SAVE USER: NOT inserted id=" : "SAVE USER: NOT updated  id=") << user.id;
+        qCWarning(lcModel) << (isInsert ? "SAVE USER: NOT inserted id="
+                                        : "SAVE USER: NOT updated  id=")
+                           << user.id;
     statement.query().finish();
     if (ok && !transaction.commit())
         ok = false;
@@ -206,8 +230,8 @@ int TovraUserRow::bulkInsert(const QList<TovraUser *> &users)
         if (!user)
             continue;
         if (user->id != -1 || !user->saveEnabled) {
-            qCDebug(lcModel) << "BULK INSERT USER: Insert failed, NOT new user, userId = " << user->userName << ", id = "
-                     << user->id << ", nextid = " << next;
+            qCDebug(lcModel) << "BULK INSERT USER: Insert failed, NOT new user, userId = "
+                             << user->userName << ", id = " << user->id << ", nextid = " << next;
             continue;
         }
         attempted = true;
@@ -261,7 +285,8 @@ int TovraUserRow::bulkUpdate(const QList<TovraUser *> &users)
 void TovraUserRow::deleteRow(qint32 rowId)
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    TovraBoundStatement statement(QStringLiteral("DELETE from %1 where _id = :_id").arg(U::table), "USER DELETE");
+    TovraBoundStatement statement(
+        QStringLiteral("DELETE from %1 where _id = :_id").arg(U::table), "USER DELETE");
     statement.bind(U::_id, rowId);
     statement.exec();
 }

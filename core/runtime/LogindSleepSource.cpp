@@ -1,4 +1,5 @@
 #include "core/runtime/LogindSleepSource.h"
+
 #include "core/runtime/TovraRuntimeLog.h"
 
 #include <QDBusAbstractInterface>
@@ -16,7 +17,8 @@ class LoginManagerInterface : public QDBusAbstractInterface
     Q_OBJECT
 public:
     LoginManagerInterface(const QDBusConnection &bus, QObject *parent)
-        : QDBusAbstractInterface(QLatin1String(kService), QLatin1String(kPath), kInterface, bus, parent)
+        : QDBusAbstractInterface(
+            QLatin1String(kService), QLatin1String(kPath), kInterface, bus, parent)
     { }
 
 signals:
@@ -39,7 +41,7 @@ bool LogindSleepSource::start()
     }
     auto *manager = new LoginManagerInterface(bus, this);
     m_listening = bool(connect(manager, &LoginManagerInterface::PrepareForSleep, this,
-                               &LogindSleepSource::onPrepareForSleep));
+        &LogindSleepSource::onPrepareForSleep));
     return m_listening;
 }
 

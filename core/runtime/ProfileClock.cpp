@@ -1,7 +1,7 @@
 #include "core/runtime/ProfileClock.h"
-#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -37,8 +37,8 @@ qint64 ProfileClock::mark(const QString &label, int mode, bool log)
         s_total.start();
         s_segment.start();
         if (log)
-            qCDebug(lcRuntime).noquote() << "PROFILE:" << label << "clock type"
-                               << int(QElapsedTimer::clockType());
+            qCDebug(lcRuntime).noquote()
+                << "PROFILE:" << label << "clock type" << int(QElapsedTimer::clockType());
         return 0;
     case SegmentStart:
         if (!s_total.isValid())
@@ -57,8 +57,8 @@ qint64 ProfileClock::mark(const QString &label, int mode, bool log)
     }
     if (log) {
         const qint64 totalMs = s_total.isValid() ? s_total.elapsed() : 0;
-        qCDebug(lcRuntime).noquote() << "PROFILE:" << label << "total" << formatDuration(totalMs) << "segment"
-                           << formatDuration(segmentMs);
+        qCDebug(lcRuntime).noquote() << "PROFILE:" << label << "total" << formatDuration(totalMs)
+                                     << "segment" << formatDuration(segmentMs);
     }
     return segmentMs;
 }

@@ -1,7 +1,7 @@
 #include "core/runtime/TovraAppClock.h"
-#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "core/runtime/TovraRuntimeLog.h"
 #include "core/runtime/TovraTime.h"
 
 #include <QDebug>
@@ -22,7 +22,9 @@ bool isSessionClosing()
 }
 
 TovraAppClockWorker::TovraAppClockWorker(qint64 currentTime, int intervalMs)
-    : m_timer(new QTimer(this)), m_currentTime(currentTime), m_intervalMs(intervalMs)
+    : m_timer(new QTimer(this))
+    , m_currentTime(currentTime)
+    , m_intervalMs(intervalMs)
 {
     connect(m_timer, &QTimer::timeout, this, &TovraAppClockWorker::tick);
     m_expiryConnected = runtimeConnectClockToDatabase(this);

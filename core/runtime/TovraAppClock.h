@@ -14,9 +14,9 @@ class QTimer;
 void setSessionClosing(bool closing);
 bool isSessionClosing();
 
-// Lives on the clock thread; reached through queued invocations of its slots (starttimer, stoptimer,
-// setcurrenttime). The current time and the sub-second counter may be read from
-// any thread.
+// Lives on the clock thread; reached through queued invocations of its slots (starttimer,
+// stoptimer, setcurrenttime). The current time and the sub-second counter may be read from any
+// thread.
 class TovraAppClockWorker : public QObject
 {
     Q_OBJECT
@@ -43,12 +43,12 @@ public slots:
 
 private:
     QTimer *m_timer;
-    qint64 m_previousTick = 0;           // monotonic ms of the last tick or start
-    std::atomic<qint64> m_currentTime;   // seconds since 1970
+    qint64 m_previousTick = 0; // monotonic ms of the last tick or start
+    std::atomic<qint64> m_currentTime; // seconds since 1970
     std::atomic<int> m_subSecond { 0 };
     int m_intervalMs;
     bool m_running = false;
-    qint64 m_carryMs = 0;                // what the last tick measured beyond its whole seconds
+    qint64 m_carryMs = 0; // what the last tick measured beyond its whole seconds
     bool m_expiryConnected = false;
 };
 

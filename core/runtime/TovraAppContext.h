@@ -19,12 +19,14 @@ public:
     static QByteArray activeSessionEncryptString(const QString &plain, int *status);
     static QString activeSessionDecryptString(const QByteArray &cipher, int *status);
     static QByteArray activeSessionEncryptNumber(long value, int *status);
-    static long activeSessionDecryptNumber(const QByteArray &cipher, long defaultValue, int *status);
+    static long activeSessionDecryptNumber(
+        const QByteArray &cipher, long defaultValue, int *status);
     static QByteArray decodeServerText(const QByteArray &blob, const QByteArray &serverHash);
     static QByteArray serverHash(const QString &password);
-    // Empty on failure; `status` receives the core library's status (wrong password or damaged blob).
-    static QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
-                                           int *status = nullptr);
+    // Empty on failure; `status` receives the core library's status (wrong password or damaged
+    // blob).
+    static QString databaseKeyFromPassword(
+        const QString &password, const QByteArray &keyBlob, int *status = nullptr);
 };
 
 // The process-wide object; null before the runtime has set up its directories.

@@ -64,8 +64,8 @@ QByteArray TovraAppContext::activeSessionEncryptNumber(long value, int *status)
     return cfDataToQByteArray(out, true);
 }
 
-long TovraAppContext::activeSessionDecryptNumber(const QByteArray &cipher, long defaultValue,
-                                                 int *status)
+long TovraAppContext::activeSessionDecryptNumber(
+    const QByteArray &cipher, long defaultValue, int *status)
 {
     int local;
     int *st = statusOut(status, local);
@@ -91,8 +91,8 @@ QByteArray TovraAppContext::serverHash(const QString &password)
     return cfStringToQString(out, true).toUtf8();
 }
 
-QString TovraAppContext::databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
-                                                 int *status)
+QString TovraAppContext::databaseKeyFromPassword(
+    const QString &password, const QByteArray &keyBlob, int *status)
 {
     int coreStatus = 0;
     const auto pw = cfOwn(qStringToCFString(password));

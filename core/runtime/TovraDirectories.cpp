@@ -1,7 +1,7 @@
 #include "core/runtime/TovraDirectories.h"
-#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraAppContext.h"
+#include "core/runtime/TovraRuntimeLog.h"
 
 #include <QDebug>
 #include <QReadLocker>
@@ -106,7 +106,8 @@ void runtimeSetupDirectories(const QString &dataRootOverride)
     const QDir rootDir(root);
 
     const QDir attachmentsRoot = makeSubFolder(rootDir, QStringLiteral("temp"));
-    const bool hadAttachments = QDir(attachmentsRoot.absolutePath() + QStringLiteral("/attachments")).exists();
+    const bool hadAttachments
+        = QDir(attachmentsRoot.absolutePath() + QStringLiteral("/attachments")).exists();
     const QDir verify = makeSubFolder(attachmentsRoot, QStringLiteral("verify"));
     const QDir attachments = makeSubFolder(attachmentsRoot, QStringLiteral("attachments"));
     const QDir preview = makeSubFolder(attachmentsRoot, QStringLiteral("preview"));

@@ -1,4 +1,5 @@
 #include "core/runtime/TovraDispatch.h"
+
 #include "core/runtime/TovraRuntimeLog.h"
 
 #include <QDebug>

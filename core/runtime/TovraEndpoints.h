@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The server endpoint table: one full URL per endpoint, rebuilt from the base URL in force whenever a
-// base URL changes. Safe to read from any thread; a rebuild is atomic for readers (they see the whole
-// old table or the whole new one).
+// The server endpoint table: one full URL per endpoint, rebuilt from the base URL in force whenever
+// a base URL changes. Safe to read from any thread; a rebuild is atomic for readers (they see the
+// whole old table or the whole new one).
 
 // In the order the table is filled.
 enum class TovraEndpoint {
@@ -72,11 +72,11 @@ QStringList endpointUrls();
 // Recomputes the 50 URLs from the base URL in force. Does not touch directorySearchUrl.
 void initApiPathTable();
 
-QString apiBaseUrl();                           // configured when set, else default
-QString apiUrl(const QString &path);            // apiBaseUrl + path
-QString directoryBaseUrl();                     // configured when set, else default
+QString apiBaseUrl(); // configured when set, else default
+QString apiUrl(const QString &path); // apiBaseUrl + path
+QString directoryBaseUrl(); // configured when set, else default
 QString directoryServiceUrl(const QString &path); // directoryBaseUrl + path
-QString directorySearchUrl();                   // directoryServiceUrl("/directory/search") as last built
+QString directorySearchUrl(); // directoryServiceUrl("/directory/search") as last built
 
 QString configuredApiBaseUrl();
 QString defaultApiBaseUrl();

@@ -10,15 +10,15 @@ class QObject;
 struct TovraEvent
 {
     enum Type {
-        ProbeStart = 1,       // start the throughput measurement
-        ProbeCount = 2,       // count one event
-        ProbeReport = 3,      // report and wake the waiters of the object (a TovraEventProbe)
-        DownloadContext = 4,  // release the messages of a message-download context, then the context
-        DownloadJob = 5,      // release the messages of a download job, then the job
+        ProbeStart = 1, // start the throughput measurement
+        ProbeCount = 2, // count one event
+        ProbeReport = 3, // report and wake the waiters of the object (a TovraEventProbe)
+        DownloadContext = 4, // release the messages of a message-download context, then the context
+        DownloadJob = 5, // release the messages of a download job, then the job
     };
     int type = 0;
     int count = 0;
-    int origin = 0;           // request type or job number; informational only
+    int origin = 0; // request type or job number; informational only
     QObject *object = nullptr;
 };
 

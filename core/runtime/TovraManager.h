@@ -1,8 +1,8 @@
 #pragma once
 
 // Base of the long-lived managers and contexts that call the core library: it keeps the status of
-// the last core-library call made through the object (1 = no error), so that a sequence of calls can
-// stop at the first failure.
+// the last core-library call made through the object (1 = no error), so that a sequence of calls
+// can stop at the first failure.
 class TovraManager
 {
 public:

@@ -1,7 +1,7 @@
 #include "core/runtime/TovraRunTimeThread.h"
-#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraRuntimeHost.h"
+#include "core/runtime/TovraRuntimeLog.h"
 #include "core/runtime/TovraTime.h"
 
 #include <QDebug>
@@ -26,9 +26,9 @@ void TovraEventProbe::report(qint64 count)
 }
 
 TovraRunTimeThread::TovraRunTimeThread(TovraEventQueue &queue)
-    : m_queue(queue), m_consumerToken(queue)
-{
-}
+    : m_queue(queue)
+    , m_consumerToken(queue)
+{ }
 
 void TovraRunTimeThread::run()
 {
@@ -37,8 +37,8 @@ void TovraRunTimeThread::run()
     m_eventCounter.store(0);
     m_probeStartMs = -1;
     while (!m_stop.load()) {
-        const size_t taken = m_queue.wait_dequeue_bulk_timed(m_consumerToken, buffer.begin(),
-                                                             kEventBulkSize, kEventWaitMicroseconds);
+        const size_t taken = m_queue.wait_dequeue_bulk_timed(
+            m_consumerToken, buffer.begin(), kEventBulkSize, kEventWaitMicroseconds);
         for (size_t i = 0; i < taken; ++i)
             handle(buffer[i]);
     }
@@ -64,7 +64,7 @@ void TovraRunTimeThread::handle(const TovraEvent &event)
         const qint64 count = m_eventCounter.load();
         const double seconds = elapsedMs / 1000.0;
         qCDebug(lcRuntime) << "RUNTIME THREAD: elapsed" << seconds << "s, rate"
-                 << (seconds > 0 ? count / seconds : 0.0) << "events/s, count" << count;
+                           << (seconds > 0 ? count / seconds : 0.0) << "events/s, count" << count;
         probe->report(count);
         break;
     }

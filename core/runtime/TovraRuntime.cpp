@@ -1,11 +1,11 @@
 #include "core/runtime/TovraRuntime.h"
-#include "core/runtime/TovraRuntimeLog.h"
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraDispatch.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRunTimeThread.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "core/runtime/TovraRuntimeLog.h"
 #include "core/runtime/TovraRuntimeSwitches.h"
 #include "core/runtime/TovraTime.h"
 
@@ -35,8 +35,8 @@ QStringList argumentList(int argc, char **argv)
 
 // Null when the component's library is not part of this build, and without a host.
 template <class T, class... Args>
-void createComponent(TovraCore::TovraOwnedComponent<T> &slot, T *(TovraRuntimeHost::*create)(Args...),
-                     Args... args)
+void createComponent(
+    TovraCore::TovraOwnedComponent<T> &slot, T *(TovraRuntimeHost::*create)(Args...), Args... args)
 {
     if (TovraRuntimeHost *host = runtimeHost())
         slot.set((host->*create)(args...));
@@ -50,9 +50,9 @@ bool runtimeStarted()
 }
 
 void runtimeInit(int argc, char **argv, int hostProductType, const QString &hostOrganizationName,
-                 const QString &hostApplicationName, const QString &hostDefaultServerUrl,
-                 const QString &hostDefaultDirectoryUrl, bool hostIsGui, int hostClientVariant,
-                 const QString &hostDataRootOverride, int hostRuntimeMode)
+    const QString &hostApplicationName, const QString &hostDefaultServerUrl,
+    const QString &hostDefaultDirectoryUrl, bool hostIsGui, int hostClientVariant,
+    const QString &hostDataRootOverride, int hostRuntimeMode)
 {
     if (runtimeStarted())
         return;
@@ -101,7 +101,9 @@ TovraRuntime *TovraRuntime::existing()
 }
 
 TovraRuntime::TovraRuntime(int argc, char **argv)
-    : m_queue(kEventQueueCapacity, kEventQueueProducers, 0), m_token0(m_queue), m_token1(m_queue)
+    : m_queue(kEventQueueCapacity, kEventQueueProducers, 0)
+    , m_token0(m_queue)
+    , m_token1(m_queue)
 {
     // Published at once so that components created below can reach the ones created before them.
     s_runtime.store(this, std::memory_order_release);
@@ -140,8 +142,8 @@ TovraRuntime::TovraRuntime(int argc, char **argv)
         host->renameDatabaseForUser(switches.userId);
 
     if (runtimeMode == 0) {
-        createComponent<TovraMockApi, const QString &, int>(
-            m_mock, &TovraRuntimeHost::createMockService, QString(kMockServiceName), kMockServicePort);
+        createComponent<TovraMockApi, const QString &, int>(m_mock,
+            &TovraRuntimeHost::createMockService, QString(kMockServiceName), kMockServicePort);
         if (host)
             host->resetSessionForTestMode();
     }

@@ -10,12 +10,12 @@
 #include <memory>
 
 // Starts the runtime once per process (a call while started does nothing): stores the host's values
-// in the process-wide values, creates the runtime, starts the room manager, the task service and the
-// switchboard, then sets the started flag. Called by main on the GUI thread.
+// in the process-wide values, creates the runtime, starts the room manager, the task service and
+// the switchboard, then sets the started flag. Called by main on the GUI thread.
 void runtimeInit(int argc, char **argv, int hostProductType, const QString &hostOrganizationName,
-                 const QString &hostApplicationName, const QString &hostDefaultServerUrl,
-                 const QString &hostDefaultDirectoryUrl, bool hostIsGui, int hostClientVariant,
-                 const QString &hostDataRootOverride, int hostRuntimeMode);
+    const QString &hostApplicationName, const QString &hostDefaultServerUrl,
+    const QString &hostDefaultDirectoryUrl, bool hostIsGui, int hostClientVariant,
+    const QString &hostDataRootOverride, int hostRuntimeMode);
 
 namespace TovraCore {
 
@@ -23,16 +23,14 @@ class TovraRunTimeThread;
 
 // Owns one component through the interface the factory returned. Readers on other threads see
 // either the component or null; reset() clears the pointer before deleting the component.
-template <class T>
-class TovraOwnedComponent
+template <class T> class TovraOwnedComponent
 {
 public:
     T *get() const { return m_ptr.load(std::memory_order_acquire); }
     void set(T *object) { m_ptr.store(object, std::memory_order_release); }
     void reset() { delete m_ptr.exchange(nullptr, std::memory_order_acq_rel); }
     // The component's own object through the interface's accessor, or null.
-    template <class R>
-    R *object(R *(T::*accessor)()) const
+    template <class R> R *object(R *(T::*accessor)()) const
     {
         T *api = get();
         return api ? (api->*accessor)() : nullptr;
@@ -61,7 +59,10 @@ public:
     {
         return m_switchboard.object(&TovraSwitchboardApi::switchboardService);
     }
-    TovraMessageService *messageService() const { return m_message.object(&TovraMessageApi::messageService); }
+    TovraMessageService *messageService() const
+    {
+        return m_message.object(&TovraMessageApi::messageService);
+    }
     TovraTaskService *taskService() const { return m_task.object(&TovraTaskApi::taskService); }
     TovraMockService *mockService() const { return m_mock.object(&TovraMockApi::mockService); }
     TovraShredderService *shredderService() const
@@ -84,8 +85,14 @@ public:
     {
         return m_database.object(&TovraDatabaseApi::databaseService);
     }
-    TovraSecureRoomMgr *secureRoomMgr() const { return m_secureRoom.object(&TovraSecureRoomApi::secureRoomMgr); }
-    TovraOneToOneMgr *oneToOneMgr() const { return m_oneToOne.object(&TovraOneToOneApi::oneToOneMgr); }
+    TovraSecureRoomMgr *secureRoomMgr() const
+    {
+        return m_secureRoom.object(&TovraSecureRoomApi::secureRoomMgr);
+    }
+    TovraOneToOneMgr *oneToOneMgr() const
+    {
+        return m_oneToOne.object(&TovraOneToOneApi::oneToOneMgr);
+    }
     TovraKeyVerificationMgr *keyVerificationMgr() const
     {
         return m_keyVerification.object(&TovraKeyVerificationApi::keyVerificationMgr);
@@ -94,7 +101,10 @@ public:
     {
         return m_audioVideoControl.object(&TovraAudioVideoControlApi::audioVideoControlMgr);
     }
-    EnvironmentMgr *environmentMgr() const { return m_environment.object(&TovraEnvironmentApi::environmentMgr); }
+    EnvironmentMgr *environmentMgr() const
+    {
+        return m_environment.object(&TovraEnvironmentApi::environmentMgr);
+    }
 
     // The interfaces the runtime's forwarders call; null when the component does not exist.
     TovraSwitchboardApi *switchboardApi() const { return m_switchboard.get(); }

@@ -20,8 +20,7 @@ TovraRuntime *startedRuntime()
 constexpr int kLogoutStatusReason = 1; // the status reason of a user sign-out
 
 // The component's interface while the runtime is started, else null.
-template <class T>
-T *started(T *(TovraRuntime::*get)() const)
+template <class T> T *started(T *(TovraRuntime::*get)() const)
 {
     TovraRuntime *rt = startedRuntime();
     return rt ? (rt->*get)() : nullptr;
@@ -169,8 +168,8 @@ bool runtimeMessageCheck(int appState)
     return message && message->messageCheck(appState);
 }
 
-bool runtimeCommitMessage(int appState, TovraCore::TovraInbox *inbox,
-                          TovraUserValidateUpdate *validation)
+bool runtimeCommitMessage(
+    int appState, TovraCore::TovraInbox *inbox, TovraUserValidateUpdate *validation)
 {
     TovraMessageApi *message = started(&TovraRuntime::messageApi);
     return message && message->commitMessage(appState, inbox, validation);
@@ -189,8 +188,7 @@ bool runtimeSendMessage(TovraSendContext *context, bool deleteWhenDone)
 }
 
 QPointer<TovraSendContext> runtimeSendCallControlMessage(TovraSendContext *context,
-                                                         const std::function<void()> &onSuccess,
-                                                         const std::function<void()> &onFailure)
+    const std::function<void()> &onSuccess, const std::function<void()> &onFailure)
 {
     TovraMessageApi *message = started(&TovraRuntime::messageApi);
     if (!message || !context)
@@ -207,8 +205,7 @@ bool runtimeDispatchToSubscribers(TovraCore::TovraMessage *msg)
 // Switchboard.
 
 bool runtimeSwitchboardLogin(const QString &serverAddress, const QString &userIdHash,
-                             const QString &appIdHash, const QString &authToken,
-                             const QString &networkId, bool relogin)
+    const QString &appIdHash, const QString &authToken, const QString &networkId, bool relogin)
 {
     TovraSwitchboardApi *switchboard = started(&TovraRuntime::switchboardApi);
     return switchboard
@@ -221,11 +218,12 @@ bool runtimeSwitchboardLogout()
     return switchboard && switchboard->logout();
 }
 
-bool runtimeReportDeviceSync(const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime,
-                             const QString &label)
+bool runtimeReportDeviceSync(
+    const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime, const QString &label)
 {
     TovraSwitchboardApi *switchboard = started(&TovraRuntime::switchboardApi);
-    return switchboard && switchboard->reportDeviceSync(vGroupId, lastViewTime, lastReadTime, label);
+    return switchboard
+        && switchboard->reportDeviceSync(vGroupId, lastViewTime, lastReadTime, label);
 }
 
 bool runtimeSwitchboardReady()
@@ -252,8 +250,8 @@ bool runtimeConnectClockToDatabase(TovraAppClockWorker *clockWorker)
 
 // File transfer.
 
-bool runtimeFileTransferLogin(const QString &bucketId, const QString &key, const QString &secret,
-                              const QString &url)
+bool runtimeFileTransferLogin(
+    const QString &bucketId, const QString &key, const QString &secret, const QString &url)
 {
     TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
     return transfer && transfer->login(bucketId, key, secret, url);
@@ -265,18 +263,19 @@ bool runtimeFileTransferLogout()
     return transfer && transfer->logout();
 }
 
-bool runtimeScheduleUpload(TovraCore::TovraConvo *convo, const QString &newName,
-                           const TovraCore::FileInfo &info)
+bool runtimeScheduleUpload(
+    TovraCore::TovraConvo *convo, const QString &newName, const TovraCore::FileInfo &info)
 {
     TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
     return transfer && transfer->scheduleUpload(convo, newName, info);
 }
 
 bool runtimeScheduleDownload(const QString &guid, const QByteArray &key, const QString &newName,
-                             bool showStatus, bool openAfterDownload)
+    bool showStatus, bool openAfterDownload)
 {
     TovraFileTransferApi *transfer = started(&TovraRuntime::fileTransferApi);
-    return transfer && transfer->scheduleDownload(guid, key, newName, showStatus, openAfterDownload);
+    return transfer
+        && transfer->scheduleDownload(guid, key, newName, showStatus, openAfterDownload);
 }
 
 bool runtimeFileCommand(int command, const QString &guid)

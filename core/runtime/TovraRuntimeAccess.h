@@ -37,37 +37,36 @@ bool runtimeMessageServiceLogin();
 bool runtimeMessageServiceLogout();
 bool runtimeResetNetwork();
 bool runtimeMessageCheck(int appState);
-bool runtimeCommitMessage(int appState, TovraCore::TovraInbox *message,
-                          TovraUserValidateUpdate *validation);
+bool runtimeCommitMessage(
+    int appState, TovraCore::TovraInbox *message, TovraUserValidateUpdate *validation);
 int runtimeDownloadMessages(const QList<TovraCore::TovraMessage *> &messages);
 bool runtimeSendMessage(TovraSendContext *context, bool deleteWhenDone);
 QPointer<TovraSendContext> runtimeSendCallControlMessage(TovraSendContext *context,
-                                                         const std::function<void()> &onSuccess,
-                                                         const std::function<void()> &onFailure);
+    const std::function<void()> &onSuccess, const std::function<void()> &onFailure);
 bool runtimeDispatchToSubscribers(TovraCore::TovraMessage *message);
 bool runtimeSwitchboardLogin(const QString &serverAddress, const QString &userIdHash,
-                             const QString &appIdHash, const QString &authToken,
-                             const QString &networkId, bool relogin);
+    const QString &appIdHash, const QString &authToken, const QString &networkId, bool relogin);
 bool runtimeSwitchboardLogout();
-bool runtimeReportDeviceSync(const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime,
-                             const QString &label);
+bool runtimeReportDeviceSync(
+    const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime, const QString &label);
 bool runtimeSwitchboardReady();
 bool runtimeMarkReadMessages(TovraCore::TovraConvo *convo, bool local);
-bool runtimeFileTransferLogin(const QString &bucketId, const QString &key, const QString &secret,
-                              const QString &url);
+bool runtimeFileTransferLogin(
+    const QString &bucketId, const QString &key, const QString &secret, const QString &url);
 bool runtimeFileTransferLogout();
-bool runtimeScheduleUpload(TovraCore::TovraConvo *convo, const QString &newName,
-                           const TovraCore::FileInfo &info);
+bool runtimeScheduleUpload(
+    TovraCore::TovraConvo *convo, const QString &newName, const TovraCore::FileInfo &info);
 bool runtimeScheduleDownload(const QString &guid, const QByteArray &key, const QString &newName,
-                             bool showStatus, bool openAfterDownload);
+    bool showStatus, bool openAfterDownload);
 bool runtimeFileCommand(int command, const QString &guid);
 bool runtimeStartFriendFinder();
 bool runtimeFriendFinderWake();
 bool runtimeStartShredder();
 bool runtimeShredderWake();
 
-// Puts the event on the runtime queue (token 1 when useToken1, else token 0) and wakes the consumer.
-// Does not test the started flag; false without a runtime or when the queue cannot make room.
+// Puts the event on the runtime queue (token 1 when useToken1, else token 0) and wakes the
+// consumer. Does not test the started flag; false without a runtime or when the queue cannot make
+// room.
 bool runtimeQueueEvent(const TovraEvent &event, bool useToken1);
 
 // Asks the database service to connect the clock's runConvoCleaner to its worker; false without a

@@ -19,14 +19,15 @@ bool databaseExclusive = true;
 
 QString serverCredentialSettingsKey(bool forGuiHost)
 {
-    return forGuiHost ? QStringLiteral("serverCredential/gui") : QStringLiteral("serverCredential/host");
+    return forGuiHost ? QStringLiteral("serverCredential/gui")
+                      : QStringLiteral("serverCredential/host");
 }
 
 QByteArray readServerCredential(bool forGuiHost)
 {
-    // A store of its own beside the settings store: an account reset clears the user's settings, but
-    // the credential is configuration of the installation and must survive it.
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::applicationName(),
-                    QStringLiteral("ServerCredential"));
+    // A store of its own beside the settings store: an account reset clears the user's settings,
+    // but the credential is configuration of the installation and must survive it.
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope,
+        QCoreApplication::applicationName(), QStringLiteral("ServerCredential"));
     return store.value(serverCredentialSettingsKey(forGuiHost)).toByteArray();
 }

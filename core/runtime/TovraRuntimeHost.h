@@ -55,11 +55,13 @@ public:
     // Connects the message service's signalDownloadFlushComplete to the switchboard's own.
     virtual void start(TovraMessageService *message) = 0;
     // Each returns false without a switchboard worker.
-    virtual bool login(const QString &serverAddress, const QString &userIdHash, const QString &appIdHash,
-                       const QString &authToken, const QString &networkId, bool relogin) = 0;
+    virtual bool login(const QString &serverAddress, const QString &userIdHash,
+        const QString &appIdHash, const QString &authToken, const QString &networkId, bool relogin)
+        = 0;
     virtual bool logout() = 0;
-    virtual bool reportDeviceSync(const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime,
-                                  const QString &label) = 0;
+    virtual bool reportDeviceSync(
+        const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime, const QString &label)
+        = 0;
     virtual bool ready() = 0; // worker connection state 4, read locked
 };
 
@@ -86,13 +88,14 @@ public:
     virtual bool logout(int statusReason) = 0;
     virtual bool resetNetwork() = 0;
     virtual bool messageCheck(int appState) = 0;
-    virtual bool commitMessage(int appState, TovraCore::TovraInbox *inbox,
-                               TovraUserValidateUpdate *validation) = 0;
+    virtual bool commitMessage(
+        int appState, TovraCore::TovraInbox *inbox, TovraUserValidateUpdate *validation)
+        = 0;
     virtual int downloadMessages(const QList<TovraCore::TovraMessage *> &messages) = 0;
     virtual bool sendMessage(TovraSendContext *context, bool deleteWhenDone) = 0;
     virtual QPointer<TovraSendContext> sendCallControlMessage(TovraSendContext *context,
-                                                              const std::function<void()> &onSuccess,
-                                                              const std::function<void()> &onFailure) = 0;
+        const std::function<void()> &onSuccess, const std::function<void()> &onFailure)
+        = 0;
     virtual bool dispatchToSubscribers(TovraCore::TovraMessage *message) = 0;
 };
 
@@ -122,13 +125,16 @@ class TovraFileTransferApi : public TovraRuntimeComponent
 {
 public:
     virtual TovraFileTransferService *fileTransferService() = 0;
-    virtual bool login(const QString &bucketId, const QString &key, const QString &secret,
-                       const QString &url) = 0;
+    virtual bool login(
+        const QString &bucketId, const QString &key, const QString &secret, const QString &url)
+        = 0;
     virtual bool logout() = 0;
-    virtual bool scheduleUpload(TovraCore::TovraConvo *convo, const QString &newName,
-                                const TovraCore::FileInfo &info) = 0;
-    virtual bool scheduleDownload(const QString &guid, const QByteArray &key, const QString &newName,
-                                  bool showStatus, bool openAfter) = 0;
+    virtual bool scheduleUpload(
+        TovraCore::TovraConvo *convo, const QString &newName, const TovraCore::FileInfo &info)
+        = 0;
+    virtual bool scheduleDownload(const QString &guid, const QByteArray &key,
+        const QString &newName, bool showStatus, bool openAfter)
+        = 0;
     virtual bool command(int command, const QString &guid) = 0;
 };
 
@@ -215,10 +221,10 @@ public:
     virtual TovraEnvironmentApi *createEnvironmentMgr() = 0;
 
     // Calls the runtime makes at start.
-    virtual void setProductType(int productType) = 0;          // the core library's product type
-    virtual void setUserOverride(const QString &userId) = 0;    // account SID override ("-user=")
+    virtual void setProductType(int productType) = 0; // the core library's product type
+    virtual void setUserOverride(const QString &userId) = 0; // account SID override ("-user=")
     virtual void renameDatabaseForUser(const QString &userId) = 0; // database name + "." + id
-    virtual void resetSessionForTestMode() = 0;                 // mode 0: fresh session for no user
+    virtual void resetSessionForTestMode() = 0; // mode 0: fresh session for no user
     // Runtime thread, types 4 and 5: remove and reap the messages the object carries.
     virtual void releaseDownloadMessages(int eventType, QObject *object) = 0;
 
@@ -227,7 +233,7 @@ public:
 
     // The runtime's time sources (see TovraTime.h), called from any thread. The defaults are the
     // system's; a test host answers fixed values so tests need no sleeps.
-    virtual qint64 monotonicMs();    // milliseconds since boot, never going back
+    virtual qint64 monotonicMs(); // milliseconds since boot, never going back
     virtual qint64 systemTimeSecs(); // system time in seconds since 1970
 };
 

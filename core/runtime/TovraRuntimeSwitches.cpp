@@ -31,7 +31,8 @@ TovraRuntimeSwitches parseRuntimeSwitches(const QStringList &arguments, bool for
         } else if (arg.startsWith(QLatin1String("-user="))) {
             const QString id = arg.mid(6);
             if (id.isEmpty())
-                result.diagnostics << QStringLiteral("Invalid syntax for -user=, missing <id>, ignoring.");
+                result.diagnostics
+                    << QStringLiteral("Invalid syntax for -user=, missing <id>, ignoring.");
             else
                 result.userId = id;
         } else if (arg == QLatin1String("-noexclusive")) {
@@ -46,7 +47,7 @@ TovraRuntimeSwitches parseRuntimeSwitches(const QStringList &arguments, bool for
                 result.cDumpGroupId = arguments.at(++i);
             } else {
                 result.diagnostics << QStringLiteral("Invalid syntax for ") + arg
-                                          + QStringLiteral(", missing <vgroupId>, ignoring.");
+                        + QStringLiteral(", missing <vgroupId>, ignoring.");
             }
         } else if (arg == QLatin1String("-usercaptest")) {
             bool ok = false;
@@ -57,7 +58,7 @@ TovraRuntimeSwitches parseRuntimeSwitches(const QStringList &arguments, bool for
                 ++i;
             } else {
                 result.diagnostics << QStringLiteral("Invalid syntax for ") + arg
-                                          + QStringLiteral(", missing <num users>, ignoring.");
+                        + QStringLiteral(", missing <num users>, ignoring.");
             }
         } else if (arg == QLatin1String("-debugsyncingconvos")) {
             result.debugSyncingConvos = true;

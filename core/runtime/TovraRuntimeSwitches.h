@@ -6,20 +6,20 @@
 // Command-line switches of a non-GUI host, as read by the runtime at construction.
 struct TovraRuntimeSwitches
 {
-    bool helpRequested = false;    // "-?", "-help", "--help": usage, then exit code 0
-    bool encrypt = true;           // "-crypt" / "-nocrypt"
-    QString userId;                // "-user=<id>": account SID override and database suffix
-    bool exclusive = true;         // "-noexclusive" clears it
-    bool dbDump = false;           // "-dbdump"
-    bool vDump = false;            // "-vdump"
-    bool cDump = false;            // "-cdump <vGroupID>"
+    bool helpRequested = false; // "-?", "-help", "--help": usage, then exit code 0
+    bool encrypt = true; // "-crypt" / "-nocrypt"
+    QString userId; // "-user=<id>": account SID override and database suffix
+    bool exclusive = true; // "-noexclusive" clears it
+    bool dbDump = false; // "-dbdump"
+    bool vDump = false; // "-vdump"
+    bool cDump = false; // "-cdump <vGroupID>"
     QString cDumpGroupId;
-    bool userCapTest = false;      // "-usercaptest <count>"
+    bool userCapTest = false; // "-usercaptest <count>"
     int userCapTestCount = 0;
     bool debugSyncingConvos = false;
     bool debugContactBackup = false;
-    bool openGlFix = false;        // "-openglfix": QML_USE_GLYPHCACHE_WORKAROUND=1
-    QStringList diagnostics;       // what the parser reports (usage text is separate)
+    bool openGlFix = false; // "-openglfix": QML_USE_GLYPHCACHE_WORKAROUND=1
+    QStringList diagnostics; // what the parser reports (usage text is separate)
 };
 
 // Reads the switches from the argument list (program name first). A GUI host takes none of them:

@@ -26,7 +26,8 @@ public:
     const QChar *constData() const { return m_chars.data(); }
     QString text() const;
 
-    // Zeroes the characters and empties the holder; the buffer stays allocated until reused or destroyed.
+    // Zeroes the characters and empties the holder; the buffer stays allocated until reused or
+    // destroyed.
     void clear();
 
     // Zeroes a plain string's characters (when no other QString shares them) and empties it.

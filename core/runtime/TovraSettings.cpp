@@ -33,10 +33,9 @@ TovraSettingsSources *settingsSources()
 
 // main() names the application "TovraLumo"; the store is filed under that name as organisation.
 TovraSettings::TovraSettings()
-    : QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                QCoreApplication::applicationName(), QStringLiteral("StillHarbor"))
-{
-}
+    : QSettings(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::applicationName(),
+        QStringLiteral("StillHarbor"))
+{ }
 
 // The secrets wipe themselves.
 TovraSettings::~TovraSettings() = default;
@@ -47,8 +46,8 @@ void TovraSettings::initialize(TovraAppContext *appContext)
 
     if (downloadDirectory().isEmpty()) {
         setValue(kDownloads,
-                 QStandardPaths::locate(QStandardPaths::DownloadLocation, QString(),
-                                        QStandardPaths::LocateDirectory));
+            QStandardPaths::locate(
+                QStandardPaths::DownloadLocation, QString(), QStandardPaths::LocateDirectory));
     }
 
     TovraSettingsSources *sources = settingsSources();

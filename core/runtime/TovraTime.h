@@ -17,7 +17,8 @@ qint64 bootTime();
 
 // One tick of the app clock: the whole seconds to add for the time measured since the previous tick
 // (plus what the previous tick carried), and what is carried on. A tick up to 25 ms early still
-// counts as a full second; the remainder is carried instead of dropped, so late ticks cause no drift.
+// counts as a full second; the remainder is carried instead of dropped, so late ticks cause no
+// drift.
 struct TovraTickResult
 {
     qint64 seconds = 0;

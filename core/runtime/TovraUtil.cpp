@@ -1,4 +1,5 @@
 #include "core/runtime/TovraUtil.h"
+
 #include "core/runtime/TovraRuntimeLog.h"
 
 #include <QImage>
@@ -47,7 +48,7 @@ bool exceedsLocalUnitLimit(const QString &text)
     // Length of the character at i in code units: the engine takes a surrogate pair as one.
     const auto charLength = [&text, n](int i) {
         return (i + 1 < n && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate()) ? 2
-                                                                                               : 1;
+                                                                                              : 1;
     };
     const auto isQuote = [&text, n](int i) { return i < n && text.at(i) == QLatin1Char('"'); };
 
@@ -95,9 +96,43 @@ const QRegularExpression &phoneNumberExpression()
 
 // Tested in this order; the order decides which ending a text is judged by.
 const char *const kWebEndings[] = {
-    ".us", ".uk", ".tv", ".se", ".ru", ".pl", ".org", ".no", ".nl", ".net", ".mil", ".me", ".jp",
-    ".it", ".info", ".in", ".ie", ".hu", ".gov", ".fr", ".fi", ".eu", ".es", ".edu", ".de", ".cz",
-    ".com", ".co", ".cn", ".ch", ".cc", ".ca", ".br", ".biz", ".be", ".au", ".at",
+    ".us",
+    ".uk",
+    ".tv",
+    ".se",
+    ".ru",
+    ".pl",
+    ".org",
+    ".no",
+    ".nl",
+    ".net",
+    ".mil",
+    ".me",
+    ".jp",
+    ".it",
+    ".info",
+    ".in",
+    ".ie",
+    ".hu",
+    ".gov",
+    ".fr",
+    ".fi",
+    ".eu",
+    ".es",
+    ".edu",
+    ".de",
+    ".cz",
+    ".com",
+    ".co",
+    ".cn",
+    ".ch",
+    ".cc",
+    ".ca",
+    ".br",
+    ".biz",
+    ".be",
+    ".au",
+    ".at",
 };
 
 bool isHostCharacter(QChar c)
@@ -183,8 +218,8 @@ bool TovraUtil::looksLikeWebAddress(const QString &text)
 
         const QStringRef host = text.leftRef(at);
         const QStringRef rest = text.midRef(at + suffix.size());
-        const bool hostOk = !host.isEmpty()
-            && std::all_of(host.begin(), host.end(), isHostCharacter);
+        const bool hostOk
+            = !host.isEmpty() && std::all_of(host.begin(), host.end(), isHostCharacter);
         const bool restOk = rest.isEmpty() || rest.startsWith(QLatin1Char('/'));
         if (hostOk && restOk)
             return true;

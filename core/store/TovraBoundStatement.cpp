@@ -1,7 +1,7 @@
 #include "core/store/TovraBoundStatement.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -14,7 +14,8 @@ TovraBoundStatement::TovraBoundStatement(const QString &sql, const char *what)
 {
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
-        qCDebug(lcStore) << m_what << ": Failed, can't prepare statement," << m_query.lastError().text();
+        qCDebug(lcStore) << m_what << ": Failed, can't prepare statement,"
+                         << m_query.lastError().text();
 }
 
 void TovraBoundStatement::bind(const QString &column, const QVariant &value)

@@ -1,5 +1,4 @@
 #include "core/store/TovraDBAdapter.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
@@ -9,6 +8,7 @@
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraSqlCipherDriver.h"
 #include "core/store/TovraStoreHost.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -47,7 +47,8 @@ bool prepareOwnerOnlyFile(const QString &path, bool create)
 {
     const QByteArray native = QFile::encodeName(path);
     if (create) {
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::open(
+            native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             ::close(fd);
             return true;
@@ -149,16 +150,18 @@ QString TovraDBAdapter::keyFilePath()
 QStringList TovraDBAdapter::databaseCompanionPaths()
 {
     const QString path = runtimeDataFilePath(databaseFileName());
-    return { path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm") };
+    return { path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+        path + QStringLiteral("-shm") };
 }
 
-QString TovraDBAdapter::createDatabaseKey(const QByteArray &keyBlob, const QString &password, bool *ok)
+QString TovraDBAdapter::createDatabaseKey(
+    const QByteArray &keyBlob, const QString &password, bool *ok)
 {
     return TovraDatabaseKeyFile::create(keyBlob, password, ok);
 }
 
-QString TovraDBAdapter::loadDatabaseKey(const QString &password, const QString &unused, int mode,
-                                        TovraDatabaseStatus *status)
+QString TovraDBAdapter::loadDatabaseKey(
+    const QString &password, const QString &unused, int mode, TovraDatabaseStatus *status)
 {
     Q_UNUSED(unused)
     return TovraDatabaseKeyFile::load(password, mode, status);
@@ -217,7 +220,8 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
         return false;
     }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName));
         db.setDatabaseName(path);
         if (!db.open()) {
             qCDebug(lcStore) << "DATABASE: Error opening database" << db.lastError().driverText();
@@ -267,14 +271,15 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
         bool probeOk = false;
         QString errorCode;
         {
-            QSqlQuery probe = runDatabaseQuery(QStringLiteral("SELECT COUNT(*) from ") + TovraSchema::User::table);
+            QSqlQuery probe = runDatabaseQuery(
+                QStringLiteral("SELECT COUNT(*) from ") + TovraSchema::User::table);
             probeOk = probe.isActive();
             errorCode = probe.lastError().nativeErrorCode();
             probe.finish();
         }
         if (!probeOk) {
-            // The probe reads the file: when another process holds it, the read fails as busy, which
-            // says nothing about the key.
+            // The probe reads the file: when another process holds it, the read fails as busy,
+            // which says nothing about the key.
             const int code = primaryCode(errorCode);
             if (code == kSqliteBusy || code == kSqliteLocked) {
                 lockFlag = true;
@@ -292,14 +297,15 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
     }
 
     // Synchronous OFF with a rollback journal can leave a corrupt file after a power loss. The
-    // write-ahead log with NORMAL cannot corrupt it (the newest commits may be lost) and needs no sync
-    // per commit; under the exclusive locking mode it keeps its index in memory, not in a shared file.
-    // The locking mode was set before the first access in this mode. Where the log cannot be had,
-    // the rollback journal stays, with FULL.
+    // write-ahead log with NORMAL cannot corrupt it (the newest commits may be lost) and needs no
+    // sync per commit; under the exclusive locking mode it keeps its index in memory, not in a
+    // shared file. The locking mode was set before the first access in this mode. Where the log
+    // cannot be had, the rollback journal stays, with FULL.
     bool writeAheadLog = false;
     {
         QSqlQuery mode = runDatabaseQuery(QStringLiteral("PRAGMA journal_mode = WAL"));
-        writeAheadLog = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        writeAheadLog = mode.next()
+            && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
         mode.finish();
     }
     if (!writeAheadLog)
@@ -308,13 +314,15 @@ bool TovraDBAdapter::openDatabase(const QString &key, bool *lockFailed, TovraDat
                                    : QStringLiteral("PRAGMA synchronous = FULL"));
 
     if (!databaseExclusive) {
-        qCDebug(lcStore) << "DATABASE: Database is NOT set for exclusive lock because you specified -noexclusive at start";
+        qCDebug(lcStore) << "DATABASE: Database is NOT set for exclusive lock because you "
+                            "specified -noexclusive at start";
         report(TovraDatabaseStatus::Ok);
         return true;
     }
     lockFlag = true;
     if (executeStatement(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"))
-        && executeStatement(QStringLiteral("begin EXCLUSIVE")) && executeStatement(QStringLiteral("commit")))
+        && executeStatement(QStringLiteral("begin EXCLUSIVE"))
+        && executeStatement(QStringLiteral("commit")))
         lockFlag = false;
     if (lockFailed)
         *lockFailed = lockFlag;
@@ -338,7 +346,8 @@ void TovraDBAdapter::closeDatabase()
     const QString name = QLatin1String(QSqlDatabase::defaultConnection);
     QSqlDatabase &connection = sharedConnection();
     if (connection.isOpen())
-        qCDebug(lcStore) << "DATABASE: Trying to close DB. CONNECTION NAME is" << connection.connectionName();
+        qCDebug(lcStore) << "DATABASE: Trying to close DB. CONNECTION NAME is"
+                         << connection.connectionName();
     connection.close();
     connection = QSqlDatabase();
     if (QSqlDatabase::contains(name))

@@ -44,8 +44,8 @@ struct MessageColumnIndexes
     qint32 msgFileName = -1;
 };
 
-// Static operations over the one process-wide connection to the encrypted database. Every use of the
-// connection, from any thread, holds databaseMutex() (recursive) for its whole duration.
+// Static operations over the one process-wide connection to the encrypted database. Every use of
+// the connection, from any thread, holds databaseMutex() (recursive) for its whole duration.
 class TovraDBAdapter
 {
 public:
@@ -64,12 +64,14 @@ public:
     static QStringList databaseCompanionPaths();
 
     // Writes the key blob to the key file atomically, then derives and stores the database key.
-    // Returns the key; empty (and *ok false) when the file could not be written or no key came back.
-    static QString createDatabaseKey(const QByteArray &keyBlob, const QString &password, bool *ok = nullptr);
+    // Returns the key; empty (and *ok false) when the file could not be written or no key came
+    // back.
+    static QString createDatabaseKey(
+        const QByteArray &keyBlob, const QString &password, bool *ok = nullptr);
     // Derives the key from the stored blob (mode 1: blob decoded with the password's server hash
     // first). A missing or empty key file gives an empty key; *status says why a key is empty.
     static QString loadDatabaseKey(const QString &password, const QString &unused, int mode,
-                                   TovraDatabaseStatus *status = nullptr);
+        TovraDatabaseStatus *status = nullptr);
     static QString currentDatabaseKey();
     static QByteArray readKeyBlob(int mode);
     static QByteArray readRawKeyBlob();
@@ -77,7 +79,8 @@ public:
 
     // Opens, keys and exclusively locks the database; called by initializeDB under the mutex.
     // *lockFailed: the key was right (or could not be tested) but another process holds the file.
-    static bool openDatabase(const QString &key, bool *lockFailed, TovraDatabaseStatus *status = nullptr);
+    static bool openDatabase(
+        const QString &key, bool *lockFailed, TovraDatabaseStatus *status = nullptr);
     static void closeDatabase();
     static void dropDatabase();
     // Callers hold the database mutex.
@@ -90,8 +93,8 @@ public:
     static MessageColumnIndexes messageColumnIndexes(const QSqlRecord &record);
 
     // Opens, compacts, indexes and migrates the database. listener is never null.
-    static bool initializeDB(int unused, const QString &key, bool *lockFailed, tovraDBEvent *listener,
-                             TovraDatabaseStatus *status = nullptr);
+    static bool initializeDB(int unused, const QString &key, bool *lockFailed,
+        tovraDBEvent *listener, TovraDatabaseStatus *status = nullptr);
 
     // Shared queries.
     static int deleteInboxMessageStubs();

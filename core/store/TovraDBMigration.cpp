@@ -1,8 +1,8 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDBMigrationLadder.h"
-#include "core/store/TovraStoreLog.h"
 #include "core/store/TovraSchemaSql.h"
 #include "core/store/TovraStoreHost.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -11,8 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFailed, tovraDBEvent *listener,
-                                  TovraDatabaseStatus *status)
+bool TovraDBAdapter::initializeDB(int unused, const QString &key, bool *lockFailed,
+    tovraDBEvent *listener, TovraDatabaseStatus *status)
 {
     Q_UNUSED(unused)
     QMutexLocker locker(&databaseMutex());

@@ -1,11 +1,11 @@
 #include "core/store/TovraDBMigrationLadder.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDBEvent.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraSchemaSql.h"
 #include "core/store/TovraScopedTransaction.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -43,7 +43,8 @@ bool probeSucceeds(const QString &sql)
 bool isPresent(const LadderStep &step)
 {
     if (step.column.isEmpty())
-        return probeSucceeds(QStringLiteral("SELECT 1 from ") + step.table + QStringLiteral(" LIMIT 1"));
+        return probeSucceeds(
+            QStringLiteral("SELECT 1 from ") + step.table + QStringLiteral(" LIMIT 1"));
     return probeSucceeds(QStringLiteral("SELECT %1 from %2").arg(step.column, step.table));
 }
 
@@ -80,98 +81,132 @@ std::vector<LadderStep> ladder(bool *vGroupIdAdded)
     const QString convo = S::Convo::table;
     const QString create = QStringLiteral("CREATE TABLE ");
     std::vector<LadderStep> steps = {
-        { user, S::User::uspsSec, addColumn(user, QStringLiteral("uspsSec BLOB")), Announce::First, {} },
-        { account, S::Account::bootTime, addColumn(account, QStringLiteral("bootTime BIGINT DEFAULT 0")),
-          Announce::First, {} },
+        { user, S::User::uspsSec, addColumn(user, QStringLiteral("uspsSec BLOB")), Announce::First,
+            {} },
+        { account, S::Account::bootTime,
+            addColumn(account, QStringLiteral("bootTime BIGINT DEFAULT 0")), Announce::First, {} },
         { account, S::Account::lastEnterpriseDirectoryUpdate,
-          addColumn(account, QStringLiteral("lastEnterpriseDirectoryUpdate BIGINT DEFAULT 0")), Announce::First, {} },
-        { account, S::Account::lastMsgId, addColumn(account, QStringLiteral("lastMsgId INTEGER DEFAULT 0")),
-          Announce::First, {} },
-        { message, S::Message::bodyText, addColumn(message, QStringLiteral("bodyText STRING")), Announce::Always, {} },
-        { message, S::Message::state, addColumn(message, QStringLiteral("state INTEGER DEFAULT 1")), Announce::First,
-          [] {
-              run(QStringLiteral("UPDATE Tovra_Message SET state = 0 WHERE convo IS NULL"));
-              run(QStringLiteral("DELETE FROM Tovra_Message WHERE type='4006' OR type='4007'"));
-          } },
-        { message, S::Message::vGroupID, addColumn(message, QStringLiteral("vGroupID STRING")), Announce::First,
-          [vGroupIdAdded] { *vGroupIdAdded = true; } },
-        { message, S::Message::needsSync, addColumn(message, QStringLiteral("needsSync INTEGER DEFAULT 0")),
-          Announce::First, {} },
-        { message, S::Message::readTimestamp, addIntegerColumn(message, S::Message::readTimestamp), Announce::No, {} },
-        { convo, S::Convo::destructTime, addColumn(convo, QStringLiteral("destructTime INTEGER DEFAULT -1")),
-          Announce::First, {} },
-        { convo, S::Convo::convoType, addColumn(convo, QStringLiteral("convoType INTEGER DEFAULT 0")), Announce::First,
-          {} },
-        { convo, S::Convo::masterOfRoom, addColumn(convo, QStringLiteral("masterOfRoom INTEGER DEFAULT 0")),
-          Announce::No, {} },
-        { convo, S::Convo::roomPurpose, addColumn(convo, QStringLiteral("roomPurpose VARCHAR(150) DEFAULT ''")),
-          Announce::No, {} },
-        { convo, S::Convo::createdBy, addColumn(convo, QStringLiteral("createdBy INTEGER DEFAULT 0")), Announce::No,
-          {} },
-        { convo, S::Convo::createdDate, addColumn(convo, QStringLiteral("createdDate VARCHAR(35) DEFAULT ''")),
-          Announce::No, {} },
-        { convo, S::Convo::guiVerificationState, addIntegerColumn(convo, S::Convo::guiVerificationState),
-          Announce::No, {} },
-        { convo, S::Convo::keyVerLastMsgType, addIntegerColumn(convo, S::Convo::keyVerLastMsgType), Announce::No, {} },
-        { convo, S::Convo::lastSortingTimestamp, addIntegerColumn(convo, S::Convo::lastSortingTimestamp),
-          Announce::No, {} },
-        { convo, S::Convo::lastInboxTimestamp, addIntegerColumn(convo, S::Convo::lastInboxTimestamp), Announce::No,
-          {} },
-        { convo, S::Convo::lastReadTimestamp, addIntegerColumn(convo, S::Convo::lastReadTimestamp), Announce::No, {} },
-        { convo, S::Convo::lastViewTimestamp, addIntegerColumn(convo, S::Convo::lastViewTimestamp), Announce::No, {} },
-        { convo, S::Convo::lastRecoverTimestamp, addIntegerColumn(convo, S::Convo::lastRecoverTimestamp),
-          Announce::No, {} },
-        { convo, S::Convo::convoFlags, addIntegerColumn(convo, S::Convo::convoFlags), Announce::No, {} },
-        { convo, S::Convo::isConvoStarred, addIntegerColumn(convo, S::Convo::isConvoStarred), Announce::No,
-          [convo] { moveStarredFlag(convo, S::Convo::isConvoStarred); } },
-        { S::Thumbnail::table, QString(), create + S::Thumbnail::table + TovraSchemaSql::thumbnailColumns(),
-          Announce::First, {} },
-        { S::SyncMsgEvents::table, QString(), create + S::SyncMsgEvents::table + TovraSchemaSql::syncMsgEventsColumns(),
-          Announce::First, {} },
-        { S::Tombstone::table, QString(), create + S::Tombstone::table + TovraSchemaSql::tombstoneColumns(),
-          Announce::First, {} },
+            addColumn(account, QStringLiteral("lastEnterpriseDirectoryUpdate BIGINT DEFAULT 0")),
+            Announce::First, {} },
+        { account, S::Account::lastMsgId,
+            addColumn(account, QStringLiteral("lastMsgId INTEGER DEFAULT 0")), Announce::First,
+            {} },
+        { message, S::Message::bodyText, addColumn(message, QStringLiteral("bodyText STRING")),
+            Announce::Always, {} },
+        { message, S::Message::state, addColumn(message, QStringLiteral("state INTEGER DEFAULT 1")),
+            Announce::First,
+            [] {
+                run(QStringLiteral("UPDATE Tovra_Message SET state = 0 WHERE convo IS NULL"));
+                run(QStringLiteral("DELETE FROM Tovra_Message WHERE type='4006' OR type='4007'"));
+            } },
+        { message, S::Message::vGroupID, addColumn(message, QStringLiteral("vGroupID STRING")),
+            Announce::First, [vGroupIdAdded] { *vGroupIdAdded = true; } },
+        { message, S::Message::needsSync,
+            addColumn(message, QStringLiteral("needsSync INTEGER DEFAULT 0")), Announce::First,
+            {} },
+        { message, S::Message::readTimestamp, addIntegerColumn(message, S::Message::readTimestamp),
+            Announce::No, {} },
+        { convo, S::Convo::destructTime,
+            addColumn(convo, QStringLiteral("destructTime INTEGER DEFAULT -1")), Announce::First,
+            {} },
+        { convo, S::Convo::convoType,
+            addColumn(convo, QStringLiteral("convoType INTEGER DEFAULT 0")), Announce::First, {} },
+        { convo, S::Convo::masterOfRoom,
+            addColumn(convo, QStringLiteral("masterOfRoom INTEGER DEFAULT 0")), Announce::No, {} },
+        { convo, S::Convo::roomPurpose,
+            addColumn(convo, QStringLiteral("roomPurpose VARCHAR(150) DEFAULT ''")), Announce::No,
+            {} },
+        { convo, S::Convo::createdBy,
+            addColumn(convo, QStringLiteral("createdBy INTEGER DEFAULT 0")), Announce::No, {} },
+        { convo, S::Convo::createdDate,
+            addColumn(convo, QStringLiteral("createdDate VARCHAR(35) DEFAULT ''")), Announce::No,
+            {} },
+        { convo, S::Convo::guiVerificationState,
+            addIntegerColumn(convo, S::Convo::guiVerificationState), Announce::No, {} },
+        { convo, S::Convo::keyVerLastMsgType, addIntegerColumn(convo, S::Convo::keyVerLastMsgType),
+            Announce::No, {} },
+        { convo, S::Convo::lastSortingTimestamp,
+            addIntegerColumn(convo, S::Convo::lastSortingTimestamp), Announce::No, {} },
+        { convo, S::Convo::lastInboxTimestamp,
+            addIntegerColumn(convo, S::Convo::lastInboxTimestamp), Announce::No, {} },
+        { convo, S::Convo::lastReadTimestamp, addIntegerColumn(convo, S::Convo::lastReadTimestamp),
+            Announce::No, {} },
+        { convo, S::Convo::lastViewTimestamp, addIntegerColumn(convo, S::Convo::lastViewTimestamp),
+            Announce::No, {} },
+        { convo, S::Convo::lastRecoverTimestamp,
+            addIntegerColumn(convo, S::Convo::lastRecoverTimestamp), Announce::No, {} },
+        { convo, S::Convo::convoFlags, addIntegerColumn(convo, S::Convo::convoFlags), Announce::No,
+            {} },
+        { convo, S::Convo::isConvoStarred, addIntegerColumn(convo, S::Convo::isConvoStarred),
+            Announce::No, [convo] { moveStarredFlag(convo, S::Convo::isConvoStarred); } },
+        { S::Thumbnail::table, QString(),
+            create + S::Thumbnail::table + TovraSchemaSql::thumbnailColumns(), Announce::First,
+            {} },
+        { S::SyncMsgEvents::table, QString(),
+            create + S::SyncMsgEvents::table + TovraSchemaSql::syncMsgEventsColumns(),
+            Announce::First, {} },
+        { S::Tombstone::table, QString(),
+            create + S::Tombstone::table + TovraSchemaSql::tombstoneColumns(), Announce::First,
+            {} },
         // Unlike a new file, destructTime gets no default here.
         { S::Files::table, QString(),
-          create + S::Files::table + QStringLiteral(" (fileName TEXT UNIQUE, state INTEGER, destructTime INTEGER);"),
-          Announce::First, {} },
-        { user, S::User::profileTimeStamp, addColumn(user, QStringLiteral("profileTimeStamp INTEGER DEFAULT 0")),
-          Announce::No, {} },
-        { account, S::Account::networkId, addColumn(account, QStringLiteral("networkId VARCHAR(64) DEFAULT ''")),
-          Announce::No, {} },
-        { account, S::Account::networkName, addColumn(account, QStringLiteral("networkName VARCHAR(64) DEFAULT ''")),
-          Announce::No, {} },
+            create + S::Files::table
+                + QStringLiteral(" (fileName TEXT UNIQUE, state INTEGER, destructTime INTEGER);"),
+            Announce::First, {} },
+        { user, S::User::profileTimeStamp,
+            addColumn(user, QStringLiteral("profileTimeStamp INTEGER DEFAULT 0")), Announce::No,
+            {} },
+        { account, S::Account::networkId,
+            addColumn(account, QStringLiteral("networkId VARCHAR(64) DEFAULT ''")), Announce::No,
+            {} },
+        { account, S::Account::networkName,
+            addColumn(account, QStringLiteral("networkName VARCHAR(64) DEFAULT ''")), Announce::No,
+            {} },
         { account, S::Account::networkAdminEmail,
-          addColumn(account, QStringLiteral("networkAdminEmail VARCHAR(64) DEFAULT ''")), Announce::No, {} },
-        { account, S::Account::networkImage, addColumn(account, QStringLiteral("networkImage BLOB")), Announce::No, {} },
-        { account, S::Account::networkVersion, addColumn(account, QStringLiteral("networkVersion INTEGER DEFAULT 0")),
-          Announce::No, {} },
-        { account, S::Account::verifyInfo, addColumn(account, QStringLiteral("verifyInfo BLOB")), Announce::No, {} },
-        { account, S::Account::envJson, addColumn(account, QStringLiteral("envJson BLOB")), Announce::No, {} },
-        { account, S::Account::refreshKey, addColumn(account, QStringLiteral("refreshKey BLOB")), Announce::No, {} },
-        { account, S::Account::rootKeys, addColumn(account, QStringLiteral("rootKeys BLOB")), Announce::No, {} },
+            addColumn(account, QStringLiteral("networkAdminEmail VARCHAR(64) DEFAULT ''")),
+            Announce::No, {} },
+        { account, S::Account::networkImage,
+            addColumn(account, QStringLiteral("networkImage BLOB")), Announce::No, {} },
+        { account, S::Account::networkVersion,
+            addColumn(account, QStringLiteral("networkVersion INTEGER DEFAULT 0")), Announce::No,
+            {} },
+        { account, S::Account::verifyInfo, addColumn(account, QStringLiteral("verifyInfo BLOB")),
+            Announce::No, {} },
+        { account, S::Account::envJson, addColumn(account, QStringLiteral("envJson BLOB")),
+            Announce::No, {} },
+        { account, S::Account::refreshKey, addColumn(account, QStringLiteral("refreshKey BLOB")),
+            Announce::No, {} },
+        { account, S::Account::rootKeys, addColumn(account, QStringLiteral("rootKeys BLOB")),
+            Announce::No, {} },
         { S::ConvoUser::table, S::ConvoUser::userSigningKey,
-          addColumn(S::ConvoUser::table, QStringLiteral("userSigningKey BLOB")), Announce::No, {} },
-        { message, S::Message::isRead, addColumn(message, QStringLiteral("isRead INTEGER DEFAULT 1")), Announce::No,
-          {} },
-        { message, S::Message::bor, addColumn(message, QStringLiteral("bor INTEGER DEFAULT -1")), Announce::No, {} },
-        { message, S::Message::isMsgStarred, addIntegerColumn(message, S::Message::isMsgStarred), Announce::No,
-          [message] { moveStarredFlag(message, S::Message::isMsgStarred); } },
+            addColumn(S::ConvoUser::table, QStringLiteral("userSigningKey BLOB")), Announce::No,
+            {} },
+        { message, S::Message::isRead,
+            addColumn(message, QStringLiteral("isRead INTEGER DEFAULT 1")), Announce::No, {} },
+        { message, S::Message::bor, addColumn(message, QStringLiteral("bor INTEGER DEFAULT -1")),
+            Announce::No, {} },
+        { message, S::Message::isMsgStarred, addIntegerColumn(message, S::Message::isMsgStarred),
+            Announce::No, [message] { moveStarredFlag(message, S::Message::isMsgStarred); } },
         { message, S::Message::msgFileName,
-          QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT DEFAULT NULL").arg(message, S::Message::msgFileName),
-          Announce::No,
-          [] {
-              run(TovraSchemaSql::messageFileNameIndex());
-              TovraDBAdapter::exportFileNamesFromStoredMsgData();
-          } },
-        { convo, S::Convo::bor, addColumn(convo, QStringLiteral("bor INTEGER DEFAULT -1")), Announce::No, {} },
-        { user, S::User::networkFlag, addColumn(user, QStringLiteral("networkFlag INTEGER DEFAULT 0")), Announce::No,
-          {} },
-        { user, S::User::isBlocked, addColumn(user, QStringLiteral("isBlocked INTEGER DEFAULT 0")), Announce::No, {} },
-        // The older statement that followed this one updated a column Tovra_Message never had and changed
-        // nothing; it is left out, and users' timeFound values are kept.
-        { user, S::User::timeLastActive, addColumn(user, QStringLiteral("timeLastActive INTEGER DEFAULT 0")),
-          Announce::No, {} },
-        { user, S::User::userCustomName, addColumn(user, QStringLiteral("userCustomName TEXT")), Announce::No, {} },
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT DEFAULT NULL")
+                .arg(message, S::Message::msgFileName),
+            Announce::No,
+            [] {
+                run(TovraSchemaSql::messageFileNameIndex());
+                TovraDBAdapter::exportFileNamesFromStoredMsgData();
+            } },
+        { convo, S::Convo::bor, addColumn(convo, QStringLiteral("bor INTEGER DEFAULT -1")),
+            Announce::No, {} },
+        { user, S::User::networkFlag,
+            addColumn(user, QStringLiteral("networkFlag INTEGER DEFAULT 0")), Announce::No, {} },
+        { user, S::User::isBlocked, addColumn(user, QStringLiteral("isBlocked INTEGER DEFAULT 0")),
+            Announce::No, {} },
+        // The older statement that followed this one updated a column Tovra_Message never had and
+        // changed nothing; it is left out, and users' timeFound values are kept.
+        { user, S::User::timeLastActive,
+            addColumn(user, QStringLiteral("timeLastActive INTEGER DEFAULT 0")), Announce::No, {} },
+        { user, S::User::userCustomName, addColumn(user, QStringLiteral("userCustomName TEXT")),
+            Announce::No, {} },
     };
     return steps;
 }
@@ -186,7 +221,8 @@ bool TovraDBMigrationLadder::climb(tovraDBEvent *listener)
     for (const LadderStep &step : steps) {
         if (isPresent(step))
             continue;
-        const bool announceNow = step.announce == Announce::Always || (step.announce == Announce::First && !changed);
+        const bool announceNow
+            = step.announce == Announce::Always || (step.announce == Announce::First && !changed);
         changed = true;
         if (announceNow)
             listener->databaseUpgrading(true);
@@ -210,8 +246,9 @@ bool TovraDBMigrationLadder::climb(tovraDBEvent *listener)
 
     if (vGroupIdAdded) {
         QSqlQuery update(TovraDBAdapter::database());
-        if (!update.prepare(QStringLiteral("UPDATE Tovra_Message SET vGroupID = (SELECT c.vGroupID FROM Tovra_Convo c "
-                                           "WHERE Tovra_Message.convo = c._id)"))
+        if (!update.prepare(QStringLiteral(
+                "UPDATE Tovra_Message SET vGroupID = (SELECT c.vGroupID FROM Tovra_Convo c "
+                "WHERE Tovra_Message.convo = c._id)"))
             || !update.exec())
             qCDebug(lcStore) << "UPDATE FAILED: " << update.lastError().text();
     }

@@ -1,7 +1,7 @@
 #include "core/store/TovraDBObject.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraStoreHost.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-
 // Base of every record stored in the encrypted database. Not a QObject. Records that other threads
 // may still hold are given up through reap(), which deletes them at least 60 s later.
 class TovraDBObject
@@ -13,7 +12,8 @@ public:
     TovraDBObject &operator=(const TovraDBObject &) = delete;
     virtual ~TovraDBObject();
 
-    // The needs-saving check every record's Save calls first: not deleted, and never stored or dirty.
+    // The needs-saving check every record's Save calls first: not deleted, and never stored or
+    // dirty.
     virtual bool Save();
     virtual void emptyHook() = 0;
 

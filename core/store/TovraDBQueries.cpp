@@ -1,10 +1,10 @@
 #include "core/runtime/TovraUtil.h"
-#include "core/store/TovraStoreLog.h"
 #include "core/store/TovraDBAdapter.h"
-#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
+#include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraStoreHost.h"
+#include "core/store/TovraStoreLog.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
 
@@ -30,16 +30,17 @@ QString &inboxStubQuerySlot()
 
 QSqlQuery selectFileMessageBodies()
 {
-    return TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT %2, %3 from %1 WHERE %4 = %5")
-                                                .arg(S::Message::table, S::Message::_id, S::Message::bodyData,
-                                                     S::Message::type)
-                                                .arg(6000));
+    return TovraDBAdapter::runDatabaseQuery(
+        QStringLiteral("SELECT %2, %3 from %1 WHERE %4 = %5")
+            .arg(S::Message::table, S::Message::_id, S::Message::bodyData, S::Message::type)
+            .arg(6000));
 }
 
 // Whether a stored body parses to a file body that carries file metadata.
 bool parseFileMetadata(const QByteArray &bodyData, MessageBody *body)
 {
-    return TovraWire::fromByteArray(bodyData, body) && body->has_file() && body->file().has_filemetadata();
+    return TovraWire::fromByteArray(bodyData, body) && body->has_file()
+        && body->file().has_filemetadata();
 }
 
 } // namespace
@@ -53,8 +54,10 @@ int TovraDBAdapter::deleteInboxMessageStubs()
     if (!database().isOpen())
         return 0;
     QSqlQuery query(database());
-    if (!query.prepare(QStringLiteral("DELETE FROM Tovra_Message WHERE state = 0")) || !query.exec()) {
-        qCDebug(lcStore) << "deleteInboxMessageStubs: Could not delete inbox message stubs, Error=" << query.lastError().text();
+    if (!query.prepare(QStringLiteral("DELETE FROM Tovra_Message WHERE state = 0"))
+        || !query.exec()) {
+        qCDebug(lcStore) << "deleteInboxMessageStubs: Could not delete inbox message stubs, Error="
+                         << query.lastError().text();
         return 0;
     }
     const int deleted = query.numRowsAffected();
@@ -70,9 +73,11 @@ int TovraDBAdapter::unreadCount(int convoId, qint64 readPosition)
     const qint32 seconds = qint32(readPosition / 1000000);
     const qint32 micros = qint32(readPosition % 1000000);
     QSqlQuery query(database());
-    if (!query.prepare(QStringLiteral("SELECT COUNT( * ) FROM Tovra_Message WHERE convo = ? AND class = 1 AND "
-                                      "(timestamp > ? OR (timestamp = ? AND usec > ?))"))) {
-        qCDebug(lcStore) << "queryUnreadCount: Could not retrieve, Error=" << query.lastError().text();
+    if (!query.prepare(
+            QStringLiteral("SELECT COUNT( * ) FROM Tovra_Message WHERE convo = ? AND class = 1 AND "
+                           "(timestamp > ? OR (timestamp = ? AND usec > ?))"))) {
+        qCDebug(lcStore) << "queryUnreadCount: Could not retrieve, Error="
+                         << query.lastError().text();
         return 0;
     }
     query.addBindValue(convoId);
@@ -80,7 +85,8 @@ int TovraDBAdapter::unreadCount(int convoId, qint64 readPosition)
     query.addBindValue(seconds);
     query.addBindValue(micros);
     if (!query.exec()) {
-        qCDebug(lcStore) << "queryUnreadCount: Could not retrieve, Error=" << query.lastError().text();
+        qCDebug(lcStore) << "queryUnreadCount: Could not retrieve, Error="
+                         << query.lastError().text();
         return 0;
     }
     if (!query.next())
@@ -118,8 +124,8 @@ TovraDBObject *TovraDBAdapter::findUserByAliasHash(const QString &userName)
         QMutexLocker locker(&databaseMutex());
         QSqlQuery query(database());
         // Bound: a double-quoted text would be read by SQLite as a column name.
-        if (query.prepare(QStringLiteral("SELECT ") + S::User::userIDHash + QStringLiteral(" FROM ") + S::User::table
-                          + QStringLiteral(" WHERE userAliasHash= ?"))) {
+        if (query.prepare(QStringLiteral("SELECT ") + S::User::userIDHash + QStringLiteral(" FROM ")
+                + S::User::table + QStringLiteral(" WHERE userAliasHash= ?"))) {
             query.addBindValue(alias);
             if (query.exec() && query.next())
                 userIdHash = query.value(0).toString();
@@ -135,8 +141,9 @@ bool TovraDBAdapter::messageExists(const QString &msgId, bool downloadedOnly)
 {
     QMutexLocker locker(&databaseMutex());
     QSqlQuery query(database());
-    const QString sql = downloadedOnly ? QStringLiteral("SELECT _id FROM Tovra_Message WHERE msgID=? AND state=1")
-                                       : QStringLiteral("SELECT _id FROM Tovra_Message WHERE msgID=?");
+    const QString sql = downloadedOnly
+        ? QStringLiteral("SELECT _id FROM Tovra_Message WHERE msgID=? AND state=1")
+        : QStringLiteral("SELECT _id FROM Tovra_Message WHERE msgID=?");
     if (!query.prepare(sql))
         return false;
     query.addBindValue(msgId);
@@ -150,10 +157,10 @@ void TovraDBAdapter::prepareInboxStubQuery()
     if (!text.isEmpty())
         return;
     namespace M = S::Message;
-    const QStringList columns = { M::_id, M::state, M::msgID, M::vGroupID, M::type, M::readTimestamp,
-                                  M::timestamp, M::usec, M::senderUserID, M::senderAppID, M::destructTime };
-    text = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + M::table
-        + QStringLiteral(" WHERE state=0 AND class=1 ORDER BY timestamp ASC");
+    const QStringList columns = { M::_id, M::state, M::msgID, M::vGroupID, M::type,
+        M::readTimestamp, M::timestamp, M::usec, M::senderUserID, M::senderAppID, M::destructTime };
+    text = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
+        + M::table + QStringLiteral(" WHERE state=0 AND class=1 ORDER BY timestamp ASC");
 }
 
 QString TovraDBAdapter::inboxStubQuery()
@@ -191,7 +198,7 @@ void TovraDBAdapter::exportFileNamesFromStoredMsgData()
             const auto &metadata = body.file().filemetadata();
             if (metadata.has_name())
                 names.append({ query.value(0).toInt(),
-                               TovraUtil::filterIllegalCharacters(QString::fromStdString(metadata.name())) });
+                    TovraUtil::filterIllegalCharacters(QString::fromStdString(metadata.name())) });
         }
     }
 
@@ -199,7 +206,8 @@ void TovraDBAdapter::exportFileNamesFromStoredMsgData()
     const QString sql = QStringLiteral("UPDATE %1 SET %2 = :%2 WHERE %3 = :%3")
                             .arg(S::Message::table, S::Message::msgFileName, S::Message::_id);
     if (names.isEmpty() || !update.prepare(sql)) {
-        qCDebug(lcStore) << "TovraDBAdapter::exportFileNamesFromStoredMsgData: Failed, can't prepare update query.";
+        qCDebug(lcStore) << "TovraDBAdapter::exportFileNamesFromStoredMsgData: Failed, can't "
+                            "prepare update query.";
         return;
     }
     TovraScopedTransaction transaction("TovraDBAdapter::exportFileNamesFromStoredMsgData");
@@ -218,7 +226,8 @@ bool TovraDBAdapter::setFileState(const QString &path, int state)
 {
     QMutexLocker locker(&databaseMutex());
     QSqlQuery query(database());
-    if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO Tovra_Files(fileName, state) VALUES (?, ?);")))
+    if (!query.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO Tovra_Files(fileName, state) VALUES (?, ?);")))
         return false;
     query.addBindValue(path);
     query.addBindValue(state);

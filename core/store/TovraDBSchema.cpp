@@ -37,7 +37,8 @@ void TovraDBAdapter::createSchema()
         create + S::Tombstone::table + tombstoneColumns(),
         create + S::Files::table + filesColumns(),
     };
-    // A failing statement does not stop the others; the migration ladder that follows checks the result.
+    // A failing statement does not stop the others; the migration ladder that follows checks the
+    // result.
     for (const QString &statement : statements) {
         QSqlQuery query = runDatabaseQuery(statement);
         query.finish();

@@ -1,9 +1,9 @@
 #include "core/store/TovraDatabaseKeyFile.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/runtime/TovraSecretText.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraStoreHost.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -75,7 +75,8 @@ QString TovraDatabaseKeyFile::create(const QByteArray &keyBlob, const QString &p
     // Written whole or not at all: a crash or a full disk keeps the previous file.
     // Owner-only before the first byte goes in; the rename keeps the mode.
     QSaveFile file(TovraDBAdapter::keyFilePath());
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(keyBlob) != keyBlob.size() || !file.flush() || !file.commit()) {
         qCDebug(lcStore) << "DATABASE: Could not write the key file" << file.errorString();
         file.cancelWriting();

@@ -16,7 +16,7 @@ struct TovraDeviceInfo
     QString deviceType;
     QString deviceId;
     bool hidden = false; // left out of the active list
-    int lastLogin = 0;   // seconds since 1970-01-01 UTC
+    int lastLogin = 0; // seconds since 1970-01-01 UTC
 };
 
 // A connected identity of the account (kind 1 or 2).
@@ -30,7 +30,8 @@ struct TovraIdentityEntry
 namespace TovraCore {
 
 // The account's devices and connected identities for the signed-in session, filled by the self
-// query. Owns its device and identity records. No lock of its own: filled and read on the GUI thread.
+// query. Owns its device and identity records. No lock of its own: filled and read on the GUI
+// thread.
 class TovraDeviceMan : public TovraManager
 {
 public:
@@ -49,8 +50,8 @@ public:
     // The deviceId of the first device whose appId is this device's own application id.
     QString ownDeviceId(const QString &ownAppId) const;
 
-    // Removes an entry of the same kind and value, then fills the first free slot of the kind. False
-    // for a kind other than 1 or 2 or when the kind's three slots are taken.
+    // Removes an entry of the same kind and value, then fills the first free slot of the kind.
+    // False for a kind other than 1 or 2 or when the kind's three slots are taken.
     bool addIdentity(int kind, const QString &value, bool flag);
     QList<TovraIdentityEntry> identities(int kind) const;
 

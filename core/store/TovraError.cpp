@@ -1,10 +1,10 @@
 #include "core/store/TovraError.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraStoreHost.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -57,7 +57,7 @@ TovraError::TovraError(int rowId, TovraDBObject *message)
 TovraError::~TovraError() = default;
 
 void TovraError::set(int code, const QString &text, TovraDBObject *message, TovraDBObject *user,
-                     const QString &userIdHash)
+    const QString &userIdHash)
 {
     m_user = nullptr;
     m_message = nullptr;

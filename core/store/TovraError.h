@@ -7,9 +7,10 @@
 
 namespace TovraCore {
 
-// A send or receive failure of a message, optionally for one recipient, stored in Tovra_Error with its
-// text encrypted by the active session. The user and message objects are not owned; until the user
-// and message record types exist they are held as their base, and the user's id hash comes with it.
+// A send or receive failure of a message, optionally for one recipient, stored in Tovra_Error with
+// its text encrypted by the active session. The user and message objects are not owned; until the
+// user and message record types exist they are held as their base, and the user's id hash comes
+// with it.
 class TovraError : public TovraDBObject
 {
 public:
@@ -19,11 +20,11 @@ public:
     ~TovraError() override;
 
     bool Save() override; // true when a new row was inserted
-    void emptyHook() override {}
+    void emptyHook() override { }
 
     // Replaces code, text, message and user, then saves.
     void set(int code, const QString &text, TovraDBObject *message, TovraDBObject *user,
-             const QString &userIdHash);
+        const QString &userIdHash);
     void setText(const QString &text);
     // The plain text, decrypted on first read; "An unknown error has occured" when that fails.
     QString errorText();

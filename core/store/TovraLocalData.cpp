@@ -1,10 +1,10 @@
 #include "core/store/TovraLocalData.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraStoreHost.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -14,7 +14,6 @@
 #include <QTime>
 
 #include <openssl/rand.h>
-
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -75,12 +74,12 @@ bool TovraLocalData::deleteFile(const QString &path)
     const qint64 size = info.exists() ? info.size() : 0;
     {
         QFile file(path);
-        // Read-write keeps the existing bytes in place, so the random data lands on them; a write-only
-        // open would truncate first and overwrite nothing.
+        // Read-write keeps the existing bytes in place, so the random data lands on them; a
+        // write-only open would truncate first and overwrite nothing.
         if (file.open(QIODevice::ReadWrite)) {
             if (size <= 0)
                 qCDebug(lcStore) << "Warning: TovraAppContext::deleteFile(), size=" << size
-                         << ", and thus not overwriting file=" << path;
+                                 << ", and thus not overwriting file=" << path;
             if (RAND_status() == 1)
                 randomOverwrite(&file, size);
             else
@@ -95,8 +94,8 @@ bool TovraLocalData::deleteFile(const QString &path)
     return QFile::remove(path);
 }
 
-void TovraLocalData::cleanDirectory(const QDir &directory, const QStringList &nameFilters, bool includeDirectories,
-                                    qint64 maxAgeSeconds)
+void TovraLocalData::cleanDirectory(const QDir &directory, const QStringList &nameFilters,
+    bool includeDirectories, qint64 maxAgeSeconds)
 {
     QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     if (includeDirectories)

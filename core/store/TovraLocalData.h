@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// Removal of local files and data: overwrite-then-remove, aged-file cleanup of the data folders, and
-// the file and database parts of an account reset.
+// Removal of local files and data: overwrite-then-remove, aged-file cleanup of the data folders,
+// and the file and database parts of an account reset.
 class TovraLocalData
 {
 public:
@@ -16,12 +16,12 @@ public:
     // Overwrites the file's bytes in place with random data (size rounded up to whole 16,384-byte
     // chunks), syncs, then removes it. Returns whether the file was removed. Any thread.
     static bool deleteFile(const QString &path);
-    // Removes entries older than maxAgeSeconds; files that resist are recorded in Tovra_Files (state 0)
-    // while the database is open.
-    static void cleanDirectory(const QDir &directory, const QStringList &nameFilters, bool includeDirectories,
-                               qint64 maxAgeSeconds);
-    // Account reset: every data-root file but "settings", "bootstrap", "ds.tvr" and the machine-identity
-    // secret, then the temp folders.
+    // Removes entries older than maxAgeSeconds; files that resist are recorded in Tovra_Files
+    // (state 0) while the database is open.
+    static void cleanDirectory(const QDir &directory, const QStringList &nameFilters,
+        bool includeDirectories, qint64 maxAgeSeconds);
+    // Account reset: every data-root file but "settings", "bootstrap", "ds.tvr" and the
+    // machine-identity secret, then the temp folders.
     static void cleanDataFolder();
     // Account reset: closes the session (when one is active) and the database.
     static void wipeLocalDatabase();

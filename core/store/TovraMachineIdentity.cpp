@@ -9,16 +9,14 @@
 #include <QSysInfo>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 #else
-#include <openssl/rand.h>
-
+#include <cerrno>
 #include <fcntl.h>
+#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace {
@@ -91,14 +89,14 @@ QByteArray createSecret(const QByteArray &path)
     unsigned char raw[kSecretBytes];
     if (RAND_bytes(raw, kSecretBytes) != 1)
         return {};
-    const QByteArray text =
-        QByteArray(reinterpret_cast<const char *>(raw), kSecretBytes).toHex();
+    const QByteArray text = QByteArray(reinterpret_cast<const char *>(raw), kSecretBytes).toHex();
     QByteArray temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data()); // mode 0600
     if (fd < 0)
         return {};
     ::fchmod(fd, S_IRUSR | S_IWUSR);
-    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+    const bool written
+        = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
     ::close(fd);
     QByteArray result;
     if (written) {
@@ -119,7 +117,8 @@ QString platformUserSid()
 {
     static QMutex mutex;
     QMutexLocker locker(&mutex);
-    const QByteArray path = QFile::encodeName(runtimeDataFilePath(QString::fromLatin1(TovraMachineIdentity::kSecretFileName)));
+    const QByteArray path = QFile::encodeName(
+        runtimeDataFilePath(QString::fromLatin1(TovraMachineIdentity::kSecretFileName)));
     QByteArray secret = readSecret(path);
     if (secret.isEmpty())
         secret = createSecret(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/TovraDBObject.h"
 #include "core/store/TovraRecursiveRWLock.h"
 #include "core/store/TovraSearchResult.h"
 
@@ -9,13 +10,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include "core/store/TovraDBObject.h"
 Q_DECLARE_METATYPE(TovraDBObject *)
 
-// A keyed, lock-guarded list of live records that announces additions, removals and changes. It never
-// owns its items: whoever removes one decides its fate. Items are held as TovraDBObject, the base of
-// every record; the user, conversation and message lists hold their record types under it.
+// A keyed, lock-guarded list of live records that announces additions, removals and changes. It
+// never owns its items: whoever removes one decides its fate. Items are held as TovraDBObject, the
+// base of every record; the user, conversation and message lists hold their record types under it.
 // Callable from any thread; addedItem and deletedItem are emitted while the write lock is held.
 class TovraNotifyList : public QObject
 {

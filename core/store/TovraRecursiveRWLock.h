@@ -4,10 +4,10 @@
 #include <QMutex>
 #include <QWaitCondition>
 
-// A read-write lock that a thread holding it may take again, for reading or writing, without blocking
-// itself: Qt 5's recursive QReadWriteLock deadlocks when the writing thread asks for a read lock,
-// which the lists need (a receiver of a signal emitted under the write lock reads the same list).
-// Releases must come in the reverse order of the takes.
+// A read-write lock that a thread holding it may take again, for reading or writing, without
+// blocking itself: Qt 5's recursive QReadWriteLock deadlocks when the writing thread asks for a
+// read lock, which the lists need (a receiver of a signal emitted under the write lock reads the
+// same list). Releases must come in the reverse order of the takes.
 class TovraRecursiveRWLock
 {
 public:
@@ -37,7 +37,11 @@ private:
 class TovraReadLocker
 {
 public:
-    explicit TovraReadLocker(TovraRecursiveRWLock *lock) : m_lock(lock) { m_lock->lockForRead(); }
+    explicit TovraReadLocker(TovraRecursiveRWLock *lock)
+        : m_lock(lock)
+    {
+        m_lock->lockForRead();
+    }
     ~TovraReadLocker() { m_lock->unlock(); }
     TovraReadLocker(const TovraReadLocker &) = delete;
     TovraReadLocker &operator=(const TovraReadLocker &) = delete;
@@ -49,7 +53,11 @@ private:
 class TovraWriteLocker
 {
 public:
-    explicit TovraWriteLocker(TovraRecursiveRWLock *lock) : m_lock(lock) { m_lock->lockForWrite(); }
+    explicit TovraWriteLocker(TovraRecursiveRWLock *lock)
+        : m_lock(lock)
+    {
+        m_lock->lockForWrite();
+    }
     ~TovraWriteLocker() { m_lock->unlock(); }
     TovraWriteLocker(const TovraWriteLocker &) = delete;
     TovraWriteLocker &operator=(const TovraWriteLocker &) = delete;

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Process-wide names of the database file, its tables and their columns. SQL is built from these and
-// query results are read by them. Column names are matched by SQLite without regard to case, so
+// Process-wide names of the database file, its tables and their columns. SQL is built from these
+// and query results are read by them. Column names are matched by SQLite without regard to case, so
 // App::appIDHash reads the column declared "appIDHAsh" and User::UserIDSec reads "userIDSec".
 namespace TovraSchema {
 
@@ -39,7 +39,8 @@ inline const QString ePrivateKeyMig = QStringLiteral("ePrivateKeyMig");
 inline const QString userSigningKey = QStringLiteral("userSigningKey");
 inline const QString bVersion = QStringLiteral("bVersion");
 inline const QString bootTime = QStringLiteral("bootTime");
-inline const QString lastEnterpriseDirectoryUpdate = QStringLiteral("lastEnterpriseDirectoryUpdate");
+inline const QString lastEnterpriseDirectoryUpdate
+    = QStringLiteral("lastEnterpriseDirectoryUpdate");
 inline const QString networkId = QStringLiteral("networkId");
 inline const QString networkName = QStringLiteral("networkName");
 inline const QString networkAdminEmail = QStringLiteral("networkAdminEmail");

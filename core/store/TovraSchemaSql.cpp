@@ -9,42 +9,57 @@ namespace TovraSchemaSql {
 QString accountColumns()
 {
     return QStringLiteral(
-        " (_id INTEGER PRIMARY KEY, userName BLOB, appID BLOB, nextLoginTime BIGINT, failedLoginCount INTEGER, "
-        "afEnable INTEGER, afSpeed INTEGER, needsBackup INTEGER, isNewUser INTEGER, connectPopup INTEGER, "
+        " (_id INTEGER PRIMARY KEY, userName BLOB, appID BLOB, nextLoginTime BIGINT, "
+        "failedLoginCount INTEGER, "
+        "afEnable INTEGER, afSpeed INTEGER, needsBackup INTEGER, isNewUser INTEGER, connectPopup "
+        "INTEGER, "
         "wasSynced INTEGER, devTest BLOB, wsSeed BLOB, defaultTTL BLOB, sessionTimeout BLOB, "
-        "vibrateEnabled INTEGER, highE INTEGER, lastAPID INTEGER, gcmID TEXT, lastScanTime INTEGER, "
+        "vibrateEnabled INTEGER, highE INTEGER, lastAPID INTEGER, gcmID TEXT, lastScanTime "
+        "INTEGER, "
         "lastMsgId INTEGER DEFAULT 0, isFriendFinderEnabled INTEGER default 1, sortMode INTEGER, "
         "migrationDoneV3 INTEGER default 1, lastLogoutTime TEXT, ePrivateKey BLOB, "
         "ePrivateKeyMig INTEGER DEFAULT 1, userSigningKey BLOB, bVersion INTEGER DEFAULT 0, "
-        "bootTime BIGINT DEFAULT 0, lastEnterpriseDirectoryUpdate BIGINT DEFAULT 0, networkId TEXT, "
-        "networkName TEXT, networkAdminEmail TEXT, networkImage BLOB, networkVersion INTEGER DEFAULT 0, "
+        "bootTime BIGINT DEFAULT 0, lastEnterpriseDirectoryUpdate BIGINT DEFAULT 0, networkId "
+        "TEXT, "
+        "networkName TEXT, networkAdminEmail TEXT, networkImage BLOB, networkVersion INTEGER "
+        "DEFAULT 0, "
         "verifyInfo BLOB, envJson BLOB, refreshKey BLOB, rootKeys BLOB)");
 }
 
 QString convoColumns()
 {
     return QStringLiteral(
-        " (_id INTEGER PRIMARY KEY, vGroupID TEXT UNIQUE, unreadMessages INTEGER, lastUser INTEGER, "
-        "lastTimestamp INTEGER, account INTEGER, needsInfo INTEGER, vGroupTagSec BLOB, isSticky INTEGER, "
-        "isHidden INTEGER, isConvoStarred INTEGER, destructTime INTEGER, shouldDisplayInConvoList INTEGER, "
+        " (_id INTEGER PRIMARY KEY, vGroupID TEXT UNIQUE, unreadMessages INTEGER, lastUser "
+        "INTEGER, "
+        "lastTimestamp INTEGER, account INTEGER, needsInfo INTEGER, vGroupTagSec BLOB, isSticky "
+        "INTEGER, "
+        "isHidden INTEGER, isConvoStarred INTEGER, destructTime INTEGER, shouldDisplayInConvoList "
+        "INTEGER, "
         "convoType INTEGER, masterOfRoom INTEGER, roomPurpose VARCHAR(150), createdBy INTEGER, "
         "createdDate VARCHAR(35), guiVerificationState INTEGER, keyVerLastMsgType INTEGER, "
-        "bor INTEGER DEFAULT -1, lastSortingTimestamp INTEGER DEFAULT 0, lastInboxTimestamp INTEGER DEFAULT 0, "
+        "bor INTEGER DEFAULT -1, lastSortingTimestamp INTEGER DEFAULT 0, lastInboxTimestamp "
+        "INTEGER DEFAULT 0, "
         "lastReadTimestamp INTEGER DEFAULT 0, lastViewTimestamp INTEGER DEFAULT 0, "
         "lastRecoverTimestamp INTEGER DEFAULT 0, "
-        "FOREIGN KEY(lastUser) REFERENCES Tovra_User(_id), FOREIGN KEY(account) REFERENCES Tovra_Account(_id))");
+        "FOREIGN KEY(lastUser) REFERENCES Tovra_User(_id), FOREIGN KEY(account) REFERENCES "
+        "Tovra_Account(_id))");
 }
 
 QString messageColumns()
 {
     return QStringLiteral(
-        " (_id INTEGER PRIMARY KEY, state INTEGER DEFAULT 0, msgID text, vGroupID TEXT, class INTEGER, "
-        "readTimestamp INTEGER DEFAULT 0, timestamp INTEGER, usec INTEGER DEFAULT 0, type TEXT, convo INTEGER, "
-        "destructTime INTEGER, appSender INTEGER, userSender INTEGER, senderAppID TEXT, senderUserID TEXT, "
-        "bodyKey BLOB, bodyText STRING, bodyData BLOB, tMsgID STRING, ttl INTEGER, needsSync INTEGER DEFAULT 0, "
+        " (_id INTEGER PRIMARY KEY, state INTEGER DEFAULT 0, msgID text, vGroupID TEXT, class "
+        "INTEGER, "
+        "readTimestamp INTEGER DEFAULT 0, timestamp INTEGER, usec INTEGER DEFAULT 0, type TEXT, "
+        "convo INTEGER, "
+        "destructTime INTEGER, appSender INTEGER, userSender INTEGER, senderAppID TEXT, "
+        "senderUserID TEXT, "
+        "bodyKey BLOB, bodyText STRING, bodyData BLOB, tMsgID STRING, ttl INTEGER, needsSync "
+        "INTEGER DEFAULT 0, "
         "isRead INTEGER DEFAULT 0, bor INTEGER DEFAULT -1, isMsgStarred INTEGER DEFAULT 0, "
         "msgFileName TEXT DEFAULT NULL, "
-        "FOREIGN KEY(convo) REFERENCES Tovra_Convo(_id), FOREIGN KEY(appSender) REFERENCES Tovra_App(_id), "
+        "FOREIGN KEY(convo) REFERENCES Tovra_Convo(_id), FOREIGN KEY(appSender) REFERENCES "
+        "Tovra_App(_id), "
         "FOREIGN KEY(userSender) REFERENCES Tovra_User(_id))");
 }
 
@@ -59,10 +74,13 @@ QString appColumns()
 QString userColumns()
 {
     return QStringLiteral(
-        " (_id INTEGER PRIMARY KEY, userIDHash TEXT UNIQUE, userIDSec BLOB, userAliasHash TEXT, userAlias BLOB, "
-        "userNameSec BLOB, uspsSec BLOB, userImageSec BLOB, isHidden INTEGER, account INTEGER, isNew INTEGER, "
+        " (_id INTEGER PRIMARY KEY, userIDHash TEXT UNIQUE, userIDSec BLOB, userAliasHash TEXT, "
+        "userAlias BLOB, "
+        "userNameSec BLOB, uspsSec BLOB, userImageSec BLOB, isHidden INTEGER, account INTEGER, "
+        "isNew INTEGER, "
         "isStarred INTEGER DEFAULT 0, isBlocked INTEGER DEFAULT 0, timeFound INTEGER DEFAULT 0, "
-        "timeLastActive INTEGER DEFAULT 0, sendToVerifiedAppsOnly INTEGER, advancedIdentityVerification INTEGER, "
+        "timeLastActive INTEGER DEFAULT 0, sendToVerifiedAppsOnly INTEGER, "
+        "advancedIdentityVerification INTEGER, "
         "Verified INTEGER, useSecureMedia INTEGER, userSigningKey BLOB, profileTimeStamp INTEGER, "
         "networkFlag INTEGER, firstName VARCHAR(36), middleName VARCHAR(36), lastName VARCHAR(36), "
         "userCustomName TEXT, FOREIGN KEY(account) REFERENCES Tovra_account(_id))");
@@ -70,9 +88,9 @@ QString userColumns()
 
 QString convoUserColumns()
 {
-    return QStringLiteral(
-        " (user INTEGER, convo INTEGER, userSigningKey BLOB, FOREIGN KEY(user) REFERENCES Tovra_User(_id), "
-        "FOREIGN KEY(convo) REFERENCES Tovra_Convo(_id) UNIQUE(user, convo))");
+    return QStringLiteral(" (user INTEGER, convo INTEGER, userSigningKey BLOB, FOREIGN KEY(user) "
+                          "REFERENCES Tovra_User(_id), "
+                          "FOREIGN KEY(convo) REFERENCES Tovra_Convo(_id) UNIQUE(user, convo))");
 }
 
 QString keyPairColumns()
@@ -86,14 +104,15 @@ QString errorColumns()
 {
     return QStringLiteral(
         " (_id INTEGER PRIMARY KEY, msgRef INTEGER, userRef TEXT, code INTEGER, stringSec BLOB, "
-        "FOREIGN KEY(msgRef) REFERENCES Tovra_Message(_id), FOREIGN KEY(userRef) REFERENCES Tovra_User(userIDHash))");
+        "FOREIGN KEY(msgRef) REFERENCES Tovra_Message(_id), FOREIGN KEY(userRef) REFERENCES "
+        "Tovra_User(userIDHash))");
 }
 
 QString thumbnailColumns()
 {
-    return QStringLiteral(
-        " (_id INTEGER PRIMARY KEY, msgRef INTEGER NOT NULL, thumbId INTEGER NOT NULL, imgBlob BLOB NOT NULL, "
-        "FOREIGN KEY(msgRef) REFERENCES Tovra_Message(_id))");
+    return QStringLiteral(" (_id INTEGER PRIMARY KEY, msgRef INTEGER NOT NULL, thumbId INTEGER NOT "
+                          "NULL, imgBlob BLOB NOT NULL, "
+                          "FOREIGN KEY(msgRef) REFERENCES Tovra_Message(_id))");
 }
 
 QString roomMasterColumns()
@@ -106,7 +125,8 @@ QString roomMasterColumns()
 QString syncMsgEventsColumns()
 {
     return QStringLiteral(
-        " (convoID INTEGER, msgID TEXT, msgKey BLOB, senderUserIDHash TEXT, senderAppIDHash TEXT, msgType TEXT, "
+        " (convoID INTEGER, msgID TEXT, msgKey BLOB, senderUserIDHash TEXT, senderAppIDHash TEXT, "
+        "msgType TEXT, "
         "ctlMsgType TEXT, timestamp INTEGER, FOREIGN KEY(convoID) REFERENCES Tovra_Convo(_id) "
         "UNIQUE(convoID, msgID))");
 }
@@ -143,12 +163,14 @@ QString messageConvoIndex()
 
 QString messageTimeIndex()
 {
-    return QStringLiteral("CREATE INDEX Tovra_Message_time_Index ON Tovra_Message (timestamp, usec)");
+    return QStringLiteral(
+        "CREATE INDEX Tovra_Message_time_Index ON Tovra_Message (timestamp, usec)");
 }
 
 QString messageUnreadIndex()
 {
-    return QStringLiteral("CREATE INDEX Tovra_Message_unread_Index ON Tovra_Message (convo, class, timestamp, usec)");
+    return QStringLiteral(
+        "CREATE INDEX Tovra_Message_unread_Index ON Tovra_Message (convo, class, timestamp, usec)");
 }
 
 QString messageFileNameIndex()

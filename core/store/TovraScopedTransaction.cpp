@@ -1,7 +1,7 @@
 #include "core/store/TovraScopedTransaction.h"
-#include "core/store/TovraStoreLog.h"
 
 #include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraStoreLog.h"
 
 #include <QDebug>
 #include <QSqlDatabase>
@@ -33,7 +33,8 @@ TovraScopedTransaction::TovraScopedTransaction(const char *what)
         QSqlDatabase db = TovraDBAdapter::database();
         m_began = db.transaction();
         if (!m_began)
-            qCDebug(lcStore) << m_what << ": Failed, transaction not started," << db.lastError().text();
+            qCDebug(lcStore) << m_what << ": Failed, transaction not started,"
+                             << db.lastError().text();
     } else {
         m_savepoint = QStringLiteral("tovra_nested_%1").arg(s_depth);
         m_began = execOn(QStringLiteral("SAVEPOINT ") + m_savepoint);
@@ -59,7 +60,8 @@ bool TovraScopedTransaction::commit()
         QSqlDatabase db = TovraDBAdapter::database();
         ok = db.commit();
         if (!ok)
-            qCDebug(lcStore) << m_what << ": Failed, transaction commit failure," << db.lastError().text();
+            qCDebug(lcStore) << m_what << ": Failed, transaction commit failure,"
+                             << db.lastError().text();
     } else {
         ok = execOn(QStringLiteral("RELEASE ") + m_savepoint);
         if (!ok)

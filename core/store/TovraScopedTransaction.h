@@ -20,7 +20,8 @@ public:
 
     bool began() const { return m_began; }
     // Makes the writes durable (the outermost one) or keeps them for the enclosing transaction
-    // (a nested one). False when nothing began or the commit failed; everything is rolled back then.
+    // (a nested one). False when nothing began or the commit failed; everything is rolled back
+    // then.
     bool commit();
     // Rolls back now; also what the destructor does when commit() was not called.
     void rollback();
@@ -31,7 +32,7 @@ public:
 private:
     QMutexLocker m_locker;
     const char *m_what;
-    QString m_savepoint;   // empty for the outermost transaction
+    QString m_savepoint; // empty for the outermost transaction
     bool m_began = false;
     bool m_done = false;
 };

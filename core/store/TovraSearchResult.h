@@ -10,7 +10,9 @@ class TovraSearchResult : public QObject
 {
     Q_OBJECT
 public:
-    explicit TovraSearchResult(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TovraSearchResult(QObject *parent = nullptr)
+        : QObject(parent)
+    { }
 };
 
 using TovraSearchResultMap = QMap<QString, TovraSearchResult *>;

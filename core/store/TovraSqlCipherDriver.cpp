@@ -13,9 +13,8 @@
 #include <QStringList>
 #include <QVector>
 
-#include <sqlite3.h>
-
 #include <cstring>
+#include <sqlite3.h>
 
 Q_DECLARE_OPAQUE_POINTER(sqlite3 *)
 Q_DECLARE_METATYPE(sqlite3 *)
@@ -26,7 +25,8 @@ namespace {
 
 QSqlError makeError(sqlite3 *db, const QString &what, QSqlError::ErrorType type, int code)
 {
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    const QString text
+        = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
     return QSqlError(what, text, type, QString::number(code));
 }
 
@@ -76,7 +76,8 @@ int bindValueAt(sqlite3_stmt *stmt, int p, const QVariant &v)
     // Read in place: a copy out of the variant costs two atomic reference counts per value.
     case QMetaType::QByteArray: {
         const QByteArray &bytes = *static_cast<const QByteArray *>(v.constData());
-        return sqlite3_bind_blob64(stmt, p, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(
+            stmt, p, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
     case QMetaType::QString: {
         // Mostly ASCII here (ids, hashes, names): narrowed into a reused buffer, without the
@@ -181,10 +182,10 @@ private:
     void clearRows();
 
     sqlite3_stmt *m_stmt = nullptr;
-    QVector<Row> m_rows;   // every row read so far (scrollable results keep them all)
+    QVector<Row> m_rows; // every row read so far (scrollable results keep them all)
     Row m_current;
-    bool m_done = true;    // no more rows to step
-    int m_rowsRead = 0;    // rows stepped, including the ones a forward-only result dropped
+    bool m_done = true; // no more rows to step
+    int m_rowsRead = 0; // rows stepped, including the ones a forward-only result dropped
     int m_rowsAffected = -1;
     qint64 m_lastInsertId = 0;
     bool m_haveInsertId = false;
@@ -243,15 +244,15 @@ bool TovraSqlCipherResult::prepare(const QString &query)
     sqlite3 *handle = db();
     if (!driver() || !driver()->isOpen() || !handle) {
         setLastError(QSqlError(QStringLiteral("Unable to prepare statement"),
-                               QStringLiteral("Database is not open"), QSqlError::ConnectionError));
+            QStringLiteral("Database is not open"), QSqlError::ConnectionError));
         return false;
     }
     const QByteArray sql = query.toUtf8();
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(handle, sql.constData(), sql.size() + 1, &m_stmt, &tail);
     if (rc != SQLITE_OK) {
-        setLastError(makeError(handle, QStringLiteral("Unable to prepare statement"),
-                               QSqlError::StatementError, rc));
+        setLastError(makeError(
+            handle, QStringLiteral("Unable to prepare statement"), QSqlError::StatementError, rc));
         finalize();
         return false;
     }
@@ -260,8 +261,8 @@ bool TovraSqlCipherResult::prepare(const QString &query)
         const QByteArray rest = QByteArray(tail).trimmed();
         if (!rest.isEmpty() && rest != ";") {
             setLastError(QSqlError(QStringLiteral("Unable to prepare statement"),
-                                   QStringLiteral("Only one statement is executed at a time"),
-                                   QSqlError::StatementError));
+                QStringLiteral("Only one statement is executed at a time"),
+                QSqlError::StatementError));
             finalize();
             return false;
         }
@@ -292,15 +293,15 @@ bool TovraSqlCipherResult::bindAll()
             named = boundValue(name);
             index = -1;
         } else if (index >= values.size()) {
-            setLastError(QSqlError(QStringLiteral("Parameter count mismatch"), QString(),
-                                   QSqlError::StatementError));
+            setLastError(QSqlError(
+                QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError));
             return false;
         }
         const QVariant &v = index < 0 ? named : values.at(index);
         const int rc = bindValueAt(m_stmt, p, v);
         if (rc != SQLITE_OK) {
-            setLastError(makeError(db(), QStringLiteral("Unable to bind parameters"),
-                                   QSqlError::StatementError, rc));
+            setLastError(makeError(
+                db(), QStringLiteral("Unable to bind parameters"), QSqlError::StatementError, rc));
             return false;
         }
     }
@@ -339,8 +340,8 @@ bool TovraSqlCipherResult::exec()
         for (int c = 0; c < columns; ++c) {
             const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, c));
             const char *table = sqlite3_column_table_name(m_stmt, c);
-            QSqlField field(name, typeFromColumn(m_stmt, c),
-                            table ? QString::fromUtf8(table) : QString());
+            QSqlField field(
+                name, typeFromColumn(m_stmt, c), table ? QString::fromUtf8(table) : QString());
             m_record.append(field);
         }
     } else {
@@ -381,8 +382,8 @@ bool TovraSqlCipherResult::execBatch(bool arrayBind)
         const int index = source.at(p);
         if (index < 0 || columns.at(index).userType() != QMetaType::QVariantList) {
             setLastError(QSqlError(QStringLiteral("Parameter count mismatch"),
-                                   QStringLiteral("A batch needs a list of values for every parameter"),
-                                   QSqlError::StatementError));
+                QStringLiteral("A batch needs a list of values for every parameter"),
+                QSqlError::StatementError));
             return false;
         }
         lists[p] = columns.at(index).toList();
@@ -391,7 +392,7 @@ bool TovraSqlCipherResult::execBatch(bool arrayBind)
     for (const QVariantList &list : qAsConst(lists)) {
         if (list.size() != rows) {
             setLastError(QSqlError(QStringLiteral("Parameter count mismatch"),
-                                   QStringLiteral("The value lists differ in length"), QSqlError::StatementError));
+                QStringLiteral("The value lists differ in length"), QSqlError::StatementError));
             return false;
         }
     }
@@ -412,7 +413,7 @@ bool TovraSqlCipherResult::execBatch(bool arrayBind)
             const int rc = bindValueAt(m_stmt, p + 1, lists.at(p).at(row));
             if (rc != SQLITE_OK) {
                 setLastError(makeError(handle, QStringLiteral("Unable to bind parameters"),
-                                       QSqlError::StatementError, rc));
+                    QSqlError::StatementError, rc));
                 sqlite3_reset(m_stmt);
                 return false;
             }
@@ -422,7 +423,7 @@ bool TovraSqlCipherResult::execBatch(bool arrayBind)
             rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_DONE) {
             setLastError(makeError(handle, QStringLiteral("Unable to execute batch statement"),
-                                   QSqlError::StatementError, rc));
+                QSqlError::StatementError, rc));
             sqlite3_reset(m_stmt);
             return false;
         }
@@ -489,7 +490,8 @@ bool TovraSqlCipherResult::step(Row *row)
     }
     m_done = true;
     if (rc != SQLITE_DONE) {
-        setLastError(makeError(db(), QStringLiteral("Unable to fetch row"), QSqlError::StatementError, rc));
+        setLastError(
+            makeError(db(), QStringLiteral("Unable to fetch row"), QSqlError::StatementError, rc));
         sqlite3_reset(m_stmt);
     }
     return false;
@@ -596,13 +598,16 @@ QSqlRecord TovraSqlCipherResult::record() const
 
 void TovraSqlCipherResult::detachFromResultSet()
 {
-    // Releases the statement's read lock on the file; the prepared statement stays for the next exec.
+    // Releases the statement's read lock on the file; the prepared statement stays for the next
+    // exec.
     if (m_stmt)
         sqlite3_reset(m_stmt);
     m_done = true;
 }
 
-TovraSqlCipherDriver::TovraSqlCipherDriver(QObject *parent) : QSqlDriver(parent) { }
+TovraSqlCipherDriver::TovraSqlCipherDriver(QObject *parent)
+    : QSqlDriver(parent)
+{ }
 
 TovraSqlCipherDriver::~TovraSqlCipherDriver()
 {
@@ -629,8 +634,8 @@ bool TovraSqlCipherDriver::hasFeature(DriverFeature feature) const
     }
 }
 
-bool TovraSqlCipherDriver::open(const QString &db, const QString &, const QString &, const QString &, int,
-                                const QString &connOpts)
+bool TovraSqlCipherDriver::open(const QString &db, const QString &, const QString &,
+    const QString &, int, const QString &connOpts)
 {
     if (isOpen())
         close();
@@ -648,12 +653,14 @@ bool TovraSqlCipherDriver::open(const QString &db, const QString &, const QStrin
             readOnly = true;
         }
     }
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+    const int flags
+        = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         | SQLITE_OPEN_FULLMUTEX;
     const QByteArray path = db.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        setLastError(makeError(m_db, QStringLiteral("Error opening database"), QSqlError::ConnectionError, rc));
+        setLastError(makeError(
+            m_db, QStringLiteral("Error opening database"), QSqlError::ConnectionError, rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         setOpenError(true);
@@ -684,7 +691,8 @@ QSqlResult *TovraSqlCipherDriver::createResult() const
     return new TovraSqlCipherResult(this);
 }
 
-bool TovraSqlCipherDriver::execSimple(const char *sql, const QString &what, QSqlError::ErrorType type)
+bool TovraSqlCipherDriver::execSimple(
+    const char *sql, const QString &what, QSqlError::ErrorType type)
 {
     if (!m_db)
         return false;
@@ -698,18 +706,20 @@ bool TovraSqlCipherDriver::execSimple(const char *sql, const QString &what, QSql
 
 bool TovraSqlCipherDriver::beginTransaction()
 {
-    return execSimple("BEGIN", QStringLiteral("Unable to begin transaction"), QSqlError::TransactionError);
+    return execSimple(
+        "BEGIN", QStringLiteral("Unable to begin transaction"), QSqlError::TransactionError);
 }
 
 bool TovraSqlCipherDriver::commitTransaction()
 {
-    return execSimple("COMMIT", QStringLiteral("Unable to commit transaction"), QSqlError::TransactionError);
+    return execSimple(
+        "COMMIT", QStringLiteral("Unable to commit transaction"), QSqlError::TransactionError);
 }
 
 bool TovraSqlCipherDriver::rollbackTransaction()
 {
-    return execSimple("ROLLBACK", QStringLiteral("Unable to rollback transaction"),
-                      QSqlError::TransactionError);
+    return execSimple(
+        "ROLLBACK", QStringLiteral("Unable to rollback transaction"), QSqlError::TransactionError);
 }
 
 QStringList TovraSqlCipherDriver::tables(QSql::TableType type) const
@@ -725,8 +735,8 @@ QStringList TovraSqlCipherDriver::tables(QSql::TableType type) const
     if (type & QSql::Views)
         kinds << QStringLiteral("type = 'view'");
     if (!kinds.isEmpty()) {
-        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE ") + kinds.join(QLatin1String(" OR "))
-               + QStringLiteral(" ORDER BY name"));
+        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE ")
+            + kinds.join(QLatin1String(" OR ")) + QStringLiteral(" ORDER BY name"));
         while (q.next())
             names << q.value(0).toString();
     }
@@ -744,7 +754,8 @@ QSqlRecord TovraSqlCipherDriver::record(const QString &tableName) const
     QSqlQuery q(createResult());
     q.setForwardOnly(true);
     // table_info takes no bound parameter; the name is quoted as an identifier.
-    if (!q.exec(QStringLiteral("PRAGMA table_info(") + escapeIdentifier(table, TableName) + QLatin1Char(')')))
+    if (!q.exec(QStringLiteral("PRAGMA table_info(") + escapeIdentifier(table, TableName)
+            + QLatin1Char(')')))
         return rec;
     while (q.next()) {
         const QString declared = q.value(2).toString();
@@ -767,7 +778,8 @@ QSqlIndex TovraSqlCipherDriver::primaryIndex(const QString &tableName) const
         return index;
     QSqlQuery q(createResult());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(") + escapeIdentifier(table, TableName) + QLatin1Char(')')))
+    if (!q.exec(QStringLiteral("PRAGMA table_info(") + escapeIdentifier(table, TableName)
+            + QLatin1Char(')')))
         return index;
     QMap<int, QSqlField> keyColumns; // table_info's pk column gives the position in the key
     while (q.next()) {
@@ -808,7 +820,7 @@ void registerSqlCipherDriver()
     if (s_registered)
         return;
     QSqlDatabase::registerSqlDriver(QString::fromLatin1(TovraSqlCipherDriver::kDriverName),
-                                    new QSqlDriverCreator<TovraSqlCipherDriver>);
+        new QSqlDriverCreator<TovraSqlCipherDriver>);
     s_registered = true;
 }
 
@@ -818,7 +830,8 @@ void unregisterSqlCipherDriver()
     if (!s_registered)
         return;
     // Registering nothing under the name deletes the creator held there.
-    QSqlDatabase::registerSqlDriver(QString::fromLatin1(TovraSqlCipherDriver::kDriverName), nullptr);
+    QSqlDatabase::registerSqlDriver(
+        QString::fromLatin1(TovraSqlCipherDriver::kDriverName), nullptr);
     s_registered = false;
 }
 

@@ -9,8 +9,8 @@ struct sqlite3;
 class TovraSqlCipherResult;
 
 // Qt SQL driver over the SQLCipher C library. Registered as "QSQLCIPHER_TOVRA".
-// One connection, used by several threads under the store's recursive mutex: the driver itself adds no
-// locking of its own beyond what SQLCipher's serialised mode gives.
+// One connection, used by several threads under the store's recursive mutex: the driver itself adds
+// no locking of its own beyond what SQLCipher's serialised mode gives.
 class TovraSqlCipherDriver : public QSqlDriver
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     bool hasFeature(DriverFeature feature) const override;
     // Connect options: "QSQLITE_BUSY_TIMEOUT=<ms>" and "QSQLITE_OPEN_READONLY", separated by ';'.
     bool open(const QString &db, const QString &user, const QString &password, const QString &host,
-              int port, const QString &connOpts) override;
+        int port, const QString &connOpts) override;
     void close() override;
     QSqlResult *createResult() const override;
     bool beginTransaction() override;
@@ -46,10 +46,11 @@ private:
     mutable QList<TovraSqlCipherResult *> m_results;
 };
 
-// Registers the driver with QSqlDatabase; safe to call more than once. The library also does it from a
-// static initialiser, but a static library's initialiser is dropped unless something references it.
+// Registers the driver with QSqlDatabase; safe to call more than once. The library also does it
+// from a static initialiser, but a static library's initialiser is dropped unless something
+// references it.
 void registerSqlCipherDriver();
-// Frees the registered creator. The SQL module frees it only when the application object is destroyed,
-// which a program that leaves that object to process exit never sees. Connections already open keep
-// their driver; new ones need registerSqlCipherDriver() again.
+// Frees the registered creator. The SQL module frees it only when the application object is
+// destroyed, which a program that leaves that object to process exit never sees. Connections
+// already open keep their driver; new ones need registerSqlCipherDriver() again.
 void unregisterSqlCipherDriver();

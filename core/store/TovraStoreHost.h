@@ -41,12 +41,14 @@ public:
     // The database key text (64 hexadecimal digits) for password and key blob; empty on failure,
     // with `status` telling WrongPassword from KeyFileDamaged (or Failed). Must give the same text
     // every time for the same inputs.
-    virtual QString databaseKeyFromPassword(const QString &password, const QByteArray &keyBlob,
-                                            TovraDatabaseStatus *status) = 0;
+    virtual QString databaseKeyFromPassword(
+        const QString &password, const QByteArray &keyBlob, TovraDatabaseStatus *status)
+        = 0;
     // The server hash of the password (UTF-8 bytes).
     virtual QByteArray serverHash(const QString &password) = 0;
     // The stored blob decoded with the password's server hash.
-    virtual QByteArray decodeServerText(const QByteArray &keyBlob, const QByteArray &serverHash) = 0;
+    virtual QByteArray decodeServerText(const QByteArray &keyBlob, const QByteArray &serverHash)
+        = 0;
 
     // The core library's pre-registration record, opaque to the program.
     virtual void preRegistrationInit(void **record) = 0;

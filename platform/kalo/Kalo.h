@@ -40,11 +40,11 @@ typedef struct KaloAVPacket KaloAVPacket;
 enum {
     KALO_OK = 0,
     KALO_ERROR_ARGUMENT = 1,
-    KALO_ERROR_STATE = 2,      /* not initialised, closed, or already running */
+    KALO_ERROR_STATE = 2, /* not initialised, closed, or already running */
     KALO_ERROR_NO_MEMORY = 3,
-    KALO_ERROR_NOT_FOUND = 4,  /* unknown node type, property, device or stream */
-    KALO_ERROR_NETWORK = 5,    /* refused, unreachable or TLS failure */
-    KALO_ERROR_TOO_LARGE = 6,  /* payload above KALO_PACKET_MAX_PAYLOAD */
+    KALO_ERROR_NOT_FOUND = 4, /* unknown node type, property, device or stream */
+    KALO_ERROR_NETWORK = 5, /* refused, unreachable or TLS failure */
+    KALO_ERROR_TOO_LARGE = 6, /* payload above KALO_PACKET_MAX_PAYLOAD */
     KALO_ERROR_CONGESTED = 7,
     KALO_ERROR_CODEC = 8
 };
@@ -61,12 +61,12 @@ int KaloGetLastError(void);
 /* The start record: all values as the caller hands them; initString plays no security role. */
 typedef struct KaloInitRecord
 {
-    int32_t version;          /* 3 */
+    int32_t version; /* 3 */
     const char *initString;
     int32_t argumentCount;
     const char *const *arguments;
-    int32_t flags;            /* 1 */
-    int32_t reserved;         /* 0 */
+    int32_t flags; /* 1 */
+    int32_t reserved; /* 0 */
 } KaloInitRecord;
 
 int KaloInitialize(const KaloInitRecord *record);
@@ -82,8 +82,8 @@ void KaloShutdown(void);
 
 typedef void (*KaloThreadFunction)(void *argument);
 /* flags: 0. NULL on failure. */
-KaloThread *KaloThreadCreate(KaloThreadFunction function, void *argument, int flags,
-                             const char *name);
+KaloThread *KaloThreadCreate(
+    KaloThreadFunction function, void *argument, int flags, const char *name);
 /* Waits for the thread and frees the handle. */
 int KaloThreadJoin(KaloThread *thread);
 /* Frees the handle; the thread runs on to its end. */
@@ -104,11 +104,7 @@ void KaloConditionWakeOne(KaloCondition *condition);
 /* ---- Transport ------------------------------------------------------------------------------- */
 
 /* Event kinds of a network queue. */
-enum {
-    KALO_NET_EVENT_ESTABLISHED = 0,
-    KALO_NET_EVENT_ENDED = 1,
-    KALO_NET_EVENT_DATA = 3
-};
+enum { KALO_NET_EVENT_ESTABLISHED = 0, KALO_NET_EVENT_ENDED = 1, KALO_NET_EVENT_DATA = 3 };
 
 /* Connection states. */
 enum {
@@ -122,9 +118,9 @@ typedef struct KaloNetEvent
 {
     int32_t kind;
     KaloConnection *connection;
-    KaloPacket *packet;         /* kind 3 only; owned by the event */
+    KaloPacket *packet; /* kind 3 only; owned by the event */
     int32_t channel;
-    void *userData;             /* of the queue attachment that delivered the event */
+    void *userData; /* of the queue attachment that delivered the event */
 } KaloNetEvent;
 
 /* Certificates (PEM, one or more) that the layer trusts for its TLS links, in place of the
@@ -146,8 +142,8 @@ KaloNetEvent *KaloNetQueueGetEvent(KaloNetQueue *queue, int timeoutMs);
 void KaloNetQueueReleaseEvent(KaloNetEvent *event);
 
 int KaloConnectionSetQueue(KaloConnection *connection, KaloNetQueue *queue, void *userData);
-int KaloConnectionSetChannelQueue(KaloConnection *connection, int channel, KaloNetQueue *queue,
-                                  void *userData);
+int KaloConnectionSetChannelQueue(
+    KaloConnection *connection, int channel, KaloNetQueue *queue, void *userData);
 int KaloConnectionSetUserData(KaloConnection *connection, int index, void *userData);
 void *KaloConnectionGetUserData(KaloConnection *connection, int index);
 /* Takes the packet in every case. */
@@ -170,31 +166,31 @@ size_t KaloPacketGetSize(const KaloPacket *packet);
    bytes per row; for every packet the sender's counter, which the stream crypto takes. */
 typedef struct KaloAVPacketDescriptor
 {
-    int32_t kind;               /* 1 video, 2 audio */
+    int32_t kind; /* 1 video, 2 audio */
     uint8_t *planes[3];
     int32_t strides[3];
     int32_t width;
     int32_t height;
     int64_t timestampUs;
-    int32_t flags;              /* KALO_AV_FLAG_* */
-    int32_t level;              /* audio: peak level 0-32767 */
-    uint32_t value;             /* frame counter */
+    int32_t flags; /* KALO_AV_FLAG_* */
+    int32_t level; /* audio: peak level 0-32767 */
+    uint32_t value; /* frame counter */
 } KaloAVPacketDescriptor;
 
 enum { KALO_AV_FLAG_KEYFRAME = 1 };
 
 typedef struct KaloVideoFormatInfo
 {
-    int32_t type;               /* 1 video */
+    int32_t type; /* 1 video */
     int32_t width;
     int32_t height;
-    int32_t angle;              /* rotation in degrees */
-    char source[64];            /* NUL-terminated source name */
+    int32_t angle; /* rotation in degrees */
+    char source[64]; /* NUL-terminated source name */
 } KaloVideoFormatInfo;
 
 typedef struct KaloAudioFormatInfo
 {
-    int32_t type;               /* 2 audio */
+    int32_t type; /* 2 audio */
     int32_t sampleRate;
     int32_t channels;
     int32_t bitsPerSample;
@@ -230,11 +226,7 @@ typedef struct KaloHubSubscribeResult
 } KaloHubSubscribeResult;
 
 /* Packet kinds handed to callbacks. */
-enum {
-    KALO_AV_KIND_DATA = 0,
-    KALO_AV_KIND_EVENT = 1,
-    KALO_AV_KIND_FORMAT = 3
-};
+enum { KALO_AV_KIND_DATA = 0, KALO_AV_KIND_EVENT = 1, KALO_AV_KIND_FORMAT = 3 };
 
 /* Stream events (kind 1, a 4-byte payload). */
 enum {
@@ -248,8 +240,8 @@ enum {
 };
 
 /* (stream key or monitor name, packet, user data, kind); the packet is the layer's. */
-typedef void (*KaloAVStreamCallback)(const char *stream, KaloAVPacket *packet, void *userData,
-                                     int kind);
+typedef void (*KaloAVStreamCallback)(
+    const char *stream, KaloAVPacket *packet, void *userData, int kind);
 
 /* ---- Scenes ---------------------------------------------------------------------------------- */
 
@@ -271,8 +263,8 @@ int KaloNodeSetProperty(KaloNode *node, const char *name, const void *value, siz
 int KaloNodeRaiseEvent(KaloNode *node, int event, int value);
 
 /* NULL name: the first camera; NULL when there is no camera. */
-KaloNode *KaloAVCameraCreate(const char *name, const char *colorSpace, int width, int height,
-                             int fps);
+KaloNode *KaloAVCameraCreate(
+    const char *name, const char *colorSpace, int width, int height, int fps);
 int KaloAVCameraEnumerate(KaloAVCameraRecord **records, int *count);
 /* Frees what KaloAVCameraEnumerate gave. */
 int KaloAVCameraEnumerateFree(KaloAVCameraRecord *records);
@@ -303,19 +295,19 @@ void KaloAVPacketRelease(KaloAVPacket *packet);
 /* ---- Hub ------------------------------------------------------------------------------------- */
 
 int KaloHubAudioPublish(KaloNode *source, const char *hubAddress, const void *const *properties,
-                        KaloHubPublishResult *result);
+    KaloHubPublishResult *result);
 int KaloHubVideoPublish(KaloNode *source, const char *hubAddress, const void *const *properties,
-                        KaloHubPublishResult *result);
-int KaloHubAudioSubscribe(const char *address, const void *const *properties,
-                          KaloHubSubscribeResult *result);
-int KaloHubVideoSubscribe(const char *address, const void *const *properties,
-                          KaloHubSubscribeResult *result);
+    KaloHubPublishResult *result);
+int KaloHubAudioSubscribe(
+    const char *address, const void *const *properties, KaloHubSubscribeResult *result);
+int KaloHubVideoSubscribe(
+    const char *address, const void *const *properties, KaloHubSubscribeResult *result);
 int KaloHubAudioUnpublish(const char *streamId);
 int KaloHubVideoUnpublish(const char *streamId);
 int KaloHubAudioUnsubscribe(const char *subscriptionId);
 int KaloHubVideoUnsubscribe(const char *subscriptionId);
-int KaloHubVideoChangeCaptureProperty(const char *streamId, const char *name, const void *value,
-                                      size_t size);
+int KaloHubVideoChangeCaptureProperty(
+    const char *streamId, const char *name, const void *value, size_t size);
 
 /* ---- Version --------------------------------------------------------------------------------- */
 

@@ -2,10 +2,9 @@
 
 #include "platform/kalo/KaloInternal.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <pthread.h>
 #include <thread>
 
 namespace kalo {
@@ -64,7 +63,8 @@ int KaloInitialize(const KaloInitRecord *record)
     return KALO_OK;
 }
 
-void KaloLogDisable(void) {}
+void KaloLogDisable(void)
+{ }
 
 int KaloHubInitialize(int, int, int)
 {
@@ -88,8 +88,8 @@ const char *KaloGetVersionString(void)
     return "Kalo 1.0 (Tovra)";
 }
 
-KaloThread *KaloThreadCreate(KaloThreadFunction function, void *argument, int flags,
-                             const char *name)
+KaloThread *KaloThreadCreate(
+    KaloThreadFunction function, void *argument, int flags, const char *name)
 {
     if (!function || flags != 0) {
         fail(KALO_ERROR_ARGUMENT);
@@ -177,8 +177,8 @@ int KaloConditionWait(KaloCondition *condition, KaloLock *lock, int timeoutMs)
         condition->condition.wait(lock->mutex);
         return KALO_OK;
     }
-    const auto status = condition->condition.wait_for(lock->mutex,
-                                                      std::chrono::milliseconds(timeoutMs));
+    const auto status
+        = condition->condition.wait_for(lock->mutex, std::chrono::milliseconds(timeoutMs));
     return status == std::cv_status::timeout ? fail(KALO_ERROR_STATE) : KALO_OK;
 }
 

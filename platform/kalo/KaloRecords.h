@@ -25,7 +25,9 @@ QByteArray encodeRecord(int id, int channel, const QByteArray &payload);
 class RecordReader
 {
 public:
-    explicit RecordReader(uint32_t maxPayload) : m_maxPayload(maxPayload) {}
+    explicit RecordReader(uint32_t maxPayload)
+        : m_maxPayload(maxPayload)
+    { }
 
     // Appends the records completed by bytes to out. False once a header announces more than
     // the bound: the stream is then unusable and the reader keeps refusing.

@@ -72,7 +72,7 @@ class KaloLink;
 
 struct KaloConnection
 {
-    std::atomic<int> references{1};
+    std::atomic<int> references { 1 };
     std::mutex mutex;
     int state = KALO_CONNECTION_CONNECTING;
     bool ended = false;
@@ -81,9 +81,9 @@ struct KaloConnection
     void *queueUserData = nullptr;
     std::map<int, std::pair<QueueRef, void *>> channelQueues;
     void *userData[kUserDataSlots] = {};
-    QByteArray outgoing;        // records not yet handed to the socket
-    int64_t socketPending = 0;  // handed to the socket, not yet written
-    QPointer<KaloLink> link;    // used on the network thread only
+    QByteArray outgoing; // records not yet handed to the socket
+    int64_t socketPending = 0; // handed to the socket, not yet written
+    QPointer<KaloLink> link; // used on the network thread only
 };
 
 namespace {
@@ -117,9 +117,9 @@ std::pair<QueueRef, void *> routeFor(KaloConnection *connection, int channel)
             return it->second;
     }
     if (connection->queue)
-        return {connection->queue, connection->queueUserData};
+        return { connection->queue, connection->queueUserData };
     std::lock_guard<std::mutex> guard(connection->port->mutex);
-    return {connection->port->queue, nullptr};
+    return { connection->port->queue, nullptr };
 }
 
 void post(KaloConnection *connection, int kind, KaloPacket *packet = nullptr, int channel = 0)
@@ -129,7 +129,7 @@ void post(KaloConnection *connection, int kind, KaloPacket *packet = nullptr, in
         std::lock_guard<std::mutex> guard(connection->mutex);
         route = routeFor(connection, kind == KALO_NET_EVENT_DATA ? channel : -1);
     }
-    auto *event = new KaloNetEvent{kind, connection, packet, channel, route.second};
+    auto *event = new KaloNetEvent { kind, connection, packet, channel, route.second };
     retain(connection);
     if (route.first) {
         std::lock_guard<std::mutex> guard(route.first->mutex);
@@ -255,7 +255,7 @@ private:
 
     KaloConnection *m_connection;
     QSslSocket m_socket;
-    RecordReader m_reader{KALO_PACKET_MAX_PAYLOAD};
+    RecordReader m_reader { KALO_PACKET_MAX_PAYLOAD };
     bool m_established = false;
     bool m_finished = false;
 };
@@ -284,7 +284,7 @@ struct Network
         }
         QObject *target = worker;
         return QMetaObject::invokeMethod(
-                target, [target, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
+            target, [target, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
     }
 
     void stop()
@@ -296,13 +296,13 @@ struct Network
                 return;
             // End every link on its own thread before the thread stops.
             QMetaObject::invokeMethod(
-                    worker,
-                    [w = worker] {
-                        for (KaloLink *link : w->findChildren<KaloLink *>(QString(),
-                                                                          Qt::FindDirectChildrenOnly))
-                            link->finish();
-                    },
-                    Qt::BlockingQueuedConnection);
+                worker,
+                [w = worker] {
+                    for (KaloLink *link :
+                        w->findChildren<KaloLink *>(QString(), Qt::FindDirectChildrenOnly))
+                        link->finish();
+                },
+                Qt::BlockingQueuedConnection);
             ending = thread;
             thread = nullptr;
             worker = nullptr;
@@ -355,8 +355,7 @@ int KaloSetTrustedCertificates(const char *pem, size_t length)
         return KALO_OK;
     }
     const QList<QSslCertificate> certificates
-            = QSslCertificate::fromData(QByteArray(pem, int(qMin<size_t>(length, 1 << 20))),
-                                        QSsl::Pem);
+        = QSslCertificate::fromData(QByteArray(pem, int(qMin<size_t>(length, 1 << 20))), QSsl::Pem);
     if (certificates.isEmpty())
         return fail(KALO_ERROR_ARGUMENT);
     gTrusted = certificates;
@@ -484,14 +483,14 @@ int KaloConnectionSetQueue(KaloConnection *connection, KaloNetQueue *queue, void
     return KALO_OK;
 }
 
-int KaloConnectionSetChannelQueue(KaloConnection *connection, int channel, KaloNetQueue *queue,
-                                  void *userData)
+int KaloConnectionSetChannelQueue(
+    KaloConnection *connection, int channel, KaloNetQueue *queue, void *userData)
 {
     if (!connection || channel < 0 || channel >= kChannels)
         return fail(KALO_ERROR_ARGUMENT);
     std::lock_guard<std::mutex> guard(connection->mutex);
     if (queue)
-        connection->channelQueues[channel] = {queue->state, userData};
+        connection->channelQueues[channel] = { queue->state, userData };
     else
         connection->channelQueues.erase(channel);
     return KALO_OK;

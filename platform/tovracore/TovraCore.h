@@ -47,8 +47,8 @@ CFStringRef activeSessionDecryptString(TovraSessionCtx *ctx, CFDataRef data, int
 CFDataRef activeSessionEncryptNumber(TovraSessionCtx *ctx, CFNumberRef number, int *status);
 /* A new number of type 10 holding the value, or the default's value when data is empty or does not
    decrypt (status -19 then). */
-CFNumberRef activeSessionDecryptNumber(TovraSessionCtx *ctx, CFDataRef data,
-                                       CFNumberRef defaultValue, int *status);
+CFNumberRef activeSessionDecryptNumber(
+    TovraSessionCtx *ctx, CFDataRef data, CFNumberRef defaultValue, int *status);
 
 /* A new copy of blob (no Part produces a wrapped form). */
 CFDataRef decodeServerText(CFDataRef blob, CFDataRef serverHash);
@@ -81,36 +81,35 @@ CFStringRef tovraDataBaseKeyPasswordToDBKey(CFStringRef password, CFDataRef keyB
 TovraPasswordCache *activeSessionCreateCachedKeys(TovraSessionCtx *ctx, int *status);
 /* No session needed (ctx may be NULL). keyFile = "skc.tvr", cipherFile = "skd.tvr". Returns the
    serialised storage keys, which only tovraDataBaseCachedKeysToDBKey reads. */
-CFDataRef activeSessionGetCachedKeysWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
-                                              CFDataRef cipherFile, CFStringRef sid, int *status);
+CFDataRef activeSessionGetCachedKeysWithCache(
+    TovraSessionCtx *ctx, CFDataRef keyFile, CFDataRef cipherFile, CFStringRef sid, int *status);
 CFStringRef tovraDataBaseCachedKeysToDBKey(CFDataRef storageKeys, int *status);
-TovraPasswordCache *activeSessionCreatePasswordCache(TovraSessionCtx *ctx, CFStringRef text,
-                                                     int *status);
+TovraPasswordCache *activeSessionCreatePasswordCache(
+    TovraSessionCtx *ctx, CFStringRef text, int *status);
 /* No session needed (ctx may be NULL). keyFile = "dkc.tvr", cipherFile = "dkd.tvr". */
-CFStringRef activeSessionGetPasswordWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
-                                              CFDataRef cipherFile, CFStringRef sid, int *status);
+CFStringRef activeSessionGetPasswordWithCache(
+    TovraSessionCtx *ctx, CFDataRef keyFile, CFDataRef cipherFile, CFStringRef sid, int *status);
 void freePasswordCache(TovraPasswordCache *cache);
 /* 1 when the password opens keyBlob and the blob holds the active session's storage keys; the
    session is not disturbed. */
 int unlockSessionWithPassword(CFStringRef password, CFDataRef keyBlob);
 
-/* ---- Session ---------------------------------------------------------------------------------- */
+/* ---- Session ----------------------------------------------------------------------------------
+ */
 
 /* Keeps its own counts of the values (the caller still releases its own). 1 or an error. */
 int initSavedCtxDisk(TovraSavedCtx **saved, CFDataRef userName, CFDataRef appID,
-                     CFDataRef refreshKey, CFDataRef ePrivateKey, CFDataRef userSigningKey,
-                     CFNumberRef lastAPID, CFDataRef verifyInfo, void *reserved);
+    CFDataRef refreshKey, CFDataRef ePrivateKey, CFDataRef userSigningKey, CFNumberRef lastAPID,
+    CFDataRef verifyInfo, void *reserved);
 void freeSavedCtx(TovraSavedCtx *saved);
 /* Opens the account with the password-sealed key blob; -7 for a wrong password. The new session
    becomes the process-wide active one. Freed with logoutActiveSession. */
 TovraSessionCtx *initSessionWithSavedCtxGenNewContext(TovraSavedCtx *saved, CFNumberRef build,
-                                                      CFStringRef sid, CFDataRef deviceSettings,
-                                                      CFStringRef password, CFStringRef unused,
-                                                      CFDataRef keyBlob, int *status);
+    CFStringRef sid, CFDataRef deviceSettings, CFStringRef password, CFStringRef unused,
+    CFDataRef keyBlob, int *status);
 /* As above with the storage keys of activeSessionGetCachedKeysWithCache. */
 TovraSessionCtx *initSessionWithStorageKeys(TovraSavedCtx *saved, CFNumberRef build,
-                                            CFStringRef sid, CFDataRef deviceSettings,
-                                            CFDataRef storageKeys, int *status);
+    CFStringRef sid, CFDataRef deviceSettings, CFDataRef storageKeys, int *status);
 /* Ends and frees the session (NULL tolerated); every later call with it gives -6. */
 void logoutActiveSession(TovraSessionCtx *ctx);
 /* Borrowed: the handle itself (owned by the session). */
@@ -149,10 +148,10 @@ typedef struct TovraAppStorage
     void *owner;
     CFStringRef appIDHash;
     CFDataRef appIDSec;
-    CFDataRef pubKey;          /* serialised identity chain */
-    CFDataRef pubKey2;         /* device id */
+    CFDataRef pubKey; /* serialised identity chain */
+    CFDataRef pubKey2; /* device id */
     CFDataRef ecSigningKeySig; /* the node identity's signature */
-    CFDataRef transientData1;  /* serialised ephemeral key pair handed out by the server */
+    CFDataRef transientData1; /* serialised ephemeral key pair handed out by the server */
     CFDataRef transientData2;
     CFDataRef transientData4;
     CFDataRef transientData3;
@@ -190,34 +189,31 @@ typedef struct TovraUserInternal
 
 /* *out receives a new record holding its own counts of the values. 1 or an error. */
 int initTovraApp(TovraAppStorage **out, void *owner, CFDataRef appIDSec, CFStringRef appIDHash,
-                 CFDataRef pubKey, CFDataRef pubKey2, CFDataRef ecSigningKeySig,
-                 CFDataRef transientData1, CFDataRef transientData2, CFDataRef transientData4,
-                 CFDataRef transientData3);
+    CFDataRef pubKey, CFDataRef pubKey2, CFDataRef ecSigningKeySig, CFDataRef transientData1,
+    CFDataRef transientData2, CFDataRef transientData4, CFDataRef transientData3);
 int intFromNumber(CFNumberRef number);
-/* Offline record for a bare name; its userIDHash is what the server's records of that user carry. */
-TovraUserStorage *activeSessionCreateUserWithUsername(TovraSessionCtx *ctx, CFStringRef name,
-                                                      int *status);
+/* Offline record for a bare name; its userIDHash is what the server's records of that user carry.
+ */
+TovraUserStorage *activeSessionCreateUserWithUsername(
+    TovraSessionCtx *ctx, CFStringRef name, int *status);
 TovraUserStorage *activeSessionImportUserStorage(TovraSessionCtx *ctx, CFStringRef userIdClear,
-                                                 CFDataRef userIDSec, CFDataRef userAlias,
-                                                 CFDataRef userNameSec, CFStringRef userAliasHash,
-                                                 CFDataRef userSigningKey, CFDataRef uspsSec,
-                                                 void *reserved, int networkFlag,
-                                                 CFStringRef customName, int *status);
-TovraUserInternal *activeSessionDecodeUser(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                           int *status);
+    CFDataRef userIDSec, CFDataRef userAlias, CFDataRef userNameSec, CFStringRef userAliasHash,
+    CFDataRef userSigningKey, CFDataRef uspsSec, void *reserved, int networkFlag,
+    CFStringRef customName, int *status);
+TovraUserInternal *activeSessionDecodeUser(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, int *status);
 void TovraUserInternalFree(TovraUserInternal *record);
 /* The same 64 hex digits on every client for the same (case-insensitive) name. */
 CFStringRef activeSessionGetSecureAlias(TovraSessionCtx *ctx, int *status, CFStringRef name);
-CFStringRef activeSessionGetUpdatedSecureAlias(TovraSessionCtx *ctx, CFStringRef newName,
-                                               CFStringRef userIdClear);
-CFDataRef activeSessionGetUserSigningKey(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                         int *status);
-CFDataRef activeSessionGetUserSigningKeyHash(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                             int *status);
+CFStringRef activeSessionGetUpdatedSecureAlias(
+    TovraSessionCtx *ctx, CFStringRef newName, CFStringRef userIdClear);
+CFDataRef activeSessionGetUserSigningKey(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, int *status);
+CFDataRef activeSessionGetUserSigningKeyHash(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, int *status);
 /* The signed-in user with this device. */
 TovraUserStorage *activeSessionGetSelfUser(TovraSessionCtx *ctx, int *status);
-TovraUserStorage *getTovraUserStorageWithUserID(TovraContext *ctx, CFStringRef userId,
-                                                int *status);
+TovraUserStorage *getTovraUserStorageWithUserID(TovraContext *ctx, CFStringRef userId, int *status);
 /* Frees the record and its devices, and sets *user to NULL. */
 void TovraUserStorageFree(TovraUserStorage **user);
 /* Frees every TovraUserStorage* of the array, then the array. */
@@ -247,19 +243,19 @@ typedef struct TovraVerificationData
    receives the encrypted bytes, NULL on failure. No session needed. Returns 1 or an error. */
 int encVerificationData(CFDataRef data, CFDataRef *out, void *reserved);
 /* Request text of "/getVerificationData.php" for a user's video (user id in clear). */
-CFStringRef activeSessionGetVerificationDataString(TovraSessionCtx *ctx, CFStringRef userId,
-                                                   int *status);
+CFStringRef activeSessionGetVerificationDataString(
+    TovraSessionCtx *ctx, CFStringRef userId, int *status);
 /* Key first, no session handle: the reply is read with the process-wide session. key = the 32-byte
    verification-data key. *out receives a new record (NULL on failure; free it with
    freeVerificationData). -19 when the reply or the video does not open, -1 for a refusing reply. */
-void getVerificationDataResult(CFDataRef key, CFDataRef reply, TovraVerificationData **out,
-                               int *status);
+void getVerificationDataResult(
+    CFDataRef key, CFDataRef reply, TovraVerificationData **out, int *status);
 void freeVerificationData(TovraVerificationData *data);
 /* Request text of "/setVerificationData.php"; the form's "blob" is encryptedVideo itself. The text
    carries the default verify info sealed for this account; -2 when the default does not describe
    encryptedVideo (it must come from the last encVerificationData). */
-CFStringRef activeSessionSetVerificationDataString(TovraSessionCtx *ctx, CFDataRef encryptedVideo,
-                                                   int *status);
+CFStringRef activeSessionSetVerificationDataString(
+    TovraSessionCtx *ctx, CFDataRef encryptedVideo, int *status);
 /* The default verify info sealed for the active session's account (the bytes the account stores
    as verifyInfo); NULL when there is none or no session. */
 CFDataRef tovraVerifyGetDefaultInfo(void);
@@ -279,9 +275,8 @@ int activeSessionProcessIntResponse(CFDataRef reply, int *status);
 
 /* isRoom: "S" + 32 hex; no users: "G" + 32 hex; one user: the one-to-one id, the same on both
    sides. users = array of TovraUserStorage* (kept by the caller). */
-CFStringRef activeSessionGenerateVGroupID(TovraSessionCtx *ctx, CFArrayRef users, bool isRoom,
-                                          int *status);
-
+CFStringRef activeSessionGenerateVGroupID(
+    TovraSessionCtx *ctx, CFArrayRef users, bool isRoom, int *status);
 
 /* ---- Messages: key pairs, check, download, decode ------------------------------------------- */
 
@@ -293,7 +288,7 @@ typedef struct TovraInboxMetaStorage
     CFStringRef type; /* decimal text */
     int64_t timestamp;
     int usec;
-    CFStringRef senderAppID;  /* hash */
+    CFStringRef senderAppID; /* hash */
     CFStringRef senderUserID; /* hash */
     int64_t readTimestamp;
     TovraUserStorage *sender;
@@ -331,7 +326,7 @@ typedef struct TovraKeyPairRecord
 {
     int64_t identifier;
     CFDataRef privateKey; /* DER */
-    CFDataRef publicKey;  /* serialised signed ephemeral key pair */
+    CFDataRef publicKey; /* serialised signed ephemeral key pair */
 } TovraKeyPairRecord;
 
 typedef struct TovraKeygenReceipt
@@ -344,8 +339,8 @@ typedef struct TovraKeygenReceipt
 
 /* Key pairs with identifiers above the account's lastAPID; the first is the new fallback key when
    fallback is set. count: a number of at least 1. */
-TovraKeygenReceipt *activeSessionGenerateEcKeys(TovraSessionCtx *ctx, CFNumberRef count,
-                                                bool fallback, CFNumberRef time, int *status);
+TovraKeygenReceipt *activeSessionGenerateEcKeys(
+    TovraSessionCtx *ctx, CFNumberRef count, bool fallback, CFNumberRef time, int *status);
 void freeKeygenReceipt(TovraKeygenReceipt *receipt);
 /* Returns the server API code; status 1 when the reply was readable. */
 int tovraGetKeyUploadResult(CFDataRef reply, int *status);
@@ -353,8 +348,8 @@ int tovraGetKeyUploadResult(CFDataRef reply, int *status);
 CFStringRef activeSessionMessageCheckString(TovraSessionCtx *ctx, int *status);
 /* Array without callbacks of TovraInboxMetaStorage* (each with its sender); free with
    freeInboxMetaStorageArray. */
-CFArrayRef tovraMessageCheckResults(TovraSessionCtx *ctx, CFDataRef reply, int *status,
-                                    int *apiCode);
+CFArrayRef tovraMessageCheckResults(
+    TovraSessionCtx *ctx, CFDataRef reply, int *status, int *apiCode);
 void freeInboxMetaStorageArray(CFArrayRef metas);
 CFStringRef activeSessionDownloadMsgString(TovraSessionCtx *ctx, int *status, CFStringRef msgID);
 /* The server API code of a download reply (0 = carries a message); no session argument. */
@@ -362,11 +357,10 @@ int tovraMsgDownloadErrorCheck(CFDataRef downloaded);
 
 /* *out receives a new record (NULL on failure); returns 1 or an error. */
 int initTovraInboxMetaStorage(CFStringRef notUsed, CFStringRef msgID, CFStringRef vGroupID,
-                              CFNumberRef timestamp, CFNumberRef usec, CFStringRef type,
-                              void *reserved1, CFStringRef senderUserID, CFStringRef senderAppID,
-                              void *reserved2, void *reserved3, TovraContext *actx,
-                              void *reserved4, CFDataRef bodyKey, CFNumberRef readTimestamp,
-                              TovraInboxMetaStorage **out);
+    CFNumberRef timestamp, CFNumberRef usec, CFStringRef type, void *reserved1,
+    CFStringRef senderUserID, CFStringRef senderAppID, void *reserved2, void *reserved3,
+    TovraContext *actx, void *reserved4, CFDataRef bodyKey, CFNumberRef readTimestamp,
+    TovraInboxMetaStorage **out);
 void freeInboxMetaStorage(TovraInboxMetaStorage *meta);
 
 /* Opens the decode context of meta->msgID over the download reply or pushed body. Refuses (-23) a
@@ -374,32 +368,28 @@ void freeInboxMetaStorage(TovraInboxMetaStorage *meta);
    lead to the sender user's signing key (and to key when given), or whose device is not the
    sender's. -20 when a context for the id is open. Inputs stay the caller's. */
 int activeSessionOpenDecodeCtx(TovraContext *actx, const TovraInboxMetaStorage *meta,
-                               const TovraUserStorage *sender, const TovraAppStorage *senderApp,
-                               CFDataRef payload, CFDataRef key);
+    const TovraUserStorage *sender, const TovraAppStorage *senderApp, CFDataRef payload,
+    CFDataRef key);
 int activeSessionCloseDecodeCtx(TovraContext *actx, CFStringRef msgID);
 /* Identifier of this device's key pair that unlocks the message; -1 when there is none. */
 CFNumberRef activeSessionDecodeCtxGetKeyID(TovraContext *actx, CFStringRef msgID, int *status);
 /* Borrowed: owned by the decode context until activeSessionCloseDecodeCtx. NULL privateKey: the
    meta's bodyKey unlocks. */
-TovraContextDecode *activeSessionDecodeCtxUnlock(TovraContext *actx, CFStringRef msgID,
-                                                 CFDataRef privateKey);
+TovraContextDecode *activeSessionDecodeCtxUnlock(
+    TovraContext *actx, CFStringRef msgID, CFDataRef privateKey);
 /* An own message sent from another device of this account, as an outbox. */
-TovraOutboxRecord *activeSessionDecodeConvertOutbox(TovraContext *actx, CFStringRef msgID,
-                                                    CFNumberRef timestamp, CFStringRef type,
-                                                    int *status);
+TovraOutboxRecord *activeSessionDecodeConvertOutbox(
+    TovraContext *actx, CFStringRef msgID, CFNumberRef timestamp, CFStringRef type, int *status);
 void freeTovraOutbox(TovraOutboxRecord *outbox);
-CFStringRef activeSessionAckMsgOpenString(TovraSessionCtx *ctx, CFStringRef msgID,
-                                          CFNumberRef destructTime, int *status);
+CFStringRef activeSessionAckMsgOpenString(
+    TovraSessionCtx *ctx, CFStringRef msgID, CFNumberRef destructTime, int *status);
 /* Out order: API code, then status. The cleanup time (s); <= 0 on failure. */
-CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *apiCode,
-                                  int *status);
+CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status);
 /* A stub to download again; NULL when an id is shorter than 32 characters or the key than 32
    bytes. */
 TovraInboxMetaStorage *tovraMessageCreateFromTITF(TovraSessionCtx *ctx, CFStringRef vGroupID,
-                                                  CFStringRef msgID, CFStringRef msgType,
-                                                  CFDataRef msgKey, CFStringRef senderUserIDHash,
-                                                  CFStringRef senderAppIDHash,
-                                                  CFNumberRef timestamp);
+    CFStringRef msgID, CFStringRef msgType, CFDataRef msgKey, CFStringRef senderUserIDHash,
+    CFStringRef senderAppIDHash, CFNumberRef timestamp);
 
 /* ---- Messages: composition ------------------------------------------------------------------ */
 
@@ -412,7 +402,7 @@ typedef struct TovraUserValidatorMember
 typedef struct TovraComposeReceipt
 {
     CFDataRef messageKey;
-    CFDataRef blob;      /* the packet, form part "blob" */
+    CFDataRef blob; /* the packet, form part "blob" */
     CFStringRef request; /* form part "json_secure" */
 } TovraComposeReceipt;
 
@@ -423,34 +413,33 @@ typedef struct TovraMessagePostResponse
     int usec;
 } TovraMessagePostResponse;
 
-int initTovraUserValidatorMember(TovraUserValidatorMember **out, CFStringRef userIdClear,
-                                 CFDataRef signingKey);
+int initTovraUserValidatorMember(
+    TovraUserValidatorMember **out, CFStringRef userIdClear, CFDataRef signingKey);
 /* Frees every TovraUserValidatorMember* of the array, then the array. */
 void freeUserValidatorMemberArray(CFArrayRef members);
 
 /* A new handle; NULL and *error on failure. The context lives until the session ends. */
-CFStringRef activeSessionBeginEncode(TovraSessionCtx *ctx, CFStringRef type, CFStringRef vGroupID,
-                                     int *error);
+CFStringRef activeSessionBeginEncode(
+    TovraSessionCtx *ctx, CFStringRef type, CFStringRef vGroupID, int *error);
 int activeSessionEncodeSetTTL(TovraSessionCtx *ctx, CFNumberRef ttl, CFStringRef handle);
 int activeSessionEncodeSetBOR(TovraSessionCtx *ctx, CFNumberRef bor, CFStringRef handle);
 int activeSessionEncodeSetData(TovraSessionCtx *ctx, CFDataRef body, CFStringRef handle);
 /* user carries exactly the devices to address (devices[i]->transientData1 = the handed-out key).
    1 added; -31 a device whose chain does not lead to the user's signing key or whose key is not
    signed by that device (nothing added); -34 no device. The caller keeps user. */
-int activeSessionEncodeAddRecipient(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                    CFStringRef handle);
+int activeSessionEncodeAddRecipient(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, CFStringRef handle);
 /* Encodes the message: fixes the message key and a temporary id. */
-TovraOutboxRecord *activeSessionEncodeGetOutbox(TovraSessionCtx *ctx, int *error, CFNumberRef now,
-                                                CFStringRef handle);
+TovraOutboxRecord *activeSessionEncodeGetOutbox(
+    TovraSessionCtx *ctx, int *error, CFNumberRef now, CFStringRef handle);
 /* After the outbox. validators (TovraUserValidatorMember*, may be NULL): a recipient whose
    signing key differs from its member's gives -33. */
 TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *error,
-                                                   CFNumberRef appClockTime, CFStringRef handle,
-                                                   CFArrayRef validators);
+    CFNumberRef appClockTime, CFStringRef handle, CFArrayRef validators);
 void freeTovraComposeReceipt(TovraComposeReceipt *receipt);
 /* Out order: status, then API code. */
-TovraMessagePostResponse *tovraPostMessageResult(TovraSessionCtx *ctx, CFDataRef reply,
-                                                 int *status, int *apiCode);
+TovraMessagePostResponse *tovraPostMessageResult(
+    TovraSessionCtx *ctx, CFDataRef reply, int *status, int *apiCode);
 void freeMessagePostResponse(TovraMessagePostResponse *response);
 
 /* ---- Conversation backup --------------------------------------------------------------------- */
@@ -482,7 +471,7 @@ typedef struct TovraConvoBackupInfo
 typedef struct TovraConvoBackupReceipt
 {
     CFStringRef request; /* "json_secure" */
-    CFDataRef blob;      /* "blob" */
+    CFDataRef blob; /* "blob" */
 } TovraConvoBackupReceipt;
 
 typedef struct TovraConvoBackupDownload
@@ -494,17 +483,15 @@ typedef struct TovraConvoBackupDownload
 /* records: TovraConvoBackupInfo* (kept by the caller). -2 when a record is not valid (no members,
    an empty member id or moderator, an unknown type or id, a lifetime <= 0, a burn-on-read < 0,
    more than one peer in a one-to-one). The blob is sealed for the account's devices only. */
-TovraConvoBackupReceipt *activeSessionGetConvoUploadString(TovraSessionCtx *ctx,
-                                                           CFArrayRef records,
-                                                           CFNumberRef backupTime, int *status);
+TovraConvoBackupReceipt *activeSessionGetConvoUploadString(
+    TovraSessionCtx *ctx, CFArrayRef records, CFNumberRef backupTime, int *status);
 void freeTovraConvoBackupReceipt(TovraConvoBackupReceipt *receipt);
 /* Uses the process-wide session. Returns the server API code. */
 int activeSessionProcessConvoUploadResponse(CFDataRef reply, void *unused, int *status);
 CFStringRef activeSessionGetConvoDownloadString(TovraSessionCtx *ctx, int *status);
 /* -19 when the backup was not sealed for this account. */
-TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(TovraSessionCtx *ctx,
-                                                                    CFDataRef reply, void *unused,
-                                                                    int *status);
+TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(
+    TovraSessionCtx *ctx, CFDataRef reply, void *unused, int *status);
 void freeTovraConvoBackupInfo(TovraConvoBackupInfo *entry);
 /* Frees the array, not the entries. */
 void freeTovraConvoBackupDownload(TovraConvoBackupDownload *download);
@@ -519,17 +506,17 @@ typedef struct TovraContactBackup
 } TovraContactBackup;
 
 /* users: TovraUserStorage* exported with their attributes (kept by the caller). */
-TovraContactBackup *activeSessionCreateBackup(TovraSessionCtx *ctx, CFArrayRef users,
-                                              CFNumberRef time, int *status);
-CFDataRef activeSessionGetBackupUploadData(TovraSessionCtx *ctx, int *status,
-                                           TovraContactBackup *backup);
+TovraContactBackup *activeSessionCreateBackup(
+    TovraSessionCtx *ctx, CFArrayRef users, CFNumberRef time, int *status);
+CFDataRef activeSessionGetBackupUploadData(
+    TovraSessionCtx *ctx, int *status, TovraContactBackup *backup);
 /* Status is the third argument. */
-CFStringRef activeSessionSetBackupString(TovraSessionCtx *ctx, CFDataRef blob, int *status,
-                                         CFNumberRef time, CFNumberRef userCount);
+CFStringRef activeSessionSetBackupString(
+    TovraSessionCtx *ctx, CFDataRef blob, int *status, CFNumberRef time, CFNumberRef userCount);
 CFStringRef activeSessionGetBackupString(TovraSessionCtx *ctx, int *status);
 /* The upload reply (version only) or a downloaded backup (version and users). */
-TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef reply,
-                                             int *errorCode, int *status);
+TovraContactBackup *tovraProcessBackupResult(
+    TovraSessionCtx *ctx, CFDataRef reply, int *errorCode, int *status);
 void freeTovraBackup(TovraContactBackup *backup);
 
 /* ---- Sign-in, server session bytes, profile and self query (TovraCoreRequests.cpp) ---------- */
@@ -538,41 +525,41 @@ void freeTovraBackup(TovraContactBackup *backup);
    when the reply did not carry them; syncList is an array of CF strings (CF callbacks). */
 typedef struct TovraLoginReceipt
 {
-    CFNumberRef serverTime;        /* 1, seconds since 1970 */
-    int updateAvailable;           /* 2 */
-    int upgradeRequired;           /* 3 */
-    int flag4;                     /* 4 */
-    int unlockState;               /* 5 */
-    int value6, value7, value8;    /* 6-8 */
-    CFStringRef loginMessage;      /* 9 */
-    CFArrayRef syncList;           /* 10 */
-    int value11;                   /* 11 */
-    int integer12;                 /* 12 */
-    int networkVersion;            /* 13 */
-    int accountState;              /* 14: 1 password changed elsewhere, 2 device suspended */
-    CFNumberRef number15;          /* 15 */
+    CFNumberRef serverTime; /* 1, seconds since 1970 */
+    int updateAvailable; /* 2 */
+    int upgradeRequired; /* 3 */
+    int flag4; /* 4 */
+    int unlockState; /* 5 */
+    int value6, value7, value8; /* 6-8 */
+    CFStringRef loginMessage; /* 9 */
+    CFArrayRef syncList; /* 10 */
+    int value11; /* 11 */
+    int integer12; /* 12 */
+    int networkVersion; /* 13 */
+    int accountState; /* 14: 1 password changed elsewhere, 2 device suspended */
+    CFNumberRef number15; /* 15 */
     CFStringRef switchboardAddress; /* 16 */
-    CFStringRef switchboardToken;  /* 17 */
+    CFStringRef switchboardToken; /* 17 */
     CFStringRef storage18, storage19, storage20, storage21; /* 18-21 */
-    CFStringRef value22, value23;  /* 22-23 */
-    CFStringRef networkId;         /* 24 */
-    int messageSuppressed;         /* 25 */
-    CFDataRef verifyInfo;          /* 26 */
-    CFStringRef userSettings;      /* 27, "{}" when absent */
-    CFNumberRef number28;          /* 28 */
+    CFStringRef value22, value23; /* 22-23 */
+    CFStringRef networkId; /* 24 */
+    int messageSuppressed; /* 25 */
+    CFDataRef verifyInfo; /* 26 */
+    CFStringRef userSettings; /* 27, "{}" when absent */
+    CFNumberRef number28; /* 28 */
     CFStringRef directoryServerAddress; /* 29 */
-    CFStringRef text30;            /* 30 */
-    int furtherStepPending;        /* 31 */
+    CFStringRef text30; /* 30 */
+    int furtherStepPending; /* 31 */
     CFStringRef ssoText32, ssoText33; /* 32-33 */
-    int migrationFlag;             /* 34 */
+    int migrationFlag; /* 34 */
 } TovraLoginReceipt;
 
 /* Request text of "/doLogin.php". Proposes a fresh server session key, sealed under a key derived
    from the account's refresh key; the session adopts it only from an accepting receipt. Optional
    texts may be NULL. */
 CFStringRef activeSessionLoginString(TovraSessionCtx *ctx, int *status, CFStringRef userId,
-                                     bool relogin, uint8_t passwordChange, CFStringRef code,
-                                     CFStringRef accessToken, CFStringRef refreshToken);
+    bool relogin, uint8_t passwordChange, CFStringRef code, CFStringRef accessToken,
+    CFStringRef refreshToken);
 /* *status receives the server API code (0 = accepted; 9 when the reply does not open under the
    proposed key). NULL when there is no readable receipt. */
 TovraLoginReceipt *tovraLoginProcessResult(TovraSessionCtx *ctx, CFDataRef reply, int *status);
@@ -583,13 +570,12 @@ int tovraContextEncServerSessionBytes(TovraContext *ctx, CFDataRef in, CFDataRef
 int tovraContextDecServerSessionBytes(TovraContext *ctx, CFDataRef in, CFDataRef *out);
 
 /* Request text of "/getUserProfile.php". */
-CFStringRef activeSessionGetUserProfileString(TovraSessionCtx *ctx, CFStringRef userIdClear,
-                                              CFNumberRef profileTimeStamp, int *status);
+CFStringRef activeSessionGetUserProfileString(
+    TovraSessionCtx *ctx, CFStringRef userIdClear, CFNumberRef profileTimeStamp, int *status);
 /* Dictionary string -> CF string ("profile_image": CF data); *apiCode = the server code (0, 2, 20).
    key is accepted and ignored. */
-CFDictionaryRef activeSessionProcessGetUserProfileResponse(TovraSessionCtx *ctx, CFDataRef reply,
-                                                           CFStringRef key, int *status,
-                                                           int *apiCode);
+CFDictionaryRef activeSessionProcessGetUserProfileResponse(
+    TovraSessionCtx *ctx, CFDataRef reply, CFStringRef key, int *status, int *apiCode);
 
 typedef struct TovraUserSelfIdentity
 {
@@ -649,19 +635,19 @@ TovraStreamCryptoManager *tovraStreamCryptoManagerInit(void);
 /* Frees *manager and sets it to NULL. */
 void tovraStreamCryptoManagerFree(TovraStreamCryptoManager **manager);
 /* Registers or replaces streamKey. */
-void tovraStreamCryptoManagerAddStream(TovraStreamCryptoManager *manager, CFStringRef streamKey,
-                                       CFDataRef callKey, int direction);
+void tovraStreamCryptoManagerAddStream(
+    TovraStreamCryptoManager *manager, CFStringRef streamKey, CFDataRef callKey, int direction);
 /* NULL on failure (unknown or keyless stream, wrong direction, empty data, reserved not 0). */
 CFDataRef tovraStreamCryptoManagerEncode(TovraStreamCryptoManager *manager, CFDataRef data,
-                                         CFStringRef streamKey, uint32_t value, int reserved);
+    CFStringRef streamKey, uint32_t value, int reserved);
 /* NULL also when the data was changed or does not belong to this stream, key or value. */
 CFDataRef tovraStreamCryptoManagerDecode(TovraStreamCryptoManager *manager, CFDataRef data,
-                                         CFStringRef streamKey, uint32_t value, int reserved);
+    CFStringRef streamKey, uint32_t value, int reserved);
 /* Participant names under a key of their own derived from callKey; NULL on failure. */
-CFDataRef tovraStreamCryptoManagerEncodeContactData(TovraStreamCryptoManager *manager,
-                                                    CFDataRef callKey, CFDataRef data);
-CFDataRef tovraStreamCryptoManagerDecodeContactData(TovraStreamCryptoManager *manager,
-                                                    CFDataRef callKey, CFDataRef data);
+CFDataRef tovraStreamCryptoManagerEncodeContactData(
+    TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data);
+CFDataRef tovraStreamCryptoManagerDecodeContactData(
+    TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data);
 
 #ifdef __cplusplus
 }

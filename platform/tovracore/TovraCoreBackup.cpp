@@ -29,9 +29,9 @@ bool validEntry(const TovraConvoBackupInfo *e)
         return false;
     const QString id = textOf(e->vGroupID);
     const bool shapeOk = e->type == 1 ? id.startsWith(QLatin1Char('S'))
-        : e->type == 2                ? id.startsWith(QLatin1Char('G'))
-                                      : (!id.isEmpty() && !id.startsWith(QLatin1Char('S'))
-                                         && !id.startsWith(QLatin1Char('G')));
+        : e->type == 2
+        ? id.startsWith(QLatin1Char('G'))
+        : (!id.isEmpty() && !id.startsWith(QLatin1Char('S')) && !id.startsWith(QLatin1Char('G')));
     if (!shapeOk || numberOf(e->lifetime, 0) <= 0 || numberOf(e->burnOnRead, 0) < 0)
         return false;
     if (e->type == 0 && e->memberCount > 1)
@@ -51,15 +51,14 @@ QJsonObject entryJson(const TovraConvoBackupInfo *e)
 {
     QJsonArray members;
     for (int i = 0; i < e->memberCount; ++i)
-        members.append(QJsonArray{ textOf(e->members[i].userId), textOf(e->members[i].userName) });
-    return { { QStringLiteral("type"), e->type },
-             { QStringLiteral("members"), members },
-             { QStringLiteral("vgroupid"), textOf(e->vGroupID) },
-             { QStringLiteral("lifetime"), double(numberOf(e->lifetime)) },
-             { QStringLiteral("bor"), double(numberOf(e->burnOnRead)) },
-             { QStringLiteral("title"), textOf(e->title) },
-             { QStringLiteral("purpose"), textOf(e->roomPurpose) },
-             { QStringLiteral("moderators"), stringsOf(e->moderators) } };
+        members.append(QJsonArray { textOf(e->members[i].userId), textOf(e->members[i].userName) });
+    return { { QStringLiteral("type"), e->type }, { QStringLiteral("members"), members },
+        { QStringLiteral("vgroupid"), textOf(e->vGroupID) },
+        { QStringLiteral("lifetime"), double(numberOf(e->lifetime)) },
+        { QStringLiteral("bor"), double(numberOf(e->burnOnRead)) },
+        { QStringLiteral("title"), textOf(e->title) },
+        { QStringLiteral("purpose"), textOf(e->roomPurpose) },
+        { QStringLiteral("moderators"), stringsOf(e->moderators) } };
 }
 
 // Null for an entry whose numbers do not fit: the download is then malformed as a whole.
@@ -93,8 +92,8 @@ TovraConvoBackupInfo *entryFromJson(const QJsonObject &o)
     e->roomPurpose = newString(o.value(QStringLiteral("purpose")).toString());
     const QJsonArray moderators = o.value(QStringLiteral("moderators")).toArray();
     if (!moderators.isEmpty()) {
-        CFMutableArrayRef mods =
-            CFArrayCreateMutable(kCFAllocatorDefault, moderators.size(), &kCFTypeArrayCallBacks);
+        CFMutableArrayRef mods
+            = CFArrayCreateMutable(kCFAllocatorDefault, moderators.size(), &kCFTypeArrayCallBacks);
         for (const QJsonValue &m : moderators) {
             CFStringRef id = newString(m.toString());
             if (id)
@@ -129,16 +128,16 @@ extern "C" {
 
 // ---- Conversation backup ----
 
-TovraConvoBackupReceipt *activeSessionGetConvoUploadString(TovraSessionCtx *ctx,
-                                                           CFArrayRef records,
-                                                           CFNumberRef backupTime, int *status)
+TovraConvoBackupReceipt *activeSessionGetConvoUploadString(
+    TovraSessionCtx *ctx, CFArrayRef records, CFNumberRef backupTime, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
     QJsonArray entries;
     for (CFIndex i = 0; records && i < CFArrayGetCount(records); ++i) {
-        const auto *e = static_cast<const TovraConvoBackupInfo *>(CFArrayGetValueAtIndex(records, i));
+        const auto *e
+            = static_cast<const TovraConvoBackupInfo *>(CFArrayGetValueAtIndex(records, i));
         if (!validEntry(e)) {
             setStatus(status, TOVRA_STATUS_VALIDATION);
             return nullptr;
@@ -147,15 +146,15 @@ TovraConvoBackupReceipt *activeSessionGetConvoUploadString(TovraSessionCtx *ctx,
     }
     const QByteArray json = QJsonDocument(entries).toJson(QJsonDocument::Compact);
     const QByteArray blob = cipherWithKey(json, s->remoteKey(), kConvoAad);
-    const QString request = sealRequest(
-        *s, { { QStringLiteral("op"), QStringLiteral("setGroupBackup") },
-              { QStringLiteral("time"), double(numberOf(backupTime, -1)) } });
+    const QString request = sealRequest(*s,
+        { { QStringLiteral("op"), QStringLiteral("setGroupBackup") },
+            { QStringLiteral("time"), double(numberOf(backupTime, -1)) } });
     if (blob.isEmpty() || request.isEmpty()) {
         setStatus(status, request.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_INTERNAL);
         return nullptr;
     }
     setStatus(status, TOVRA_STATUS_OK);
-    return new TovraConvoBackupReceipt{ newString(request), newData(blob) };
+    return new TovraConvoBackupReceipt { newString(request), newData(blob) };
 }
 
 void freeTovraConvoBackupReceipt(TovraConvoBackupReceipt *receipt)
@@ -184,14 +183,14 @@ CFStringRef activeSessionGetConvoDownloadString(TovraSessionCtx *ctx, int *statu
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getGroupBackup") } });
+    const QString text
+        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getGroupBackup") } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
 
-TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(TovraSessionCtx *ctx,
-                                                                    CFDataRef reply, void *unused,
-                                                                    int *status)
+TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(
+    TovraSessionCtx *ctx, CFDataRef reply, void *unused, int *status)
 {
     Q_UNUSED(unused)
     QJsonObject json;
@@ -227,7 +226,7 @@ TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(TovraSession
         CFArrayAppendValue(out, e);
     }
     setStatus(status, TOVRA_STATUS_OK);
-    return new TovraConvoBackupDownload{ out };
+    return new TovraConvoBackupDownload { out };
 }
 
 void freeTovraConvoBackupInfo(TovraConvoBackupInfo *entry)
@@ -240,8 +239,8 @@ void freeTovraConvoBackupInfo(TovraConvoBackupInfo *entry)
     }
     std::free(entry->members);
     for (CFTypeRef v : { CFTypeRef(entry->vGroupID), CFTypeRef(entry->lifetime),
-                         CFTypeRef(entry->title), CFTypeRef(entry->roomPurpose),
-                         CFTypeRef(entry->moderators), CFTypeRef(entry->burnOnRead) })
+             CFTypeRef(entry->title), CFTypeRef(entry->roomPurpose), CFTypeRef(entry->moderators),
+             CFTypeRef(entry->burnOnRead) })
         release(v);
     std::free(entry);
 }
@@ -256,8 +255,8 @@ void freeTovraConvoBackupDownload(TovraConvoBackupDownload *download)
 
 // ---- Contact backup ----
 
-TovraContactBackup *activeSessionCreateBackup(TovraSessionCtx *ctx, CFArrayRef users,
-                                              CFNumberRef time, int *status)
+TovraContactBackup *activeSessionCreateBackup(
+    TovraSessionCtx *ctx, CFArrayRef users, CFNumberRef time, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -270,19 +269,18 @@ TovraContactBackup *activeSessionCreateBackup(TovraSessionCtx *ctx, CFArrayRef u
             setStatus(status, TOVRA_STATUS_VALIDATION);
             return nullptr;
         }
-        list.append(QJsonObject{ { QStringLiteral("id"), id },
-                                 { QStringLiteral("name"), displayName(*s, u, id) },
-                                 { QStringLiteral("key"), b64(bytesOf(u->signingKey)) },
-                                 { QStringLiteral("starred"), u->starred },
-                                 { QStringLiteral("hidden"), u->hidden },
-                                 { QStringLiteral("blocked"), u->blocked },
-                                 { QStringLiteral("verified"), u->verified },
-                                 { QStringLiteral("custom"), textOf(u->customName) } });
+        list.append(QJsonObject { { QStringLiteral("id"), id },
+            { QStringLiteral("name"), displayName(*s, u, id) },
+            { QStringLiteral("key"), b64(bytesOf(u->signingKey)) },
+            { QStringLiteral("starred"), u->starred }, { QStringLiteral("hidden"), u->hidden },
+            { QStringLiteral("blocked"), u->blocked }, { QStringLiteral("verified"), u->verified },
+            { QStringLiteral("custom"), textOf(u->customName) } });
     }
     const qint64 version = numberOf(time);
-    const QByteArray json = QJsonDocument(QJsonObject{ { QStringLiteral("version"), double(version) },
-                                                       { QStringLiteral("users"), list } })
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(
+        QJsonObject { { QStringLiteral("version"), double(version) },
+            { QStringLiteral("users"),
+                list } }).toJson(QJsonDocument::Compact);
     const QByteArray blob = cipherWithKey(json, s->remoteKey(), kContactAad);
     if (blob.isEmpty()) {
         setStatus(status, TOVRA_STATUS_INTERNAL);
@@ -294,8 +292,8 @@ TovraContactBackup *activeSessionCreateBackup(TovraSessionCtx *ctx, CFArrayRef u
     return backup;
 }
 
-CFDataRef activeSessionGetBackupUploadData(TovraSessionCtx *ctx, int *status,
-                                           TovraContactBackup *backup)
+CFDataRef activeSessionGetBackupUploadData(
+    TovraSessionCtx *ctx, int *status, TovraContactBackup *backup)
 {
     if (!sessionFor(ctx, status))
         return nullptr;
@@ -307,8 +305,8 @@ CFDataRef activeSessionGetBackupUploadData(TovraSessionCtx *ctx, int *status,
     return static_cast<CFDataRef>(retained(backup->uploadData));
 }
 
-CFStringRef activeSessionSetBackupString(TovraSessionCtx *ctx, CFDataRef blob, int *status,
-                                         CFNumberRef time, CFNumberRef userCount)
+CFStringRef activeSessionSetBackupString(
+    TovraSessionCtx *ctx, CFDataRef blob, int *status, CFNumberRef time, CFNumberRef userCount)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -319,11 +317,11 @@ CFStringRef activeSessionSetBackupString(TovraSessionCtx *ctx, CFDataRef blob, i
         return nullptr;
     }
     // The blob travels as its own form part; the request binds it by its hash.
-    const QString text = sealRequest(
-        *s, { { QStringLiteral("op"), QStringLiteral("setContacts") },
-              { QStringLiteral("time"), double(numberOf(time)) },
-              { QStringLiteral("count"), double(numberOf(userCount)) },
-              { QStringLiteral("blob_hash"), hexOf(sha256(bytes)) } });
+    const QString text = sealRequest(*s,
+        { { QStringLiteral("op"), QStringLiteral("setContacts") },
+            { QStringLiteral("time"), double(numberOf(time)) },
+            { QStringLiteral("count"), double(numberOf(userCount)) },
+            { QStringLiteral("blob_hash"), hexOf(sha256(bytes)) } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
@@ -333,13 +331,14 @@ CFStringRef activeSessionGetBackupString(TovraSessionCtx *ctx, int *status)
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getContacts") } });
+    const QString text
+        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getContacts") } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
 
-TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef reply,
-                                             int *errorCode, int *status)
+TovraContactBackup *tovraProcessBackupResult(
+    TovraSessionCtx *ctx, CFDataRef reply, int *errorCode, int *status)
 {
     setStatus(errorCode, -1);
     QJsonObject json;
@@ -372,7 +371,7 @@ TovraContactBackup *tovraProcessBackupResult(TovraSessionCtx *ctx, CFDataRef rep
     for (const QJsonValue &v : o.value(QStringLiteral("users")).toArray()) {
         const QJsonObject u = v.toObject();
         TovraUserStorage *user = userFromId(*s, ctx, u.value(QStringLiteral("id")).toString(),
-                                            u.value(QStringLiteral("name")).toString());
+            u.value(QStringLiteral("name")).toString());
         if (!user)
             continue;
         user->signingKey = newData(unb64(u.value(QStringLiteral("key"))));

@@ -2,10 +2,9 @@
 // Shared inner parts of the core library and its test-only server half: CF conversions, the key
 // and format helpers over the crypto library, the session record and the request/reply envelope.
 
-#include "platform/tovracore/TovraCore.h"
-
 #include "crypto/tovra_crypto_ctx.h"
 #include "crypto/tovra_packet.h"
+#include "platform/tovracore/TovraCore.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -53,16 +52,16 @@ QByteArray hkdf256(const QByteArray &input, const QByteArray &info, int length);
 // The user hash of a name: also its secure alias, its "uname" and the account's root identifier.
 QString userHash(const QString &name);
 QString normalisedName(const QString &name);
-QByteArray serialisedRandomKey();                       // cipher 0, 33 bytes
-QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
-                         const QByteArray &aad = QByteArray());
-QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
-                           const QByteArray &aad = QByteArray());
+QByteArray serialisedRandomKey(); // cipher 0, 33 bytes
+QByteArray cipherWithKey(
+    const QByteArray &data, const QByteArray &serialisedKey, const QByteArray &aad = QByteArray());
+QByteArray decipherWithKey(
+    const QByteArray &data, const QByteArray &serialisedKey, const QByteArray &aad = QByteArray());
 QByteArray rawKeyToCipherKey(const QByteArray &raw32);
 // The key-cache seal of the crypto library (sealForDevice / openForDevice), the one format the
 // sign-in code and this library both write and read.
-bool sealForDevice(const QByteArray &data, const tovra_device_info *info, QByteArray *cipherData,
-                   QByteArray *key);
+bool sealForDevice(
+    const QByteArray &data, const tovra_device_info *info, QByteArray *cipherData, QByteArray *key);
 QByteArray openForSid(const QByteArray &cipherData, const QByteArray &key, const QString &sid);
 QString databaseKeyText(const tovra_storage_keys *keys);
 QByteArray publicKeyHash(const QByteArray &publicData);
@@ -106,8 +105,8 @@ struct Session
     // Guards the mutable members (key id counter, server key, decode and compose contexts).
     mutable std::recursive_mutex mutex;
     tovra_crypto_ctx *crypto = nullptr; // owned
-    tovra_ec_key *rootKey = nullptr;    // owned, public part only
-    QString userName;                   // clear, lower-cased
+    tovra_ec_key *rootKey = nullptr; // owned, public part only
+    QString userName; // clear, lower-cased
     QString userHash;
     QString appId; // hex of the node identifier
     QString appIdHash;
@@ -119,7 +118,7 @@ struct Session
     std::map<QString, std::unique_ptr<ComposeCtx>> composes;
     quint64 nextComposeHandle = 1;
 
-    QByteArray localKey() const;  // serialised
+    QByteArray localKey() const; // serialised
     QByteArray remoteKey() const; // serialised
     QByteArray encryptLocal(const QByteArray &plain) const;
     QByteArray decryptLocal(const QByteArray &cipher) const;
@@ -159,8 +158,8 @@ struct AccountBytes
     QByteArray refreshKey;
     qint64 lastApid = 0;
     QByteArray verifyInfo;
-    QByteArray rootKeys;       // serialised root keys (kept by the server half for new devices)
-    QByteArray keyBlob;        // storage keys sealed with the password
+    QByteArray rootKeys; // serialised root keys (kept by the server half for new devices)
+    QByteArray keyBlob; // storage keys sealed with the password
     QByteArray deviceSettings; // "ds.tvr": the 64-byte device salt
     QByteArray devicePublicChain;
     QByteArray deviceId;
@@ -169,17 +168,17 @@ struct AccountBytes
 };
 // A new account (rootKeysBytes empty) or a new device of an existing one, for the device of sid.
 bool makeAccountDevice(const QString &userName, const QString &password, const QString &sid,
-                       const QByteArray &rootKeysBytes, AccountBytes *out);
+    const QByteArray &rootKeysBytes, AccountBytes *out);
 
 // ---- Request and reply envelopes under the server session key ----
 QString sealRequest(const Session &session, const QJsonObject &request);
 bool openRequest(const QByteArray &sessionKey, const QString &appId, const QString &jsonSecure,
-                 QJsonObject *request);
+    QJsonObject *request);
 QByteArray sealReply(const QByteArray &sessionKey, const QString &appId, const QJsonObject &reply);
 bool openReply(const Session &session, const QByteArray &reply, QJsonObject *json);
 // The session of ctx with its reply opened into json; null with *status set when either fails.
-std::shared_ptr<Session> openSessionReply(const TovraSessionCtx *ctx, CFDataRef reply, int *status,
-                                          QJsonObject *json);
+std::shared_ptr<Session> openSessionReply(
+    const TovraSessionCtx *ctx, CFDataRef reply, int *status, QJsonObject *json);
 QString b64(const QByteArray &bytes);
 QByteArray unb64(const QJsonValue &value);
 // A number from a server reply as a 64-bit integer, its fraction dropped; fallback when the value

@@ -36,10 +36,10 @@ QByteArray rootPublic(const tovra_identity_chain *chain)
 // A device of a user is genuine when its chain validates, leads to the user's signing key and
 // carries the root identifier of the user's id, and its app id hash is its node's.
 bool deviceBelongsTo(const tovra_identity_chain *chain, const QByteArray &signingKey,
-                     const QString &userIdHash, const QString &appIdHash)
+    const QString &userIdHash, const QString &appIdHash)
 {
-    if (!chain || signingKey.isEmpty()
-        || !tovra_identity_chain_validate(chain, &engine()) || rootPublic(chain) != signingKey)
+    if (!chain || signingKey.isEmpty() || !tovra_identity_chain_validate(chain, &engine())
+        || rootPublic(chain) != signingKey)
         return false;
     if (!userIdHash.isEmpty() && hexOf(toBytes(chain->root->identifier)) != userIdHash)
         return false;
@@ -50,7 +50,7 @@ bool deviceBelongsTo(const tovra_identity_chain *chain, const QByteArray &signin
 TovraInboxMetaStorage *newMeta()
 {
     auto *meta = new TovraInboxMetaStorage;
-    *meta = TovraInboxMetaStorage{};
+    *meta = TovraInboxMetaStorage {};
     return meta;
 }
 
@@ -93,8 +93,7 @@ ComposeCtx *findCompose(Session &s, CFStringRef handle)
 }
 
 TovraOutboxRecord *newOutbox(qint64 timestamp, const QString &type, const QByteArray &key,
-                             const QString &msgId, qint64 ttl, qint64 bor, const QString &userId,
-                             const QString &appId)
+    const QString &msgId, qint64 ttl, qint64 bor, const QString &userId, const QString &appId)
 {
     auto *o = new TovraOutboxRecord;
     o->timestamp = timestamp;
@@ -143,8 +142,8 @@ extern "C" {
 
 // ---- Key pairs ----
 
-TovraKeygenReceipt *activeSessionGenerateEcKeys(TovraSessionCtx *ctx, CFNumberRef count,
-                                                bool fallback, CFNumberRef time, int *status)
+TovraKeygenReceipt *activeSessionGenerateEcKeys(
+    TovraSessionCtx *ctx, CFNumberRef count, bool fallback, CFNumberRef time, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -156,7 +155,7 @@ TovraKeygenReceipt *activeSessionGenerateEcKeys(TovraSessionCtx *ctx, CFNumberRe
     }
     std::lock_guard<std::recursive_mutex> lock(s->mutex);
     CFMutableArrayRef pairs = CFArrayCreateMutable(kCFAllocatorDefault, CFIndex(n), nullptr);
-    auto *receipt = new TovraKeygenReceipt{ pairs, nullptr, nullptr, fallback ? 1 : 0 };
+    auto *receipt = new TovraKeygenReceipt { pairs, nullptr, nullptr, fallback ? 1 : 0 };
     QJsonArray uploaded;
     qint64 last = s->lastApid;
     for (qint64 i = 0; i < n; ++i) {
@@ -168,15 +167,15 @@ TovraKeygenReceipt *activeSessionGenerateEcKeys(TovraSessionCtx *ctx, CFNumberRe
             return nullptr;
         }
         ++last;
-        auto *record = new TovraKeyPairRecord{ last, newData(toBytes(pair->key->private_data)),
-                                               newData(toBytes(pub.get())) };
+        auto *record = new TovraKeyPairRecord { last, newData(toBytes(pair->key->private_data)),
+            newData(toBytes(pub.get())) };
         CFArrayAppendValue(pairs, record);
-        uploaded.append(QJsonObject{ { QStringLiteral("id"), QString::number(last) },
-                                     { QStringLiteral("key"), b64(toBytes(pub.get())) } });
+        uploaded.append(QJsonObject { { QStringLiteral("id"), QString::number(last) },
+            { QStringLiteral("key"), b64(toBytes(pub.get())) } });
     }
-    const QString text = sealRequest(*s, QJsonObject{ { QStringLiteral("op"), QStringLiteral("rotateKey") },
-                                                      { QStringLiteral("fallback"), fallback },
-                                                      { QStringLiteral("keys"), uploaded } });
+    const QString text = sealRequest(*s,
+        QJsonObject { { QStringLiteral("op"), QStringLiteral("rotateKey") },
+            { QStringLiteral("fallback"), fallback }, { QStringLiteral("keys"), uploaded } });
     if (text.isEmpty()) {
         freeKeygenReceipt(receipt);
         setStatus(status, TOVRA_STATUS_NO_SESSION);
@@ -225,13 +224,14 @@ CFStringRef activeSessionMessageCheckString(TovraSessionCtx *ctx, int *status)
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("messageCheck") } });
+    const QString text
+        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("messageCheck") } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
 
-CFArrayRef tovraMessageCheckResults(TovraSessionCtx *ctx, CFDataRef reply, int *status,
-                                    int *apiCode)
+CFArrayRef tovraMessageCheckResults(
+    TovraSessionCtx *ctx, CFDataRef reply, int *status, int *apiCode)
 {
     setStatus(apiCode, -1);
     QJsonObject json;
@@ -277,9 +277,9 @@ void freeInboxMetaStorage(TovraInboxMetaStorage *meta)
 {
     if (!meta)
         return;
-    for (CFTypeRef v : { CFTypeRef(meta->msgID), CFTypeRef(meta->vGroupID), CFTypeRef(meta->type),
-                         CFTypeRef(meta->senderAppID), CFTypeRef(meta->senderUserID),
-                         CFTypeRef(meta->bodyKey) })
+    for (CFTypeRef v :
+        { CFTypeRef(meta->msgID), CFTypeRef(meta->vGroupID), CFTypeRef(meta->type),
+            CFTypeRef(meta->senderAppID), CFTypeRef(meta->senderUserID), CFTypeRef(meta->bodyKey) })
         release(v);
     TovraUserStorageFree(&meta->sender);
     delete meta;
@@ -305,8 +305,9 @@ CFStringRef activeSessionDownloadMsgString(TovraSessionCtx *ctx, int *status, CF
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("downloadMessage") },
-                                           { QStringLiteral("msgid"), id } });
+    const QString text = sealRequest(*s,
+        { { QStringLiteral("op"), QStringLiteral("downloadMessage") },
+            { QStringLiteral("msgid"), id } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
@@ -321,11 +322,10 @@ int tovraMsgDownloadErrorCheck(CFDataRef downloaded)
 }
 
 int initTovraInboxMetaStorage(CFStringRef notUsed, CFStringRef msgID, CFStringRef vGroupID,
-                              CFNumberRef timestamp, CFNumberRef usec, CFStringRef type,
-                              void *reserved1, CFStringRef senderUserID, CFStringRef senderAppID,
-                              void *reserved2, void *reserved3, TovraContext *actx,
-                              void *reserved4, CFDataRef bodyKey, CFNumberRef readTimestamp,
-                              TovraInboxMetaStorage **out)
+    CFNumberRef timestamp, CFNumberRef usec, CFStringRef type, void *reserved1,
+    CFStringRef senderUserID, CFStringRef senderAppID, void *reserved2, void *reserved3,
+    TovraContext *actx, void *reserved4, CFDataRef bodyKey, CFNumberRef readTimestamp,
+    TovraInboxMetaStorage **out)
 {
     Q_UNUSED(notUsed)
     Q_UNUSED(reserved1)
@@ -353,10 +353,8 @@ int initTovraInboxMetaStorage(CFStringRef notUsed, CFStringRef msgID, CFStringRe
 }
 
 TovraInboxMetaStorage *tovraMessageCreateFromTITF(TovraSessionCtx *ctx, CFStringRef vGroupID,
-                                                  CFStringRef msgID, CFStringRef msgType,
-                                                  CFDataRef msgKey, CFStringRef senderUserIDHash,
-                                                  CFStringRef senderAppIDHash,
-                                                  CFNumberRef timestamp)
+    CFStringRef msgID, CFStringRef msgType, CFDataRef msgKey, CFStringRef senderUserIDHash,
+    CFStringRef senderAppIDHash, CFNumberRef timestamp)
 {
     if (!sessionFor(ctx, nullptr))
         return nullptr;
@@ -367,16 +365,15 @@ TovraInboxMetaStorage *tovraMessageCreateFromTITF(TovraSessionCtx *ctx, CFString
         return nullptr;
     TovraInboxMetaStorage *meta = nullptr;
     initTovraInboxMetaStorage(nullptr, msgID, vGroupID, timestamp, nullptr, msgType, nullptr,
-                              senderUserIDHash, senderAppIDHash, nullptr, nullptr, ctx, nullptr,
-                              msgKey, nullptr, &meta);
+        senderUserIDHash, senderAppIDHash, nullptr, nullptr, ctx, nullptr, msgKey, nullptr, &meta);
     return meta;
 }
 
 // ---- Decode contexts ----
 
 int activeSessionOpenDecodeCtx(TovraContext *actx, const TovraInboxMetaStorage *meta,
-                               const TovraUserStorage *sender, const TovraAppStorage *senderApp,
-                               CFDataRef payload, CFDataRef key)
+    const TovraUserStorage *sender, const TovraAppStorage *senderApp, CFDataRef payload,
+    CFDataRef key)
 {
     int status = TOVRA_STATUS_OK;
     auto s = sessionFor(actx, &status);
@@ -411,8 +408,8 @@ int activeSessionOpenDecodeCtx(TovraContext *actx, const TovraInboxMetaStorage *
         return TOVRA_STATUS_UNLOCK_FAILED;
 
     Buffer packetB = toBuffer(packet);
-    tovra_parsed_packet *parsed =
-        tovra_packet_parse_with_lookup(s->crypto, packetB.get(), chain.get(), 1);
+    tovra_parsed_packet *parsed
+        = tovra_packet_parse_with_lookup(s->crypto, packetB.get(), chain.get(), 1);
     if (parsed && parsed->lookup.error == TOVRA_PACKET_ERROR_NO_EXCHANGE) {
         // Not addressed to this device: keep the payload for a later unlock with a body key.
         tovra_parsed_packet_destroy(&parsed);
@@ -466,8 +463,8 @@ CFNumberRef activeSessionDecodeCtxGetKeyID(TovraContext *actx, CFStringRef msgID
     return newNumber64(own ? qint64(own->key_id) : -1);
 }
 
-TovraContextDecode *activeSessionDecodeCtxUnlock(TovraContext *actx, CFStringRef msgID,
-                                                 CFDataRef privateKey)
+TovraContextDecode *activeSessionDecodeCtxUnlock(
+    TovraContext *actx, CFStringRef msgID, CFDataRef privateKey)
 {
     auto s = sessionFor(actx, nullptr);
     if (!s)
@@ -488,8 +485,8 @@ TovraContextDecode *activeSessionDecodeCtxUnlock(TovraContext *actx, CFStringRef
             tovra_ec_key_destroy(&key);
             return nullptr;
         }
-        tovra_decoded_payload *decoded =
-            tovra_packet_decode_payload(s->crypto, d->parsed, pair.get());
+        tovra_decoded_payload *decoded
+            = tovra_packet_decode_payload(s->crypto, d->parsed, pair.get());
         if (decoded && decoded->error == TOVRA_PACKET_OK) {
             Buffer keyBytes(tovra_cipher_key_serialise(decoded->payload_key));
             d->decoded = newContextDecode(toBytes(keyBytes.get()), decoded->payload);
@@ -500,8 +497,9 @@ TovraContextDecode *activeSessionDecodeCtxUnlock(TovraContext *actx, CFStringRef
     // No private key: the body key given with the metadata unlocks (recovered room events).
     Buffer keyB = toBuffer(d->bodyKey);
     tovra_cipher_key *payloadKey = keyB ? tovra_cipher_key_parse(keyB.get()) : nullptr;
-    Buffer plain(payloadKey ? engine().decipher(d->parsed->lookup.enc_payload, nullptr, payloadKey, 1)
-                            : nullptr);
+    Buffer plain(payloadKey
+            ? engine().decipher(d->parsed->lookup.enc_payload, nullptr, payloadKey, 1)
+            : nullptr);
     tovra_cipher_key_destroy(&payloadKey);
     tovra_payload *payload = plain ? tovra_payload_parse(plain.get()) : nullptr;
     if (payload)
@@ -510,9 +508,8 @@ TovraContextDecode *activeSessionDecodeCtxUnlock(TovraContext *actx, CFStringRef
     return d->decoded;
 }
 
-TovraOutboxRecord *activeSessionDecodeConvertOutbox(TovraContext *actx, CFStringRef msgID,
-                                                    CFNumberRef timestamp, CFStringRef type,
-                                                    int *status)
+TovraOutboxRecord *activeSessionDecodeConvertOutbox(
+    TovraContext *actx, CFStringRef msgID, CFNumberRef timestamp, CFStringRef type, int *status)
 {
     auto s = sessionFor(actx, status);
     if (!s)
@@ -531,23 +528,22 @@ TovraOutboxRecord *activeSessionDecodeConvertOutbox(TovraContext *actx, CFString
     const QString typeText = textOf(type).isEmpty() ? QString::number(p.type) : textOf(type);
     setStatus(status, TOVRA_STATUS_OK);
     return newOutbox(timestamp ? numberOf(timestamp) : d->timestamp, typeText,
-                     bytesOf(d->decoded->messageKey), d->msgId, p.ttl, p.bor, d->senderUserId,
-                     d->senderAppId);
+        bytesOf(d->decoded->messageKey), d->msgId, p.ttl, p.bor, d->senderUserId, d->senderAppId);
 }
 
 void freeTovraOutbox(TovraOutboxRecord *outbox)
 {
     if (!outbox)
         return;
-    for (CFTypeRef v : { CFTypeRef(outbox->type), CFTypeRef(outbox->messageKey),
-                         CFTypeRef(outbox->msgID), CFTypeRef(outbox->senderUserID),
-                         CFTypeRef(outbox->senderAppID) })
+    for (CFTypeRef v :
+        { CFTypeRef(outbox->type), CFTypeRef(outbox->messageKey), CFTypeRef(outbox->msgID),
+            CFTypeRef(outbox->senderUserID), CFTypeRef(outbox->senderAppID) })
         release(v);
     delete outbox;
 }
 
-CFStringRef activeSessionAckMsgOpenString(TovraSessionCtx *ctx, CFStringRef msgID,
-                                          CFNumberRef destructTime, int *status)
+CFStringRef activeSessionAckMsgOpenString(
+    TovraSessionCtx *ctx, CFStringRef msgID, CFNumberRef destructTime, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -557,15 +553,14 @@ CFStringRef activeSessionAckMsgOpenString(TovraSessionCtx *ctx, CFStringRef msgI
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(
-        *s, { { QStringLiteral("op"), QStringLiteral("ackOpen") }, { QStringLiteral("msgid"), id },
-              { QStringLiteral("destruct"), double(numberOf(destructTime)) } });
+    const QString text = sealRequest(*s,
+        { { QStringLiteral("op"), QStringLiteral("ackOpen") }, { QStringLiteral("msgid"), id },
+            { QStringLiteral("destruct"), double(numberOf(destructTime)) } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
 
-CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *apiCode,
-                                  int *status)
+CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status)
 {
     setStatus(apiCode, -1);
     QJsonObject json;
@@ -585,16 +580,16 @@ CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *ap
 
 // ---- Composition ----
 
-int initTovraUserValidatorMember(TovraUserValidatorMember **out, CFStringRef userIdClear,
-                                 CFDataRef signingKey)
+int initTovraUserValidatorMember(
+    TovraUserValidatorMember **out, CFStringRef userIdClear, CFDataRef signingKey)
 {
     if (!out)
         return TOVRA_STATUS_VALIDATION;
     *out = nullptr;
     if (textOf(userIdClear).isEmpty() || bytesOf(signingKey).isEmpty())
         return TOVRA_STATUS_VALIDATION;
-    *out = new TovraUserValidatorMember{ newString(normalisedName(textOf(userIdClear))),
-                                         static_cast<CFDataRef>(retained(signingKey)) };
+    *out = new TovraUserValidatorMember { newString(normalisedName(textOf(userIdClear))),
+        static_cast<CFDataRef>(retained(signingKey)) };
     return TOVRA_STATUS_OK;
 }
 
@@ -614,8 +609,8 @@ void freeUserValidatorMemberArray(CFArrayRef members)
     CFRelease(members);
 }
 
-CFStringRef activeSessionBeginEncode(TovraSessionCtx *ctx, CFStringRef type, CFStringRef vGroupID,
-                                     int *error)
+CFStringRef activeSessionBeginEncode(
+    TovraSessionCtx *ctx, CFStringRef type, CFStringRef vGroupID, int *error)
 {
     auto s = sessionFor(ctx, error);
     if (!s)
@@ -636,8 +631,8 @@ CFStringRef activeSessionBeginEncode(TovraSessionCtx *ctx, CFStringRef type, CFS
     return newString(handle);
 }
 
-static int setComposeValue(TovraSessionCtx *ctx, CFStringRef handle,
-                           const std::function<int(ComposeCtx &)> &apply)
+static int setComposeValue(
+    TovraSessionCtx *ctx, CFStringRef handle, const std::function<int(ComposeCtx &)> &apply)
 {
     int status = TOVRA_STATUS_OK;
     auto s = sessionFor(ctx, &status);
@@ -679,8 +674,8 @@ int activeSessionEncodeSetData(TovraSessionCtx *ctx, CFDataRef body, CFStringRef
     });
 }
 
-int activeSessionEncodeAddRecipient(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                    CFStringRef handle)
+int activeSessionEncodeAddRecipient(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, CFStringRef handle)
 {
     int status = TOVRA_STATUS_OK;
     auto s = sessionFor(ctx, &status);
@@ -701,8 +696,8 @@ int activeSessionEncodeAddRecipient(TovraSessionCtx *ctx, const TovraUserStorage
         };
         const CFIndex count = user->devices ? CFArrayGetCount(user->devices) : 0;
         for (CFIndex i = 0; i < count; ++i) {
-            const auto *app = static_cast<const TovraAppStorage *>(
-                CFArrayGetValueAtIndex(user->devices, i));
+            const auto *app
+                = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(user->devices, i));
             const QString appIdHash = app ? textOf(app->appIDHash) : QString();
             if (appIdHash.isEmpty() || appIdHash == s->appIdHash)
                 continue; // this device keeps the message key itself
@@ -737,8 +732,8 @@ int activeSessionEncodeAddRecipient(TovraSessionCtx *ctx, const TovraUserStorage
     });
 }
 
-TovraOutboxRecord *activeSessionEncodeGetOutbox(TovraSessionCtx *ctx, int *error, CFNumberRef now,
-                                                CFStringRef handle)
+TovraOutboxRecord *activeSessionEncodeGetOutbox(
+    TovraSessionCtx *ctx, int *error, CFNumberRef now, CFStringRef handle)
 {
     auto s = sessionFor(ctx, error);
     if (!s)
@@ -751,20 +746,19 @@ TovraOutboxRecord *activeSessionEncodeGetOutbox(TovraSessionCtx *ctx, int *error
     }
     if (c->packet.isEmpty()) {
         if (c->body.isEmpty() || c->nodes.empty()) {
-            setStatus(error, c->body.isEmpty() ? TOVRA_STATUS_VALIDATION
-                                               : TOVRA_STATUS_NO_VERIFIED_DEVICE);
+            setStatus(error,
+                c->body.isEmpty() ? TOVRA_STATUS_VALIDATION : TOVRA_STATUS_NO_VERIFIED_DEVICE);
             return nullptr;
         }
         const QByteArray tag = c->vGroupId.toUtf8();
-        tovra_payload *payload = tovra_payload_create(
-            quint64(qMax<qint64>(0, c->ttl)), quint64(qMax<qint64>(0, c->bor)),
+        tovra_payload *payload = tovra_payload_create(quint64(qMax<qint64>(0, c->ttl)),
+            quint64(qMax<qint64>(0, c->bor)),
             tovra_byte_buffer_create(tag.constData(), uint32_t(tag.size())),
             uint16_t(c->type.toInt()),
             tovra_byte_buffer_create(c->body.constData(), uint32_t(c->body.size())));
-        tovra_encoded_packet *encoded =
-            payload ? tovra_packet_encode(s->crypto, payload, c->nodes.data(),
-                                          uint32_t(c->nodes.size()))
-                    : nullptr;
+        tovra_encoded_packet *encoded = payload
+            ? tovra_packet_encode(s->crypto, payload, c->nodes.data(), uint32_t(c->nodes.size()))
+            : nullptr;
         tovra_payload_destroy(&payload);
         if (!encoded) {
             setStatus(error, TOVRA_STATUS_BAD_KEY_SIGNATURE);
@@ -778,13 +772,12 @@ TovraOutboxRecord *activeSessionEncodeGetOutbox(TovraSessionCtx *ctx, int *error
         c->timestamp = numberOf(now);
     }
     setStatus(error, TOVRA_STATUS_OK);
-    return newOutbox(c->timestamp, c->type, c->payloadKey, c->tempId, c->ttl, c->bor, s->userHash,
-                     s->appIdHash);
+    return newOutbox(
+        c->timestamp, c->type, c->payloadKey, c->tempId, c->ttl, c->bor, s->userHash, s->appIdHash);
 }
 
 TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *error,
-                                                   CFNumberRef appClockTime, CFStringRef handle,
-                                                   CFArrayRef validators)
+    CFNumberRef appClockTime, CFStringRef handle, CFArrayRef validators)
 {
     auto s = sessionFor(ctx, error);
     if (!s)
@@ -801,8 +794,8 @@ TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *er
     }
     const CFIndex members = validators ? CFArrayGetCount(validators) : 0;
     for (CFIndex i = 0; i < members; ++i) {
-        const auto *m =
-            static_cast<const TovraUserValidatorMember *>(CFArrayGetValueAtIndex(validators, i));
+        const auto *m
+            = static_cast<const TovraUserValidatorMember *>(CFArrayGetValueAtIndex(validators, i));
         const QString id = m ? textOf(m->userId) : QString();
         for (const ComposeCtx::Recipient &r : c->recipients) {
             if (r.userId == id && r.signingKey != bytesOf(m->signingKey)) {
@@ -813,22 +806,21 @@ TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *er
     }
     QJsonArray recipients;
     for (const ComposeCtx::Recipient &r : c->recipients)
-        recipients.append(QJsonObject{ { QStringLiteral("user"), r.userIdHash },
-                                       { QStringLiteral("app"), r.appIdHash },
-                                       { QStringLiteral("keyid"), QString::number(r.keyId) } });
-    const QString text = sealRequest(
-        *s, { { QStringLiteral("op"), QStringLiteral("postMessage") },
-              { QStringLiteral("tmpid"), c->tempId },
-              { QStringLiteral("vgroupid"), c->vGroupId },
-              { QStringLiteral("type"), c->type },
-              { QStringLiteral("ts"), double(numberOf(appClockTime)) },
-              { QStringLiteral("recipients"), recipients } });
+        recipients.append(QJsonObject { { QStringLiteral("user"), r.userIdHash },
+            { QStringLiteral("app"), r.appIdHash },
+            { QStringLiteral("keyid"), QString::number(r.keyId) } });
+    const QString text = sealRequest(*s,
+        { { QStringLiteral("op"), QStringLiteral("postMessage") },
+            { QStringLiteral("tmpid"), c->tempId }, { QStringLiteral("vgroupid"), c->vGroupId },
+            { QStringLiteral("type"), c->type },
+            { QStringLiteral("ts"), double(numberOf(appClockTime)) },
+            { QStringLiteral("recipients"), recipients } });
     if (text.isEmpty()) {
         setStatus(error, TOVRA_STATUS_NO_SESSION);
         return nullptr;
     }
     setStatus(error, TOVRA_STATUS_OK);
-    return new TovraComposeReceipt{ newData(c->payloadKey), newData(c->packet), newString(text) };
+    return new TovraComposeReceipt { newData(c->payloadKey), newData(c->packet), newString(text) };
 }
 
 void freeTovraComposeReceipt(TovraComposeReceipt *receipt)
@@ -841,8 +833,8 @@ void freeTovraComposeReceipt(TovraComposeReceipt *receipt)
     delete receipt;
 }
 
-TovraMessagePostResponse *tovraPostMessageResult(TovraSessionCtx *ctx, CFDataRef reply,
-                                                 int *status, int *apiCode)
+TovraMessagePostResponse *tovraPostMessageResult(
+    TovraSessionCtx *ctx, CFDataRef reply, int *status, int *apiCode)
 {
     setStatus(apiCode, -1);
     QJsonObject json;
@@ -862,8 +854,8 @@ TovraMessagePostResponse *tovraPostMessageResult(TovraSessionCtx *ctx, CFDataRef
         return nullptr;
     }
     setStatus(status, TOVRA_STATUS_OK);
-    return new TovraMessagePostResponse{ newString(id), timestamp,
-                                         json.value(QStringLiteral("usec")).toInt() };
+    return new TovraMessagePostResponse { newString(id), timestamp,
+        json.value(QStringLiteral("usec")).toInt() };
 }
 
 void freeMessagePostResponse(TovraMessagePostResponse *response)

@@ -1,11 +1,9 @@
 // Sign-in text and receipt, server session bytes, and the profile and self-query texts of the
 // server API. Shares the envelope helpers of TovraCoreSupport.cpp with the test-only server half.
 
-#include "platform/tovracore/TovraCoreRequestsInternal.h"
-
-#include "platform/tovracore/TovraCoreInternal.h"
-
 #include "crypto/tovra_kdf.h"
+#include "platform/tovracore/TovraCoreInternal.h"
+#include "platform/tovracore/TovraCoreRequestsInternal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +33,7 @@ void setPending(const std::shared_ptr<Session> &s, const QByteArray &key)
         else
             ++it;
     }
-    g_pending[s.get()] = PendingLogin{ s, key };
+    g_pending[s.get()] = PendingLogin { s, key };
 }
 
 QByteArray takePending(const std::shared_ptr<Session> &s)
@@ -57,8 +55,8 @@ QByteArray serverKeyOf(const Session &s)
     return s.serverSessionKey;
 }
 
-QJsonObject openWithKey(const QByteArray &key, const QString &appId, const QByteArray &reply,
-                        bool *ok)
+QJsonObject openWithKey(
+    const QByteArray &key, const QString &appId, const QByteArray &reply, bool *ok)
 {
     const QByteArray plain = decipherWithKey(reply, key, tovraReplyAad(appId));
     QJsonParseError error;
@@ -113,7 +111,7 @@ bool receiptNumbersFit(const QJsonObject &j)
 
 TovraLoginReceipt *receiptFrom(const QJsonObject &j)
 {
-    auto *r = new TovraLoginReceipt{};
+    auto *r = new TovraLoginReceipt {};
     r->serverTime = jsonNumber(j, "server_time");
     r->updateAvailable = jsonInt(j, "update_available");
     r->upgradeRequired = jsonInt(j, "upgrade_required");
@@ -174,15 +172,20 @@ QByteArray loginKey(const QByteArray &refreshKey, const QByteArray &nonce)
 
 // ---- Shared with the server half ----
 
-QByteArray tovraReplyAad(const QString &appId) { return "tovra-reply:" + appId.toUtf8(); }
+QByteArray tovraReplyAad(const QString &appId)
+{
+    return "tovra-reply:" + appId.toUtf8();
+}
 
 QByteArray tovraBytesAad(const QString &appId, bool towardsServer)
 {
-    return (towardsServer ? QByteArrayLiteral("tovra-bytes-up:") : QByteArrayLiteral("tovra-bytes-down:"))
+    return (towardsServer ? QByteArrayLiteral("tovra-bytes-up:")
+                          : QByteArrayLiteral("tovra-bytes-down:"))
         + appId.toUtf8();
 }
 
-QString tovraSealLogin(const QByteArray &refreshKey, const QString &appId, const QJsonObject &request)
+QString tovraSealLogin(
+    const QByteArray &refreshKey, const QString &appId, const QJsonObject &request)
 {
     const QByteArray nonce = randomBytes(16);
     const QByteArray key = loginKey(refreshKey, nonce);
@@ -195,7 +198,7 @@ QString tovraSealLogin(const QByteArray &refreshKey, const QString &appId, const
 }
 
 bool tovraOpenLogin(const QByteArray &refreshKey, const QString &appId, const QString &jsonSecure,
-                    QJsonObject *request)
+    QJsonObject *request)
 {
     const QByteArray raw = QByteArray::fromBase64(jsonSecure.toLatin1());
     if (raw.size() <= 16 || !request)
@@ -252,18 +255,20 @@ TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson)
     QJsonObject redacted;
     for (auto it = request.constBegin(); it != request.constEnd(); ++it)
         redacted.insert(it.key(), QStringLiteral("<redacted>"));
-    QByteArray plain = QJsonDocument(QJsonObject{ { QStringLiteral("op"), QStringLiteral("register") },
-                                                  { QStringLiteral("reply_key"), b64(replyKey) },
-                                                  { QStringLiteral("request"), request } })
-                           .toJson(QJsonDocument::Compact);
+    QByteArray plain
+        = QJsonDocument(QJsonObject { { QStringLiteral("op"), QStringLiteral("register") },
+                            { QStringLiteral("reply_key"), b64(replyKey) },
+                            { QStringLiteral("request"), request } })
+              .toJson(QJsonDocument::Compact);
     const QByteArray sealed = cipherWithKey(plain, key, ephemeralPublic);
     plain.fill('\0');
     if (sealed.isEmpty())
         return nullptr;
-    auto *out = new TovraRegistrationJson{};
+    auto *out = new TovraRegistrationJson {};
     out->jsonSecure = newString(b64(ephemeralPublic + sealed));
     out->jsonId = newString(tovraRegistrationId(ephemeralPublic));
-    out->json = newString(QString::fromUtf8(QJsonDocument(redacted).toJson(QJsonDocument::Compact)));
+    out->json
+        = newString(QString::fromUtf8(QJsonDocument(redacted).toJson(QJsonDocument::Compact)));
     out->key = newString(b64(replyKey));
     return out;
 }
@@ -273,8 +278,8 @@ CFStringRef tovraDecryptServerRegistration(CFDataRef reply, CFStringRef key)
     const QByteArray raw = QByteArray::fromBase64(textOf(key).toLatin1());
     if (raw.size() != 32)
         return nullptr;
-    const QByteArray plain = decipherWithKey(bytesOf(reply), rawKeyToCipherKey(raw),
-                                             QByteArrayLiteral("tovra-reg-reply"));
+    const QByteArray plain = decipherWithKey(
+        bytesOf(reply), rawKeyToCipherKey(raw), QByteArrayLiteral("tovra-reg-reply"));
     return plain.isEmpty() ? nullptr : newString(QString::fromUtf8(plain));
 }
 
@@ -283,14 +288,14 @@ void tovraDestroyRegistrationJson(TovraRegistrationJson *record)
     if (!record)
         return;
     for (CFTypeRef v : { CFTypeRef(record->jsonSecure), CFTypeRef(record->jsonId),
-                         CFTypeRef(record->json), CFTypeRef(record->key) })
+             CFTypeRef(record->json), CFTypeRef(record->key) })
         release(v);
     delete record;
 }
 
 CFStringRef activeSessionLoginString(TovraSessionCtx *ctx, int *status, CFStringRef userId,
-                                     bool relogin, uint8_t passwordChange, CFStringRef code,
-                                     CFStringRef accessToken, CFStringRef refreshToken)
+    bool relogin, uint8_t passwordChange, CFStringRef code, CFStringRef accessToken,
+    CFStringRef refreshToken)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -301,11 +306,10 @@ CFStringRef activeSessionLoginString(TovraSessionCtx *ctx, int *status, CFString
         return nullptr;
     }
     const QByteArray sessionKey = randomBytes(32);
-    QJsonObject request{ { QStringLiteral("op"), QStringLiteral("login") },
-                         { QStringLiteral("user"), normalisedName(user) },
-                         { QStringLiteral("relogin"), relogin },
-                         { QStringLiteral("pwchange"), int(passwordChange) },
-                         { QStringLiteral("session_key"), b64(sessionKey) } };
+    QJsonObject request { { QStringLiteral("op"), QStringLiteral("login") },
+        { QStringLiteral("user"), normalisedName(user) }, { QStringLiteral("relogin"), relogin },
+        { QStringLiteral("pwchange"), int(passwordChange) },
+        { QStringLiteral("session_key"), b64(sessionKey) } };
     if (code)
         request.insert(QStringLiteral("code"), textOf(code));
     if (accessToken)
@@ -363,14 +367,14 @@ void freeTovraLoginReceipt(TovraLoginReceipt *r)
 {
     if (!r)
         return;
-    for (CFTypeRef v :
-         { CFTypeRef(r->serverTime), CFTypeRef(r->loginMessage), CFTypeRef(r->syncList),
-           CFTypeRef(r->number15), CFTypeRef(r->switchboardAddress), CFTypeRef(r->switchboardToken),
-           CFTypeRef(r->storage18), CFTypeRef(r->storage19), CFTypeRef(r->storage20),
-           CFTypeRef(r->storage21), CFTypeRef(r->value22), CFTypeRef(r->value23),
-           CFTypeRef(r->networkId), CFTypeRef(r->verifyInfo), CFTypeRef(r->userSettings),
-           CFTypeRef(r->number28), CFTypeRef(r->directoryServerAddress), CFTypeRef(r->text30),
-           CFTypeRef(r->ssoText32), CFTypeRef(r->ssoText33) })
+    for (CFTypeRef v : { CFTypeRef(r->serverTime), CFTypeRef(r->loginMessage),
+             CFTypeRef(r->syncList), CFTypeRef(r->number15), CFTypeRef(r->switchboardAddress),
+             CFTypeRef(r->switchboardToken), CFTypeRef(r->storage18), CFTypeRef(r->storage19),
+             CFTypeRef(r->storage20), CFTypeRef(r->storage21), CFTypeRef(r->value22),
+             CFTypeRef(r->value23), CFTypeRef(r->networkId), CFTypeRef(r->verifyInfo),
+             CFTypeRef(r->userSettings), CFTypeRef(r->number28),
+             CFTypeRef(r->directoryServerAddress), CFTypeRef(r->text30), CFTypeRef(r->ssoText32),
+             CFTypeRef(r->ssoText33) })
         release(v);
     delete r;
 }
@@ -384,8 +388,8 @@ int tovraContextEncServerSessionBytes(TovraContext *ctx, CFDataRef in, CFDataRef
     if (!s || !out || plain.isEmpty())
         return 0;
     const QByteArray key = serverKeyOf(*s);
-    const QByteArray cipher = key.isEmpty() ? QByteArray()
-                                            : cipherWithKey(plain, key, tovraBytesAad(s->appId, true));
+    const QByteArray cipher
+        = key.isEmpty() ? QByteArray() : cipherWithKey(plain, key, tovraBytesAad(s->appId, true));
     if (cipher.isEmpty())
         return 0;
     *out = newData(cipher);
@@ -411,8 +415,8 @@ int tovraContextDecServerSessionBytes(TovraContext *ctx, CFDataRef in, CFDataRef
     return 1;
 }
 
-CFStringRef activeSessionGetUserProfileString(TovraSessionCtx *ctx, CFStringRef userIdClear,
-                                              CFNumberRef profileTimeStamp, int *status)
+CFStringRef activeSessionGetUserProfileString(
+    TovraSessionCtx *ctx, CFStringRef userIdClear, CFNumberRef profileTimeStamp, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -422,17 +426,16 @@ CFStringRef activeSessionGetUserProfileString(TovraSessionCtx *ctx, CFStringRef 
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getUserProfile") },
-                                           { QStringLiteral("user"), normalisedName(user) },
-                                           { QStringLiteral("modified"),
-                                             double(numberOf(profileTimeStamp)) } });
+    const QString text = sealRequest(*s,
+        { { QStringLiteral("op"), QStringLiteral("getUserProfile") },
+            { QStringLiteral("user"), normalisedName(user) },
+            { QStringLiteral("modified"), double(numberOf(profileTimeStamp)) } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
 
-CFDictionaryRef activeSessionProcessGetUserProfileResponse(TovraSessionCtx *ctx, CFDataRef reply,
-                                                           CFStringRef key, int *status,
-                                                           int *apiCode)
+CFDictionaryRef activeSessionProcessGetUserProfileResponse(
+    TovraSessionCtx *ctx, CFDataRef reply, CFStringRef key, int *status, int *apiCode)
 {
     Q_UNUSED(key)
     setStatus(apiCode, -1);
@@ -473,7 +476,8 @@ CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status)
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getSelfInfo") } });
+    const QString text
+        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getSelfInfo") } });
     setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
     return newString(text);
 }
@@ -499,7 +503,7 @@ CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
     bool first = true;
     for (const QJsonValue &value : devices) {
         const QJsonObject d = value.toObject();
-        auto *device = new TovraUserSelfDevice{};
+        auto *device = new TovraUserSelfDevice {};
         device->appId = jsonString(d, "app_id");
         device->description = jsonString(d, "description");
         device->deviceType = jsonString(d, "device_type");
@@ -511,7 +515,7 @@ CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
         if (first) {
             for (const QJsonValue &idValue : json.value(QStringLiteral("identities")).toArray()) {
                 const QJsonObject i = idValue.toObject();
-                auto *identity = new TovraUserSelfIdentity{};
+                auto *identity = new TovraUserSelfIdentity {};
                 identity->value = jsonString(i, "value");
                 identity->type = jsonInt(i, "type");
                 identity->confirmed = jsonInt(i, "confirmed");
@@ -529,7 +533,8 @@ void freeTovraUserSelfArray(CFArrayRef devices)
     if (!devices)
         return;
     for (CFIndex i = 0; i < CFArrayGetCount(devices); ++i) {
-        auto *d = static_cast<TovraUserSelfDevice *>(const_cast<void *>(CFArrayGetValueAtIndex(devices, i)));
+        auto *d = static_cast<TovraUserSelfDevice *>(
+            const_cast<void *>(CFArrayGetValueAtIndex(devices, i)));
         if (!d)
             continue;
         for (CFIndex k = 0; d->identities && k < CFArrayGetCount(d->identities); ++k) {
@@ -538,8 +543,8 @@ void freeTovraUserSelfArray(CFArrayRef devices)
             release(id->value);
             delete id;
         }
-        for (CFTypeRef v : { CFTypeRef(d->appId), CFTypeRef(d->description), CFTypeRef(d->deviceType),
-                             CFTypeRef(d->deviceId), CFTypeRef(d->identities) })
+        for (CFTypeRef v : { CFTypeRef(d->appId), CFTypeRef(d->description),
+                 CFTypeRef(d->deviceType), CFTypeRef(d->deviceId), CFTypeRef(d->identities) })
             release(v);
         delete d;
     }

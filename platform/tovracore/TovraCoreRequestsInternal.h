@@ -12,9 +12,10 @@ QByteArray tovraBytesAad(const QString &appId, bool towardsServer);
 
 // The sign-in text: Base64(16-byte nonce || GCM result) under HKDF-SHA-256(refresh key, nonce,
 // "tovra-login-v1"), bound to the app id. Empty on failure.
-QString tovraSealLogin(const QByteArray &refreshKey, const QString &appId, const QJsonObject &request);
+QString tovraSealLogin(
+    const QByteArray &refreshKey, const QString &appId, const QJsonObject &request);
 bool tovraOpenLogin(const QByteArray &refreshKey, const QString &appId, const QString &jsonSecure,
-                    QJsonObject *request);
+    QJsonObject *request);
 
 // The registration envelope key: HKDF-SHA-256 of the ECDH secret of own and peer ("tovra-reg-v1"),
 // as a serialised cipher key. Public data = curve byte + point; own has its private part (DER).

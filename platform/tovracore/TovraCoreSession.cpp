@@ -1,19 +1,17 @@
 // Product, statuses, sessions, the value family, database keys, key caches, server keys,
 // pre-registration and word lists.
 
-#include "platform/tovracore/TovraCoreInternal.h"
-
 #include "crypto/tovra_kdf.h"
+#include "platform/tovracore/TovraCoreInternal.h"
 
 #include <QStringList>
 
+#include <atomic>
+#include <cstring>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-
-#include <atomic>
-#include <cstring>
 #include <vector>
 
 struct TovraSessionCtx
@@ -41,7 +39,7 @@ std::map<const TovraSessionCtx *, std::shared_ptr<Session>> g_sessions;
 const TovraSessionCtx *g_active = nullptr;
 std::vector<QByteArray> g_serverKeys; // public data of the registration keys
 QStringList g_words;
-std::atomic<int> g_productType{0};
+std::atomic<int> g_productType { 0 };
 // scrypt with N = 2^17, r = 8, p = 1: the derivation bootstrap files are sealed with.
 constexpr uint32_t kBootstrapKdfId = 1;
 
@@ -79,7 +77,7 @@ QByteArray serialisedKey(const tovra_cipher_key *key)
 
 // Rebuilds the device's context from the stored account and its storage keys.
 TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
-                             const QByteArray &deviceSettings, StorageKeysPtr keys, int *status)
+    const QByteArray &deviceSettings, StorageKeysPtr keys, int *status)
 {
     if (!saved || sid.isEmpty()) {
         setStatus(status, TOVRA_STATUS_VALIDATION);
@@ -117,11 +115,10 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
         return nullptr;
     }
     tovra_ec_key *rootCopy = tovra_ec_key_copy(rootKey.get());
-    tovra_identity *root =
-        rootCopy ? tovra_identity_create(TOVRA_IDENTITY_ROOT,
-                                         tovra_byte_buffer_create(rootIdentifier.constData(), 32),
-                                         rootCopy, nullptr)
-                 : nullptr;
+    tovra_identity *root = rootCopy
+        ? tovra_identity_create(TOVRA_IDENTITY_ROOT,
+            tovra_byte_buffer_create(rootIdentifier.constData(), 32), rootCopy, nullptr)
+        : nullptr;
     if (!root)
         tovra_ec_key_destroy(&rootCopy);
     tovra_identity *node = nullptr;
@@ -129,20 +126,19 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
         // The registered signature keeps the chain byte for byte what the server and the peers
         // hold; ECDSA signing afresh would change it at every open.
         Buffer sigB = toBuffer(registeredSignature);
-        tovra_ecdsa_result *sig = sigB
-            ? tovra_ecdsa_result_parse_stored(sigB.get())
-            : tovra_identity_sign(root, &engine(), nodeKey->public_data);
+        tovra_ecdsa_result *sig = sigB ? tovra_ecdsa_result_parse_stored(sigB.get())
+                                       : tovra_identity_sign(root, &engine(), nodeKey->public_data);
         tovra_ec_key *nodeOwned = nodeKey.release();
         node = sig ? tovra_identity_create(TOVRA_IDENTITY_NODE,
-                                           tovra_byte_buffer_create(nodeIdentifier.constData(), 32),
-                                           nodeOwned, sig)
+                   tovra_byte_buffer_create(nodeIdentifier.constData(), 32), nodeOwned, sig)
                    : nullptr;
         if (!node) {
             tovra_ecdsa_result_destroy(&sig);
             tovra_ec_key_destroy(&nodeOwned);
         }
     }
-    tovra_identity_chain *chain = (root && node) ? tovra_identity_chain_create(root, node) : nullptr;
+    tovra_identity_chain *chain
+        = (root && node) ? tovra_identity_chain_create(root, node) : nullptr;
     if (!chain) {
         tovra_identity_destroy(&root);
         tovra_identity_destroy(&node);
@@ -159,8 +155,8 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
     if (chain)
         tovra_ec_key_drop_private(chain->root->signing_key);
     tovra_storage_keys *rawKeys = keys.release();
-    tovra_crypto_ctx *crypto =
-        chain ? tovra_crypto_ctx_create(&engine(), info, chain, rawKeys) : nullptr;
+    tovra_crypto_ctx *crypto
+        = chain ? tovra_crypto_ctx_create(&engine(), info, chain, rawKeys) : nullptr;
     if (!crypto) {
         tovra_identity_chain_destroy(&chain);
         tovra_device_info_destroy(&info);
@@ -200,7 +196,10 @@ Session::~Session()
     tovra_ec_key_destroy(&rootKey);
 }
 
-QByteArray Session::localKey() const { return serialisedKey(crypto->storage_keys->local_storage); }
+QByteArray Session::localKey() const
+{
+    return serialisedKey(crypto->storage_keys->local_storage);
+}
 QByteArray Session::remoteKey() const
 {
     return serialisedKey(crypto->storage_keys->remote_storage);
@@ -213,7 +212,10 @@ QByteArray Session::decryptLocal(const QByteArray &cipher) const
 {
     return decipherWithKey(cipher, localKey());
 }
-QByteArray Session::signingPublicKey() const { return toBytes(rootKey->public_data); }
+QByteArray Session::signingPublicKey() const
+{
+    return toBytes(rootKey->public_data);
+}
 QByteArray Session::deviceId() const
 {
     return toBytes(crypto->device_info->message_protocol_id);
@@ -246,7 +248,10 @@ std::vector<QByteArray> serverKeys()
     return g_serverKeys;
 }
 
-std::shared_ptr<Session> activeSession() { return sessionFor(nullptr, nullptr); }
+std::shared_ptr<Session> activeSession()
+{
+    return sessionFor(nullptr, nullptr);
+}
 
 bool adoptServerSessionKey(const TovraSessionCtx *ctx, const QByteArray &key)
 {
@@ -259,7 +264,7 @@ bool adoptServerSessionKey(const TovraSessionCtx *ctx, const QByteArray &key)
 }
 
 bool makeAccountDevice(const QString &userName, const QString &password, const QString &sid,
-                       const QByteArray &rootKeysBytes, AccountBytes *out)
+    const QByteArray &rootKeysBytes, AccountBytes *out)
 {
     const QString name = normalisedName(userName);
     const QByteArray rootIdentifier = QByteArray::fromHex(userHash(name).toLatin1());
@@ -287,11 +292,12 @@ bool makeAccountDevice(const QString &userName, const QString &password, const Q
         out->userName = cipherWithKey(name.toUtf8(), local);
         out->appId = cipherWithKey(appId.toUtf8(), local);
         Buffer nodeSig(tovra_ecdsa_result_serialise(ctx->chain->node->signature));
-        QByteArray nodeMember = nodeKeyMember(toBytes(ctx->chain->node->signing_key->private_data),
-                                              toBytes(nodeSig.get()));
+        QByteArray nodeMember = nodeKeyMember(
+            toBytes(ctx->chain->node->signing_key->private_data), toBytes(nodeSig.get()));
         out->ePrivateKey = cipherWithKey(nodeMember, local);
         nodeMember.fill('\0');
-        out->userSigningKey = cipherWithKey(toBytes(gen->root_keys->signing_key->private_data), local);
+        out->userSigningKey
+            = cipherWithKey(toBytes(gen->root_keys->signing_key->private_data), local);
         out->refreshKey = randomBytes(32);
         out->lastApid = 0;
         Buffer rk(tovra_root_keys_serialise(gen->root_keys));
@@ -304,7 +310,8 @@ bool makeAccountDevice(const QString &userName, const QString &password, const Q
         out->deviceId = toBytes(info->message_protocol_id);
         out->nodeSignature = toBytes(nodeSig.get());
         ok = !out->userName.isEmpty() && !out->appId.isEmpty() && !out->ePrivateKey.isEmpty()
-            && !out->userSigningKey.isEmpty() && !out->keyBlob.isEmpty() && !out->rootKeys.isEmpty();
+            && !out->userSigningKey.isEmpty() && !out->keyBlob.isEmpty()
+            && !out->rootKeys.isEmpty();
     }
     tovra_crypto_ctx_gen_result_destroy(&gen);
     tovra_device_info_destroy(&info);
@@ -333,10 +340,19 @@ CFDataRef sealLocalValue(TovraSessionCtx *ctx, const QByteArray &plain, int *sta
 
 extern "C" {
 
-bool tovraIsError(int status) { return status != TOVRA_STATUS_OK; }
+bool tovraIsError(int status)
+{
+    return status != TOVRA_STATUS_OK;
+}
 
-void tovraProductSetProductType(int productType) { g_productType = productType; }
-int tovraProductGetProductType(void) { return g_productType; }
+void tovraProductSetProductType(int productType)
+{
+    g_productType = productType;
+}
+int tovraProductGetProductType(void)
+{
+    return g_productType;
+}
 
 // ---- Value family ----
 
@@ -384,8 +400,8 @@ CFDataRef activeSessionEncryptNumber(TovraSessionCtx *ctx, CFNumberRef number, i
     return sealLocalValue(ctx, plain, status);
 }
 
-CFNumberRef activeSessionDecryptNumber(TovraSessionCtx *ctx, CFDataRef data,
-                                       CFNumberRef defaultValue, int *status)
+CFNumberRef activeSessionDecryptNumber(
+    TovraSessionCtx *ctx, CFDataRef data, CFNumberRef defaultValue, int *status)
 {
     const qint64 fallback = numberOf(defaultValue);
     auto s = sessionFor(ctx, status);
@@ -424,8 +440,8 @@ CFStringRef tovraCryptoDecryptConfiguration(CFStringRef passphrase, CFDataRef co
     if (!p || !c)
         return nullptr;
     // A bootstrap file is outside data: it may not pick a dearer derivation than it is made with.
-    Buffer plain(tovra_open_with_passphrase_expecting(&engine(), c.get(), p.get(),
-                                                      kBootstrapKdfId));
+    Buffer plain(
+        tovra_open_with_passphrase_expecting(&engine(), c.get(), p.get(), kBootstrapKdfId));
     if (!plain)
         return nullptr;
     return newString(QString::fromUtf8(toBytes(plain.get())));
@@ -453,9 +469,8 @@ CFStringRef authHashCreate(CFStringRef password, CFStringRef salt, int *status)
 void tovraCryptoSetServerKeys(CFArrayRef pemKeys)
 {
     std::vector<QByteArray> keys;
-    const CFIndex count = (pemKeys && CFGetTypeID(pemKeys) == CFArrayGetTypeID())
-        ? CFArrayGetCount(pemKeys)
-        : 0;
+    const CFIndex count
+        = (pemKeys && CFGetTypeID(pemKeys) == CFArrayGetTypeID()) ? CFArrayGetCount(pemKeys) : 0;
     for (CFIndex i = 0; i < count; ++i) {
         const auto value = static_cast<CFStringRef>(CFArrayGetValueAtIndex(pemKeys, i));
         const QByteArray pem = textOf(value).toLatin1();
@@ -472,11 +487,11 @@ void tovraCryptoSetServerKeys(CFArrayRef pemKeys)
         size_t pointLength = 0;
         if (EVP_PKEY_get_group_name(key, group, sizeof group, &groupLength) == 1
             && std::strcmp(group, "secp521r1") == 0
-            && EVP_PKEY_get_octet_string_param(key, "encoded-pub-key", point, sizeof point,
-                                               &pointLength)
+            && EVP_PKEY_get_octet_string_param(
+                   key, "encoded-pub-key", point, sizeof point, &pointLength)
                 == 1) {
             keys.push_back(QByteArray(1, char(TOVRA_CURVE_P521))
-                           + QByteArray(reinterpret_cast<const char *>(point), int(pointLength)));
+                + QByteArray(reinterpret_cast<const char *>(point), int(pointLength)));
         }
         EVP_PKEY_free(key);
     }
@@ -484,9 +499,15 @@ void tovraCryptoSetServerKeys(CFArrayRef pemKeys)
     g_serverKeys = keys;
 }
 
-CFDataRef randomGCMKey(void) { return newData(randomBytes(32)); }
+CFDataRef randomGCMKey(void)
+{
+    return newData(randomBytes(32));
+}
 
-CFStringRef tovraBase64Encode(CFDataRef data) { return newString(b64(bytesOf(data))); }
+CFStringRef tovraBase64Encode(CFDataRef data)
+{
+    return newString(b64(bytesOf(data)));
+}
 
 // ---- Database key and caches ----
 
@@ -554,8 +575,8 @@ TovraPasswordCache *activeSessionCreateCachedKeys(TovraSessionCtx *ctx, int *sta
     return newCache(sealForThisDevice(*s, toBytes(keys.get())), status);
 }
 
-CFDataRef activeSessionGetCachedKeysWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
-                                              CFDataRef cipherFile, CFStringRef sid, int *status)
+CFDataRef activeSessionGetCachedKeysWithCache(
+    TovraSessionCtx *ctx, CFDataRef keyFile, CFDataRef cipherFile, CFStringRef sid, int *status)
 {
     Q_UNUSED(ctx)
     const QByteArray keys = openForSid(bytesOf(cipherFile), bytesOf(keyFile), textOf(sid));
@@ -575,8 +596,8 @@ CFStringRef tovraDataBaseCachedKeysToDBKey(CFDataRef storageKeys, int *status)
     return newString(text);
 }
 
-TovraPasswordCache *activeSessionCreatePasswordCache(TovraSessionCtx *ctx, CFStringRef text,
-                                                     int *status)
+TovraPasswordCache *activeSessionCreatePasswordCache(
+    TovraSessionCtx *ctx, CFStringRef text, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -589,8 +610,8 @@ TovraPasswordCache *activeSessionCreatePasswordCache(TovraSessionCtx *ctx, CFStr
     return newCache(sealForThisDevice(*s, plain), status);
 }
 
-CFStringRef activeSessionGetPasswordWithCache(TovraSessionCtx *ctx, CFDataRef keyFile,
-                                              CFDataRef cipherFile, CFStringRef sid, int *status)
+CFStringRef activeSessionGetPasswordWithCache(
+    TovraSessionCtx *ctx, CFDataRef keyFile, CFDataRef cipherFile, CFStringRef sid, int *status)
 {
     Q_UNUSED(ctx)
     const QByteArray plain = openForSid(bytesOf(cipherFile), bytesOf(keyFile), textOf(sid));
@@ -616,14 +637,14 @@ int unlockSessionWithPassword(CFStringRef password, CFDataRef keyBlob)
     if (!keys)
         return TOVRA_STATUS_WRONG_PASSWORD;
     return serialisedKey(keys->local_storage) == s->localKey() ? TOVRA_STATUS_OK
-                                                                : TOVRA_STATUS_WRONG_PASSWORD;
+                                                               : TOVRA_STATUS_WRONG_PASSWORD;
 }
 
 // ---- Sessions ----
 
 int initSavedCtxDisk(TovraSavedCtx **saved, CFDataRef userName, CFDataRef appID,
-                     CFDataRef refreshKey, CFDataRef ePrivateKey, CFDataRef userSigningKey,
-                     CFNumberRef lastAPID, CFDataRef verifyInfo, void *reserved)
+    CFDataRef refreshKey, CFDataRef ePrivateKey, CFDataRef userSigningKey, CFNumberRef lastAPID,
+    CFDataRef verifyInfo, void *reserved)
 {
     Q_UNUSED(reserved)
     if (!saved)
@@ -646,12 +667,14 @@ int initSavedCtxDisk(TovraSavedCtx **saved, CFDataRef userName, CFDataRef appID,
     return TOVRA_STATUS_OK;
 }
 
-void freeSavedCtx(TovraSavedCtx *saved) { delete saved; }
+void freeSavedCtx(TovraSavedCtx *saved)
+{
+    delete saved;
+}
 
 TovraSessionCtx *initSessionWithSavedCtxGenNewContext(TovraSavedCtx *saved, CFNumberRef build,
-                                                      CFStringRef sid, CFDataRef deviceSettings,
-                                                      CFStringRef password, CFStringRef unused,
-                                                      CFDataRef keyBlob, int *status)
+    CFStringRef sid, CFDataRef deviceSettings, CFStringRef password, CFStringRef unused,
+    CFDataRef keyBlob, int *status)
 {
     Q_UNUSED(build)
     Q_UNUSED(unused)
@@ -664,8 +687,7 @@ TovraSessionCtx *initSessionWithSavedCtxGenNewContext(TovraSavedCtx *saved, CFNu
 }
 
 TovraSessionCtx *initSessionWithStorageKeys(TovraSavedCtx *saved, CFNumberRef build,
-                                            CFStringRef sid, CFDataRef deviceSettings,
-                                            CFDataRef storageKeys, int *status)
+    CFStringRef sid, CFDataRef deviceSettings, CFDataRef storageKeys, int *status)
 {
     Q_UNUSED(build)
     StorageKeysPtr keys = parseStorageKeys(bytesOf(storageKeys));
@@ -766,7 +788,7 @@ void tovraPreRegistrationDataInit(TovraPreRegistrationRecord **holder)
     if (!holder)
         return;
     tovraPreRegistrationDataFree(holder);
-    *holder = new TovraPreRegistrationRecord{nullptr};
+    *holder = new TovraPreRegistrationRecord { nullptr };
 }
 
 void tovraPreRegistrationDataFree(TovraPreRegistrationRecord **holder)
@@ -798,8 +820,8 @@ bool wordMongerInit(CFArrayRef lines)
 {
     constexpr int kWords = 16384;
     QStringList words;
-    const CFIndex count =
-        (lines && CFGetTypeID(lines) == CFArrayGetTypeID()) ? CFArrayGetCount(lines) : 0;
+    const CFIndex count
+        = (lines && CFGetTypeID(lines) == CFArrayGetTypeID()) ? CFArrayGetCount(lines) : 0;
     for (CFIndex i = 0; i < count && words.size() < kWords; ++i) {
         QString word = textOf(static_cast<CFStringRef>(CFArrayGetValueAtIndex(lines, i)));
         while (word.endsWith(QLatin1Char('\r')) || word.endsWith(QLatin1Char('\n')))

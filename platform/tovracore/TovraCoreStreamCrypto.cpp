@@ -9,8 +9,8 @@
 #include <QtEndian>
 
 #include <map>
-#include <new>
 #include <mutex>
+#include <new>
 
 using namespace tvc;
 
@@ -79,7 +79,7 @@ struct TovraStreamCryptoManager
 namespace {
 
 CFDataRef streamOperation(TovraStreamCryptoManager *manager, CFDataRef data, CFStringRef streamKey,
-                          uint32_t value, int reserved, int direction)
+    uint32_t value, int reserved, int direction)
 {
     if (!manager || !data || !streamKey || reserved != 0)
         return nullptr;
@@ -87,8 +87,8 @@ CFDataRef streamOperation(TovraStreamCryptoManager *manager, CFDataRef data, CFS
     if (key.isEmpty())
         return nullptr;
     QByteArray out = direction == TOVRA_STREAM_OWN
-            ? cipherWithKey(bytesOf(data), key, counterData(value))
-            : decipherWithKey(bytesOf(data), key, counterData(value));
+        ? cipherWithKey(bytesOf(data), key, counterData(value))
+        : decipherWithKey(bytesOf(data), key, counterData(value));
     wipe(key);
     return out.isEmpty() ? nullptr : newData(out);
 }
@@ -133,10 +133,11 @@ void tovraStreamCryptoManagerFree(TovraStreamCryptoManager **manager)
     *manager = nullptr;
 }
 
-void tovraStreamCryptoManagerAddStream(TovraStreamCryptoManager *manager, CFStringRef streamKey,
-                                       CFDataRef callKey, int direction)
+void tovraStreamCryptoManagerAddStream(
+    TovraStreamCryptoManager *manager, CFStringRef streamKey, CFDataRef callKey, int direction)
 {
-    if (!manager || !streamKey || (direction != TOVRA_STREAM_OWN && direction != TOVRA_STREAM_REMOTE))
+    if (!manager || !streamKey
+        || (direction != TOVRA_STREAM_OWN && direction != TOVRA_STREAM_REMOTE))
         return;
     const QByteArray name = textOf(streamKey).toUtf8();
     if (name.isEmpty())
@@ -154,26 +155,26 @@ void tovraStreamCryptoManagerAddStream(TovraStreamCryptoManager *manager, CFStri
 }
 
 CFDataRef tovraStreamCryptoManagerEncode(TovraStreamCryptoManager *manager, CFDataRef data,
-                                         CFStringRef streamKey, uint32_t value, int reserved)
+    CFStringRef streamKey, uint32_t value, int reserved)
 {
     return streamOperation(manager, data, streamKey, value, reserved, TOVRA_STREAM_OWN);
 }
 
 CFDataRef tovraStreamCryptoManagerDecode(TovraStreamCryptoManager *manager, CFDataRef data,
-                                         CFStringRef streamKey, uint32_t value, int reserved)
+    CFStringRef streamKey, uint32_t value, int reserved)
 {
     return streamOperation(manager, data, streamKey, value, reserved, TOVRA_STREAM_REMOTE);
 }
 
-CFDataRef tovraStreamCryptoManagerEncodeContactData(TovraStreamCryptoManager *manager,
-                                                    CFDataRef callKey, CFDataRef data)
+CFDataRef tovraStreamCryptoManagerEncodeContactData(
+    TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data)
 {
     (void)manager;
     return contactOperation(callKey, data, true);
 }
 
-CFDataRef tovraStreamCryptoManagerDecodeContactData(TovraStreamCryptoManager *manager,
-                                                    CFDataRef callKey, CFDataRef data)
+CFDataRef tovraStreamCryptoManagerDecodeContactData(
+    TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data)
 {
     (void)manager;
     return contactOperation(callKey, data, false);

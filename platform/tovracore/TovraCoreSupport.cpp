@@ -1,7 +1,6 @@
-#include "platform/tovracore/TovraCoreInternal.h"
-
 #include "crypto/TovraCryptoUtils.h"
 #include "crypto/tovra_kdf.h"
+#include "platform/tovracore/TovraCoreInternal.h"
 
 #include <QJsonDocument>
 
@@ -13,8 +12,8 @@ QByteArray bytesOf(CFDataRef data)
 {
     if (!data || CFGetTypeID(data) != CFDataGetTypeID() || CFDataGetLength(data) <= 0)
         return QByteArray();
-    return QByteArray(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
-                      int(CFDataGetLength(data)));
+    return QByteArray(
+        reinterpret_cast<const char *>(CFDataGetBytePtr(data)), int(CFDataGetLength(data)));
 }
 
 QString textOf(CFStringRef text)
@@ -38,16 +37,16 @@ CFDataRef newData(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return nullptr;
-    return CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                        bytes.size());
+    return CFDataCreate(kCFAllocatorDefault,
+        reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
 }
 
 CFStringRef newString(const QString &text)
 {
     if (text.isEmpty())
         return nullptr;
-    return CFStringCreateWithCString(kCFAllocatorDefault, text.toUtf8().constData(),
-                                     kCFStringEncodingUTF8);
+    return CFStringCreateWithCString(
+        kCFAllocatorDefault, text.toUtf8().constData(), kCFStringEncodingUTF8);
 }
 
 CFNumberRef newNumber32(qint32 value)
@@ -62,7 +61,10 @@ CFNumberRef newNumber64(qint64 value)
     return CFNumberCreate(kCFAllocatorDefault, kCFNumberLongLongType, &v);
 }
 
-CFTypeRef retained(CFTypeRef value) { return value ? CFRetain(value) : nullptr; }
+CFTypeRef retained(CFTypeRef value)
+{
+    return value ? CFRetain(value) : nullptr;
+}
 
 void release(CFTypeRef value)
 {
@@ -111,7 +113,10 @@ QByteArray sha256(const QByteArray &data)
     return toBytes(out.get());
 }
 
-QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex()); }
+QString hexOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
 
 QByteArray hkdf256(const QByteArray &input, const QByteArray &info, int length)
 {
@@ -123,7 +128,10 @@ QByteArray hkdf256(const QByteArray &input, const QByteArray &info, int length)
     return toBytes(out.get());
 }
 
-QString normalisedName(const QString &name) { return name.trimmed().toLower(); }
+QString normalisedName(const QString &name)
+{
+    return name.trimmed().toLower();
+}
 
 QString userHash(const QString &name)
 {
@@ -163,8 +171,8 @@ KeyPtr gcmKey(const QByteArray &serialisedKey)
 }
 } // namespace
 
-QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
-                         const QByteArray &aad)
+QByteArray cipherWithKey(
+    const QByteArray &data, const QByteArray &serialisedKey, const QByteArray &aad)
 {
     KeyPtr key = gcmKey(serialisedKey);
     Buffer plain = toBuffer(data);
@@ -176,8 +184,8 @@ QByteArray cipherWithKey(const QByteArray &data, const QByteArray &serialisedKey
     return toBytes(out.get());
 }
 
-QByteArray decipherWithKey(const QByteArray &data, const QByteArray &serialisedKey,
-                           const QByteArray &aad)
+QByteArray decipherWithKey(
+    const QByteArray &data, const QByteArray &serialisedKey, const QByteArray &aad)
 {
     KeyPtr key = gcmKey(serialisedKey);
     Buffer in = toBuffer(data);
@@ -198,8 +206,8 @@ QByteArray rawKeyToCipherKey(const QByteArray &raw32)
     return QByteArray(1, char(TOVRA_CIPHER_AES256_GCM)) + raw32;
 }
 
-bool sealForDevice(const QByteArray &data, const tovra_device_info *info, QByteArray *cipherData,
-                   QByteArray *key)
+bool sealForDevice(
+    const QByteArray &data, const tovra_device_info *info, QByteArray *cipherData, QByteArray *key)
 {
     const TovraCryptoSealed sealed = ::sealForDevice(data, info);
     if (sealed.cipherData.isEmpty())
@@ -211,7 +219,7 @@ bool sealForDevice(const QByteArray &data, const tovra_device_info *info, QByteA
 
 QByteArray openForSid(const QByteArray &cipherData, const QByteArray &key, const QString &sid)
 {
-    return ::openForDevice(TovraCryptoSealed{ cipherData, key }, sid);
+    return ::openForDevice(TovraCryptoSealed { cipherData, key }, sid);
 }
 
 QString databaseKeyText(const tovra_storage_keys *keys)
@@ -221,7 +229,10 @@ QString databaseKeyText(const tovra_storage_keys *keys)
     return hexOf(hkdf256(toBytes(keys->local_storage->key), QByteArrayLiteral("tovra-db-key"), 32));
 }
 
-QByteArray publicKeyHash(const QByteArray &publicData) { return sha256(publicData); }
+QByteArray publicKeyHash(const QByteArray &publicData)
+{
+    return sha256(publicData);
+}
 
 // A private key in DER starts with a SEQUENCE byte (0x30), never with this tag.
 static const char kNodeKeyTag[] = "TVNK\x01";
@@ -263,14 +274,20 @@ bool readNodeKeyMember(const QByteArray &member, QByteArray *privateKey, QByteAr
 
 // ---- Envelopes ----
 
-QString b64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
+QString b64(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
 
 QByteArray unb64(const QJsonValue &value)
 {
     return QByteArray::fromBase64(value.toString().toLatin1());
 }
 
-static QByteArray replyAad(const QString &appId) { return "tovra-reply:" + appId.toUtf8(); }
+static QByteArray replyAad(const QString &appId)
+{
+    return "tovra-reply:" + appId.toUtf8();
+}
 
 static QByteArray serverKeyOf(const Session &session)
 {
@@ -288,10 +305,10 @@ QString sealRequest(const Session &session, const QJsonObject &request)
 }
 
 bool openRequest(const QByteArray &sessionKey, const QString &appId, const QString &jsonSecure,
-                 QJsonObject *request)
+    QJsonObject *request)
 {
-    const QByteArray plain = decipherWithKey(QByteArray::fromBase64(jsonSecure.toLatin1()),
-                                             sessionKey, appId.toUtf8());
+    const QByteArray plain = decipherWithKey(
+        QByteArray::fromBase64(jsonSecure.toLatin1()), sessionKey, appId.toUtf8());
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(plain, &error);
     if (plain.isEmpty() || error.error != QJsonParseError::NoError || !doc.isObject())
@@ -302,8 +319,8 @@ bool openRequest(const QByteArray &sessionKey, const QString &appId, const QStri
 
 QByteArray sealReply(const QByteArray &sessionKey, const QString &appId, const QJsonObject &reply)
 {
-    return cipherWithKey(QJsonDocument(reply).toJson(QJsonDocument::Compact), sessionKey,
-                         replyAad(appId));
+    return cipherWithKey(
+        QJsonDocument(reply).toJson(QJsonDocument::Compact), sessionKey, replyAad(appId));
 }
 
 bool openReply(const Session &session, const QByteArray &reply, QJsonObject *json)
@@ -335,8 +352,8 @@ bool jsonInt64(const QJsonValue &value, qint64 *out, qint64 fallback)
     return true;
 }
 
-std::shared_ptr<Session> openSessionReply(const TovraSessionCtx *ctx, CFDataRef reply, int *status,
-                                          QJsonObject *json)
+std::shared_ptr<Session> openSessionReply(
+    const TovraSessionCtx *ctx, CFDataRef reply, int *status, QJsonObject *json)
 {
     auto s = sessionFor(ctx, status);
     if (!s)

@@ -9,7 +9,7 @@ namespace {
 TovraUserStorage *newUser(void *owner)
 {
     auto *u = new TovraUserStorage;
-    *u = TovraUserStorage{};
+    *u = TovraUserStorage {};
     u->owner = owner;
     u->verified = -1;
     return u;
@@ -55,14 +55,13 @@ QString userIdOf(Session &s, const TovraUserStorage *u)
 extern "C" {
 
 int initTovraApp(TovraAppStorage **out, void *owner, CFDataRef appIDSec, CFStringRef appIDHash,
-                 CFDataRef pubKey, CFDataRef pubKey2, CFDataRef ecSigningKeySig,
-                 CFDataRef transientData1, CFDataRef transientData2, CFDataRef transientData4,
-                 CFDataRef transientData3)
+    CFDataRef pubKey, CFDataRef pubKey2, CFDataRef ecSigningKeySig, CFDataRef transientData1,
+    CFDataRef transientData2, CFDataRef transientData4, CFDataRef transientData3)
 {
     if (!out)
         return TOVRA_STATUS_VALIDATION;
     auto *app = new TovraAppStorage;
-    *app = TovraAppStorage{};
+    *app = TovraAppStorage {};
     app->owner = owner;
     app->appIDSec = static_cast<CFDataRef>(retained(appIDSec));
     app->appIDHash = static_cast<CFStringRef>(retained(appIDHash));
@@ -77,16 +76,19 @@ int initTovraApp(TovraAppStorage **out, void *owner, CFDataRef appIDSec, CFStrin
     return TOVRA_STATUS_OK;
 }
 
-int intFromNumber(CFNumberRef number) { return int(numberOf(number)); }
+int intFromNumber(CFNumberRef number)
+{
+    return int(numberOf(number));
+}
 
 void freeTovraAppStorage(TovraAppStorage *app)
 {
     if (!app)
         return;
-    for (CFTypeRef v : { CFTypeRef(app->appIDHash), CFTypeRef(app->appIDSec), CFTypeRef(app->pubKey),
-                         CFTypeRef(app->pubKey2), CFTypeRef(app->ecSigningKeySig),
-                         CFTypeRef(app->transientData1), CFTypeRef(app->transientData2),
-                         CFTypeRef(app->transientData4), CFTypeRef(app->transientData3) })
+    for (CFTypeRef v : { CFTypeRef(app->appIDHash), CFTypeRef(app->appIDSec),
+             CFTypeRef(app->pubKey), CFTypeRef(app->pubKey2), CFTypeRef(app->ecSigningKeySig),
+             CFTypeRef(app->transientData1), CFTypeRef(app->transientData2),
+             CFTypeRef(app->transientData4), CFTypeRef(app->transientData3) })
         release(v);
     delete app;
 }
@@ -98,14 +100,13 @@ void TovraUserStorageFree(TovraUserStorage **user)
     TovraUserStorage *u = *user;
     if (u->devices) {
         for (CFIndex i = 0; i < CFArrayGetCount(u->devices); ++i)
-            freeTovraAppStorage(
-                static_cast<TovraAppStorage *>(const_cast<void *>(CFArrayGetValueAtIndex(u->devices, i))));
+            freeTovraAppStorage(static_cast<TovraAppStorage *>(
+                const_cast<void *>(CFArrayGetValueAtIndex(u->devices, i))));
         CFRelease(u->devices);
     }
     for (CFTypeRef v : { CFTypeRef(u->userIDSec), CFTypeRef(u->userIDHash), CFTypeRef(u->userAlias),
-                         CFTypeRef(u->userAliasHash), CFTypeRef(u->userNameSec),
-                         CFTypeRef(u->signingKey), CFTypeRef(u->uspsSec), CFTypeRef(u->customName),
-                         CFTypeRef(u->userIdClear) })
+             CFTypeRef(u->userAliasHash), CFTypeRef(u->userNameSec), CFTypeRef(u->signingKey),
+             CFTypeRef(u->uspsSec), CFTypeRef(u->customName), CFTypeRef(u->userIdClear) })
         release(v);
     delete u;
     *user = nullptr;
@@ -116,14 +117,15 @@ void TovraUserStorageFreeArray(CFArrayRef users)
     if (!users)
         return;
     for (CFIndex i = 0; i < CFArrayGetCount(users); ++i) {
-        auto *u = static_cast<TovraUserStorage *>(const_cast<void *>(CFArrayGetValueAtIndex(users, i)));
+        auto *u
+            = static_cast<TovraUserStorage *>(const_cast<void *>(CFArrayGetValueAtIndex(users, i)));
         TovraUserStorageFree(&u);
     }
     CFRelease(users);
 }
 
-TovraUserStorage *activeSessionCreateUserWithUsername(TovraSessionCtx *ctx, CFStringRef name,
-                                                      int *status)
+TovraUserStorage *activeSessionCreateUserWithUsername(
+    TovraSessionCtx *ctx, CFStringRef name, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -134,18 +136,15 @@ TovraUserStorage *activeSessionCreateUserWithUsername(TovraSessionCtx *ctx, CFSt
     return u;
 }
 
-TovraUserStorage *getTovraUserStorageWithUserID(TovraContext *ctx, CFStringRef userId,
-                                                int *status)
+TovraUserStorage *getTovraUserStorageWithUserID(TovraContext *ctx, CFStringRef userId, int *status)
 {
     return activeSessionCreateUserWithUsername(ctx, userId, status);
 }
 
 TovraUserStorage *activeSessionImportUserStorage(TovraSessionCtx *ctx, CFStringRef userIdClear,
-                                                 CFDataRef userIDSec, CFDataRef userAlias,
-                                                 CFDataRef userNameSec, CFStringRef userAliasHash,
-                                                 CFDataRef userSigningKey, CFDataRef uspsSec,
-                                                 void *reserved, int networkFlag,
-                                                 CFStringRef customName, int *status)
+    CFDataRef userIDSec, CFDataRef userAlias, CFDataRef userNameSec, CFStringRef userAliasHash,
+    CFDataRef userSigningKey, CFDataRef uspsSec, void *reserved, int networkFlag,
+    CFStringRef customName, int *status)
 {
     Q_UNUSED(reserved)
     auto s = sessionFor(ctx, status);
@@ -174,8 +173,8 @@ TovraUserStorage *activeSessionImportUserStorage(TovraSessionCtx *ctx, CFStringR
     return u;
 }
 
-TovraUserInternal *activeSessionDecodeUser(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                           int *status)
+TovraUserInternal *activeSessionDecodeUser(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -217,16 +216,16 @@ CFStringRef activeSessionGetSecureAlias(TovraSessionCtx *ctx, int *status, CFStr
     return newString(alias);
 }
 
-CFStringRef activeSessionGetUpdatedSecureAlias(TovraSessionCtx *ctx, CFStringRef newName,
-                                               CFStringRef userIdClear)
+CFStringRef activeSessionGetUpdatedSecureAlias(
+    TovraSessionCtx *ctx, CFStringRef newName, CFStringRef userIdClear)
 {
     if (!sessionFor(ctx, nullptr) || textOf(userIdClear).isEmpty())
         return nullptr;
     return newString(userHash(textOf(newName)));
 }
 
-CFDataRef activeSessionGetUserSigningKey(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                         int *status)
+CFDataRef activeSessionGetUserSigningKey(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, int *status)
 {
     if (!sessionFor(ctx, status))
         return nullptr;
@@ -235,8 +234,8 @@ CFDataRef activeSessionGetUserSigningKey(TovraSessionCtx *ctx, const TovraUserSt
     return newData(key);
 }
 
-CFDataRef activeSessionGetUserSigningKeyHash(TovraSessionCtx *ctx, const TovraUserStorage *user,
-                                             int *status)
+CFDataRef activeSessionGetUserSigningKeyHash(
+    TovraSessionCtx *ctx, const TovraUserStorage *user, int *status)
 {
     if (!sessionFor(ctx, status))
         return nullptr;
@@ -264,10 +263,10 @@ TovraUserStorage *activeSessionGetSelfUser(TovraSessionCtx *ctx, int *status)
     CFDataRef devId = newData(s->deviceId());
     CFDataRef sig = newData(s->nodeSignature());
     TovraAppStorage *app = nullptr;
-    initTovraApp(&app, ctx, appIdSec, appIdHash, chain, devId, sig, nullptr, nullptr, nullptr,
-                 nullptr);
+    initTovraApp(
+        &app, ctx, appIdSec, appIdHash, chain, devId, sig, nullptr, nullptr, nullptr, nullptr);
     for (CFTypeRef v : { CFTypeRef(appIdHash), CFTypeRef(appIdSec), CFTypeRef(chain),
-                         CFTypeRef(devId), CFTypeRef(sig) })
+             CFTypeRef(devId), CFTypeRef(sig) })
         release(v);
     app->verified = 1;
     u->devices = CFArrayCreateMutable(kCFAllocatorDefault, 1, nullptr);
@@ -276,8 +275,8 @@ TovraUserStorage *activeSessionGetSelfUser(TovraSessionCtx *ctx, int *status)
     return u;
 }
 
-CFStringRef activeSessionGenerateVGroupID(TovraSessionCtx *ctx, CFArrayRef users, bool isRoom,
-                                          int *status)
+CFStringRef activeSessionGenerateVGroupID(
+    TovraSessionCtx *ctx, CFArrayRef users, bool isRoom, int *status)
 {
     auto s = sessionFor(ctx, status);
     if (!s)
@@ -296,7 +295,7 @@ CFStringRef activeSessionGenerateVGroupID(TovraSessionCtx *ctx, CFArrayRef users
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    QStringList pair{ s->userHash, peerHash };
+    QStringList pair { s->userHash, peerHash };
     pair.sort();
     setStatus(status, TOVRA_STATUS_OK);
     // Lower-case hex never starts with "S" or "G", so one-to-one ids never look like rooms.

@@ -13,8 +13,7 @@
 
 namespace {
 
-template<typename T>
-void readAndRewrite(const QByteArray &bytes)
+template <typename T> void readAndRewrite(const QByteArray &bytes)
 {
     T message;
     if (!TovraWire::fromByteArray(bytes, &message))
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > size_t(TovraWire::kMaxParseBytes))
         return 0;
     const QByteArray bytes
-            = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     readAndRewrite<MessageBody>(bytes);
     readAndRewrite<SwitchboardMessage>(bytes);
     readAndRewrite<DeviceToDevice>(bytes);

@@ -69,8 +69,8 @@ void tst_ProcessHardening::instanceFolder()
         || runtimeDir == QLatin1String("group") || runtimeDir == QLatin1String("foreign")) {
         QVERIFY(QDir().mkdir(dir));
         const mode_t mode = runtimeDir == QLatin1String("shared") ? 0755
-            : runtimeDir == QLatin1String("group")                  ? 0750
-                                                                    : 0700;
+            : runtimeDir == QLatin1String("group")                ? 0750
+                                                                  : 0700;
         QVERIFY(::chmod(nativeDir.constData(), mode) == 0);
         if (runtimeDir == QLatin1String("foreign")) {
             if (::geteuid() != 0)

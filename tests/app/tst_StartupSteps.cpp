@@ -122,7 +122,8 @@ void tst_StartupSteps::sqlDriverFreedOnLeavingScope()
         const SqlDriverRegistration registration;
         QVERIFY(QSqlDatabase::isDriverAvailable(name));
     }
-    // The creator registered before main is gone with the scope, not left to the application object.
+    // The creator registered before main is gone with the scope, not left to the application
+    // object.
     QVERIFY(!QSqlDatabase::isDriverAvailable(name));
     {
         const SqlDriverRegistration again;

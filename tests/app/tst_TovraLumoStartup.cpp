@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-
 #include <sys/stat.h>
 
 // Runs the built program: a second start hands over to the first and exits 0.
@@ -29,7 +28,8 @@ private slots:
 
 private:
     using EnvironmentChange = std::function<void(QProcessEnvironment *)>;
-    std::unique_ptr<QProcess> start(const EnvironmentChange &change = {}, bool captureErrors = false);
+    std::unique_ptr<QProcess> start(
+        const EnvironmentChange &change = {}, bool captureErrors = false);
     QString runtimeDir() const { return m_dir->filePath(QStringLiteral("run")); }
     QString lockPath() const { return runtimeDir() + QStringLiteral("/TovraLumo.lock"); }
     QString socketPath() const
@@ -71,7 +71,8 @@ void tst_TovraLumoStartup::cleanup()
     m_running.clear();
 }
 
-std::unique_ptr<QProcess> tst_TovraLumoStartup::start(const EnvironmentChange &change, bool captureErrors)
+std::unique_ptr<QProcess> tst_TovraLumoStartup::start(
+    const EnvironmentChange &change, bool captureErrors)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,7 +86,8 @@ std::unique_ptr<QProcess> tst_TovraLumoStartup::start(const EnvironmentChange &c
     if (change)
         change(&env);
     process->setProcessEnvironment(env);
-    process->setProcessChannelMode(captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+    process->setProcessChannelMode(
+        captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
     process->start(QStringLiteral(TOVRA_LUMO_BINARY), {});
     return process;
 }
@@ -187,7 +189,8 @@ void tst_TovraLumoStartup::startsWithoutPrivateRuntimeFolder()
 {
     QFETCH(bool, unset);
     if (!unset)
-        QVERIFY(QFile::setPermissions(runtimeDir(), QFile::permissions(runtimeDir()) | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            runtimeDir(), QFile::permissions(runtimeDir()) | QFile::ReadOther | QFile::ExeOther));
     const EnvironmentChange change = [unset](QProcessEnvironment *env) {
         if (unset)
             env->remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -222,14 +225,15 @@ void tst_TovraLumoStartup::saysWhyItCannotStart()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    m_running.push_back(start([](QProcessEnvironment *env) { env->remove(QStringLiteral("XDG_RUNTIME_DIR")); }, true));
+    m_running.push_back(start(
+        [](QProcessEnvironment *env) { env->remove(QStringLiteral("XDG_RUNTIME_DIR")); }, true));
     QProcess *process = m_running.back().get();
     QVERIFY(process->waitForStarted());
     // The same text waits in a message box; the terminal line comes first.
     QByteArray errors;
     QTRY_VERIFY_WITH_TIMEOUT((errors += process->readAllStandardError()).contains("XDG_RUNTIME_DIR")
-                                 || process->state() == QProcess::NotRunning,
-                             15000);
+            || process->state() == QProcess::NotRunning,
+        15000);
     errors += process->readAllStandardError();
     QVERIFY2(errors.contains("No private folder for the instance lock"), errors.constData());
     QVERIFY(!QFileInfo::exists(lockPath()));

@@ -7,8 +7,7 @@
 
 #include <memory>
 
-template <typename T, void (*Destroy)(T **)>
-struct RecordDeleter
+template <typename T, void (*Destroy)(T **)> struct RecordDeleter
 {
     void operator()(T *record) const { Destroy(&record); }
 };

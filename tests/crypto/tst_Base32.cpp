@@ -21,7 +21,8 @@ void tst_Base32::knownAnswers_data()
     QTest::newRow("0xff") << QByteArray::fromHex("ff") << QByteArray("ZW");
     QTest::newRow("hello") << QByteArray("hello") << QByteArray("D1JPRV3F");
     QTest::newRow("foobar") << QByteArray("foobar") << QByteArray("CSQPYRK1E8");
-    QTest::newRow("0..9") << QByteArray::fromHex("00010203040506070809") << QByteArray("000G40R40M30E209");
+    QTest::newRow("0..9") << QByteArray::fromHex("00010203040506070809")
+                          << QByteArray("000G40R40M30E209");
     QTest::newRow("four bytes") << QByteArray::fromHex("00010203") << QByteArray("000G40R");
 }
 

@@ -1,5 +1,4 @@
 #include "CryptoTestSupport.h"
-
 #include "crypto/tovra_cipher.h"
 
 #include <QtTest>
@@ -52,8 +51,10 @@ void tst_ByteBuffer::lengthLimits()
 void tst_ByteBuffer::sections()
 {
     Buffer data = toBuffer("0123456789");
-    QCOMPARE(toBytes(Buffer(tovra_byte_buffer_copy_section(data.get(), 2, 3)).get()), QByteArray("234"));
-    QCOMPARE(toBytes(Buffer(tovra_byte_buffer_copy_section(data.get(), 0, 10)).get()), QByteArray("0123456789"));
+    QCOMPARE(
+        toBytes(Buffer(tovra_byte_buffer_copy_section(data.get(), 2, 3)).get()), QByteArray("234"));
+    QCOMPARE(toBytes(Buffer(tovra_byte_buffer_copy_section(data.get(), 0, 10)).get()),
+        QByteArray("0123456789"));
     QVERIFY(!Buffer(tovra_byte_buffer_copy_section(data.get(), 8, 3)));
     QVERIFY(!Buffer(tovra_byte_buffer_copy_section(data.get(), 2, 0)));
     QVERIFY(!Buffer(tovra_byte_buffer_copy_section(data.get(), 0xfffffff0u, 0x20)));
@@ -67,7 +68,8 @@ void tst_ByteBuffer::sections()
 void tst_ByteBuffer::concatenation()
 {
     Buffer a = toBuffer("ab"), b = toBuffer("cde");
-    QCOMPARE(toBytes(Buffer(tovra_byte_buffer_concat(a.get(), b.get())).get()), QByteArray("abcde"));
+    QCOMPARE(
+        toBytes(Buffer(tovra_byte_buffer_concat(a.get(), b.get())).get()), QByteArray("abcde"));
     QVERIFY(!Buffer(tovra_byte_buffer_concat(a.get(), nullptr)));
 
     // Lengths that add up beyond the cap are refused before anything is allocated.
@@ -84,7 +86,10 @@ void tst_ByteBuffer::concatenation()
     QVERIFY(!Buffer(tovra_byte_buffer_concat_many(parts, 0)));
 }
 
-static int alwaysEqual(const void *, const void *, size_t) { return 0; }
+static int alwaysEqual(const void *, const void *, size_t)
+{
+    return 0;
+}
 
 void tst_ByteBuffer::compare()
 {
@@ -150,7 +155,8 @@ void tst_ByteBuffer::hex_data()
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("upper") << QByteArray("AB01") << QByteArray::fromHex("ab01");
     QTest::newRow("odd tail ignored") << QByteArray("ab0") << QByteArray::fromHex("ab");
-    QTest::newRow("bad low digit keeps the high one") << QByteArray("az") << QByteArray::fromHex("0a");
+    QTest::newRow("bad low digit keeps the high one")
+        << QByteArray("az") << QByteArray::fromHex("0a");
     QTest::newRow("no valid digit") << QByteArray("zz12") << QByteArray::fromHex("0012");
     QTest::newRow("too short") << QByteArray("a") << QByteArray();
 }
@@ -205,7 +211,8 @@ void tst_ByteBuffer::cipherKeyLayout()
 {
     tovra_cipher gcm;
     tovra_cipher_by_id(0, &gcm);
-    const QByteArray raw = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const QByteArray raw
+        = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     QVERIFY(!CipherKey(tovra_cipher_key_create(gcm, toBuffer(raw.left(31)).get()))); // not taken
     tovra_byte_buffer *bytes = tovra_byte_buffer_create(raw.constData(), 32);
     CipherKey key(tovra_cipher_key_create(gcm, bytes));
@@ -254,7 +261,8 @@ void tst_ByteBuffer::cipherResultInvariants()
     QVERIFY(!CipherResult(tovra_cipher_result_create(ctr, iv16.get(), nullptr, tag.get())));
     QVERIFY(!CipherResult(tovra_cipher_result_create(ctr, nullptr, nullptr, nullptr)));
 
-    CipherResult headerOnly(tovra_cipher_result_create(gcm, iv12.release(), nullptr, tag.release()));
+    CipherResult headerOnly(
+        tovra_cipher_result_create(gcm, iv12.release(), nullptr, tag.release()));
     QVERIFY(headerOnly);
     QVERIFY(!tovra_cipher_result_is_valid(headerOnly.get()));
     CipherResult copy(tovra_cipher_result_copy(headerOnly.get()));
@@ -268,7 +276,8 @@ void tst_ByteBuffer::cipherResultLayout_data()
     QTest::addColumn<bool>("hasCiphertext");
     const QByteArray iv12(12, 'i'), iv16(16, 'j'), tag(16, 't');
     QTest::newRow("gcm") << QByteArray(1, '\0') + iv12 + tag + "cipher" << true << true;
-    QTest::newRow("gcm 29 bytes, no ciphertext") << QByteArray(1, '\0') + iv12 + tag << true << false;
+    QTest::newRow("gcm 29 bytes, no ciphertext")
+        << QByteArray(1, '\0') + iv12 + tag << true << false;
     QTest::newRow("gcm 28 bytes") << QByteArray(1, '\0') + iv12 + tag.left(15) << false << false;
     QTest::newRow("ctr") << QByteArray(1, '\1') + iv16 + "cipher" << true << true;
     QTest::newRow("ctr 17 bytes") << QByteArray(1, '\1') + iv16 << true << false;

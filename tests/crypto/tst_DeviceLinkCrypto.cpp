@@ -41,7 +41,8 @@ void tst_DeviceLinkCrypto::roundTrip()
     // The new device shows its key; the signed-in device scans and decodes it.
     const QByteArray transfer = newDevice.exportTransferData();
     QCOMPARE(transfer.size(), 215);
-    const TovraCryptoSealed sealed = signedIn.exportRootKeys(base32Decode(transfer), m_accountRootKeys);
+    const TovraCryptoSealed sealed
+        = signedIn.exportRootKeys(base32Decode(transfer), m_accountRootKeys);
     QCOMPARE(signedIn.resultCode(), 0);
     QVERIFY(!sealed.cipherData.isEmpty());
     QCOMPARE(sealed.key.size(), 134);
@@ -54,7 +55,8 @@ void tst_DeviceLinkCrypto::roundTrip()
 
     // Cached after first use: a second export needs no account keys.
     DeviceLinkCrypto another(QStringLiteral("alice@example.com"));
-    const TovraCryptoSealed again = signedIn.exportRootKeys(base32Decode(another.exportTransferData()), QByteArray());
+    const TovraCryptoSealed again
+        = signedIn.exportRootKeys(base32Decode(another.exportTransferData()), QByteArray());
     QCOMPARE(signedIn.resultCode(), 0);
     QVERIFY(another.importRootKeys(again.cipherData, again.key));
 
@@ -74,7 +76,8 @@ void tst_DeviceLinkCrypto::exportFailures_data()
     DeviceLinkCrypto peer(QStringLiteral("bob"));
     const QByteArray remote = base32Decode(peer.exportTransferData());
     QTest::newRow("garbage key") << QStringLiteral("bob") << QByteArray("not a key") << true << 4;
-    QTest::newRow("lower-case text decodes to zeros") << QStringLiteral("bob") << base32Decode(peer.exportTransferData().toLower()) << true << 4;
+    QTest::newRow("lower-case text decodes to zeros")
+        << QStringLiteral("bob") << base32Decode(peer.exportTransferData().toLower()) << true << 4;
     QTest::newRow("nobody signed in") << QStringLiteral("bob") << remote << false << 2;
     QTest::newRow("empty user name") << QString() << remote << true << 5;
 }
@@ -86,7 +89,8 @@ void tst_DeviceLinkCrypto::exportFailures()
     QFETCH(bool, withRootKeys);
     QFETCH(int, code);
     DeviceLinkCrypto link(userName);
-    const TovraCryptoSealed sealed = link.exportRootKeys(remote, withRootKeys ? m_accountRootKeys : QByteArray());
+    const TovraCryptoSealed sealed
+        = link.exportRootKeys(remote, withRootKeys ? m_accountRootKeys : QByteArray());
     QCOMPARE(link.resultCode(), code);
     QVERIFY(sealed.cipherData.isEmpty() && sealed.key.isEmpty());
 }
@@ -110,7 +114,8 @@ void tst_DeviceLinkCrypto::importFailures()
     QFETCH(int, code);
     DeviceLinkCrypto receiver(userName);
     DeviceLinkCrypto sender(QStringLiteral("carol"));
-    const TovraCryptoSealed sealed = sender.exportRootKeys(base32Decode(receiver.exportTransferData()), m_accountRootKeys);
+    const TovraCryptoSealed sealed
+        = sender.exportRootKeys(base32Decode(receiver.exportTransferData()), m_accountRootKeys);
     QVERIFY(!sealed.cipherData.isEmpty());
     const QByteArray data = garbageData ? QByteArray("\x09", 1) : sealed.cipherData;
     const QByteArray key = garbageKey ? QByteArray(2, '\0') : sealed.key;
@@ -122,7 +127,8 @@ void tst_DeviceLinkCrypto::differentUserNameFailsToDecode()
 {
     DeviceLinkCrypto receiver(QStringLiteral("dave"));
     DeviceLinkCrypto sender(QStringLiteral("dave2"));
-    const TovraCryptoSealed sealed = sender.exportRootKeys(base32Decode(receiver.exportTransferData()), m_accountRootKeys);
+    const TovraCryptoSealed sealed
+        = sender.exportRootKeys(base32Decode(receiver.exportTransferData()), m_accountRootKeys);
     QVERIFY(!receiver.importRootKeys(sealed.cipherData, sealed.key));
     QCOMPARE(receiver.resultCode(), 8);
 }

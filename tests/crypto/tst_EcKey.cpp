@@ -1,12 +1,11 @@
 #include "CryptoTestSupport.h"
-
 #include "crypto/tovra_ec_key.h"
+
+#include <QtTest>
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
-
-#include <QtTest>
 
 using EcKey = Owned<tovra_ec_key, tovra_ec_key_destroy>;
 using Signature = Owned<tovra_ecdsa_result, tovra_ecdsa_result_destroy>;
@@ -17,14 +16,19 @@ using CipherKey = Owned<tovra_cipher_key, tovra_cipher_key_destroy>;
 
 namespace {
 // RFC 6979 A.2.7: the P-521 key and the deterministic SHA-512 signature of "sample".
-const char kRfcScalar[] = "0FAD06DAA62BA3B25D2FB40133DA757205DE67F5BB0018FEE8C86E1B68C7E75CAA896EB32F1F47C70855836A6D16FCC1466F6D8FBEC67DB89EC0C08B0E996B83538";
-const QByteArray kRfcPublic = QByteArray::fromHex(
-    "0004"
-    "01894550d0785932e00eaa23b694f213f8c3121f86dc97a04e5a7167db4e5bcd371123d46e45db6b5d5370a7f20fb633155d38ffa16d2bd761dcac474b9a2f5023a4"
-    "00493101c962cd4d2fddf782285e64584139c2f91b47f87ff82354d6630f746a28a0db25741b5b34a828008b22acc23f924faafbd4d33f81ea66956dfeaa2bfdfcf5");
-const QByteArray kRfcSignatureDer = QByteArray::fromHex(
-    "308187024200c328fafcbd79dd77850370c46325d987cb525569fb63c5d3bc53950e6d4c5f174e25a1ee9017b5d450606add152b534931d7d4e8455cc91f9b15bf05ec36e377fa"
-    "0241617cce7cf5064806c467f678d3b4080d6f1cc50af26ca209417308281b68af282623eaa63e5b5c0723d8b8c37ff0777b1a20f8ccb1dccc43997f1ee0e44da4a67a");
+const char kRfcScalar[] = "0FAD06DAA62BA3B25D2FB40133DA757205DE67F5BB0018FEE8C86E1B68C7E75CAA896EB3"
+                          "2F1F47C70855836A6D16FCC1466F6D8FBEC67DB89EC0C08B0E996B83538";
+const QByteArray kRfcPublic
+    = QByteArray::fromHex("0004"
+                          "01894550d0785932e00eaa23b694f213f8c3121f86dc97a04e5a7167db4e5bcd371123d4"
+                          "6e45db6b5d5370a7f20fb633155d38ffa16d2bd761dcac474b9a2f5023a4"
+                          "00493101c962cd4d2fddf782285e64584139c2f91b47f87ff82354d6630f746a28a0db25"
+                          "741b5b34a828008b22acc23f924faafbd4d33f81ea66956dfeaa2bfdfcf5");
+const QByteArray kRfcSignatureDer
+    = QByteArray::fromHex("308187024200c328fafcbd79dd77850370c46325d987cb525569fb63c5d3bc53950e6d4c"
+                          "5f174e25a1ee9017b5d450606add152b534931d7d4e8455cc91f9b15bf05ec36e377fa"
+                          "0241617cce7cf5064806c467f678d3b4080d6f1cc50af26ca209417308281b68af282623"
+                          "eaa63e5b5c0723d8b8c37ff0777b1a20f8ccb1dccc43997f1ee0e44da4a67a");
 const QByteArray kSecp521r1Oid = QByteArray::fromHex("06052b81040023");
 }
 
@@ -51,7 +55,8 @@ private:
     {
         tovra_kdf kdf;
         tovra_kdf_descriptor(8, &kdf);
-        return KdfMeta(tovra_kdf_meta_create(kdf, nullptr, tovra_byte_buffer_create(info.constData(), uint32_t(info.size()))));
+        return KdfMeta(tovra_kdf_meta_create(
+            kdf, nullptr, tovra_byte_buffer_create(info.constData(), uint32_t(info.size()))));
     }
     tovra_crypto_engine m_engine;
     tovra_digest m_sha512;
@@ -108,7 +113,8 @@ void tst_EcKey::compressedFormIsKept()
 {
     const QByteArray full = toBytes(m_key->public_data);
     const bool oddY = (quint8(full.at(133)) & 1) != 0;
-    const QByteArray compressed = QByteArray(1, '\0') + QByteArray(1, oddY ? '\3' : '\2') + full.mid(2, 66);
+    const QByteArray compressed
+        = QByteArray(1, '\0') + QByteArray(1, oddY ? '\3' : '\2') + full.mid(2, 66);
     EcKey key(m_engine.ec_key_import(toBuffer(compressed).get(), 0));
     QVERIFY(key);
     QCOMPARE(toBytes(key->public_data), compressed);
@@ -124,13 +130,16 @@ void tst_EcKey::privateImportAndScalar()
     QVERIFY(imported);
     QCOMPARE(toBytes(imported->public_data), toBytes(m_key->public_data));
     QCOMPARE(toBytes(imported->private_data), toBytes(m_key->private_data));
-    QVERIFY(!EcKey(m_engine.ec_key_import(toBuffer(flipped(toBytes(m_key->private_data), 0)).get(), 1)));
+    QVERIFY(!EcKey(
+        m_engine.ec_key_import(toBuffer(flipped(toBytes(m_key->private_data), 0)).get(), 1)));
 
     // Without the optional public key the DER takes the generic path and the point is computed.
     const QByteArray der = toBytes(m_key->private_data);
     const int scalarAt = der.indexOf(QByteArray::fromHex("0442"));
-    const QByteArray inner = QByteArray::fromHex("020101") + der.mid(scalarAt, 68) + QByteArray::fromHex("a007") + kSecp521r1Oid;
-    const QByteArray noPublic = QByteArray::fromHex("30") + QByteArray(1, char(inner.size())) + inner;
+    const QByteArray inner = QByteArray::fromHex("020101") + der.mid(scalarAt, 68)
+        + QByteArray::fromHex("a007") + kSecp521r1Oid;
+    const QByteArray noPublic
+        = QByteArray::fromHex("30") + QByteArray(1, char(inner.size())) + inner;
     EcKey computed(m_engine.ec_key_import(toBuffer(noPublic).get(), 1));
     QVERIFY(computed);
     QCOMPARE(toBytes(computed->public_data), toBytes(m_key->public_data));
@@ -146,7 +155,9 @@ void tst_EcKey::privateImportAndScalar()
     EC_GROUP *group = EC_GROUP_new_by_curve_name(NID_secp521r1);
     QByteArray order(66, '\0');
     QVERIFY(group);
-    QCOMPARE(BN_bn2binpad(EC_GROUP_get0_order(group), reinterpret_cast<unsigned char *>(order.data()), 66), 66);
+    QCOMPARE(BN_bn2binpad(
+                 EC_GROUP_get0_order(group), reinterpret_cast<unsigned char *>(order.data()), 66),
+        66);
     EC_GROUP_free(group);
     QCOMPARE(order.size(), 66);
     const QByteArray atOrder = der.left(scalarAt + 2) + order + der.mid(scalarAt + 2 + 66);
@@ -165,7 +176,8 @@ void tst_EcKey::privateImportAndScalar()
 void tst_EcKey::knownSignatureVerifies()
 {
     EcKey key(m_engine.ec_key_import(toBuffer(kRfcPublic).get(), 0));
-    Signature signature(tovra_ecdsa_result_create(m_engine.default_curve, m_sha512, tovra_byte_buffer_create(kRfcSignatureDer.constData(), uint32_t(kRfcSignatureDer.size()))));
+    Signature signature(tovra_ecdsa_result_create(m_engine.default_curve, m_sha512,
+        tovra_byte_buffer_create(kRfcSignatureDer.constData(), uint32_t(kRfcSignatureDer.size()))));
     Buffer sample = toBuffer("sample");
     QVERIFY(m_engine.ec_verify(signature.get(), key.get(), sample.get()));
     QVERIFY(!m_engine.ec_verify(signature.get(), key.get(), toBuffer("samplf").get()));
@@ -208,7 +220,8 @@ void tst_EcKey::signatureForm()
         QVERIFY(m_engine.ec_verify(parsed.get(), m_key.get(), data.get()));
     }
     // A DER signature that does not fit the fixed form is refused.
-    Signature tooLong(tovra_ecdsa_result_create(m_engine.default_curve, m_sha512, tovra_byte_buffer_create_zeroed(142)));
+    Signature tooLong(tovra_ecdsa_result_create(
+        m_engine.default_curve, m_sha512, tovra_byte_buffer_create_zeroed(142)));
     QVERIFY(!Buffer(tovra_ecdsa_result_serialise(tooLong.get())));
 }
 
@@ -237,13 +250,13 @@ void tst_EcKey::signatureParse_data()
     dirty = form;
     dirty[1 + padding] = '\x80';
     QTest::newRow("non-zero last padding byte") << dirty << false << false;
-    const QByteArray shorter = form.left(1) + QByteArray(1, char(padding - 1))
-        + QByteArray(padding - 1, '\0') + der;
+    const QByteArray shorter
+        = form.left(1) + QByteArray(1, char(padding - 1)) + QByteArray(padding - 1, '\0') + der;
     QTest::newRow("one padding byte left out") << shorter << false << true;
     const QByteArray noPadding = form.left(1) + QByteArray(1, '\0') + der;
     QTest::newRow("no padding") << noPadding << false << true;
-    const QByteArray longer = form.left(1) + QByteArray(1, char(padding + 1))
-        + QByteArray(padding + 1, '\0') + der;
+    const QByteArray longer
+        = form.left(1) + QByteArray(1, char(padding + 1)) + QByteArray(padding + 1, '\0') + der;
     QTest::newRow("one padding byte too many") << longer << false << false;
     QTest::newRow("trailing byte") << form + QByteArray(1, '\0') << false << false;
 }
@@ -290,23 +303,30 @@ void tst_EcKey::ecdhCipherContext()
     CipherKey key(tovra_ecdh_cipher_ctx_derive_key(alice.get(), bobPublic.get(), meta.get()));
     QCOMPARE(key->key->length, 32u);
 
-    CipherResult sealed(tovra_ecdh_cipher_ctx_cipher(alice.get(), toBuffer("root keys").get(), bobPublic.get(), meta.get()));
+    CipherResult sealed(tovra_ecdh_cipher_ctx_cipher(
+        alice.get(), toBuffer("root keys").get(), bobPublic.get(), meta.get()));
     QVERIFY(sealed);
-    Buffer opened(tovra_ecdh_cipher_ctx_decipher(bob.get(), sealed.get(), alicePublic.get(), meta.get()));
+    Buffer opened(
+        tovra_ecdh_cipher_ctx_decipher(bob.get(), sealed.get(), alicePublic.get(), meta.get()));
     QCOMPARE(toBytes(opened.get()), QByteArray("root keys"));
 
     KdfMeta otherInfo = hkdfMeta("other info");
-    QVERIFY(!Buffer(tovra_ecdh_cipher_ctx_decipher(bob.get(), sealed.get(), alicePublic.get(), otherInfo.get())));
+    QVERIFY(!Buffer(tovra_ecdh_cipher_ctx_decipher(
+        bob.get(), sealed.get(), alicePublic.get(), otherInfo.get())));
     tovra_kdf scrypt;
     tovra_kdf_descriptor(1, &scrypt);
     KdfMeta notHkdf(tovra_kdf_meta_create(scrypt, tovra_byte_buffer_create_zeroed(16), nullptr));
-    QVERIFY(!CipherKey(tovra_ecdh_cipher_ctx_derive_key(alice.get(), bobPublic.get(), notHkdf.get())));
+    QVERIFY(
+        !CipherKey(tovra_ecdh_cipher_ctx_derive_key(alice.get(), bobPublic.get(), notHkdf.get())));
 
     EcdhCtx copy(tovra_ecdh_cipher_ctx_copy(bob.get()));
-    QCOMPARE(toBytes(Buffer(tovra_ecdh_cipher_ctx_decipher(copy.get(), sealed.get(), alicePublic.get(), meta.get())).get()),
-             QByteArray("root keys"));
+    QCOMPARE(toBytes(Buffer(tovra_ecdh_cipher_ctx_decipher(
+                                copy.get(), sealed.get(), alicePublic.get(), meta.get()))
+                         .get()),
+        QByteArray("root keys"));
     copy->cipher.id = 1; // the result's cipher must be the context's
-    QVERIFY(!Buffer(tovra_ecdh_cipher_ctx_decipher(copy.get(), sealed.get(), alicePublic.get(), meta.get())));
+    QVERIFY(!Buffer(
+        tovra_ecdh_cipher_ctx_decipher(copy.get(), sealed.get(), alicePublic.get(), meta.get())));
 }
 
 QTEST_GUILESS_MAIN(tst_EcKey)

@@ -1,5 +1,4 @@
 #include "CryptoTestSupport.h"
-
 #include "crypto/tovra_crypto_engine.h"
 
 #include <QtTest>
@@ -68,8 +67,10 @@ void tst_FileCipher::roundTrip()
     QFETCH(uint32_t, cipherId);
     QFETCH(int, size);
     const QByteArray plain = pattern(size);
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-    const QString source = path(tag + QStringLiteral(".plain")), sealed = path(tag + QStringLiteral(".sealed")),
+    const QString tag
+        = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString source = path(tag + QStringLiteral(".plain")),
+                  sealed = path(tag + QStringLiteral(".sealed")),
                   opened = path(tag + QStringLiteral(".opened"));
     QVERIFY(write(source, plain));
     CipherKey k = key(cipherId);
@@ -84,9 +85,11 @@ void tst_FileCipher::roundTrip()
     if (size > 0) {
         CipherResult result(tovra_cipher_result_parse(toBuffer(file).get()));
         QVERIFY(result);
-        QCOMPARE(toBytes(Buffer(m_engine.decipher(result.get(), nullptr, k.get(), 0)).get()), plain);
+        QCOMPARE(
+            toBytes(Buffer(m_engine.decipher(result.get(), nullptr, k.get(), 0)).get()), plain);
     }
-    QVERIFY(m_engine.decipher_file(k.get(), local(sealed).constData(), local(opened).constData(), 0));
+    QVERIFY(
+        m_engine.decipher_file(k.get(), local(sealed).constData(), local(opened).constData(), 0));
     QCOMPARE(read(opened), plain);
     QVERIFY(QFileInfo::exists(opened));
 }
@@ -102,29 +105,34 @@ void tst_FileCipher::tamperedGcmLeavesNoDestination_data()
 void tst_FileCipher::tamperedGcmLeavesNoDestination()
 {
     QFETCH(int, index);
-    const QString source = path(QStringLiteral("t.plain")), sealed = path(QStringLiteral("t.sealed")),
+    const QString source = path(QStringLiteral("t.plain")),
+                  sealed = path(QStringLiteral("t.sealed")),
                   opened = path(QStringLiteral("t.opened"));
     QFile::remove(sealed);
     QVERIFY(write(source, pattern(9000)));
     CipherKey k = key(0);
     QVERIFY(m_engine.cipher_file(k.get(), local(source).constData(), local(sealed).constData()));
     QVERIFY(write(sealed, flipped(read(sealed), index)));
-    QVERIFY(!m_engine.decipher_file(k.get(), local(sealed).constData(), local(opened).constData(), 1));
+    QVERIFY(
+        !m_engine.decipher_file(k.get(), local(sealed).constData(), local(opened).constData(), 1));
     QVERIFY(!QFile::exists(opened));
     QVERIFY(!QFile::exists(opened + QStringLiteral(".temp")));
 }
 
 void tst_FileCipher::ctrFile()
 {
-    const QString source = path(QStringLiteral("c.plain")), sealed = path(QStringLiteral("c.sealed"));
+    const QString source = path(QStringLiteral("c.plain")),
+                  sealed = path(QStringLiteral("c.sealed"));
     QVERIFY(write(source, pattern(100)));
     CipherKey k = key(1);
     QVERIFY(m_engine.cipher_file(k.get(), local(source).constData(), local(sealed).constData()));
-    QVERIFY(!m_engine.decipher_file(k.get(), local(sealed).constData(), local(path(QStringLiteral("c.auth"))).constData(), 1));
+    QVERIFY(!m_engine.decipher_file(
+        k.get(), local(sealed).constData(), local(path(QStringLiteral("c.auth"))).constData(), 1));
     QVERIFY(!QFile::exists(path(QStringLiteral("c.auth"))));
     // No authentication: any 32-byte key yields bytes, and the header alone selects the mode.
     CipherKey other = key(0);
-    QVERIFY(m_engine.decipher_file(other.get(), local(sealed).constData(), local(path(QStringLiteral("c.any"))).constData(), 0));
+    QVERIFY(m_engine.decipher_file(other.get(), local(sealed).constData(),
+        local(path(QStringLiteral("c.any"))).constData(), 0));
     QCOMPARE(read(path(QStringLiteral("c.any"))).size(), 100);
     QVERIFY(read(path(QStringLiteral("c.any"))) != pattern(100));
 }
@@ -154,12 +162,15 @@ void tst_FileCipher::readErrorFails()
 void tst_FileCipher::missingSource()
 {
     CipherKey k = key(0);
-    QVERIFY(!m_engine.cipher_file(k.get(), local(path(QStringLiteral("nope"))).constData(), local(path(QStringLiteral("m.dest"))).constData()));
-    QVERIFY(!m_engine.cipher_file(k.get(), nullptr, local(path(QStringLiteral("m.dest"))).constData()));
+    QVERIFY(!m_engine.cipher_file(k.get(), local(path(QStringLiteral("nope"))).constData(),
+        local(path(QStringLiteral("m.dest"))).constData()));
+    QVERIFY(
+        !m_engine.cipher_file(k.get(), nullptr, local(path(QStringLiteral("m.dest"))).constData()));
     QVERIFY(!QFile::exists(path(QStringLiteral("m.dest.temp"))));
     const QString shortFile = path(QStringLiteral("short"));
     QVERIFY(write(shortFile, QByteArray(10, '\0'))); // id 0 but no room for IV and tag
-    QVERIFY(!m_engine.decipher_file(k.get(), local(shortFile).constData(), local(path(QStringLiteral("s.dest"))).constData(), 0));
+    QVERIFY(!m_engine.decipher_file(k.get(), local(shortFile).constData(),
+        local(path(QStringLiteral("s.dest"))).constData(), 0));
 }
 
 QTEST_GUILESS_MAIN(tst_FileCipher)

@@ -1,5 +1,4 @@
 #include "CryptoTestSupport.h"
-
 #include "crypto/tovra.pb-c.h"
 #include "crypto/tovra_identity.h"
 
@@ -16,11 +15,14 @@ using Chain = Owned<tovra_identity_chain, tovra_identity_chain_destroy>;
 using Keypair = Owned<tovra_ephemeral_keypair, tovra_ephemeral_keypair_destroy>;
 using Node = Owned<tovra_node, tovra_node_destroy>;
 
-template <typename T>
-struct Unpacked
+template <typename T> struct Unpacked
 {
     T *message;
-    ~Unpacked() { if (message) protobuf_c_message_free_unpacked(&message->base, nullptr); }
+    ~Unpacked()
+    {
+        if (message)
+            protobuf_c_message_free_unpacked(&message->base, nullptr);
+    }
 };
 
 class tst_IdentityRecords : public QObject
@@ -45,8 +47,10 @@ private slots:
 private:
     Identity rootIdentity(tovra_ec_key *key = nullptr) const
     {
-        tovra_ec_key *signing = key ? tovra_ec_key_copy(key) : m_engine.ec_random_key(m_engine.default_curve);
-        return Identity(tovra_identity_create(TOVRA_IDENTITY_ROOT, m_engine.random_bytes(32), signing, nullptr));
+        tovra_ec_key *signing
+            = key ? tovra_ec_key_copy(key) : m_engine.ec_random_key(m_engine.default_curve);
+        return Identity(tovra_identity_create(
+            TOVRA_IDENTITY_ROOT, m_engine.random_bytes(32), signing, nullptr));
     }
     Chain newChain() const
     {
@@ -54,15 +58,17 @@ private:
         Identity node(tovra_identity_generate_node(&m_engine, root.get()));
         return Chain(tovra_identity_chain_create(root.release(), node.release()));
     }
-    QByteArray packRootKeys(uint32_t version, const QByteArray &node, const QByteArray &remote, const QByteArray &signature) const
+    QByteArray packRootKeys(uint32_t version, const QByteArray &node, const QByteArray &remote,
+        const QByteArray &signature) const
     {
         Tovra__Proto__RootKeys message = TOVRA__PROTO__ROOT_KEYS__INIT;
         message.version = version;
-        auto set = [](protobuf_c_boolean &has, ProtobufCBinaryData &field, const QByteArray &bytes) {
-            has = !bytes.isNull();
-            field.len = size_t(bytes.size());
-            field.data = reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.constData()));
-        };
+        auto set
+            = [](protobuf_c_boolean &has, ProtobufCBinaryData &field, const QByteArray &bytes) {
+                  has = !bytes.isNull();
+                  field.len = size_t(bytes.size());
+                  field.data = reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.constData()));
+              };
         set(message.has_node_storage_root, message.node_storage_root, node);
         set(message.has_remote_storage_root, message.remote_storage_root, remote);
         set(message.has_node_signature_root, message.node_signature_root, signature);
@@ -85,10 +91,12 @@ void tst_IdentityRecords::initTestCase()
 void tst_IdentityRecords::deviceInfo()
 {
     const QByteArray systemId("machine-1234"), salt(64, 's');
-    DeviceInfo info(tovra_device_info_derive(&m_engine, toBuffer(salt).get(), toBuffer(systemId).get()));
+    DeviceInfo info(
+        tovra_device_info_derive(&m_engine, toBuffer(salt).get(), toBuffer(systemId).get()));
     QVERIFY(info);
     const QByteArray h = QCryptographicHash::hash(systemId + salt, QCryptographicHash::Sha512);
-    QCOMPARE(toBytes(info->system_hash), QCryptographicHash::hash(systemId, QCryptographicHash::Sha256));
+    QCOMPARE(
+        toBytes(info->system_hash), QCryptographicHash::hash(systemId, QCryptographicHash::Sha256));
     QCOMPARE(toBytes(info->message_protocol_id), h.left(32));
     QCOMPARE(toBytes(info->server_communication_id), h.mid(32));
     QCOMPARE(toBytes(info->salt), salt);
@@ -105,33 +113,41 @@ void tst_IdentityRecords::rootKeysWireForm()
 {
     Buffer wire(tovra_root_keys_serialise(m_rootKeys.get()));
     QVERIFY(wire);
-    Unpacked<Tovra__Proto__RootKeys> message { tovra__proto__root_keys__unpack(nullptr, wire->length, wire->bytes) };
+    Unpacked<Tovra__Proto__RootKeys> message { tovra__proto__root_keys__unpack(
+        nullptr, wire->length, wire->bytes) };
     QVERIFY(message.message);
     QCOMPARE(message.message->version, 1u);
-    QVERIFY(message.message->has_node_storage_root && message.message->has_remote_storage_root && message.message->has_node_signature_root);
+    QVERIFY(message.message->has_node_storage_root && message.message->has_remote_storage_root
+        && message.message->has_node_signature_root);
     QCOMPARE(int(message.message->node_storage_root.len), 33);
     QCOMPARE(int(message.message->node_storage_root.data[0]), 0);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(message.message->node_signature_root.data), int(message.message->node_signature_root.len)),
-             toBytes(m_rootKeys->signing_key->private_data));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(message.message->node_signature_root.data),
+                 int(message.message->node_signature_root.len)),
+        toBytes(m_rootKeys->signing_key->private_data));
 
     RootKeys parsed(tovra_root_keys_parse(&m_engine, wire.get()));
     QVERIFY(parsed);
-    QCOMPARE(toBytes(parsed->signing_key->public_data), toBytes(m_rootKeys->signing_key->public_data));
+    QCOMPARE(
+        toBytes(parsed->signing_key->public_data), toBytes(m_rootKeys->signing_key->public_data));
     QCOMPARE(toBytes(parsed->node_storage_root->key), toBytes(m_rootKeys->node_storage_root->key));
-    QCOMPARE(toBytes(parsed->remote_storage_root->key), toBytes(m_rootKeys->remote_storage_root->key));
+    QCOMPARE(
+        toBytes(parsed->remote_storage_root->key), toBytes(m_rootKeys->remote_storage_root->key));
 }
 
 void tst_IdentityRecords::rootKeysParseRefusals_data()
 {
     QTest::addColumn<QByteArray>("wire");
-    const QByteArray node = toBytes(Buffer(tovra_cipher_key_serialise(m_rootKeys->node_storage_root)).get());
-    const QByteArray remote = toBytes(Buffer(tovra_cipher_key_serialise(m_rootKeys->remote_storage_root)).get());
+    const QByteArray node
+        = toBytes(Buffer(tovra_cipher_key_serialise(m_rootKeys->node_storage_root)).get());
+    const QByteArray remote
+        = toBytes(Buffer(tovra_cipher_key_serialise(m_rootKeys->remote_storage_root)).get());
     const QByteArray der = toBytes(m_rootKeys->signing_key->private_data);
     QTest::newRow("version 2") << packRootKeys(2, node, remote, der);
     QTest::newRow("no signature root") << packRootKeys(1, node, remote, QByteArray());
     QTest::newRow("bad signature root") << packRootKeys(1, node, remote, der.left(20));
     QTest::newRow("no node root") << packRootKeys(1, QByteArray(), remote, der);
-    QTest::newRow("bad remote root") << packRootKeys(1, node, QByteArray(1, '\7') + remote.mid(1), der);
+    QTest::newRow("bad remote root")
+        << packRootKeys(1, node, QByteArray(1, '\7') + remote.mid(1), der);
     QTest::newRow("not protobuf") << QByteArray("\xff\xff\xff", 3);
 }
 
@@ -148,9 +164,11 @@ void tst_IdentityRecords::rootKeysSealAndOpen()
     Buffer bytes(tovra_cipher_result_serialise(sealed.get()));
     RootKeys opened(tovra_root_keys_open(&m_engine, bytes.get(), key.get()));
     QVERIFY(opened);
-    QCOMPARE(toBytes(opened->signing_key->private_data), toBytes(m_rootKeys->signing_key->private_data));
+    QCOMPARE(
+        toBytes(opened->signing_key->private_data), toBytes(m_rootKeys->signing_key->private_data));
 
-    QVERIFY(!RootKeys(tovra_root_keys_open(&m_engine, toBuffer(flipped(toBytes(bytes.get()), 40)).get(), key.get())));
+    QVERIFY(!RootKeys(tovra_root_keys_open(
+        &m_engine, toBuffer(flipped(toBytes(bytes.get()), 40)).get(), key.get())));
     CipherKey other(m_engine.random_cipher_key(m_engine.default_cipher));
     QVERIFY(!RootKeys(tovra_root_keys_open(&m_engine, bytes.get(), other.get())));
 }
@@ -166,7 +184,9 @@ void tst_IdentityRecords::storageKeysPerDevice()
     QCOMPARE(toBytes(ka->remote_storage->key), toBytes(kb->remote_storage->key));
     QCOMPARE(toBytes(ka->remote_storage->key), toBytes(m_rootKeys->remote_storage_root->key));
     QCOMPARE(toBytes(ka->local_storage->key),
-             QCryptographicHash::hash(toBytes(m_rootKeys->node_storage_root->key) + toBytes(a->system_hash), QCryptographicHash::Sha256));
+        QCryptographicHash::hash(
+            toBytes(m_rootKeys->node_storage_root->key) + toBytes(a->system_hash),
+            QCryptographicHash::Sha256));
 }
 
 void tst_IdentityRecords::storageKeysWireForm()
@@ -199,12 +219,15 @@ void tst_IdentityRecords::identityIdentifierLength()
     for (int length : { 31, 33 }) {
         EcKey key(m_engine.ec_random_key(m_engine.default_curve));
         Buffer identifier = toBuffer(QByteArray(length, 'i'));
-        QVERIFY(!Identity(tovra_identity_create(TOVRA_IDENTITY_ROOT, identifier.get(), key.get(), nullptr)));
+        QVERIFY(!Identity(
+            tovra_identity_create(TOVRA_IDENTITY_ROOT, identifier.get(), key.get(), nullptr)));
     }
     EcKey key(m_engine.ec_random_key(m_engine.default_curve));
     Buffer identifier(tovra_byte_buffer_create_zeroed(32)); // not taken when create refuses
-    QVERIFY(!Identity(tovra_identity_create(TOVRA_IDENTITY_ROOT, identifier.get(), nullptr, nullptr)));
-    Identity ok(tovra_identity_create(TOVRA_IDENTITY_ROOT, tovra_byte_buffer_create_zeroed(32), key.release(), nullptr));
+    QVERIFY(
+        !Identity(tovra_identity_create(TOVRA_IDENTITY_ROOT, identifier.get(), nullptr, nullptr)));
+    Identity ok(tovra_identity_create(
+        TOVRA_IDENTITY_ROOT, tovra_byte_buffer_create_zeroed(32), key.release(), nullptr));
     QVERIFY(ok);
     QVERIFY(!Identity(tovra_identity_generate_node(&m_engine, nullptr)));
 }
@@ -222,7 +245,8 @@ void tst_IdentityRecords::chainValidation()
     // Node key signed by another root.
     Identity strangerRoot = rootIdentity();
     Identity strangerNode(tovra_identity_generate_node(&m_engine, strangerRoot.get()));
-    Chain forged(tovra_identity_chain_create(tovra_identity_copy(chain->root), strangerNode.release()));
+    Chain forged(
+        tovra_identity_chain_create(tovra_identity_copy(chain->root), strangerNode.release()));
     QVERIFY(!tovra_identity_chain_validate(forged.get(), &m_engine));
 }
 
@@ -233,7 +257,8 @@ void tst_IdentityRecords::chainWireForm()
     chain->root->signature = tovra_ecdsa_result_copy(chain->node->signature);
     Buffer wire(tovra_identity_chain_serialise(chain.get()));
     QVERIFY(wire);
-    Unpacked<Tovra__Proto__IdentityChain> message { tovra__proto__identity_chain__unpack(nullptr, wire->length, wire->bytes) };
+    Unpacked<Tovra__Proto__IdentityChain> message { tovra__proto__identity_chain__unpack(
+        nullptr, wire->length, wire->bytes) };
     QVERIFY(message.message && message.message->root && message.message->node);
     QVERIFY(!message.message->root->has_signature);
     QVERIFY(message.message->node->has_signature);
@@ -261,7 +286,8 @@ void tst_IdentityRecords::chainWireForm()
 void tst_IdentityRecords::ephemeralKeypair()
 {
     Chain chain = newChain();
-    Keypair keypair(tovra_ephemeral_keypair_generate(&m_engine, 0x1122334455667788ull, chain->node));
+    Keypair keypair(
+        tovra_ephemeral_keypair_generate(&m_engine, 0x1122334455667788ull, chain->node));
     QVERIFY(keypair);
     QVERIFY(tovra_ephemeral_keypair_verify(keypair.get(), &m_engine, chain->node));
     QVERIFY(!tovra_ephemeral_keypair_verify(keypair.get(), &m_engine, chain->root));
@@ -279,7 +305,8 @@ void tst_IdentityRecords::nodeValidation()
 {
     Chain chain = newChain();
     Keypair keypair(tovra_ephemeral_keypair_generate(&m_engine, 7, chain->node));
-    Node node(tovra_node_create(tovra_byte_buffer_create("dev", 3), tovra_identity_chain_copy(chain.get()), nullptr));
+    Node node(tovra_node_create(
+        tovra_byte_buffer_create("dev", 3), tovra_identity_chain_copy(chain.get()), nullptr));
     QVERIFY(node);
     QVERIFY(!tovra_node_validate(node.get(), &m_engine)); // no key pair yet
     QCOMPARE(node->chain->status, uint32_t(TOVRA_CHAIN_VALID));
@@ -296,8 +323,8 @@ void tst_IdentityRecords::nodeValidation()
     Identity strangerNode(tovra_identity_generate_node(&m_engine, strangerRoot.get()));
     Keypair strangerPair(tovra_ephemeral_keypair_generate(&m_engine, 9, strangerNode.get()));
     Node forged(tovra_node_create(tovra_byte_buffer_create("dev", 3),
-                                  tovra_identity_chain_create(tovra_identity_copy(chain->root), strangerNode.release()),
-                                  strangerPair.release()));
+        tovra_identity_chain_create(tovra_identity_copy(chain->root), strangerNode.release()),
+        strangerPair.release()));
     QVERIFY(!tovra_node_validate(forged.get(), &m_engine));
     QCOMPARE(forged->chain->status, uint32_t(TOVRA_CHAIN_INVALID));
     QVERIFY(!tovra_node_validate(forged.get(), &m_engine));
@@ -308,7 +335,8 @@ void tst_IdentityRecords::nodeWireForm()
     Chain chain = newChain();
     Keypair keypair(tovra_ephemeral_keypair_generate(&m_engine, 42, chain->node));
     tovra_ephemeral_keypair_make_public(keypair.get());
-    Node node(tovra_node_create(tovra_byte_buffer_create("device-id", 9), chain.release(), keypair.release()));
+    Node node(tovra_node_create(
+        tovra_byte_buffer_create("device-id", 9), chain.release(), keypair.release()));
     Buffer wire(tovra_node_serialise(node.get()));
     Node parsed(tovra_node_parse(&m_engine, wire.get()));
     QVERIFY(parsed);

@@ -1,5 +1,4 @@
 #include "CryptoTestSupport.h"
-
 #include "crypto/tovra.pb-c.h"
 #include "crypto/tovra_packet.h"
 
@@ -19,7 +18,7 @@ struct Device
 {
     Gen gen;
     Keypair keypair; // with private part, kept by the device
-    Node node;       // what a sender knows of the device
+    Node node; // what a sender knows of the device
 };
 }
 
@@ -48,18 +47,20 @@ private:
         device.keypair.reset(tovra_crypto_ctx_generate_ephemeral_keypair(device.gen->ctx, keyId));
         tovra_ephemeral_keypair *published = tovra_ephemeral_keypair_copy(device.keypair.get());
         tovra_ephemeral_keypair_make_public(published);
-        device.node.reset(tovra_node_create(tovra_byte_buffer_copy(device.gen->ctx->device_info->message_protocol_id),
-                                            tovra_identity_chain_copy(device.gen->ctx->chain), published));
+        device.node.reset(tovra_node_create(
+            tovra_byte_buffer_copy(device.gen->ctx->device_info->message_protocol_id),
+            tovra_identity_chain_copy(device.gen->ctx->chain), published));
         return device;
     }
     Parsed parse(const Device &device, const QByteArray &bytes, bool findOwn) const
     {
-        return Parsed(tovra_packet_parse_with_lookup(device.gen->ctx, toBuffer(bytes).get(), m_sender.gen->ctx->chain, findOwn));
+        return Parsed(tovra_packet_parse_with_lookup(
+            device.gen->ctx, toBuffer(bytes).get(), m_sender.gen->ctx->chain, findOwn));
     }
     Payload payload(uint64_t bor) const
     {
-        return Payload(tovra_payload_create(3600, bor, tovra_byte_buffer_create("room-7", 6), 0x1234,
-                                            tovra_byte_buffer_create("hello, three devices", 20)));
+        return Payload(tovra_payload_create(3600, bor, tovra_byte_buffer_create("room-7", 6),
+            0x1234, tovra_byte_buffer_create("hello, three devices", 20)));
     }
 
     tovra_crypto_engine m_engine;
@@ -74,7 +75,8 @@ void tst_Packet::initTestCase()
     m_sender = makeDevice("sender", 1);
     for (int i = 0; i < 3; ++i)
         m_recipients.push_back(makeDevice("recipient " + QByteArray::number(i), 100 + uint64_t(i)));
-    tovra_node *nodes[3] = { m_recipients[0].node.get(), m_recipients[1].node.get(), m_recipients[2].node.get() };
+    tovra_node *nodes[3]
+        = { m_recipients[0].node.get(), m_recipients[1].node.get(), m_recipients[2].node.get() };
     Payload p = payload(30);
     Encoded encoded(tovra_packet_encode(m_sender.gen->ctx, p.get(), nodes, 3));
     QVERIFY(encoded);
@@ -95,7 +97,8 @@ void tst_Packet::eachRecipientDecodes()
         QVERIFY(parsed->lookup.own_exchange);
         QCOMPARE(parsed->lookup.own_exchange->key_id, recipient.keypair->identifier);
         QCOMPARE(parsed->lookup.own_exchange->exchange_data->cipher.id, 1u); // exchanges use CTR
-        Decoded decoded(tovra_packet_decode_payload(recipient.gen->ctx, parsed.get(), recipient.keypair.get()));
+        Decoded decoded(
+            tovra_packet_decode_payload(recipient.gen->ctx, parsed.get(), recipient.keypair.get()));
         QCOMPARE(decoded->error, 0u);
         QCOMPARE(toBytes(decoded->payload->body), QByteArray("hello, three devices"));
         QCOMPARE(toBytes(decoded->payload->metadata.channel_tag), QByteArray("room-7"));
@@ -111,7 +114,8 @@ void tst_Packet::outsiderHasNoExchange()
     Parsed parsed = parse(outsider, m_packet, true);
     QCOMPARE(parsed->lookup.error, 2u);
     QCOMPARE(parsed->lookup.stage, 1u);
-    Decoded decoded(tovra_packet_decode_payload(outsider.gen->ctx, parsed.get(), outsider.keypair.get()));
+    Decoded decoded(
+        tovra_packet_decode_payload(outsider.gen->ctx, parsed.get(), outsider.keypair.get()));
     QCOMPARE(decoded->error, 4u);
     QVERIFY(!decoded->payload && !decoded->payload_key);
 }
@@ -123,10 +127,12 @@ void tst_Packet::lookupWithoutOwnExchange()
     QCOMPARE(parsed->lookup.error, 0u);
     QCOMPARE(parsed->lookup.stage, 1u);
     QVERIFY(!parsed->lookup.own_exchange);
-    Decoded decoded(tovra_packet_decode_payload(recipient.gen->ctx, parsed.get(), recipient.keypair.get()));
+    Decoded decoded(
+        tovra_packet_decode_payload(recipient.gen->ctx, parsed.get(), recipient.keypair.get()));
     QCOMPARE(decoded->error, 4u);
 
-    Parsed noArguments(tovra_packet_parse_with_lookup(recipient.gen->ctx, toBuffer(m_packet).get(), nullptr, 1));
+    Parsed noArguments(
+        tovra_packet_parse_with_lookup(recipient.gen->ctx, toBuffer(m_packet).get(), nullptr, 1));
     QCOMPARE(noArguments->lookup.error, 1u);
     QCOMPARE(noArguments->lookup.stage, 0u);
 }
@@ -158,7 +164,8 @@ void tst_Packet::tamperedPackets()
     Parsed parsed = parse(m_recipients[0], bytes, true);
     QCOMPARE(parsed->lookup.error, error);
     QCOMPARE(parsed->lookup.stage, stage);
-    Decoded decoded(tovra_packet_decode_payload(m_recipients[0].gen->ctx, parsed.get(), m_recipients[0].keypair.get()));
+    Decoded decoded(tovra_packet_decode_payload(
+        m_recipients[0].gen->ctx, parsed.get(), m_recipients[0].keypair.get()));
     QCOMPARE(decoded->error, 4u);
 }
 
@@ -168,7 +175,8 @@ void tst_Packet::versionByteIsNotSigned()
     v3[0] = '\3';
     Parsed parsed = parse(m_recipients[2], v3, true);
     QCOMPARE(parsed->lookup.error, 0u); // signature and header still pass
-    Decoded decoded(tovra_packet_decode_payload(m_recipients[2].gen->ctx, parsed.get(), m_recipients[2].keypair.get()));
+    Decoded decoded(tovra_packet_decode_payload(
+        m_recipients[2].gen->ctx, parsed.get(), m_recipients[2].keypair.get()));
     QCOMPARE(decoded->error, 4u); // the version-3 KDF derives another key
 }
 
@@ -176,13 +184,16 @@ void tst_Packet::wrongKeyPairFailsToDecode()
 {
     const Device &recipient = m_recipients[0];
     Parsed parsed = parse(recipient, m_packet, true);
-    Decoded withOther(tovra_packet_decode_payload(recipient.gen->ctx, parsed.get(), m_recipients[1].keypair.get()));
+    Decoded withOther(tovra_packet_decode_payload(
+        recipient.gen->ctx, parsed.get(), m_recipients[1].keypair.get()));
     QCOMPARE(withOther->error, 4u);
-    Decoded withPublicOnly(tovra_packet_decode_payload(recipient.gen->ctx, parsed.get(), recipient.node->ephemeral_keypair));
+    Decoded withPublicOnly(tovra_packet_decode_payload(
+        recipient.gen->ctx, parsed.get(), recipient.node->ephemeral_keypair));
     QCOMPARE(withPublicOnly->error, 4u);
 
     // A different sender chain does not verify the signature.
-    Parsed wrongSender(tovra_packet_parse_with_lookup(recipient.gen->ctx, toBuffer(m_packet).get(), m_recipients[1].gen->ctx->chain, 1));
+    Parsed wrongSender(tovra_packet_parse_with_lookup(
+        recipient.gen->ctx, toBuffer(m_packet).get(), m_recipients[1].gen->ctx->chain, 1));
     QCOMPARE(wrongSender->lookup.error, 5u);
     QCOMPARE(wrongSender->lookup.stage, 2u);
 }
@@ -191,7 +202,8 @@ void tst_Packet::burnOnReadZeroIsLeftOut()
 {
     Payload p = payload(0);
     Buffer wire(tovra_payload_serialise(p.get()));
-    Tovra__Proto__Payload *message = tovra__proto__payload__unpack(nullptr, wire->length, wire->bytes);
+    Tovra__Proto__Payload *message
+        = tovra__proto__payload__unpack(nullptr, wire->length, wire->bytes);
     QVERIFY(message);
     QVERIFY(!message->metadata->ephemerality_settings->has_bor);
     QVERIFY(message->metadata->has_content_type);
@@ -202,7 +214,8 @@ void tst_Packet::burnOnReadZeroIsLeftOut()
     tovra_node *nodes[1] = { m_recipients[0].node.get() };
     Encoded encoded(tovra_packet_encode(m_sender.gen->ctx, p.get(), nodes, 1));
     Parsed parsed = parse(m_recipients[0], toBytes(encoded->packet_bytes), true);
-    Decoded decoded(tovra_packet_decode_payload(m_recipients[0].gen->ctx, parsed.get(), m_recipients[0].keypair.get()));
+    Decoded decoded(tovra_packet_decode_payload(
+        m_recipients[0].gen->ctx, parsed.get(), m_recipients[0].keypair.get()));
     QCOMPARE(decoded->error, 0u);
     QCOMPARE(decoded->payload->metadata.bor, 0ull);
     QCOMPARE(toBytes(decoded->payload_key->key), toBytes(encoded->payload_key->key));
@@ -213,7 +226,8 @@ void tst_Packet::encodeRefusesUnsignedKeyPair()
     Device stranger = makeDevice("stranger", 9);
     Node forged(tovra_node_copy(m_recipients[0].node.get()));
     // A key pair signed by another identity than the node's own.
-    tovra_ephemeral_keypair *foreign = tovra_ephemeral_keypair_copy(stranger.node->ephemeral_keypair);
+    tovra_ephemeral_keypair *foreign
+        = tovra_ephemeral_keypair_copy(stranger.node->ephemeral_keypair);
     QVERIFY(tovra_node_replace_ephemeral_keypair(forged.get(), foreign, 0));
     tovra_node *nodes[2] = { m_recipients[1].node.get(), forged.get() };
     Payload p = payload(0);

@@ -18,8 +18,8 @@ inline std::string seedDir()
     return dir ? std::string(dir) : std::string();
 }
 
-inline void writeSeed(const std::string &dir, const std::string &name, const void *bytes,
-                      size_t size)
+inline void writeSeed(
+    const std::string &dir, const std::string &name, const void *bytes, size_t size)
 {
     if (dir.empty() || !bytes)
         return;

@@ -3,7 +3,6 @@
 // without configuration, and the manager must be back there after reset().
 
 #include "FuzzSupport.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/store/TovraSqlCipherDriver.h"
 #include "support/TestCertificate.h"
@@ -21,7 +20,7 @@ QString bareBody(const QByteArray &pem)
 {
     QString text = QString::fromLatin1(pem);
     for (const char *marker : { "-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----",
-                                "-----BEGIN PUBLIC KEY-----", "-----END PUBLIC KEY-----" })
+             "-----BEGIN PUBLIC KEY-----", "-----END PUBLIC KEY-----" })
         text.remove(QLatin1String(marker));
     return text.remove(QLatin1Char('\n')).trimmed();
 }
@@ -36,17 +35,18 @@ void writeSeeds(const std::string &dir)
 {
     const TestCertificate pin = makeTestCertificate(QStringLiteral("pin-a"));
     const QString regKey = bareBody(makeTestPublicKeyPem("P-521"));
-    seed(dir, "service", QJsonObject {
-        { QStringLiteral("serviceHost"), QStringLiteral("chat.corp.example:8443") },
-        { QStringLiteral("usernameMode"), 1 },
-        { QStringLiteral("requireVideoVerification"), true },
-        { QStringLiteral("userManagedCredentials"), false },
-        { QStringLiteral("regToken"), QStringLiteral("reg-secret") },
-        { QStringLiteral("serviceRegKeys"), QJsonArray { regKey } } });
-    seed(dir, "pins", QJsonObject {
-        { QStringLiteral("serviceHost"), QStringLiteral("chat.example") },
-        { QStringLiteral("serviceSSLKeys"),
-          QJsonArray { bareBody(pin.certificate.toPem()), QStringLiteral("not a certificate") } } });
+    seed(dir, "service",
+        QJsonObject { { QStringLiteral("serviceHost"), QStringLiteral("chat.corp.example:8443") },
+            { QStringLiteral("usernameMode"), 1 },
+            { QStringLiteral("requireVideoVerification"), true },
+            { QStringLiteral("userManagedCredentials"), false },
+            { QStringLiteral("regToken"), QStringLiteral("reg-secret") },
+            { QStringLiteral("serviceRegKeys"), QJsonArray { regKey } } });
+    seed(dir, "pins",
+        QJsonObject { { QStringLiteral("serviceHost"), QStringLiteral("chat.example") },
+            { QStringLiteral("serviceSSLKeys"),
+                QJsonArray {
+                    bareBody(pin.certificate.toPem()), QStringLiteral("not a certificate") } } });
     seed(dir, "empty-pins", QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray() } });
 }
 
@@ -69,9 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                          int(size)));
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
     if (document.isNull())
         return 0;
     if (g_env->parseBootstrap(document)) {

@@ -4,7 +4,6 @@
 // length; UTF-8 read as C string and as bytes must agree.
 
 #include "FuzzSupport.h"
-
 #include "platform/cflite/CFLite.h"
 
 #include <cstring>
@@ -21,15 +20,16 @@ void roundTrip(CFStringRef text)
         CFDataRef external = CFStringCreateExternalRepresentation(nullptr, text, encoding, 0);
         if (!external)
             tovrafuzz::broken("a string has no external representation");
-        CFStringRef again = CFStringCreateWithBytes(nullptr, CFDataGetBytePtr(external),
-                                                    CFDataGetLength(external), encoding, true);
+        CFStringRef again = CFStringCreateWithBytes(
+            nullptr, CFDataGetBytePtr(external), CFDataGetLength(external), encoding, true);
         if (!again || CFStringGetLength(again) != length
             || CFStringCompare(again, text, 0) != kCFCompareEqualTo)
             tovrafuzz::broken("an external representation does not read back the same");
         CFRelease(again);
         CFRelease(external);
     }
-    std::vector<char> utf8(size_t(CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8)) + 1);
+    std::vector<char> utf8(
+        size_t(CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8)) + 1);
     if (!CFStringGetCString(text, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8))
         tovrafuzz::broken("a string does not fit its maximum UTF-8 size");
     const char *borrowed = CFStringGetCStringPtr(text, kCFStringEncodingUTF8);
@@ -40,13 +40,13 @@ void roundTrip(CFStringRef text)
 void seed(const std::string &dir, const char *name, const char *utf8)
 {
     CFStringRef text = CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8);
-    CFDataRef external = text ? CFStringCreateExternalRepresentation(
-                                    nullptr, text, kCFStringEncodingUnicode, 0)
-                              : nullptr;
+    CFDataRef external = text
+        ? CFStringCreateExternalRepresentation(nullptr, text, kCFStringEncodingUnicode, 0)
+        : nullptr;
     if (!external)
         tovrafuzz::broken("no seed");
     tovrafuzz::writeSeed(dir, std::string(name) + "-utf16", CFDataGetBytePtr(external),
-                         size_t(CFDataGetLength(external)));
+        size_t(CFDataGetLength(external)));
     tovrafuzz::writeSeed(dir, std::string(name) + "-utf8", utf8, std::strlen(utf8));
     CFRelease(external);
     CFRelease(text);
@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     const std::string dir = tovrafuzz::seedDir();
     if (!dir.empty()) {
         seed(dir, "ascii", "alice@tovra");
-        seed(dir, "mixed", "Gr\xc3\xbc\xc3\x9f" "e \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80");
+        seed(dir, "mixed",
+            "Gr\xc3\xbc\xc3\x9f"
+            "e \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x80");
         const unsigned char swapped[] = { 0xfe, 0xff, 0x00, 'h', 0xd8, 0x3d, 0xde, 0x00 };
         tovrafuzz::writeSeed(dir, "swapped-bom", swapped, sizeof swapped);
     }

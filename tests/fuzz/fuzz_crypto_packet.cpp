@@ -4,7 +4,6 @@
 // records a packet names. Whatever reads must write again, and the written form must read back.
 
 #include "FuzzSupport.h"
-
 #include "crypto/tovra_crypto_ctx.h"
 #include "crypto/tovra_identity.h"
 #include "crypto/tovra_packet.h"
@@ -15,7 +14,7 @@ struct Device
 {
     tovra_crypto_ctx_gen_result *gen = nullptr;
     tovra_ephemeral_keypair *keypair = nullptr; // with its private part
-    tovra_node *node = nullptr;                 // what a sender knows of the device
+    tovra_node *node = nullptr; // what a sender knows of the device
 };
 
 tovra_crypto_engine g_engine;
@@ -57,8 +56,8 @@ void seed(const std::string &dir, const char *name, tovra_byte_buffer *bytes)
 
 void writeSeeds(const std::string &dir)
 {
-    tovra_payload *payload = tovra_payload_create(3600, 30, bufferOf("room-7"), 0x1234,
-                                                  bufferOf("hello, fuzzer"));
+    tovra_payload *payload
+        = tovra_payload_create(3600, 30, bufferOf("room-7"), 0x1234, bufferOf("hello, fuzzer"));
     tovra_node *nodes[1] = { g_recipient.node };
     tovra_encoded_packet *encoded = tovra_packet_encode(g_sender.gen->ctx, payload, nodes, 1);
     if (!encoded)
@@ -80,9 +79,9 @@ void writeSeeds(const std::string &dir)
 }
 
 // parse(write(x)) must give x again, byte for byte once written.
-template<typename T>
+template <typename T>
 void rewrite(T *record, tovra_byte_buffer *(*write)(const T *),
-             T *(*read)(const tovra_byte_buffer *), void (*destroy)(T **))
+    T *(*read)(const tovra_byte_buffer *), void (*destroy)(T **))
 {
     if (!record)
         return;
@@ -107,7 +106,10 @@ tovra_identity_chain *readChain(const tovra_byte_buffer *bytes)
 {
     return tovra_identity_chain_parse(&g_engine, bytes);
 }
-tovra_node *readNode(const tovra_byte_buffer *bytes) { return tovra_node_parse(&g_engine, bytes); }
+tovra_node *readNode(const tovra_byte_buffer *bytes)
+{
+    return tovra_node_parse(&g_engine, bytes);
+}
 tovra_ephemeral_keypair *readKeypair(const tovra_byte_buffer *bytes)
 {
     return tovra_ephemeral_keypair_parse(&g_engine, bytes);
@@ -135,19 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     rewrite(tovra_packet_parse(bytes), tovra_packet_serialise, tovra_packet_parse,
-            tovra_packet_destroy);
+        tovra_packet_destroy);
     rewrite(tovra_payload_parse(bytes), tovra_payload_serialise, tovra_payload_parse,
-            tovra_payload_destroy);
-    rewrite(readSet(bytes), tovra_key_exchange_set_serialise, readSet,
-            tovra_key_exchange_set_destroy);
-    rewrite(readChain(bytes), tovra_identity_chain_serialise, readChain,
-            tovra_identity_chain_destroy);
+        tovra_payload_destroy);
+    rewrite(
+        readSet(bytes), tovra_key_exchange_set_serialise, readSet, tovra_key_exchange_set_destroy);
+    rewrite(
+        readChain(bytes), tovra_identity_chain_serialise, readChain, tovra_identity_chain_destroy);
     rewrite(readNode(bytes), tovra_node_serialise, readNode, tovra_node_destroy);
     rewrite(readKeypair(bytes), tovra_ephemeral_keypair_serialise, readKeypair,
-            tovra_ephemeral_keypair_destroy);
+        tovra_ephemeral_keypair_destroy);
 
-    tovra_parsed_packet *parsed = tovra_packet_parse_with_lookup(
-        g_recipient.gen->ctx, bytes, g_sender.gen->ctx->chain, 1);
+    tovra_parsed_packet *parsed
+        = tovra_packet_parse_with_lookup(g_recipient.gen->ctx, bytes, g_sender.gen->ctx->chain, 1);
     if (!parsed)
         tovrafuzz::broken("no lookup record");
     if (parsed->lookup.error == TOVRA_PACKET_OK) {

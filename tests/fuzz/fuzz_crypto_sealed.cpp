@@ -6,7 +6,6 @@
 // opened again, so the readers behind the authentication tag see fuzzed plaintext.
 
 #include "FuzzSupport.h"
-
 #include "crypto/tovra_crypto_ctx.h"
 #include "crypto/tovra_identity.h"
 #include "crypto/tovra_kdf.h"
@@ -23,8 +22,8 @@ tovra_kdf_result *cheapDerive(const tovra_kdf_meta *meta, const tovra_byte_buffe
 {
     if (!meta || !passphrase || meta->kdf.output_length == 0)
         return nullptr;
-    tovra_byte_buffer *hash = tovra_hkdf(TOVRA_DIGEST_SHA256, passphrase, meta->salt, nullptr,
-                                         meta->kdf.output_length);
+    tovra_byte_buffer *hash
+        = tovra_hkdf(TOVRA_DIGEST_SHA256, passphrase, meta->salt, nullptr, meta->kdf.output_length);
     tovra_kdf_meta *copy = tovra_kdf_meta_copy(meta);
     tovra_kdf_result *result = tovra_kdf_result_create(copy, hash);
     if (!result) {
@@ -62,13 +61,15 @@ void writeSeeds(const std::string &dir)
     tovra_crypto_ctx_gen_result *gen = tovra_crypto_ctx_generate(&g_engine, info, rootId);
     if (!gen)
         tovrafuzz::broken("no crypto context to seed with");
-    seed(dir, "sealed-recovery-key", tovra_crypto_ctx_export_sealed_recovery_key(gen, g_passphrase));
+    seed(
+        dir, "sealed-recovery-key", tovra_crypto_ctx_export_sealed_recovery_key(gen, g_passphrase));
     seed(dir, "sealed-storage-keys",
-         tovra_crypto_ctx_export_sealed_storage_keys(gen->ctx, g_passphrase));
+        tovra_crypto_ctx_export_sealed_storage_keys(gen->ctx, g_passphrase));
     seed(dir, "root-keys", tovra_root_keys_serialise(gen->root_keys));
     seed(dir, "storage-keys", tovra_storage_keys_serialise(gen->ctx->storage_keys));
     seed(dir, "recovery-key", tovra_cipher_key_serialise(gen->recovery_key));
-    tovra_cipher_result *sealedRoot = tovra_root_keys_seal(gen->root_keys, &g_engine, g_recoveryKey);
+    tovra_cipher_result *sealedRoot
+        = tovra_root_keys_seal(gen->root_keys, &g_engine, g_recoveryKey);
     seed(dir, "sealed-root-keys", tovra_cipher_result_serialise(sealedRoot));
     tovra_cipher_result_destroy(&sealedRoot);
     tovra_crypto_ctx_gen_result_destroy(&gen);
@@ -77,8 +78,7 @@ void writeSeeds(const std::string &dir)
     tovra_byte_buffer_destroy(&system);
 }
 
-template<typename T>
-void drop(T *record, void (*destroy)(T **))
+template <typename T> void drop(T *record, void (*destroy)(T **))
 {
     destroy(&record);
 }
@@ -117,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tovra_byte_buffer *opened = tovra_open_with_passphrase(&g_engine, bytes, g_passphrase);
     tovra_byte_buffer_destroy_zero(&opened);
     drop(tovra_crypto_ctx_open_sealed_recovery_key(&g_engine, bytes, g_passphrase),
-         tovra_cipher_key_destroy);
+        tovra_cipher_key_destroy);
     drop(tovra_crypto_ctx_open_sealed_storage_keys(&g_engine, bytes, g_passphrase),
-         tovra_storage_keys_destroy);
+        tovra_storage_keys_destroy);
     drop(tovra_root_keys_open(&g_engine, bytes, g_recoveryKey), tovra_root_keys_destroy);
 
     // The input as one of the records inside.
@@ -130,18 +130,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     drop(tovra_storage_keys_parse(bytes), tovra_storage_keys_destroy);
 
     // The input sealed whole, then opened by the readers that own such plaintext.
-    tovra_byte_buffer *sealed = tovra_seal_with_passphrase(&g_engine, g_sealKdf,
-                                                           g_engine.default_cipher, bytes,
-                                                           g_passphrase);
+    tovra_byte_buffer *sealed = tovra_seal_with_passphrase(
+        &g_engine, g_sealKdf, g_engine.default_cipher, bytes, g_passphrase);
     if (sealed) {
         tovra_byte_buffer *plain = tovra_open_with_passphrase(&g_engine, sealed, g_passphrase);
         if (!plain || !tovra_byte_buffer_compare(plain, bytes, nullptr))
             tovrafuzz::broken("a sealed blob does not open to what was sealed");
         tovra_byte_buffer_destroy_zero(&plain);
         drop(tovra_crypto_ctx_open_sealed_recovery_key(&g_engine, sealed, g_passphrase),
-             tovra_cipher_key_destroy);
+            tovra_cipher_key_destroy);
         drop(tovra_crypto_ctx_open_sealed_storage_keys(&g_engine, sealed, g_passphrase),
-             tovra_storage_keys_destroy);
+            tovra_storage_keys_destroy);
         tovra_byte_buffer_destroy(&sealed);
     }
     tovra_cipher_result *rootSealed = g_engine.cipher(bytes, nullptr, g_recoveryKey, nullptr);

@@ -4,7 +4,6 @@
 // DER key reader see the fuzzed plaintext. Contacts that come out must be complete and copyable.
 
 #include "FuzzSupport.h"
-
 #include "crypto/tovra_crypto_engine.h"
 #include "crypto/tovra_ec_key.h"
 #include "crypto/tovra_typed_array.h"
@@ -44,8 +43,8 @@ void checkContacts(tovra_typed_array *contacts)
         return;
     const uint32_t count = tovra_typed_array_count(contacts);
     for (uint32_t i = 0; i < count; ++i) {
-        auto *contact = static_cast<tovra_legacy_contact *>(
-            tovra_typed_array_fetch_item(contacts, i, 1));
+        auto *contact
+            = static_cast<tovra_legacy_contact *>(tovra_typed_array_fetch_item(contacts, i, 1));
         if (!contact || !contact->id || !contact->alias)
             tovrafuzz::broken("a decoded contact lacks its id or alias");
         tovra_legacy_contact_destroy(&contact);
@@ -92,9 +91,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (!g_migrator || !salt || !tovra_digest_by_id(TOVRA_DIGEST_SHA256, &sha256)
         || !tovra_cipher_by_id(TOVRA_CIPHER_AES256_CTR, &ctr))
         tovrafuzz::broken("fuzz set-up");
-    tovra_byte_buffer *keyBytes = tovra_digest_rounds(
-        tovra_legacy_migrator_get_passphrase(g_migrator), salt, sha256,
-        TOVRA_LEGACY_DATA_KEY_ROUNDS);
+    tovra_byte_buffer *keyBytes
+        = tovra_digest_rounds(tovra_legacy_migrator_get_passphrase(g_migrator), salt, sha256,
+            TOVRA_LEGACY_DATA_KEY_ROUNDS);
     g_dataKey = tovra_cipher_key_create(ctr, keyBytes);
     tovra_byte_buffer_destroy(&salt);
     if (!g_dataKey)

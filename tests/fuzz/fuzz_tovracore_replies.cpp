@@ -6,7 +6,6 @@
 // core-library value alive behind it.
 
 #include "FuzzSupport.h"
-
 #include "platform/cflite/CFLiteTesting.h"
 #include "platform/tovracore/TovraCore.h"
 #include "platform/tovracore/server/TovraApiTestServer.h"
@@ -27,10 +26,10 @@ TovraSessionCtx *g_session = nullptr;
 
 CFDataRef newData(const QByteArray &bytes)
 {
-    return bytes.isEmpty() ? nullptr
-                           : CFDataCreate(nullptr,
-                                          reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                          CFIndex(bytes.size()));
+    return bytes.isEmpty()
+        ? nullptr
+        : CFDataCreate(nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()),
+            CFIndex(bytes.size()));
 }
 
 void release(CFTypeRef value)
@@ -44,10 +43,10 @@ bool startSignIn()
 {
     int status = 0;
     CFStringRef user = CFStringCreateWithCString(nullptr, "alice", kCFStringEncodingUTF8);
-    CFStringRef text = activeSessionLoginString(g_session, &status, user, false, 0, nullptr,
-                                                nullptr, nullptr);
-    const QString login = text ? QString::fromUtf8(CFStringGetCStringPtr(text, kCFStringEncodingUTF8))
-                               : QString();
+    CFStringRef text
+        = activeSessionLoginString(g_session, &status, user, false, 0, nullptr, nullptr, nullptr);
+    const QString login
+        = text ? QString::fromUtf8(CFStringGetCStringPtr(text, kCFStringEncodingUTF8)) : QString();
     release(text);
     release(user);
     QJsonObject request;
@@ -103,28 +102,29 @@ void seed(const std::string &dir, const char *name, const QJsonObject &reply)
 
 void writeSeeds(const std::string &dir)
 {
-    seed(dir, "receipt", tovratest::TovraApiTestServer::loginReceipt(
-                             0, 1700000000,
-                             { { QStringLiteral("switchboard_address"), QStringLiteral("wss://sb") } }));
+    seed(dir, "receipt",
+        tovratest::TovraApiTestServer::loginReceipt(0, 1700000000,
+            { { QStringLiteral("switchboard_address"), QStringLiteral("wss://sb") } }));
     seed(dir, "refusal", tovratest::TovraApiTestServer::loginReceipt(13, 1700000000));
-    seed(dir, "profile", QJsonObject {
-        { QStringLiteral("api"), 0 },
-        { QStringLiteral("profile"), QJsonObject {
-              { QStringLiteral("first_name"), QStringLiteral("Bob") },
-              { QStringLiteral("modified"), 77 },
-              { QStringLiteral("profile_image"), QStringLiteral("AAEC") } } } });
-    seed(dir, "self-query", QJsonObject {
-        { QStringLiteral("api"), 0 },
-        { QStringLiteral("devices"), QJsonArray {
-              QJsonObject { { QStringLiteral("app_id"), QStringLiteral("a1") },
-                            { QStringLiteral("suspended"), 1 } },
-              QJsonObject { { QStringLiteral("app_id"), QStringLiteral("a2") } } } },
-        { QStringLiteral("identities"), QJsonArray {
-              QJsonObject { { QStringLiteral("value"), QStringLiteral("+155501") },
-                            { QStringLiteral("type"), 2 } } } } });
-    seed(dir, "post", QJsonObject { { QStringLiteral("api"), 0 },
-                                    { QStringLiteral("msg_id"), QStringLiteral("m-1") },
-                                    { QStringLiteral("time"), 1700000000 } });
+    seed(dir, "profile",
+        QJsonObject { { QStringLiteral("api"), 0 },
+            { QStringLiteral("profile"),
+                QJsonObject { { QStringLiteral("first_name"), QStringLiteral("Bob") },
+                    { QStringLiteral("modified"), 77 },
+                    { QStringLiteral("profile_image"), QStringLiteral("AAEC") } } } });
+    seed(dir, "self-query",
+        QJsonObject { { QStringLiteral("api"), 0 },
+            { QStringLiteral("devices"),
+                QJsonArray { QJsonObject { { QStringLiteral("app_id"), QStringLiteral("a1") },
+                                 { QStringLiteral("suspended"), 1 } },
+                    QJsonObject { { QStringLiteral("app_id"), QStringLiteral("a2") } } } },
+            { QStringLiteral("identities"),
+                QJsonArray { QJsonObject { { QStringLiteral("value"), QStringLiteral("+155501") },
+                    { QStringLiteral("type"), 2 } } } } });
+    seed(dir, "post",
+        QJsonObject { { QStringLiteral("api"), 0 },
+            { QStringLiteral("msg_id"), QStringLiteral("m-1") },
+            { QStringLiteral("time"), 1700000000 } });
     tovrafuzz::writeSeed(dir, "short-code", "13", 2);
 }
 
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_accounts = new tovratest::TovraTestServer;
     g_server = new tovratest::TovraApiTestServer;
     if (!g_accounts->createAccount(QStringLiteral("Alice"), QStringLiteral("pw-alice"),
-                                   QStringLiteral("sid-a"), &g_device))
+            QStringLiteral("sid-a"), &g_device))
         tovrafuzz::broken("no account");
     g_server->addDevice(g_device);
     int status = 0;

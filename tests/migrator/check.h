@@ -7,13 +7,13 @@
 static int check_failures;
 static const char *check_context = "";
 
-#define CHECK(cond)                                                                            \
-    do {                                                                                       \
-        if (!(cond)) {                                                                         \
-            fprintf(stderr, "%s:%d: [%s] check failed: %s\n", __FILE__, __LINE__,              \
-                    check_context, #cond);                                                     \
-            ++check_failures;                                                                  \
-        }                                                                                      \
+#define CHECK(cond)                                                                                \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            fprintf(stderr, "%s:%d: [%s] check failed: %s\n", __FILE__, __LINE__, check_context,   \
+                #cond);                                                                            \
+            ++check_failures;                                                                      \
+        }                                                                                          \
     } while (0)
 
 static int check_result(void)

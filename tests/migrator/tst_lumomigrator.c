@@ -27,7 +27,7 @@ _Static_assert(offsetof(tovra_legacy_contact, alias) == sizeof(void *), "alias s
 _Static_assert(offsetof(tovra_legacy_contact, name) == 2 * sizeof(void *), "name third");
 _Static_assert(offsetof(tovra_legacy_contact, hidden) == 3 * sizeof(void *), "hidden fourth");
 _Static_assert(offsetof(tovra_legacy_contact, starred) == 3 * sizeof(void *) + 1,
-               "starred right after hidden");
+    "starred right after hidden");
 _Static_assert(sizeof(((tovra_legacy_contact *)0)->hidden) == 1, "8-bit flag");
 _Static_assert(offsetof(tovra_legacy_migrator, mask_hash) == sizeof(void *), "migrator order");
 _Static_assert(offsetof(tovra_legacy_migrator, data_key) == 2 * sizeof(void *), "migrator order");
@@ -107,9 +107,8 @@ static tovra_legacy_migrator *migrator_for(const char *passphrase)
 // Legacy blob of text enciphered by OpenSSL EVP directly (not through the crypto library).
 static tovra_byte_buffer *legacy_blob(const char *text, const char *key_hex)
 {
-    static const uint8_t header[32] = { 0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
-                                        0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
-                                        0xde, 0xad, 0xbe, 0xef };
+    static const uint8_t header[32] = { 0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x01, 0x23,
+        0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0xde, 0xad, 0xbe, 0xef };
     size_t length = strlen(text);
     tovra_byte_buffer *key = hex_buffer(key_hex);
     tovra_byte_buffer *blob = tovra_byte_buffer_create_zeroed((uint32_t)(32 + length));
@@ -197,11 +196,11 @@ static void test_migrator_lifecycle(void)
     hash = tovra_legacy_migrator_get_mask_hash(m);
     CHECK(buffers_equal(hash, expected));
     CHECK(tovra_legacy_migrator_get_mask_hash(m) == hash); // kept
-    CHECK(m->data_key == NULL);                            // derived only when a blob needs it
+    CHECK(m->data_key == NULL); // derived only when a blob needs it
 
     copy = tovra_legacy_migrator_copy(m);
     CHECK(copy != NULL && copy->passphrase != passphrase
-          && buffers_equal(copy->passphrase, passphrase));
+        && buffers_equal(copy->passphrase, passphrase));
     CHECK(copy->mask_hash == NULL && copy->data_key == NULL);
     CHECK(tovra_legacy_migrator_get_mask_hash(copy) != hash);
     CHECK(buffers_equal(tovra_legacy_migrator_get_mask_hash(copy), expected));
@@ -303,7 +302,7 @@ static void test_decode_contacts_fixture(void)
     check_fixture_contacts(contacts);
     key = m->data_key;
     CHECK(key != NULL && key->cipher.id == TOVRA_CIPHER_AES256_CTR
-          && buffers_equal(key->key, expected_key));
+        && buffers_equal(key->key, expected_key));
 
     // The array's functions deep-copy and release contacts.
     copy = tovra_typed_array_copy(contacts, 1);
@@ -350,8 +349,10 @@ static const struct
     { "not JSON", "userArray", -1 },
     { "truncated JSON", "{\"userArray\": [{\"userID\": \"a\", \"userAlias\": \"b\"}", -1 },
     { "every element skipped", "{\"userArray\": [1, \"x\", null, [], {\"userID\": \"a\"}]}", 0 },
-    { "two usable", "{\"userArray\": [{\"userID\": \"a\", \"userAlias\": \"b\"}, 7,"
-                    " {\"userID\": \"c\", \"userAlias\": \"d\"}]}", 2 },
+    { "two usable",
+        "{\"userArray\": [{\"userID\": \"a\", \"userAlias\": \"b\"}, 7,"
+        " {\"userID\": \"c\", \"userAlias\": \"d\"}]}",
+        2 },
 };
 
 static void test_contact_documents(void)
@@ -367,7 +368,7 @@ static void test_contact_documents(void)
             CHECK(contacts == NULL);
         } else {
             CHECK(contacts != NULL
-                  && tovra_typed_array_count(contacts) == (uint32_t)kDocuments[i].count);
+                && tovra_typed_array_count(contacts) == (uint32_t)kDocuments[i].count);
             for (int k = 0; contacts != NULL && k < kDocuments[i].count; ++k)
                 CHECK(contact_at(contacts, (uint32_t)k) != NULL);
         }
@@ -401,10 +402,12 @@ static const struct
     { "isHidden -1", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isHidden\":-1}", 1, NULL, 1, 0 },
     { "isHidden 0", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isHidden\":0}", 1, NULL, 0, 0 },
     { "isHidden true", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isHidden\":true}", 1, NULL, 0, 0 },
-    { "isHidden \"1\"", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isHidden\":\"1\"}", 1, NULL, 0, 0 },
+    { "isHidden \"1\"", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isHidden\":\"1\"}", 1, NULL, 0,
+        0 },
     { "isStarred 3", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isStarred\":3}", 1, NULL, 0, 1 },
     { "isStarred 1e3", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isStarred\":1e3}", 1, NULL, 0, 1 },
-    { "isStarred false", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isStarred\":false}", 1, NULL, 0, 0 },
+    { "isStarred false", "{\"userID\":\"i\",\"userAlias\":\"a\",\"isStarred\":false}", 1, NULL, 0,
+        0 },
 };
 
 static void test_contact_elements(void)
@@ -458,8 +461,8 @@ static void test_contact_records(void)
     CHECK(c != NULL && c->id == id && c->alias == alias && c->name == NULL);
     copy = tovra_legacy_contact_copy(c);
     CHECK(copy != NULL && copy->id != id && buffers_equal(copy->id, id)
-          && buffers_equal(copy->alias, alias) && copy->name == NULL && copy->hidden == 1
-          && copy->starred == 1);
+        && buffers_equal(copy->alias, alias) && copy->name == NULL && copy->hidden == 1
+        && copy->starred == 1);
     tovra_legacy_contact_destroy(&copy);
     CHECK(copy == NULL);
 
@@ -484,7 +487,7 @@ static void test_root_sig_key(void)
         { "p521_explicit.blob", 1 }, // explicit P-521 parameters become the named curve
         { "p256_named.blob", 0 },
         { "p256_explicit.blob", 0 }, // other curves are refused, not relabelled
-        { "contacts.blob", 0 },      // deciphers fine, but is no DER key
+        { "contacts.blob", 0 }, // deciphers fine, but is no DER key
     };
     tovra_legacy_migrator *m = migrator_for(kPassphrase);
     tovra_legacy_migrator *other = migrator_for(kOtherPassphrase);

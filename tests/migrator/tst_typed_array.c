@@ -62,9 +62,9 @@ static void test_create(void)
     CHECK(tovra_typed_array_create(1, 0, NULL, item_destroy) == NULL);
     CHECK(tovra_typed_array_create(1, 0, item_copy, NULL) == NULL);
     // One slot past what a byte buffer can hold.
-    CHECK(tovra_typed_array_create(TOVRA_BUFFER_MAX_LENGTH / sizeof(void *) + 1, 0, item_copy,
-                                   item_destroy)
-          == NULL);
+    CHECK(tovra_typed_array_create(
+              TOVRA_BUFFER_MAX_LENGTH / sizeof(void *) + 1, 0, item_copy, item_destroy)
+        == NULL);
     CHECK(tovra_typed_array_count(NULL) == 0);
 
     a = tovra_typed_array_create(3, 7, item_copy, item_destroy);
@@ -159,8 +159,8 @@ static void test_copy(void)
     reset_counters();
     CHECK(tovra_typed_array_copy(a, 0) == NULL);
     CHECK(tovra_typed_array_copy(a, 1) == NULL);
-    CHECK(live_items == 3);                    // the deep copies made before the gap were released
-    CHECK(destroy_calls == 3);                 // every slot of the partial copy, empty one included
+    CHECK(live_items == 3); // the deep copies made before the gap were released
+    CHECK(destroy_calls == 3); // every slot of the partial copy, empty one included
     CHECK(tovra_typed_array_fetch_item(a, 0, 0) == items[0]);
     CHECK(tovra_typed_array_fetch_item(a, 1, 0) == items[1]);
 

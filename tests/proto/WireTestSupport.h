@@ -50,7 +50,7 @@ inline int oneofCase(const google::protobuf::Message &message, const char *oneof
     if (!d)
         return -1;
     const google::protobuf::FieldDescriptor *f
-            = message.GetReflection()->GetOneofFieldDescriptor(message, d);
+        = message.GetReflection()->GetOneofFieldDescriptor(message, d);
     return f ? f->number() : 0;
 }
 

@@ -1,13 +1,12 @@
 // The QByteArray conversions and the registration of the three schema files.
 
+#include "WireTestSupport.h"
 #include "proto/WireCodec.h"
 
-#include "WireTestSupport.h"
+#include <QtTest/QtTest>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
-
-#include <QtTest/QtTest>
 
 namespace {
 
@@ -22,7 +21,7 @@ int countMessages(const google::protobuf::Descriptor *d)
 // A body of exactly `size` bytes: one senderUserName whose length fills it.
 QByteArray bodyOfSize(int size)
 {
-    const int payload = size - 1 - 4;   // tag, four-byte length
+    const int payload = size - 1 - 4; // tag, four-byte length
     QByteArray bytes = hex("0A");
     quint32 n = quint32(payload);
     for (int i = 0; i < 4; ++i, n >>= 7)
@@ -53,7 +52,9 @@ void tst_WireCodec::roundTrip()
     body.mutable_text()->set_text("hi");
     QByteArray bytes;
     QVERIFY(TovraWire::toByteArray(body, &bytes));
-    QCOMPARE(bytes.toHex(), QByteArray("0a05616c6963651204" "0a026869"));
+    QCOMPARE(bytes.toHex(),
+        QByteArray("0a05616c6963651204"
+                   "0a026869"));
 
     MessageBody parsed;
     QVERIFY(TovraWire::fromByteArray(bytes, &parsed));
@@ -110,7 +111,7 @@ void tst_WireCodec::inputOverLimitIsRefused()
     const QByteArray over = bodyOfSize(TovraWire::kMaxParseBytes + 1);
     QVERIFY(!TovraWire::fromByteArray(over, &body));
     QVERIFY(!body.has_senderusername());
-    QVERIFY(parseWire(body, over));   // what the runtime alone does with it
+    QVERIFY(parseWire(body, over)); // what the runtime alone does with it
 }
 
 void tst_WireCodec::schemasAreRegistered_data()
@@ -120,9 +121,15 @@ void tst_WireCodec::schemasAreRegistered_data()
     QTest::addColumn<QString>("topMessage");
     QTest::addColumn<int>("messages");
 
-    QTest::newRow("body") << "MessageBody.proto" << "MessageProto" << "MessageBody" << 26;
-    QTest::newRow("frame") << "Switchboard.proto" << "SwitchboardProto" << "SwitchboardMessage" << 17;
-    QTest::newRow("record") << "DeviceToDevice.proto" << "DeviceToDeviceProto" << "DeviceToDevice" << 2;
+    QTest::newRow("body") << "MessageBody.proto"
+                          << "MessageProto"
+                          << "MessageBody" << 26;
+    QTest::newRow("frame") << "Switchboard.proto"
+                           << "SwitchboardProto"
+                           << "SwitchboardMessage" << 17;
+    QTest::newRow("record") << "DeviceToDevice.proto"
+                            << "DeviceToDeviceProto"
+                            << "DeviceToDevice" << 2;
 }
 
 void tst_WireCodec::schemasAreRegistered()
@@ -134,7 +141,7 @@ void tst_WireCodec::schemasAreRegistered()
 
     QVERIFY(TovraWire::registerSchemas());
     const google::protobuf::FileDescriptor *d
-            = google::protobuf::DescriptorPool::generated_pool()->FindFileByName(file.toStdString());
+        = google::protobuf::DescriptorPool::generated_pool()->FindFileByName(file.toStdString());
     QVERIFY(d);
     QCOMPARE(d->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO2);
     QVERIFY(d->package().empty());

@@ -4,10 +4,9 @@
 
 #include "WireTestSupport.h"
 
-#include <google/protobuf/unknown_field_set.h>
-
 #include <QtTest/QtTest>
 
+#include <google/protobuf/unknown_field_set.h>
 #include <limits>
 
 using google::protobuf::FieldDescriptor;
@@ -83,24 +82,25 @@ void tst_WireDecoding::laterOneofMemberWins_data()
     const QString content = QStringLiteral("content");
     QTest::newRow("empty body") << WireSchema::Body << QByteArray() << top << content << 0;
     QTest::newRow("empty frame") << WireSchema::Frame << QByteArray() << top << content << 0;
-    QTest::newRow("empty record") << WireSchema::DeviceRecord << QByteArray() << top << content << 0;
+    QTest::newRow("empty record") << WireSchema::DeviceRecord << QByteArray() << top << content
+                                  << 0;
     QTest::newRow("body text then file")
-            << WireSchema::Body << hex("1204 0A026869 2A00") << top << content << 5;
+        << WireSchema::Body << hex("1204 0A026869 2A00") << top << content << 5;
     QTest::newRow("body file then text")
-            << WireSchema::Body << hex("2A00 1204 0A026869") << top << content << 2;
+        << WireSchema::Body << hex("2A00 1204 0A026869") << top << content << 2;
     QTest::newRow("body call then key verify")
-            << WireSchema::Body << hex("3200 1A00") << top << content << 3;
+        << WireSchema::Body << hex("3200 1A00") << top << content << 3;
     QTest::newRow("frame logon then alert")
-            << WireSchema::Frame << hex("0A00 72030A0178") << top << content << 14;
+        << WireSchema::Frame << hex("0A00 72030A0178") << top << content << 14;
     QTest::newRow("frame download then sync end")
-            << WireSchema::Frame << hex("5A00 6200") << top << content << 12;
+        << WireSchema::Frame << hex("5A00 6200") << top << content << 12;
     // Both control members are the same oneof member, so they merge; inside, the later action wins.
     QTest::newRow("control update then leave")
-            << WireSchema::Body << hex("2202 0A00 2202 1200") << QStringList { QStringLiteral("control") }
-            << QStringLiteral("action") << 2;
+        << WireSchema::Body << hex("2202 0A00 2202 1200")
+        << QStringList { QStringLiteral("control") } << QStringLiteral("action") << 2;
     QTest::newRow("call start then summary")
-            << WireSchema::Body << hex("3204 0A00 1200") << QStringList { QStringLiteral("callmessage") }
-            << content << 2;
+        << WireSchema::Body << hex("3204 0A00 1200")
+        << QStringList { QStringLiteral("callmessage") } << content << 2;
 }
 
 void tst_WireDecoding::laterOneofMemberWins()
@@ -150,19 +150,19 @@ void tst_WireDecoding::unknownFieldsSurviveCopy_data()
     QTest::addColumn<QByteArray>("bytes");
 
     // Known fields first, then the unknown ones: the order in which they are written back.
-    QTest::newRow("body, top level") << WireSchema::Body
-                                     << hex("0A05616C696365 1204 0A026869 4801 7A03616263");
+    QTest::newRow("body, top level")
+        << WireSchema::Body << hex("0A05616C696365 1204 0A026869 4801 7A03616263");
     QTest::newRow("body, inside text") << WireSchema::Body << hex("1206 0A026869 2805");
     QTest::newRow("body, known number with wrong wire type") << WireSchema::Body << hex("0801");
     QTest::newRow("body, inside call summary") << WireSchema::Body << hex("3207 1205 0A016D 2001");
     QTest::newRow("body, inside room member")
-            << WireSchema::Body << hex("2209 0A07 1205 0A0161 2A00");
+        << WireSchema::Body << hex("2209 0A07 1205 0A0161 2A00");
     QTest::newRow("body, unknown group") << WireSchema::Body << hex("0A0161 7B 0801 7C");
     QTest::newRow("frame, inside logon") << WireSchema::Frame << hex("0A02 1801 A00107");
     QTest::newRow("frame, inside vgroup") << WireSchema::Frame << hex("1207 0A05 220153 2809");
-    QTest::newRow("frame, inside download")
-            << WireSchema::Frame << hex("5A08 0A0169 6203616263");
-    QTest::newRow("record, field 7") << WireSchema::DeviceRecord << hex("0A06 0A00 1200 3801 3A0178");
+    QTest::newRow("frame, inside download") << WireSchema::Frame << hex("5A08 0A0169 6203616263");
+    QTest::newRow("record, field 7")
+        << WireSchema::DeviceRecord << hex("0A06 0A00 1200 3801 3A0178");
 }
 
 void tst_WireDecoding::unknownFieldsSurviveCopy()
@@ -185,7 +185,7 @@ void tst_WireDecoding::wholeBodyCopyKeepsUnknownFields()
     QVERIFY(parseWire(received, bytes));
     QCOMPARE(received.file().filemetadata().unknown_fields().field_count(), 1);
 
-    MessageBody copied(received);   // the record conversion copies the body whole
+    MessageBody copied(received); // the record conversion copies the body whole
     MessageBody assigned;
     assigned = received;
     received.Clear();
@@ -199,24 +199,29 @@ void tst_WireDecoding::requiredFields_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("parses");
 
-    QTest::newRow("attribute complete") << WireSchema::Body << hex("2209 3A07 0A05 0A016D 1001") << true;
+    QTest::newRow("attribute complete")
+        << WireSchema::Body << hex("2209 3A07 0A05 0A016D 1001") << true;
     QTest::newRow("attribute without isStarred")
-            << WireSchema::Body << hex("2207 3A05 0A03 0A016D") << false;
+        << WireSchema::Body << hex("2207 3A05 0A03 0A016D") << false;
     QTest::newRow("attribute without messageID")
-            << WireSchema::Body << hex("2206 3A04 0A02 1001") << false;
+        << WireSchema::Body << hex("2206 3A04 0A02 1001") << false;
     QTest::newRow("attribute with both empty or false")
-            << WireSchema::Body << hex("2208 3A06 0A04 0A00 1000") << true;
+        << WireSchema::Body << hex("2208 3A06 0A04 0A00 1000") << true;
     QTest::newRow("no attributes") << WireSchema::Body << hex("2202 3A00") << true;
     QTest::newRow("second attribute incomplete")
-            << WireSchema::Body << hex("220E 3A0C 0A05 0A016D 1001 0A03 0A016E") << false;
+        << WireSchema::Body << hex("220E 3A0C 0A05 0A016D 1001 0A03 0A016E") << false;
     // The later action deletes the incomplete attributes message, so nothing is missing.
     QTest::newRow("incomplete attributes replaced by leave")
-            << WireSchema::Body << hex("2207 3A05 0A03 0A016D 2202 1200") << true;
-    QTest::newRow("new device complete") << WireSchema::DeviceRecord << hex("0A07 0A020401 1201AA") << true;
-    QTest::newRow("new device pubkey only") << WireSchema::DeviceRecord << hex("0A04 0A020401") << false;
-    QTest::newRow("new device ciphertext only") << WireSchema::DeviceRecord << hex("0A03 1201AA") << false;
+        << WireSchema::Body << hex("2207 3A05 0A03 0A016D 2202 1200") << true;
+    QTest::newRow("new device complete")
+        << WireSchema::DeviceRecord << hex("0A07 0A020401 1201AA") << true;
+    QTest::newRow("new device pubkey only")
+        << WireSchema::DeviceRecord << hex("0A04 0A020401") << false;
+    QTest::newRow("new device ciphertext only")
+        << WireSchema::DeviceRecord << hex("0A03 1201AA") << false;
     QTest::newRow("new device with nothing") << WireSchema::DeviceRecord << hex("0A00") << false;
-    QTest::newRow("new device both empty") << WireSchema::DeviceRecord << hex("0A04 0A00 1200") << true;
+    QTest::newRow("new device both empty")
+        << WireSchema::DeviceRecord << hex("0A04 0A00 1200") << true;
     QTest::newRow("record with nothing") << WireSchema::DeviceRecord << QByteArray() << true;
 }
 
@@ -273,33 +278,32 @@ void tst_WireDecoding::outOfRangeEnumsBecomeUnknownFields_data()
 
     const QString callmessage = QStringLiteral("callmessage");
     QTest::newRow("call summary status 7")
-            << WireSchema::Body << hex("3204 1202 1807")
-            << QStringList { callmessage, QStringLiteral("summary") } << QStringLiteral("status")
-            << QList<int>() << 3 << quint64(7) << hex("3204 1202 1807");
+        << WireSchema::Body << hex("3204 1202 1807")
+        << QStringList { callmessage, QStringLiteral("summary") } << QStringLiteral("status")
+        << QList<int>() << 3 << quint64(7) << hex("3204 1202 1807");
     QTest::newRow("call start status 4")
-            << WireSchema::Body << hex("3206 0A04 40014004")
-            << QStringList { callmessage, QStringLiteral("startInfo") } << QStringLiteral("status")
-            << QList<int> { 1 } << 8 << quint64(4) << hex("3206 0A04 40014004");
+        << WireSchema::Body << hex("3206 0A04 40014004")
+        << QStringList { callmessage, QStringLiteral("startInfo") } << QStringLiteral("status")
+        << QList<int> { 1 } << 8 << quint64(4) << hex("3206 0A04 40014004");
     // Read as an unsigned number: a negative enum value is out of range too.
     QTest::newRow("call summary status -1")
-            << WireSchema::Body << hex("320D 120B 18FFFFFFFFFFFFFFFFFF01")
-            << QStringList { callmessage, QStringLiteral("summary") } << QStringLiteral("status")
-            << QList<int>() << 3 << std::numeric_limits<quint64>::max()
-            << hex("320D 120B 18FFFFFFFFFFFFFFFFFF01");
-    QTest::newRow("kick code 9")
-            << WireSchema::Frame << hex("2A02 1009") << QStringList { QStringLiteral("kick_user") }
-            << QStringLiteral("code") << QList<int>() << 2 << quint64(9) << hex("2A02 1009");
+        << WireSchema::Body << hex("320D 120B 18FFFFFFFFFFFFFFFFFF01")
+        << QStringList { callmessage, QStringLiteral("summary") } << QStringLiteral("status")
+        << QList<int>() << 3 << std::numeric_limits<quint64>::max()
+        << hex("320D 120B 18FFFFFFFFFFFFFFFFFF01");
+    QTest::newRow("kick code 9") << WireSchema::Frame << hex("2A02 1009")
+                                 << QStringList { QStringLiteral("kick_user") }
+                                 << QStringLiteral("code") << QList<int>() << 2 << quint64(9)
+                                 << hex("2A02 1009");
     const QStringList state { QStringLiteral("control"), QStringLiteral("update") };
     QTest::newRow("changes unpacked 6")
-            << WireSchema::Body << hex("2208 0A06 3000 3006 3001") << state
-            << QStringLiteral("changes") << QList<int> { 0, 1 } << 6 << quint64(6)
-            << hex("2208 0A06 3000 3001 3006");
+        << WireSchema::Body << hex("2208 0A06 3000 3006 3001") << state << QStringLiteral("changes")
+        << QList<int> { 0, 1 } << 6 << quint64(6) << hex("2208 0A06 3000 3001 3006");
     // The 3.x runtime keeps an out-of-range value of a packed run as an unknown (unpacked)
     // field; older runtimes dropped it. Either way it never reaches the list of changes.
     QTest::newRow("changes packed 6")
-            << WireSchema::Body << hex("2207 0A05 3203 000601") << state
-            << QStringLiteral("changes") << QList<int> { 0, 1 } << 6 << quint64(6)
-            << hex("2208 0A06 3000 3001 3006");
+        << WireSchema::Body << hex("2207 0A05 3203 000601") << state << QStringLiteral("changes")
+        << QList<int> { 0, 1 } << 6 << quint64(6) << hex("2208 0A06 3000 3001 3006");
 }
 
 void tst_WireDecoding::outOfRangeEnumsBecomeUnknownFields()
@@ -360,11 +364,11 @@ void tst_WireDecoding::widenedDurationsKeepLow32Bits_data()
     QTest::addColumn<qint32>("borLow");
 
     QTest::newRow("ttl 2^32+5, bor 2^31")
-            << hex("088580808010 108080808008") << (Q_UINT64_C(1) << 32) + 5 << 5
-            << (Q_UINT64_C(1) << 31) << std::numeric_limits<qint32>::min();
+        << hex("088580808010 108080808008") << (Q_UINT64_C(1) << 32) + 5 << 5
+        << (Q_UINT64_C(1) << 31) << std::numeric_limits<qint32>::min();
     QTest::newRow("widened -1 and one day")
-            << hex("08FFFFFFFFFFFFFFFFFF01 1080A305") << std::numeric_limits<quint64>::max() << -1
-            << quint64(86400) << 86400;
+        << hex("08FFFFFFFFFFFFFFFFFF01 1080A305") << std::numeric_limits<quint64>::max() << -1
+        << quint64(86400) << 86400;
     QTest::newRow("absent") << QByteArray() << quint64(0) << 0 << quint64(0) << 0;
 }
 
@@ -394,7 +398,8 @@ void tst_WireDecoding::malformedInputFails_data()
     QTest::newRow("body, string past the end") << WireSchema::Body << hex("0A05616C");
     QTest::newRow("body, sub-message past the end") << WireSchema::Body << hex("1204 0A02");
     QTest::newRow("body, varint cut short") << WireSchema::Body << hex("3202 1080");
-    QTest::newRow("body, eleven-byte varint") << WireSchema::Body << hex("08FFFFFFFFFFFFFFFFFFFF01");
+    QTest::newRow("body, eleven-byte varint")
+        << WireSchema::Body << hex("08FFFFFFFFFFFFFFFFFFFF01");
     QTest::newRow("body, wire type 6") << WireSchema::Body << hex("0E00");
     QTest::newRow("body, wire type 7") << WireSchema::Body << hex("0F00");
     QTest::newRow("body, field number 0") << WireSchema::Body << hex("0000");
@@ -426,7 +431,7 @@ void tst_WireDecoding::nestingDepthLimit_data()
     // None of the schemas nests itself, so only unknown groups can nest this deep.
     for (WireSchema schema : { WireSchema::Body, WireSchema::Frame, WireSchema::DeviceRecord }) {
         const QByteArray name = schema == WireSchema::Body ? "body"
-                : schema == WireSchema::Frame              ? "frame"
+            : schema == WireSchema::Frame                  ? "frame"
                                                            : "record";
         QTest::newRow(name + ", 100 groups") << schema << 100 << true;
         QTest::newRow(name + ", 101 groups") << schema << 101 << false;
@@ -461,7 +466,7 @@ void tst_WireDecoding::stringsAreNotCheckedForUtf8()
     QCOMPARE(serializeWire(parsedFrame).toHex(), frame.toHex());
 
     MessageBody built;
-    built.mutable_text()->set_text(std::string("\xED\xA0\x80", 3));   // a lone surrogate
+    built.mutable_text()->set_text(std::string("\xED\xA0\x80", 3)); // a lone surrogate
     QCOMPARE(serializeWire(built).toHex(), QByteArray("12050a03eda080"));
 }
 

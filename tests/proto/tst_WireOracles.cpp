@@ -36,42 +36,41 @@ void tst_WireOracles::encodings_data()
                                   });
 
     // refid is present with length 0: the empty string is still written.
-    QTest::newRow("recovery request") << "body_recovery_request" << WireSchema::Body
-                                      << hex("0A05616C696365 2204 2202 0A00") << Builder([] {
-                                             MessageBody body;
-                                             body.set_senderusername("alice");
-                                             body.mutable_control()
-                                                     ->mutable_recoveryrequest()
-                                                     ->set_refid(std::string());
-                                             return serializeWire(body);
-                                         });
+    QTest::newRow("recovery request")
+        << "body_recovery_request" << WireSchema::Body << hex("0A05616C696365 2204 2202 0A00")
+        << Builder([] {
+               MessageBody body;
+               body.set_senderusername("alice");
+               body.mutable_control()->mutable_recoveryrequest()->set_refid(std::string());
+               return serializeWire(body);
+           });
 
     // ttl widened from a signed 32-bit -1 is a ten-byte varint; changes go out unpacked (0x30).
     QTest::newRow("room created")
-            << "body_room_created" << WireSchema::Body
-            << hex("0A05616C696365 222A 0A28 0801"
-                   "120F 0A027531 1203626F62 1A020102 2001"
-                   "2A0D 08FFFFFFFFFFFFFFFFFF01 1000"
-                   "3000 3001 3005")
-            << Builder([] {
-                   MessageBody body;
-                   body.set_senderusername("alice");
-                   MessageBody_Control_State *state = body.mutable_control()->mutable_update();
-                   state->set_justcreated(true);
-                   MessageBody_Control_RoomMember *member = state->add_activemembers();
-                   member->set_idhash("u1");
-                   member->set_name("bob");
-                   member->set_pubkey(std::string("\x01\x02", 2));
-                   member->set_master(true);
-                   const qint32 ttl = -1;
-                   const qint32 bor = 0;
-                   state->mutable_settings()->set_ttl(static_cast<quint64>(static_cast<qint64>(ttl)));
-                   state->mutable_settings()->set_bor(static_cast<quint64>(static_cast<qint64>(bor)));
-                   state->add_changes(MessageBody_Control_Settings_Identifier_TTL);
-                   state->add_changes(MessageBody_Control_Settings_Identifier_BOR);
-                   state->add_changes(MessageBody_Control_Settings_Identifier_MASTERS);
-                   return serializeWire(body);
-               });
+        << "body_room_created" << WireSchema::Body
+        << hex("0A05616C696365 222A 0A28 0801"
+               "120F 0A027531 1203626F62 1A020102 2001"
+               "2A0D 08FFFFFFFFFFFFFFFFFF01 1000"
+               "3000 3001 3005")
+        << Builder([] {
+               MessageBody body;
+               body.set_senderusername("alice");
+               MessageBody_Control_State *state = body.mutable_control()->mutable_update();
+               state->set_justcreated(true);
+               MessageBody_Control_RoomMember *member = state->add_activemembers();
+               member->set_idhash("u1");
+               member->set_name("bob");
+               member->set_pubkey(std::string("\x01\x02", 2));
+               member->set_master(true);
+               const qint32 ttl = -1;
+               const qint32 bor = 0;
+               state->mutable_settings()->set_ttl(static_cast<quint64>(static_cast<qint64>(ttl)));
+               state->mutable_settings()->set_bor(static_cast<quint64>(static_cast<qint64>(bor)));
+               state->add_changes(MessageBody_Control_Settings_Identifier_TTL);
+               state->add_changes(MessageBody_Control_Settings_Identifier_BOR);
+               state->add_changes(MessageBody_Control_Settings_Identifier_MASTERS);
+               return serializeWire(body);
+           });
 
     // Fields go out in number order whatever order the builder set them in.
     QTest::newRow("call start") << "body_call_start" << WireSchema::Body
@@ -81,7 +80,7 @@ void tst_WireOracles::encodings_data()
                                        MessageBody body;
                                        body.add_targetusers("b");
                                        MessageBody_CallMessage_CallStart *start
-                                               = body.mutable_callmessage()->mutable_startinfo();
+                                           = body.mutable_callmessage()->mutable_startinfo();
                                        start->set_version(2);
                                        start->set_status(MessageBody_CallMessage_CallStatus_START);
                                        start->add_listofparticipants("a");
@@ -108,26 +107,25 @@ void tst_WireOracles::encodings_data()
 
     // The report of lastRead 1,700,000,000,123,456 us and lastView 1,700,000,005,000,000 us.
     QTest::newRow("device sync report")
-            << "frame_device_sync" << WireSchema::Frame
-            << hex("1219 0A17 0880E2CFAA06 10C0C407 18C096AAC3C1C48203 22025331")
-            << Builder([] {
-                   const qint64 lastRead = Q_INT64_C(1700000000123456);
-                   const qint64 lastView = Q_INT64_C(1700000005000000);
-                   SwitchboardMessage frame;
-                   SwitchboardMessage_Vgroup *vgroup = frame.mutable_device_sync()->add_vgroup();
-                   vgroup->set_vgroup_id("S1");
-                   vgroup->set_secs(static_cast<quint64>(lastRead / 1000000));
-                   vgroup->set_micro_secs(static_cast<quint64>(lastRead % 1000000));
-                   vgroup->set_read_time(static_cast<quint64>(lastView));
-                   return serializeWire(frame);
-               });
+        << "frame_device_sync" << WireSchema::Frame
+        << hex("1219 0A17 0880E2CFAA06 10C0C407 18C096AAC3C1C48203 22025331") << Builder([] {
+               const qint64 lastRead = Q_INT64_C(1700000000123456);
+               const qint64 lastView = Q_INT64_C(1700000005000000);
+               SwitchboardMessage frame;
+               SwitchboardMessage_Vgroup *vgroup = frame.mutable_device_sync()->add_vgroup();
+               vgroup->set_vgroup_id("S1");
+               vgroup->set_secs(static_cast<quint64>(lastRead / 1000000));
+               vgroup->set_micro_secs(static_cast<quint64>(lastRead % 1000000));
+               vgroup->set_read_time(static_cast<quint64>(lastView));
+               return serializeWire(frame);
+           });
 
     QTest::newRow("kick user") << "frame_kick_user" << WireSchema::Frame
                                << hex("2A0C 0A08556D5668633239751002") << Builder([] {
                                       SwitchboardMessage frame;
                                       frame.mutable_kick_user()->set_reason("UmVhc29u");
                                       frame.mutable_kick_user()->set_code(
-                                              SwitchboardMessage_KickUser_KickCode_USER_SUSPENDED);
+                                          SwitchboardMessage_KickUser_KickCode_USER_SUSPENDED);
                                       return serializeWire(frame);
                                   });
 

@@ -44,7 +44,8 @@ QByteArray parameter(const QByteArray &value, const QByteArray &param, bool *has
     return {};
 }
 
-QList<LoopbackHttpServer::Part> parseMultipart(const QByteArray &contentType, const QByteArray &body)
+QList<LoopbackHttpServer::Part> parseMultipart(
+    const QByteArray &contentType, const QByteArray &body)
 {
     QList<LoopbackHttpServer::Part> parts;
     if (!contentType.startsWith("multipart/form-data"))
@@ -81,10 +82,14 @@ QList<LoopbackHttpServer::Part> parseMultipart(const QByteArray &contentType, co
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -111,8 +116,7 @@ QList<QByteArray> LoopbackHttpServer::Request::partNames() const
 LoopbackHttpServer::LoopbackHttpServer(const TestCertificate &certificate, QObject *parent)
     : QTcpServer(parent)
     , m_certificate(certificate)
-{
-}
+{ }
 
 bool LoopbackHttpServer::start()
 {
@@ -148,7 +152,7 @@ void LoopbackHttpServer::incomingConnection(qintptr descriptor)
     });
     // A client that refuses the certificate aborts the handshake; the socket then only closes.
     connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), socket,
-            [](const QList<QSslError> &) {});
+        [](const QList<QSslError> &) {});
     socket->startServerEncryption();
 }
 
@@ -161,11 +165,13 @@ void LoopbackHttpServer::onReadyRead(QSslSocket *socket)
         return;
     const QByteArray head = buffer.left(headerEnd);
     const int firstLineEnd = head.indexOf("\r\n");
-    const QList<QByteArray> requestLine = head.left(firstLineEnd < 0 ? head.size() : firstLineEnd).split(' ');
+    const QList<QByteArray> requestLine
+        = head.left(firstLineEnd < 0 ? head.size() : firstLineEnd).split(' ');
     Request request;
     request.method = requestLine.value(0);
     request.path = requestLine.value(1);
-    request.headers = parseHeaderLines(firstLineEnd < 0 ? QByteArray() : head.mid(firstLineEnd + 2));
+    request.headers
+        = parseHeaderLines(firstLineEnd < 0 ? QByteArray() : head.mid(firstLineEnd + 2));
     const int length = request.header("Content-Length").toInt();
     if (buffer.size() < headerEnd + 4 + length)
         return; // the body is still on its way

@@ -27,8 +27,8 @@ public:
     struct Part
     {
         QList<Header> headers; // in wire order
-        QByteArray name;       // from Content-Disposition
-        QByteArray fileName;   // from Content-Disposition; hasFileName tells whether it was there
+        QByteArray name; // from Content-Disposition
+        QByteArray fileName; // from Content-Disposition; hasFileName tells whether it was there
         bool hasFileName = false;
         QByteArray body;
         QByteArray header(const QByteArray &name) const;
@@ -49,7 +49,7 @@ public:
     {
         int status = 200;
         QByteArray body;
-        int delayMs = 0;   // wait before answering
+        int delayMs = 0; // wait before answering
         bool hang = false; // never answer (the client must give up)
         bool drop = false; // close the connection without answering
     };

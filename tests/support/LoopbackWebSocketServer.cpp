@@ -5,7 +5,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-LoopbackWebSocketServer::LoopbackWebSocketServer(const TestCertificate &certificate, QObject *parent)
+LoopbackWebSocketServer::LoopbackWebSocketServer(
+    const TestCertificate &certificate, QObject *parent)
     : QObject(parent)
     , m_server(new QWebSocketServer(QStringLiteral("loopback"), QWebSocketServer::SecureMode, this))
 {
@@ -14,7 +15,8 @@ LoopbackWebSocketServer::LoopbackWebSocketServer(const TestCertificate &certific
     configuration.setPrivateKey(certificate.key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server->setSslConfiguration(configuration);
-    connect(m_server, &QWebSocketServer::newConnection, this, &LoopbackWebSocketServer::onNewConnection);
+    connect(m_server, &QWebSocketServer::newConnection, this,
+        &LoopbackWebSocketServer::onNewConnection);
 }
 
 LoopbackWebSocketServer::~LoopbackWebSocketServer()
@@ -52,7 +54,7 @@ void LoopbackWebSocketServer::onNewConnection()
         m_clients.append(client);
         m_handshakes.append(client->request());
         connect(client, &QWebSocket::binaryMessageReceived, this,
-                &LoopbackWebSocketServer::frameReceived);
+            &LoopbackWebSocketServer::frameReceived);
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             m_closes.append({ int(client->closeCode()), client->closeReason() });
             client->deleteLater();

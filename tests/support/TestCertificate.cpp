@@ -1,5 +1,6 @@
 #include "support/TestCertificate.h"
 
+#include <memory>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
@@ -8,12 +9,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <memory>
-
 namespace {
 
-template <class T, void (*Free)(T *)>
-struct Deleter
+template <class T, void (*Free)(T *)> struct Deleter
 {
     void operator()(T *p) const { Free(p); }
 };
@@ -65,11 +63,11 @@ TestCertificate makeTestCertificate(const QString &commonName, bool asAuthority)
     X509_NAME *name = X509_get_subject_name(cert.get());
     const QByteArray cn = commonName.toUtf8();
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
+        reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     if (!addExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1")
         || !addExtension(cert.get(), NID_basic_constraints,
-                         asAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE")
+            asAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE")
         || !addExtension(cert.get(), NID_ext_key_usage, "serverAuth"))
         return TestCertificate();
     if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)
@@ -78,7 +76,8 @@ TestCertificate makeTestCertificate(const QString &commonName, bool asAuthority)
     BioPtr certBio(BIO_new(BIO_s_mem()));
     BioPtr keyBio(BIO_new(BIO_s_mem()));
     if (!certBio || !keyBio || PEM_write_bio_X509(certBio.get(), cert.get()) != 1
-        || PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        || PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr)
+            != 1)
         return TestCertificate();
     TestCertificate result;
     result.certificate = QSslCertificate(bioBytes(certBio.get()), QSsl::Pem);

@@ -14,8 +14,8 @@ struct TestCertificate
 };
 
 // asAuthority: the certificate may also stand as its own trusted root (added to a CA list).
-TestCertificate makeTestCertificate(const QString &commonName = QStringLiteral("localhost"),
-                                    bool asAuthority = false);
+TestCertificate makeTestCertificate(
+    const QString &commonName = QStringLiteral("localhost"), bool asAuthority = false);
 
 // A fresh EC public key on the named curve ("P-521", "P-256") as PEM "PUBLIC KEY" text.
 QByteArray makeTestPublicKeyPem(const char *curve);

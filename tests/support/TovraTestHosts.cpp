@@ -1,8 +1,8 @@
 #include "TovraTestHosts.h"
 
 TovraTestHosts::TovraTestHosts()
-    : m_previous { TovraRuntimeHost::current(), TovraStoreHost::current(), TovraModelHost::current(),
-                   TovraApiHost::current() }
+    : m_previous { TovraRuntimeHost::current(), TovraStoreHost::current(),
+        TovraModelHost::current(), TovraApiHost::current() }
 {
     installHosts({ &runtime, &store, &model, &api });
 }

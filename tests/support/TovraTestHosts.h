@@ -10,9 +10,12 @@
 
 #include <functional>
 
-#define TOVRA_TEST_ANSWER(Ret, name, Params, Args)                                                \
-    std::function<Ret Params> on_##name;                                                          \
-    Ret name Params override { return on_##name ? on_##name Args : Base::name Args; }
+#define TOVRA_TEST_ANSWER(Ret, name, Params, Args)                                                 \
+    std::function<Ret Params> on_##name;                                                           \
+    Ret name Params override                                                                       \
+    {                                                                                              \
+        return on_##name ? on_##name Args : Base::name Args;                                       \
+    }
 
 class TovraTestStoreHost : public TovraProgramStoreHost
 {
@@ -21,17 +24,21 @@ class TovraTestStoreHost : public TovraProgramStoreHost
 public:
     TOVRA_TEST_ANSWER(bool, sessionActive, (), ())
     TOVRA_TEST_ANSWER(void, applyStoredUserSettings, (), ())
-    TOVRA_TEST_ANSWER(QString, secureAlias, (const QString &userName, int *status), (userName, status))
-    TOVRA_TEST_ANSWER(QByteArray, encryptString, (const QString &plain, int *status), (plain, status))
-    TOVRA_TEST_ANSWER(QString, decryptString, (const QByteArray &cipher, int *status), (cipher, status))
+    TOVRA_TEST_ANSWER(
+        QString, secureAlias, (const QString &userName, int *status), (userName, status))
+    TOVRA_TEST_ANSWER(
+        QByteArray, encryptString, (const QString &plain, int *status), (plain, status))
+    TOVRA_TEST_ANSWER(
+        QString, decryptString, (const QByteArray &cipher, int *status), (cipher, status))
     TOVRA_TEST_ANSWER(bool, legacyDownload, (), ())
     TOVRA_TEST_ANSWER(void, closeSession, (), ())
     TOVRA_TEST_ANSWER(void, databaseClosing, (), ())
     TOVRA_TEST_ANSWER(QString, databaseKeyFromPassword,
-                      (const QString &password, const QByteArray &blob, TovraDatabaseStatus *status),
-                      (password, blob, status))
+        (const QString &password, const QByteArray &blob, TovraDatabaseStatus *status),
+        (password, blob, status))
     TOVRA_TEST_ANSWER(QByteArray, serverHash, (const QString &password), (password))
-    TOVRA_TEST_ANSWER(QByteArray, decodeServerText, (const QByteArray &blob, const QByteArray &hash), (blob, hash))
+    TOVRA_TEST_ANSWER(QByteArray, decodeServerText,
+        (const QByteArray &blob, const QByteArray &hash), (blob, hash))
     TOVRA_TEST_ANSWER(void, preRegistrationInit, (void **record), (record))
     TOVRA_TEST_ANSWER(void, preRegistrationFree, (void **record), (record))
     TOVRA_TEST_ANSWER(bool, preRegistrationHasUserSigningKey, (void *record), (record))
@@ -46,7 +53,7 @@ class TovraTestModelHost : public TovraProgramModelHost
 
 public:
     TOVRA_TEST_ANSWER(qint64, appClockNow, (), ())
-    TOVRA_TEST_ANSWER(bool, defaultLifetime, (qint32 *lifetime), (lifetime))
+    TOVRA_TEST_ANSWER(bool, defaultLifetime, (qint32 * lifetime), (lifetime))
     TOVRA_TEST_ANSWER(qint32, maxMessageTTL, (), ())
     TOVRA_TEST_ANSWER(qint32, maxMessageBOR, (), ())
     TOVRA_TEST_ANSWER(TovraCore::TovraAccount *, account, (), ())
@@ -54,13 +61,14 @@ public:
     TOVRA_TEST_ANSWER(void, clearContactBackupNeeded, (), ())
     TOVRA_TEST_ANSWER(qint32, accountBackupVersion, (), ())
     TOVRA_TEST_ANSWER(void, setLastMsgId, (qint64 sequenceNumber), (sequenceNumber))
-    TOVRA_TEST_ANSWER(void, getProfile, (const QList<TovraCore::TovraUser *> &users, bool needsBackup),
-                      (users, needsBackup))
+    TOVRA_TEST_ANSWER(void, getProfile,
+        (const QList<TovraCore::TovraUser *> &users, bool needsBackup), (users, needsBackup))
     TOVRA_TEST_ANSWER(bool, postContactBackup, (TovraCore::TovraContactMan * manager), (manager))
     TOVRA_TEST_ANSWER(bool, postContactRestore, (TovraCore::TovraContactMan * manager), (manager))
     TOVRA_TEST_ANSWER(bool, postRotateKeys, (int number, bool fallback), (number, fallback))
-    TOVRA_TEST_ANSWER(bool, postStateAck, (const QString &msgID, const QString &ackText, const QString &vGroupID),
-                      (msgID, ackText, vGroupID))
+    TOVRA_TEST_ANSWER(bool, postStateAck,
+        (const QString &msgID, const QString &ackText, const QString &vGroupID),
+        (msgID, ackText, vGroupID))
 };
 
 class TovraTestApiHost : public TovraProgramApiHost
@@ -69,28 +77,31 @@ class TovraTestApiHost : public TovraProgramApiHost
 
 public:
     TOVRA_TEST_ANSWER(TovraRequestContext *, makeProfileRequest,
-                      (TovraCore::TovraUser * user, TovraProfileJobContext *job), (user, job))
+        (TovraCore::TovraUser * user, TovraProfileJobContext *job), (user, job))
     TOVRA_TEST_ANSWER(QList<TovraCore::TovraUser *>, usersNeedingValidation, (), ())
-    TOVRA_TEST_ANSWER(TovraRequestContext *, makeBackupValidation, (const QList<TovraCore::TovraUser *> &users),
-                      (users))
+    TOVRA_TEST_ANSWER(TovraRequestContext *, makeBackupValidation,
+        (const QList<TovraCore::TovraUser *> &users), (users))
     TOVRA_TEST_ANSWER(bool, contactBackupPending, (), ())
     TOVRA_TEST_ANSWER(bool, handleRequest, (TovraTaskThread * worker, TovraRequestContext *context),
-                      (worker, context))
-    TOVRA_TEST_ANSWER(bool, openSocketSession, (TovraTaskThread * worker, TovraRequestContext *context),
-                      (worker, context))
+        (worker, context))
+    TOVRA_TEST_ANSWER(bool, openSocketSession,
+        (TovraTaskThread * worker, TovraRequestContext *context), (worker, context))
     TOVRA_TEST_ANSWER(bool, hasActiveSession, (), ())
-    TOVRA_TEST_ANSWER(bool, encryptServerSessionBytes, (const QByteArray &plain, QByteArray *cipher), (plain, cipher))
-    TOVRA_TEST_ANSWER(bool, decryptServerSessionBytes, (const QByteArray &cipher, QByteArray *plain), (cipher, plain))
+    TOVRA_TEST_ANSWER(bool, encryptServerSessionBytes,
+        (const QByteArray &plain, QByteArray *cipher), (plain, cipher))
+    TOVRA_TEST_ANSWER(bool, decryptServerSessionBytes,
+        (const QByteArray &cipher, QByteArray *plain), (cipher, plain))
     TOVRA_TEST_ANSWER(QString, userNameHash, (), ())
     TOVRA_TEST_ANSWER(QString, contextAppId, (), ())
     TOVRA_TEST_ANSWER(QString, contextDevId, (), ())
     TOVRA_TEST_ANSWER(QString, sessionAppId, (), ())
-    TOVRA_TEST_ANSWER(bool, networkIsOnline, (QNetworkConfigurationManager * &manager, QObject *parent),
-                      (manager, parent))
+    TOVRA_TEST_ANSWER(bool, networkIsOnline,
+        (QNetworkConfigurationManager * &manager, QObject *parent), (manager, parent))
     // The common case of the network tests: answer online (or offline) without asking the bearer.
     void setOnline(bool online)
     {
-        on_networkIsOnline = [online](QNetworkConfigurationManager *&, QObject *) { return online; };
+        on_networkIsOnline
+            = [online](QNetworkConfigurationManager *&, QObject *) { return online; };
     }
 };
 
@@ -102,7 +113,8 @@ public:
     TOVRA_TEST_ANSWER(TovraSwitchboardApi *, createSwitchboardService, (), ())
     TOVRA_TEST_ANSWER(TovraMessageApi *, createMessageService, (), ())
     TOVRA_TEST_ANSWER(TovraTaskApi *, createTaskService, (), ())
-    TOVRA_TEST_ANSWER(TovraMockApi *, createMockService, (const QString &name, int port), (name, port))
+    TOVRA_TEST_ANSWER(
+        TovraMockApi *, createMockService, (const QString &name, int port), (name, port))
     TOVRA_TEST_ANSWER(TovraShredderApi *, createShredderService, (int workerValue), (workerValue))
     TOVRA_TEST_ANSWER(TovraFriendFinderApi *, createFriendFinderService, (), ())
     TOVRA_TEST_ANSWER(TovraFileTransferApi *, createFileTransferService, (), ())
@@ -117,7 +129,8 @@ public:
     TOVRA_TEST_ANSWER(void, setUserOverride, (const QString &userId), (userId))
     TOVRA_TEST_ANSWER(void, renameDatabaseForUser, (const QString &userId), (userId))
     TOVRA_TEST_ANSWER(void, resetSessionForTestMode, (), ())
-    TOVRA_TEST_ANSWER(void, releaseDownloadMessages, (int eventType, QObject *object), (eventType, object))
+    TOVRA_TEST_ANSWER(
+        void, releaseDownloadMessages, (int eventType, QObject *object), (eventType, object))
     TOVRA_TEST_ANSWER(TovraSettingsSources *, settingsSources, (), ())
     TOVRA_TEST_ANSWER(qint64, monotonicMs, (), ())
     TOVRA_TEST_ANSWER(qint64, systemTimeSecs, (), ())

@@ -1,6 +1,5 @@
-#include "ui/Branding.h"
-
 #include "SignalRecorder.h"
+#include "ui/Branding.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -28,7 +27,7 @@ class MarkingTranslator : public QTranslator
 {
 public:
     QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
+        int n) const override
     {
         contexts << QByteArray(context);
         if (disambiguation || n != -1)
@@ -52,23 +51,40 @@ private slots:
     {
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("value");
-        QTest::newRow("chat P8") << "chatMsgBubbleBgColor" << "#F4F4F4";
-        QTest::newRow("header P2") << "hdrBgColor" << "#FFFFFF";
-        QTest::newRow("footer P2") << "msgInputContainerBgColor" << "#FFFFFF";
-        QTest::newRow("side nav P1") << "snHeaderBgColor" << "#000000";
-        QTest::newRow("chat U2") << "avMsgBubbleCallStartColor" << "#24D321";
-        QTest::newRow("side nav U1") << "snRecvStatusOfflineBgColor" << "#D0021B";
-        QTest::newRow("odd spelling") << "fileMsgBubbleFileinfoTextColor" << "#6C6C6C";
-        QTest::newRow("icon name") << "hdrNotifyBtnImgSrc" << "ic_notifications_grey";
-        QTest::newRow("icon url") << "vmLoading8ImgSrc" << "qrc:/images/ic_loading_8.svg";
-        QTest::newRow("empty icon") << "chatMsgAreaBgImgSrc" << "";
-        QTest::newRow("image qrc:/") << "recDots3ImageSource" << "qrc:/images/Dot_3.png";
-        QTest::newRow("image qrc:///") << "emojiOnButtonImageSource" << "qrc:///images/ic_emoji_rollover.png";
-        QTest::newRow("gray") << "callingButtonImageSource" << "qrc:/images/icon_call_gray.svg";
-        QTest::newRow("product") << "productName" << "Tovra Lumo";
-        QTest::newRow("short name") << "appShortName" << "Tovra";
-        QTest::newRow("brand colour") << "primaryColor" << "#F39200";
-        QTest::newRow("signup") << "signupURL" << "";
+        QTest::newRow("chat P8") << "chatMsgBubbleBgColor"
+                                 << "#F4F4F4";
+        QTest::newRow("header P2") << "hdrBgColor"
+                                   << "#FFFFFF";
+        QTest::newRow("footer P2") << "msgInputContainerBgColor"
+                                   << "#FFFFFF";
+        QTest::newRow("side nav P1") << "snHeaderBgColor"
+                                     << "#000000";
+        QTest::newRow("chat U2") << "avMsgBubbleCallStartColor"
+                                 << "#24D321";
+        QTest::newRow("side nav U1") << "snRecvStatusOfflineBgColor"
+                                     << "#D0021B";
+        QTest::newRow("odd spelling") << "fileMsgBubbleFileinfoTextColor"
+                                      << "#6C6C6C";
+        QTest::newRow("icon name") << "hdrNotifyBtnImgSrc"
+                                   << "ic_notifications_grey";
+        QTest::newRow("icon url") << "vmLoading8ImgSrc"
+                                  << "qrc:/images/ic_loading_8.svg";
+        QTest::newRow("empty icon") << "chatMsgAreaBgImgSrc"
+                                    << "";
+        QTest::newRow("image qrc:/") << "recDots3ImageSource"
+                                     << "qrc:/images/Dot_3.png";
+        QTest::newRow("image qrc:///") << "emojiOnButtonImageSource"
+                                       << "qrc:///images/ic_emoji_rollover.png";
+        QTest::newRow("gray") << "callingButtonImageSource"
+                              << "qrc:/images/icon_call_gray.svg";
+        QTest::newRow("product") << "productName"
+                                 << "Tovra Lumo";
+        QTest::newRow("short name") << "appShortName"
+                                    << "Tovra";
+        QTest::newRow("brand colour") << "primaryColor"
+                                      << "#F39200";
+        QTest::newRow("signup") << "signupURL"
+                                << "";
     }
 
     void afterConstruction()
@@ -86,12 +102,18 @@ private slots:
     {
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("path");
-        QTest::newRow("privacy") << "privacyPolicyURL" << "/privacy-policy";
-        QTest::newRow("terms") << "termsOfUseURL" << "/terms-of-use";
-        QTest::newRow("questions") << "questionsURL" << "/tovra-vanta";
-        QTest::newRow("download") << "downloadURL" << "/downloads";
-        QTest::newRow("support") << "supportURL" << "/";
-        QTest::newRow("products") << "tovraProducts" << "/tovra-zendra";
+        QTest::newRow("privacy") << "privacyPolicyURL"
+                                 << "/privacy-policy";
+        QTest::newRow("terms") << "termsOfUseURL"
+                               << "/terms-of-use";
+        QTest::newRow("questions") << "questionsURL"
+                                   << "/tovra-vanta";
+        QTest::newRow("download") << "downloadURL"
+                                  << "/downloads";
+        QTest::newRow("support") << "supportURL"
+                                 << "/";
+        QTest::newRow("products") << "tovraProducts"
+                                  << "/tovra-zendra";
     }
 
     void linksArePlaceholdersWithTheirPaths()
@@ -161,7 +183,7 @@ private slots:
         Branding branding;
         SignalRecorder recorder(&branding);
         branding.setTestDarkThemeOn(true);
-        QCOMPARE(recorder.names(), QList<QByteArray>{ "testDarkThemeOnChanged" });
+        QCOMPARE(recorder.names(), QList<QByteArray> { "testDarkThemeOnChanged" });
         QCOMPARE(branding.hdrBgColor(), QStringLiteral("#FFFFFF"));
         // The flag already says dark: the dark load then announces only colours.
         recorder.clear();
@@ -203,11 +225,22 @@ private slots:
     void paletteColourRecoloursItsBoundProperties()
     {
         const QList<QByteArray> headerP2 = {
-            "hdrBgColor", "hdrConvoActionBtnBgColor", "hdrNotifyBtnBgColor", "hdrBorBtnBgColor",
-            "hdrTtlBtnBgColor", "hdrConvoActionBtnOnColor", "hdrNotifyBtnOnTextColor",
-            "hdrNotifyBtnOnColor", "hdrBorBtnOnTextColor", "hdrBorBtnOnColor",
-            "hdrTtlBtnOnTextColor", "hdrTtlBtnOnColor", "hdrCallingBtnOnColor",
-            "hdrSearchBtnOnColor", "hdrPopupMenuItemBgColor", "hdrToolTipTextColor",
+            "hdrBgColor",
+            "hdrConvoActionBtnBgColor",
+            "hdrNotifyBtnBgColor",
+            "hdrBorBtnBgColor",
+            "hdrTtlBtnBgColor",
+            "hdrConvoActionBtnOnColor",
+            "hdrNotifyBtnOnTextColor",
+            "hdrNotifyBtnOnColor",
+            "hdrBorBtnOnTextColor",
+            "hdrBorBtnOnColor",
+            "hdrTtlBtnOnTextColor",
+            "hdrTtlBtnOnColor",
+            "hdrCallingBtnOnColor",
+            "hdrSearchBtnOnColor",
+            "hdrPopupMenuItemBgColor",
+            "hdrToolTipTextColor",
         };
         Branding branding;
         SignalRecorder recorder(&branding);
@@ -259,7 +292,8 @@ private slots:
         QCOMPARE(constants, 16);
         for (int i = 0; i < 302; ++i)
             QCOMPARE(meta.method(meta.methodOffset() + i).methodType(), QMetaMethod::Signal);
-        QCOMPARE(meta.method(meta.methodOffset() + 302).name(), QByteArray("loadDefaultLightTheme"));
+        QCOMPARE(
+            meta.method(meta.methodOffset() + 302).name(), QByteArray("loadDefaultLightTheme"));
         QCOMPARE(meta.method(meta.methodOffset() + 303).name(), QByteArray("loadDefaultDarkTheme"));
         QCOMPARE(meta.method(meta.methodOffset() + 302).methodType(), QMetaMethod::Method);
         QCOMPARE(meta.indexOfMethod("setHdrBgColor(QString)"), -1);
@@ -289,7 +323,7 @@ private slots:
             { "emojiOnButtonImageSource", "emojiButtonOnImageSourceChanged" },
             { "toolTipLipImageSource", "toolTipLipSourceImageChanged" },
             { "popupLipImageSource", "popupLipSourceImageChanged" },
-            { "emojiButtonImageSource", "emojiButtonImageSourceChanged" },   // a regular neighbour
+            { "emojiButtonImageSource", "emojiButtonImageSourceChanged" }, // a regular neighbour
         };
         for (const auto &row : rows)
             QTest::newRow(row[0]) << QByteArray(row[0]) << QByteArray(row[1]);
@@ -305,7 +339,7 @@ private slots:
         Branding branding;
         SignalRecorder recorder(&branding);
         QVERIFY(branding.setProperty(property, QStringLiteral("qrc:/images/other.svg")));
-        QCOMPARE(recorder.names(), QList<QByteArray>{ signal });
+        QCOMPARE(recorder.names(), QList<QByteArray> { signal });
     }
 
     // Translated texts go through the translator in the context Branding on every read; the
@@ -321,8 +355,10 @@ private slots:
             QCOMPARE(branding.productName(), QStringLiteral("[x] Tovra Lumo"));
             QCOMPARE(branding.appShortName(), QStringLiteral("[x] Tovra"));
             QCOMPARE(branding.logo(), QStringLiteral("[x] qrc:///images/logo-tovra-lumo.png"));
-            QCOMPARE(branding.legacyLogo(), QStringLiteral("[x] qrc:///images/tovralumo_middle_logo.png"));
-            QCOMPARE(branding.background(), QStringLiteral("[x] qrc:///images/ic-image-lumo-bg.png"));
+            QCOMPARE(branding.legacyLogo(),
+                QStringLiteral("[x] qrc:///images/tovralumo_middle_logo.png"));
+            QCOMPARE(
+                branding.background(), QStringLiteral("[x] qrc:///images/ic-image-lumo-bg.png"));
             QCOMPARE(branding.stdCheckMark(), QStringLiteral("[x] qrc:///images/ic_checkmark.svg"));
             QCOMPARE(branding.supportURL(), QStringLiteral("[x] ") + support);
             QVERIFY(branding.privacyPolicyURL().startsWith(QStringLiteral("[x] https://")));

@@ -45,7 +45,7 @@ void tst_StandardIconImageProvider::tintsEveryPixelKeepingAlpha()
             const QRgb px = image.pixel(x, y);
             QCOMPARE(qAlpha(px), alphas[x]);
             if (alphas[x] == 0)
-                continue;   // fully transparent pixels carry no colour once premultiplied
+                continue; // fully transparent pixels carry no colour once premultiplied
             QCOMPARE(qRed(px), expected.red());
             QCOMPARE(qGreen(px), expected.green());
             QCOMPARE(qBlue(px), expected.blue());
@@ -97,7 +97,8 @@ void tst_StandardIconImageProvider::opaqueImageIsReturnedUntouched()
 {
     StandardIconImageProvider provider;
     QSize size;
-    const QImage image = provider.requestImage(QStringLiteral("opaque:#FFFFFF"), &size, QSize(1, 1));
+    const QImage image
+        = provider.requestImage(QStringLiteral("opaque:#FFFFFF"), &size, QSize(1, 1));
     QCOMPARE(image.size(), QSize(3, 3));
     QCOMPARE(QColor(image.pixel(1, 1)), QColor(10, 20, 30));
 }
@@ -106,8 +107,9 @@ void tst_StandardIconImageProvider::scalesToRequestedSizeKeepingAspect()
 {
     StandardIconImageProvider provider;
     QSize size;
-    const QImage image = provider.requestImage(QStringLiteral("glyph:#FFFFFF"), &size, QSize(20, 20));
-    QCOMPARE(size, QSize(4, 2));   // the original size, as the engine expects
+    const QImage image
+        = provider.requestImage(QStringLiteral("glyph:#FFFFFF"), &size, QSize(20, 20));
+    QCOMPARE(size, QSize(4, 2)); // the original size, as the engine expects
     QCOMPARE(image.size(), QSize(20, 10));
 }
 

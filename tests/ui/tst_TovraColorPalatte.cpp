@@ -1,6 +1,5 @@
-#include "ui/TovraColorPalatte.h"
-
 #include "SignalRecorder.h"
+#include "ui/TovraColorPalatte.h"
 
 #include <QMetaMethod>
 #include <QtTest>
@@ -8,9 +7,21 @@
 namespace {
 
 const QList<QByteArray> kColours = {
-    "primaryColor1", "primaryColor2", "primaryColor3", "primaryColor4", "primaryColor5",
-    "primaryColor6", "primaryColor7", "primaryColor8", "secondaryColor1", "secondaryColor2",
-    "secondaryColor3", "utilityColor1", "utilityColor2", "utilityColor3", "utilityColor4",
+    "primaryColor1",
+    "primaryColor2",
+    "primaryColor3",
+    "primaryColor4",
+    "primaryColor5",
+    "primaryColor6",
+    "primaryColor7",
+    "primaryColor8",
+    "secondaryColor1",
+    "secondaryColor2",
+    "secondaryColor3",
+    "utilityColor1",
+    "utilityColor2",
+    "utilityColor3",
+    "utilityColor4",
 };
 
 QList<QByteArray> changed(std::initializer_list<const char *> names)
@@ -33,21 +44,51 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("light");
         QTest::addColumn<QString>("dark");
-        QTest::newRow("p1") << "primaryColor1" << "#000000" << "#F4F4F4";
-        QTest::newRow("p2") << "primaryColor2" << "#FFFFFF" << "#E6E6E6";
-        QTest::newRow("p3") << "primaryColor3" << "#3B3B3B" << "#CDCDCD";
-        QTest::newRow("p4") << "primaryColor4" << "#6C6C6C" << "#9A9A9A";
-        QTest::newRow("p5") << "primaryColor5" << "#9A9A9A" << "#6C6C6C";
-        QTest::newRow("p6") << "primaryColor6" << "#CDCDCD" << "#3B3B3B";
-        QTest::newRow("p7") << "primaryColor7" << "#E6E6E6" << "#FFFFFF";
-        QTest::newRow("p8") << "primaryColor8" << "#F4F4F4" << "#000000";
-        QTest::newRow("s1") << "secondaryColor1" << "#F39200" << "blue";
-        QTest::newRow("s2") << "secondaryColor2" << "#BA6400" << "dark blue";
-        QTest::newRow("s3") << "secondaryColor3" << "#FFC346" << "light blue";
-        QTest::newRow("u1") << "utilityColor1" << "#D0021B" << "#FFEBCC";
-        QTest::newRow("u2") << "utilityColor2" << "#24D321" << "#FFF5E6";
-        QTest::newRow("u3") << "utilityColor3" << "#FFF5E6" << "#24D321";
-        QTest::newRow("u4") << "utilityColor4" << "#FFEBCC" << "#D0021B";
+        QTest::newRow("p1") << "primaryColor1"
+                            << "#000000"
+                            << "#F4F4F4";
+        QTest::newRow("p2") << "primaryColor2"
+                            << "#FFFFFF"
+                            << "#E6E6E6";
+        QTest::newRow("p3") << "primaryColor3"
+                            << "#3B3B3B"
+                            << "#CDCDCD";
+        QTest::newRow("p4") << "primaryColor4"
+                            << "#6C6C6C"
+                            << "#9A9A9A";
+        QTest::newRow("p5") << "primaryColor5"
+                            << "#9A9A9A"
+                            << "#6C6C6C";
+        QTest::newRow("p6") << "primaryColor6"
+                            << "#CDCDCD"
+                            << "#3B3B3B";
+        QTest::newRow("p7") << "primaryColor7"
+                            << "#E6E6E6"
+                            << "#FFFFFF";
+        QTest::newRow("p8") << "primaryColor8"
+                            << "#F4F4F4"
+                            << "#000000";
+        QTest::newRow("s1") << "secondaryColor1"
+                            << "#F39200"
+                            << "blue";
+        QTest::newRow("s2") << "secondaryColor2"
+                            << "#BA6400"
+                            << "dark blue";
+        QTest::newRow("s3") << "secondaryColor3"
+                            << "#FFC346"
+                            << "light blue";
+        QTest::newRow("u1") << "utilityColor1"
+                            << "#D0021B"
+                            << "#FFEBCC";
+        QTest::newRow("u2") << "utilityColor2"
+                            << "#24D321"
+                            << "#FFF5E6";
+        QTest::newRow("u3") << "utilityColor3"
+                            << "#FFF5E6"
+                            << "#24D321";
+        QTest::newRow("u4") << "utilityColor4"
+                            << "#FFEBCC"
+                            << "#D0021B";
     }
 
     // A new palette holds the light set; the loaders move between the sets and back.
@@ -75,20 +116,20 @@ private slots:
 
         palette.loadDefaultDarkTheme();
         QCOMPARE(recorder.names(),
-                 changed({ "primaryColor8", "primaryColor7", "primaryColor6", "primaryColor5",
-                           "primaryColor4", "primaryColor3", "primaryColor2", "primaryColor1",
-                           "secondaryColor1", "secondaryColor2", "secondaryColor3", "utilityColor4",
-                           "utilityColor3", "utilityColor2", "utilityColor1" }));
+            changed({ "primaryColor8", "primaryColor7", "primaryColor6", "primaryColor5",
+                "primaryColor4", "primaryColor3", "primaryColor2", "primaryColor1",
+                "secondaryColor1", "secondaryColor2", "secondaryColor3", "utilityColor4",
+                "utilityColor3", "utilityColor2", "utilityColor1" }));
         recorder.clear();
         palette.loadDefaultDarkTheme();
         QVERIFY(recorder.names().isEmpty());
 
         palette.loadDefaultLightTheme();
         QCOMPARE(recorder.names(),
-                 changed({ "primaryColor1", "primaryColor2", "primaryColor3", "primaryColor4",
-                           "primaryColor5", "primaryColor6", "primaryColor7", "primaryColor8",
-                           "secondaryColor1", "secondaryColor2", "secondaryColor3", "utilityColor1",
-                           "utilityColor2", "utilityColor3", "utilityColor4" }));
+            changed({ "primaryColor1", "primaryColor2", "primaryColor3", "primaryColor4",
+                "primaryColor5", "primaryColor6", "primaryColor7", "primaryColor8",
+                "secondaryColor1", "secondaryColor2", "secondaryColor3", "utilityColor1",
+                "utilityColor2", "utilityColor3", "utilityColor4" }));
     }
 
     // Only colours whose text differs from the loaded set are announced.
@@ -96,7 +137,7 @@ private slots:
     {
         TovraColorPalatte palette;
         palette.loadDefaultDarkTheme();
-        palette.setPrimaryColor3(QStringLiteral("#3B3B3B"));   // already the light value
+        palette.setPrimaryColor3(QStringLiteral("#3B3B3B")); // already the light value
         palette.setUtilityColor2(QStringLiteral("#24D321"));
         SignalRecorder recorder(&palette);
         palette.loadDefaultLightTheme();

@@ -3,12 +3,12 @@
 //   flags <outDir> <flagDir> <ownDir> <countries.txt>
 //                                       each key -> <cc>.png (24x24) and <cc>@2x.png (48x48)
 // Exit code 1 with a message on the first file it cannot read or write, so the build stops.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QDir>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextStream>
@@ -65,7 +65,7 @@ QImage placeFlag(const QImage &flag, bool fromSvg, int scale)
 }
 
 bool makeFlags(const QString &outDir, const QString &flagDir, const QString &ownDir,
-               const QString &countriesFile)
+    const QString &countriesFile)
 {
     QDir().mkpath(outDir);
     QHash<QString, QString> aliases;
@@ -125,6 +125,7 @@ int main(int argc, char **argv)
     else if (args.size() == 5 && args.at(0) == QLatin1String("flags"))
         ok = makeFlags(args.at(1), args.at(2), args.at(3), args.at(4));
     else
-        ok = fail(QStringLiteral("usage: glyphs <outDir> <svg>... | flags <outDir> <flagDir> <ownDir> <countries.txt>"));
+        ok = fail(QStringLiteral(
+            "usage: glyphs <outDir> <svg>... | flags <outDir> <flagDir> <ownDir> <countries.txt>"));
     return ok ? 0 : 1;
 }

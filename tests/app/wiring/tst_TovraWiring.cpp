@@ -29,7 +29,7 @@ void tst_TovraWiring::programSetInstallsEveryHost()
 {
     installHosts(TovraHostSet());
     QCOMPARE(missingHosts(),
-             (QStringList { "TovraRuntimeHost", "TovraStoreHost", "TovraModelHost", "TovraApiHost" }));
+        (QStringList { "TovraRuntimeHost", "TovraStoreHost", "TovraModelHost", "TovraApiHost" }));
 
     installHosts();
     const TovraHostSet program = programHosts();
@@ -59,10 +59,18 @@ void tst_TovraWiring::missingHostFailsByName()
     QFETCH(QString, name);
     TovraHostSet hosts = programHosts();
     switch (left) {
-    case 0: hosts.runtime = nullptr; break;
-    case 1: hosts.store = nullptr; break;
-    case 2: hosts.model = nullptr; break;
-    default: hosts.api = nullptr; break;
+    case 0:
+        hosts.runtime = nullptr;
+        break;
+    case 1:
+        hosts.store = nullptr;
+        break;
+    case 2:
+        hosts.model = nullptr;
+        break;
+    default:
+        hosts.api = nullptr;
+        break;
     }
     installHosts(hosts);
     QCOMPARE(missingHosts(), QStringList { name });

@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <utility>
@@ -24,8 +24,7 @@ public:
 
     explicit TestRequestContext(int type = 19, int id = 0, int followUp = 0)
         : TovraRequestContext(TovraRequestType(type), id, TovraRequestType(followUp))
-    {
-    }
+    { }
 
     bool checkPreconditions() override
     {
@@ -116,8 +115,7 @@ class TestSocketContext : public TovraSocketRequestContext
 public:
     explicit TestSocketContext(const QString &url)
         : TovraSocketRequestContext(url, RequestNewDevice, 3, QStringLiteral("4.3.9"))
-    {
-    }
+    { }
 
     bool processResponse() override
     {
@@ -157,8 +155,14 @@ protected:
         ++opens;
         handshakeRequest.setRawHeader("tovra-transaction-id", "tx-1");
     }
-    void clearHandshakeHeaders() override { handshakeRequest.setRawHeader("tovra-transaction-id", ""); }
-    bool checkHandshakeHeaders() override { return !handshakeRequest.rawHeader("tovra-transaction-id").isEmpty(); }
+    void clearHandshakeHeaders() override
+    {
+        handshakeRequest.setRawHeader("tovra-transaction-id", "");
+    }
+    bool checkHandshakeHeaders() override
+    {
+        return !handshakeRequest.rawHeader("tovra-transaction-id").isEmpty();
+    }
 };
 
 // Counts a context's completions the way a real receiver gets them: queued to this thread.
@@ -168,17 +172,22 @@ class CompletionCounter : public QObject
 public:
     explicit CompletionCounter(TestRequestContext *context)
     {
-        connect(context, &TestRequestContext::signalRequestCompleted, this,
-                [this] { ++count; }, Qt::QueuedConnection);
+        connect(
+            context, &TestRequestContext::signalRequestCompleted, this, [this] { ++count; },
+            Qt::QueuedConnection);
     }
     // True once at least n completions arrived (waits up to 15 s).
-    bool waitFor(int n) { return QTest::qWaitFor([&] { return count >= n; }, 15000); }
+    bool waitFor(int n)
+    {
+        return QTest::qWaitFor([&] { return count >= n; }, 15000);
+    }
     int count = 0;
 };
 
 // Runs everything queued on the worker so far, then delivers what it sent back to this thread.
 inline void flushWorker(TovraTaskService &service)
 {
-    QMetaObject::invokeMethod(service.worker(), [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        service.worker(), [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents();
 }

@@ -87,7 +87,8 @@ void tst_EnvironmentMgr::cleanup()
 
 QSettings *tst_EnvironmentMgr::store(const QString &name)
 {
-    auto *settings = new QSettings(m_dir->filePath(name + QStringLiteral(".ini")), QSettings::IniFormat);
+    auto *settings
+        = new QSettings(m_dir->filePath(name + QStringLiteral(".ini")), QSettings::IniFormat);
     m_stores.append(settings);
     return settings;
 }
@@ -102,12 +103,18 @@ void tst_EnvironmentMgr::stripVersionPath_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("stripped");
     QTest::addColumn<bool>("matched");
-    QTest::newRow("117") << "https://h.example/117/src" << "https://h.example" << true;
-    QTest::newRow("112") << "https://h.example/112/src" << "https://h.example" << true;
-    QTest::newRow("none") << "https://h.example" << "https://h.example" << false;
-    QTest::newRow("four digits") << "https://h.example/1170/src" << "https://h.example/1170/src" << false;
-    QTest::newRow("two digits") << "https://h.example/17/src" << "https://h.example/17/src" << false;
-    QTest::newRow("not at end") << "https://h.example/117/src/x" << "https://h.example/117/src/x" << false;
+    QTest::newRow("117") << "https://h.example/117/src"
+                         << "https://h.example" << true;
+    QTest::newRow("112") << "https://h.example/112/src"
+                         << "https://h.example" << true;
+    QTest::newRow("none") << "https://h.example"
+                          << "https://h.example" << false;
+    QTest::newRow("four digits") << "https://h.example/1170/src"
+                                 << "https://h.example/1170/src" << false;
+    QTest::newRow("two digits") << "https://h.example/17/src"
+                                << "https://h.example/17/src" << false;
+    QTest::newRow("not at end") << "https://h.example/117/src/x"
+                                << "https://h.example/117/src/x" << false;
 }
 
 void tst_EnvironmentMgr::stripVersionPath()
@@ -124,8 +131,10 @@ void tst_EnvironmentMgr::loadSettingsNormalisesStoredBaseUrl_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("storedAfter");
-    QTest::newRow("other version") << "https://onprem.example/112/src" << "https://onprem.example";
-    QTest::newRow("no version") << "https://onprem.example" << "https://onprem.example";
+    QTest::newRow("other version") << "https://onprem.example/112/src"
+                                   << "https://onprem.example";
+    QTest::newRow("no version") << "https://onprem.example"
+                                << "https://onprem.example";
 }
 
 void tst_EnvironmentMgr::loadSettingsNormalisesStoredBaseUrl()
@@ -137,7 +146,8 @@ void tst_EnvironmentMgr::loadSettingsNormalisesStoredBaseUrl()
     QVERIFY(m_env->loadSettings(bootstrap));
     QCOMPARE(bootstrap->value(QStringLiteral("baseURL")).toString(), storedAfter);
     QCOMPARE(configuredApiBaseUrl(), QStringLiteral("https://onprem.example/117/src"));
-    QCOMPARE(endpointUrl(TovraEndpoint::DoLogin), QStringLiteral("https://onprem.example/117/src/doLogin.php"));
+    QCOMPARE(endpointUrl(TovraEndpoint::DoLogin),
+        QStringLiteral("https://onprem.example/117/src/doLogin.php"));
     m_env->reset();
     QCOMPARE(endpointUrl(TovraEndpoint::DoLogin), kDefaultBase + QStringLiteral("/doLogin.php"));
 }
@@ -146,13 +156,16 @@ void tst_EnvironmentMgr::loadSettingsPrefersDefaultBaseUrl()
 {
     QSettings *bootstrap = store(QStringLiteral("bootstrap"));
     bootstrap->setValue(QStringLiteral("baseURL"), QStringLiteral("https://ignored.example"));
-    bootstrap->setValue(QStringLiteral("DefaultBaseURL"), QStringLiteral("https://def.example/116/src"));
+    bootstrap->setValue(
+        QStringLiteral("DefaultBaseURL"), QStringLiteral("https://def.example/116/src"));
     QVERIFY(m_env->loadSettings(bootstrap));
     QCOMPARE(defaultApiBaseUrl(), QStringLiteral("https://def.example/117/src"));
     QCOMPARE(defaultDirectoryBaseUrl(), QStringLiteral("https://def.example/117/src"));
     QVERIFY(configuredApiBaseUrl().isEmpty());
-    QCOMPARE(bootstrap->value(QStringLiteral("DefaultBaseURL")).toString(), QStringLiteral("https://def.example"));
-    QCOMPARE(bootstrap->value(QStringLiteral("baseURL")).toString(), QStringLiteral("https://ignored.example"));
+    QCOMPARE(bootstrap->value(QStringLiteral("DefaultBaseURL")).toString(),
+        QStringLiteral("https://def.example"));
+    QCOMPARE(bootstrap->value(QStringLiteral("baseURL")).toString(),
+        QStringLiteral("https://ignored.example"));
     setDefaultBaseUrls(kDefaultBase, QString());
 }
 
@@ -160,12 +173,14 @@ void tst_EnvironmentMgr::loadSettingsPinsUsableCertificatesAndHandsKeys()
 {
     QSettings *bootstrap = store(QStringLiteral("bootstrap"));
     bootstrap->setValue(QStringLiteral("certs"),
-                        QStringList { QString::fromLatin1(m_a.certificate.toPem()), QStringLiteral("not a cert"), QString() });
+        QStringList { QString::fromLatin1(m_a.certificate.toPem()), QStringLiteral("not a cert"),
+            QString() });
     bootstrap->setValue(QStringLiteral("keys"), QStringList { QString::fromLatin1(m_regKey) });
     bootstrap->setValue(QStringLiteral("networkToken"), QStringLiteral("token-1"));
     QSignalSpy token(m_env.get(), &EnvironmentMgr::signalNetworkTokenChanged);
     QVERIFY(m_env->loadSettings(bootstrap));
-    QCOMPARE(m_env->pinnedCertificates(), QList<QSslCertificate> { m_a.certificate }); // the bad one skipped
+    QCOMPARE(m_env->pinnedCertificates(),
+        QList<QSslCertificate> { m_a.certificate }); // the bad one skipped
     QCOMPARE(tvc::serverKeys().size(), size_t(1));
     QCOMPARE(token.count(), 1);
     QCOMPARE(m_env->networkToken(), QStringLiteral("token-1"));
@@ -188,7 +203,8 @@ void tst_EnvironmentMgr::loadSettingsRefusesUnusablePins_data()
 {
     QTest::addColumn<QStringList>("certs");
     QTest::newRow("garbage") << QStringList { QStringLiteral("not a cert") };
-    QTest::newRow("garbage and empty") << QStringList { QString(), QStringLiteral("MIIB"), QString() };
+    QTest::newRow("garbage and empty")
+        << QStringList { QString(), QStringLiteral("MIIB"), QString() };
 }
 
 // Stored pins none of which is usable would leave the stored server to the system's CA check:
@@ -197,11 +213,13 @@ void tst_EnvironmentMgr::loadSettingsRefusesUnusablePins()
 {
     QFETCH(QStringList, certs);
     QSettings *bootstrap = store(QStringLiteral("bootstrap"));
-    bootstrap->setValue(QStringLiteral("baseURL"), QStringLiteral("https://onprem.example/112/src"));
+    bootstrap->setValue(
+        QStringLiteral("baseURL"), QStringLiteral("https://onprem.example/112/src"));
     bootstrap->setValue(QStringLiteral("certs"), certs);
     bootstrap->setValue(QStringLiteral("keys"), QStringList { QString::fromLatin1(m_regKey) });
     bootstrap->setValue(QStringLiteral("networkToken"), QStringLiteral("token-1"));
-    const QList<QSslCertificate> caBefore = QSslConfiguration::defaultConfiguration().caCertificates();
+    const QList<QSslCertificate> caBefore
+        = QSslConfiguration::defaultConfiguration().caCertificates();
     QSignalSpy token(m_env.get(), &EnvironmentMgr::signalNetworkTokenChanged);
 
     QVERIFY(!m_env->loadSettings(bootstrap));
@@ -210,7 +228,7 @@ void tst_EnvironmentMgr::loadSettingsRefusesUnusablePins()
     QVERIFY(configuredApiBaseUrl().isEmpty());
     QCOMPARE(apiBaseUrl(), kDefaultBase);
     QCOMPARE(bootstrap->value(QStringLiteral("baseURL")).toString(),
-             QStringLiteral("https://onprem.example/112/src")); // not rewritten
+        QStringLiteral("https://onprem.example/112/src")); // not rewritten
     QVERIFY(tvc::serverKeys().empty());
     QCOMPARE(token.count(), 0);
     QVERIFY(m_env->networkToken().isEmpty());
@@ -220,11 +238,13 @@ void tst_EnvironmentMgr::saveAfterLoadWritesEmptyLists()
 {
     QSettings *from = store(QStringLiteral("from"));
     from->setValue(QStringLiteral("baseURL"), QStringLiteral("https://onprem.example"));
-    from->setValue(QStringLiteral("certs"), QStringList { QString::fromLatin1(m_a.certificate.toPem()) });
+    from->setValue(
+        QStringLiteral("certs"), QStringList { QString::fromLatin1(m_a.certificate.toPem()) });
     QVERIFY(m_env->loadSettings(from));
     QSettings *to = store(QStringLiteral("to"));
     m_env->saveSettings(to);
-    QCOMPARE(to->value(QStringLiteral("baseURL")).toString(), QStringLiteral("https://onprem.example/117/src"));
+    QCOMPARE(to->value(QStringLiteral("baseURL")).toString(),
+        QStringLiteral("https://onprem.example/117/src"));
     QVERIFY(to->value(QStringLiteral("certs")).toStringList().isEmpty());
     QVERIFY(to->value(QStringLiteral("keys")).toStringList().isEmpty());
     QVERIFY(!to->contains(QStringLiteral("DefaultBaseURL")));
@@ -245,8 +265,10 @@ void tst_EnvironmentMgr::moveSettings()
     core->setValue(QStringLiteral("certs"), QStringList { QStringLiteral("c1") });
     core->setValue(QStringLiteral("other"), 7);
     QVERIFY(EnvironmentMgr::moveSettings(bootstrap, core));
-    QCOMPARE(bootstrap->value(QStringLiteral("baseURL")).toString(), QStringLiteral("https://m.example"));
-    QCOMPARE(bootstrap->value(QStringLiteral("certs")).toStringList(), QStringList { QStringLiteral("c1") });
+    QCOMPARE(bootstrap->value(QStringLiteral("baseURL")).toString(),
+        QStringLiteral("https://m.example"));
+    QCOMPARE(bootstrap->value(QStringLiteral("certs")).toStringList(),
+        QStringList { QStringLiteral("c1") });
     QCOMPARE(core->allKeys(), QStringList { QStringLiteral("other") });
 }
 
@@ -259,7 +281,8 @@ void tst_EnvironmentMgr::bootstrapAppliesConfiguration()
     config.insert(QStringLiteral("userManagedCredentials"), false);
     config.insert(QStringLiteral("regToken"), QStringLiteral("reg-secret"));
     QString bare = QString::fromLatin1(m_regKey);
-    bare.remove(QStringLiteral("-----BEGIN PUBLIC KEY-----")).remove(QStringLiteral("-----END PUBLIC KEY-----"));
+    bare.remove(QStringLiteral("-----BEGIN PUBLIC KEY-----"))
+        .remove(QStringLiteral("-----END PUBLIC KEY-----"));
     config.insert(QStringLiteral("serviceRegKeys"), QJsonArray { bare.trimmed() });
     m_env->setCanStart11Call(true);
     QSignalSpy configured(m_env.get(), &EnvironmentMgr::signalHasConfigurationChanged);
@@ -280,7 +303,8 @@ void tst_EnvironmentMgr::bootstrapAppliesConfiguration()
     QCOMPARE(m_env->networkToken(), QStringLiteral("reg-secret"));
     QCOMPARE(token.count(), 0);
     QCOMPARE(m_env->registrationKeyTexts().size(), 1);
-    QVERIFY(m_env->registrationKeyTexts().first().startsWith(QStringLiteral("-----BEGIN PUBLIC KEY-----\n")));
+    QVERIFY(m_env->registrationKeyTexts().first().startsWith(
+        QStringLiteral("-----BEGIN PUBLIC KEY-----\n")));
     QCOMPARE(tvc::serverKeys().size(), size_t(1)); // the wrapped key parsed in the core library
 
     // A negative lock-out count now falls back to the bootstrap default.
@@ -321,18 +345,18 @@ void tst_EnvironmentMgr::refusedBootstrapLeavesNothing_data()
     QTest::addColumn<QJsonDocument>("doc");
     QTest::newRow("empty") << QJsonDocument(QJsonObject());
     QTest::newRow("array") << QJsonDocument(QJsonArray { 1 });
-    QTest::newRow("single sign-on") << QJsonDocument(QJsonObject {
-        { QStringLiteral("serviceHost"), QStringLiteral("sso.example") },
-        { QStringLiteral("openIdConnect"), QJsonObject() } });
-    QTest::newRow("bad host") << QJsonDocument(QJsonObject {
-        { QStringLiteral("serviceHost"), QStringLiteral("evil.example/x?y=") } });
-    QTest::newRow("host with user") << QJsonDocument(QJsonObject {
-        { QStringLiteral("serviceHost"), QStringLiteral("me@evil.example") } });
-    QTest::newRow("no usable certificate") << QJsonDocument(QJsonObject {
-        { QStringLiteral("serviceHost"), QStringLiteral("ok.example") },
-        { QStringLiteral("serviceSSLKeys"), QJsonArray { QStringLiteral("garbage") } } });
-    QTest::newRow("certificates not a list") << QJsonDocument(QJsonObject {
-        { QStringLiteral("serviceSSLKeys"), QStringLiteral("garbage") } });
+    QTest::newRow("single sign-on") << QJsonDocument(
+        QJsonObject { { QStringLiteral("serviceHost"), QStringLiteral("sso.example") },
+            { QStringLiteral("openIdConnect"), QJsonObject() } });
+    QTest::newRow("bad host") << QJsonDocument(
+        QJsonObject { { QStringLiteral("serviceHost"), QStringLiteral("evil.example/x?y=") } });
+    QTest::newRow("host with user") << QJsonDocument(
+        QJsonObject { { QStringLiteral("serviceHost"), QStringLiteral("me@evil.example") } });
+    QTest::newRow("no usable certificate") << QJsonDocument(
+        QJsonObject { { QStringLiteral("serviceHost"), QStringLiteral("ok.example") },
+            { QStringLiteral("serviceSSLKeys"), QJsonArray { QStringLiteral("garbage") } } });
+    QTest::newRow("certificates not a list") << QJsonDocument(
+        QJsonObject { { QStringLiteral("serviceSSLKeys"), QStringLiteral("garbage") } });
 }
 
 void tst_EnvironmentMgr::refusedBootstrapLeavesNothing()
@@ -355,20 +379,25 @@ void tst_EnvironmentMgr::twoBootstrapsAccumulateTextsButPinTheLast()
 {
     const QString a = QString::fromLatin1(m_a.certificate.toPem());
     const QString b = QString::fromLatin1(m_b.certificate.toPem());
-    QVERIFY(m_env->parseBootstrap(QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray { a } },
-                                                              { QStringLiteral("usernameMode"), 2 } })));
+    QVERIFY(m_env->parseBootstrap(
+        QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray { a } },
+            { QStringLiteral("usernameMode"), 2 } })));
     QCOMPARE(m_env->emailAsUserIdMode(), false);
-    QVERIFY(m_env->parseBootstrap(QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray { b, a } } })));
+    QVERIFY(m_env->parseBootstrap(
+        QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray { b, a } } })));
     QCOMPARE(m_env->certificateTexts(), (QStringList { a, b }));
-    QCOMPARE(m_env->pinnedCertificates(), (QList<QSslCertificate> { m_b.certificate, m_a.certificate }));
-    QVERIFY(m_env->parseBootstrap(QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray { b } } })));
+    QCOMPARE(
+        m_env->pinnedCertificates(), (QList<QSslCertificate> { m_b.certificate, m_a.certificate }));
+    QVERIFY(m_env->parseBootstrap(
+        QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray { b } } })));
     QCOMPARE(m_env->pinnedCertificates(), QList<QSslCertificate> { m_b.certificate });
 }
 
 void tst_EnvironmentMgr::emptyCertificateListRemovesPins()
 {
     m_env->setPinnedCertificates({ m_a.certificate });
-    QVERIFY(m_env->parseBootstrap(QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray() } })));
+    QVERIFY(m_env->parseBootstrap(
+        QJsonDocument(QJsonObject { { QStringLiteral("serviceSSLKeys"), QJsonArray() } })));
     QVERIFY(m_env->pinnedCertificates().isEmpty());
     QVERIFY(m_env->validateCertificateChain({ m_b.certificate }));
     QVERIFY(!QSslConfiguration::defaultConfiguration().caCertificates().contains(m_a.certificate));
@@ -376,10 +405,13 @@ void tst_EnvironmentMgr::emptyCertificateListRemovesPins()
 
 void tst_EnvironmentMgr::pinningInstallsCaListAndResetRestoresIt()
 {
-    const QList<QSslCertificate> before = QSslConfiguration::defaultConfiguration().caCertificates();
+    const QList<QSslCertificate> before
+        = QSslConfiguration::defaultConfiguration().caCertificates();
     m_env->setPinnedCertificates({ m_a.certificate, QSslCertificate() });
-    QCOMPARE(m_env->pinnedCertificates(), QList<QSslCertificate> { m_a.certificate }); // null skipped
-    QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), QList<QSslCertificate> { m_a.certificate });
+    QCOMPARE(
+        m_env->pinnedCertificates(), QList<QSslCertificate> { m_a.certificate }); // null skipped
+    QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(),
+        QList<QSslCertificate> { m_a.certificate });
     m_env->reset();
     QCOMPARE(QSslConfiguration::defaultConfiguration().caCertificates(), before);
 }
@@ -397,12 +429,15 @@ void tst_EnvironmentMgr::pinCheck()
 
 void tst_EnvironmentMgr::tolerableTlsErrors()
 {
-    const QList<QSslError> selfSigned { QSslError(QSslError::SelfSignedCertificate, m_a.certificate),
-                                        QSslError(QSslError::HostNameMismatch, m_a.certificate) };
-    QVERIFY(TovraCertificatePins::tolerableErrors(selfSigned, m_a.certificate).isEmpty()); // no pins
+    const QList<QSslError> selfSigned { QSslError(
+                                            QSslError::SelfSignedCertificate, m_a.certificate),
+        QSslError(QSslError::HostNameMismatch, m_a.certificate) };
+    QVERIFY(
+        TovraCertificatePins::tolerableErrors(selfSigned, m_a.certificate).isEmpty()); // no pins
     m_env->setPinnedCertificates({ m_a.certificate });
     QCOMPARE(TovraCertificatePins::tolerableErrors(selfSigned, m_a.certificate), selfSigned);
-    QVERIFY(TovraCertificatePins::tolerableErrors(selfSigned, m_b.certificate).isEmpty()); // leaf not pinned
+    QVERIFY(TovraCertificatePins::tolerableErrors(selfSigned, m_b.certificate)
+                .isEmpty()); // leaf not pinned
     QVERIFY(TovraCertificatePins::tolerableErrors(selfSigned, QSslCertificate()).isEmpty());
     const QList<QSslError> expired { QSslError(QSslError::CertificateExpired, m_a.certificate) };
     QVERIFY(TovraCertificatePins::tolerableErrors(expired, m_a.certificate).isEmpty());
@@ -411,9 +446,13 @@ void tst_EnvironmentMgr::tolerableTlsErrors()
 void tst_EnvironmentMgr::bootstrapDocumentFromPlainFile()
 {
     const QByteArray plain = QByteArrayLiteral("{\"serviceHost\":\"h.example\"}");
-    const QJsonDocument doc = EnvironmentMgr::bootstrapDocument(plain, QStringLiteral("wrong passphrase"));
-    QCOMPARE(doc.object().value(QStringLiteral("serviceHost")).toString(), QStringLiteral("h.example"));
-    QVERIFY(EnvironmentMgr::bootstrapDocument(QByteArrayLiteral("\x01\x02garbage"), QStringLiteral("p")).isNull());
+    const QJsonDocument doc
+        = EnvironmentMgr::bootstrapDocument(plain, QStringLiteral("wrong passphrase"));
+    QCOMPARE(
+        doc.object().value(QStringLiteral("serviceHost")).toString(), QStringLiteral("h.example"));
+    QVERIFY(
+        EnvironmentMgr::bootstrapDocument(QByteArrayLiteral("\x01\x02garbage"), QStringLiteral("p"))
+            .isNull());
     QVERIFY(EnvironmentMgr::bootstrapDocument(QByteArrayLiteral("[1,2]"), QString()).isNull());
 }
 

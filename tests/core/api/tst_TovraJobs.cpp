@@ -1,6 +1,4 @@
 #include "ApiTestSupport.h"
-#include "support/TovraTestHosts.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraOnlineCheck.h"
@@ -17,6 +15,7 @@
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TovraTestHosts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -48,23 +47,27 @@ public:
         auto &server = m_fixture.server();
         // Bob signs in first: the session opened last (Alice's) is the one the download check uses.
         int status = 0;
-        if (!server.createAccount(QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &m_bob))
+        if (!server.createAccount(
+                QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &m_bob))
             return false;
         m_bobSession = server.signIn(m_bob, &status);
         if (!m_bobSession || !m_fixture.setUp())
             return false;
         CFNumberRef count = cfNumberFromInt(100); // every message sent takes one for good
         CFNumberRef now = cfNumberFromLongLong(m_fixture.clockNow);
-        TovraKeygenReceipt *receipt = activeSessionGenerateEcKeys(m_fixture.session(), count, false, now, &status);
+        TovraKeygenReceipt *receipt
+            = activeSessionGenerateEcKeys(m_fixture.session(), count, false, now, &status);
         release({ count, now });
         if (!receipt)
             return false;
         for (CFIndex i = 0; i < CFArrayGetCount(receipt->keyPairs); ++i) {
-            const auto *pair = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
+            const auto *pair = static_cast<const TovraKeyPairRecord *>(
+                CFArrayGetValueAtIndex(receipt->keyPairs, i));
             m_keys.append({ qint32(pair->identifier), cfDataToQByteArray(pair->privateKey, false),
-                            cfDataToQByteArray(pair->publicKey, false) });
+                cfDataToQByteArray(pair->publicKey, false) });
         }
-        const bool uploaded = server.acceptKeyUpload(m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false));
+        const bool uploaded = server.acceptKeyUpload(
+            m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false));
         freeKeygenReceipt(receipt);
         return uploaded;
     }
@@ -109,14 +112,15 @@ public:
         body.mutable_text()->set_text(text.toStdString());
         QByteArray bodyBytes;
         TovraWire::toByteArray(body, &bodyBytes);
-        return ModelTest::composeAndDeliver(m_fixture, m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                                            bodyBytes, vGroupOverride);
+        return ModelTest::composeAndDeliver(m_fixture, m_bobSession, m_bob.appId,
+            QStringLiteral("alice"), bodyBytes, vGroupOverride);
     }
 
     // A download reply that carries only a server API code.
     QByteArray apiReply(int code)
     {
-        return m_fixture.server().sealReply(m_fixture.alice.appId, { { QStringLiteral("api"), code } });
+        return m_fixture.server().sealReply(
+            m_fixture.alice.appId, { { QStringLiteral("api"), code } });
     }
 
     // Bob as Alice's device knows him, with his devices.
@@ -130,9 +134,11 @@ public:
             return nullptr;
         if (record->signingKey)
             CFRelease(record->signingKey);
-        record->signingKey = qByteArrayToCFData(m_fixture.server().userSigningKey(QStringLiteral("bob")));
+        record->signingKey
+            = qByteArrayToCFData(m_fixture.server().userSigningKey(QStringLiteral("bob")));
         record->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
-        for (const tovratest::DevicePublic &device : m_fixture.server().devices(QStringLiteral("bob"))) {
+        for (const tovratest::DevicePublic &device :
+            m_fixture.server().devices(QStringLiteral("bob"))) {
             TovraCore::TovraApp app(-1, nullptr);
             app.appIDHash = device.appIdHash;
             app.appIDSec = ModelTest::encrypt(device.appId);
@@ -146,15 +152,16 @@ public:
 
     // The stub the message check makes; saving and announcing stay off until the commit. The
     // server names Bob's device as the sender unless told another one.
-    TovraInbox *stub(const QString &msgId, qint64 seqNumber, const QString &senderAppHash = QString())
+    TovraInbox *stub(
+        const QString &msgId, qint64 seqNumber, const QString &senderAppHash = QString())
     {
         TovraUser *sender = bob();
         QString appHash = senderAppHash;
         for (const tovratest::DevicePublic &d : m_fixture.server().devices(QStringLiteral("bob")))
             appHash = appHash.isEmpty() ? d.appIdHash : appHash;
         auto *inbox = new TovraInbox(TovraMessage::Undownloaded, true, msgId, QString(), 1000, 0,
-                                     qint32(m_fixture.clockNow), 7000, appHash,
-                                     sender ? sender->userIdHash() : QString(), seqNumber);
+            qint32(m_fixture.clockNow), 7000, appHash, sender ? sender->userIdHash() : QString(),
+            seqNumber);
         inbox->saveEnabled = false;
         inbox->notifyEnabled = false;
         m_owned.append(inbox);
@@ -163,7 +170,9 @@ public:
 
     int rows(const QString &where = QStringLiteral("1"))
     {
-        return ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE ") + where).toInt();
+        return ModelTest::scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE ") + where)
+            .toInt();
     }
 
 private:
@@ -207,12 +216,19 @@ class TestLoginContext : public TestRequestContext, public TovraLoginSteps
 public:
     TestLoginContext()
         : TestRequestContext(4)
-    {
-    }
+    { }
     TovraLoginPhase loginPhase() const override { return TovraLoginPhase(phase); }
     TovraLoginStep nextLoginStep() override { return TovraLoginStep(step); }
-    void startMigrationRequest() override { ++migrations; finish(); }
-    void enterChangePasswordRegistration() override { ++registrations; finish(); }
+    void startMigrationRequest() override
+    {
+        ++migrations;
+        finish();
+    }
+    void enterChangePasswordRegistration() override
+    {
+        ++registrations;
+        finish();
+    }
     int phase = 1;
     int step = 5;
     int migrations = 0;
@@ -338,7 +354,7 @@ void tst_TovraJobs::dequeueOutOfOrderIsRefused()
 
 void tst_TovraJobs::clearedJobLivesUntilItsLastDownloadIsHandled()
 {
-    QList<TovraCore::TovraMessage *> two{ nullptr, nullptr }; // never dereferenced by the job
+    QList<TovraCore::TovraMessage *> two { nullptr, nullptr }; // never dereferenced by the job
     QPointer<TovraDownloadJobContext> running = new TovraDownloadJobContext(1, two);
     QPointer<TovraDownloadJobContext> downloaded = new TovraDownloadJobContext(2, two);
     running->recovery = true;
@@ -435,17 +451,20 @@ void tst_TovraJobs::profileJobWithoutUsersCompletesOnce()
     if (loggedIn)
         login();
     TovraTestHosts::shared().api.setOnline(online);
-    QPointer<TovraProfileJobContext> job = new TovraProfileJobContext(QList<TovraCore::TovraUser *>{}, false);
+    QPointer<TovraProfileJobContext> job
+        = new TovraProfileJobContext(QList<TovraCore::TovraUser *> {}, false);
     int done = 0;
     QString text;
     // Emitted on the worker: counted here, queued.
-    connect(job.data(), &TovraProfileJobContext::signalJobCompleted, this,
-            [&](TovraProfileJobContext *finished) {
-                // Delivered before the job's own deleteLater, which was posted after the signal.
-                ++done;
-                text = finished->errorText;
-                QVERIFY(finished->aborted);
-            }, Qt::QueuedConnection);
+    connect(
+        job.data(), &TovraProfileJobContext::signalJobCompleted, this,
+        [&](TovraProfileJobContext *finished) {
+            // Delivered before the job's own deleteLater, which was posted after the signal.
+            ++done;
+            text = finished->errorText;
+            QVERIFY(finished->aborted);
+        },
+        Qt::QueuedConnection);
     QVERIFY(m_service->postJob(job, true));
     QTRY_COMPARE(done, 1);
     flushWorker(*m_service);
@@ -471,8 +490,10 @@ void tst_TovraJobs::convoBackupWaitsForItsValidation()
     QPointer<TestValidation> validation;
     TovraTestApiHost &hooks = TovraTestHosts::shared().api;
     auto *someone = reinterpret_cast<TovraCore::TovraUser *>(quintptr(0x10)); // passed through only
-    hooks.on_usersNeedingValidation = [someone] { return QList<TovraCore::TovraUser *>{ someone }; };
-    hooks.on_makeBackupValidation = [&](const QList<TovraCore::TovraUser *> &users) -> TovraRequestContext * {
+    hooks.on_usersNeedingValidation
+        = [someone] { return QList<TovraCore::TovraUser *> { someone }; };
+    hooks.on_makeBackupValidation
+        = [&](const QList<TovraCore::TovraUser *> &users) -> TovraRequestContext * {
         if (users.size() != 1)
             return nullptr;
         auto *made = new TestValidation(6);
@@ -495,11 +516,12 @@ void tst_TovraJobs::convoBackupWaitsForItsValidation()
     for (const LoopbackHttpServer::Request &request : m_server->requests())
         paths << request.path;
     if (validationCode == 0) {
-        QCOMPARE(paths, (QList<QByteArray>{ "/117/src/getUserInfo.php", "/117/src/setGroupBackup.php" }));
+        QCOMPARE(paths,
+            (QList<QByteArray> { "/117/src/getUserInfo.php", "/117/src/setGroupBackup.php" }));
         QCOMPARE(backup.processed.load(), 1);
         QCOMPARE(backup.replyBody, QByteArrayLiteral("backed-up"));
     } else {
-        QCOMPARE(paths, QList<QByteArray>{ "/117/src/getUserInfo.php" });
+        QCOMPARE(paths, QList<QByteArray> { "/117/src/getUserInfo.php" });
         QCOMPARE(backup.aborted.load(), 1);
         QCOMPARE(backup.apiStatus, validationCode);
         QCOMPARE(backup.errorText, QStringLiteral("validation refused"));
@@ -604,7 +626,7 @@ void tst_TovraJobs::downloadJobStoresItsMessagesInOneBulkWrite()
     job.syncReason = 1;
     QSignalSpy states(&job, &TovraDownloadJobContext::stateChanged);
     // Replies arrive out of order; the commit goes in index order.
-    const QList<int> order{ 2, 0, 3, 1 };
+    const QList<int> order { 2, 0, 3, 1 };
     for (int i : order) {
         QCOMPARE(job.state(), int(TovraDownloadJobContext::DownloadStarted));
         job.messageDownloaded(messages.at(i));
@@ -613,7 +635,8 @@ void tst_TovraJobs::downloadJobStoresItsMessagesInOneBulkWrite()
     for (int i : order) {
         QCOMPARE(job.state(), int(TovraDownloadJobContext::DownloadComplete));
         const DecodeResult result = job.decodeDownloaded(messages.at(i), replies.at(i));
-        QVERIFY2(result.isSuccess(), qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
+        QVERIFY2(result.isSuccess(),
+            qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
         QVERIFY(static_cast<TovraInbox *>(messages.at(i))->processed);
     }
     QCOMPARE(job.state(), int(TovraDownloadJobContext::DecodeComplete));
@@ -627,8 +650,8 @@ void tst_TovraJobs::downloadJobStoresItsMessagesInOneBulkWrite()
     QCOMPARE(job.decodedOk.load(), 4);
     QCOMPARE(job.decodeErrors.load(), 0);
     QCOMPARE(job.newContent.load(), 4);
-    QCOMPARE(job.toInsert, (QList<TovraMessage *>{ messages[0], messages[1], messages[3] }));
-    QCOMPARE(job.toUpdate, QList<TovraMessage *>{ messages[2] });
+    QCOMPARE(job.toInsert, (QList<TovraMessage *> { messages[0], messages[1], messages[3] }));
+    QCOMPARE(job.toUpdate, QList<TovraMessage *> { messages[2] });
     QCOMPARE(m_road.rows(), 1); // nothing written message by message
 
     QVERIFY(job.saveCommitted());
@@ -685,9 +708,10 @@ void tst_TovraJobs::failedMessagesAreCountedAndTheOthersStored()
     const QString badId = kind == QLatin1String("decoy") ? QStringLiteral("0") : bad.msgId;
 
     // A device that did not write it.
-    const QString senderApp = kind == QLatin1String("other sender") ? QString(64, QLatin1Char('a')) : QString();
-    QList<TovraMessage *> messages{ m_road.stub(first.msgId, 1), m_road.stub(badId, 2, senderApp),
-                                    m_road.stub(last.msgId, 3) };
+    const QString senderApp
+        = kind == QLatin1String("other sender") ? QString(64, QLatin1Char('a')) : QString();
+    QList<TovraMessage *> messages { m_road.stub(first.msgId, 1), m_road.stub(badId, 2, senderApp),
+        m_road.stub(last.msgId, 3) };
     messages[1]->saveEnabled = true;
     QVERIFY(messages[1]->Save());
     messages[1]->saveEnabled = false;
@@ -710,7 +734,7 @@ void tst_TovraJobs::failedMessagesAreCountedAndTheOthersStored()
     QCOMPARE(job.decodedOk.load(), countsAsError ? 2 : 3);
     QCOMPARE(job.newContent.load(), newContent);
     QCOMPARE(messages[1]->deleted, deleted);
-    QCOMPARE(job.toInsert, (QList<TovraMessage *>{ messages[0], messages[2] }));
+    QCOMPARE(job.toInsert, (QList<TovraMessage *> { messages[0], messages[2] }));
     QVERIFY(job.toUpdate.isEmpty());
     QVERIFY(job.saveCommitted());
     QCOMPARE(m_road.rows(QStringLiteral("state = 1")), 2);
@@ -739,7 +763,8 @@ void tst_TovraJobs::blockedSenderIsDroppedInOneToOne()
     QFETCH(bool, dropped);
     QVERIFY(m_road.open());
     m_env->setBlockedUserSupported(supported);
-    const Sent sent = m_road.send(QStringLiteral("hello"), group ? QStringLiteral("G0123456789abcdef") : QString());
+    const Sent sent = m_road.send(
+        QStringLiteral("hello"), group ? QStringLiteral("G0123456789abcdef") : QString());
     TovraInbox *inbox = m_road.stub(sent.msgId, 1);
     QVERIFY(inbox->getSenderUser());
     inbox->getSenderUser()->isBlocked = blocked;
@@ -748,7 +773,8 @@ void tst_TovraJobs::blockedSenderIsDroppedInOneToOne()
     job.setEnvironment(m_env.get());
     job.messageDownloaded(inbox);
     const DecodeResult result = job.decodeDownloaded(inbox, sent.download);
-    QVERIFY2(result.isSuccess(), qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
+    QVERIFY2(result.isSuccess(),
+        qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
     job.messageCommitted(inbox);
     QVERIFY(job.saveCommitted());
     QCOMPARE(job.state(), int(TovraDownloadJobContext::CommitComplete));

@@ -1,12 +1,11 @@
 #include "ApiTestSupport.h"
-#include "support/TovraTestHosts.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraNetworkRequest.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TovraTestHosts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -110,29 +109,29 @@ void tst_TovraNetworkRequest::multipartPostOnTheWire()
     QCOMPARE(request.header("Authorization"), "Basic " + kCredential.toBase64());
     QVERIFY(request.header("Content-Type").startsWith("multipart/form-data; boundary="));
     // Nothing of our own beyond these three; the rest is what the HTTP library adds.
-    const QList<QByteArray> libraryHeaders { "host", "content-length", "connection", "accept-encoding",
-                                             "accept-language", "mime-version" };
+    const QList<QByteArray> libraryHeaders { "host", "content-length", "connection",
+        "accept-encoding", "accept-language", "mime-version" };
     for (const auto &header : request.headers) {
         const QByteArray name = header.first.toLower();
         QVERIFY2(name == "user-agent" || name == "authorization" || name == "content-type"
-                     || libraryHeaders.contains(name),
-                 name.constData());
+                || libraryHeaders.contains(name),
+            name.constData());
     }
 
     QCOMPARE(request.partNames(), (QList<QByteArray> { "json_secure", "json_id", "blob" }));
     const auto &secure = request.parts.at(0);
     QCOMPARE(secure.headers,
-             (QList<LoopbackHttpServer::Header> { { "Content-Type", "text/plain" },
-                                                  { "Content-Disposition", "form-data; name=\"json_secure\"" } }));
+        (QList<LoopbackHttpServer::Header> { { "Content-Type", "text/plain" },
+            { "Content-Disposition", "form-data; name=\"json_secure\"" } }));
     QCOMPARE(secure.body, QByteArrayLiteral("c2VjcmV0LXJlcXVlc3Q="));
     QVERIFY(!secure.hasFileName);
     QCOMPARE(request.parts.at(1).body, QByteArrayLiteral("app-id-1"));
     const auto &blobPart = request.parts.at(2);
     QCOMPARE(blobPart.headers,
-             (QList<LoopbackHttpServer::Header> {
-                 { "Content-Disposition", "form-data; name=\"blob\"; filename=\"null\"" },
-                 { "Content-Type", "application/octet-stream" },
-                 { "Content-Transfer-Encoding", "binary" } }));
+        (QList<LoopbackHttpServer::Header> {
+            { "Content-Disposition", "form-data; name=\"blob\"; filename=\"null\"" },
+            { "Content-Type", "application/octet-stream" },
+            { "Content-Transfer-Encoding", "binary" } }));
     QVERIFY(blobPart.hasFileName);
     QCOMPARE(blobPart.fileName, QByteArrayLiteral("null"));
     QCOMPARE(blobPart.body, blob);

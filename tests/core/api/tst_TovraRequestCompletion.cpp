@@ -1,5 +1,4 @@
 #include "ApiTestSupport.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraProfileJobContext.h"
@@ -8,8 +7,8 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TovraTestHosts.h"
 #include "support/LoopbackWebSocketServer.h"
+#include "support/TovraTestHosts.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -27,8 +26,7 @@ class StepsContext : public TestRequestContext, public TovraLoginSteps
 public:
     StepsContext()
         : TestRequestContext(RequestUserLogin)
-    {
-    }
+    { }
     TovraLoginPhase loginPhase() const override { return TovraLoginPhase::Init; }
     TovraLoginStep nextLoginStep() override { return step; }
     void startMigrationRequest() override { }
@@ -42,19 +40,23 @@ class RunLog : public QObject
 {
     Q_OBJECT
 public:
-    template <typename Context>
-    explicit RunLog(Context *context)
+    template <typename Context> explicit RunLog(Context *context)
     {
-        connect(context, &TovraRequestContext::requestFinished, this,
-                [this](TovraRequestContext *, const TovraRequestResult &result) {
-                    events << QStringLiteral("finished");
-                    last = result;
-                },
-                Qt::QueuedConnection);
-        connect(context, &Context::signalRequestCompleted, this,
-                [this] { events << QStringLiteral("completed"); }, Qt::QueuedConnection);
+        connect(
+            context, &TovraRequestContext::requestFinished, this,
+            [this](TovraRequestContext *, const TovraRequestResult &result) {
+                events << QStringLiteral("finished");
+                last = result;
+            },
+            Qt::QueuedConnection);
+        connect(
+            context, &Context::signalRequestCompleted, this,
+            [this] { events << QStringLiteral("completed"); }, Qt::QueuedConnection);
     }
-    bool waitForEnd() { return QTest::qWaitFor([this] { return events.size() >= 2; }, 15000); }
+    bool waitForEnd()
+    {
+        return QTest::qWaitFor([this] { return events.size() >= 2; }, 15000);
+    }
     QStringList events;
     TovraRequestResult last;
 };
@@ -140,32 +142,39 @@ void tst_TovraRequestCompletion::everyRunEndsOnceThroughTheBase_data()
     for (const char *kind : { "multipart", "json", "login" }) {
         for (bool autoDelete : { false, true }) {
             const QString k = QString::fromLatin1(kind) + (autoDelete ? " auto-deleted" : "");
-            QTest::addRow("%s, answered", qPrintable(k)) << kind << "answered" << autoDelete << 0 << QString();
+            QTest::addRow("%s, answered", qPrintable(k))
+                << kind << "answered" << autoDelete << 0 << QString();
             QTest::addRow("%s, refused before sending", qPrintable(k))
-                    << kind << "logged out" << autoDelete << -100 << loggedOut;
+                << kind << "logged out" << autoDelete << -100 << loggedOut;
             QTest::addRow("%s, logout on the wire", qPrintable(k))
-                    << kind << "logout" << autoDelete << -100 << loggedOut;
+                << kind << "logout" << autoDelete << -100 << loggedOut;
             QTest::addRow("%s, network reset on the wire", qPrintable(k))
-                    << kind << "reset" << autoDelete << -100 << networkError;
+                << kind << "reset" << autoDelete << -100 << networkError;
             QTest::addRow("%s, service destroyed on the wire", qPrintable(k))
-                    << kind << "destroyed on the wire" << autoDelete << -100 << loggedOut;
+                << kind << "destroyed on the wire" << autoDelete << -100 << loggedOut;
             QTest::addRow("%s, service destroyed while delayed", qPrintable(k))
-                    << kind << "destroyed while delayed" << autoDelete << -100 << loggedOut;
+                << kind << "destroyed while delayed" << autoDelete << -100 << loggedOut;
             QTest::addRow("%s, service destroyed as posted", qPrintable(k))
-                    << kind << "destroyed as posted" << autoDelete << -100 << loggedOut;
+                << kind << "destroyed as posted" << autoDelete << -100 << loggedOut;
         }
     }
-    QTest::newRow("local, run") << "local" << "answered" << false << 0 << QString();
-    QTest::newRow("local, auto-deleted") << "local" << "answered" << true << 0 << QString();
-    QTest::newRow("local, refused before running")
-            << "local" << "logged out" << false << -100 << loggedOut;
+    QTest::newRow("local, run") << "local"
+                                << "answered" << false << 0 << QString();
+    QTest::newRow("local, auto-deleted") << "local"
+                                         << "answered" << true << 0 << QString();
+    QTest::newRow("local, refused before running") << "local"
+                                                   << "logged out" << false << -100 << loggedOut;
     QTest::newRow("local, service destroyed while delayed")
-            << "local" << "destroyed while delayed" << false << -100 << loggedOut;
-    QTest::newRow("login, step fails") << "login" << "login error" << false << 0 << QString();
-    QTest::newRow("login, step fails, auto-deleted")
-            << "login" << "login error" << true << 0 << QString();
-    QTest::newRow("backup gate shut") << "backup" << "gate shut" << false << 0 << QString();
-    QTest::newRow("backup gate shut, auto-deleted") << "backup" << "gate shut" << true << 0 << QString();
+        << "local"
+        << "destroyed while delayed" << false << -100 << loggedOut;
+    QTest::newRow("login, step fails") << "login"
+                                       << "login error" << false << 0 << QString();
+    QTest::newRow("login, step fails, auto-deleted") << "login"
+                                                     << "login error" << true << 0 << QString();
+    QTest::newRow("backup gate shut") << "backup"
+                                      << "gate shut" << false << 0 << QString();
+    QTest::newRow("backup gate shut, auto-deleted") << "backup"
+                                                    << "gate shut" << true << 0 << QString();
 }
 
 void tst_TovraRequestCompletion::everyRunEndsOnceThroughTheBase()
@@ -177,7 +186,7 @@ void tst_TovraRequestCompletion::everyRunEndsOnceThroughTheBase()
     QFETCH(QString, text);
 
     const bool onTheWire = ending == QLatin1String("logout") || ending == QLatin1String("reset")
-            || ending == QLatin1String("destroyed on the wire");
+        || ending == QLatin1String("destroyed on the wire");
     LoopbackHttpServer::Reply reply { 200, "answer" };
     // Hangs also when the service goes as the request is posted: no answer can race the shutdown.
     reply.hang = onTheWire || ending == QLatin1String("destroyed as posted");
@@ -195,7 +204,8 @@ void tst_TovraRequestCompletion::everyRunEndsOnceThroughTheBase()
     } else if (kind == QLatin1String("local")) {
         context = new TestRequestContext(RequestContactCreate);
     } else if (kind == QLatin1String("backup")) {
-        context = new TestRequestContext(RequestConvoBackup); // no backup needed: the gate stays shut
+        context
+            = new TestRequestContext(RequestConvoBackup); // no backup needed: the gate stays shut
     } else {
         context = new TestRequestContext(RequestAccountInfoGet, 5);
         if (kind == QLatin1String("json")) {
@@ -260,7 +270,7 @@ void tst_TovraRequestCompletion::socketRunEndsOnceThroughTheBase_data()
                              << QStringLiteral("Network error, could not connect to server.");
     // Logout and reset leave socket sessions alone: they run on the context's own thread.
     QTest::newRow("service destroyed while open")
-            << "destroyed" << 1 << -100 << QStringLiteral("Task Service not logged in.");
+        << "destroyed" << 1 << -100 << QStringLiteral("Task Service not logged in.");
 }
 
 void tst_TovraRequestCompletion::socketRunEndsOnceThroughTheBase()
@@ -347,13 +357,16 @@ void tst_TovraRequestCompletion::lateAbortKeepsTheResult()
 
 void tst_TovraRequestCompletion::profileJobEndsOnceWhenTheServiceGoes()
 {
-    QPointer<TovraProfileJobContext> job = new TovraProfileJobContext(QList<TovraCore::TovraUser *>{}, false);
+    QPointer<TovraProfileJobContext> job
+        = new TovraProfileJobContext(QList<TovraCore::TovraUser *> {}, false);
     int finished = 0;
     int completed = 0;
-    connect(job.data(), &TovraJobContext::jobFinished, this, [&finished] { ++finished; },
-            Qt::QueuedConnection);
-    connect(job.data(), &TovraProfileJobContext::signalJobCompleted, this, [&completed] { ++completed; },
-            Qt::QueuedConnection);
+    connect(
+        job.data(), &TovraJobContext::jobFinished, this, [&finished] { ++finished; },
+        Qt::QueuedConnection);
+    connect(
+        job.data(), &TovraProfileJobContext::signalJobCompleted, this,
+        [&completed] { ++completed; }, Qt::QueuedConnection);
     QVERIFY(m_service->postJob(job, true));
     m_service.reset(); // whether the worker saw it or not, it ends once
     QTRY_COMPARE(completed, 1);

@@ -1,5 +1,4 @@
 #include "ApiTestSupport.h"
-
 #include "core/api/TovraRequestTypes.h"
 #include "support/TovraTestHosts.h"
 
@@ -28,7 +27,10 @@ private slots:
 namespace {
 bool s_session = false;
 bool s_refuse = false;
-bool hasSession() { return s_session; }
+bool hasSession()
+{
+    return s_session;
+}
 bool encrypt(const QByteArray &plain, QByteArray *cipher)
 {
     if (s_refuse)
@@ -43,9 +45,18 @@ bool decrypt(const QByteArray &cipher, QByteArray *plain)
     *plain = cipher.mid(4);
     return true;
 }
-QString hash() { return QStringLiteral("h"); }
-QString appId() { return QStringLiteral("a"); }
-QString devId() { return QStringLiteral("d"); }
+QString hash()
+{
+    return QStringLiteral("h");
+}
+QString appId()
+{
+    return QStringLiteral("a");
+}
+QString devId()
+{
+    return QStringLiteral("d");
+}
 } // namespace
 
 void tst_TovraRequestContext::cleanup()
@@ -110,7 +121,8 @@ void tst_TovraRequestContext::markAborted_data()
     QTest::newRow("no follow-up") << QList<int>() << 0 << QString() << 6 << -100 << "why";
     QTest::newRow("own code kept") << QList<int>() << 3 << QString() << 6 << 3 << "why";
     QTest::newRow("empty text kept") << QList<int>() << 0 << QStringLiteral("") << 6 << -100 << "";
-    QTest::newRow("own text kept") << QList<int>() << 0 << QStringLiteral("mine") << 6 << -100 << "mine";
+    QTest::newRow("own text kept")
+        << QList<int>() << 0 << QStringLiteral("mine") << 6 << -100 << "mine";
 }
 
 void tst_TovraRequestContext::markAborted()

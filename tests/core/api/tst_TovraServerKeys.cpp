@@ -59,9 +59,9 @@ void tst_TovraServerKeys::switchboardHeadersInOrder()
     QStringList names;
     for (const QLatin1String &name : TovraServerKeys::kSbHeaders)
         names << name;
-    QCOMPARE(names, (QStringList { "tovra-user", "tovra-appid", "tovra-auth-token", "tovra-platform",
-                                   "tovra-network-id", "tovra-api-version", "tovra-last-msg-id",
-                                   "legacy-download" }));
+    QCOMPARE(names,
+        (QStringList { "tovra-user", "tovra-appid", "tovra-auth-token", "tovra-platform",
+            "tovra-network-id", "tovra-api-version", "tovra-last-msg-id", "legacy-download" }));
 }
 
 void tst_TovraServerKeys::syncTimestampSplit()

@@ -1,6 +1,4 @@
 #include "ApiTestSupport.h"
-#include "support/TovraTestHosts.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraOnlineCheck.h"
@@ -18,9 +16,10 @@
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "platform/tovracore/TovraCore.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TovraTestHosts.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
-#include "support/LoopbackHttpServer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -42,8 +41,7 @@ public:
     CoreRequestContext(int type, TovraEndpoint endpoint)
         : TovraRequestContext(TovraRequestType(type), 0, RequestNone)
         , m_endpoint(endpoint)
-    {
-    }
+    { }
 
     bool makeRequest() override
     {
@@ -123,7 +121,8 @@ void tst_TovraSession::initTestCase()
     TovraTestHosts::shared().reset(); // the program's hosts
     const QString sid = TovraMachineIdentity::userSid();
     QVERIFY(!sid.isEmpty());
-    QVERIFY(m_accounts.createAccount(QStringLiteral("alice"), QStringLiteral("pw-alice"), sid, &m_device));
+    QVERIFY(m_accounts.createAccount(
+        QStringLiteral("alice"), QStringLiteral("pw-alice"), sid, &m_device));
     m_api.addDevice(m_device);
     QFile settings(runtimeDataFilePath(QStringLiteral("ds.tvr")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -199,21 +198,24 @@ bool tst_TovraSession::run(TovraRequestContext *context, int *completions)
 
 void tst_TovraSession::signIn()
 {
-    m_server->setHandler("/117/src/doLogin.php", [this](const LoopbackHttpServer::Request &request) {
-        const QString id = QString::fromLocal8Bit(request.parts.value(1).body);
-        QJsonObject login;
-        if (!m_api.openLogin(id, QString::fromLocal8Bit(request.parts.value(0).body), &login))
-            return LoopbackHttpServer::Reply{ 200, "9" };
-        const QJsonObject fields{ { QStringLiteral("directory_server"), QStringLiteral("https://dir.example") },
-                                  { QStringLiteral("switchboard_address"), QStringLiteral("wss://sb.example") } };
-        return LoopbackHttpServer::Reply{
-            200, m_api.sealReply(id, tovratest::TovraApiTestServer::loginReceipt(0, 1700000000, fields))
-        };
-    });
+    m_server->setHandler(
+        "/117/src/doLogin.php", [this](const LoopbackHttpServer::Request &request) {
+            const QString id = QString::fromLocal8Bit(request.parts.value(1).body);
+            QJsonObject login;
+            if (!m_api.openLogin(id, QString::fromLocal8Bit(request.parts.value(0).body), &login))
+                return LoopbackHttpServer::Reply { 200, "9" };
+            const QJsonObject fields { { QStringLiteral("directory_server"),
+                                           QStringLiteral("https://dir.example") },
+                { QStringLiteral("switchboard_address"), QStringLiteral("wss://sb.example") } };
+            return LoopbackHttpServer::Reply { 200,
+                m_api.sealReply(
+                    id, tovratest::TovraApiTestServer::loginReceipt(0, 1700000000, fields)) };
+        });
     CoreRequestContext login(4, TovraEndpoint::DoLogin);
     std::unique_ptr<TovraCore::TovraLoginResult> result;
     login.buildText = [this](int *status) {
-        const QString text = m_session->loginRequestString(m_session->userName(), false, 0, {}, {}, {});
+        const QString text
+            = m_session->loginRequestString(m_session->userName(), false, 0, {}, {}, {});
         *status = m_session->status();
         return text;
     };
@@ -234,7 +236,7 @@ void tst_TovraSession::signIn()
 
     const LoopbackHttpServer::Request sent = m_server->requests().last();
     QCOMPARE(sent.path, QByteArrayLiteral("/117/src/doLogin.php"));
-    QCOMPARE(sent.partNames(), (QList<QByteArray>{ "json_secure", "json_id" }));
+    QCOMPARE(sent.partNames(), (QList<QByteArray> { "json_secure", "json_id" }));
     QCOMPARE(QString::fromLocal8Bit(sent.parts.at(1).body), m_device.appId);
     QVERIFY(!sent.header("Authorization").isEmpty());
 }
@@ -248,17 +250,22 @@ void tst_TovraSession::signInThenSessionRequestsAgainstTheServer()
 
     QJsonObject opened;
     int answerCode = 0;
-    m_server->setHandler("/117/src/getSelfInfo.php", [&](const LoopbackHttpServer::Request &request) {
-        const QString id = QString::fromLocal8Bit(request.parts.value(1).body);
-        if (!m_api.openSession(id, QString::fromLocal8Bit(request.parts.value(0).body), &opened))
-            return LoopbackHttpServer::Reply{ 200, "9" };
-        return LoopbackHttpServer::Reply{ 200, m_api.sealReply(id, { { QStringLiteral("api"), answerCode },
-                                                                       { QStringLiteral("devices"), QJsonArray{} } }) };
-    });
+    m_server->setHandler(
+        "/117/src/getSelfInfo.php", [&](const LoopbackHttpServer::Request &request) {
+            const QString id = QString::fromLocal8Bit(request.parts.value(1).body);
+            if (!m_api.openSession(
+                    id, QString::fromLocal8Bit(request.parts.value(0).body), &opened))
+                return LoopbackHttpServer::Reply { 200, "9" };
+            return LoopbackHttpServer::Reply { 200,
+                m_api.sealReply(id,
+                    { { QStringLiteral("api"), answerCode },
+                        { QStringLiteral("devices"), QJsonArray {} } }) };
+        });
     auto selfQuery = [] {
         auto *context = new CoreRequestContext(19, TovraEndpoint::GetSelfInfo);
         context->buildText = [](int *status) {
-            return cfStringToQString(activeSessionGetSelfQueryString(activeSessionContext(), status), true);
+            return cfStringToQString(
+                activeSessionGetSelfQueryString(activeSessionContext(), status), true);
         };
         context->readReply = [](const QByteArray &reply, int *status, int *api) {
             CFDataRef data = qByteArrayToCFData(reply);
@@ -296,9 +303,9 @@ void tst_TovraSession::sessionBytesRoundTrip()
     const QString sealed = context.encryptSessionBytes(QStringLiteral("{\"term\":\"ann\"}"));
     QCOMPARE(context.cryptoStatus, 0);
     QCOMPARE(m_api.openBytes(m_device.appId, QByteArray::fromBase64(sealed.toLatin1())),
-             QByteArrayLiteral("{\"term\":\"ann\"}"));
+        QByteArrayLiteral("{\"term\":\"ann\"}"));
     QCOMPARE(context.decryptSessionBytes(m_api.sealBytes(m_device.appId, "[\"result\"]")),
-             QStringLiteral("[\"result\"]"));
+        QStringLiteral("[\"result\"]"));
     QCOMPARE(context.cryptoStatus, 0);
     QVERIFY(context.decryptSessionBytes(QByteArray(40, 'z')).isEmpty());
     QCOMPARE(context.cryptoStatus, 1);
@@ -318,7 +325,7 @@ void tst_TovraSession::keyCachesAreOwnerOnlyAndReadBack()
         QFile file(runtimeDataFilePath(QLatin1String(name)));
         QVERIFY2(file.exists(), name);
         QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(!file.open(QIODevice::ReadOnly) || !file.readAll().contains(key.toLatin1()));
     }
     QCOMPARE(TovraCore::TovraSession::databaseKeyFromCache(), m_databaseKey);
@@ -352,8 +359,9 @@ void tst_TovraSession::keyCacheEdgeCases()
     // A cache written for another user's secret does not open here.
     QVERIFY(!m_session->createStorageKeyCache().isEmpty());
     int status = 0;
-    QVERIFY(tovraPasswordFromCache(QStringLiteral("other-sid"),
-                                   QByteArray("k"), QByteArray("c"), &status).isEmpty());
+    QVERIFY(tovraPasswordFromCache(
+        QStringLiteral("other-sid"), QByteArray("k"), QByteArray("c"), &status)
+                .isEmpty());
     QVERIFY(status != 1);
 }
 

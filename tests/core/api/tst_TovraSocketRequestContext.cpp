@@ -1,10 +1,9 @@
 #include "ApiTestSupport.h"
-#include "support/TovraTestHosts.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "support/LoopbackWebSocketServer.h"
+#include "support/TovraTestHosts.h"
 
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -74,11 +73,16 @@ void tst_TovraSocketRequestContext::socketUrlFromServerUrl_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("socket");
-    QTest::newRow("https in capitals") << "HTTPS://Host.example/117/src" << "wss://Host.example/117/src";
-    QTest::newRow("http") << "http://h:8080/x" << "ws://h:8080/x";
-    QTest::newRow("no scheme") << "h.example/x" << "wss://h.example/x";
-    QTest::newRow("ws kept") << "ws://h/x" << "ws://h/x";
-    QTest::newRow("wss kept") << "WSS://h/x" << "WSS://h/x";
+    QTest::newRow("https in capitals") << "HTTPS://Host.example/117/src"
+                                       << "wss://Host.example/117/src";
+    QTest::newRow("http") << "http://h:8080/x"
+                          << "ws://h:8080/x";
+    QTest::newRow("no scheme") << "h.example/x"
+                               << "wss://h.example/x";
+    QTest::newRow("ws kept") << "ws://h/x"
+                             << "ws://h/x";
+    QTest::newRow("wss kept") << "WSS://h/x"
+                              << "WSS://h/x";
 }
 
 void tst_TovraSocketRequestContext::socketUrlFromServerUrl()
@@ -94,8 +98,8 @@ void tst_TovraSocketRequestContext::socketUrlFromServerUrl()
 
 void tst_TovraSocketRequestContext::stateNames()
 {
-    const QStringList expected{ "Unknown", "Connecting", "Connected", "Disconnected",
-                                "Session Opened", "Session Closed", "Session Error", "Unknown" };
+    const QStringList expected { "Unknown", "Connecting", "Connected", "Disconnected",
+        "Session Opened", "Session Closed", "Session Error", "Unknown" };
     for (int state = 0; state < expected.size(); ++state)
         QCOMPARE(TovraSocketRequestContext::socketStateName(state), expected.at(state));
 }
@@ -108,7 +112,7 @@ void tst_TovraSocketRequestContext::answerCompletesOnceWithHeadersOnOwnThread()
     QSignalSpy done(&context, &TestSocketContext::signalRequestCompleted);
     service.postRequest(&context, false, 0);
     QVERIFY(waitForCompletion(&context));
-    QCOMPARE(context.frames, QList<QByteArray>{ "hand-over" });
+    QCOMPARE(context.frames, QList<QByteArray> { "hand-over" });
     QCOMPARE(context.status, 1);
     QCOMPARE(context.socketState, int(TovraSocketRequestContext::SessionClosed));
     QVERIFY(context.webSocket());

@@ -1,6 +1,4 @@
 #include "ApiTestSupport.h"
-#include "support/TovraTestHosts.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraRequestTypes.h"
@@ -8,6 +6,7 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TovraTestHosts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -184,10 +183,14 @@ void tst_TovraTaskService::preemptionsCompleteOnce_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("not logged in") << "logged out" << "Task Service not logged in.";
-    QTest::newRow("offline") << "offline" << "No Network Connectivity.";
-    QTest::newRow("precondition") << "precondition" << "precondition refused";
-    QTest::newRow("no body") << "no body" << "Failure to create http request.";
+    QTest::newRow("not logged in") << "logged out"
+                                   << "Task Service not logged in.";
+    QTest::newRow("offline") << "offline"
+                             << "No Network Connectivity.";
+    QTest::newRow("precondition") << "precondition"
+                                  << "precondition refused";
+    QTest::newRow("no body") << "no body"
+                             << "Failure to create http request.";
 }
 
 void tst_TovraTaskService::preemptionsCompleteOnce()
@@ -292,8 +295,8 @@ void tst_TovraTaskService::logoutCompletesRequestsOnTheWire()
 
 void tst_TovraTaskService::abortMovesToFollowUpTypeAndKeepsCodes()
 {
-    auto chained = std::make_unique<TestRequestContext>(RequestUserValidationUpdate, 1,
-                                                        RequestMessageSend);
+    auto chained
+        = std::make_unique<TestRequestContext>(RequestUserValidationUpdate, 1, RequestMessageSend);
     chained->apiStatus = 3;
     chained->errorText = QStringLiteral(""); // empty, not null: kept
     QVERIFY(runToCompletion(chained.get()));

@@ -1,11 +1,10 @@
 #include "ApiTestSupport.h"
-
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
-#include "support/TovraTestHosts.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TovraTestHosts.h"
 
 #include <QReadWriteLock>
 #include <QSemaphore>
@@ -28,13 +27,12 @@ class StressContext : public TestRequestContext
 {
 public:
     StressContext(int id, std::atomic<TovraTaskService *> *service, std::atomic<int> *completions,
-                  std::atomic<int> *destroyed)
+        std::atomic<int> *destroyed)
         : TestRequestContext(19, id)
         , m_service(service)
         , m_completions(completions)
         , m_destroyed(destroyed)
-    {
-    }
+    { }
     ~StressContext() override { ++*m_destroyed; }
 
     // Released on each completion, for the thread that posted the context.
@@ -68,14 +66,15 @@ private:
 };
 
 // The calling threads reach the service through this: destroying it first shuts the gate, so no
-// caller touches the object once its destructor runs (a caller of a destroyed object is a bug of its
-// own, whatever the service does).
+// caller touches the object once its destructor runs (a caller of a destroyed object is a bug of
+// its own, whatever the service does).
 class ServiceGate
 {
 public:
-    explicit ServiceGate(TovraTaskService *service) : m_service(service) {}
-    template<typename F>
-    bool call(F f)
+    explicit ServiceGate(TovraTaskService *service)
+        : m_service(service)
+    { }
+    template <typename F> bool call(F f)
     {
         QReadLocker lock(&m_lock);
         if (!m_service)
@@ -212,21 +211,22 @@ void tst_TovraTaskServiceStress::operationsAfterShutdownBeganAreRefused()
     StressContext onTheWire(3, &shared, &completions, &destroyed);
     onTheWire.url = pathFor(3); // hangs: ended by the shutdown
     QSignalSpy arrived(m_server.get(), &LoopbackHttpServer::requestReceived);
-    connect(&onTheWire, &TestRequestContext::signalRequestCompleted, &onTheWire,
-            [&] {
-                TovraTaskService *s = shared.load();
-                if (!s->postRequest(&late, false, 0))
-                    ++refusals;
-                if (!s->login())
-                    ++refusals;
-                if (!s->requestNetworkReset())
-                    ++refusals;
-                if (!s->setConvoBackupHold(true))
-                    ++refusals;
-                if (!s->worker())
-                    ++refusals;
-            },
-            Qt::DirectConnection);
+    connect(
+        &onTheWire, &TestRequestContext::signalRequestCompleted, &onTheWire,
+        [&] {
+            TovraTaskService *s = shared.load();
+            if (!s->postRequest(&late, false, 0))
+                ++refusals;
+            if (!s->login())
+                ++refusals;
+            if (!s->requestNetworkReset())
+                ++refusals;
+            if (!s->setConvoBackupHold(true))
+                ++refusals;
+            if (!s->worker())
+                ++refusals;
+        },
+        Qt::DirectConnection);
     QVERIFY(service->postRequest(&onTheWire, false, 0));
     QVERIFY(arrived.wait(15000));
     service.reset();
@@ -267,7 +267,7 @@ void tst_TovraTaskServiceStress::resetLoginLogoutFromManyThreadsWhileRequestsRun
         const int id = int(i) + 1;
         const bool autoDelete = i % 2 == 1;
         auto *context = new StressContext(id, &shared, autoDelete ? &autoCompletions : &completions,
-                                          autoDelete ? &autoDestroyed : &destroyed);
+            autoDelete ? &autoDestroyed : &destroyed);
         context->url = pathFor(id);
         plan[i] = context;
         posted[i] = NotPosted;
@@ -321,7 +321,8 @@ void tst_TovraTaskServiceStress::resetLoginLogoutFromManyThreadsWhileRequestsRun
         });
     }
 
-    // Half-way through, the service goes (this thread's loop keeps the server answering until then).
+    // Half-way through, the service goes (this thread's loop keeps the server answering until
+    // then).
     QTRY_VERIFY_WITH_TIMEOUT(opsDone.load() >= kThreads * kOpsPerThread / 2, 60000);
     open = false;
     delete gate.close();

@@ -1,8 +1,8 @@
 #pragma once
 
 // A receiver of a list's signals that lives on a thread of its own: the signals reach it queued, as
-// they reach the view models and services. It reads each item when the signal arrives (the item must
-// still be alive then) and reports what it saw through its own signal.
+// they reach the view models and services. It reads each item when the signal arrives (the item
+// must still be alive then) and reports what it saw through its own signal.
 
 #include "core/store/TovraNotifyList.h"
 
@@ -21,9 +21,12 @@ public:
     {
         TovraNotifyList::registerTypes();
         moveToThread(&m_thread);
-        connect(list, &TovraNotifyList::addedItem, this, [this](TovraDBObject *item) { relay(QStringLiteral("added"), item); });
-        connect(list, &TovraNotifyList::changedItem, this, [this](TovraDBObject *item) { relay(QStringLiteral("changed"), item); });
-        connect(list, &TovraNotifyList::deletedItem, this, [this](TovraDBObject *item) { relay(QStringLiteral("deleted"), item); });
+        connect(list, &TovraNotifyList::addedItem, this,
+            [this](TovraDBObject *item) { relay(QStringLiteral("added"), item); });
+        connect(list, &TovraNotifyList::changedItem, this,
+            [this](TovraDBObject *item) { relay(QStringLiteral("changed"), item); });
+        connect(list, &TovraNotifyList::deletedItem, this,
+            [this](TovraDBObject *item) { relay(QStringLiteral("deleted"), item); });
         m_thread.start();
     }
     ~ListRelay() override
@@ -33,7 +36,8 @@ public:
     }
 
 signals:
-    void seen(const QString &kind, TovraDBObject *item, const QString &description, bool onOtherThread);
+    void seen(
+        const QString &kind, TovraDBObject *item, const QString &description, bool onOtherThread);
 
 private:
     void relay(const QString &kind, TovraDBObject *item)

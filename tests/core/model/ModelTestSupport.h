@@ -3,14 +3,13 @@
 // A signed-in core-library session and an open encrypted database in a temporary folder, for the
 // data-model tests.
 
-#include "core/store/StoreTestSupport.h"
-
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppContext.h"
 #include "core/runtime/TovraDirectories.h"
+#include "core/store/StoreTestSupport.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
@@ -40,7 +39,8 @@ public:
         if (!m_dir.isValid())
             return false;
         runtimeSetupDirectories(m_dir.path());
-        if (!m_server.createAccount(QStringLiteral("alice"), QStringLiteral("pw-a"), QStringLiteral("sid-a"), &alice))
+        if (!m_server.createAccount(
+                QStringLiteral("alice"), QStringLiteral("pw-a"), QStringLiteral("sid-a"), &alice))
             return false;
         int status = 0;
         m_session = m_server.signIn(alice, &status);
@@ -157,9 +157,9 @@ struct SentMessage
 
 // `from` composes a text message (type 1000) with `body` for every device of `recipient`, under
 // `vGroupOverride` when given, and the fixture's server routes it without opening it.
-inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from, const QString &fromAppId,
-                                     const QString &recipient, const QByteArray &body,
-                                     const QString &vGroupOverride = QString())
+inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from,
+    const QString &fromAppId, const QString &recipient, const QByteArray &body,
+    const QString &vGroupOverride = QString())
 {
     SentMessage sent;
     int status = 0;
@@ -176,15 +176,18 @@ inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from, co
     for (const tovratest::DevicePublic &d : server.handOut(recipient)) {
         CFStringRef hash = qStringToCFString(d.appIdHash);
         CFDataRef chain = qByteArrayToCFData(d.chain), devId = qByteArrayToCFData(d.deviceId),
-                  sig = qByteArrayToCFData(d.nodeSignature), key = qByteArrayToCFData(d.handedOutKey);
+                  sig = qByteArrayToCFData(d.nodeSignature),
+                  key = qByteArrayToCFData(d.handedOutKey);
         TovraAppStorage *app = nullptr;
-        initTovraApp(&app, to->owner, nullptr, hash, chain, devId, sig, key, nullptr, nullptr, nullptr);
+        initTovraApp(
+            &app, to->owner, nullptr, hash, chain, devId, sig, key, nullptr, nullptr, nullptr);
         release({ hash, chain, devId, sig, key });
         CFArrayAppendValue(to->devices, app);
     }
     const void *peer[] = { to.get() };
     CFArrayRef peers = CFArrayCreate(nullptr, peer, 1, nullptr);
-    sent.vGroupId = cfStringToQString(activeSessionGenerateVGroupID(from, peers, false, &status), true);
+    sent.vGroupId
+        = cfStringToQString(activeSessionGenerateVGroupID(from, peers, false, &status), true);
     CFRelease(peers);
     const QString vGroup = vGroupOverride.isEmpty() ? sent.vGroupId : vGroupOverride;
 
@@ -194,23 +197,25 @@ inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from, co
     release({ type, vg });
     if (!handle)
         return sent;
-    CFNumberRef ttl = cfNumberFromInt(3600), bor = cfNumberFromInt(0), now = cfNumberFromLongLong(fixture.clockNow);
+    CFNumberRef ttl = cfNumberFromInt(3600), bor = cfNumberFromInt(0),
+                now = cfNumberFromLongLong(fixture.clockNow);
     CFDataRef bodyData = qByteArrayToCFData(body);
     activeSessionEncodeSetTTL(from, ttl, handle);
     activeSessionEncodeSetBOR(from, bor, handle);
     activeSessionEncodeSetData(from, bodyData, handle);
     const int added = activeSessionEncodeAddRecipient(from, to.get(), handle);
-    TovraOutboxRecord *outbox = added == 1 ? activeSessionEncodeGetOutbox(from, &status, now, handle) : nullptr;
+    TovraOutboxRecord *outbox
+        = added == 1 ? activeSessionEncodeGetOutbox(from, &status, now, handle) : nullptr;
     if (outbox)
         freeTovraOutbox(outbox);
-    TovraComposeReceipt *receipt =
-        outbox ? activeSessionEncodeGetReceipt(from, &status, now, handle, nullptr) : nullptr;
+    TovraComposeReceipt *receipt
+        = outbox ? activeSessionEncodeGetReceipt(from, &status, now, handle, nullptr) : nullptr;
     release({ ttl, bor, now, bodyData, handle });
     if (!receipt)
         return sent;
     tovratest::Delivery delivery;
-    server.deliver(fromAppId, cfStringToQString(receipt->request, false), cfDataToQByteArray(receipt->blob, false),
-                   &delivery);
+    server.deliver(fromAppId, cfStringToQString(receipt->request, false),
+        cfDataToQByteArray(receipt->blob, false), &delivery);
     freeTovraComposeReceipt(receipt);
     sent.msgId = delivery.msgId;
     sent.download = delivery.downloads.value(server.devices(recipient).first().appIdHash);

@@ -1,7 +1,6 @@
 // The account record on an encrypted database.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraAccount.h"
 
 #include <QtTest>
@@ -44,7 +43,9 @@ void tst_TovraAccount::saveInsertsOnceThenUpdates()
     account.afSpeed = 7;
     account.dirty = true;
     QVERIFY(!account.save()); // an update
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT afSpeed FROM Tovra_Account WHERE _id = 1")).toInt(), 7);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT afSpeed FROM Tovra_Account WHERE _id = 1"))
+                 .toInt(),
+        7);
 }
 
 void tst_TovraAccount::roundTripKeepsEveryField()
@@ -122,7 +123,8 @@ void tst_TovraAccount::setLastMsgId()
         QVERIFY(account.setLastMsgId(stored));
     QCOMPARE(account.setLastMsgId(given), accepted);
     QCOMPARE(account.lastMsgId, expected);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT lastMsgId FROM Tovra_Account")).toLongLong(), expected);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT lastMsgId FROM Tovra_Account")).toLongLong(),
+        expected);
 }
 
 void tst_TovraAccount::setLastMsgIdOnUnsavedAccount()
@@ -156,7 +158,8 @@ void tst_TovraAccount::checkAccountRow()
     QFETCH(QString, rows);
     QFETCH(int, expected);
     for (const QString &row : rows.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Account (_id) VALUES (?)"), { row.toInt() }));
+        QVERIFY(ModelTest::exec(
+            QStringLiteral("INSERT INTO Tovra_Account (_id) VALUES (?)"), { row.toInt() }));
     QCOMPARE(TovraAccount::checkAccountRow(), expected);
 }
 
@@ -164,7 +167,8 @@ void tst_TovraAccount::coreLibraryOperations()
 {
     QVERIFY(decryptConfiguration(QStringLiteral("wrong"), "not a configuration").isEmpty());
     QVERIFY(createAuthHash(QStringLiteral("pw"), QStringLiteral("bad salt")).isEmpty());
-    const QString hash = createAuthHash(QStringLiteral("pw"), QStringLiteral("abcdefghijklmnopqrstuv"));
+    const QString hash
+        = createAuthHash(QStringLiteral("pw"), QStringLiteral("abcdefghijklmnopqrstuv"));
     QVERIFY(hash.startsWith(QStringLiteral("$2y$")));
     QVERIFY(setServerKeys({}));
 }

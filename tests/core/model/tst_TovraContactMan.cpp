@@ -2,7 +2,6 @@
 // newer backup, and the completion slots on the manager's own thread.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraUser.h"
@@ -61,7 +60,8 @@ void tst_TovraContactMan::cleanupTestCase()
 void tst_TovraContactMan::init()
 {
     QVERIFY(m_fixture.openDatabase());
-    m_account = std::make_unique<TovraAccount>("alice", "app", "refresh", "root", "epriv", 0, "signing", "verify", -1);
+    m_account = std::make_unique<TovraAccount>(
+        "alice", "app", "refresh", "root", "epriv", 0, "signing", "verify", -1);
     QVERIFY(m_account->save());
     QVERIFY(TovraUser::getSelfUser());
     m_backupsPosted = m_restoresPosted = 0;
@@ -94,7 +94,8 @@ void tst_TovraContactMan::refusedBackupIsRetried()
     QVERIFY(TovraUser::createUserWithUsername(QStringLiteral("daniel"), &status));
     TovraContactMan man;
     QVERIFY(man.markBackupNeeded());
-    QCOMPARE(man.countNonNetworkUsers(), 2); // the signed-in user counts, though the blob leaves it out
+    QCOMPARE(
+        man.countNonNetworkUsers(), 2); // the signed-in user counts, though the blob leaves it out
     const QByteArray blob = man.backupUploadData();
     QVERIFY(!blob.isEmpty());
     const QString request = man.backupRequestString(blob, man.countNonNetworkUsers());
@@ -115,8 +116,8 @@ void tst_TovraContactMan::refusedBackupIsRetried()
     QVERIFY(man.status() != 1);
     QVERIFY(man.backupPending());
 
-    auto accepted =
-        man.processBackupResult(m_fixture.server().handleBackup(m_fixture.alice.appId, request, blob), &code);
+    auto accepted = man.processBackupResult(
+        m_fixture.server().handleBackup(m_fixture.alice.appId, request, blob), &code);
     QVERIFY(accepted);
     QCOMPARE(code, 0);
     QCOMPARE(man.status(), 1);
@@ -163,8 +164,8 @@ void tst_TovraContactMan::completionSlotsDeleteTheContext()
     QPointer<QObject> context = new QObject;
     context->moveToThread(man.thread());
     QObject *handed = context.data();
-    QMetaObject::invokeMethod(&man, [&man, handed] { man.slotContactBackupComplete(handed); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &man, [&man, handed] { man.slotContactBackupComplete(handed); }, Qt::QueuedConnection);
     QVERIFY(done.wait());
     QTRY_VERIFY(context.isNull());
 

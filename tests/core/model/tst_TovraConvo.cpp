@@ -1,9 +1,8 @@
-// Conversations on an encrypted database with our core library: create, save, load, delete, members,
-// moderators, titles, lifetimes, read marks and the list signals.
+// Conversations on an encrypted database with our core library: create, save, load, delete,
+// members, moderators, titles, lifetimes, read marks and the list signals.
 
 #include "ListRelay.h"
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraUser.h"
@@ -87,7 +86,11 @@ void tst_TovraConvo::createSaveLoadOneToOne()
     QVERIFY(!TovraConvo::findConvoById(9999));
     QVERIFY(added.count() >= 1);
     QCOMPARE(convo->lastTimestamp, m_fixture.clockNow);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = ?"), { convo->id }).toInt(), 1);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = ?"), { convo->id })
+            .toInt(),
+        1);
 
     TovraConvo loaded(convo->id);
     QCOMPARE(loaded.vGroupID, vgid);
@@ -111,7 +114,8 @@ void tst_TovraConvo::muteBeforeFirstSaveIsKept()
     TovraConvo muted(QStringLiteral("x-mute2"), nullptr, { dan }, TovraConvo::OneToOne, true);
     Q_UNUSED(muted)
     // Muted before its first save.
-    TovraConvo early(QStringLiteral("x-mute3"), QString(), { dan }, 30, TovraConvo::OneToOne, false, 0);
+    TovraConvo early(
+        QStringLiteral("x-mute3"), QString(), { dan }, 30, TovraConvo::OneToOne, false, 0);
     early.deleteFromDatabase(5, true);
     auto *convo = new TovraConvo(-1);
     convo->vGroupID = QStringLiteral("x-mute4");
@@ -142,11 +146,14 @@ void tst_TovraConvo::lifetimeAtCreation()
     QFETCH(int, networkMax);
     QFETCH(int, expected);
     m_fixture.maxTTL = networkMax;
-    TovraConvo convo(QStringLiteral("Gxx"), QStringLiteral("t"), {}, lifetime, TovraConvo::Group, true, 0);
+    TovraConvo convo(
+        QStringLiteral("Gxx"), QStringLiteral("t"), {}, lifetime, TovraConvo::Group, true, 0);
     m_fixture.maxTTL = 0;
     QCOMPARE(convo.destructTime, expected);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT destructTime FROM Tovra_Convo WHERE _id = ?"), { convo.id }).toInt(),
-             expected);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT destructTime FROM Tovra_Convo WHERE _id = ?"), { convo.id })
+                 .toInt(),
+        expected);
     convo.deleteFromDatabase(4, true);
 }
 
@@ -154,7 +161,8 @@ void tst_TovraConvo::deferredAnnouncement()
 {
     QSignalSpy added(getConvoList(), &TovraNotifyList::addedItem);
     TovraConvo::convoBackupNeeded = false;
-    auto *convo = new TovraConvo(QStringLiteral("Gdeferred"), QString(), {}, 3600, TovraConvo::Group, false, 0);
+    auto *convo = new TovraConvo(
+        QStringLiteral("Gdeferred"), QString(), {}, 3600, TovraConvo::Group, false, 0);
     QVERIFY(convo->id != -1);
     QCOMPARE(TovraConvo::findConvo(QStringLiteral("Gdeferred")), convo);
     QCOMPARE(added.count(), 0);
@@ -174,7 +182,8 @@ void tst_TovraConvo::validity_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("valid");
     QTest::newRow("room complete") << 1 << true << true << QStringLiteral("Room") << true;
-    QTest::newRow("room without moderator") << 1 << true << false << QStringLiteral("Room") << false;
+    QTest::newRow("room without moderator")
+        << 1 << true << false << QStringLiteral("Room") << false;
     QTest::newRow("room without title") << 1 << true << true << QString() << false;
     QTest::newRow("group without members") << 2 << false << false << QString() << true;
     QTest::newRow("one-to-one without member") << 0 << false << false << QString() << false;
@@ -192,7 +201,8 @@ void tst_TovraConvo::validity()
     QList<TovraUser *> members;
     if (withMember)
         members.append(dan);
-    TovraConvo convo(QStringLiteral("V%1").arg(QTest::currentDataTag()), title, members, 3600, type, true, 0);
+    TovraConvo convo(
+        QStringLiteral("V%1").arg(QTest::currentDataTag()), title, members, 3600, type, true, 0);
     if (withMaster)
         convo.addRoomMaster(m_self, false);
     QCOMPARE(convo.isValid(), valid);
@@ -207,18 +217,23 @@ void tst_TovraConvo::setMutedSameValueDoesNothing()
     QCOMPARE(changed.count(), 0);
     convo.setMuted(true);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT convoFlags FROM Tovra_Convo WHERE _id = ?"), { convo.id }).toInt(), 1);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT convoFlags FROM Tovra_Convo WHERE _id = ?"), { convo.id })
+                 .toInt(),
+        1);
     convo.deleteFromDatabase(4, true);
 }
 
 void tst_TovraConvo::deleteKeepsObjectReadable()
 {
     TovraUser *dan = contact(QStringLiteral("daniel"));
-    auto *convo = new TovraConvo(QStringLiteral("Sroom"), QStringLiteral("Room"), { dan }, 3600, TovraConvo::Room, true, 0);
+    auto *convo = new TovraConvo(
+        QStringLiteral("Sroom"), QStringLiteral("Room"), { dan }, 3600, TovraConvo::Room, true, 0);
     convo->addRoomMaster(dan, false);
     convo->setUserSigningKey(dan, QByteArray(134, 'd'));
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Message (vGroupID, convo, class) VALUES (?, ?, 1)"),
-                            { convo->vGroupID, convo->id }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("INSERT INTO Tovra_Message (vGroupID, convo, class) VALUES (?, ?, 1)"),
+        { convo->vGroupID, convo->id }));
     QSignalSpy deletedSpy(getConvoList(), &TovraNotifyList::deletedItem);
     const int rowId = convo->id;
     convo->deleteFromDatabase(3, false);
@@ -226,10 +241,13 @@ void tst_TovraConvo::deleteKeepsObjectReadable()
     QCOMPARE(convo->deleteReason, 3);
     QVERIFY(convo->deleted);
     QVERIFY(!TovraConvo::findConvo(QStringLiteral("Sroom")));
-    for (const char *table : { "Tovra_Convo WHERE _id", "Tovra_ConvoUser WHERE convo", "Tovra_RoomMaster WHERE room",
-                               "Tovra_Message WHERE convo" })
-        QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 = ?").arg(QLatin1String(table)), { rowId }).toInt(),
-                 0);
+    for (const char *table : { "Tovra_Convo WHERE _id", "Tovra_ConvoUser WHERE convo",
+             "Tovra_RoomMaster WHERE room", "Tovra_Message WHERE convo" })
+        QCOMPARE(
+            ModelTest::scalar(
+                QStringLiteral("SELECT COUNT(*) FROM %1 = ?").arg(QLatin1String(table)), { rowId })
+                .toInt(),
+            0);
     convo->reap(); // receivers of deletedItem may still read it for a while
 }
 
@@ -237,8 +255,8 @@ void tst_TovraConvo::roomMembersAndModeratorsRoundTrip()
 {
     TovraUser *dan = contact(QStringLiteral("daniel"));
     TovraUser *eva = contact(QStringLiteral("evelyn"));
-    auto *room = new TovraConvo(QStringLiteral("Sround"), QStringLiteral("Plans"), { dan, eva }, 3600,
-                                TovraConvo::Room, true, 0);
+    auto *room = new TovraConvo(QStringLiteral("Sround"), QStringLiteral("Plans"), { dan, eva },
+        3600, TovraConvo::Room, true, 0);
     room->setRoomMasters({ m_self, dan });
     room->setUserSigningKey(dan, QByteArray(134, 'd'));
     room->setUserSigningKey(eva, QByteArray());
@@ -266,9 +284,12 @@ void tst_TovraConvo::roomMembersAndModeratorsRoundTrip()
     QVERIFY(!loaded.masters().contains(dan));
     QVERIFY(loaded.findConvoUser(dan)); // the member record stays until removed
     QVERIFY(loaded.removeConvoUserRecord(dan));
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE room = ? AND master = ?"),
-                               { room->id, dan->id }).toInt(),
-             0);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE room = ? AND master = ?"),
+            { room->id, dan->id })
+            .toInt(),
+        0);
 }
 
 void tst_TovraConvo::setRoomMastersFollowsList()
@@ -276,34 +297,52 @@ void tst_TovraConvo::setRoomMastersFollowsList()
     TovraUser *a = contact(QStringLiteral("alfred"));
     TovraUser *b = contact(QStringLiteral("bertha"));
     TovraUser *c = contact(QStringLiteral("cecilia"));
-    TovraConvo room(QStringLiteral("Smasters"), QStringLiteral("R"), { a, b, c }, 3600, TovraConvo::Room, true, 0);
+    TovraConvo room(QStringLiteral("Smasters"), QStringLiteral("R"), { a, b, c }, 3600,
+        TovraConvo::Room, true, 0);
     room.setRoomMasters({ a, b });
     QSignalSpy changed(getConvoList(), &TovraNotifyList::changedItem);
     room.setRoomMasters({ b, c });
     QCOMPARE(room.masters(), (QList<TovraUser *> { b, c }));
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE room = ?"), { room.id }).toInt(), 2);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE master = ?"), { a->id }).toInt(), 0);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE room = ?"), { room.id })
+            .toInt(),
+        2);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE master = ?"), { a->id })
+            .toInt(),
+        0);
     room.deleteFromDatabase(2, true);
 }
 
 void tst_TovraConvo::replaceMastersMakesRowsEqual()
 {
     TovraUser *a = contact(QStringLiteral("alfred"));
-    TovraConvo group(QStringLiteral("Greplace"), QString(), { a }, 3600, TovraConvo::Group, true, 0);
+    TovraConvo group(
+        QStringLiteral("Greplace"), QString(), { a }, 3600, TovraConvo::Group, true, 0);
     group.setRoomMasters({ m_self, a });
     QVERIFY(group.masterOfRoom);
     group.replaceMasters({ a });
     QVERIFY(!group.masterOfRoom);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE room = ?"), { group.id }).toInt(), 1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT masterOfRoom FROM Tovra_Convo WHERE _id = ?"), { group.id }).toInt(), 0);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_RoomMaster WHERE room = ?"), { group.id })
+            .toInt(),
+        1);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT masterOfRoom FROM Tovra_Convo WHERE _id = ?"), { group.id })
+                 .toInt(),
+        0);
     group.deleteFromDatabase(4, true);
 }
 
 void tst_TovraConvo::memberKeys()
 {
     TovraUser *a = contact(QStringLiteral("alfred"));
-    TovraConvo room(QStringLiteral("Skeys"), QStringLiteral("R"), { a }, 3600, TovraConvo::Room, true, 0);
+    TovraConvo room(
+        QStringLiteral("Skeys"), QStringLiteral("R"), { a }, 3600, TovraConvo::Room, true, 0);
     QVERIFY(room.setUserSigningKey(a, "key-1"));
     TovraCore::TovraConvoMember *record = room.findConvoUser(a);
     QVERIFY(record && !record->dirty);
@@ -312,14 +351,18 @@ void tst_TovraConvo::memberKeys()
     QVERIFY(room.clearMemberSigningKey(a));
     QVERIFY(record->userSigningKey().isEmpty());
     QVERIFY(room.saveMemberRecord(a->id, QByteArray())); // an empty key keeps the stored one
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT userSigningKey FROM Tovra_ConvoUser WHERE convo = ?"), { room.id })
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT userSigningKey FROM Tovra_ConvoUser WHERE convo = ?"),
+                 { room.id })
                  .toByteArray(),
-             QByteArray("key-1"));
+        QByteArray("key-1"));
     QVERIFY(room.setUserSigningKeyByID(a->userId(), "key-2"));
     QVERIFY(!room.setUserSigningKeyByID(QStringLiteral("nobody"), "key-3"));
     TovraUser *b = contact(QStringLiteral("bertha"));
     QVERIFY(room.saveMemberRecord(b->id, QByteArray()));
-    QVERIFY(ModelTest::scalar(QStringLiteral("SELECT userSigningKey FROM Tovra_ConvoUser WHERE user = ?"), { b->id }).isNull());
+    QVERIFY(ModelTest::scalar(
+        QStringLiteral("SELECT userSigningKey FROM Tovra_ConvoUser WHERE user = ?"), { b->id })
+                .isNull());
     room.deleteFromDatabase(2, true);
 }
 
@@ -329,8 +372,9 @@ void tst_TovraConvo::titleEncryptedAtRest()
     TovraConvo room(QStringLiteral("Stitle"), title, {}, 3600, TovraConvo::Room, true, 0);
     QCOMPARE(room.getVGroupTag(), title);
     QVERIFY(room.isSticky);
-    const QByteArray stored =
-        ModelTest::scalar(QStringLiteral("SELECT vGroupTagSec FROM Tovra_Convo WHERE _id = ?"), { room.id }).toByteArray();
+    const QByteArray stored = ModelTest::scalar(
+        QStringLiteral("SELECT vGroupTagSec FROM Tovra_Convo WHERE _id = ?"), { room.id })
+                                  .toByteArray();
     QVERIFY(!stored.isEmpty());
     QVERIFY(!stored.contains("Secret"));
     QSignalSpy changed(getConvoList(), &TovraNotifyList::changedItem);
@@ -344,14 +388,16 @@ void tst_TovraConvo::titleEncryptedAtRest()
 
 void tst_TovraConvo::titleKeptWhenDecryptionFails()
 {
-    TovraConvo room(QStringLiteral("Stitle2"), QStringLiteral("Kept"), {}, 3600, TovraConvo::Room, true, 0);
+    TovraConvo room(
+        QStringLiteral("Stitle2"), QStringLiteral("Kept"), {}, 3600, TovraConvo::Room, true, 0);
     TovraConvo loaded(room.id);
     static char unknownHandle;
     setActiveSessionContext(reinterpret_cast<TovraSessionCtx *>(&unknownHandle));
     QVERIFY(loaded.getVGroupTag().isEmpty());
     setActiveSessionContext(m_fixture.session());
     QVERIFY(!loaded.vGroupTagSec.isEmpty());
-    QVERIFY(!ModelTest::scalar(QStringLiteral("SELECT vGroupTagSec FROM Tovra_Convo WHERE _id = ?"), { room.id })
+    QVERIFY(!ModelTest::scalar(
+        QStringLiteral("SELECT vGroupTagSec FROM Tovra_Convo WHERE _id = ?"), { room.id })
                  .toByteArray()
                  .isEmpty());
     QCOMPARE(loaded.getVGroupTag(), QStringLiteral("Kept"));
@@ -384,8 +430,10 @@ void tst_TovraConvo::setDestructTime()
     QFETCH(bool, accepted);
     TovraConvo group(QStringLiteral("Gttl"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     QCOMPARE(group.setDestructTime(lifetime), accepted);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT destructTime FROM Tovra_Convo WHERE _id = ?"), { group.id }).toInt(),
-             accepted ? lifetime : 3600);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT destructTime FROM Tovra_Convo WHERE _id = ?"), { group.id })
+                 .toInt(),
+        accepted ? lifetime : 3600);
     group.deleteFromDatabase(4, true);
 }
 
@@ -410,11 +458,15 @@ void tst_TovraConvo::readMarks()
     QFETCH(int, unread);
     TovraConvo convo(QStringLiteral("Gread"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     for (const auto &at : { qMakePair(10, 5), qMakePair(10, 6), qMakePair(11, 0) })
-        QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (?, 1, ?, ?)"),
-                                { convo.id, at.first, at.second }));
+        QVERIFY(ModelTest::exec(
+            QStringLiteral(
+                "INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (?, 1, ?, ?)"),
+            { convo.id, at.first, at.second }));
     // An outgoing message never counts.
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (?, 2, 12, 0)"),
-                            { convo.id }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral(
+            "INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (?, 2, 12, 0)"),
+        { convo.id }));
     convo.unreadMessages = 3;
     convo.lastInboxTimestamp = 11000000;
     convo.lastReadTimestamp = 2;
@@ -459,14 +511,18 @@ void tst_TovraConvo::loadAllConvosRepairs()
     TovraUser *b = contact(QStringLiteral("bertha"));
     qint32 groupId = -1;
     {
-        auto *group = new TovraConvo(QStringLiteral("Gload"), QString(), { a, b }, 3600, TovraConvo::Group, true, 0);
+        auto *group = new TovraConvo(
+            QStringLiteral("Gload"), QString(), { a, b }, 3600, TovraConvo::Group, true, 0);
         group->setUserSigningKey(a, "ka");
         group->setRoomMasters({ b });
         groupId = group->id;
     }
-    QVERIFY(ModelTest::exec(QStringLiteral("UPDATE Tovra_Convo SET bor = -1 WHERE _id = ?"), { groupId }));
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Convo (_id, vGroupID) VALUES (900, NULL)")));
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_ConvoUser (user, convo) VALUES (1, 900)")));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("UPDATE Tovra_Convo SET bor = -1 WHERE _id = ?"), { groupId }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("INSERT INTO Tovra_Convo (_id, vGroupID) VALUES (900, NULL)")));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("INSERT INTO Tovra_ConvoUser (user, convo) VALUES (1, 900)")));
 
     // A new session of the same database: users first, then conversations.
     m_fixture.closeDatabase();
@@ -484,18 +540,28 @@ void tst_TovraConvo::loadAllConvosRepairs()
     TovraUser *loadedA = TovraUser::findInList(a->userIDHash);
     QCOMPARE(group->masters(), (QList<TovraUser *> { self, loadedA }));
     QVERIFY(group->masterOfRoom);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT bor FROM Tovra_Convo WHERE _id = ?"), { groupId }).toInt(), 0);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Convo WHERE _id = 900")).toInt(), 0);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = 900")).toInt(), 0);
+    QCOMPARE(
+        ModelTest::scalar(QStringLiteral("SELECT bor FROM Tovra_Convo WHERE _id = ?"), { groupId })
+            .toInt(),
+        0);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Convo WHERE _id = 900"))
+                 .toInt(),
+        0);
+    QCOMPARE(
+        ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = 900"))
+            .toInt(),
+        0);
     TovraConvo::loadAllConvos(false);
     QCOMPARE(added.count(), 1);
 }
 
 void tst_TovraConvo::signalsSeenFromAnotherThread()
 {
-    ListRelay relay(getConvoList(), [](TovraDBObject *item) { return static_cast<TovraConvo *>(item)->vGroupID; });
+    ListRelay relay(getConvoList(),
+        [](TovraDBObject *item) { return static_cast<TovraConvo *>(item)->vGroupID; });
     QSignalSpy seen(&relay, &ListRelay::seen);
-    auto *made = new TovraConvo(QStringLiteral("Gthread"), QString(), {}, 3600, TovraConvo::Group, true, 0);
+    auto *made = new TovraConvo(
+        QStringLiteral("Gthread"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     made->setDestructTime(7200);
     made->deleteFromDatabase(4, false);
     made->reap(); // not deleted while the queued signals are under way
@@ -515,7 +581,8 @@ void tst_TovraConvo::signalsSeenFromAnotherThread()
 
 void tst_TovraConvo::deleteAllConvosReaps()
 {
-    auto *convo = new TovraConvo(QStringLiteral("Greap"), QString(), {}, 3600, TovraConvo::Group, true, 0);
+    auto *convo
+        = new TovraConvo(QStringLiteral("Greap"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     const int pending = TovraDBObject::pendingReapCount();
     QSignalSpy removed(getConvoList(), &TovraNotifyList::deletedItem);
     TovraConvo::deleteAllConvos();
@@ -531,7 +598,8 @@ void tst_TovraConvo::loadSkipsOwnAndDamagedRecords()
     TovraUser *dan = contact(QStringLiteral("daniel"));
     TovraUser *eva = contact(QStringLiteral("evelyn"));
     QVERIFY(dan && eva);
-    auto *group = new TovraConvo(QStringLiteral("Gdamaged"), QString(), { dan, eva }, 3600, TovraConvo::Group, true, 0);
+    auto *group = new TovraConvo(
+        QStringLiteral("Gdamaged"), QString(), { dan, eva }, 3600, TovraConvo::Group, true, 0);
     QVERIFY(group->id != -1);
     QVERIFY(group->saveMemberRecord(dan->id, QByteArray()));
     QVERIFY(group->saveMemberRecord(eva->id, QByteArray()));
@@ -570,9 +638,9 @@ void tst_TovraConvo::unreadCountKeepsConcurrentChanges()
                 taken.fetchAndAddRelaxed(1);
     };
     std::unique_ptr<QThread> threads[] = { std::unique_ptr<QThread>(QThread::create(adder)),
-                                           std::unique_ptr<QThread>(QThread::create(adder)),
-                                           std::unique_ptr<QThread>(QThread::create(taker)),
-                                           std::unique_ptr<QThread>(QThread::create(taker)) };
+        std::unique_ptr<QThread>(QThread::create(adder)),
+        std::unique_ptr<QThread>(QThread::create(taker)),
+        std::unique_ptr<QThread>(QThread::create(taker)) };
     for (auto &thread : threads)
         thread->start();
     for (auto &thread : threads)
@@ -584,9 +652,9 @@ void tst_TovraConvo::unreadCountKeepsConcurrentChanges()
     convo.unreadMessages = 1000;
     taken.storeRelaxed(0);
     std::unique_ptr<QThread> racers[] = { std::unique_ptr<QThread>(QThread::create(taker)),
-                                          std::unique_ptr<QThread>(QThread::create(taker)),
-                                          std::unique_ptr<QThread>(QThread::create(taker)),
-                                          std::unique_ptr<QThread>(QThread::create(taker)) };
+        std::unique_ptr<QThread>(QThread::create(taker)),
+        std::unique_ptr<QThread>(QThread::create(taker)),
+        std::unique_ptr<QThread>(QThread::create(taker)) };
     for (auto &thread : racers)
         thread->start();
     for (auto &thread : racers)
@@ -596,5 +664,5 @@ void tst_TovraConvo::unreadCountKeepsConcurrentChanges()
 }
 
 QTEST_GUILESS_MAIN(tst_TovraConvo)
-#include "tst_TovraConvo.moc"
 #include "moc_ListRelay.cpp"
+#include "tst_TovraConvo.moc"

@@ -2,7 +2,6 @@
 // and the test server half; another account's backup does not open.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
@@ -38,10 +37,10 @@ private:
 void tst_TovraConvoBackup::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    QVERIFY(m_fixture.server().addDevice(QStringLiteral("alice"), QStringLiteral("pw-a"), QStringLiteral("sid-a2"),
-                                         &m_second));
-    QVERIFY(m_fixture.server().createAccount(QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"),
-                                             &m_bob));
+    QVERIFY(m_fixture.server().addDevice(
+        QStringLiteral("alice"), QStringLiteral("pw-a"), QStringLiteral("sid-a2"), &m_second));
+    QVERIFY(m_fixture.server().createAccount(
+        QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &m_bob));
     TovraTestHosts::shared().model.on_account = [this] { return m_account.get(); };
 }
 
@@ -56,7 +55,8 @@ bool tst_TovraConvoBackup::openDatabaseWithAccount()
 {
     if (!m_fixture.openDatabase())
         return false;
-    m_account = std::make_unique<TovraAccount>("alice", "app", "refresh", "root", "epriv", 0, "signing", "verify", -1);
+    m_account = std::make_unique<TovraAccount>(
+        "alice", "app", "refresh", "root", "epriv", 0, "signing", "verify", -1);
     return m_account->save() && TovraUser::getSelfUser();
 }
 
@@ -70,18 +70,18 @@ void tst_TovraConvoBackup::outOnOneDeviceInOnTheOther()
     TovraUser *self = TovraUser::getSelfUser();
     QVERIFY(dan && erin && self);
 
-    auto *oneToOne = new TovraConvo(TovraConvo::computeVGroupID({ dan }, TovraConvo::OneToOne), QString(), { dan },
-                                    3600, TovraConvo::OneToOne, true, 30);
+    auto *oneToOne = new TovraConvo(TovraConvo::computeVGroupID({ dan }, TovraConvo::OneToOne),
+        QString(), { dan }, 3600, TovraConvo::OneToOne, true, 30);
     auto *room = new TovraConvo(TovraConvo::computeVGroupID({ dan, erin }, TovraConvo::Room),
-                                QStringLiteral("Project <room>"), { dan, erin }, 7200, TovraConvo::Room, true, 0);
+        QStringLiteral("Project <room>"), { dan, erin }, 7200, TovraConvo::Room, true, 0);
     room->roomPurpose = QStringLiteral("planning");
     room->dirty = true;
     room->Save();
     room->replaceMasters({ self, dan });
-    auto *group = new TovraConvo(QStringLiteral("G") + QString(32, QLatin1Char('7')), QString(), { erin }, 600,
-                                 TovraConvo::Group, true, -5);
+    auto *group = new TovraConvo(QStringLiteral("G") + QString(32, QLatin1Char('7')), QString(),
+        { erin }, 600, TovraConvo::Group, true, -5);
     auto *crowded = new TovraConvo(QString(64, QLatin1Char('c')), QString(), { dan, erin }, 3600,
-                                   TovraConvo::OneToOne, true, 0);
+        TovraConvo::OneToOne, true, 0);
     QVERIFY(oneToOne->id != -1 && room->id != -1 && group->id != -1 && crowded->id != -1);
 
     // Records: the room carries the signed-in user's pair last; a crowded 1:1 gives none.
@@ -102,7 +102,8 @@ void tst_TovraConvoBackup::outOnOneDeviceInOnTheOther()
     const QString request = contacts.backupRequestString(blob, contacts.countNonNetworkUsers());
     QVERIFY(!request.isEmpty());
     int code = -1;
-    QVERIFY(contacts.processBackupResult(m_fixture.server().handleBackup(firstApp, request, blob), &code));
+    QVERIFY(contacts.processBackupResult(
+        m_fixture.server().handleBackup(firstApp, request, blob), &code));
     QCOMPARE(code, 0);
     QVERIFY(!contacts.backupPending());
 
@@ -110,13 +111,16 @@ void tst_TovraConvoBackup::outOnOneDeviceInOnTheOther()
     QCOMPARE(status, 1);
     QVERIFY(receipt);
     QVERIFY(!cfDataToQByteArray(receipt->blob, false).contains("Project"));
-    const QByteArray uploadReply = m_fixture.server().handleBackup(
-        firstApp, cfStringToQString(receipt->request, false), cfDataToQByteArray(receipt->blob, false));
+    const QByteArray uploadReply = m_fixture.server().handleBackup(firstApp,
+        cfStringToQString(receipt->request, false), cfDataToQByteArray(receipt->blob, false));
     freeTovraConvoBackupReceipt(receipt);
     processConvoUploadReply(uploadReply, &status);
     QCOMPARE(status, 1);
     QCOMPARE(group->bor, 0); // a negative burn-on-read is uploaded and kept as 0
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT bor FROM Tovra_Convo WHERE _id = ?"), { group->id }).toInt(), 0);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT bor FROM Tovra_Convo WHERE _id = ?"), { group->id })
+                 .toInt(),
+        0);
     const QString roomId = room->vGroupID;
     const QString groupId = group->vGroupID;
     const QString oneToOneId = oneToOne->vGroupID;
@@ -133,13 +137,15 @@ void tst_TovraConvoBackup::outOnOneDeviceInOnTheOther()
 
     TovraContactMan restorer;
     const QString restoreRequest = restorer.restoreRequestString();
-    auto restored = restorer.processBackupResult(m_fixture.server().handleBackup(m_second.appId, restoreRequest), &code);
+    auto restored = restorer.processBackupResult(
+        m_fixture.server().handleBackup(m_second.appId, restoreRequest), &code);
     QVERIFY(restored);
     QCOMPARE(code, 0);
     QVERIFY(TovraUser::findByUserID(QStringLiteral("daniel")));
     QVERIFY(TovraUser::findByUserID(QStringLiteral("erin")));
 
-    const QByteArray download = m_fixture.server().handleBackup(m_second.appId, convoDownloadString(&status));
+    const QByteArray download
+        = m_fixture.server().handleBackup(m_second.appId, convoDownloadString(&status));
     QCOMPARE(status, 1);
     bool problems = false;
     QCOMPARE(applyConvoDownload(download, &status, &problems), 3);
@@ -173,11 +179,12 @@ void tst_TovraConvoBackup::outOnOneDeviceInOnTheOther()
     receipt = buildConvoUpload(m_fixture.clockNow, &status);
     QVERIFY(receipt);
     m_fixture.server().handleBackup(m_bob.appId, cfStringToQString(receipt->request, false),
-                                    cfDataToQByteArray(receipt->blob, false));
+        cfDataToQByteArray(receipt->blob, false));
     freeTovraConvoBackupReceipt(receipt);
     setActiveSessionContext(second);
     problems = false;
-    const QByteArray foreign = m_fixture.server().foreignBackupReply(m_second.appId, QStringLiteral("bob"), false);
+    const QByteArray foreign
+        = m_fixture.server().foreignBackupReply(m_second.appId, QStringLiteral("bob"), false);
     QCOMPARE(applyConvoDownload(foreign, &status, &problems), 0);
     QVERIFY(status != 1);
     QVERIFY(problems);

@@ -1,11 +1,12 @@
-// A conversation's messages on an encrypted database: loading them, folding new ones in, read marks,
-// expiry, deletion with the messages' rows and local file copies, and the room control-event log.
+// A conversation's messages on an encrypted database: loading them, folding new ones in, read
+// marks, expiry, deletion with the messages' rows and local file copies, and the room control-event
+// log.
 //
 // The runtime is started once with stand-ins for the file transfer and database services, so that
-// the removal of local file copies and the mark-read job can be observed where the records call them.
+// the removal of local file copies and the mark-read job can be observed where the records call
+// them.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraOutbox.h"
@@ -36,13 +37,20 @@ class FileTransferStandIn : public TovraFileTransferApi
 {
 public:
     TovraFileTransferService *fileTransferService() override { return &m_service; }
-    bool login(const QString &, const QString &, const QString &, const QString &) override { return false; }
-    bool logout() override { return false; }
-    bool scheduleUpload(TovraCore::TovraConvo *, const QString &, const TovraCore::FileInfo &) override
+    bool login(const QString &, const QString &, const QString &, const QString &) override
     {
         return false;
     }
-    bool scheduleDownload(const QString &, const QByteArray &, const QString &, bool, bool) override { return false; }
+    bool logout() override { return false; }
+    bool scheduleUpload(
+        TovraCore::TovraConvo *, const QString &, const TovraCore::FileInfo &) override
+    {
+        return false;
+    }
+    bool scheduleDownload(const QString &, const QByteArray &, const QString &, bool, bool) override
+    {
+        return false;
+    }
     bool command(int command, const QString &guid) override;
 
 private:
@@ -157,10 +165,10 @@ private slots:
 
 private:
     TovraUser *contact(const QString &name);
-    TovraInbox *inbox(TovraConvo *convo, const QString &msgId, qint32 timestamp, qint32 usec, qint32 type = 1000,
-                      TovraUser *sender = nullptr);
-    TovraOutbox *outbox(TovraConvo *convo, const QString &tmpId, qint32 timestamp, qint32 usec, qint32 ttl = 0,
-                        qint32 bor = 0, qint32 type = 1000);
+    TovraInbox *inbox(TovraConvo *convo, const QString &msgId, qint32 timestamp, qint32 usec,
+        qint32 type = 1000, TovraUser *sender = nullptr);
+    TovraOutbox *outbox(TovraConvo *convo, const QString &tmpId, qint32 timestamp, qint32 usec,
+        qint32 ttl = 0, qint32 bor = 0, qint32 type = 1000);
     TovraConvo *group(const QString &vGroupID);
 
     ModelTest::Fixture m_fixture;
@@ -182,7 +190,8 @@ void tst_TovraConvoMessages::initTestCase()
     static QByteArray program("tst_TovraConvoMessages");
     static char *argv[] = { program.data(), nullptr };
     runtimeInit(1, argv, 3, QStringLiteral("Tovra, LLC"), QStringLiteral("TovraLumo"),
-                QStringLiteral("https://srv.example.test/117/src"), QString(), true, 0, m_runtimeRoot.path(), 1);
+        QStringLiteral("https://srv.example.test/117/src"), QString(), true, 0,
+        m_runtimeRoot.path(), 1);
     QVERIFY(runtimeStarted());
 }
 
@@ -218,12 +227,12 @@ TovraUser *tst_TovraConvoMessages::contact(const QString &name)
     return TovraUser::createUserWithUsername(name, &status);
 }
 
-TovraInbox *tst_TovraConvoMessages::inbox(TovraConvo *convo, const QString &msgId, qint32 timestamp, qint32 usec,
-                                          qint32 type, TovraUser *sender)
+TovraInbox *tst_TovraConvoMessages::inbox(TovraConvo *convo, const QString &msgId, qint32 timestamp,
+    qint32 usec, qint32 type, TovraUser *sender)
 {
     TovraUser *from = sender ? sender : m_dan;
-    auto *m = new TovraInbox(TovraMessage::Downloaded, true, msgId, convo->vGroupID, type, 0, timestamp, usec,
-                             QStringLiteral("app-hash"), from->userIDHash, 0);
+    auto *m = new TovraInbox(TovraMessage::Downloaded, true, msgId, convo->vGroupID, type, 0,
+        timestamp, usec, QStringLiteral("app-hash"), from->userIDHash, 0);
     m->convo = convo;
     m->ttl = 0;
     m->destructTime = 0;
@@ -231,11 +240,11 @@ TovraInbox *tst_TovraConvoMessages::inbox(TovraConvo *convo, const QString &msgI
     return m;
 }
 
-TovraOutbox *tst_TovraConvoMessages::outbox(TovraConvo *convo, const QString &tmpId, qint32 timestamp, qint32 usec,
-                                            qint32 ttl, qint32 bor, qint32 type)
+TovraOutbox *tst_TovraConvoMessages::outbox(TovraConvo *convo, const QString &tmpId,
+    qint32 timestamp, qint32 usec, qint32 ttl, qint32 bor, qint32 type)
 {
-    auto *m = new TovraOutbox(TovraMessage::Unsent, timestamp, usec, type, QByteArray("key"), tmpId, ttl, bor,
-                              QStringLiteral("self-hash"), QStringLiteral("self-app"), 0);
+    auto *m = new TovraOutbox(TovraMessage::Unsent, timestamp, usec, type, QByteArray("key"), tmpId,
+        ttl, bor, QStringLiteral("self-hash"), QStringLiteral("self-app"), 0);
     m->convo = convo;
     m->vGroupID = convo->vGroupID;
     return m;
@@ -267,17 +276,21 @@ void tst_TovraConvoMessages::getMessagesLoadsInDisplayOrder()
             m_unlisted.append(m);
         }
     }
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Message (msgID, vGroupID, class, convo, timestamp) "
-                                           "VALUES ('odd', ?, 7, ?, 1)"),
-                            { convo->vGroupID, convo->id }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("INSERT INTO Tovra_Message (msgID, vGroupID, class, convo, timestamp) "
+                       "VALUES ('odd', ?, 7, ?, 1)"),
+        { convo->vGroupID, convo->id }));
 
     QSignalSpy added(&convo->messageList, &TovraNotifyList::addedItem);
     QVERIFY(convo->getMessages());
     QVERIFY(convo->messagesLoaded);
     QStringList order;
     for (const QList<QVariant> &signal : qAsConst(added))
-        order.append(static_cast<TovraMessage *>(signal.at(0).value<TovraDBObject *>())->getMsgID());
-    QCOMPARE(order, (QStringList { QStringLiteral("early"), QStringLiteral("T-sending"), QStringLiteral("late") }));
+        order.append(
+            static_cast<TovraMessage *>(signal.at(0).value<TovraDBObject *>())->getMsgID());
+    QCOMPARE(order,
+        (QStringList {
+            QStringLiteral("early"), QStringLiteral("T-sending"), QStringLiteral("late") }));
     QCOMPARE(convo->messageList.count(), 3);
 
     TovraMessage *sending = convo->findMessage(QStringLiteral("T-sending"));
@@ -317,10 +330,12 @@ void tst_TovraConvoMessages::getMessagesOnceAndOnFailure()
 
     // A query that cannot run: false, and a later call tries again.
     TovraConvo *broken = group(QStringLiteral("Gbroken"));
-    QVERIFY(ModelTest::exec(QStringLiteral("ALTER TABLE Tovra_Message RENAME TO Tovra_Message_away")));
+    QVERIFY(
+        ModelTest::exec(QStringLiteral("ALTER TABLE Tovra_Message RENAME TO Tovra_Message_away")));
     QVERIFY(!broken->getMessages());
     QVERIFY(!broken->messagesLoaded);
-    QVERIFY(ModelTest::exec(QStringLiteral("ALTER TABLE Tovra_Message_away RENAME TO Tovra_Message")));
+    QVERIFY(
+        ModelTest::exec(QStringLiteral("ALTER TABLE Tovra_Message_away RENAME TO Tovra_Message")));
     QVERIFY(broken->getMessages());
     QVERIFY(broken->messagesLoaded);
 }
@@ -355,8 +370,11 @@ void tst_TovraConvoMessages::incomingMessagesMoveMarksAndCount()
     QCOMPARE(convo->lastSortingTimestamp, secondAt);
     QVERIFY(!first->isRead);
     QCOMPARE(convo->findMessage(QStringLiteral("second")), second);
-    QCOMPARE(count(QStringLiteral("SELECT convo FROM Tovra_Message WHERE msgID = 'second'")), convo->id);
-    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"), { convo->id }), 2);
+    QCOMPARE(
+        count(QStringLiteral("SELECT convo FROM Tovra_Message WHERE msgID = 'second'")), convo->id);
+    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"),
+                 { convo->id }),
+        2);
     QVERIFY(changed.count() >= 3);
 
     // A control message moves the newest position, not the sorting one, and is read at once.
@@ -415,7 +433,8 @@ void tst_TovraConvoMessages::outgoingMessageSettings_data()
     QTest::newRow("one-to-one text") << int(TovraConvo::OneToOne) << 1000 << false << true;
     QTest::newRow("group file") << int(TovraConvo::Group) << 6000 << false << true;
     QTest::newRow("room text") << int(TovraConvo::Room) << 1000 << false << false;
-    QTest::newRow("one-to-one screenshot notice") << int(TovraConvo::OneToOne) << 6000 << true << false;
+    QTest::newRow("one-to-one screenshot notice")
+        << int(TovraConvo::OneToOne) << 6000 << true << false;
     QTest::newRow("group call") << int(TovraConvo::Group) << 7000 << false << false;
 }
 
@@ -425,9 +444,11 @@ void tst_TovraConvoMessages::outgoingMessageSettings()
     QFETCH(int, type);
     QFETCH(bool, screenshot);
     QFETCH(bool, adopted);
-    const QString vgid = convoType == TovraConvo::OneToOne ? TovraConvo::computeVGroupID({ m_dan }, TovraConvo::OneToOne)
-                                                           : QStringLiteral("S%1").arg(QTest::currentDataTag());
-    auto *convo = new TovraConvo(vgid, QStringLiteral("Title"), { m_dan }, 86400, convoType, true, 0);
+    const QString vgid = convoType == TovraConvo::OneToOne
+        ? TovraConvo::computeVGroupID({ m_dan }, TovraConvo::OneToOne)
+        : QStringLiteral("S%1").arg(QTest::currentDataTag());
+    auto *convo
+        = new TovraConvo(vgid, QStringLiteral("Title"), { m_dan }, 86400, convoType, true, 0);
     QVERIFY(convo->id != -1);
     TovraOutbox *out = outbox(convo, QStringLiteral("T-out"), kNow + 5, 1000, 3600, 30, type);
     if (type == 6000) {
@@ -437,8 +458,9 @@ void tst_TovraConvoMessages::outgoingMessageSettings()
     convo->updateFromMessage(out);
     QCOMPARE(convo->destructTime, adopted ? 3600 : 86400);
     QCOMPARE(convo->bor, adopted ? 30 : 0);
-    QCOMPARE(count(QStringLiteral("SELECT destructTime FROM Tovra_Convo WHERE _id = ?"), { convo->id }),
-             adopted ? 3600 : 86400);
+    QCOMPARE(
+        count(QStringLiteral("SELECT destructTime FROM Tovra_Convo WHERE _id = ?"), { convo->id }),
+        adopted ? 3600 : 86400);
     // Outgoing: never unread, read when written, listed under its temporary id, stored.
     QCOMPARE(convo->unreadMessages, 0);
     QVERIFY(out->isRead);
@@ -455,7 +477,8 @@ void tst_TovraConvoMessages::networkMaximumLifetime()
     TovraInbox *noLifetime = inbox(convo, QStringLiteral("no-ttl"), kNow, 0);
     convo->updateFromMessage(noLifetime);
     QCOMPARE(noLifetime->destructTime, kNow + 600);
-    QCOMPARE(convo->nextCleanupTime.load(), TovraConvo::kNoCleanup); // ttl 0: no cleanup time of its own
+    QCOMPARE(
+        convo->nextCleanupTime.load(), TovraConvo::kNoCleanup); // ttl 0: no cleanup time of its own
 
     TovraInbox *within = inbox(convo, QStringLiteral("within"), kNow, 1000);
     within->ttl = 300;
@@ -490,8 +513,8 @@ void tst_TovraConvoMessages::messageOfAnotherConversationIsLeft()
 void tst_TovraConvoMessages::oneToOneFoldsFirstMessage()
 {
     const QString vgid = TovraConvo::computeVGroupID({ m_dan }, TovraConvo::OneToOne);
-    auto *first = new TovraInbox(TovraMessage::Downloaded, true, QStringLiteral("hello"), vgid, 1000, 0, kNow + 3, 0,
-                                 QStringLiteral("app-hash"), m_dan->userIDHash, 0);
+    auto *first = new TovraInbox(TovraMessage::Downloaded, true, QStringLiteral("hello"), vgid,
+        1000, 0, kNow + 3, 0, QStringLiteral("app-hash"), m_dan->userIDHash, 0);
     first->destructTime = 0;
     auto *convo = new TovraConvo(vgid, first, { m_dan }, TovraConvo::OneToOne, true);
     QVERIFY(convo->id != -1);
@@ -501,8 +524,11 @@ void tst_TovraConvoMessages::oneToOneFoldsFirstMessage()
     QCOMPARE(convo->lastUser, m_dan);
     QCOMPARE(convo->lastInboxTimestamp, qint64(kNow + 3) * 1000000);
     // The message's row names the conversation's row, so it loads again.
-    QCOMPARE(count(QStringLiteral("SELECT convo FROM Tovra_Message WHERE msgID = 'hello'")), convo->id);
-    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"), { convo->id }), 1);
+    QCOMPARE(
+        count(QStringLiteral("SELECT convo FROM Tovra_Message WHERE msgID = 'hello'")), convo->id);
+    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"),
+                 { convo->id }),
+        1);
     convo->messageList.clear();
     m_unlisted.append(first);
     QVERIFY(convo->getMessages());
@@ -548,10 +574,15 @@ void tst_TovraConvoMessages::markReadMessagesAtTheMark()
     QCOMPARE(before->destructTime, kNow + 60 + 30);
     QCOMPARE(convo->unreadMessages, unreadAfter);
     QVERIFY(convo->readMarksChanged);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE isRead = 1 AND convo = ?"), { convo->id }),
-             4); // before, at, the one read already and the outgoing one
-    QCOMPARE(count(QStringLiteral("SELECT destructTime FROM Tovra_Message WHERE msgID = 'before'")), kNow + 90);
-    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"), { convo->id }), unreadAfter);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE isRead = 1 AND convo = ?"),
+            { convo->id }),
+        4); // before, at, the one read already and the outgoing one
+    QCOMPARE(count(QStringLiteral("SELECT destructTime FROM Tovra_Message WHERE msgID = 'before'")),
+        kNow + 90);
+    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"),
+                 { convo->id }),
+        unreadAfter);
 
     // Nothing left to mark: no new read marks, the conversation is still saved.
     convo->readMarksChanged = false;
@@ -629,21 +660,29 @@ void tst_TovraConvoMessages::processExpirations()
     for (const QList<QVariant> &signal : qAsConst(expired))
         expiredIds.append(signal.at(0).toString());
     expiredIds.sort();
-    QCOMPARE(expiredIds, (QStringList { QStringLiteral("expired-read"), QStringLiteral("expired-unread"),
-                                        QStringLiteral("marked"), QStringLiteral("sent-expired") }));
+    QCOMPARE(expiredIds,
+        (QStringList { QStringLiteral("expired-read"), QStringLiteral("expired-unread"),
+            QStringLiteral("marked"), QStringLiteral("sent-expired") }));
     QStringList remaining = convo->messageList.getKeys();
-    QCOMPARE(remaining, (QStringList { QStringLiteral("T-unsent"), QStringLiteral("future"), QStringLiteral("no-ttl"),
-                                       QStringLiteral("stub") }));
+    QCOMPARE(remaining,
+        (QStringList { QStringLiteral("T-unsent"), QStringLiteral("future"),
+            QStringLiteral("no-ttl"), QStringLiteral("stub") }));
     QCOMPARE(removed.count(), 5); // four expired, the one whose expiry is not known
     QCOMPARE(TovraDBObject::pendingReapCount(), reaping + 5);
     QCOMPARE(convo->unreadMessages, 2); // only the unread one counted
-    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"), { convo->id }), 2);
-    // Expired rows are gone; the row of the message whose expiry is not known stays for the next load.
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE msgID IN ('expired-unread', "
-                                  "'expired-read', 'marked', 'sent-expired')")),
-             0);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE msgID IN ('unknown', 'no-ttl', 'future')")),
-             3);
+    QCOMPARE(count(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"),
+                 { convo->id }),
+        2);
+    // Expired rows are gone; the row of the message whose expiry is not known stays for the next
+    // load.
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE msgID IN ('expired-unread', "
+                             "'expired-read', 'marked', 'sent-expired')")),
+        0);
+    QCOMPARE(
+        count(QStringLiteral(
+            "SELECT COUNT(*) FROM Tovra_Message WHERE msgID IN ('unknown', 'no-ttl', 'future')")),
+        3);
     QCOMPARE(convo->nextCleanupTime.load(), kNow + 600);
 
     // Later, nothing with a cleanup time is left.
@@ -710,8 +749,10 @@ void tst_TovraConvoMessages::deleteRemovesRowsAndFileCopies()
     TovraInbox *other = inbox(kept, QStringLiteral("other"), kNow, 5);
     kept->updateFromMessage(other);
     for (TovraMessage *m : QList<TovraMessage *> { text, other })
-        QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Thumbnail (msgRef, thumbId, imgBlob) VALUES (?, 1, x'00')"),
-                                { m->id }));
+        QVERIFY(ModelTest::exec(
+            QStringLiteral(
+                "INSERT INTO Tovra_Thumbnail (msgRef, thumbId, imgBlob) VALUES (?, 1, x'00')"),
+            { m->id }));
     auto *error = new TovraCore::TovraError;
     error->set(5, QStringLiteral("failed"), text, nullptr, QString());
     delete error;
@@ -727,36 +768,42 @@ void tst_TovraConvoMessages::deleteRemovesRowsAndFileCopies()
     QCOMPARE(convo->messageList.count(), 0);
     QVERIFY(text->deleted && file->deleted);
     QCOMPARE(TovraDBObject::pendingReapCount(), reaping + 3);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE convo = ?"), { convo->id }), 0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE convo = ?"), { convo->id }),
+        0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Thumbnail")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Error")), 0);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Convo WHERE _id = ?"), { convo->id }), 0);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = ?"), { convo->id }), 0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM Tovra_Convo WHERE _id = ?"), { convo->id }), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = ?"),
+                 { convo->id }),
+        0);
     s_fileCommands.sort();
-    QCOMPARE(s_fileCommands, (QStringList { QStringLiteral("4:g-listed"), QStringLiteral("4:g-unloaded") }));
+    QCOMPARE(s_fileCommands,
+        (QStringList { QStringLiteral("4:g-listed"), QStringLiteral("4:g-unloaded") }));
     QCOMPARE(kept->findMessage(QStringLiteral("other")), other);
     convo->reap();
 }
 
 void tst_TovraConvoMessages::roomEventLogFollowsConversation()
 {
-    auto *room = new TovraConvo(QStringLiteral("Slog"), QStringLiteral("Plans"), { m_dan }, 3600, TovraConvo::Room,
-                                true, 0);
+    auto *room = new TovraConvo(QStringLiteral("Slog"), QStringLiteral("Plans"), { m_dan }, 3600,
+        TovraConvo::Room, true, 0);
     QVERIFY(room->id != -1);
     QVERIFY(!room->syncLog.hasMsgEvents());
     QSignalSpy changed(TovraConvo::getConvoList(), &TovraNotifyList::changedItem);
     const QString key(32, QLatin1Char('k'));
-    auto *create = new DbMsgEvent(QString(32, QLatin1Char('c')), key.toLatin1(), QString(32, QLatin1Char('u')),
-                                  QString(32, QLatin1Char('a')), 4001, 1, kNow);
+    auto *create = new DbMsgEvent(QString(32, QLatin1Char('c')), key.toLatin1(),
+        QString(32, QLatin1Char('u')), QString(32, QLatin1Char('a')), 4001, 1, kNow);
     QVERIFY(room->addMsgEvent(create));
     QCOMPARE(changed.count(), 1); // the room has become synchronized
-    auto *leave = new DbMsgEvent(QString(32, QLatin1Char('l')), key.toLatin1(), QString(32, QLatin1Char('u')),
-                                 QString(32, QLatin1Char('a')), 4003, 3, kNow + 1);
+    auto *leave = new DbMsgEvent(QString(32, QLatin1Char('l')), key.toLatin1(),
+        QString(32, QLatin1Char('u')), QString(32, QLatin1Char('a')), 4003, 3, kNow + 1);
     QVERIFY(room->addMsgEvent(leave));
     QCOMPARE(changed.count(), 1);
     DbMsgEvent older(QString(32, QLatin1Char('o')), key.toLatin1(), QString(32, QLatin1Char('u')),
-                     QString(32, QLatin1Char('a')), 4001, 1, kNow - 1);
+        QString(32, QLatin1Char('a')), 4001, 1, kNow - 1);
     QVERIFY(!room->addMsgEvent(&older));
 
     // Saved and loaded with the conversation.
@@ -775,8 +822,8 @@ void tst_TovraConvoMessages::roomEventLogFollowsConversation()
     const QString vgid = TovraConvo::computeVGroupID({ m_dan }, TovraConvo::OneToOne);
     auto *one = new TovraConvo(vgid, QString(), { m_dan }, 3600, TovraConvo::OneToOne, true, 0);
     const int before = changed.count();
-    auto *settings = new DbMsgEvent(QString(32, QLatin1Char('s')), key.toLatin1(), QString(32, QLatin1Char('u')),
-                                    QString(32, QLatin1Char('a')), 4004, 4, kNow);
+    auto *settings = new DbMsgEvent(QString(32, QLatin1Char('s')), key.toLatin1(),
+        QString(32, QLatin1Char('u')), QString(32, QLatin1Char('a')), 4004, 4, kNow);
     QVERIFY(!one->addMsgEvent(settings)); // edit-settings only for rooms
     delete settings;
     QCOMPARE(changed.count(), before);

@@ -2,7 +2,6 @@
 // replacement, expiry, and refills through the core library's key generation.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraKeyPairFactory.h"
@@ -21,18 +20,22 @@ using TovraCore::TovraKeyPairFactory;
 namespace {
 
 qint64 s_systemNow = 1700000000;
-qint64 fixedSystemTime() { return s_systemNow; }
+qint64 fixedSystemTime()
+{
+    return s_systemNow;
+}
 
 QVariant columnOf(qint32 identifier, const QString &column)
 {
-    return ModelTest::scalar(QStringLiteral("SELECT %1 FROM Tovra_KeyPair WHERE identifier = ?").arg(column),
-                             { identifier });
+    return ModelTest::scalar(
+        QStringLiteral("SELECT %1 FROM Tovra_KeyPair WHERE identifier = ?").arg(column),
+        { identifier });
 }
 
 int rowsOf(qint32 identifier)
 {
-    return ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_KeyPair WHERE identifier = ?"),
-                             { identifier })
+    return ModelTest::scalar(
+        QStringLiteral("SELECT COUNT(*) FROM Tovra_KeyPair WHERE identifier = ?"), { identifier })
         .toInt();
 }
 
@@ -40,7 +43,7 @@ void storeKeys(int first, int count, bool dnd = false, qint32 expireTime = 0)
 {
     for (int i = first; i < first + count; ++i) {
         TovraKeyPair key(dnd, expireTime, i, QByteArray("private-") + QByteArray::number(i),
-                         QByteArray("public-") + QByteArray::number(i), 0);
+            QByteArray("public-") + QByteArray::number(i), 0);
         key.save();
     }
 }
@@ -102,7 +105,8 @@ void tst_TovraKeyPair::cleanupTestCase()
 void tst_TovraKeyPair::init()
 {
     QVERIFY(m_fixture.openDatabase());
-    m_account = std::make_unique<TovraAccount>("alice", "app", "refresh", "root", "epriv", 0, "signing", "verify", -1);
+    m_account = std::make_unique<TovraAccount>(
+        "alice", "app", "refresh", "root", "epriv", 0, "signing", "verify", -1);
     QVERIFY(m_account->save());
     TovraKeyPair::setFallbackKeyNeeded(false);
     m_fixture.clockNow = 1700000000;
@@ -315,12 +319,12 @@ void tst_TovraKeyPair::expiryPass()
     m_account->dirty = true;
     m_account->save();
     const qint64 now = m_fixture.clockNow;
-    storeKeys(1, 1);                     // below highE, no expiry: gets one
+    storeKeys(1, 1); // below highE, no expiry: gets one
     storeKeys(2, 1, false, qint32(now - 1)); // expired: deleted
     storeKeys(3, 1, false, qint32(now + 5)); // not yet
     storeKeys(4, 1, true, qint32(now - 100)); // fallback: never deleted
-    storeKeys(5, 1, true);               // fallback without expiry: untouched
-    storeKeys(20, 1);                    // above highE: untouched
+    storeKeys(5, 1, true); // fallback without expiry: untouched
+    storeKeys(20, 1); // above highE: untouched
     TovraKeyPair::markKeysForExpiration();
     QCOMPARE(columnOf(1, QStringLiteral("expireTime")).toLongLong(), now + 604800);
     QCOMPARE(rowsOf(2), 0);
@@ -351,17 +355,18 @@ void tst_TovraKeyPair::refillUseAndExpiryThroughCoreLibrary()
         int status = 0;
         CFNumberRef count = cfNumberFromInt(number);
         CFNumberRef time = cfNumberFromLongLong(m_fixture.clockNow);
-        TovraKeygenReceipt *receipt =
-            activeSessionGenerateEcKeys(activeSessionContext(), count, fallback, time, &status);
+        TovraKeygenReceipt *receipt
+            = activeSessionGenerateEcKeys(activeSessionContext(), count, fallback, time, &status);
         CFRelease(count);
         CFRelease(time);
         if (!receipt)
             return false;
         for (CFIndex i = 0; i < CFArrayGetCount(receipt->keyPairs); ++i) {
-            const auto *pair = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
+            const auto *pair = static_cast<const TovraKeyPairRecord *>(
+                CFArrayGetValueAtIndex(receipt->keyPairs, i));
             const QByteArray priv = cfDataToQByteArray(pair->privateKey, false);
             TovraKeyPair key(i == 0 && receipt->fallback, 0, qint32(pair->identifier), priv,
-                             cfDataToQByteArray(pair->publicKey, false), 0);
+                cfDataToQByteArray(pair->publicKey, false), 0);
             key.save();
             generated.insert(pair->identifier, priv);
         }
@@ -374,8 +379,8 @@ void tst_TovraKeyPair::refillUseAndExpiryThroughCoreLibrary()
     };
     // The request runs where the database connection may be used (this test's thread).
     m_poster = [this, rotate](int number, bool fallback) {
-        QMetaObject::invokeMethod(this, [rotate, number, fallback] { rotate(number, fallback); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [rotate, number, fallback] { rotate(number, fallback); }, Qt::QueuedConnection);
         return true;
     };
     TovraKeyPairFactory factory;

@@ -2,7 +2,6 @@
 // removal, deletion by server id, server ids of outboxes, reading and lifetimes.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraOutbox.h"
@@ -67,7 +66,8 @@ private:
 void tst_TovraMessage::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraTestHosts::shared().model.on_setLastMsgId = [this](qint64 value) { m_lastMsgIds.append(value); };
+    TovraTestHosts::shared().model.on_setLastMsgId
+        = [this](qint64 value) { m_lastMsgIds.append(value); };
 }
 
 void tst_TovraMessage::cleanupTestCase()
@@ -79,7 +79,8 @@ void tst_TovraMessage::init()
 {
     QVERIFY(m_fixture.openDatabase());
     QVERIFY(TovraUser::getSelfUser());
-    m_convo = new TovraConvo(QStringLiteral("Gmessages"), QString(), {}, 3600, TovraConvo::Group, true, 0);
+    m_convo = new TovraConvo(
+        QStringLiteral("Gmessages"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     QVERIFY(m_convo->id != -1);
     m_lastMsgIds.clear();
     m_fixture.maxBOR = 0;
@@ -95,8 +96,8 @@ void tst_TovraMessage::cleanup()
 
 TovraInbox *tst_TovraMessage::newInbox(const QString &msgId, qint64 seq, qint32 timestamp)
 {
-    auto *m = new TovraInbox(TovraMessage::Downloaded, false, msgId, m_convo->vGroupID, 1000, 0, timestamp, 1000,
-                             QStringLiteral("app-hash"), QStringLiteral("user-hash"), seq);
+    auto *m = new TovraInbox(TovraMessage::Downloaded, false, msgId, m_convo->vGroupID, 1000, 0,
+        timestamp, 1000, QStringLiteral("app-hash"), QStringLiteral("user-hash"), seq);
     m->convo = m_convo;
     m->bodyText = QStringLiteral("text of ") + msgId;
     m_owned.append(m);
@@ -105,8 +106,8 @@ TovraInbox *tst_TovraMessage::newInbox(const QString &msgId, qint64 seq, qint32 
 
 TovraOutbox *tst_TovraMessage::newOutbox(const QString &tmpId)
 {
-    auto *m = new TovraOutbox(TovraMessage::Unsent, 1700000100, 2000, 1000, QByteArray("key"), tmpId, 3600, 0,
-                              QStringLiteral("self-hash"), QStringLiteral("self-app"), 0);
+    auto *m = new TovraOutbox(TovraMessage::Unsent, 1700000100, 2000, 1000, QByteArray("key"),
+        tmpId, 3600, 0, QStringLiteral("self-hash"), QStringLiteral("self-app"), 0);
     m->convo = m_convo;
     m->vGroupID = m_convo->vGroupID;
     m_owned.append(m);
@@ -118,7 +119,8 @@ QList<TovraMessage *> tst_TovraMessage::loadRows(const QString &where)
     QList<TovraMessage *> loaded;
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    if (!query.exec(QStringLiteral("SELECT * FROM Tovra_Message ") + where + QStringLiteral(" ORDER BY _id")))
+    if (!query.exec(QStringLiteral("SELECT * FROM Tovra_Message ") + where
+            + QStringLiteral(" ORDER BY _id")))
         return loaded;
     const MessageColumnIndexes columns = TovraDBAdapter::messageColumnIndexes(query.record());
     while (query.next()) {
@@ -172,8 +174,9 @@ void tst_TovraMessage::saveAssignsNextIdentifier()
     a->bodyText = QStringLiteral("changed");
     QVERIFY(a->Save());
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 2);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT bodyText FROM Tovra_Message WHERE _id = 1")).toString(),
-             QStringLiteral("changed"));
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT bodyText FROM Tovra_Message WHERE _id = 1"))
+                 .toString(),
+        QStringLiteral("changed"));
 }
 
 void tst_TovraMessage::saveRefusals()
@@ -196,8 +199,9 @@ void tst_TovraMessage::saveRefusals()
 
 void tst_TovraMessage::failedInsertLeavesRecordUnstored()
 {
-    QVERIFY(ModelTest::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Tovra_Message WHEN NEW.msgID = 'bad' "
-                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(ModelTest::exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Tovra_Message WHEN NEW.msgID = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     TovraInbox *first = newInbox(QStringLiteral("ok"));
     QVERIFY(first->Save());
     TovraInbox *bad = newInbox(QStringLiteral("bad"));
@@ -209,8 +213,10 @@ void tst_TovraMessage::failedInsertLeavesRecordUnstored()
     QVERIFY(other->Save());
     QVERIFY(bad->Save());
     QVERIFY(bad->id != other->id);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT msgID FROM Tovra_Message WHERE _id = ?"), { other->id }).toString(),
-             QStringLiteral("other"));
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT msgID FROM Tovra_Message WHERE _id = ?"), { other->id })
+                 .toString(),
+        QStringLiteral("other"));
 }
 
 void tst_TovraMessage::rowRoundTrip()
@@ -230,11 +236,20 @@ void tst_TovraMessage::rowRoundTrip()
     QVERIFY(out->Save());
 
     // An outbox writes no sender references, an inbox no temporary id.
-    QVERIFY(ModelTest::scalar(QStringLiteral("SELECT appSender FROM Tovra_Message WHERE _id = ?"), { out->id }).isNull());
-    QVERIFY(ModelTest::scalar(QStringLiteral("SELECT tMsgID FROM Tovra_Message WHERE _id = ?"), { in->id }).isNull());
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT class FROM Tovra_Message WHERE _id = ?"), { out->id }).toInt(), 2);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT convo FROM Tovra_Message WHERE _id = ?"), { in->id }).toInt(),
-             m_convo->id);
+    QVERIFY(ModelTest::scalar(
+        QStringLiteral("SELECT appSender FROM Tovra_Message WHERE _id = ?"), { out->id })
+                .isNull());
+    QVERIFY(ModelTest::scalar(
+        QStringLiteral("SELECT tMsgID FROM Tovra_Message WHERE _id = ?"), { in->id })
+                .isNull());
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT class FROM Tovra_Message WHERE _id = ?"), { out->id })
+                 .toInt(),
+        2);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT convo FROM Tovra_Message WHERE _id = ?"), { in->id })
+                 .toInt(),
+        m_convo->id);
 
     const QList<TovraMessage *> loaded = loadRows();
     QCOMPARE(loaded.size(), 2);
@@ -275,8 +290,9 @@ void tst_TovraMessage::bulkInsertThousand()
 {
     QList<TovraMessage *> batch;
     for (int i = 0; i < 1000; ++i) {
-        TovraMessage *m = i % 10 == 9 ? static_cast<TovraMessage *>(newOutbox(QStringLiteral("T%1").arg(i)))
-                                      : newInbox(QStringLiteral("m%1").arg(i), 5000 + i);
+        TovraMessage *m = i % 10 == 9
+            ? static_cast<TovraMessage *>(newOutbox(QStringLiteral("T%1").arg(i)))
+            : newInbox(QStringLiteral("m%1").arg(i), 5000 + i);
         m->state = TovraMessage::Undownloaded;
         batch.append(m);
     }
@@ -286,20 +302,25 @@ void tst_TovraMessage::bulkInsertThousand()
     batch.insert(500, dropped);
 
     QCOMPARE(TovraMessage::bulkInsert(batch, true), 1000);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE state = 1")).toInt(), 1000);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE state = 1"))
+                 .toInt(),
+        1000);
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT MIN(_id) FROM Tovra_Message")).toInt(), 1);
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT MAX(_id) FROM Tovra_Message")).toInt(), 1000);
     QCOMPARE(dropped->id, -1);
     QCOMPARE(m_lastMsgIds, QList<qint64> { 999999 });
     // Outboxes in the batch are stored downloaded too, with their own class.
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE class = 2 AND state = 1")).toInt(),
-             100);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE class = 2 AND state = 1"))
+                 .toInt(),
+        100);
 }
 
 void tst_TovraMessage::bulkInsertSkipsFailedRowAndReusesIdentifier()
 {
-    QVERIFY(ModelTest::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Tovra_Message WHEN NEW.msgID = 'bad' "
-                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(ModelTest::exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Tovra_Message WHEN NEW.msgID = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     TovraInbox *a = newInbox(QStringLiteral("a"), 10);
     TovraInbox *bad = newInbox(QStringLiteral("bad"), 50);
     TovraInbox *c = newInbox(QStringLiteral("c"), 20);
@@ -320,7 +341,9 @@ void tst_TovraMessage::bulkUpdateRules()
         batch.append(m);
     }
     QCOMPARE(TovraMessage::bulkInsert(batch, false), 1000);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE state = 0")).toInt(), 1000);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE state = 0"))
+                 .toInt(),
+        1000);
     m_lastMsgIds.clear();
 
     for (TovraMessage *m : qAsConst(batch))
@@ -331,15 +354,19 @@ void tst_TovraMessage::bulkUpdateRules()
     QCOMPARE(TovraMessage::bulkUpdate(batch, true), 1000);
     QCOMPARE(fresh->id, -1);
     QCOMPARE(m_lastMsgIds, QList<qint64> { 1099 });
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE state = 1 AND bodyText = "
-                                              "'updated'")).toInt(),
-             1000);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE state = 1 AND bodyText = "
+                                "'updated'"))
+                 .toInt(),
+        1000);
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 1000);
 }
 
 void tst_TovraMessage::batchWithoutSequenceNumberLeavesAccount()
 {
-    QCOMPARE(TovraMessage::bulkInsert({ newInbox(QStringLiteral("s1")), newInbox(QStringLiteral("s2")) }, true), 2);
+    QCOMPARE(TovraMessage::bulkInsert(
+                 { newInbox(QStringLiteral("s1")), newInbox(QStringLiteral("s2")) }, true),
+        2);
     QVERIFY(m_lastMsgIds.isEmpty());
 }
 
@@ -359,12 +386,17 @@ void tst_TovraMessage::deltaUpdateWritesReadState()
         m->bodyText = QStringLiteral("not written");
     }
     QCOMPARE(TovraMessage::deltaUpdate({ a, b, unsaved }), 2);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE isRead = 1 AND readTimestamp = "
-                                              "1700000500 AND ttl = 30 AND bor = 30 AND destructTime = 1700000530"))
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral(
+                     "SELECT COUNT(*) FROM Tovra_Message WHERE isRead = 1 AND readTimestamp = "
+                     "1700000500 AND ttl = 30 AND bor = 30 AND destructTime = 1700000530"))
                  .toInt(),
-             2);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE bodyText = 'not written'")).toInt(),
-             0);
+        2);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE bodyText = 'not written'"))
+            .toInt(),
+        0);
 }
 
 void tst_TovraMessage::batchWritesNothingWithoutItsTransaction_data()
@@ -413,14 +445,18 @@ void tst_TovraMessage::batchWritesNothingWithoutItsTransaction()
     QCOMPARE(b->id, idB);
     QVERIFY(a->dirty && b->dirty);
     QVERIFY(m_lastMsgIds.isEmpty());
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), operation == 0 ? 0 : 2);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE bodyText = 'changed' OR "
-                                              "isRead = 1")).toInt(),
-             0);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(),
+        operation == 0 ? 0 : 2);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE bodyText = 'changed' OR "
+                                "isRead = 1"))
+                 .toInt(),
+        0);
     // Once the connection is free the same records are written once.
     if (operation == 0) {
         QCOMPARE(TovraMessage::bulkInsert({ a, b }, true), 2);
-        QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 2);
+        QCOMPARE(
+            ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 2);
     }
 }
 
@@ -444,8 +480,14 @@ void tst_TovraMessage::removeImmediateCleansUp()
     QVERIFY(keep->Save());
     m_convo->messageList.addItem(m->getMsgID(), m);
     m_convo->messageList.addItem(keep->getMsgID(), keep);
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Thumbnail (msgRef, thumbId, imgBlob) VALUES (?, 1, x'00')"), { m->id }));
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_Thumbnail (msgRef, thumbId, imgBlob) VALUES (?, 2, x'00')"), { keep->id }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral(
+            "INSERT INTO Tovra_Thumbnail (msgRef, thumbId, imgBlob) VALUES (?, 1, x'00')"),
+        { m->id }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral(
+            "INSERT INTO Tovra_Thumbnail (msgRef, thumbId, imgBlob) VALUES (?, 2, x'00')"),
+        { keep->id }));
     auto *error = new TovraCore::TovraError;
     error->set(5, QStringLiteral("failed"), m, nullptr, QString());
     delete error;
@@ -486,9 +528,11 @@ void tst_TovraMessage::deleteByMsgIdCases()
     TovraMessage::deleteByMsgID(QStringLiteral("x2"));
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 1);
     QCOMPARE(m_convo->unreadMessages, 1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"), { m_convo->id })
-                 .toInt(),
-             1);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT unreadMessages FROM Tovra_Convo WHERE _id = ?"), { m_convo->id })
+            .toInt(),
+        1);
 
     // Loaded: the record leaves the list and its row goes.
     m_convo->messageList.addItem(listed->getMsgID(), listed);
@@ -514,8 +558,10 @@ void tst_TovraMessage::assignServerIdRekeys()
     QCOMPARE(out->destructTime, 1700000200 + 3600);
     QCOMPARE(m_convo->messageList.findItem(QStringLiteral("S1")), out);
     QVERIFY(!m_convo->messageList.findItem(QStringLiteral("T1")));
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT msgID FROM Tovra_Message WHERE _id = ?"), { out->id }).toString(),
-             QStringLiteral("S1"));
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT msgID FROM Tovra_Message WHERE _id = ?"), { out->id })
+                 .toString(),
+        QStringLiteral("S1"));
     // A second server id changes nothing but the time.
     out->assignServerID(QStringLiteral("S2"), 1700000300, 0);
     QCOMPARE(out->getMsgID(), QStringLiteral("S1"));
@@ -616,8 +662,10 @@ void tst_TovraMessage::expiry()
     m->markExpired();
     QCOMPARE(m->expiryState(), 2);
     QCOMPARE(m->expiredDestructTime, 1700000100);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT destructTime FROM Tovra_Message WHERE _id = ?"), { m->id }).toInt(),
-             -3);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT destructTime FROM Tovra_Message WHERE _id = ?"), { m->id })
+                 .toInt(),
+        -3);
     m->remove(false);
     QCOMPARE(m->expiryState(), 3);
     QVERIFY(m->isExpired());

@@ -2,7 +2,6 @@
 // being sent, text bodies for conversations, file bodies and the file message.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessageText.h"
@@ -58,8 +57,8 @@ private slots:
     void fileInfoConversion();
 
 private:
-    TovraUser *user(const QString &name, const QString &first = QString(), const QString &last = QString(),
-                    const QString &custom = QString());
+    TovraUser *user(const QString &name, const QString &first = QString(),
+        const QString &last = QString(), const QString &custom = QString());
     ModelTest::Fixture m_fixture;
 };
 
@@ -75,8 +74,8 @@ void tst_TovraMessageBody::init()
     QVERIFY(TovraUser::getSelfUser());
 }
 
-TovraUser *tst_TovraMessageBody::user(const QString &name, const QString &first, const QString &last,
-                                      const QString &custom)
+TovraUser *tst_TovraMessageBody::user(
+    const QString &name, const QString &first, const QString &last, const QString &custom)
 {
     int status = 0;
     TovraUser *u = TovraUser::createUserWithUsername(name, &status);
@@ -96,21 +95,26 @@ void tst_TovraMessageBody::displayText_data()
     QTest::addColumn<bool>("mentionsMe");
 
     QTest::newRow("plain with markup") << "a<b" << QList<Mention>() << "a&lt;b" << false;
-    QTest::newRow("everybody") << "hi @all" << QList<Mention> { { 3, 7, "@all" } } << "hi @all" << true;
-    QTest::newRow("me") << "hey @alice!" << QList<Mention> { { 4, 10, "alice" } } << "hey @alice!" << true;
+    QTest::newRow("everybody") << "hi @all" << QList<Mention> { { 3, 7, "@all" } } << "hi @all"
+                               << true;
+    QTest::newRow("me") << "hey @alice!" << QList<Mention> { { 4, 10, "alice" } } << "hey @alice!"
+                        << true;
     QTest::newRow("display name, spaces removed")
         << "ask @dan now" << QList<Mention> { { 4, 8, "dan" } } << "ask @DanielSmith now" << false;
-    QTest::newRow("unknown user") << "ask @zed" << QList<Mention> { { 4, 8, "zed-unknown" } } << "ask @zed" << false;
-    QTest::newRow("markup before the mention")
-        << "<<&@dan ok" << QList<Mention> { { 3, 7, "dan" } } << "&lt;&lt;&amp;@DanielSmith ok" << false;
-    QTest::newRow("name with markup")
-        << "to @mal." << QList<Mention> { { 3, 7, "mal" } } << "to @&lt;imgsrc=xonerror=&apos;y&apos;&gt;." << false;
+    QTest::newRow("unknown user") << "ask @zed" << QList<Mention> { { 4, 8, "zed-unknown" } }
+                                  << "ask @zed" << false;
+    QTest::newRow("markup before the mention") << "<<&@dan ok" << QList<Mention> { { 3, 7, "dan" } }
+                                               << "&lt;&lt;&amp;@DanielSmith ok" << false;
+    QTest::newRow("name with markup") << "to @mal." << QList<Mention> { { 3, 7, "mal" } }
+                                      << "to @&lt;imgsrc=xonerror=&apos;y&apos;&gt;." << false;
     QTest::newRow("two mentions out of order")
         << "@dan & @mal" << QList<Mention> { { 7, 11, "mal" }, { 0, 4, "dan" } }
         << "@DanielSmith &amp; @&lt;imgsrc=xonerror=&apos;y&apos;&gt;" << false;
-    QTest::newRow("range past the end") << "@dan" << QList<Mention> { { 0, 40, "dan" } } << "@dan" << false;
+    QTest::newRow("range past the end")
+        << "@dan" << QList<Mention> { { 0, 40, "dan" } } << "@dan" << false;
     QTest::newRow("overlapping ranges")
-        << "@dan x" << QList<Mention> { { 0, 4, "dan" }, { 2, 6, "mal" } } << "@DanielSmith x" << false;
+        << "@dan x" << QList<Mention> { { 0, 4, "dan" }, { 2, 6, "mal" } } << "@DanielSmith x"
+        << false;
     QTest::newRow("surrogate pairs before")
         << QString::fromUtf8("\xF0\x9F\x98\x80 @dan") << QList<Mention> { { 3, 7, "dan" } }
         << QString::fromUtf8("\xF0\x9F\x98\x80 @DanielSmith") << false;
@@ -134,7 +138,8 @@ void tst_TovraMessageBody::displayText()
         entry->set_endindex(quint64(m.end));
         QString id = m.user;
         if (id != QLatin1String("@all")) {
-            if (TovraUser *u = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(m.user)))
+            if (TovraUser *u
+                = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(m.user)))
                 id = u->userId();
         }
         entry->set_userid(id.toStdString());
@@ -146,8 +151,8 @@ void tst_TovraMessageBody::displayText()
     // The same body through a received record.
     QByteArray bytes;
     QVERIFY(TovraWire::toByteArray(body, &bytes));
-    TovraInbox inbox(TovraMessage::Downloaded, false, QStringLiteral("m"), QString(), 1000, 0, 1700000000, 0,
-                     QString(), QString(), 0);
+    TovraInbox inbox(TovraMessage::Downloaded, false, QStringLiteral("m"), QString(), 1000, 0,
+        1700000000, 0, QString(), QString(), 0);
     inbox.saveEnabled = false;
     inbox.setBodyData(bytes, false, false);
     QCOMPARE(inbox.bodyText, html);
@@ -164,7 +169,8 @@ void tst_TovraMessageBody::outboxIsEscapedWithoutMentions()
     entry->set_endindex(4);
     entry->set_userid(dan->userId().toStdString());
     bool flag = true;
-    QCOMPARE(TovraMessage::displayText(body.text(), false, &flag), QStringLiteral("@dan &lt;i&gt;"));
+    QCOMPARE(
+        TovraMessage::displayText(body.text(), false, &flag), QStringLiteral("@dan &lt;i&gt;"));
     QVERIFY(!flag);
 }
 
@@ -174,8 +180,10 @@ void tst_TovraMessageBody::addMentions_data()
     QTest::addColumn<QList<Mention>>("expected");
     QTest::newRow("everybody and a dotted name")
         << "ab @all xyz @abc.def" << QList<Mention> { { 3, 7, "@all" }, { 12, 20, "abc.def" } };
-    QTest::newRow("full stop not included") << "see @abc.def." << QList<Mention> { { 4, 12, "abc.def" } };
-    QTest::newRow("first and last name") << "hi @DanielSmith" << QList<Mention> { { 3, 15, "dan" } };
+    QTest::newRow("full stop not included")
+        << "see @abc.def." << QList<Mention> { { 4, 12, "abc.def" } };
+    QTest::newRow("first and last name")
+        << "hi @DanielSmith" << QList<Mention> { { 3, 15, "dan" } };
     QTest::newRow("unknown name") << "hi @nobody" << QList<Mention>();
     QTest::newRow("no mention") << "mail me at x" << QList<Mention>();
 }
@@ -202,17 +210,21 @@ void tst_TovraMessageBody::addMentions()
 void tst_TovraMessageBody::encodeTextBodies()
 {
     TovraUser *dan = user(QStringLiteral("dan"), QStringLiteral("Daniel"), QStringLiteral("Smith"));
-    auto *group = new TovraConvo(QStringLiteral("Gbody"), QString(), { dan }, 3600, TovraConvo::Group, true, 0);
+    auto *group = new TovraConvo(
+        QStringLiteral("Gbody"), QString(), { dan }, 3600, TovraConvo::Group, true, 0);
     MessageBody body;
-    QVERIFY(TovraWire::fromByteArray(TovraMessage::encodeTextBody(QStringLiteral("hi @dan"), group), &body));
-    QCOMPARE(QString::fromStdString(body.senderusername()), TovraUser::getSelfUser()->getUserName());
+    QVERIFY(TovraWire::fromByteArray(
+        TovraMessage::encodeTextBody(QStringLiteral("hi @dan"), group), &body));
+    QCOMPARE(
+        QString::fromStdString(body.senderusername()), TovraUser::getSelfUser()->getUserName());
     QCOMPARE(QString::fromStdString(body.text().text()), QStringLiteral("hi @dan"));
     QCOMPARE(body.text().mentionlist_size(), 1);
     QCOMPARE(body.targetusers_size(), 0);
 
     const QString oneId = TovraConvo::computeVGroupID({ dan }, TovraConvo::OneToOne);
     auto *one = new TovraConvo(oneId, QString(), { dan }, 3600, TovraConvo::OneToOne, true, 0);
-    QVERIFY(TovraWire::fromByteArray(TovraMessage::encodeTextBody(QStringLiteral("hi @dan"), one), &body));
+    QVERIFY(TovraWire::fromByteArray(
+        TovraMessage::encodeTextBody(QStringLiteral("hi @dan"), one), &body));
     QCOMPARE(body.text().mentionlist_size(), 0); // only rooms and groups carry mentions
     QCOMPARE(body.targetusers_size(), 1);
     QCOMPARE(QString::fromStdString(body.targetusers(0)), QStringLiteral("dan"));
@@ -228,8 +240,8 @@ void tst_TovraMessageBody::parseBodyOfStoredText()
     entry->set_userid("@all");
     QByteArray bytes;
     QVERIFY(TovraWire::toByteArray(body, &bytes));
-    TovraInbox inbox(TovraMessage::Downloaded, false, QStringLiteral("m"), QString(), 1000, 0, 1700000000, 0, QString(),
-                     QString(), 0);
+    TovraInbox inbox(TovraMessage::Downloaded, false, QStringLiteral("m"), QString(), 1000, 0,
+        1700000000, 0, QString(), QString(), 0);
     inbox.saveEnabled = false;
     inbox.bodyText = QStringLiteral("stored");
     inbox.setBodyData(bytes, false, false);
@@ -245,14 +257,16 @@ void tst_TovraMessageBody::fileBodies()
 {
     MessageBody body;
     auto *meta = body.mutable_file()->mutable_filemetadata();
-    meta->set_name(QString::fromUtf8("report\xE2\x80\xAE" "fdp.exe").toStdString());
+    meta->set_name(QString::fromUtf8("report\xE2\x80\xAE"
+                                     "fdp.exe")
+                       .toStdString());
     meta->set_guid("guid-1");
     meta->set_key("k");
     meta->set_comment("see this");
     QByteArray bytes;
     QVERIFY(TovraWire::toByteArray(body, &bytes));
-    TovraInbox inbox(TovraMessage::Downloaded, false, QStringLiteral("f"), QString(), 6000, 0, 1700000000, 0, QString(),
-                     QString(), 0);
+    TovraInbox inbox(TovraMessage::Downloaded, false, QStringLiteral("f"), QString(), 6000, 0,
+        1700000000, 0, QString(), QString(), 0);
     inbox.saveEnabled = false;
     inbox.bodyText = QStringLiteral("old");
     inbox.setBodyData(bytes, false, false);
@@ -273,7 +287,8 @@ void tst_TovraMessageBody::fileMessageBuild_data()
     QTest::newRow("no files") << 2 << false << QStringList() << false << false;
     QTest::newRow("unnamed file") << 2 << false << QStringList { "a", "" } << false << false;
     QTest::newRow("room without members") << 1 << false << QStringList { "a" } << true << true;
-    QTest::newRow("one-to-one without member") << 0 << false << QStringList { "a" } << true << false;
+    QTest::newRow("one-to-one without member")
+        << 0 << false << QStringList { "a" } << true << false;
     QTest::newRow("one-to-one") << 0 << true << QStringList { "a" } << true << true;
     QTest::newRow("two files") << 2 << false << QStringList { "first", "second" } << true << true;
 }
@@ -288,8 +303,9 @@ void tst_TovraMessageBody::fileMessageBuild()
     QList<TovraUser *> members;
     if (withMember)
         members.append(user(QStringLiteral("dan")));
-    const QString id = convoType == 0 ? (withMember ? TovraConvo::computeVGroupID(members, 0) : QStringLiteral("x1"))
-                                      : QStringLiteral("%1file").arg(convoType == 1 ? 'S' : 'G');
+    const QString id = convoType == 0
+        ? (withMember ? TovraConvo::computeVGroupID(members, 0) : QStringLiteral("x1"))
+        : QStringLiteral("%1file").arg(convoType == 1 ? 'S' : 'G');
     auto *convo = new TovraConvo(id, QStringLiteral("Files"), members, 3600, convoType, true, 0);
     QList<FileInfo> files;
     for (const QString &name : qAsConst(names)) {
@@ -300,7 +316,8 @@ void tst_TovraMessageBody::fileMessageBuild()
     }
     TovraSecureFileTransferMessage message(files);
     QCOMPARE(message.isValid(), valid);
-    QCOMPARE(message.comment(), names.isEmpty() ? QString() : names.first() + QStringLiteral(" comment"));
+    QCOMPARE(message.comment(),
+        names.isEmpty() ? QString() : names.first() + QStringLiteral(" comment"));
     const QByteArray bytes = message.serialize(convo);
     QCOMPARE(!bytes.isEmpty(), built);
     if (!built)
@@ -310,13 +327,15 @@ void tst_TovraMessageBody::fileMessageBuild()
     QVERIFY(body.has_file());
     QCOMPARE(QString::fromStdString(body.file().filemetadata().name()), names.first());
     QCOMPARE(body.targetusers_size(), convoType == 0 ? 1 : 0);
-    QCOMPARE(QString::fromStdString(body.senderusername()), TovraUser::getSelfUser()->getUserName());
+    QCOMPARE(
+        QString::fromStdString(body.senderusername()), TovraUser::getSelfUser()->getUserName());
 }
 
 void tst_TovraMessageBody::fileInfoConversion()
 {
     FileInfo info;
-    info.name = QString::fromUtf8("a\xE2\x80\xAE" "b");
+    info.name = QString::fromUtf8("a\xE2\x80\xAE"
+                                  "b");
     info.metadata.hasImageMeta = true;
     info.metadata.hasAudioMeta = true;
     info.metadata.width = 640;

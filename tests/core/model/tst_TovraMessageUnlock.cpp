@@ -1,9 +1,8 @@
-// Received messages end to end with our core library: a message composed by another account for this
-// device is unlocked by the data model and stored; tampered, misattributed, misaddressed and duplicate
-// messages end with their decode errors.
+// Received messages end to end with our core library: a message composed by another account for
+// this device is unlocked by the data model and stored; tampered, misattributed, misaddressed and
+// duplicate messages end with their decode errors.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
@@ -75,8 +74,8 @@ private slots:
     void contextsAreClosedOnFailure();
 
 private:
-    Sent send(TovraSessionCtx *from, const QString &fromAppId, const QString &recipient, const QByteArray &body,
-              const QString &vGroupOverride = QString());
+    Sent send(TovraSessionCtx *from, const QString &fromAppId, const QString &recipient,
+        const QByteArray &body, const QString &vGroupOverride = QString());
     TovraUser *knownContact(const QString &name);
     TovraInbox *inboxFor(const Sent &sent, const QString &senderName, const QString &senderAppId);
     void storeKeys();
@@ -101,8 +100,10 @@ void tst_TovraMessageUnlock::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
     auto &server = m_fixture.server();
-    QVERIFY(server.createAccount(QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &m_bob));
-    QVERIFY(server.createAccount(QStringLiteral("carol"), QStringLiteral("pw-c"), QStringLiteral("sid-c"), &m_carol));
+    QVERIFY(server.createAccount(
+        QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &m_bob));
+    QVERIFY(server.createAccount(
+        QStringLiteral("carol"), QStringLiteral("pw-c"), QStringLiteral("sid-c"), &m_carol));
     int status = 0;
     m_bobSession = server.signIn(m_bob, &status);
     QVERIFY(m_bobSession);
@@ -112,18 +113,22 @@ void tst_TovraMessageUnlock::initTestCase()
     // This device's key pool, known to the server.
     CFNumberRef count = cfNumberFromInt(20);
     CFNumberRef now = cfNumberFromLongLong(m_fixture.clockNow);
-    TovraKeygenReceipt *receipt = activeSessionGenerateEcKeys(m_fixture.session(), count, false, now, &status);
+    TovraKeygenReceipt *receipt
+        = activeSessionGenerateEcKeys(m_fixture.session(), count, false, now, &status);
     release({ count, now });
     QVERIFY(receipt);
     for (CFIndex i = 0; i < CFArrayGetCount(receipt->keyPairs); ++i) {
-        const auto *pair = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
+        const auto *pair
+            = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
         m_keys.append({ qint32(pair->identifier), cfDataToQByteArray(pair->privateKey, false),
-                        cfDataToQByteArray(pair->publicKey, false) });
+            cfDataToQByteArray(pair->publicKey, false) });
     }
-    QVERIFY(server.acceptKeyUpload(m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false)));
+    QVERIFY(server.acceptKeyUpload(
+        m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false)));
     freeKeygenReceipt(receipt);
 
-    TovraTestHosts::shared().model.on_getProfile = [this](const QList<TovraUser *> &, bool) { ++m_profiles; };
+    TovraTestHosts::shared().model.on_getProfile
+        = [this](const QList<TovraUser *> &, bool) { ++m_profiles; };
 }
 
 void tst_TovraMessageUnlock::cleanupTestCase()
@@ -186,14 +191,16 @@ TovraUser *tst_TovraMessageUnlock::knownContact(const QString &name)
 }
 
 // The sender composes a one-to-one message for Alice; the server routes it.
-Sent tst_TovraMessageUnlock::send(TovraSessionCtx *from, const QString &fromAppId, const QString &recipient,
-                                  const QByteArray &body, const QString &vGroupOverride)
+Sent tst_TovraMessageUnlock::send(TovraSessionCtx *from, const QString &fromAppId,
+    const QString &recipient, const QByteArray &body, const QString &vGroupOverride)
 {
-    return ModelTest::composeAndDeliver(m_fixture, from, fromAppId, recipient, body, vGroupOverride);
+    return ModelTest::composeAndDeliver(
+        m_fixture, from, fromAppId, recipient, body, vGroupOverride);
 }
 
 // The inbox stub the message check makes, as the server reports sender and device.
-TovraInbox *tst_TovraMessageUnlock::inboxFor(const Sent &sent, const QString &senderName, const QString &senderAppId)
+TovraInbox *tst_TovraMessageUnlock::inboxFor(
+    const Sent &sent, const QString &senderName, const QString &senderAppId)
 {
     QString userHash;
     QString appHash;
@@ -204,7 +211,7 @@ TovraInbox *tst_TovraMessageUnlock::inboxFor(const Sent &sent, const QString &se
     TovraUser *sender = knownContact(senderName);
     userHash = sender ? sender->userIdHash() : QString();
     auto *inbox = new TovraInbox(TovraMessage::Undownloaded, true, sent.msgId, QString(), 1000, 0,
-                                 qint32(m_fixture.clockNow), 7000, appHash, userHash, 4242);
+        qint32(m_fixture.clockNow), 7000, appHash, userHash, 4242);
     inbox->saveEnabled = false;
     inbox->notifyEnabled = false;
     m_owned.append(inbox);
@@ -214,7 +221,7 @@ TovraInbox *tst_TovraMessageUnlock::inboxFor(const Sent &sent, const QString &se
 void tst_TovraMessageUnlock::receivedMessageIsUnlockedAndStored()
 {
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("hi <b>alice</b>")));
+        textBody(QStringLiteral("bob"), QStringLiteral("hi <b>alice</b>")));
     QVERIFY(!sent.download.isEmpty());
     TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     QVERIFY(inbox->getSenderUser());
@@ -222,7 +229,8 @@ void tst_TovraMessageUnlock::receivedMessageIsUnlockedAndStored()
     inbox->newSender = true;
 
     const DecodeResult result = inbox->unlockAndResolve(sent.download);
-    QVERIFY2(result.isSuccess(), qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
+    QVERIFY2(result.isSuccess(),
+        qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
     QVERIFY(inbox->unlocked);
     QVERIFY(!inbox->synced);
     QVERIFY(!inbox->convertedOutbox);
@@ -235,7 +243,8 @@ void tst_TovraMessageUnlock::receivedMessageIsUnlockedAndStored()
     QCOMPARE(inbox->groupUsers, QList<TovraUser *> { inbox->getSenderUser() });
     QCOMPARE(m_profiles, 1);
     // The conversation id is the one of that sender.
-    QCOMPARE(TovraConvo::computeVGroupID({ inbox->getSenderUser() }, TovraConvo::OneToOne), sent.vGroupId);
+    QCOMPARE(TovraConvo::computeVGroupID({ inbox->getSenderUser() }, TovraConvo::OneToOne),
+        sent.vGroupId);
 
     // The key pair that unlocked it is now used.
     const QList<TovraKeyPair *> keys = [&] {
@@ -251,18 +260,22 @@ void tst_TovraMessageUnlock::receivedMessageIsUnlockedAndStored()
     inbox->saveEnabled = true;
     inbox->notifyEnabled = true;
     QCOMPARE(TovraMessage::bulkInsert({ inbox }, true), 1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT state FROM Tovra_Message WHERE msgID = ?"), { sent.msgId }).toInt(),
-             1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT userSender FROM Tovra_Message WHERE msgID = ?"), { sent.msgId })
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT state FROM Tovra_Message WHERE msgID = ?"), { sent.msgId })
                  .toInt(),
-             inbox->getSenderUser()->id);
+        1);
+    QCOMPARE(
+        ModelTest::scalar(
+            QStringLiteral("SELECT userSender FROM Tovra_Message WHERE msgID = ?"), { sent.msgId })
+            .toInt(),
+        inbox->getSenderUser()->id);
     QVERIFY(TovraDBAdapter::messageExists(sent.msgId, true));
 }
 
 void tst_TovraMessageUnlock::secondUnlockReportsPrevious()
 {
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("once")));
+        textBody(QStringLiteral("bob"), QStringLiteral("once")));
     TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     QVERIFY(inbox->unlockAndResolve(sent.download).isSuccess());
     const DecodeResult again = inbox->unlock(sent.download);
@@ -273,7 +286,7 @@ void tst_TovraMessageUnlock::secondUnlockReportsPrevious()
 void tst_TovraMessageUnlock::duplicateDownloadIsDropped()
 {
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("twice")));
+        textBody(QStringLiteral("bob"), QStringLiteral("twice")));
     TovraInbox *first = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     QVERIFY(first->unlockAndResolve(sent.download).isSuccess());
     first->saveEnabled = true;
@@ -287,16 +300,19 @@ void tst_TovraMessageUnlock::duplicateDownloadIsDropped()
     QCOMPARE(result.apiCode, 0);
     QCOMPARE(result.errorType, 16);
     QVERIFY(!second->unlocked);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE msgID = ?"), { sent.msgId }).toInt(),
-             1);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE msgID = ?"),
+                 { sent.msgId })
+                 .toInt(),
+        1);
 }
 
 void tst_TovraMessageUnlock::reusedKeyIsStillAccepted()
 {
     // Every key pair of the pool has unlocked a message before.
-    QVERIFY(ModelTest::exec(QStringLiteral("UPDATE Tovra_KeyPair SET expireTime = ?"), { m_fixture.clockNow + 100 }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("UPDATE Tovra_KeyPair SET expireTime = ?"), { m_fixture.clockNow + 100 }));
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("again")));
+        textBody(QStringLiteral("bob"), QStringLiteral("again")));
     TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     QVERIFY(inbox->unlockAndResolve(sent.download).isSuccess());
     QCOMPARE(inbox->bodyText, QStringLiteral("again"));
@@ -305,14 +321,15 @@ void tst_TovraMessageUnlock::reusedKeyIsStillAccepted()
 void tst_TovraMessageUnlock::tamperedPacketFailsToOpen()
 {
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("do not change me")));
+        textBody(QStringLiteral("bob"), QStringLiteral("do not change me")));
     for (int index : { 10, sent.download.size() / 2, sent.download.size() - 3 }) {
         QByteArray tampered = sent.download;
         tampered[index] = char(tampered.at(index) ^ 0x04);
         TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
         const DecodeResult result = inbox->unlockAndResolve(tampered);
         QCOMPARE(result.errorType, 1);
-        QVERIFY2(result.status == -23 || result.status == -26, qPrintable(QString::number(result.status)));
+        QVERIFY2(result.status == -23 || result.status == -26,
+            qPrintable(QString::number(result.status)));
         QVERIFY(!inbox->unlocked);
         QVERIFY(inbox->bodyText.isEmpty());
     }
@@ -323,7 +340,7 @@ void tst_TovraMessageUnlock::packetAttributedToAnotherSenderFails()
     // Carol writes; the server claims the message came from Bob's device.
     knownContact(QStringLiteral("carol"));
     const Sent sent = send(m_carolSession, m_carol.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("it's me, bob")));
+        textBody(QStringLiteral("bob"), QStringLiteral("it's me, bob")));
     QVERIFY(!sent.download.isEmpty());
     TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     const DecodeResult result = inbox->unlockAndResolve(sent.download);
@@ -337,7 +354,7 @@ void tst_TovraMessageUnlock::bodyClaimingAnotherKnownUserFails()
     TovraUser *carol = knownContact(QStringLiteral("carol"));
     QVERIFY(carol);
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("carol"), QStringLiteral("from carol, honestly")));
+        textBody(QStringLiteral("carol"), QStringLiteral("from carol, honestly")));
     TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     const DecodeResult result = inbox->unlockAndResolve(sent.download);
     QCOMPARE(result.status, -23);
@@ -352,7 +369,7 @@ void tst_TovraMessageUnlock::foreignConversationIdFails()
     TovraUser *carol = knownContact(QStringLiteral("carol"));
     const QString carolsId = TovraConvo::computeVGroupID({ carol }, TovraConvo::OneToOne);
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("misfiled")), carolsId);
+        textBody(QStringLiteral("bob"), QStringLiteral("misfiled")), carolsId);
     TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     const DecodeResult result = inbox->unlockAndResolve(sent.download);
     QCOMPARE(result.status, -26);
@@ -362,7 +379,7 @@ void tst_TovraMessageUnlock::foreignConversationIdFails()
 void tst_TovraMessageUnlock::emptyPayloadAndMissingKey()
 {
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("keyless")));
+        textBody(QStringLiteral("bob"), QStringLiteral("keyless")));
     TovraInbox *empty = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     QCOMPARE(empty->openDecodeCtx(QByteArray()), -1);
     QCOMPARE(empty->unlockAndResolve(QByteArray()).errorType, 1);
@@ -378,7 +395,7 @@ void tst_TovraMessageUnlock::emptyPayloadAndMissingKey()
 void tst_TovraMessageUnlock::contextsAreClosedOnFailure()
 {
     const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
-                           textBody(QStringLiteral("bob"), QStringLiteral("retry")));
+        textBody(QStringLiteral("bob"), QStringLiteral("retry")));
     QVERIFY(ModelTest::exec(QStringLiteral("DELETE FROM Tovra_KeyPair")));
     TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
     QCOMPARE(inbox->unlockAndResolve(sent.download).errorType, 4);

@@ -2,12 +2,10 @@
 // all-or-nothing replacement, recovery-response events and the stubs that fetch them again.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraRoomEventLog.h"
 #include "core/model/TovraUser.h"
-
 #include "proto/MessageBody.pb.h"
 
 #include <QtTest>
@@ -28,12 +26,14 @@ QString id32(char fill)
 
 DbMsgEvent *newEvent(char id, int msgType, int ctl, int timestamp)
 {
-    return new DbMsgEvent(id32(id), QByteArray(32, 'k'), id32('u'), id32('a'), msgType, ctl, timestamp);
+    return new DbMsgEvent(
+        id32(id), QByteArray(32, 'k'), id32('u'), id32('a'), msgType, ctl, timestamp);
 }
 
 int rowsOf(qint32 convoId)
 {
-    return ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_SyncMsgEvents WHERE convoID = ?"), { convoId })
+    return ModelTest::scalar(
+        QStringLiteral("SELECT COUNT(*) FROM Tovra_SyncMsgEvents WHERE convoID = ?"), { convoId })
         .toInt();
 }
 
@@ -149,10 +149,11 @@ void tst_TovraRoomEventLog::persistsAndLoadsBack()
     log.loadAllDbMsgEvents(room->id, room);
     QVERIFY(log.processCtlMessageEvent(newEvent('1', 4001, 1, 100)));
     QVERIFY(log.processCtlMessageEvent(newEvent('2', 4003, 3, 130)));
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT ctlMsgType FROM Tovra_SyncMsgEvents WHERE msgID = ?"),
-                               { id32('1') })
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT ctlMsgType FROM Tovra_SyncMsgEvents WHERE msgID = ?"),
+                 { id32('1') })
                  .toString(),
-             QStringLiteral("create room"));
+        QStringLiteral("create room"));
 
     TovraGroupControlSyncMgr loaded;
     QVERIFY(loaded.loadAllDbMsgEvents(room->id, room));
@@ -168,10 +169,11 @@ void tst_TovraRoomEventLog::persistsAndLoadsBack()
     auto *recovered = newEvent('3', 4002, 0, 140);
     QVERIFY(loaded.addDbMsgEvent(recovered));
     delete recovered;
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT ctlMsgType FROM Tovra_SyncMsgEvents WHERE msgID = ?"),
-                               { id32('3') })
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT ctlMsgType FROM Tovra_SyncMsgEvents WHERE msgID = ?"),
+                 { id32('3') })
                  .toString(),
-             QStringLiteral("UNKNOWN CONTROL MESSAGE"));
+        QStringLiteral("UNKNOWN CONTROL MESSAGE"));
     QVERIFY(loaded.loadAllDbMsgEvents(room->id, room));
     QCOMPARE(loaded.eventAt(2).ctlMsgType, 0);
 }
@@ -182,9 +184,10 @@ void tst_TovraRoomEventLog::failedReplacementKeepsOldState()
     TovraGroupControlSyncMgr log;
     log.loadAllDbMsgEvents(room->id, room);
     QVERIFY(log.processCtlMessageEvent(newEvent('1', 4001, 1, 100)));
-    QVERIFY(ModelTest::exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Tovra_SyncMsgEvents WHEN "
-                                           "NEW.msgID = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                                .arg(id32('2'))));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Tovra_SyncMsgEvents WHEN "
+                       "NEW.msgID = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(id32('2'))));
     std::unique_ptr<DbMsgEvent> replacement(newEvent('2', 4002, 2, 200));
     QVERIFY(!log.processCtlMessageEvent(replacement.get()));
     QVERIFY(log.hasMsgEvents()); // still synchronized
@@ -232,8 +235,8 @@ void tst_TovraRoomEventLog::validity()
     QFETCH(int, keyLength);
     QFETCH(int, timestamp);
     QFETCH(bool, valid);
-    const DbMsgEvent e(QString(idLength, QLatin1Char('m')), QByteArray(keyLength, 'k'), id32('u'), id32('a'),
-                       msgType, 1, timestamp);
+    const DbMsgEvent e(QString(idLength, QLatin1Char('m')), QByteArray(keyLength, 'k'), id32('u'),
+        id32('a'), msgType, 1, timestamp);
     QCOMPARE(e.isValid(), valid);
 }
 
@@ -252,7 +255,8 @@ void tst_TovraRoomEventLog::answersRecoveryResponse()
     QCOMPARE(fromResponse.ctlMsgType, 0);
     QCOMPARE(fromResponse.timestamp, 1700000000); // the low 32 bits
 
-    std::unique_ptr<TovraCore::TovraInbox> stub(TovraGroupControlSyncMgr::createInboxFromEvent(&fromResponse, room->vGroupID));
+    std::unique_ptr<TovraCore::TovraInbox> stub(
+        TovraGroupControlSyncMgr::createInboxFromEvent(&fromResponse, room->vGroupID));
     QVERIFY(stub);
     QCOMPARE(stub->state, 0);
     QCOMPARE(stub->msgID, id32('r'));

@@ -2,7 +2,6 @@
 // flagged messages, and what an acknowledgement reply changes.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraStateSyncMan.h"
@@ -28,7 +27,9 @@ struct Posted
 
 bool flaggedInDatabase(const QString &msgID)
 {
-    return ModelTest::scalar(QStringLiteral("SELECT needsSync FROM Tovra_Message WHERE msgID = ?"), { msgID }).toInt()
+    return ModelTest::scalar(
+               QStringLiteral("SELECT needsSync FROM Tovra_Message WHERE msgID = ?"), { msgID })
+               .toInt()
         == 1;
 }
 
@@ -59,11 +60,11 @@ private:
 void tst_TovraStateSyncMan::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraTestHosts::shared().model.on_postStateAck = [this](const QString &msgID, const QString &text,
-                                                            const QString &vGroupID) {
-        m_posted.append({ msgID, text, vGroupID });
-        return true;
-    };
+    TovraTestHosts::shared().model.on_postStateAck
+        = [this](const QString &msgID, const QString &text, const QString &vGroupID) {
+              m_posted.append({ msgID, text, vGroupID });
+              return true;
+          };
 }
 
 void tst_TovraStateSyncMan::cleanupTestCase()
@@ -79,8 +80,8 @@ void tst_TovraStateSyncMan::init()
     int status = 0;
     TovraUser *dan = TovraUser::createUserWithUsername(QStringLiteral("daniel"), &status);
     QVERIFY(dan);
-    m_convo = new TovraConvo(TovraConvo::computeVGroupID({ dan }, TovraConvo::OneToOne), QString(), { dan }, 3600,
-                             TovraConvo::OneToOne, true, 0);
+    m_convo = new TovraConvo(TovraConvo::computeVGroupID({ dan }, TovraConvo::OneToOne), QString(),
+        { dan }, 3600, TovraConvo::OneToOne, true, 0);
     QVERIFY(m_convo->id != -1);
     m_posted.clear();
 }
@@ -94,8 +95,8 @@ void tst_TovraStateSyncMan::cleanup()
 
 TovraInbox *tst_TovraStateSyncMan::storeMessage(const QString &msgID, bool needsSync, bool listed)
 {
-    auto *m = new TovraInbox(TovraMessage::Downloaded, false, msgID, m_convo->vGroupID, 1000, 0, 1700000000, 1000,
-                             QStringLiteral("app-hash"), QStringLiteral("user-hash"), 0);
+    auto *m = new TovraInbox(TovraMessage::Downloaded, false, msgID, m_convo->vGroupID, 1000, 0,
+        1700000000, 1000, QStringLiteral("app-hash"), QStringLiteral("user-hash"), 0);
     m->convo = m_convo;
     m->ttl = 3600;
     m->destructTime = 1700003600;
@@ -131,7 +132,8 @@ void tst_TovraStateSyncMan::postsOnlyLoadedFlaggedMessages()
 
 void tst_TovraStateSyncMan::failedAckTextIsNotPosted()
 {
-    QVERIFY(TovraStateSyncMan::openAckText(storeMessage(QStringLiteral("fine"), false, true)).size() > 0);
+    QVERIFY(TovraStateSyncMan::openAckText(storeMessage(QStringLiteral("fine"), false, true)).size()
+        > 0);
     // The core library makes no acknowledgement for a message without an id.
     TovraInbox *m = storeMessage(QString(), true, true);
     QVERIFY(m);
@@ -140,7 +142,10 @@ void tst_TovraStateSyncMan::failedAckTextIsNotPosted()
     man.syncMessageStates();
     QVERIFY(m_posted.isEmpty());
     QVERIFY(m->needsSync);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE needsSync = 1")).toInt(), 1);
+    QCOMPARE(
+        ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE needsSync = 1"))
+            .toInt(),
+        1);
 }
 
 void tst_TovraStateSyncMan::ackReplyDecisions_data()
@@ -164,11 +169,13 @@ void tst_TovraStateSyncMan::ackReplyDecisions()
     QFETCH(qint32, cleanupAfter);
     TovraInbox *m = storeMessage(QStringLiteral("acked"), true, true);
     QVERIFY(m);
-    const QByteArray reply = m_fixture.server().sealReply(
-        m_fixture.alice.appId, QJsonObject { { QStringLiteral("api"), api }, { QStringLiteral("cleanup"), double(cleanup) } });
+    const QByteArray reply = m_fixture.server().sealReply(m_fixture.alice.appId,
+        QJsonObject {
+            { QStringLiteral("api"), api }, { QStringLiteral("cleanup"), double(cleanup) } });
     QString error;
-    QCOMPARE(TovraStateSyncMan::applyOpenAckReply(m_convo->vGroupID, QStringLiteral("acked"), reply, &error),
-             accepted);
+    QCOMPARE(TovraStateSyncMan::applyOpenAckReply(
+                 m_convo->vGroupID, QStringLiteral("acked"), reply, &error),
+        accepted);
     QCOMPARE(m->needsSync, !accepted);
     QCOMPARE(flaggedInDatabase(QStringLiteral("acked")), !accepted);
     QCOMPARE(m->getCleanupTime(), cleanupAfter);
@@ -183,7 +190,8 @@ void tst_TovraStateSyncMan::deleteMessages()
     TovraStateSyncMan man;
     man.deleteMessages({});
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 3);
-    man.deleteMessages({ QStringLiteral("gone-1"), QStringLiteral("unknown"), QStringLiteral("gone-2") });
+    man.deleteMessages(
+        { QStringLiteral("gone-1"), QStringLiteral("unknown"), QStringLiteral("gone-2") });
     QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(), 1);
     QVERIFY(!m_convo->messageList.findItem(QStringLiteral("gone-1")));
     QVERIFY(m_convo->messageList.findItem(QStringLiteral("kept")));

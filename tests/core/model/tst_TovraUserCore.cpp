@@ -3,7 +3,6 @@
 
 #include "ListRelay.h"
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
@@ -63,7 +62,8 @@ private slots:
     void changeSignalsReachOtherThread();
 
 private:
-    Record recordFor(const QString &name, const QByteArray &key, int deviceCount, int verified = -1);
+    Record recordFor(
+        const QString &name, const QByteArray &key, int deviceCount, int verified = -1);
     ModelTest::Fixture m_fixture;
 };
 
@@ -71,14 +71,15 @@ void tst_TovraUserCore::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
     tovratest::DeviceAccount bob;
-    QVERIFY(m_fixture.server().createAccount(QStringLiteral("bobby"), QStringLiteral("pw-b"), QStringLiteral("sid-b"),
-                                             &bob));
-    QVERIFY(m_fixture.server().addDevice(QStringLiteral("bobby"), QStringLiteral("pw-b"), QStringLiteral("sid-b2"),
-                                         &bob));
+    QVERIFY(m_fixture.server().createAccount(
+        QStringLiteral("bobby"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &bob));
+    QVERIFY(m_fixture.server().addDevice(
+        QStringLiteral("bobby"), QStringLiteral("pw-b"), QStringLiteral("sid-b2"), &bob));
 }
 
 // A record as the server would describe the user: its signing key and its devices.
-Record tst_TovraUserCore::recordFor(const QString &name, const QByteArray &key, int deviceCount, int verified)
+Record tst_TovraUserCore::recordFor(
+    const QString &name, const QByteArray &key, int deviceCount, int verified)
 {
     int status = 0;
     CFStringRef value = qStringToCFString(name);
@@ -121,7 +122,8 @@ void tst_TovraUserCore::importNewUserSavesAndLists()
     QVERIFY(u->timeFound > 0);
     QCOMPARE(u->apps.size(), 2);
     QCOMPARE(u->appIdHashes().size(), 2);
-    QCOMPARE(u->apps.first()->getAppID(), m_fixture.server().devices(QStringLiteral("bobby")).first().appId);
+    QCOMPARE(u->apps.first()->getAppID(),
+        m_fixture.server().devices(QStringLiteral("bobby")).first().appId);
 }
 
 void tst_TovraUserCore::returnExistingStillMergesDevices()
@@ -162,7 +164,9 @@ void tst_TovraUserCore::fullImportDetectsAccountReset()
 
     Record reset = recordFor(QStringLiteral("bobby"), QByteArray(134, 'n'), 0, backupStatus);
     reset->blocked = 1;
-    QCOMPARE(TovraUser::importUserStorage(reset.get(), true, false, false, false, takeVerified, false), u);
+    QCOMPARE(
+        TovraUser::importUserStorage(reset.get(), true, false, false, false, takeVerified, false),
+        u);
     QVERIFY(u->changed);
     QCOMPARE(u->userSigningKey, QByteArray(134, 'n'));
     QVERIFY(u->apps.isEmpty());
@@ -322,7 +326,10 @@ void tst_TovraUserCore::verificationStates()
     const int before = changed.count();
     u->resetVerification();
     QCOMPARE(changed.count(), before);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT Verified FROM Tovra_User WHERE _id = ?"), { u->id }).toInt(), -1);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT Verified FROM Tovra_User WHERE _id = ?"), { u->id })
+                 .toInt(),
+        -1);
 }
 
 void tst_TovraUserCore::displayNames()
@@ -345,7 +352,9 @@ void tst_TovraUserCore::displayNames()
     u->userName = QStringLiteral("BoB");
     u->firstName = QStringLiteral("Bo");
     u->lastName = QStringLiteral("Van Dam");
-    QCOMPARE(u->mentionKeys(), (QStringList { QStringLiteral("@bob"), QStringLiteral("@BoVanDam"), QStringLiteral("@all") }));
+    QCOMPARE(u->mentionKeys(),
+        (QStringList {
+            QStringLiteral("@bob"), QStringLiteral("@BoVanDam"), QStringLiteral("@all") }));
     QVERIFY(!u->isActiveWithinWeek());
 }
 
@@ -421,8 +430,10 @@ void tst_TovraUserCore::changeSignalsReachOtherThread()
     TovraUser *other = TovraUser::createUserWithUsername(QStringLiteral("carmen"), nullptr);
     TovraConvo withU(QStringLiteral("G-with"), QString(), { u }, 3600, 2, true, 0);
     TovraConvo without(QStringLiteral("G-without"), QString(), { other }, 3600, 2, true, 0);
-    ListRelay users(tovraUserList(), [](TovraDBObject *item) { return static_cast<TovraUser *>(item)->userName; });
-    ListRelay convos(getConvoList(), [](TovraDBObject *item) { return static_cast<TovraConvo *>(item)->vGroupID; });
+    ListRelay users(tovraUserList(),
+        [](TovraDBObject *item) { return static_cast<TovraUser *>(item)->userName; });
+    ListRelay convos(getConvoList(),
+        [](TovraDBObject *item) { return static_cast<TovraConvo *>(item)->vGroupID; });
     QSignalSpy userSeen(&users, &ListRelay::seen);
     QSignalSpy convoSeen(&convos, &ListRelay::seen);
     u->setVerificationPending();
@@ -439,5 +450,5 @@ void tst_TovraUserCore::changeSignalsReachOtherThread()
 }
 
 QTEST_GUILESS_MAIN(tst_TovraUserCore)
-#include "tst_TovraUserCore.moc"
 #include "moc_ListRelay.cpp"
+#include "tst_TovraUserCore.moc"

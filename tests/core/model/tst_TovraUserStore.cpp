@@ -1,7 +1,6 @@
 // User and device records and their storage on an encrypted database.
 
 #include "ModelTestSupport.h"
-
 #include "core/model/TovraApp.h"
 #include "core/model/TovraUser.h"
 
@@ -44,8 +43,8 @@ private:
 TovraUser *tst_TovraUserStore::newUser(const QString &name, bool deferSave)
 {
     const QByteArray sec = ModelTest::encrypt(name);
-    return new TovraUser(QStringLiteral("hash-") + name, QStringLiteral("alias-") + name, sec, sec, sec,
-                         QByteArray(), QByteArray(), false, deferSave);
+    return new TovraUser(QStringLiteral("hash-") + name, QStringLiteral("alias-") + name, sec, sec,
+        sec, QByteArray(), QByteArray(), false, deferSave);
 }
 
 void tst_TovraUserStore::deviceFindOrCreate()
@@ -56,7 +55,10 @@ void tst_TovraUserStore::deviceFindOrCreate()
     TovraApp *app = getAppWithIDHash(QStringLiteral("dev-1"), nullptr);
     QVERIFY(app);
     QVERIFY(app->id != -1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT verified FROM Tovra_App WHERE appIDHAsh = 'dev-1'")).toInt(), 0);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT verified FROM Tovra_App WHERE appIDHAsh = 'dev-1'"))
+                 .toInt(),
+        0);
     QCOMPARE(getAppWithIDHash(QStringLiteral("dev-1"), nullptr), app);
     QCOMPARE(TovraApp::findRowId(QStringLiteral("dev-1")), app->id);
     // The hash is bound: a quote in it is data, not SQL.
@@ -71,12 +73,14 @@ void tst_TovraUserStore::deviceMerge_data()
     QTest::addColumn<QByteArray>("givenSec");
     QTest::addColumn<QByteArray>("expectedKey");
     QTest::addColumn<QByteArray>("expectedTransient");
-    QTest::newRow("known key kept") << QByteArray("new-key") << QByteArray("t1") << QByteArray("sec2")
-                                    << QByteArray("old-key") << QByteArray("t1");
+    QTest::newRow("known key kept")
+        << QByteArray("new-key") << QByteArray("t1") << QByteArray("sec2") << QByteArray("old-key")
+        << QByteArray("t1");
     QTest::newRow("empty transient keeps") << QByteArray() << QByteArray() << QByteArray("sec3")
                                            << QByteArray("old-key") << QByteArray("t0");
-    QTest::newRow("new transient replaces") << QByteArray() << QByteArray("t9") << QByteArray("sec4")
-                                            << QByteArray("old-key") << QByteArray("t9");
+    QTest::newRow("new transient replaces")
+        << QByteArray() << QByteArray("t9") << QByteArray("sec4") << QByteArray("old-key")
+        << QByteArray("t9");
 }
 
 void tst_TovraUserStore::deviceMerge()
@@ -86,10 +90,12 @@ void tst_TovraUserStore::deviceMerge()
     QFETCH(QByteArray, givenSec);
     QFETCH(QByteArray, expectedKey);
     QFETCH(QByteArray, expectedTransient);
-    TovraApp *app = getTovraApp(QStringLiteral("dev"), "sec1", "old-key", "pub2", "t0", {}, {}, {}, "sig", 1, nullptr);
+    TovraApp *app = getTovraApp(
+        QStringLiteral("dev"), "sec1", "old-key", "pub2", "t0", {}, {}, {}, "sig", 1, nullptr);
     QVERIFY(app);
-    QCOMPARE(getTovraApp(QStringLiteral("dev"), givenSec, givenKey, {}, givenTransient, {}, {}, {}, {}, 2, nullptr),
-             app);
+    QCOMPARE(getTovraApp(QStringLiteral("dev"), givenSec, givenKey, {}, givenTransient, {}, {}, {},
+                 {}, 2, nullptr),
+        app);
     QCOMPARE(app->pubKey, expectedKey);
     QCOMPARE(app->transientData1, expectedTransient);
     QCOMPARE(app->appIDSec, givenSec); // always replaced
@@ -109,8 +115,10 @@ void tst_TovraUserStore::deviceKeepsFirstOwner()
     TovraApp *app = getAppWithIDHash(QStringLiteral("shared"), a);
     QCOMPARE(getAppWithIDHash(QStringLiteral("shared"), b)->owner, a);
     QCOMPARE(app->owner, a);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT user FROM Tovra_App WHERE _id = ?"), { app->id }).toString(),
-             a->userIDHash);
+    QCOMPARE(
+        ModelTest::scalar(QStringLiteral("SELECT user FROM Tovra_App WHERE _id = ?"), { app->id })
+            .toString(),
+        a->userIDHash);
 }
 
 void tst_TovraUserStore::deviceSaveOnlyWhenNeeded()
@@ -121,7 +129,10 @@ void tst_TovraUserStore::deviceSaveOnlyWhenNeeded()
     app->deleted = true;
     app->dirty = true;
     QVERIFY(!app->Save());
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT verified FROM Tovra_App WHERE _id = ?"), { app->id }).toInt(), 0);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT verified FROM Tovra_App WHERE _id = ?"), { app->id })
+                 .toInt(),
+        0);
 }
 
 void tst_TovraUserStore::nextUserId_data()
@@ -137,8 +148,9 @@ void tst_TovraUserStore::nextUserId()
     QFETCH(QList<int>, rows);
     QFETCH(int, expected);
     for (int row : rows)
-        QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_User (_id, userIDHash) VALUES (?, ?)"),
-                                { row, QString::number(row) }));
+        QVERIFY(ModelTest::exec(
+            QStringLiteral("INSERT INTO Tovra_User (_id, userIDHash) VALUES (?, ?)"),
+            { row, QString::number(row) }));
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QCOMPARE(TovraUser::nextUserId(), expected);
 }
@@ -179,8 +191,10 @@ void tst_TovraUserStore::saveWithSavingOffWritesNothing()
 
 void tst_TovraUserStore::failedInsertStaysNew()
 {
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_User (_id, userIDHash) VALUES (5, 'hash-eve')")));
-    TovraUser *u = newUser(QStringLiteral("eve"), true); // the hash is taken by a row not in the list
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("INSERT INTO Tovra_User (_id, userIDHash) VALUES (5, 'hash-eve')")));
+    TovraUser *u
+        = newUser(QStringLiteral("eve"), true); // the hash is taken by a row not in the list
     QVERIFY(!u->save());
     QCOMPARE(u->id, -1);
     QVERIFY(u->dirty);
@@ -198,10 +212,12 @@ void tst_TovraUserStore::bulkInsertTakesFreeIds()
     QCOMPARE(clash->id, -1);
     QCOMPARE(third->id, 2);
     QVERIFY(m_fixture.backupMarks > marks);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT userIDHash FROM Tovra_User WHERE _id = 2")).toString(),
-             third->userIDHash);
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT userIDHash FROM Tovra_User WHERE _id = 2"))
+                 .toString(),
+        third->userIDHash);
     // Listed under its first hash by its constructor; never stored.
-    QCOMPARE(tovraUserList()->removeItem(QStringLiteral("hash-f2")), static_cast<TovraDBObject *>(clash));
+    QCOMPARE(tovraUserList()->removeItem(QStringLiteral("hash-f2")),
+        static_cast<TovraDBObject *>(clash));
     delete clash;
 }
 
@@ -218,22 +234,29 @@ void tst_TovraUserStore::bulkUpdateCountsRows()
     TovraUser *b = newUser(QStringLiteral("h2"), true);
     a->lastName = QStringLiteral("Hill");
     QCOMPARE(TovraUser::bulkUpdate({ a, b }), 1);
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT lastName FROM Tovra_User WHERE _id = ?"), { a->id }).toString(),
-             QStringLiteral("Hill"));
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT lastName FROM Tovra_User WHERE _id = ?"), { a->id })
+                 .toString(),
+        QStringLiteral("Hill"));
 }
 
 void tst_TovraUserStore::loadDropsInvalidDevices()
 {
     TovraUser *u = newUser(QStringLiteral("ivan"));
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_App (appIDHAsh, appIDSec, user) VALUES (?, ?, ?)"),
-                            { QStringLiteral("good"), QByteArray("sec"), u->userIDHash }));
-    QVERIFY(ModelTest::exec(QStringLiteral("INSERT INTO Tovra_App (appIDHAsh, appIDSec, user) VALUES (?, ?, ?)"),
-                            { QStringLiteral("bad"), QByteArray(), u->userIDHash }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("INSERT INTO Tovra_App (appIDHAsh, appIDSec, user) VALUES (?, ?, ?)"),
+        { QStringLiteral("good"), QByteArray("sec"), u->userIDHash }));
+    QVERIFY(ModelTest::exec(
+        QStringLiteral("INSERT INTO Tovra_App (appIDHAsh, appIDSec, user) VALUES (?, ?, ?)"),
+        { QStringLiteral("bad"), QByteArray(), u->userIDHash }));
     u->apps.clear();
     u->loadApps();
     QCOMPARE(u->apps.size(), 1);
     QCOMPARE(u->apps.first()->appIDHash, QStringLiteral("good"));
-    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_App WHERE appIDHAsh = 'bad'")).toInt(), 0);
+    QCOMPARE(
+        ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_App WHERE appIDHAsh = 'bad'"))
+            .toInt(),
+        0);
     QVERIFY(!tovraDeviceList()->findItem(QStringLiteral("bad")));
 }
 

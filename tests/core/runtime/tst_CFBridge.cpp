@@ -120,8 +120,8 @@ void tst_CFBridge::wrongTypeIsReleasedWhenAsked_data()
                 || (QLatin1String(kind) == QLatin1String("number")
                     && QLatin1String(conversion).startsWith(QLatin1String("long"))))
                 continue; // the right type: covered by releaseFlag
-            QTest::newRow(qPrintable(QStringLiteral("%1 of a %2").arg(QLatin1String(conversion),
-                                                                      QLatin1String(kind))))
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 of a %2").arg(QLatin1String(conversion), QLatin1String(kind))))
                 << QString::fromLatin1(conversion) << QString::fromLatin1(kind);
         }
     }

@@ -10,8 +10,14 @@
 namespace {
 std::atomic<qint64> s_monotonicMs { 0 };
 std::atomic<qint64> s_systemSecs { 0 };
-qint64 fakeMonotonic() { return s_monotonicMs.load(); }
-qint64 fakeSystem() { return s_systemSecs.load(); }
+qint64 fakeMonotonic()
+{
+    return s_monotonicMs.load();
+}
+qint64 fakeSystem()
+{
+    return s_systemSecs.load();
+}
 } // namespace
 
 class tst_TovraAppClock : public QObject
@@ -118,7 +124,8 @@ void tst_TovraAppClock::invoke(TovraAppClockWorker *worker, void (TovraAppClockW
 
 void tst_TovraAppClock::settle(TovraAppClockWorker *worker)
 {
-    QVERIFY(QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection));
+    QVERIFY(QMetaObject::invokeMethod(
+        worker, [] {}, Qt::BlockingQueuedConnection));
 }
 
 void tst_TovraAppClock::clockRunsWithoutDatabaseService()
@@ -145,12 +152,14 @@ void tst_TovraAppClock::setCurrentTimeRestartsMeasurement()
     settle(worker); // started
     QList<qint64> cleanerTimes;
     QObject receiver;
-    connect(worker, &TovraAppClockWorker::runConvoCleaner, &receiver,
-            [&cleanerTimes](qint64 t) { cleanerTimes << t; }, Qt::QueuedConnection);
+    connect(
+        worker, &TovraAppClockWorker::runConvoCleaner, &receiver,
+        [&cleanerTimes](qint64 t) { cleanerTimes << t; }, Qt::QueuedConnection);
 
     s_monotonicMs += 800; // measured before the new time is set; must not count afterwards
-    QVERIFY(QMetaObject::invokeMethod(worker, [worker] { worker->setcurrenttime(3000000000LL); },
-                                      Qt::QueuedConnection)); // past 2038
+    QVERIFY(QMetaObject::invokeMethod(
+        worker, [worker] { worker->setcurrenttime(3000000000LL); },
+        Qt::QueuedConnection)); // past 2038
     settle(worker);
     s_monotonicMs += 300;
     invoke(worker, &TovraAppClockWorker::tick);
@@ -169,8 +178,9 @@ void tst_TovraAppClock::ticksDuringSignOutEmitNothing()
     settle(worker); // started
     QList<qint64> cleanerTimes;
     QObject receiver; // on this thread, like the database worker on its own
-    connect(worker, &TovraAppClockWorker::runConvoCleaner, &receiver,
-            [&cleanerTimes](qint64 t) { cleanerTimes << t; }, Qt::QueuedConnection);
+    connect(
+        worker, &TovraAppClockWorker::runConvoCleaner, &receiver,
+        [&cleanerTimes](qint64 t) { cleanerTimes << t; }, Qt::QueuedConnection);
 
     setSessionClosing(true);
     s_monotonicMs += 1000;
@@ -208,7 +218,7 @@ void tst_TovraAppClock::dispatchReachesGuiThreadReceivers()
     QStringList received;
     QObject searchModel;
     connect(tovraDispatch(), &TovraCore::TovraDispatch::signalMessageExpired, &searchModel,
-            [&received](const QString &id) { received << id; });
+        [&received](const QString &id) { received << id; });
 
     QScopedPointer<QThread> expiry(QThread::create([] { dispatchMessageExpired("m-1"); }));
     expiry->start();

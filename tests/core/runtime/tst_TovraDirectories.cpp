@@ -82,7 +82,7 @@ void tst_TovraDirectories::foldersAreOwnerOnly()
 {
     QFETCH(bool, existing);
     const QStringList folders = { "", "/temp", "/temp/verify", "/temp/attachments", "/temp/preview",
-                                  "/temp/shredder", "/minidump" };
+        "/temp/shredder", "/minidump" };
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString root = tmp.path() + "/data";
@@ -99,9 +99,9 @@ void tst_TovraDirectories::foldersAreOwnerOnly()
     for (const QString &sub : folders) {
         struct stat st = {};
         QVERIFY(::stat(QFile::encodeName(root + sub).constData(), &st) == 0);
-        QVERIFY2((st.st_mode & 07777) == 0700, qPrintable(QStringLiteral("%1 has mode %2")
-                                                               .arg(root + sub)
-                                                               .arg(st.st_mode & 07777, 0, 8)));
+        QVERIFY2((st.st_mode & 07777) == 0700,
+            qPrintable(
+                QStringLiteral("%1 has mode %2").arg(root + sub).arg(st.st_mode & 07777, 0, 8)));
     }
 }
 
@@ -114,8 +114,8 @@ void tst_TovraDirectories::firstStartCreatesTree()
     QVERIFY(runtimeAppContext());
     const QString root = QDir(tmp.path()).absolutePath();
     QCOMPARE(runtimeDataRootPath(), root + "/");
-    for (const char *sub : { "temp", "temp/verify", "temp/attachments", "temp/preview",
-                             "temp/shredder", "minidump" })
+    for (const char *sub :
+        { "temp", "temp/verify", "temp/attachments", "temp/preview", "temp/shredder", "minidump" })
         QVERIFY2(QDir(root + "/" + sub).exists(), sub);
     QCOMPARE(runtimeAttachmentsRootDir().absolutePath(), root + "/temp");
     QCOMPARE(runtimeVerifyDir().absolutePath(), root + "/temp/verify");
@@ -147,7 +147,8 @@ void tst_TovraDirectories::firstStartRemovesOnlyGuidFiles()
 
     runtimeSetupDirectories(root);
 
-    QCOMPARE(sortedFiles(root), (QStringList { "ds.tvr", "my-notes-for-the-week.txt", "tovra_db.sqlite" }));
+    QCOMPARE(sortedFiles(root),
+        (QStringList { "ds.tvr", "my-notes-for-the-week.txt", "tovra_db.sqlite" }));
     QVERIFY(QDir(root + "/01234567-89ab-cdef-0123-456789abcdef").exists());
     QStringList listed = runtimeDataRootFiles();
     listed.sort();

@@ -97,9 +97,8 @@ void tst_TovraRunTimeThread::handlesEventsInQueueOrder()
     startThread(); // the events wait in the queue until the consumer starts
 
     QCOMPARE(waitForProbe(), qint64(2));
-    const QVector<QPair<int, QObject *>> expected = {
-        { TovraEvent::DownloadContext, a.data() }, { TovraEvent::DownloadJob, b.data() },
-        { TovraEvent::DownloadContext, c.data() } };
+    const QVector<QPair<int, QObject *>> expected = { { TovraEvent::DownloadContext, a.data() },
+        { TovraEvent::DownloadJob, b.data() }, { TovraEvent::DownloadContext, c.data() } };
     QCOMPARE(s_released, expected);
     // Released after their messages: deleteLater, run by the event loop of their own thread.
     QTRY_VERIFY(a.isNull() && b.isNull() && c.isNull());
@@ -129,7 +128,8 @@ void tst_TovraRunTimeThread::drainsMoreThanOneBulk()
 
 void tst_TovraRunTimeThread::downloadEventWithoutMessagesOnlyDeletesObject()
 {
-    TovraTestHosts::shared().runtime.on_releaseDownloadMessages = [](int, QObject *) {}; // no data model
+    TovraTestHosts::shared().runtime.on_releaseDownloadMessages
+        = [](int, QObject *) {}; // no data model
     QPointer<QObject> context = new QObject;
     startThread();
     enqueue({ TovraEvent::DownloadContext, 1, 3, context.data() });

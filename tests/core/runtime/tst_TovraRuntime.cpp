@@ -37,7 +37,8 @@ class Recorded
 {
 public:
     Recorded(const QString &name, std::function<bool()> published)
-        : m_name(name), m_published(std::move(published))
+        : m_name(name)
+        , m_published(std::move(published))
     {
         note("create " + name);
     }
@@ -61,58 +62,72 @@ private:
 class TovraSwitchboardService : public Recorded
 {
 public:
-    TovraSwitchboardService() : Recorded("switchboard", [] { return rt()->switchboardService(); }) { }
+    TovraSwitchboardService()
+        : Recorded("switchboard", [] { return rt()->switchboardService(); })
+    { }
 };
 class TovraTaskService : public Recorded
 {
 public:
-    TovraTaskService() : Recorded("task", [] { return rt()->taskService(); }) { }
+    TovraTaskService()
+        : Recorded("task", [] { return rt()->taskService(); })
+    { }
 };
 class TovraMessageService : public Recorded
 {
 public:
-    TovraMessageService() : Recorded("message", [] { return rt()->messageService(); }) { }
+    TovraMessageService()
+        : Recorded("message", [] { return rt()->messageService(); })
+    { }
 };
 class TovraMockService : public Recorded
 {
 public:
     TovraMockService(const QString &name, int port)
         : Recorded(QString("mock %1 %2").arg(name).arg(port), [] { return rt()->mockService(); })
-    {
-    }
+    { }
 };
 class TovraShredderService : public Recorded
 {
 public:
     explicit TovraShredderService(int value)
         : Recorded(QString("shredder %1").arg(value), [] { return rt()->shredderService(); })
-    {
-    }
+    { }
 };
 class TovraFriendFinderService : public Recorded
 {
 public:
-    TovraFriendFinderService() : Recorded("friendfinder", [] { return rt()->friendFinderService(); }) { }
+    TovraFriendFinderService()
+        : Recorded("friendfinder", [] { return rt()->friendFinderService(); })
+    { }
 };
 class TovraFileTransferService : public Recorded
 {
 public:
-    TovraFileTransferService() : Recorded("filetransfer", [] { return rt()->fileTransferService(); }) { }
+    TovraFileTransferService()
+        : Recorded("filetransfer", [] { return rt()->fileTransferService(); })
+    { }
 };
 class TovraDirSearchService : public Recorded
 {
 public:
-    TovraDirSearchService() : Recorded("dirsearch", [] { return rt()->dirSearchService(); }) { }
+    TovraDirSearchService()
+        : Recorded("dirsearch", [] { return rt()->dirSearchService(); })
+    { }
 };
 class TovraDatabaseService : public Recorded
 {
 public:
-    TovraDatabaseService() : Recorded("database", [] { return rt()->databaseService(); }) { }
+    TovraDatabaseService()
+        : Recorded("database", [] { return rt()->databaseService(); })
+    { }
 };
 class EnvironmentMgr : public Recorded
 {
 public:
-    EnvironmentMgr() : Recorded("environment", [] { return rt()->environmentMgr(); }) { }
+    EnvironmentMgr()
+        : Recorded("environment", [] { return rt()->environmentMgr(); })
+    { }
 };
 class TovraRequestContext
 {
@@ -130,17 +145,23 @@ namespace TovraCore {
 class TovraSecureRoomMgr : public Recorded
 {
 public:
-    TovraSecureRoomMgr() : Recorded("room", [] { return rt()->secureRoomMgr(); }) { }
+    TovraSecureRoomMgr()
+        : Recorded("room", [] { return rt()->secureRoomMgr(); })
+    { }
 };
 class TovraOneToOneMgr : public Recorded
 {
 public:
-    TovraOneToOneMgr() : Recorded("onetoone", [] { return rt()->oneToOneMgr(); }) { }
+    TovraOneToOneMgr()
+        : Recorded("onetoone", [] { return rt()->oneToOneMgr(); })
+    { }
 };
 class TovraKeyVerificationMgr : public Recorded
 {
 public:
-    TovraKeyVerificationMgr() : Recorded("keyverification", [] { return rt()->keyVerificationMgr(); }) { }
+    TovraKeyVerificationMgr()
+        : Recorded("keyverification", [] { return rt()->keyVerificationMgr(); })
+    { }
 };
 // Deleted through deleteLater, like the real call-control manager.
 class TovraAudioVideoControlMgr : public QObject, public Recorded
@@ -148,8 +169,7 @@ class TovraAudioVideoControlMgr : public QObject, public Recorded
 public:
     TovraAudioVideoControlMgr()
         : Recorded("callcontrol", [] { return rt() && rt()->audioVideoControlMgr(); })
-    {
-    }
+    { }
 };
 class TovraInbox
 {
@@ -173,8 +193,8 @@ class SwitchboardApi : public TovraSwitchboardApi
 public:
     TovraSwitchboardService *switchboardService() override { return &m_object; }
     void start(TovraMessageService *) override { note("start switchboard"); }
-    bool login(const QString &a, const QString &b, const QString &c, const QString &d, const QString &e,
-               bool f) override
+    bool login(const QString &a, const QString &b, const QString &c, const QString &d,
+        const QString &e, bool f) override
     {
         note(QString("switchboard login %1 %2 %3 %4 %5 %6").arg(a, b, c, d, e).arg(f));
         return true;
@@ -232,11 +252,17 @@ public:
     }
     bool resetNetwork() override { return true; }
     bool messageCheck(int) override { return true; }
-    bool commitMessage(int, TovraCore::TovraInbox *, TovraUserValidateUpdate *) override { return true; }
-    int downloadMessages(const QList<TovraCore::TovraMessage *> &list) override { return list.size(); }
+    bool commitMessage(int, TovraCore::TovraInbox *, TovraUserValidateUpdate *) override
+    {
+        return true;
+    }
+    int downloadMessages(const QList<TovraCore::TovraMessage *> &list) override
+    {
+        return list.size();
+    }
     bool sendMessage(TovraSendContext *, bool) override { return true; }
-    QPointer<TovraSendContext> sendCallControlMessage(TovraSendContext *context, const std::function<void()> &,
-                                                      const std::function<void()> &) override
+    QPointer<TovraSendContext> sendCallControlMessage(TovraSendContext *context,
+        const std::function<void()> &, const std::function<void()> &) override
     {
         return QPointer<TovraSendContext>(context);
     }
@@ -249,7 +275,9 @@ private:
 class MockApi : public TovraMockApi
 {
 public:
-    MockApi(const QString &name, int port) : m_object(name, port) { }
+    MockApi(const QString &name, int port)
+        : m_object(name, port)
+    { }
     TovraMockService *mockService() override { return &m_object; }
 
 private:
@@ -259,7 +287,9 @@ private:
 class ShredderApi : public TovraShredderApi
 {
 public:
-    explicit ShredderApi(int value) : m_object(value) { }
+    explicit ShredderApi(int value)
+        : m_object(value)
+    { }
     TovraShredderService *shredderService() override { return &m_object; }
     bool start() override { return true; }
     bool wake() override { return true; }
@@ -283,13 +313,20 @@ class FileTransferApi : public TovraFileTransferApi
 {
 public:
     TovraFileTransferService *fileTransferService() override { return &m_object; }
-    bool login(const QString &, const QString &, const QString &, const QString &) override { return true; }
-    bool logout() override { return true; }
-    bool scheduleUpload(TovraCore::TovraConvo *, const QString &, const TovraCore::FileInfo &) override
+    bool login(const QString &, const QString &, const QString &, const QString &) override
     {
         return true;
     }
-    bool scheduleDownload(const QString &, const QByteArray &, const QString &, bool, bool) override { return true; }
+    bool logout() override { return true; }
+    bool scheduleUpload(
+        TovraCore::TovraConvo *, const QString &, const TovraCore::FileInfo &) override
+    {
+        return true;
+    }
+    bool scheduleDownload(const QString &, const QByteArray &, const QString &, bool, bool) override
+    {
+        return true;
+    }
     bool command(int, const QString &) override { return true; }
 
 private:
@@ -379,7 +416,10 @@ public:
     TovraSwitchboardApi *createSwitchboardService() override { return new SwitchboardApi; }
     TovraMessageApi *createMessageService() override { return new MessageApi; }
     TovraTaskApi *createTaskService() override { return new TaskApi; }
-    TovraMockApi *createMockService(const QString &name, int port) override { return new MockApi(name, port); }
+    TovraMockApi *createMockService(const QString &name, int port) override
+    {
+        return new MockApi(name, port);
+    }
     TovraShredderApi *createShredderService(int value) override { return new ShredderApi(value); }
     TovraFriendFinderApi *createFriendFinderService() override { return new FriendFinderApi; }
     TovraFileTransferApi *createFileTransferService() override { return new FileTransferApi; }
@@ -388,7 +428,10 @@ public:
     TovraSecureRoomApi *createSecureRoomMgr() override { return new SecureRoomApi; }
     TovraOneToOneApi *createOneToOneMgr() override { return new OneToOneApi; }
     TovraKeyVerificationApi *createKeyVerificationMgr() override { return new KeyVerificationApi; }
-    TovraAudioVideoControlApi *createAudioVideoControlMgr() override { return new AudioVideoControlApi; }
+    TovraAudioVideoControlApi *createAudioVideoControlMgr() override
+    {
+        return new AudioVideoControlApi;
+    }
     TovraEnvironmentApi *createEnvironmentMgr() override { return new EnvironmentApi; }
     void setProductType(int type) override { note(QString("product type %1").arg(type)); }
     void setUserOverride(const QString &id) override { note("user override " + id); }
@@ -398,7 +441,8 @@ public:
     TovraSettingsSources *settingsSources() override { return nullptr; }
 };
 
-// The runtime layer is tested on its own here: its factory is this recording one, not the program's.
+// The runtime layer is tested on its own here: its factory is this recording one, not the
+// program's.
 void registerAll()
 {
     static RecordingRuntimeHost host;
@@ -432,18 +476,24 @@ QStringList callForwarders()
         { "runtimeDownloadMessages", [&] { return runtimeDownloadMessages(two); } },
         { "runtimeSendMessage", [&] { return int(runtimeSendMessage(&send, true)); } },
         { "runtimeSendCallControlMessage",
-          [&] { return int(!runtimeSendCallControlMessage(&send, {}, {}).isNull()); } },
-        { "runtimeDispatchToSubscribers", [&] { return int(runtimeDispatchToSubscribers(&message)); } },
+            [&] { return int(!runtimeSendCallControlMessage(&send, {}, {}).isNull()); } },
+        { "runtimeDispatchToSubscribers",
+            [&] { return int(runtimeDispatchToSubscribers(&message)); } },
         { "runtimeSwitchboardLogin",
-          [] { return int(runtimeSwitchboardLogin("wss://sb", "uh", "ah", "tok", "net", true)); } },
+            [] {
+                return int(runtimeSwitchboardLogin("wss://sb", "uh", "ah", "tok", "net", true));
+            } },
         { "runtimeSwitchboardLogout", [] { return int(runtimeSwitchboardLogout()); } },
-        { "runtimeReportDeviceSync", [] { return int(runtimeReportDeviceSync("G1", 5000000000LL, 7, "rd")); } },
+        { "runtimeReportDeviceSync",
+            [] { return int(runtimeReportDeviceSync("G1", 5000000000LL, 7, "rd")); } },
         { "runtimeSwitchboardReady", [] { return int(runtimeSwitchboardReady()); } },
         { "runtimeMarkReadMessages", [&] { return int(runtimeMarkReadMessages(&convo, true)); } },
-        { "runtimeFileTransferLogin", [] { return int(runtimeFileTransferLogin("b", "k", "s", "u")); } },
+        { "runtimeFileTransferLogin",
+            [] { return int(runtimeFileTransferLogin("b", "k", "s", "u")); } },
         { "runtimeFileTransferLogout", [] { return int(runtimeFileTransferLogout()); } },
         { "runtimeScheduleUpload", [&] { return int(runtimeScheduleUpload(&convo, "n", info)); } },
-        { "runtimeScheduleDownload", [] { return int(runtimeScheduleDownload("g", "k", "n", true, false)); } },
+        { "runtimeScheduleDownload",
+            [] { return int(runtimeScheduleDownload("g", "k", "n", true, false)); } },
         { "runtimeFileCommand", [] { return int(runtimeFileCommand(4, "g")); } },
         { "runtimeStartFriendFinder", [] { return int(runtimeStartFriendFinder()); } },
         { "runtimeFriendFinderWake", [] { return int(runtimeFriendFinderWake()); } },
@@ -526,12 +576,18 @@ int runChild(int argc, char **argv)
     const bool full = scenario != "empty";
     if (full)
         registerAll();
-    const int mode = scenario == "mode0" ? 0 : scenario == "mode2" ? 2 : scenario == "empty" ? 0 : 1;
+    const int mode = scenario == "mode0" ? 0
+        : scenario == "mode2"            ? 2
+        : scenario == "empty"            ? 0
+                                         : 1;
     const bool gui = scenario != "host";
     // The host's own switches follow the scenario's name; Qt's own arguments are already removed.
     QVector<QByteArray> hostArgs { "prog" };
     if (scenario == "host" || scenario == "gui")
-        hostArgs << "-nocrypt" << "-noexclusive" << "-user=bob" << "-cdump";
+        hostArgs << "-nocrypt"
+                 << "-noexclusive"
+                 << "-user=bob"
+                 << "-cdump";
     QVector<char *> hostArgv;
     for (QByteArray &a : hostArgs)
         hostArgv << a.data();
@@ -540,7 +596,7 @@ int runChild(int argc, char **argv)
     printSection("before getters", getters());
 
     runtimeInit(hostArgv.size(), hostArgv.data(), 3, "Tovra, LLC", "TovraLumo",
-                "https://srv.example.test/117/src", QString(), gui, 0, dataRoot, mode);
+        "https://srv.example.test/117/src", QString(), gui, 0, dataRoot, mode);
     printSection("init", s_log);
     s_log.clear();
     print(QString("started: %1").arg(runtimeStarted()));
@@ -548,19 +604,24 @@ int runChild(int argc, char **argv)
     if (rt()->runTimeThread())
         print(QString("runtime thread consumes: %1").arg(runtimeThreadConsumes()));
     print("credential: " + QString::fromLatin1(serverCredential));
-    print(QString("database encrypted: %1, exclusive: %2").arg(databaseEncrypted).arg(databaseExclusive));
+    print(QString("database encrypted: %1, exclusive: %2")
+              .arg(databaseEncrypted)
+              .arg(databaseExclusive));
     print(QString("profiling: %1").arg(profilingEnabled));
     print(QString("cdump: %1").arg(runtimeSwitches().cDump));
     print("login url: " + endpointUrl(TovraEndpoint::DoLogin));
     print("directory search: " + directorySearchUrl());
-    print(QString("directories: %1").arg(QDir(dataRoot + "/temp/attachments").exists()
-                                          && QDir(dataRoot + "/minidump").exists()));
+    print(QString("directories: %1")
+              .arg(QDir(dataRoot + "/temp/attachments").exists()
+                  && QDir(dataRoot + "/minidump").exists()));
     printSection("getters", getters());
 
     if (scenario == "twice") {
         runtimeInit(hostArgv.size(), hostArgv.data(), 0, "Other", "Other",
-                    "https://other.example.test/117/src", "https://dir", false, 5, QString(), 2);
-        print(QString("after second init: mode %1, gui %2, url %3").arg(runtimeMode).arg(guiHost)
+            "https://other.example.test/117/src", "https://dir", false, 5, QString(), 2);
+        print(QString("after second init: mode %1, gui %2, url %3")
+                  .arg(runtimeMode)
+                  .arg(guiHost)
                   .arg(endpointUrl(TovraEndpoint::DoLogin)));
         printSection("second init", s_log);
         s_log.clear();
@@ -611,7 +672,7 @@ private slots:
 
 private:
     QStringList runScenario(const QString &scenario, const QByteArray &guiCredential = {},
-                            const QByteArray &hostCredential = {});
+        const QByteArray &hostCredential = {});
     static QStringList section(const QStringList &lines, const QString &title);
     static QString value(const QStringList &lines, const QString &key);
 };
@@ -621,8 +682,8 @@ void tst_TovraRuntime::initTestCase()
     QCoreApplication::setApplicationName("TovraRuntimeTest");
 }
 
-QStringList tst_TovraRuntime::runScenario(const QString &scenario, const QByteArray &guiCredential,
-                                          const QByteArray &hostCredential)
+QStringList tst_TovraRuntime::runScenario(
+    const QString &scenario, const QByteArray &guiCredential, const QByteArray &hostCredential)
 {
     QTemporaryDir dataRoot;
     QTemporaryDir settingsDir;
@@ -631,7 +692,8 @@ QStringList tst_TovraRuntime::runScenario(const QString &scenario, const QByteAr
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "TovraRuntimeTest", "ServerCredential");
+        QSettings store(
+            QSettings::NativeFormat, QSettings::UserScope, "TovraRuntimeTest", "ServerCredential");
         if (!guiCredential.isEmpty())
             store.setValue(serverCredentialSettingsKey(true), guiCredential);
         if (!hostCredential.isEmpty())
@@ -640,7 +702,7 @@ QStringList tst_TovraRuntime::runScenario(const QString &scenario, const QByteAr
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                { "--child", scenario, dataRoot.path() + "/data", settingsDir.path() });
+        { "--child", scenario, dataRoot.path() + "/data", settingsDir.path() });
     if (!child.waitForFinished(60000) || child.exitCode() != 0) {
         qWarning() << "child failed" << child.exitCode() << child.readAllStandardError();
         return {};
@@ -665,14 +727,14 @@ QString tst_TovraRuntime::value(const QStringList &lines, const QString &key)
     return values.isEmpty() ? QString("<missing>") : values.first();
 }
 
-static const QStringList kServices = { "create switchboard", "create task", "create message",
-                                        "create shredder 6", "create friendfinder", "create filetransfer",
-                                        "create dirsearch", "create database" };
+static const QStringList kServices
+    = { "create switchboard", "create task", "create message", "create shredder 6",
+          "create friendfinder", "create filetransfer", "create dirsearch", "create database" };
 static const QStringList kManagers = { "create room", "subscribe room", "create onetoone",
-                                        "subscribe onetoone", "create keyverification",
-                                        "subscribe keyverification", "create callcontrol",
-                                        "subscribe callcontrol" };
-static const QStringList kStarts = { "create environment", "start room", "start task", "start switchboard" };
+    "subscribe onetoone", "create keyverification", "subscribe keyverification",
+    "create callcontrol", "subscribe callcontrol" };
+static const QStringList kStarts
+    = { "create environment", "start room", "start task", "start switchboard" };
 
 void tst_TovraRuntime::modesCreateComponentsInOrder_data()
 {
@@ -680,15 +742,16 @@ void tst_TovraRuntime::modesCreateComponentsInOrder_data()
     QTest::addColumn<QStringList>("created");
     QTest::addColumn<QString>("thread");
     const QStringList product = { "product type 3" };
-    QTest::newRow("mode 0: mock, fresh session, managers, thread")
-        << "mode0"
-        << product + QStringList { "create mock MockServer 22222", "fresh test session" } + kServices + kManagers
-               + kStarts
-        << "yes";
-    QTest::newRow("mode 1: managers, no thread") << "mode1" << product + kServices + kManagers + kStarts << "no";
-    QTest::newRow("mode 2: thread, no managers")
-        << "mode2" << product + kServices + QStringList { "create environment", "start task", "start switchboard" }
-        << "yes";
+    QTest::newRow("mode 0: mock, fresh session, managers, thread") << "mode0"
+                                                                   << product
+            + QStringList { "create mock MockServer 22222", "fresh test session" } + kServices
+            + kManagers + kStarts << "yes";
+    QTest::newRow("mode 1: managers, no thread")
+        << "mode1" << product + kServices + kManagers + kStarts << "no";
+    QTest::newRow("mode 2: thread, no managers") << "mode2"
+                                                 << product + kServices
+            + QStringList { "create environment", "start task", "start switchboard" }
+                                                 << "yes";
 }
 
 void tst_TovraRuntime::modesCreateComponentsInOrder()
@@ -713,9 +776,9 @@ void tst_TovraRuntime::shutdownOrder_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QStringList>("destroyed");
-    const QStringList services = { "destroy switchboard", "destroy task", "destroy message", "destroy shredder 6",
-                                   "destroy friendfinder", "destroy filetransfer", "destroy dirsearch",
-                                   "destroy database" };
+    const QStringList services = { "destroy switchboard", "destroy task", "destroy message",
+        "destroy shredder 6", "destroy friendfinder", "destroy filetransfer", "destroy dirsearch",
+        "destroy database" };
     const QStringList managers = { "destroy room", "destroy onetoone", "destroy keyverification" };
     // Services and managers go while the runtime thread still runs; the environment after it.
     auto withThread = [](QStringList lines) {
@@ -723,12 +786,14 @@ void tst_TovraRuntime::shutdownOrder_data()
             line += " (runtime thread)";
         return lines;
     };
-    QTest::newRow("mode 0")
-        << "mode0"
-        << withThread(services + QStringList { "destroy mock MockServer 22222" } + managers)
-               + QStringList { "destroy environment" };
-    QTest::newRow("mode 1") << "mode1" << services + managers + QStringList { "destroy environment" };
-    QTest::newRow("mode 2") << "mode2" << withThread(services) + QStringList { "destroy environment" };
+    QTest::newRow("mode 0") << "mode0"
+                            << withThread(services + QStringList { "destroy mock MockServer 22222" }
+                                   + managers)
+            + QStringList { "destroy environment" };
+    QTest::newRow("mode 1") << "mode1"
+                            << services + managers + QStringList { "destroy environment" };
+    QTest::newRow("mode 2") << "mode2"
+                            << withThread(services) + QStringList { "destroy environment" };
 }
 
 void tst_TovraRuntime::shutdownOrder()
@@ -740,7 +805,7 @@ void tst_TovraRuntime::shutdownOrder()
     // No "(still published)" / "(still started)": each pointer and the flag were cleared first.
     QCOMPARE(section(out, "shutdown"), destroyed);
     QCOMPARE(section(out, "event loop"),
-             scenario == "mode2" ? QStringList() : QStringList { "destroy callcontrol" });
+        scenario == "mode2" ? QStringList() : QStringList { "destroy callcontrol" });
     QCOMPARE(value(out, "started after shutdown"), QString("0"));
     QCOMPARE(section(out, "after"), QStringList()); // every forwarder false
     QCOMPARE(section(out, "after getters"), QStringList());
@@ -762,17 +827,19 @@ void tst_TovraRuntime::forwardersForwardWhenComponentsExist()
             QVERIFY2(r.endsWith(" 1"), qPrintable(r));
     }
     QCOMPARE(section(out, "forward log"),
-             (QStringList { "post request 1 250", "flagA 1", "flagB 0", "room suspend", "message logout 1",
-                            "switchboard login wss://sb uh ah tok net 1", "report G1 5000000000 7 rd" }));
+        (QStringList { "post request 1 250", "flagA 1", "flagB 0", "room suspend",
+            "message logout 1", "switchboard login wss://sb uh ah tok net 1",
+            "report G1 5000000000 7 rd" }));
     QCOMPARE(section(out, "getters"),
-             (QStringList { "switchboard", "message", "task", "filetransfer", "dirsearch", "database", "room",
-                            "onetoone", "keyverification", "callcontrol", "environment" }));
+        (QStringList { "switchboard", "message", "task", "filetransfer", "dirsearch", "database",
+            "room", "onetoone", "keyverification", "callcontrol", "environment" }));
 }
 
 void tst_TovraRuntime::forwardersFalseWhileComponentsMissing()
 {
     // No later library registered anything: the runtime starts with its queue, directories and
-    // endpoint table only, and every forwarder reports failure instead of reaching a missing object.
+    // endpoint table only, and every forwarder reports failure instead of reaching a missing
+    // object.
     const QStringList out = runScenario("empty");
     QVERIFY(!out.isEmpty());
     QCOMPARE(section(out, "init"), QStringList());
@@ -820,7 +887,7 @@ void tst_TovraRuntime::secondInitChangesNothing()
     QVERIFY(!out.isEmpty());
     QCOMPARE(value(out, "credential"), QString()); // no built-in credential: empty when unset
     QCOMPARE(value(out, "after second init"),
-             QString("mode 1, gui 1, url https://srv.example.test/117/src/doLogin.php"));
+        QString("mode 1, gui 1, url https://srv.example.test/117/src/doLogin.php"));
     QCOMPARE(section(out, "second init"), QStringList());
 }
 

@@ -22,28 +22,30 @@ void tst_TovraRuntimeSwitches::nonGuiHost_data()
     const QString none;
     QTest::newRow("program name only") << Args { "prog" } << none << Args {};
     QTest::newRow("program name is not a switch") << Args { "-nocrypt" } << none << Args {};
-    QTest::newRow("plain arguments ignored") << Args { "prog", "nocrypt", "dbdump" } << none << Args {};
+    QTest::newRow("plain arguments ignored")
+        << Args { "prog", "nocrypt", "dbdump" } << none << Args {};
     QTest::newRow("unknown switch ignored") << Args { "prog", "-bogus" } << none << Args {};
     QTest::newRow("-?") << Args { "prog", "-?", "-nocrypt" } << "help" << Args {};
     QTest::newRow("-help") << Args { "prog", "-help" } << "help" << Args {};
     QTest::newRow("--help") << Args { "prog", "--help" } << "help" << Args {};
     QTest::newRow("-nocrypt") << Args { "prog", "-nocrypt" } << "nocrypt" << Args {};
-    QTest::newRow("-crypt after -nocrypt") << Args { "prog", "-nocrypt", "-crypt" } << none << Args {};
+    QTest::newRow("-crypt after -nocrypt")
+        << Args { "prog", "-nocrypt", "-crypt" } << none << Args {};
     QTest::newRow("-user=") << Args { "prog", "-user=alice" } << "user=alice" << Args {};
-    QTest::newRow("-user= without id")
-        << Args { "prog", "-user=" } << none
-        << Args { "Invalid syntax for -user=, missing <id>, ignoring." };
+    QTest::newRow("-user= without id") << Args { "prog",
+        "-user=" } << none << Args { "Invalid syntax for -user=, missing <id>, ignoring." };
     QTest::newRow("-noexclusive") << Args { "prog", "-noexclusive" } << "noexclusive" << Args {};
-    QTest::newRow("-dbdump -vdump") << Args { "prog", "-dbdump", "-vdump" } << "dbdump vdump" << Args {};
-    QTest::newRow("-cdump with id") << Args { "prog", "-cdump", "G123", "-dbdump" }
-                                    << "cdump=G123 dbdump" << Args {};
-    QTest::newRow("-cdump last")
-        << Args { "prog", "-cdump" } << none
-        << Args { "Invalid syntax for -cdump, missing <vgroupId>, ignoring." };
+    QTest::newRow("-dbdump -vdump")
+        << Args { "prog", "-dbdump", "-vdump" } << "dbdump vdump" << Args {};
+    QTest::newRow("-cdump with id")
+        << Args { "prog", "-cdump", "G123", "-dbdump" } << "cdump=G123 dbdump" << Args {};
+    QTest::newRow("-cdump last") << Args { "prog",
+        "-cdump" } << none << Args { "Invalid syntax for -cdump, missing <vgroupId>, ignoring." };
     QTest::newRow("-cdump followed by a switch")
         << Args { "prog", "-cdump", "-vdump" } << "vdump"
         << Args { "Invalid syntax for -cdump, missing <vgroupId>, ignoring." };
-    QTest::newRow("-usercaptest 25") << Args { "prog", "-usercaptest", "25" } << "usercaptest=25" << Args {};
+    QTest::newRow("-usercaptest 25")
+        << Args { "prog", "-usercaptest", "25" } << "usercaptest=25" << Args {};
     QTest::newRow("-usercaptest last")
         << Args { "prog", "-usercaptest" } << none
         << Args { "Invalid syntax for -usercaptest, missing <num users>, ignoring." };
@@ -99,8 +101,9 @@ void tst_TovraRuntimeSwitches::guiHostTakesNoSwitch()
     const TovraRuntimeSwitches switches = parseRuntimeSwitches(
         Args { "prog", "-nocrypt", "-user=bob", "-?", "plain", "-openglfix" }, true);
     QCOMPARE(describe(switches), QString());
-    QCOMPARE(switches.diagnostics, (Args { "Unrecognized option: -nocrypt", "Unrecognized option: -user=bob",
-                                          "Unrecognized option: -?", "Unrecognized option: -openglfix" }));
+    QCOMPARE(switches.diagnostics,
+        (Args { "Unrecognized option: -nocrypt", "Unrecognized option: -user=bob",
+            "Unrecognized option: -?", "Unrecognized option: -openglfix" }));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraRuntimeSwitches)

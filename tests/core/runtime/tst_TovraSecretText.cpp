@@ -69,7 +69,8 @@ void tst_TovraSecretText::reassignmentZeroesTheOldText()
     const QChar *held = secret.constData();
     secret = second;
     QCOMPARE(secret.text(), second);
-    // Within the old capacity the buffer is reused: the old text is gone from it, beyond the new one too.
+    // Within the old capacity the buffer is reused: the old text is gone from it, beyond the new
+    // one too.
     QCOMPARE(secret.constData() == held || second.isEmpty(), true);
     QVERIFY(allZero(held + second.size(), first.size() - second.size()));
     for (int i = 0; i < second.size(); ++i)

@@ -28,7 +28,8 @@ public:
     bool is2FAEnabled() override { return twoFactor; }
     void watchAlwaysReauthenticate(QObject *receiver, std::function<void()> handler) override
     {
-        connect(this, &FakeSources::signalAlwaysReauthenticateChanged, receiver, std::move(handler));
+        connect(
+            this, &FakeSources::signalAlwaysReauthenticateChanged, receiver, std::move(handler));
     }
     QString readRememberedPassword() override
     {
@@ -128,7 +129,7 @@ void tst_TovraSettings::storeIsTheNativeUserStoreUnderTheTestHome()
     QCOMPARE(settings.organizationName(), QStringLiteral("TovraLumo"));
     QCOMPARE(settings.applicationName(), QStringLiteral("StillHarbor"));
     QVERIFY2(settings.fileName().startsWith(m_home.path() + QLatin1Char('/')),
-             qPrintable(settings.fileName()));
+        qPrintable(settings.fileName()));
     QVERIFY(settings.parent() == nullptr);
 }
 
@@ -183,12 +184,14 @@ void tst_TovraSettings::settersReachTheStoreBeforeReturning_data()
     // Each value differs from the key's default, so a setter that writes nothing fails.
     QTest::newRow("always_reauth_display")
         << Setter([](TovraSettings &s, const QVariant &v) { s.setAlwaysReauthDisplay(v.toBool()); })
-        << Getter([](const TovraSettings &s) { return s.value(QStringLiteral("always_reauth_display")); })
+        << Getter([](const TovraSettings &s) {
+               return s.value(QStringLiteral("always_reauth_display"));
+           })
         << QStringLiteral("always_reauth_display") << QVariant(true);
-    QTest::newRow("autologin")
-        << Setter([](TovraSettings &s, const QVariant &v) { s.setAutoLogin(v.toBool()); })
-        << Getter([](const TovraSettings &s) { return QVariant(s.autoLogin()); })
-        << QStringLiteral("autologin") << QVariant(true);
+    QTest::newRow("autologin") << Setter([](TovraSettings &s, const QVariant &v) {
+        s.setAutoLogin(v.toBool());
+    }) << Getter([](const TovraSettings &s) { return QVariant(s.autoLogin()); })
+                               << QStringLiteral("autologin") << QVariant(true);
     QTest::newRow("autounlockmsgs")
         << Setter([](TovraSettings &s, const QVariant &v) { s.setAutoUnlockMessages(v.toBool()); })
         << Getter([](const TovraSettings &s) { return QVariant(s.autoUnlockMessages()); })
@@ -205,14 +208,15 @@ void tst_TovraSettings::settersReachTheStoreBeforeReturning_data()
         << Setter([](TovraSettings &s, const QVariant &v) { s.setForceDeviceLockout(v.toInt()); })
         << Getter([](const TovraSettings &s) { return QVariant(s.forceDeviceLockout()); })
         << QStringLiteral("forceDeviceLockout") << QVariant(7);
-    QTest::newRow("downloads")
-        << Setter([](TovraSettings &s, const QVariant &v) { s.setDownloadDirectory(v.toString()); })
-        << Getter([](const TovraSettings &s) { return QVariant(s.downloadDirectory()); })
-        << QStringLiteral("downloads") << QVariant(QStringLiteral("/data/inbox files"));
-    QTest::newRow("first_login")
-        << Setter([](TovraSettings &s, const QVariant &v) { s.setFirstLogin(v.toBool()); })
-        << Getter([](const TovraSettings &s) { return QVariant(s.firstLogin()); })
-        << QStringLiteral("first_login") << QVariant(false);
+    QTest::newRow("downloads") << Setter([](TovraSettings &s, const QVariant &v) {
+        s.setDownloadDirectory(v.toString());
+    }) << Getter([](const TovraSettings &s) { return QVariant(s.downloadDirectory()); })
+                               << QStringLiteral("downloads")
+                               << QVariant(QStringLiteral("/data/inbox files"));
+    QTest::newRow("first_login") << Setter([](TovraSettings &s, const QVariant &v) {
+        s.setFirstLogin(v.toBool());
+    }) << Getter([](const TovraSettings &s) { return QVariant(s.firstLogin()); })
+                                 << QStringLiteral("first_login") << QVariant(false);
     QTest::newRow("friend_finder")
         << Setter([](TovraSettings &s, const QVariant &v) { s.setFriendFinder(v.toBool()); })
         << Getter([](const TovraSettings &s) { return QVariant(s.friendFinder()); })
@@ -221,10 +225,11 @@ void tst_TovraSettings::settersReachTheStoreBeforeReturning_data()
         << Setter([](TovraSettings &s, const QVariant &v) { s.setLastAttemptedUser(v.toString()); })
         << Getter([](const TovraSettings &s) { return QVariant(s.lastAttemptedUser()); })
         << QStringLiteral("last_attempted_user") << QVariant(QStringLiteral("alice"));
-    QTest::newRow("last_successful_user")
-        << Setter([](TovraSettings &s, const QVariant &v) { s.setLastSuccessfulUser(v.toString()); })
-        << Getter([](const TovraSettings &s) { return QVariant(s.lastSuccessfulUser()); })
-        << QStringLiteral("last_successful_user") << QVariant(QStringLiteral("bob@tovra"));
+    QTest::newRow("last_successful_user") << Setter([](TovraSettings &s, const QVariant &v) {
+        s.setLastSuccessfulUser(v.toString());
+    }) << Getter([](const TovraSettings &s) { return QVariant(s.lastSuccessfulUser()); })
+                                          << QStringLiteral("last_successful_user")
+                                          << QVariant(QStringLiteral("bob@tovra"));
     QTest::newRow("rememberPassword")
         << Setter([](TovraSettings &s, const QVariant &v) { s.setRememberPassword(v.toBool()); })
         << Getter([](const TovraSettings &s) { return QVariant(s.rememberPassword()); })
@@ -243,7 +248,7 @@ void tst_TovraSettings::settersReachTheStoreBeforeReturning()
         setter(settings, value);
         // On disk already, under the key's own name, without waiting for the object to go away.
         QVERIFY2(storeText().contains(QLatin1Char('\n') + key + QLatin1Char('=')),
-                 qPrintable(storeText()));
+            qPrintable(storeText()));
     }
     // A later start reads it back.
     TovraSettings reopened;

@@ -40,16 +40,16 @@ void tst_TovraUtil::filterIllegalCharacters_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("between letters") << (QStringLiteral("a") + rlo + QStringLiteral("b"))
-                                     << QStringLiteral("ab");
+    QTest::newRow("between letters")
+        << (QStringLiteral("a") + rlo + QStringLiteral("b")) << QStringLiteral("ab");
     QTest::newRow("several, at both ends")
         << (QString(rlo) + QStringLiteral("file") + rlo + QStringLiteral("gpj.exe") + rlo)
         << QStringLiteral("filegpj.exe");
     QTest::newRow("only the override") << QString(rlo) << QString();
     QTest::newRow("none") << QStringLiteral("plain text") << QStringLiteral("plain text");
     // Neighbouring bidirectional controls are not touched.
-    QTest::newRow("other controls kept") << QStringLiteral("a\u202Db\u200Fc")
-                                         << QStringLiteral("a\u202Db\u200Fc");
+    QTest::newRow("other controls kept")
+        << QStringLiteral("a\u202Db\u200Fc") << QStringLiteral("a\u202Db\u200Fc");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -75,7 +75,8 @@ void tst_TovraUtil::isValidEmail_data()
     QTest::newRow("punycode label") << QStringLiteral("a@xn--bcher-kva.example") << true;
     QTest::newRow("ip literal") << QStringLiteral("a@[192.168.0.1]") << true;
     QTest::newRow("ipv6 literal") << QStringLiteral("a@[IPv6:2001:db8::1]") << true;
-    QTest::newRow("64-character local part") << (QString(64, QLatin1Char('a')) + QStringLiteral("@example.com")) << true;
+    QTest::newRow("64-character local part")
+        << (QString(64, QLatin1Char('a')) + QStringLiteral("@example.com")) << true;
 
     QTest::newRow("single-label domain") << QStringLiteral("alice@localhost") << false;
     QTest::newRow("empty") << QString() << false;
@@ -88,8 +89,10 @@ void tst_TovraUtil::isValidEmail_data()
     QTest::newRow("domain ends with dot") << QStringLiteral("alice@example.com.") << false;
     QTest::newRow("label starts with hyphen") << QStringLiteral("alice@-example.com") << false;
     QTest::newRow("numeric top level") << QStringLiteral("alice@example.123") << false;
-    QTest::newRow("65-character local part") << (QString(65, QLatin1Char('a')) + QStringLiteral("@example.com")) << false;
-    QTest::newRow("64-character label") << (QStringLiteral("a@") + QString(64, QLatin1Char('b')) + QStringLiteral(".com")) << false;
+    QTest::newRow("65-character local part")
+        << (QString(65, QLatin1Char('a')) + QStringLiteral("@example.com")) << false;
+    QTest::newRow("64-character label")
+        << (QStringLiteral("a@") + QString(64, QLatin1Char('b')) + QStringLiteral(".com")) << false;
     QTest::newRow("ip literal out of range") << QStringLiteral("a@[256.1.1.1]") << false;
     QTest::newRow("non-ascii local part") << QStringLiteral("j\u00F6rg@example.com") << false;
 }
@@ -104,8 +107,9 @@ void tst_TovraUtil::isValidEmail()
 static QString addressOfLength(int length)
 {
     // 64-character local part, labels of at most 63 characters, ".com" at the end.
-    const QString head = QString(64, QLatin1Char('a')) + QLatin1Char('@') + QString(63, QLatin1Char('b'))
-        + QLatin1Char('.') + QString(63, QLatin1Char('c')) + QLatin1Char('.');
+    const QString head = QString(64, QLatin1Char('a')) + QLatin1Char('@')
+        + QString(63, QLatin1Char('b')) + QLatin1Char('.') + QString(63, QLatin1Char('c'))
+        + QLatin1Char('.');
     return head + QString(length - head.size() - 4, QLatin1Char('d')) + QStringLiteral(".com");
 }
 
@@ -118,9 +122,10 @@ void tst_TovraUtil::isValidEmailRejectsOverlongInput()
     QVERIFY(!TovraUtil::isValidEmail(addressOfLength(255)));
 
     // Inputs that make a backtracking matcher work hard are refused by length first.
-    QVERIFY(!TovraUtil::isValidEmail(QStringLiteral("a@") + QStringLiteral("a.").repeated(100000)
-                                     + QLatin1Char('-')));
-    QVERIFY(!TovraUtil::isValidEmail(QStringLiteral("\"a").repeated(100000) + QStringLiteral("@x.com")));
+    QVERIFY(!TovraUtil::isValidEmail(
+        QStringLiteral("a@") + QStringLiteral("a.").repeated(100000) + QLatin1Char('-')));
+    QVERIFY(!TovraUtil::isValidEmail(
+        QStringLiteral("\"a").repeated(100000) + QStringLiteral("@x.com")));
 }
 
 // The address rule in its original one-expression form; the implementation splits it for speed.
@@ -138,13 +143,28 @@ void tst_TovraUtil::isValidEmailAgreesWithAddressRule()
     const QString x = QStringLiteral("x");
     const QString esc = QStringLiteral("\\a");
     const QStringList locals = {
-        QStringLiteral("a"), QStringLiteral("a.b"), QStringLiteral("A+b-c=d?e^f{g}~"),
-        QStringLiteral("\"q\""), QStringLiteral("\"a b\""), QStringLiteral("\"a\\\"b\""),
-        QStringLiteral("\"a\\ b\""), QStringLiteral("\"a\".b"), QStringLiteral("\"\""),
-        QStringLiteral("a..b"), QStringLiteral(".a"), QStringLiteral("a."), QStringLiteral("\\a"),
-        QStringLiteral("a\"b"), QStringLiteral("j\u00F6rg"), QStringLiteral("a@b"),
-        QStringLiteral("\"a@b\""), QStringLiteral("\"\u00E9\""), QStringLiteral("\"\U0001F600\""),
-        x.repeated(64), x.repeated(65), QLatin1Char('"') + x.repeated(62) + QLatin1Char('"'),
+        QStringLiteral("a"),
+        QStringLiteral("a.b"),
+        QStringLiteral("A+b-c=d?e^f{g}~"),
+        QStringLiteral("\"q\""),
+        QStringLiteral("\"a b\""),
+        QStringLiteral("\"a\\\"b\""),
+        QStringLiteral("\"a\\ b\""),
+        QStringLiteral("\"a\".b"),
+        QStringLiteral("\"\""),
+        QStringLiteral("a..b"),
+        QStringLiteral(".a"),
+        QStringLiteral("a."),
+        QStringLiteral("\\a"),
+        QStringLiteral("a\"b"),
+        QStringLiteral("j\u00F6rg"),
+        QStringLiteral("a@b"),
+        QStringLiteral("\"a@b\""),
+        QStringLiteral("\"\u00E9\""),
+        QStringLiteral("\"\U0001F600\""),
+        x.repeated(64),
+        x.repeated(65),
+        QLatin1Char('"') + x.repeated(62) + QLatin1Char('"'),
         QLatin1Char('"') + x.repeated(63) + QLatin1Char('"'),
         QLatin1Char('"') + x.repeated(64) + QLatin1Char('"'),
         QLatin1Char('"') + esc.repeated(63) + QLatin1Char('"'),
@@ -155,20 +175,41 @@ void tst_TovraUtil::isValidEmailAgreesWithAddressRule()
     };
     const QString b = QStringLiteral("b");
     const QStringList domains = {
-        QStringLiteral("example.com"), QStringLiteral("EXAMPLE.COM"), QStringLiteral("localhost"),
-        QStringLiteral("ex-ample.com"), QStringLiteral("ex--ample.com"), QStringLiteral("-ex.com"),
-        QStringLiteral("ex-.com"), QStringLiteral("xn--bcher-kva.de"), QStringLiteral("x.xn--p1ai"),
-        QStringLiteral("x.xn--"), QStringLiteral("a.b.c.d"), QStringLiteral("1.2.3.4"),
-        QStringLiteral("example.c0m"), QStringLiteral("example.1com"), QStringLiteral("ex_ample.com"),
-        QStringLiteral("example..com"), QStringLiteral(".example.com"), QStringLiteral("example.com-x"),
-        QStringLiteral("[1.2.3.4]"), QStringLiteral("[01.2.3.4]"), QStringLiteral("[IPv6:::1]"),
-        QStringLiteral("[IPv6:1:2:3:4:5:6:7:8]"), QStringLiteral("[IPv6:1:2:3:4:5:6:7:8:9]"),
-        QStringLiteral("[IPv6:1::2:3:4:5:6:7]"), QStringLiteral("[IPv6:1::2:3:4:5:6]"),
-        QStringLiteral("[IPv6:1:2:3:4:5::1.2.3.4]"), QStringLiteral("[IPv6:ffff::1.2.3.4]"),
-        QStringLiteral("[ipv6:FFFF::1]"), QStringLiteral("[IPv6:12345::1]"),
-        b.repeated(63) + QStringLiteral(".com"), b.repeated(64) + QStringLiteral(".com"),
-        QStringLiteral("a.") + b.repeated(63), QStringLiteral("a.") + b.repeated(64),
-        QStringLiteral("a.").repeated(100) + QStringLiteral("com"), QString(),
+        QStringLiteral("example.com"),
+        QStringLiteral("EXAMPLE.COM"),
+        QStringLiteral("localhost"),
+        QStringLiteral("ex-ample.com"),
+        QStringLiteral("ex--ample.com"),
+        QStringLiteral("-ex.com"),
+        QStringLiteral("ex-.com"),
+        QStringLiteral("xn--bcher-kva.de"),
+        QStringLiteral("x.xn--p1ai"),
+        QStringLiteral("x.xn--"),
+        QStringLiteral("a.b.c.d"),
+        QStringLiteral("1.2.3.4"),
+        QStringLiteral("example.c0m"),
+        QStringLiteral("example.1com"),
+        QStringLiteral("ex_ample.com"),
+        QStringLiteral("example..com"),
+        QStringLiteral(".example.com"),
+        QStringLiteral("example.com-x"),
+        QStringLiteral("[1.2.3.4]"),
+        QStringLiteral("[01.2.3.4]"),
+        QStringLiteral("[IPv6:::1]"),
+        QStringLiteral("[IPv6:1:2:3:4:5:6:7:8]"),
+        QStringLiteral("[IPv6:1:2:3:4:5:6:7:8:9]"),
+        QStringLiteral("[IPv6:1::2:3:4:5:6:7]"),
+        QStringLiteral("[IPv6:1::2:3:4:5:6]"),
+        QStringLiteral("[IPv6:1:2:3:4:5::1.2.3.4]"),
+        QStringLiteral("[IPv6:ffff::1.2.3.4]"),
+        QStringLiteral("[ipv6:FFFF::1]"),
+        QStringLiteral("[IPv6:12345::1]"),
+        b.repeated(63) + QStringLiteral(".com"),
+        b.repeated(64) + QStringLiteral(".com"),
+        QStringLiteral("a.") + b.repeated(63),
+        QStringLiteral("a.") + b.repeated(64),
+        QStringLiteral("a.").repeated(100) + QStringLiteral("com"),
+        QString(),
     };
     int compared = 0;
     for (const QString &local : locals) {
@@ -177,7 +218,7 @@ void tst_TovraUtil::isValidEmailAgreesWithAddressRule()
             if (address.size() > 254)
                 continue;
             QVERIFY2(TovraUtil::isValidEmail(address) == matchesAddressRule(address),
-                     qPrintable(address));
+                qPrintable(address));
             ++compared;
         }
     }
@@ -189,13 +230,23 @@ void tst_TovraUtil::isValidEmailDecidesHeavilyQuotedAddresses_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("valid");
     // The one-expression form gives up on these (its match limit is reached) and says "invalid".
-    QTest::newRow("many quoted parts") << (QStringLiteral("\"a\".").repeated(15) + QStringLiteral("\"a\"@x.com")) << true;
-    QTest::newRow("quoted parts with escapes") << (QStringLiteral("\"a\\\"\".").repeated(10) + QStringLiteral("a@x.com")) << true;
-    QTest::newRow("quoted parts, single-label domain") << (QStringLiteral("\"a\".").repeated(15) + QStringLiteral("\"a\"@x")) << false;
-    QTest::newRow("quoted parts past 64 units") << (QStringLiteral("\"ab\".").repeated(22) + QStringLiteral("a@x.com")) << false;
-    QTest::newRow("many punycode labels") << (QStringLiteral("a@") + QStringLiteral("xn--a.").repeated(40) + QStringLiteral("com")) << true;
-    QTest::newRow("many punycode labels, bad end") << (QStringLiteral("a@") + QStringLiteral("xn--a.").repeated(40) + QStringLiteral("-")) << false;
-    QTest::newRow("many labels, numeric end") << (QStringLiteral("a@") + QStringLiteral("a.").repeated(120) + QStringLiteral("1")) << false;
+    QTest::newRow("many quoted parts")
+        << (QStringLiteral("\"a\".").repeated(15) + QStringLiteral("\"a\"@x.com")) << true;
+    QTest::newRow("quoted parts with escapes")
+        << (QStringLiteral("\"a\\\"\".").repeated(10) + QStringLiteral("a@x.com")) << true;
+    QTest::newRow("quoted parts, single-label domain")
+        << (QStringLiteral("\"a\".").repeated(15) + QStringLiteral("\"a\"@x")) << false;
+    QTest::newRow("quoted parts past 64 units")
+        << (QStringLiteral("\"ab\".").repeated(22) + QStringLiteral("a@x.com")) << false;
+    QTest::newRow("many punycode labels")
+        << (QStringLiteral("a@") + QStringLiteral("xn--a.").repeated(40) + QStringLiteral("com"))
+        << true;
+    QTest::newRow("many punycode labels, bad end")
+        << (QStringLiteral("a@") + QStringLiteral("xn--a.").repeated(40) + QStringLiteral("-"))
+        << false;
+    QTest::newRow("many labels, numeric end")
+        << (QStringLiteral("a@") + QStringLiteral("a.").repeated(120) + QStringLiteral("1"))
+        << false;
 }
 
 void tst_TovraUtil::isValidEmailDecidesHeavilyQuotedAddresses()
@@ -209,12 +260,17 @@ void tst_TovraUtil::normalizePhoneNumber_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("typed with separators") << QStringLiteral("(49) 301-234 5678") << QStringLiteral("+493012345678");
-    QTest::newRow("plus kept") << QStringLiteral("+1 (555) 123-4567") << QStringLiteral("+15551234567");
-    QTest::newRow("plus not doubled after separators") << QStringLiteral(" +44 20") << QStringLiteral("+4420");
+    QTest::newRow("typed with separators")
+        << QStringLiteral("(49) 301-234 5678") << QStringLiteral("+493012345678");
+    QTest::newRow("plus kept") << QStringLiteral("+1 (555) 123-4567")
+                               << QStringLiteral("+15551234567");
+    QTest::newRow("plus not doubled after separators")
+        << QStringLiteral(" +44 20") << QStringLiteral("+4420");
     QTest::newRow("empty") << QString() << QStringLiteral("+");
-    QTest::newRow("other characters kept") << QStringLiteral("12.34/56") << QStringLiteral("+12.34/56");
-    QTest::newRow("tabs are not separators") << QStringLiteral("12\t34") << QStringLiteral("+12\t34");
+    QTest::newRow("other characters kept")
+        << QStringLiteral("12.34/56") << QStringLiteral("+12.34/56");
+    QTest::newRow("tabs are not separators")
+        << QStringLiteral("12\t34") << QStringLiteral("+12\t34");
 }
 
 void tst_TovraUtil::normalizePhoneNumber()
@@ -238,7 +294,8 @@ void tst_TovraUtil::isValidPhoneNumber_data()
     QTest::newRow("not trimmed") << QStringLiteral(" +123456789012") << false;
     QTest::newRow("separator left in") << QStringLiteral("+12345-6789012") << false;
     QTest::newRow("trailing newline") << QStringLiteral("+123456789012\n") << false;
-    QTest::newRow("non-ascii digits") << QStringLiteral("+\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669\u0660") << false;
+    QTest::newRow("non-ascii digits")
+        << QStringLiteral("+\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669\u0660") << false;
     QTest::newRow("only plus") << QStringLiteral("+") << false;
 }
 
@@ -310,7 +367,8 @@ void tst_TovraUtil::looksLikeWebAddress_data()
     QTest::newRow("last ending in the list") << QStringLiteral("example.at") << true;
     QTest::newRow("later ending succeeds after an earlier fails")
         << QStringLiteral("site.co/x.us") << true;
-    QTest::newRow("only the first occurrence is judged") << QStringLiteral("a.b.com/x.com") << false;
+    QTest::newRow("only the first occurrence is judged")
+        << QStringLiteral("a.b.com/x.com") << false;
     QTest::newRow("two-letter ending inside a longer one") << QStringLiteral("abc.info") << true;
 
     QTest::newRow("scheme") << QStringLiteral("https://example.com") << false;
@@ -338,13 +396,14 @@ void tst_TovraUtil::escapeHtml_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("each special once") << QStringLiteral("<\"&'>")
-                                       << QStringLiteral("&lt;&quot;&amp;&apos;&gt;");
-    QTest::newRow("existing entity escaped again") << QStringLiteral("&lt;")
-                                                   << QStringLiteral("&amp;lt;");
+    QTest::newRow("each special once")
+        << QStringLiteral("<\"&'>") << QStringLiteral("&lt;&quot;&amp;&apos;&gt;");
+    QTest::newRow("existing entity escaped again")
+        << QStringLiteral("&lt;") << QStringLiteral("&amp;lt;");
     QTest::newRow("markup") << QStringLiteral("<b onclick=\"x()\">hi</b>")
                             << QStringLiteral("&lt;b onclick=&quot;x()&quot;&gt;hi&lt;/b&gt;");
-    QTest::newRow("plain") << QStringLiteral("no specials \u00E9") << QStringLiteral("no specials \u00E9");
+    QTest::newRow("plain") << QStringLiteral("no specials \u00E9")
+                           << QStringLiteral("no specials \u00E9");
     QTest::newRow("empty") << QString() << QString();
 }
 

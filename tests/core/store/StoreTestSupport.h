@@ -23,7 +23,8 @@ namespace StoreTest {
 inline QString testKeyFor(const QString &password, const QByteArray &blob)
 {
     return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(blob, password.toUtf8(), QCryptographicHash::Sha256).toHex());
+        QMessageAuthenticationCode::hash(blob, password.toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
 }
 
 inline QByteArray xorWith(const QByteArray &data, const QByteArray &pad)
@@ -43,11 +44,11 @@ inline QByteArray serverHashOf(const QString &password)
 inline void installTestKeyProvider()
 {
     TovraTestStoreHost &store = TovraTestHosts::shared().store;
-    store.on_databaseKeyFromPassword = [](const QString &password, const QByteArray &blob,
-                                          TovraDatabaseStatus *status) {
-        *status = blob.isEmpty() ? TovraDatabaseStatus::Failed : TovraDatabaseStatus::Ok;
-        return blob.isEmpty() ? QString() : testKeyFor(password, blob);
-    };
+    store.on_databaseKeyFromPassword
+        = [](const QString &password, const QByteArray &blob, TovraDatabaseStatus *status) {
+              *status = blob.isEmpty() ? TovraDatabaseStatus::Failed : TovraDatabaseStatus::Ok;
+              return blob.isEmpty() ? QString() : testKeyFor(password, blob);
+          };
     store.on_serverHash = &serverHashOf;
     store.on_decodeServerText = [](const QByteArray &blob, const QByteArray &hash) {
         return hash.isEmpty() ? QByteArray() : xorWith(blob, hash);
@@ -74,7 +75,8 @@ public:
         : m_name(name)
     {
         registerSqlCipherDriver();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName), m_name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            QString::fromLatin1(TovraSqlCipherDriver::kDriverName), m_name);
         db.setDatabaseName(path);
         m_ok = db.open();
         if (m_ok && !key.isEmpty())

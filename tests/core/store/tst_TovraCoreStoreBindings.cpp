@@ -184,7 +184,8 @@ void tst_TovraCoreStoreBindings::damagedKeyFileIsNotAWrongPassword_data()
     // A damaged ciphertext inside an intact frame cannot be told from a wrong password (the
     // authentication tag fails alike): it stays WrongPassword.
     QTest::newRow("garbage") << "garbage" << true << TovraDatabaseStatus::KeyFileDamaged;
-    QTest::newRow("garbage, wrong password") << "garbage" << false << TovraDatabaseStatus::KeyFileDamaged;
+    QTest::newRow("garbage, wrong password")
+        << "garbage" << false << TovraDatabaseStatus::KeyFileDamaged;
     QTest::newRow("unknown derivation") << "header" << true << TovraDatabaseStatus::KeyFileDamaged;
 }
 
@@ -211,10 +212,12 @@ void tst_TovraCoreStoreBindings::damagedKeyFileIsNotAWrongPassword()
 
     // Both read modes: the server-hash mode hands the library the same blob.
     for (int mode : { 0, 1 }) {
-        TovraDatabaseStatus status = expected == TovraDatabaseStatus::Ok ? TovraDatabaseStatus::Failed
-                                                                         : TovraDatabaseStatus::Ok;
+        TovraDatabaseStatus status = expected == TovraDatabaseStatus::Ok
+            ? TovraDatabaseStatus::Failed
+            : TovraDatabaseStatus::Ok;
         const QString key = TovraDBAdapter::loadDatabaseKey(
-            rightPassword ? m_carol.password : QStringLiteral("not carol's"), QString(), mode, &status);
+            rightPassword ? m_carol.password : QStringLiteral("not carol's"), QString(), mode,
+            &status);
         QCOMPARE(status, expected);
         QCOMPARE(key.isEmpty(), expected != TovraDatabaseStatus::Ok);
     }

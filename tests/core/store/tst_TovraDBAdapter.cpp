@@ -1,6 +1,5 @@
 #include "ExpectedSchema.h"
 #include "StoreTestSupport.h"
-
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
@@ -93,7 +92,9 @@ static int modeOf(const QString &path)
 // Restores the process umask however the test ends.
 struct UmaskScope
 {
-    explicit UmaskScope(mode_t mask) : old(::umask(mask)) { }
+    explicit UmaskScope(mode_t mask)
+        : old(::umask(mask))
+    { }
     ~UmaskScope() { ::umask(old); }
     mode_t old;
 };
@@ -140,9 +141,10 @@ void tst_TovraDBAdapter::newDatabaseIsEncrypted()
 
         QProcess withKey;
         withKey.start(cli, { dbPath() });
-        withKey.write(QStringLiteral("PRAGMA key = \"x'%1'\";\nSELECT userIDHash FROM Tovra_User;\n")
-                          .arg(testKey())
-                          .toUtf8());
+        withKey.write(
+            QStringLiteral("PRAGMA key = \"x'%1'\";\nSELECT userIDHash FROM Tovra_User;\n")
+                .arg(testKey())
+                .toUtf8());
         withKey.closeWriteChannel();
         QVERIFY(withKey.waitForFinished());
         QVERIFY(withKey.readAllStandardOutput().contains("visible-marker"));
@@ -150,7 +152,8 @@ void tst_TovraDBAdapter::newDatabaseIsEncrypted()
 
     QVERIFY(openNew(testKey()));
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT userIDHash FROM Tovra_User"));
+    QSqlQuery q
+        = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT userIDHash FROM Tovra_User"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("visible-marker"));
 }
@@ -204,8 +207,7 @@ int tst_TovraDBAdapter::holdLock(const QString &dataRoot, const QString &key)
     std::fflush(stdout);
     // Holds the database until the parent closes our input.
     char buffer[64];
-    while (std::fgets(buffer, sizeof buffer, stdin)) {
-    }
+    while (std::fgets(buffer, sizeof buffer, stdin)) { }
     TovraDBAdapter::closeDatabase();
     return 0;
 }
@@ -217,13 +219,13 @@ void tst_TovraDBAdapter::secondProcessGetsLockFailed()
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--hold-lock"), m_dir.path(), testKey() });
+        { QStringLiteral("--hold-lock"), m_dir.path(), testKey() });
     QVERIFY(child.waitForStarted());
     // The output is gathered: the macro evaluates its condition once more after it came true.
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("LOCKED")
-                                 || child.state() == QProcess::NotRunning,
-                             30000);
+            || child.state() == QProcess::NotRunning,
+        30000);
     QCOMPARE(child.state(), QProcess::Running);
 
     bool lockFailed = false;
@@ -248,7 +250,8 @@ void tst_TovraDBAdapter::renameRefusedWhileOpen()
     QCOMPARE(TovraDBAdapter::databaseFileName(), QStringLiteral("tovra_db.sqlite"));
     TovraDBAdapter::closeDatabase();
     QVERIFY(TovraDBAdapter::setDatabaseName(QStringLiteral("other.sqlite")));
-    QCOMPARE(TovraDBAdapter::keyFilePath(), runtimeDataFilePath(QStringLiteral("other.sqlite.tvr")));
+    QCOMPARE(
+        TovraDBAdapter::keyFilePath(), runtimeDataFilePath(QStringLiteral("other.sqlite.tvr")));
     QVERIFY(TovraDBAdapter::setDatabaseName(QStringLiteral("tovra_db.sqlite")));
 }
 
@@ -272,17 +275,19 @@ void tst_TovraDBAdapter::schemaTablesMatch()
         // Every file, a new one too, receives convoFlags from the migration ladder.
         if (table.first == QLatin1String("Tovra_Convo"))
             expected.append(QStringLiteral("convoFlags INTEGER =0"));
-        QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table.first));
+        QSqlQuery q = TovraDBAdapter::runDatabaseQuery(
+            QStringLiteral("PRAGMA table_info(%1)").arg(table.first));
         int row = 0;
         while (q.next()) {
             QVERIFY2(row < expected.size(), qPrintable(table.first));
             const ExpectedColumn c = parseColumn(expected.at(row));
             const QString where = table.first + QLatin1Char('.') + c.name;
             QCOMPARE(q.value(1).toString(), c.name);
-            QVERIFY2(q.value(2).toString() == c.type, qPrintable(where + QStringLiteral(" type ") + q.value(2).toString()));
+            QVERIFY2(q.value(2).toString() == c.type,
+                qPrintable(where + QStringLiteral(" type ") + q.value(2).toString()));
             QVERIFY2(q.value(3).toBool() == c.notNull, qPrintable(where));
             QVERIFY2(q.value(4).toString() == c.defaultValue,
-                     qPrintable(where + QStringLiteral(" default ") + q.value(4).toString()));
+                qPrintable(where + QStringLiteral(" default ") + q.value(4).toString()));
             QVERIFY2((q.value(5).toInt() == 1) == c.primaryKey, qPrintable(where));
             ++row;
         }
@@ -293,12 +298,12 @@ void tst_TovraDBAdapter::schemaTablesMatch()
     QStringList actual;
     while (tables.next())
         actual.append(tables.value(0).toString());
-    // Creation order: account, convo, message, app, user, convo members, key pairs, errors, thumbnails,
-    // moderators, room events, tombstones, files.
+    // Creation order: account, convo, message, app, user, convo members, key pairs, errors,
+    // thumbnails, moderators, room events, tombstones, files.
     QCOMPARE(actual,
-             QStringList({ "Tovra_Account", "Tovra_Convo", "Tovra_Message", "Tovra_App", "Tovra_User",
-                           "Tovra_ConvoUser", "Tovra_KeyPair", "Tovra_Error", "Tovra_Thumbnail", "Tovra_RoomMaster",
-                           "Tovra_SyncMsgEvents", "Tovra_Tombstone", "Tovra_Files" }));
+        QStringList({ "Tovra_Account", "Tovra_Convo", "Tovra_Message", "Tovra_App", "Tovra_User",
+            "Tovra_ConvoUser", "Tovra_KeyPair", "Tovra_Error", "Tovra_Thumbnail",
+            "Tovra_RoomMaster", "Tovra_SyncMsgEvents", "Tovra_Tombstone", "Tovra_Files" }));
     QCOMPARE(actual.size(), expectedTables.size());
 }
 
@@ -317,19 +322,22 @@ void tst_TovraDBAdapter::schemaIndexesMatch()
         { "Tovra_App_user_Index", "Tovra_App:user" },
         { "Tovra_KeyPair_ident_Index", "Tovra_KeyPair:identifier" },
     };
-    QSqlQuery named = TovraDBAdapter::runDatabaseQuery(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
+    QSqlQuery named = TovraDBAdapter::runDatabaseQuery(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));
     QVERIFY(named.next());
     QCOMPARE(named.value(0).toInt(), expected.size());
     for (const auto &index : expected) {
         QSqlQuery table = TovraDBAdapter::runDatabaseQuery(
-            QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type='index' AND name='%1'").arg(index.first));
+            QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type='index' AND name='%1'")
+                .arg(index.first));
         QVERIFY2(table.next(), qPrintable(index.first));
-        QSqlQuery info = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA index_info(%1)").arg(index.first));
+        QSqlQuery info = TovraDBAdapter::runDatabaseQuery(
+            QStringLiteral("PRAGMA index_info(%1)").arg(index.first));
         QStringList columns;
         while (info.next())
             columns.append(info.value(2).toString());
-        QCOMPARE(table.value(0).toString() + QLatin1Char(':') + columns.join(QLatin1Char(',')), index.second);
+        QCOMPARE(table.value(0).toString() + QLatin1Char(':') + columns.join(QLatin1Char(',')),
+            index.second);
     }
 }
 
@@ -337,7 +345,9 @@ void tst_TovraDBAdapter::schemaConstraints()
 {
     QVERIFY(openNew(testKey()));
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    auto exec = [](const char *sql) { return TovraDBAdapter::executeStatement(QString::fromLatin1(sql)); };
+    auto exec = [](const char *sql) {
+        return TovraDBAdapter::executeStatement(QString::fromLatin1(sql));
+    };
     QVERIFY(exec("INSERT INTO Tovra_ConvoUser (user, convo) VALUES (1, 2)"));
     QVERIFY(!exec("INSERT INTO Tovra_ConvoUser (user, convo) VALUES (1, 2)"));
     QVERIFY(exec("INSERT INTO Tovra_RoomMaster (master, room) VALUES (1, 2)"));
@@ -348,16 +358,22 @@ void tst_TovraDBAdapter::schemaConstraints()
     QVERIFY(!exec("INSERT INTO Tovra_App (appIDHash) VALUES ('h')"));
     // Foreign keys are declared, not enforced.
     QVERIFY(exec("INSERT INTO Tovra_Message (msgID, convo) VALUES ('orphan', 999)"));
-    QSqlQuery q = TovraDBAdapter::runDatabaseQuery(
-        QStringLiteral("SELECT state, bor, msgFileName, isRead FROM Tovra_Message WHERE msgID='orphan'"));
+    QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral(
+        "SELECT state, bor, msgFileName, isRead FROM Tovra_Message WHERE msgID='orphan'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
     QCOMPARE(q.value(1).toInt(), -1);
     QVERIFY(q.isNull(2));
     QCOMPARE(q.value(3).toInt(), 0);
     // The constants read the columns declared with other spellings.
-    QVERIFY(TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT %1 FROM %2").arg(TovraSchema::App::appIDHash, TovraSchema::App::table)).isActive());
-    QVERIFY(TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT %1 FROM %2").arg(TovraSchema::User::UserIDSec, TovraSchema::User::table)).isActive());
+    QVERIFY(TovraDBAdapter::runDatabaseQuery(
+        QStringLiteral("SELECT %1 FROM %2")
+            .arg(TovraSchema::App::appIDHash, TovraSchema::App::table))
+                .isActive());
+    QVERIFY(TovraDBAdapter::runDatabaseQuery(
+        QStringLiteral("SELECT %1 FROM %2")
+            .arg(TovraSchema::User::UserIDSec, TovraSchema::User::table))
+                .isActive());
 }
 
 void tst_TovraDBAdapter::messageColumnIndexesFollowRecord()
@@ -372,7 +388,8 @@ void tst_TovraDBAdapter::messageColumnIndexesFollowRecord()
     QCOMPARE(full.isRead, 21);
     QCOMPARE(full.bor, 22);
     QCOMPARE(full.msgFileName, 24);
-    QSqlQuery some = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT bor, msgID FROM Tovra_Message"));
+    QSqlQuery some
+        = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT bor, msgID FROM Tovra_Message"));
     const MessageColumnIndexes part = TovraDBAdapter::messageColumnIndexes(some.record());
     QCOMPARE(part.bor, 0);
     QCOMPARE(part.msgID, 1);
@@ -398,16 +415,19 @@ void tst_TovraDBAdapter::createAndLoadKey()
     QVERIFY(openNew(TovraDBAdapter::currentDatabaseKey()));
     TovraDBAdapter::closeDatabase();
     bool lockFailed = true;
-    QVERIFY(!openNew(TovraDBAdapter::loadDatabaseKey(QStringLiteral("wrong"), QString(), 0), &lockFailed));
+    QVERIFY(!openNew(
+        TovraDBAdapter::loadDatabaseKey(QStringLiteral("wrong"), QString(), 0), &lockFailed));
     QVERIFY(!lockFailed);
 }
 
 void tst_TovraDBAdapter::loadKeyMode1DecodesBlob()
 {
     const QByteArray blob("stored blob bytes");
-    QVERIFY(!TovraDBAdapter::createDatabaseKey(xorWith(blob, serverHashOf(QStringLiteral("pw"))), QStringLiteral("pw"))
+    QVERIFY(!TovraDBAdapter::createDatabaseKey(
+        xorWith(blob, serverHashOf(QStringLiteral("pw"))), QStringLiteral("pw"))
                  .isEmpty());
-    QCOMPARE(TovraDBAdapter::loadDatabaseKey(QStringLiteral("pw"), QString(), 1), testKeyFor(QStringLiteral("pw"), blob));
+    QCOMPARE(TovraDBAdapter::loadDatabaseKey(QStringLiteral("pw"), QString(), 1),
+        testKeyFor(QStringLiteral("pw"), blob));
     // The decoded blob is not written back.
     QCOMPARE(TovraDBAdapter::readRawKeyBlob(), xorWith(blob, serverHashOf(QStringLiteral("pw"))));
 }
@@ -479,7 +499,8 @@ void tst_TovraDBAdapter::filesAreOwnerOnlyOnFreshDataRoot()
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         QSqlDatabase db = TovraDBAdapter::database();
         QVERIFY(db.transaction());
-        QVERIFY(TovraDBAdapter::executeStatement(QStringLiteral("INSERT INTO Tovra_User (userIDHash) VALUES ('u')")));
+        QVERIFY(TovraDBAdapter::executeStatement(
+            QStringLiteral("INSERT INTO Tovra_User (userIDHash) VALUES ('u')")));
         // The journal or log of an open write exists now.
         bool companionSeen = false;
         for (const QString &companion : TovraDBAdapter::databaseCompanionPaths()) {
@@ -493,9 +514,10 @@ void tst_TovraDBAdapter::filesAreOwnerOnlyOnFreshDataRoot()
     }
     QCOMPARE(modeOf(TovraDBAdapter::keyFilePath()), 0600);
     QCOMPARE(modeOf(dbPath()), 0600);
-    for (const QString &folder : { QString(), QStringLiteral("/temp"), QStringLiteral("/temp/verify"),
-                                   QStringLiteral("/temp/attachments"), QStringLiteral("/temp/preview"),
-                                   QStringLiteral("/temp/shredder"), QStringLiteral("/minidump") })
+    for (const QString &folder :
+        { QString(), QStringLiteral("/temp"), QStringLiteral("/temp/verify"),
+            QStringLiteral("/temp/attachments"), QStringLiteral("/temp/preview"),
+            QStringLiteral("/temp/shredder"), QStringLiteral("/minidump") })
         QVERIFY2(modeOf(root + folder) == 0700, qPrintable(root + folder));
 
     TovraDBAdapter::closeDatabase();
@@ -531,12 +553,19 @@ void tst_TovraDBAdapter::loadKeyReportsWhy_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("mode");
     QTest::addColumn<TovraDatabaseStatus>("expected");
-    QTest::newRow("right password") << "blob" << "pw" << 0 << TovraDatabaseStatus::Ok;
-    QTest::newRow("wrong password") << "blob" << "wrong" << 0 << TovraDatabaseStatus::WrongPassword;
-    QTest::newRow("wrong password, server-hash mode") << "blob" << "wrong" << 1 << TovraDatabaseStatus::WrongPassword;
-    QTest::newRow("no key file") << "missing" << "pw" << 0 << TovraDatabaseStatus::KeyFileMissing;
-    QTest::newRow("empty key file") << "empty" << "pw" << 1 << TovraDatabaseStatus::KeyFileEmpty;
-    QTest::newRow("unreadable key file") << "folder" << "pw" << 0 << TovraDatabaseStatus::KeyFileUnreadable;
+    QTest::newRow("right password") << "blob"
+                                    << "pw" << 0 << TovraDatabaseStatus::Ok;
+    QTest::newRow("wrong password") << "blob"
+                                    << "wrong" << 0 << TovraDatabaseStatus::WrongPassword;
+    QTest::newRow("wrong password, server-hash mode")
+        << "blob"
+        << "wrong" << 1 << TovraDatabaseStatus::WrongPassword;
+    QTest::newRow("no key file") << "missing"
+                                 << "pw" << 0 << TovraDatabaseStatus::KeyFileMissing;
+    QTest::newRow("empty key file") << "empty"
+                                    << "pw" << 1 << TovraDatabaseStatus::KeyFileEmpty;
+    QTest::newRow("unreadable key file") << "folder"
+                                         << "pw" << 0 << TovraDatabaseStatus::KeyFileUnreadable;
 }
 
 void tst_TovraDBAdapter::loadKeyReportsWhy()
@@ -548,11 +577,11 @@ void tst_TovraDBAdapter::loadKeyReportsWhy()
     // Like the core library: only the password the blob was sealed with gives a key.
     TovraTestStoreHost &store = TovraTestHosts::shared().store;
     const auto derive = store.on_databaseKeyFromPassword;
-    store.on_databaseKeyFromPassword = [derive](const QString &pw, const QByteArray &blob,
-                                                TovraDatabaseStatus *status) {
-        *status = TovraDatabaseStatus::WrongPassword;
-        return pw == QLatin1String("pw") ? derive(pw, blob, status) : QString();
-    };
+    store.on_databaseKeyFromPassword
+        = [derive](const QString &pw, const QByteArray &blob, TovraDatabaseStatus *status) {
+              *status = TovraDatabaseStatus::WrongPassword;
+              return pw == QLatin1String("pw") ? derive(pw, blob, status) : QString();
+          };
 
     const QString path = TovraDBAdapter::keyFilePath();
     if (keyFile == QLatin1String("folder")) {
@@ -615,7 +644,8 @@ void tst_TovraDBAdapter::journalCannotCorruptOnPowerLoss()
     QVERIFY(openNew(testKey()));
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     auto pragma = [](const char *name) {
-        QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA ") + QLatin1String(name));
+        QSqlQuery q
+            = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA ") + QLatin1String(name));
         return q.next() ? q.value(0).toString().toLower() : QString();
     };
     const QString journal = pragma("journal_mode");
@@ -626,14 +656,16 @@ void tst_TovraDBAdapter::journalCannotCorruptOnPowerLoss()
     if (journal == QLatin1String("wal"))
         QVERIFY2(synchronous >= 1, qPrintable(QString::number(synchronous)));
     else
-        QVERIFY2(synchronous >= 2, qPrintable(journal + QLatin1Char(' ') + QString::number(synchronous)));
+        QVERIFY2(synchronous >= 2,
+            qPrintable(journal + QLatin1Char(' ') + QString::number(synchronous)));
 }
 
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--hold-lock") == 0) {
         QCoreApplication app(argc, argv);
-        return tst_TovraDBAdapter::holdLock(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]));
+        return tst_TovraDBAdapter::holdLock(
+            QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]));
     }
     QCoreApplication app(argc, argv);
     tst_TovraDBAdapter test;

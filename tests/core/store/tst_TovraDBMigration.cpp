@@ -1,12 +1,11 @@
 #include "ExpectedSchema.h"
 #include "StoreTestSupport.h"
-
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
-#include "support/TovraTestHosts.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
+#include "support/TovraTestHosts.h"
 
 #include <QMap>
 #include <QStandardPaths>
@@ -15,7 +14,8 @@
 
 using namespace StoreTest;
 
-using Omissions = QMap<QString, QStringList>; // table -> columns left out; an empty list leaves the table out
+using Omissions
+    = QMap<QString, QStringList>; // table -> columns left out; an empty list leaves the table out
 
 class tst_TovraDBMigration : public QObject
 {
@@ -40,9 +40,10 @@ private slots:
 
 private:
     QString dbPath() const { return runtimeDataFilePath(TovraSchema::databaseFileName); }
-    // Writes a file with every table of the current layout except the omissions; extra columns per table.
+    // Writes a file with every table of the current layout except the omissions; extra columns per
+    // table.
     bool makeFixture(const Omissions &omit, const QMap<QString, QStringList> &extra = {},
-                     const QStringList &statements = {});
+        const QStringList &statements = {});
     bool initialize(RecordingListener *listener);
     QStringList columnsOf(const QString &table);
     QString declaredDefault(const QString &table, const QString &column);
@@ -69,8 +70,8 @@ void tst_TovraDBMigration::cleanup()
     TovraTestHosts::shared().store = TovraTestStoreHost();
 }
 
-bool tst_TovraDBMigration::makeFixture(const Omissions &omit, const QMap<QString, QStringList> &extra,
-                                       const QStringList &statements)
+bool tst_TovraDBMigration::makeFixture(
+    const Omissions &omit, const QMap<QString, QStringList> &extra, const QStringList &statements)
 {
     RawDb raw(dbPath(), testKey());
     if (!raw.ok())
@@ -81,7 +82,8 @@ bool tst_TovraDBMigration::makeFixture(const Omissions &omit, const QMap<QString
             continue;
         QStringList more = extra.value(table.first);
         // The current layout: convoFlags arrived through the ladder as the last column.
-        if (table.first == QLatin1String("Tovra_Convo") && !omit.value(table.first).contains(QStringLiteral("convoFlags")))
+        if (table.first == QLatin1String("Tovra_Convo")
+            && !omit.value(table.first).contains(QStringLiteral("convoFlags")))
             more.append(QStringLiteral("convoFlags INTEGER DEFAULT 0"));
         QString error;
         if (!raw.exec(fixtureCreate(table.first, omit.value(table.first), more), &error)) {
@@ -108,7 +110,8 @@ bool tst_TovraDBMigration::initialize(RecordingListener *listener)
 QStringList tst_TovraDBMigration::columnsOf(const QString &table)
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    QSqlQuery q
+        = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     QStringList names;
     while (q.next())
         names.append(q.value(1).toString());
@@ -118,7 +121,8 @@ QStringList tst_TovraDBMigration::columnsOf(const QString &table)
 QString tst_TovraDBMigration::declaredDefault(const QString &table, const QString &column)
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    QSqlQuery q
+        = TovraDBAdapter::runDatabaseQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     while (q.next()) {
         if (q.value(1).toString() == column)
             return q.value(2).toString() + QLatin1Char('|') + q.value(4).toString();
@@ -156,33 +160,37 @@ void tst_TovraDBMigration::announceSequences_data()
 {
     QTest::addColumn<Omissions>("omit");
     QTest::addColumn<QList<bool>>("events");
-    QTest::newRow("bodyText only") << Omissions { { "Tovra_Message", { "bodyText" } } } << QList<bool> { true, false };
+    QTest::newRow("bodyText only")
+        << Omissions { { "Tovra_Message", { "bodyText" } } } << QList<bool> { true, false };
     QTest::newRow("uspsSec and bodyText")
         << Omissions { { "Tovra_User", { "uspsSec" } }, { "Tovra_Message", { "bodyText" } } }
         << QList<bool> { true, true, false };
-    QTest::newRow("masterOfRoom only") << Omissions { { "Tovra_Convo", { "masterOfRoom" } } } << QList<bool> { false };
-    QTest::newRow("files table only") << Omissions { { "Tovra_Files", {} } } << QList<bool> { true, false };
-    QTest::newRow("account columns") << Omissions { { "Tovra_Account", { "bootTime", "lastMsgId", "rootKeys" } } }
-                                     << QList<bool> { true, false };
-    QTest::newRow("old file")
-        << Omissions { { "Tovra_User", { "uspsSec", "profileTimeStamp", "networkFlag", "isBlocked", "timeLastActive",
-                                          "userCustomName" } },
-                       { "Tovra_Account", { "bootTime", "lastEnterpriseDirectoryUpdate", "lastMsgId", "networkId",
-                                            "networkName", "networkAdminEmail", "networkImage", "networkVersion",
-                                            "verifyInfo", "envJson", "refreshKey", "rootKeys" } },
-                       { "Tovra_Message", { "bodyText", "state", "vGroupID", "needsSync", "readTimestamp", "isRead",
-                                            "bor", "isMsgStarred", "msgFileName" } },
-                       { "Tovra_Convo", { "destructTime", "convoType", "masterOfRoom", "roomPurpose", "createdBy",
-                                          "createdDate", "guiVerificationState", "keyVerLastMsgType",
-                                          "lastSortingTimestamp", "lastInboxTimestamp", "lastReadTimestamp",
-                                          "lastViewTimestamp", "lastRecoverTimestamp", "convoFlags",
-                                          "isConvoStarred", "bor" } },
-                       { "Tovra_ConvoUser", { "userSigningKey" } },
-                       { "Tovra_Thumbnail", {} },
-                       { "Tovra_SyncMsgEvents", {} },
-                       { "Tovra_Tombstone", {} },
-                       { "Tovra_Files", {} } }
-        << QList<bool> { true, true, false };
+    QTest::newRow("masterOfRoom only")
+        << Omissions { { "Tovra_Convo", { "masterOfRoom" } } } << QList<bool> { false };
+    QTest::newRow("files table only")
+        << Omissions { { "Tovra_Files", {} } } << QList<bool> { true, false };
+    QTest::newRow("account columns")
+        << Omissions { { "Tovra_Account", { "bootTime", "lastMsgId", "rootKeys" } } }
+        << QList<bool> { true, false };
+    QTest::newRow("old file") << Omissions {
+        { "Tovra_User",
+            { "uspsSec", "profileTimeStamp", "networkFlag", "isBlocked", "timeLastActive",
+                "userCustomName" } },
+        { "Tovra_Account",
+            { "bootTime", "lastEnterpriseDirectoryUpdate", "lastMsgId", "networkId", "networkName",
+                "networkAdminEmail", "networkImage", "networkVersion", "verifyInfo", "envJson",
+                "refreshKey", "rootKeys" } },
+        { "Tovra_Message",
+            { "bodyText", "state", "vGroupID", "needsSync", "readTimestamp", "isRead", "bor",
+                "isMsgStarred", "msgFileName" } },
+        { "Tovra_Convo",
+            { "destructTime", "convoType", "masterOfRoom", "roomPurpose", "createdBy",
+                "createdDate", "guiVerificationState", "keyVerLastMsgType", "lastSortingTimestamp",
+                "lastInboxTimestamp", "lastReadTimestamp", "lastViewTimestamp",
+                "lastRecoverTimestamp", "convoFlags", "isConvoStarred", "bor" } },
+        { "Tovra_ConvoUser", { "userSigningKey" } }, { "Tovra_Thumbnail", {} },
+        { "Tovra_SyncMsgEvents", {} }, { "Tovra_Tombstone", {} }, { "Tovra_Files", {} }
+    } << QList<bool> { true, true, false };
 }
 
 void tst_TovraDBMigration::announceSequences()
@@ -199,7 +207,7 @@ void tst_TovraDBMigration::announceSequences()
         const QStringList actual = columnsOf(table.first);
         for (const QString &spec : table.second)
             QVERIFY2(actual.contains(parseColumn(spec).name, Qt::CaseInsensitive),
-                     qPrintable(table.first + QLatin1Char('.') + parseColumn(spec).name));
+                qPrintable(table.first + QLatin1Char('.') + parseColumn(spec).name));
     }
     QVERIFY(columnsOf(QStringLiteral("Tovra_Convo")).contains(QStringLiteral("convoFlags")));
 }
@@ -207,68 +215,91 @@ void tst_TovraDBMigration::announceSequences()
 void tst_TovraDBMigration::stateColumnMigration()
 {
     QVERIFY(makeFixture({ { "Tovra_Message", { "state" } } }, {},
-                        { "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('in-convo', 1, '1000')",
-                          "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('no-convo', NULL, '1000')",
-                          "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('c6', 1, '4006')",
-                          "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('c7', 1, '4007')",
-                          "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('c8', 1, '4008')" }));
+        { "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('in-convo', 1, '1000')",
+            "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('no-convo', NULL, '1000')",
+            "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('c6', 1, '4006')",
+            "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('c7', 1, '4007')",
+            "INSERT INTO Tovra_Message (msgID, convo, type) VALUES ('c8', 1, '4008')" }));
     RecordingListener listener;
     QVERIFY(initialize(&listener));
     QCOMPARE(listener.events, QList<bool>({ true, false }));
-    QCOMPARE(scalar(QStringLiteral("SELECT state FROM Tovra_Message WHERE msgID='in-convo'")).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("SELECT state FROM Tovra_Message WHERE msgID='no-convo'")).toInt(), 0);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT state FROM Tovra_Message WHERE msgID='in-convo'")).toInt(),
+        1);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT state FROM Tovra_Message WHERE msgID='no-convo'")).toInt(),
+        0);
     QCOMPARE(scalar(QStringLiteral("SELECT state FROM Tovra_Message WHERE msgID='c8'")).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Tovra_Message WHERE type IN ('4006','4007')")).toInt(), 0);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT count(*) FROM Tovra_Message WHERE type IN ('4006','4007')"))
+            .toInt(),
+        0);
 }
 
 void tst_TovraDBMigration::starredFlagsMove()
 {
-    QVERIFY(makeFixture({ { "Tovra_Convo", { "isConvoStarred" } }, { "Tovra_Message", { "isMsgStarred" } } },
-                        { { "Tovra_Convo", { "isStarred INTEGER" } }, { "Tovra_Message", { "isStarred INTEGER" } } },
-                        { "INSERT INTO Tovra_Convo (vGroupID, isStarred) VALUES ('starred', 1)",
-                          "INSERT INTO Tovra_Convo (vGroupID, isStarred) VALUES ('plain', 0)",
-                          "INSERT INTO Tovra_Message (msgID, isStarred) VALUES ('m1', 1)" }));
+    QVERIFY(makeFixture(
+        { { "Tovra_Convo", { "isConvoStarred" } }, { "Tovra_Message", { "isMsgStarred" } } },
+        { { "Tovra_Convo", { "isStarred INTEGER" } },
+            { "Tovra_Message", { "isStarred INTEGER" } } },
+        { "INSERT INTO Tovra_Convo (vGroupID, isStarred) VALUES ('starred', 1)",
+            "INSERT INTO Tovra_Convo (vGroupID, isStarred) VALUES ('plain', 0)",
+            "INSERT INTO Tovra_Message (msgID, isStarred) VALUES ('m1', 1)" }));
     RecordingListener listener;
     QVERIFY(initialize(&listener));
     QCOMPARE(listener.events, QList<bool>({ false }));
-    QCOMPARE(scalar(QStringLiteral("SELECT isConvoStarred FROM Tovra_Convo WHERE vGroupID='starred'")).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("SELECT isConvoStarred FROM Tovra_Convo WHERE vGroupID='plain'")).toInt(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Tovra_Convo WHERE isStarred IS NOT NULL")).toInt(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT isMsgStarred FROM Tovra_Message WHERE msgID='m1'")).toInt(), 1);
-    QVERIFY(scalar(QStringLiteral("SELECT isStarred FROM Tovra_Message WHERE msgID='m1'")).isNull());
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT isConvoStarred FROM Tovra_Convo WHERE vGroupID='starred'"))
+            .toInt(),
+        1);
+    QCOMPARE(scalar(QStringLiteral("SELECT isConvoStarred FROM Tovra_Convo WHERE vGroupID='plain'"))
+                 .toInt(),
+        0);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Tovra_Convo WHERE isStarred IS NOT NULL"))
+                 .toInt(),
+        0);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT isMsgStarred FROM Tovra_Message WHERE msgID='m1'")).toInt(),
+        1);
+    QVERIFY(
+        scalar(QStringLiteral("SELECT isStarred FROM Tovra_Message WHERE msgID='m1'")).isNull());
     QVERIFY(columnsOf(QStringLiteral("Tovra_Convo")).contains(QStringLiteral("isStarred")));
 }
 
 void tst_TovraDBMigration::vGroupIdFilledFromConvo()
 {
     QVERIFY(makeFixture({ { "Tovra_Message", { "vGroupID" } } }, {},
-                        { "INSERT INTO Tovra_Convo (_id, vGroupID) VALUES (7, 'group-seven')",
-                          "INSERT INTO Tovra_Message (msgID, convo) VALUES ('with', 7)",
-                          "INSERT INTO Tovra_Message (msgID, convo) VALUES ('without', NULL)" }));
+        { "INSERT INTO Tovra_Convo (_id, vGroupID) VALUES (7, 'group-seven')",
+            "INSERT INTO Tovra_Message (msgID, convo) VALUES ('with', 7)",
+            "INSERT INTO Tovra_Message (msgID, convo) VALUES ('without', NULL)" }));
     RecordingListener listener;
     QVERIFY(initialize(&listener));
     QCOMPARE(listener.events, QList<bool>({ true, false }));
-    QCOMPARE(scalar(QStringLiteral("SELECT vGroupID FROM Tovra_Message WHERE msgID='with'")).toString(),
-             QStringLiteral("group-seven"));
-    QVERIFY(scalar(QStringLiteral("SELECT vGroupID FROM Tovra_Message WHERE msgID='without'")).isNull());
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT vGroupID FROM Tovra_Message WHERE msgID='with'")).toString(),
+        QStringLiteral("group-seven"));
+    QVERIFY(scalar(QStringLiteral("SELECT vGroupID FROM Tovra_Message WHERE msgID='without'"))
+                .isNull());
 }
 
 void tst_TovraDBMigration::migratedDefaultsDiffer()
 {
-    QVERIFY(makeFixture({ { "Tovra_Message", { "isRead" } },
-                          { "Tovra_Files", {} },
-                          { "Tovra_Account", { "networkId" } },
-                          { "Tovra_Convo", { "roomPurpose" } } },
-                        {}, { "INSERT INTO Tovra_Message (msgID) VALUES ('old')" }));
+    QVERIFY(makeFixture(
+        { { "Tovra_Message", { "isRead" } }, { "Tovra_Files", {} },
+            { "Tovra_Account", { "networkId" } }, { "Tovra_Convo", { "roomPurpose" } } },
+        {}, { "INSERT INTO Tovra_Message (msgID) VALUES ('old')" }));
     RecordingListener listener;
     QVERIFY(initialize(&listener));
-    QCOMPARE(declaredDefault(QStringLiteral("Tovra_Message"), QStringLiteral("isRead")), QStringLiteral("INTEGER|1"));
-    QCOMPARE(scalar(QStringLiteral("SELECT isRead FROM Tovra_Message WHERE msgID='old'")).toInt(), 1);
-    QCOMPARE(declaredDefault(QStringLiteral("Tovra_Files"), QStringLiteral("destructTime")), QStringLiteral("INTEGER|"));
+    QCOMPARE(declaredDefault(QStringLiteral("Tovra_Message"), QStringLiteral("isRead")),
+        QStringLiteral("INTEGER|1"));
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT isRead FROM Tovra_Message WHERE msgID='old'")).toInt(), 1);
+    QCOMPARE(declaredDefault(QStringLiteral("Tovra_Files"), QStringLiteral("destructTime")),
+        QStringLiteral("INTEGER|"));
     QCOMPARE(declaredDefault(QStringLiteral("Tovra_Account"), QStringLiteral("networkId")),
-             QStringLiteral("VARCHAR(64)|''"));
+        QStringLiteral("VARCHAR(64)|''"));
     QCOMPARE(declaredDefault(QStringLiteral("Tovra_Convo"), QStringLiteral("roomPurpose")),
-             QStringLiteral("VARCHAR(150)|''"));
+        QStringLiteral("VARCHAR(150)|''"));
 }
 
 namespace {
@@ -290,26 +321,33 @@ QString fileBodyHex(const char *name, const char *guid)
 
 void tst_TovraDBMigration::fileNamesExported()
 {
-    const QString insert = QStringLiteral("INSERT INTO Tovra_Message (_id, type, bodyData) VALUES (%1, %2, X'%3')");
+    const QString insert
+        = QStringLiteral("INSERT INTO Tovra_Message (_id, type, bodyData) VALUES (%1, %2, X'%3')");
     QVERIFY(makeFixture({ { "Tovra_Message", { "msgFileName" } } }, {},
-                        { insert.arg(1).arg(6000).arg(fileBodyHex("report\xe2\x80\xae" "fdp.exe", "guid-1")),
-                          insert.arg(2).arg(6000).arg(fileBodyHex("it's \"quoted\".txt", nullptr)),
-                          insert.arg(3).arg(6000).arg(fileBodyHex(nullptr, "guid-3")),
-                          insert.arg(4).arg(1000).arg(fileBodyHex("not a file message", "guid-4")),
-                          QStringLiteral("INSERT INTO Tovra_Message (_id, type, bodyData) VALUES (5, 6000, X'ffff')") }));
+        { insert.arg(1).arg(6000).arg(fileBodyHex("report\xe2\x80\xae"
+                                                  "fdp.exe",
+              "guid-1")),
+            insert.arg(2).arg(6000).arg(fileBodyHex("it's \"quoted\".txt", nullptr)),
+            insert.arg(3).arg(6000).arg(fileBodyHex(nullptr, "guid-3")),
+            insert.arg(4).arg(1000).arg(fileBodyHex("not a file message", "guid-4")),
+            QStringLiteral(
+                "INSERT INTO Tovra_Message (_id, type, bodyData) VALUES (5, 6000, X'ffff')") }));
     RecordingListener listener;
     QVERIFY(initialize(&listener));
     QCOMPARE(listener.events, QList<bool>({ false }));
     QCOMPARE(scalar(QStringLiteral("SELECT msgFileName FROM Tovra_Message WHERE _id=1")).toString(),
-             QStringLiteral("reportfdp.exe"));
+        QStringLiteral("reportfdp.exe"));
     QCOMPARE(scalar(QStringLiteral("SELECT msgFileName FROM Tovra_Message WHERE _id=2")).toString(),
-             QStringLiteral("it's \"quoted\".txt"));
+        QStringLiteral("it's \"quoted\".txt"));
     QVERIFY(scalar(QStringLiteral("SELECT msgFileName FROM Tovra_Message WHERE _id=3")).isNull());
     QVERIFY(scalar(QStringLiteral("SELECT msgFileName FROM Tovra_Message WHERE _id=4")).isNull());
     QVERIFY(scalar(QStringLiteral("SELECT msgFileName FROM Tovra_Message WHERE _id=5")).isNull());
-    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='Tovra_Message_msgFileName_Index'"))
-                 .toInt(),
-             1);
+    QCOMPARE(
+        scalar(
+            QStringLiteral(
+                "SELECT count(*) FROM sqlite_master WHERE name='Tovra_Message_msgFileName_Index'"))
+            .toInt(),
+        1);
     QCOMPARE(TovraDBAdapter::storedFileGuids(), QStringList({ "guid-1", "guid-3" }));
 }
 

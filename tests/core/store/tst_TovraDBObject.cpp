@@ -11,7 +11,7 @@ class Record : public TovraDBObject
 {
 public:
     ~Record() override { ++s_destroyed; }
-    void emptyHook() override {}
+    void emptyHook() override { }
 };
 
 } // namespace

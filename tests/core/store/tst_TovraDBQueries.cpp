@@ -1,5 +1,4 @@
 #include "StoreTestSupport.h"
-
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraError.h"
@@ -18,7 +17,7 @@ namespace {
 class TestRecord : public TovraDBObject
 {
 public:
-    void emptyHook() override {}
+    void emptyHook() override { }
 };
 
 // Stand-in for the session's value encryption: reversible, clearly not the plain text.
@@ -113,11 +112,16 @@ void tst_TovraDBQueries::unreadCountSplitsPosition()
 {
     QFETCH(qint64, position);
     QFETCH(int, unread);
-    exec(QStringLiteral("INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 1, 100, 5)"));
-    exec(QStringLiteral("INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 1, 100, 6)"));
-    exec(QStringLiteral("INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 1, 101, 0)"));
-    exec(QStringLiteral("INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 2, 200, 0)"));
-    exec(QStringLiteral("INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (5, 1, 500, 0)"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 1, 100, 5)"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 1, 100, 6)"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 1, 101, 0)"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (4, 2, 200, 0)"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_Message (convo, class, timestamp, usec) VALUES (5, 1, 500, 0)"));
     QCOMPARE(TovraDBAdapter::unreadCount(4, position), unread);
 }
 
@@ -137,10 +141,12 @@ void tst_TovraDBQueries::messageExistsBindsId()
     {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         QSqlQuery q(TovraDBAdapter::database());
-        QVERIFY(q.prepare(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES (?, 0)")));
+        QVERIFY(
+            q.prepare(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES (?, 0)")));
         q.addBindValue(msgId);
         QVERIFY(q.exec());
-        QVERIFY(TovraDBAdapter::executeStatement(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('other', 1)")));
+        QVERIFY(TovraDBAdapter::executeStatement(
+            QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('other', 1)")));
     }
     QVERIFY(TovraDBAdapter::messageExists(msgId, false));
     QVERIFY(!TovraDBAdapter::messageExists(msgId, true));
@@ -165,8 +171,10 @@ void tst_TovraDBQueries::inboxStubsDeletedUnlessLegacy()
 void tst_TovraDBQueries::inboxStubQueryText()
 {
     QCOMPARE(TovraDBAdapter::inboxStubQuery(),
-             QStringLiteral("SELECT _id,state,msgID,vGroupID,type,readTimestamp,timestamp,usec,senderUserID,"
-                            "senderAppID,destructTime FROM Tovra_Message WHERE state=0 AND class=1 ORDER BY timestamp ASC"));
+        QStringLiteral(
+            "SELECT _id,state,msgID,vGroupID,type,readTimestamp,timestamp,usec,senderUserID,"
+            "senderAppID,destructTime FROM Tovra_Message WHERE state=0 AND class=1 ORDER BY "
+            "timestamp ASC"));
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QVERIFY(TovraDBAdapter::runDatabaseQuery(TovraDBAdapter::inboxStubQuery()).isActive());
 }
@@ -178,11 +186,15 @@ void tst_TovraDBQueries::userByAliasHash()
         *status = name == QLatin1String("broken") ? 7 : 1;
         return QStringLiteral("alias:") + name;
     };
-    exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-1', 'alias:o''brien \"x\"')"));
-    exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-2', 'alias:uncached')"));
-    exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-3', 'alias:broken')"));
+    exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-1', "
+                        "'alias:o''brien \"x\"')"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-2', 'alias:uncached')"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-3', 'alias:broken')"));
     // A double-quoted alias would name a column: this one names userAliasHash itself.
-    exec(QStringLiteral("INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-4', 'userAliasHash')"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_User (userIDHash, userAliasHash) VALUES ('hash-4', 'userAliasHash')"));
     TestRecord cached;
     TestRecord cachedBroken;
     TestRecord cachedColumn;
@@ -209,7 +221,8 @@ void tst_TovraDBQueries::fileRegisterBindsPaths_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("plain") << QStringLiteral("/data/temp/a.bin");
     QTest::newRow("apostrophe") << QStringLiteral("/data/temp/it's here.bin");
-    QTest::newRow("quotes and injection") << QStringLiteral("/x'); DROP TABLE Tovra_Files; --\".bin");
+    QTest::newRow("quotes and injection")
+        << QStringLiteral("/x'); DROP TABLE Tovra_Files; --\".bin");
     QTest::newRow("unicode") << QString::fromUtf8("/data/\xc3\xa9t\xc3\xa9/\xe6\x96\x87.txt");
 }
 
@@ -241,14 +254,16 @@ void tst_TovraDBQueries::errorInsertLoadUpdate()
     message.id = 42;
     TestRecord user;
     TovraCore::TovraError error;
-    error.set(17, QStringLiteral("Recipient's key is missing"), &message, &user, QStringLiteral("user'hash"));
+    error.set(17, QStringLiteral("Recipient's key is missing"), &message, &user,
+        QStringLiteral("user'hash"));
     QVERIFY(error.id > 0);
     QVERIFY(!error.dirty);
     QCOMPARE(error.msgRef(), 42);
     QVERIFY(!error.Save()); // unchanged: nothing to write
     {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT msgRef, userRef, code, stringSec FROM Tovra_Error"));
+        QSqlQuery q = TovraDBAdapter::runDatabaseQuery(
+            QStringLiteral("SELECT msgRef, userRef, code, stringSec FROM Tovra_Error"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 42);
         QCOMPARE(q.value(1).toString(), QStringLiteral("user'hash"));
@@ -280,7 +295,8 @@ void tst_TovraDBQueries::errorWithoutMessage()
     error.set(3, QStringLiteral("x"), nullptr, nullptr, QString());
     QVERIFY(error.id > 0);
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT msgRef, userRef FROM Tovra_Error"));
+    QSqlQuery q = TovraDBAdapter::runDatabaseQuery(
+        QStringLiteral("SELECT msgRef, userRef FROM Tovra_Error"));
     QVERIFY(q.next());
     QVERIFY(q.isNull(0));
     QVERIFY(q.isNull(1));
@@ -288,7 +304,8 @@ void tst_TovraDBQueries::errorWithoutMessage()
 
 void tst_TovraDBQueries::errorTextUnreadable()
 {
-    exec(QStringLiteral("INSERT INTO Tovra_Error (_id, msgRef, code, stringSec) VALUES (9, 1, 2, NULL)"));
+    exec(QStringLiteral(
+        "INSERT INTO Tovra_Error (_id, msgRef, code, stringSec) VALUES (9, 1, 2, NULL)"));
     TovraCore::TovraError error(9, nullptr);
     QCOMPARE(error.id, 9);
     QCOMPARE(error.errorText(), QStringLiteral("An unknown error has occured"));
@@ -304,7 +321,8 @@ void tst_TovraDBQueries::errorDeletes()
     exec(QStringLiteral("INSERT INTO Tovra_Error (msgRef, userRef) VALUES (2, NULL)"));
     auto count = [] {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery q = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT count(*) FROM Tovra_Error"));
+        QSqlQuery q
+            = TovraDBAdapter::runDatabaseQuery(QStringLiteral("SELECT count(*) FROM Tovra_Error"));
         return q.next() ? q.value(0).toInt() : -1;
     };
     QVERIFY(TovraCore::TovraError::deleteForMessageAndUser(1, QString()));

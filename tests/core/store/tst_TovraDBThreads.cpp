@@ -1,5 +1,4 @@
 #include "StoreTestSupport.h"
-
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraSchema.h"
 
@@ -73,9 +72,8 @@ void tst_TovraDBThreads::closedConnectionIsInvalidEverywhere()
     TovraDBAdapter::closeDatabase();
     QVERIFY(!TovraDBAdapter::database().isOpen());
     bool openSeenByWorker = true;
-    QThread *worker = QThread::create([&openSeenByWorker] {
-        openSeenByWorker = TovraDBAdapter::database().isOpen();
-    });
+    QThread *worker = QThread::create(
+        [&openSeenByWorker] { openSeenByWorker = TovraDBAdapter::database().isOpen(); });
     worker->start();
     QVERIFY(worker->wait(30000));
     delete worker;

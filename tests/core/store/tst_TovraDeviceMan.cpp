@@ -39,10 +39,12 @@ void installFakeApi()
         delete r;
         *record = nullptr;
     };
-    store.on_preRegistrationHasUserSigningKey = [](void *record) { return static_cast<FakeRecord *>(record)->signingKey != nullptr; };
+    store.on_preRegistrationHasUserSigningKey
+        = [](void *record) { return static_cast<FakeRecord *>(record)->signingKey != nullptr; };
     store.on_preRegistrationNewUserSigningKey = [](void **record) {
         ++s_newKeys;
-        static_cast<FakeRecord *>(*record)->signingKey = new QByteArray("key-" + QByteArray::number(s_newKeys));
+        static_cast<FakeRecord *>(*record)->signingKey
+            = new QByteArray("key-" + QByteArray::number(s_newKeys));
     };
     store.on_preRegistrationUserSigningKeyHash = [](void *record) {
         return QByteArray("hash:") + *static_cast<FakeRecord *>(record)->signingKey;

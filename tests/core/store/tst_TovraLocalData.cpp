@@ -1,5 +1,4 @@
 #include "StoreTestSupport.h"
-
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraLocalData.h"
@@ -128,14 +127,16 @@ void tst_TovraLocalData::cleanDirectoryRecordsFailures()
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     TovraLocalData::cleanDirectory(dir, { QStringLiteral("*") }, false, -1);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(TovraDBAdapter::fileNamesWithState(0), QStringList({ dir.absoluteFilePath(QStringLiteral("stuck's file")) }));
+    QCOMPARE(TovraDBAdapter::fileNamesWithState(0),
+        QStringList({ dir.absoluteFilePath(QStringLiteral("stuck's file")) }));
     TovraDBAdapter::closeDatabase();
 }
 
 void tst_TovraLocalData::resetKeepsOnlyListedFiles()
 {
     const QStringList kept = { "settings", "bootstrap", "ds.tvr", "user_sid" };
-    const QStringList removed = { "tovra_db.sqlite", "tovra_db.sqlite.tvr", "pcc.tvr", "dkc", "settings.bak" };
+    const QStringList removed
+        = { "tovra_db.sqlite", "tovra_db.sqlite.tvr", "pcc.tvr", "dkc", "settings.bak" };
     for (const QString &name : kept + removed)
         writeFile(runtimeDataFilePath(name), "data");
     writeFile(runtimeAttachmentFilesDir().filePath(QStringLiteral("att.bin")), "a");
@@ -176,12 +177,15 @@ void tst_TovraLocalData::wipeClosesSessionAndDatabase()
 
 void tst_TovraLocalData::userSidIsStablePrivateSecret()
 {
-    const QString path = runtimeDataFilePath(QString::fromLatin1(TovraMachineIdentity::kSecretFileName));
+    const QString path
+        = runtimeDataFilePath(QString::fromLatin1(TovraMachineIdentity::kSecretFileName));
     QFile::remove(path);
     const QString sid = TovraMachineIdentity::userSid();
     QCOMPARE(sid.size(), 64);
     QCOMPARE(TovraMachineIdentity::userSid(), sid);
-    struct stat info {};
+    struct stat info
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), 0600);
 
@@ -201,10 +205,14 @@ void tst_TovraLocalData::deviceName_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("name");
-    QTest::newRow("mac style") << QStringLiteral("studio.local") << QStringLiteral("Desktop studio");
-    QTest::newRow("plain") << QStringLiteral("workstation") << QStringLiteral("Desktop workstation");
-    QTest::newRow("local inside") << QStringLiteral("local.example") << QStringLiteral("Desktop local.example");
-    QTest::newRow("upper case kept") << QStringLiteral("box.LOCAL") << QStringLiteral("Desktop box.LOCAL");
+    QTest::newRow("mac style") << QStringLiteral("studio.local")
+                               << QStringLiteral("Desktop studio");
+    QTest::newRow("plain") << QStringLiteral("workstation")
+                           << QStringLiteral("Desktop workstation");
+    QTest::newRow("local inside") << QStringLiteral("local.example")
+                                  << QStringLiteral("Desktop local.example");
+    QTest::newRow("upper case kept")
+        << QStringLiteral("box.LOCAL") << QStringLiteral("Desktop box.LOCAL");
 }
 
 void tst_TovraLocalData::deviceName()

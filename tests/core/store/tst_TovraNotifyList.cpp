@@ -24,7 +24,7 @@ public:
         id = rowId;
         notifyEnabled = notify;
     }
-    void emptyHook() override {}
+    void emptyHook() override { }
 };
 
 // Receives the list's signals on the thread it lives on.
@@ -221,13 +221,17 @@ void tst_TovraNotifyList::directReceiverMayReadList()
     TovraDBObject *foundInside = nullptr;
     int countInside = -1;
     QStringList keysInside;
-    connect(&list, &TovraNotifyList::addedItem, &list, [&](TovraDBObject *item) {
-        foundInside = list.findItem(QStringLiteral("a"));
-        countInside = list.count();
-        keysInside = list.getKeys();
-        Q_UNUSED(item)
-    }, Qt::DirectConnection);
-    std::unique_ptr<QThread> worker(QThread::create([&] { list.addItem(QStringLiteral("a"), &a); }));
+    connect(
+        &list, &TovraNotifyList::addedItem, &list,
+        [&](TovraDBObject *item) {
+            foundInside = list.findItem(QStringLiteral("a"));
+            countInside = list.count();
+            keysInside = list.getKeys();
+            Q_UNUSED(item)
+        },
+        Qt::DirectConnection);
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { list.addItem(QStringLiteral("a"), &a); }));
     worker->start();
     QVERIFY(worker->wait(30000));
     QCOMPARE(foundInside, &a);
@@ -284,7 +288,8 @@ void tst_TovraNotifyList::roleTables()
     TovraUserList users;
     TovraConvoList convos;
     TovraMessageList messages;
-    QCOMPARE(users.roleNames(), (QHash<int, QByteArray> { { 257, "userId" }, { 258, "userName" } }));
+    QCOMPARE(
+        users.roleNames(), (QHash<int, QByteArray> { { 257, "userId" }, { 258, "userName" } }));
     QCOMPARE(convos.roleNames(), (QHash<int, QByteArray> { { 257, "convoid" } }));
     QCOMPARE(messages.roleNames(), (QHash<int, QByteArray> { { 257, "msgid" } }));
     Item u1(11), u2(22);

@@ -1,7 +1,6 @@
 // The scoped transaction and the bound statement on the adapter's shared connection.
 
 #include "StoreTestSupport.h"
-
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
@@ -51,7 +50,8 @@ void tst_TovraScopedTransaction::init()
     bool lockFailed = false;
     QVERIFY(TovraDBAdapter::initializeDB(0, testKey(), &lockFailed, &listener));
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    QVERIFY(TovraDBAdapter::executeStatement(QStringLiteral("CREATE TABLE t (name TEXT UNIQUE, n INTEGER)")));
+    QVERIFY(TovraDBAdapter::executeStatement(
+        QStringLiteral("CREATE TABLE t (name TEXT UNIQUE, n INTEGER)")));
 }
 
 void tst_TovraScopedTransaction::cleanup()
@@ -62,14 +62,17 @@ void tst_TovraScopedTransaction::cleanup()
 
 bool tst_TovraScopedTransaction::insert(const QString &name)
 {
-    return TovraBoundStatement::run(QStringLiteral("INSERT INTO t (name) VALUES (?)"), { name }, "TEST INSERT");
+    return TovraBoundStatement::run(
+        QStringLiteral("INSERT INTO t (name) VALUES (?)"), { name }, "TEST INSERT");
 }
 
 int tst_TovraScopedTransaction::rows()
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
     QSqlQuery query(TovraDBAdapter::database());
-    return query.exec(QStringLiteral("SELECT COUNT(*) FROM t")) && query.next() ? query.value(0).toInt() : -1;
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM t")) && query.next()
+        ? query.value(0).toInt()
+        : -1;
 }
 
 void tst_TovraScopedTransaction::commitKeepsRollbackDrops_data()
@@ -164,7 +167,8 @@ void tst_TovraScopedTransaction::closedDatabaseRefusesBegin()
 void tst_TovraScopedTransaction::boundStatementRebindsEveryRow()
 {
     QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    TovraBoundStatement statement(QStringLiteral("INSERT INTO t (name, n) VALUES (:name, :n)"), "TEST");
+    TovraBoundStatement statement(
+        QStringLiteral("INSERT INTO t (name, n) VALUES (:name, :n)"), "TEST");
     QVERIFY(statement.isPrepared());
     statement.bind(QStringLiteral("name"), QStringLiteral("first"));
     statement.bind(QStringLiteral("n"), 7);
@@ -188,8 +192,10 @@ void tst_TovraScopedTransaction::boundStatementReportsFailure()
     TovraBoundStatement broken(QStringLiteral("INSERT INTO missing_table (x) VALUES (:x)"), "TEST");
     QVERIFY(!broken.isPrepared());
     QVERIFY(!broken.exec());
-    QVERIFY(TovraBoundStatement::run(QStringLiteral("INSERT INTO t (name) VALUES (?)"), { QStringLiteral("x") }, "TEST"));
-    QVERIFY(!TovraBoundStatement::run(QStringLiteral("INSERT INTO t (name) VALUES (?)"), { QStringLiteral("x") }, "TEST"));
+    QVERIFY(TovraBoundStatement::run(
+        QStringLiteral("INSERT INTO t (name) VALUES (?)"), { QStringLiteral("x") }, "TEST"));
+    QVERIFY(!TovraBoundStatement::run(
+        QStringLiteral("INSERT INTO t (name) VALUES (?)"), { QStringLiteral("x") }, "TEST"));
     QCOMPARE(rows(), 1);
 }
 

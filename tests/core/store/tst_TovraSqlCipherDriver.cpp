@@ -12,7 +12,8 @@
 #include <QtTest>
 
 namespace {
-const QString kKeyHex = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+const QString kKeyHex
+    = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 }
 
 class tst_TovraSqlCipherDriver : public QObject
@@ -50,10 +51,13 @@ void tst_TovraSqlCipherDriver::batchInsertsEveryRow_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("named");
-    QTest::newRow("positional") << "INSERT INTO t (name, big, ratio, data) VALUES (?, ?, ?, ?)" << false;
-    QTest::newRow("named") << "INSERT INTO t (name, big, ratio, data) VALUES (:n, :b, :r, :d)" << true;
+    QTest::newRow("positional") << "INSERT INTO t (name, big, ratio, data) VALUES (?, ?, ?, ?)"
+                                << false;
+    QTest::newRow("named") << "INSERT INTO t (name, big, ratio, data) VALUES (:n, :b, :r, :d)"
+                           << true;
     // One SQLite parameter for two Qt placeholders.
-    QTest::newRow("named, one used twice") << "INSERT INTO t (name, big, ratio, data) VALUES (:n, :b, :b, :d)" << true;
+    QTest::newRow("named, one used twice")
+        << "INSERT INTO t (name, big, ratio, data) VALUES (:n, :b, :b, :d)" << true;
 }
 
 void tst_TovraSqlCipherDriver::batchInsertsEveryRow()
@@ -62,12 +66,12 @@ void tst_TovraSqlCipherDriver::batchInsertsEveryRow()
     QFETCH(bool, named);
     QVERIFY(m_db.driver()->hasFeature(QSqlDriver::BatchOperations));
     const bool sameBigAndRatio = statement.contains(QLatin1String(":b, :b"));
-    const QVariantList names = { QStringLiteral("first"), QStringLiteral("it's \"quoted\""), QVariant(QVariant::String),
-                                 QString() + QChar(0x00e9) + QChar(0x4e2d) };
+    const QVariantList names = { QStringLiteral("first"), QStringLiteral("it's \"quoted\""),
+        QVariant(QVariant::String), QString() + QChar(0x00e9) + QChar(0x4e2d) };
     const QVariantList bigs = { qint64(1) << 40, -1, 0, QVariant(QVariant::LongLong) };
     const QVariantList ratios = { 0.5, -2.25, QVariant(QVariant::Double), 3.0 };
-    const QVariantList blobs = { QByteArray("\0\1\2", 3), QByteArray(""), QVariant(QVariant::ByteArray),
-                                 QByteArray(5000, 'x') };
+    const QVariantList blobs = { QByteArray("\0\1\2", 3), QByteArray(""),
+        QVariant(QVariant::ByteArray), QByteArray(5000, 'x') };
     QSqlQuery q(m_db);
     QVERIFY(q.prepare(statement));
     if (named) {
@@ -120,7 +124,8 @@ void tst_TovraSqlCipherDriver::batchRefusesBadInput()
     // caller's transaction to keep or roll back.
     QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (_id, name) VALUES (?, ?)")));
     q.addBindValue(QVariantList { 10, 11, 10, 12 });
-    q.addBindValue(QVariantList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
+    q.addBindValue(QVariantList {
+        QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
     QVERIFY(!q.execBatch());
     QVERIFY(q.lastError().databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive));
     QVERIFY(count.exec(QStringLiteral("SELECT group_concat(_id) FROM t")) && count.next());
@@ -136,7 +141,8 @@ void tst_TovraSqlCipherDriver::batchRefusesBadInput()
 
 QSqlDatabase tst_TovraSqlCipherDriver::openDb(const QString &name, const QString &file)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName), name);
+    QSqlDatabase db
+        = QSqlDatabase::addDatabase(QString::fromLatin1(TovraSqlCipherDriver::kDriverName), name);
     db.setDatabaseName(m_dir->filePath(file));
     return db;
 }
@@ -177,15 +183,16 @@ void tst_TovraSqlCipherDriver::valuesRoundTrip_data()
     QTest::addColumn<QVariant>("big");
     QTest::addColumn<QVariant>("ratio");
     QTest::addColumn<QVariant>("data");
-    QTest::newRow("plain") << QVariant(QStringLiteral("alice")) << QVariant(qint64(42)) << QVariant(0.5)
-                           << QVariant(QByteArray("abc"));
+    QTest::newRow("plain") << QVariant(QStringLiteral("alice")) << QVariant(qint64(42))
+                           << QVariant(0.5) << QVariant(QByteArray("abc"));
     QTest::newRow("64-bit and unicode")
-        << QVariant(QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80")) << QVariant(qint64(1) << 62)
-        << QVariant(-1.25) << QVariant(QByteArray("\0\x01\xff\0", 4));
+        << QVariant(QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80"))
+        << QVariant(qint64(1) << 62) << QVariant(-1.25) << QVariant(QByteArray("\0\x01\xff\0", 4));
     QTest::newRow("nulls") << QVariant(QVariant::String) << QVariant(QVariant::LongLong)
                            << QVariant(QVariant::Double) << QVariant(QVariant::ByteArray);
-    QTest::newRow("empty text and blob") << QVariant(QString(QLatin1String(""))) << QVariant(qint64(-1))
-                                         << QVariant(0.0) << QVariant(QByteArray(""));
+    QTest::newRow("empty text and blob")
+        << QVariant(QString(QLatin1String(""))) << QVariant(qint64(-1)) << QVariant(0.0)
+        << QVariant(QByteArray(""));
 }
 
 void tst_TovraSqlCipherDriver::valuesRoundTrip()
@@ -195,7 +202,8 @@ void tst_TovraSqlCipherDriver::valuesRoundTrip()
     QFETCH(QVariant, ratio);
     QFETCH(QVariant, data);
     QSqlQuery q(m_db);
-    QVERIFY(q.prepare(QStringLiteral("INSERT INTO t (name, big, ratio, data) VALUES (?, ?, ?, ?)")));
+    QVERIFY(
+        q.prepare(QStringLiteral("INSERT INTO t (name, big, ratio, data) VALUES (?, ?, ?, ?)")));
     q.addBindValue(name);
     q.addBindValue(big);
     q.addBindValue(ratio);
@@ -230,7 +238,8 @@ void tst_TovraSqlCipherDriver::namedAndPositionalPlaceholders()
     QVERIFY(q.exec());
 
     QSqlQuery r(m_db);
-    QVERIFY(r.prepare(QStringLiteral("SELECT name, big, ratio FROM t WHERE big >= ? ORDER BY big")));
+    QVERIFY(
+        r.prepare(QStringLiteral("SELECT name, big, ratio FROM t WHERE big >= ? ORDER BY big")));
     r.addBindValue(7);
     QVERIFY(r.exec());
     QVERIFY(r.next());
@@ -385,7 +394,8 @@ void tst_TovraSqlCipherDriver::encryptedFileNeedsItsKey()
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.exec(keyPragma));
-        QVERIFY2(q.exec(QStringLiteral("CREATE TABLE secret (v TEXT)")), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("CREATE TABLE secret (v TEXT)")),
+            qPrintable(q.lastError().text()));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO secret VALUES ('hidden words')")));
         db.close();
     }

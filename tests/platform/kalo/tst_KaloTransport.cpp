@@ -26,7 +26,8 @@ QByteArray record(quint32 length, quint16 id, quint8 channel, const QByteArray &
 class RecordPeer : public QTcpServer
 {
 public:
-    explicit RecordPeer(const TestCertificate &certificate) : m_certificate(certificate)
+    explicit RecordPeer(const TestCertificate &certificate)
+        : m_certificate(certificate)
     {
         listen(QHostAddress::LocalHost);
     }
@@ -97,7 +98,7 @@ Event nextEvent(KaloNetQueue *queue)
 QByteArray payloadOf(const KaloNetEvent *event)
 {
     return QByteArray(static_cast<const char *>(KaloPacketGetBuffer(event->packet)),
-                      int(KaloPacketGetSize(event->packet)));
+        int(KaloPacketGetSize(event->packet)));
 }
 
 } // namespace
@@ -225,11 +226,11 @@ void tst_KaloTransport::channelsAndUserData()
     QCOMPARE(KaloConnectionSetChannelQueue(connection, 5, media.get(), &mediaTag), 0);
     QVERIFY(KaloConnectionSetChannelQueue(connection, 256, media.get(), &mediaTag) != 0);
 
-    for (int channel : {5, 7, 0}) {
+    for (int channel : { 5, 7, 0 }) {
         const QByteArray text = QByteArray::number(channel);
         QCOMPARE(KaloConnectionSend(connection, channel,
-                                    KaloPacketFromData(text.constData(), size_t(text.size()), 1)),
-                 0);
+                     KaloPacketFromData(text.constData(), size_t(text.size()), 1)),
+            0);
     }
     Event onMedia = nextEvent(media.get());
     QVERIFY(onMedia);
@@ -268,9 +269,9 @@ void tst_KaloTransport::congestion()
     QCOMPARE(KaloConnectionIsCongested(connection), 0);
     const QByteArray block(KALO_PACKET_MAX_PAYLOAD, 'c');
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(KaloConnectionSend(connection, 1,
-                                    KaloPacketFromData(block.constData(), size_t(block.size()), i)),
-                 0);
+        QCOMPARE(KaloConnectionSend(
+                     connection, 1, KaloPacketFromData(block.constData(), size_t(block.size()), i)),
+            0);
     QCOMPARE(KaloConnectionIsCongested(connection), 1);
 
     Event established = nextEvent(m_queue.get());
@@ -305,7 +306,8 @@ void tst_KaloTransport::untrustedPeer()
 {
     // A certificate nobody handed over is refused.
     QCOMPARE(KaloSetTrustedCertificates(nullptr, 0), 0);
-    const QByteArray other = makeTestCertificate(QStringLiteral("localhost"), true).certificate.toPem();
+    const QByteArray other
+        = makeTestCertificate(QStringLiteral("localhost"), true).certificate.toPem();
     QCOMPARE(KaloSetTrustedCertificates(other.constData(), size_t(other.size())), 0);
     KaloConnection *connection = nullptr;
     QCOMPARE(KaloPortConnect(m_port, "localhost", m_peer->serverPort(), &connection), 0);
@@ -355,7 +357,7 @@ void tst_KaloTransport::oversize()
 
 void tst_KaloTransport::shutdownAndRestart()
 {
-    KaloInitRecord start = {3, "init", 0, nullptr, 1, 0};
+    KaloInitRecord start = { 3, "init", 0, nullptr, 1, 0 };
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(KaloInitialize(&start), 0);
         QVERIFY(KaloInitialize(&start) != 0);
@@ -398,7 +400,7 @@ void worker(void *argument)
 void tst_KaloTransport::recursiveLocks()
 {
     // Usable before the layer starts.
-    Shared shared{KaloLockCreate(), KaloConditionCreate(), 0, false};
+    Shared shared { KaloLockCreate(), KaloConditionCreate(), 0, false };
     KaloThread *threads[4];
     for (KaloThread *&thread : threads) {
         thread = KaloThreadCreate(worker, &shared, 0, "KaloTestWorker");

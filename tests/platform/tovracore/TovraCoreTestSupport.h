@@ -17,23 +17,21 @@ struct CFDeleter
             CFRelease(value);
     }
 };
-template <typename T>
-using CF = std::unique_ptr<std::remove_pointer_t<T>, CFDeleter>;
+template <typename T> using CF = std::unique_ptr<std::remove_pointer_t<T>, CFDeleter>;
 
 inline CF<CFDataRef> cfData(const QByteArray &bytes)
 {
     return CF<CFDataRef>(bytes.isEmpty()
-                             ? nullptr
-                             : CFDataCreate(nullptr,
-                                            reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                            bytes.size()));
+            ? nullptr
+            : CFDataCreate(
+                nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size()));
 }
 
 inline CF<CFStringRef> cfString(const QString &text)
 {
-    return CF<CFStringRef>(text.isEmpty() ? nullptr
-                                          : CFStringCreateWithCString(nullptr, text.toUtf8().constData(),
-                                                                      kCFStringEncodingUTF8));
+    return CF<CFStringRef>(text.isEmpty()
+            ? nullptr
+            : CFStringCreateWithCString(nullptr, text.toUtf8().constData(), kCFStringEncodingUTF8));
 }
 
 inline CF<CFNumberRef> cfNumber(long long value)
@@ -43,14 +41,15 @@ inline CF<CFNumberRef> cfNumber(long long value)
 
 inline QByteArray bytes(CFDataRef data)
 {
-    return data ? QByteArray(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
-                             int(CFDataGetLength(data)))
+    return data ? QByteArray(
+               reinterpret_cast<const char *>(CFDataGetBytePtr(data)), int(CFDataGetLength(data)))
                 : QByteArray();
 }
 
 inline QString text(CFStringRef value)
 {
-    return value ? QString::fromUtf8(CFStringGetCStringPtr(value, kCFStringEncodingUTF8)) : QString();
+    return value ? QString::fromUtf8(CFStringGetCStringPtr(value, kCFStringEncodingUTF8))
+                 : QString();
 }
 
 // Takes the count of a returned value and gives its content.

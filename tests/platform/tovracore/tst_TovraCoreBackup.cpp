@@ -2,7 +2,6 @@
 // account, and closed to every other account.
 
 #include "TovraCoreTestSupport.h"
-
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QtTest>
@@ -18,8 +17,8 @@ CFStringRef newText(const QString &text)
 
 // A record as the program builds it for an upload.
 TovraConvoBackupInfo *record(int type, const QString &vGroupId, const QStringList &members,
-                             long long lifetime, long long bor, const QString &title = QString(),
-                             const QStringList &moderators = {})
+    long long lifetime, long long bor, const QString &title = QString(),
+    const QStringList &moderators = {})
 {
     auto *e = static_cast<TovraConvoBackupInfo *>(std::calloc(1, sizeof(TovraConvoBackupInfo)));
     e->type = type;
@@ -28,7 +27,8 @@ TovraConvoBackupInfo *record(int type, const QString &vGroupId, const QStringLis
         std::calloc(size_t(qMax(1, members.size())), sizeof(TovraConvoMemberPair)));
     for (int i = 0; i < members.size(); ++i) {
         e->members[i].userId = members.at(i).isEmpty() ? nullptr : newText(members.at(i));
-        e->members[i].userName = members.at(i).isEmpty() ? nullptr : newText(members.at(i).toUpper());
+        e->members[i].userName
+            = members.at(i).isEmpty() ? nullptr : newText(members.at(i).toUpper());
     }
     e->vGroupID = vGroupId.isEmpty() ? nullptr : newText(vGroupId);
     e->lifetime = CFNumberCreate(nullptr, kCFNumberLongLongType, &lifetime);
@@ -82,9 +82,12 @@ private:
 void tst_TovraCoreBackup::initTestCase()
 {
     m_liveAtStart = cfliteLiveObjectCount();
-    QVERIFY(m_server.createAccount(QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s1"), &m_a1));
-    QVERIFY(m_server.addDevice(QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s2"), &m_a2));
-    QVERIFY(m_server.createAccount(QStringLiteral("bob"), QStringLiteral("pb"), QStringLiteral("s3"), &m_b1));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s1"), &m_a1));
+    QVERIFY(m_server.addDevice(
+        QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s2"), &m_a2));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("bob"), QStringLiteral("pb"), QStringLiteral("s3"), &m_b1));
     int st = 0;
     m_sA1.reset(m_server.signIn(m_a1, &st));
     m_sA2.reset(m_server.signIn(m_a2, &st));
@@ -107,16 +110,17 @@ void tst_TovraCoreBackup::convoBackupOutAndIn()
     {
         Records records;
         CFArrayAppendValue(records.array, record(0, oneToOne, { QStringLiteral("bob") }, 86400, 0));
-        CFArrayAppendValue(records.array, record(1, room, { QStringLiteral("bob"), QStringLiteral("alice") },
-                                                 3600, 30, QStringLiteral("Project room"),
-                                                 { QStringLiteral("alice") }));
+        CFArrayAppendValue(records.array,
+            record(1, room, { QStringLiteral("bob"), QStringLiteral("alice") }, 3600, 30,
+                QStringLiteral("Project room"), { QStringLiteral("alice") }));
         int st = 0;
         auto time = cfNumber(1700000000);
-        TovraConvoBackupReceipt *receipt =
-            activeSessionGetConvoUploadString(m_sA1.get(), records.array, time.get(), &st);
+        TovraConvoBackupReceipt *receipt
+            = activeSessionGetConvoUploadString(m_sA1.get(), records.array, time.get(), &st);
         QCOMPARE(st, 1);
         QVERIFY(!bytes(receipt->blob).contains("Project room"));
-        auto reply = cfData(m_server.handleBackup(m_a1.appId, text(receipt->request), bytes(receipt->blob)));
+        auto reply = cfData(
+            m_server.handleBackup(m_a1.appId, text(receipt->request), bytes(receipt->blob)));
         freeTovraConvoBackupReceipt(receipt);
         QVERIFY(CFDataGetLength(reply.get()) > 0);
         // The upload reply is read with the process-wide session: the last one opened (Bob's),
@@ -128,10 +132,11 @@ void tst_TovraCoreBackup::convoBackupOutAndIn()
         Records none;
         int st = 0;
         auto time = cfNumber(-1);
-        TovraConvoBackupReceipt *receipt =
-            activeSessionGetConvoUploadString(m_sB1.get(), none.array, time.get(), &st);
+        TovraConvoBackupReceipt *receipt
+            = activeSessionGetConvoUploadString(m_sB1.get(), none.array, time.get(), &st);
         QCOMPARE(st, 1);
-        auto reply = cfData(m_server.handleBackup(m_b1.appId, text(receipt->request), bytes(receipt->blob)));
+        auto reply = cfData(
+            m_server.handleBackup(m_b1.appId, text(receipt->request), bytes(receipt->blob)));
         freeTovraConvoBackupReceipt(receipt);
         QCOMPARE(activeSessionProcessConvoUploadResponse(reply.get(), nullptr, &st), 0);
         QCOMPARE(st, 1);
@@ -139,12 +144,14 @@ void tst_TovraCoreBackup::convoBackupOutAndIn()
     int st = 0;
     const QString request = takeText(activeSessionGetConvoDownloadString(m_sA2.get(), &st));
     auto reply = cfData(m_server.handleBackup(m_a2.appId, request));
-    TovraConvoBackupDownload *download =
-        activeSessionProcessConvoDownloadResponse(m_sA2.get(), reply.get(), nullptr, &st);
+    TovraConvoBackupDownload *download
+        = activeSessionProcessConvoDownloadResponse(m_sA2.get(), reply.get(), nullptr, &st);
     QCOMPARE(st, 1);
     QCOMPARE(CFArrayGetCount(download->entries), CFIndex(2));
-    auto *first = static_cast<TovraConvoBackupInfo *>(const_cast<void *>(CFArrayGetValueAtIndex(download->entries, 0)));
-    auto *second = static_cast<TovraConvoBackupInfo *>(const_cast<void *>(CFArrayGetValueAtIndex(download->entries, 1)));
+    auto *first = static_cast<TovraConvoBackupInfo *>(
+        const_cast<void *>(CFArrayGetValueAtIndex(download->entries, 0)));
+    auto *second = static_cast<TovraConvoBackupInfo *>(
+        const_cast<void *>(CFArrayGetValueAtIndex(download->entries, 1)));
     QCOMPARE(first->type, 0);
     QCOMPARE(text(first->vGroupID), oneToOne);
     QCOMPARE(first->memberCount, 1);
@@ -181,17 +188,33 @@ void tst_TovraCoreBackup::convoBackupRefusesInvalidRecords()
 {
     QFETCH(int, which);
     const QString room = QStringLiteral("S") + QString(32, QLatin1Char('2'));
-    const QStringList two{ QStringLiteral("bob"), QStringLiteral("alice") };
+    const QStringList two { QStringLiteral("bob"), QStringLiteral("alice") };
     TovraConvoBackupInfo *bad = nullptr;
     switch (which) {
-    case 0: bad = record(2, QStringLiteral("G1"), {}, 60, 0); break;
-    case 1: bad = record(2, QStringLiteral("G1"), { QString() }, 60, 0); break;
-    case 2: bad = record(3, QStringLiteral("G1"), two, 60, 0); break;
-    case 3: bad = record(1, QStringLiteral("G1"), two, 60, 0); break;
-    case 4: bad = record(1, room, two, 0, 0); break;
-    case 5: bad = record(1, room, two, 60, -1); break;
-    case 6: bad = record(0, QString(64, QLatin1Char('b')), two, 60, 0); break;
-    default: bad = record(1, room, two, 60, 0, QStringLiteral("t"), { QStringLiteral("x"), QString() }); break;
+    case 0:
+        bad = record(2, QStringLiteral("G1"), {}, 60, 0);
+        break;
+    case 1:
+        bad = record(2, QStringLiteral("G1"), { QString() }, 60, 0);
+        break;
+    case 2:
+        bad = record(3, QStringLiteral("G1"), two, 60, 0);
+        break;
+    case 3:
+        bad = record(1, QStringLiteral("G1"), two, 60, 0);
+        break;
+    case 4:
+        bad = record(1, room, two, 0, 0);
+        break;
+    case 5:
+        bad = record(1, room, two, 60, -1);
+        break;
+    case 6:
+        bad = record(0, QString(64, QLatin1Char('b')), two, 60, 0);
+        break;
+    default:
+        bad = record(1, room, two, 60, 0, QStringLiteral("t"), { QStringLiteral("x"), QString() });
+        break;
     }
     Records records;
     CFArrayAppendValue(records.array, bad);
@@ -211,8 +234,8 @@ void tst_TovraCoreBackup::convoBackupOfAnotherAccountDoesNotOpen()
     // Bob's own, empty backup reads as no entries.
     const QString request = takeText(activeSessionGetConvoDownloadString(m_sB1.get(), &st));
     auto own = cfData(m_server.handleBackup(m_b1.appId, request));
-    TovraConvoBackupDownload *download =
-        activeSessionProcessConvoDownloadResponse(m_sB1.get(), own.get(), nullptr, &st);
+    TovraConvoBackupDownload *download
+        = activeSessionProcessConvoDownloadResponse(m_sB1.get(), own.get(), nullptr, &st);
     QCOMPARE(st, 1);
     QCOMPARE(CFArrayGetCount(download->entries), CFIndex(0));
     freeTovraConvoBackupDownload(download);
@@ -225,7 +248,8 @@ void tst_TovraCoreBackup::contactBackupOutAndIn()
     UserPtr bob(activeSessionCreateUserWithUsername(m_sA1.get(), bobName.get(), &st));
     UserPtr carol(activeSessionCreateUserWithUsername(m_sA1.get(), carolName.get(), &st));
     const QByteArray bobKey = m_server.userSigningKey(QStringLiteral("bob"));
-    bob->signingKey = CFDataCreate(nullptr, reinterpret_cast<const unsigned char *>(bobKey.constData()), bobKey.size());
+    bob->signingKey = CFDataCreate(
+        nullptr, reinterpret_cast<const unsigned char *>(bobKey.constData()), bobKey.size());
     bob->starred = 1;
     bob->verified = 2;
     carol->blocked = 1;
@@ -233,22 +257,26 @@ void tst_TovraCoreBackup::contactBackupOutAndIn()
     const void *list[] = { bob.get(), carol.get() };
     auto users = CF<CFArrayRef>(CFArrayCreate(nullptr, list, 2, nullptr));
     auto time = cfNumber(1700000123);
-    TovraContactBackup *backup = activeSessionCreateBackup(m_sA1.get(), users.get(), time.get(), &st);
+    TovraContactBackup *backup
+        = activeSessionCreateBackup(m_sA1.get(), users.get(), time.get(), &st);
     QCOMPARE(st, 1);
     auto blob = CF<CFDataRef>(activeSessionGetBackupUploadData(m_sA1.get(), &st, backup));
     freeTovraBackup(backup);
     QVERIFY(!bytes(blob.get()).contains("carol"));
     auto count = cfNumber(2);
-    const QString setText = takeText(activeSessionSetBackupString(m_sA1.get(), blob.get(), &st, time.get(), count.get()));
+    const QString setText = takeText(
+        activeSessionSetBackupString(m_sA1.get(), blob.get(), &st, time.get(), count.get()));
     QCOMPARE(st, 1);
     // The request is bound to its blob.
     int error = -1;
     auto wrongReply = cfData(m_server.handleBackup(m_a1.appId, setText, QByteArray("other blob")));
-    TovraContactBackup *refused = tovraProcessBackupResult(m_sA1.get(), wrongReply.get(), &error, &st);
+    TovraContactBackup *refused
+        = tovraProcessBackupResult(m_sA1.get(), wrongReply.get(), &error, &st);
     QCOMPARE(error, 2);
     freeTovraBackup(refused);
     auto setReply = cfData(m_server.handleBackup(m_a1.appId, setText, bytes(blob.get())));
-    TovraContactBackup *uploaded = tovraProcessBackupResult(m_sA1.get(), setReply.get(), &error, &st);
+    TovraContactBackup *uploaded
+        = tovraProcessBackupResult(m_sA1.get(), setReply.get(), &error, &st);
     QCOMPARE(st, 1);
     QCOMPARE(error, 0);
     long long version = 0;
@@ -259,11 +287,14 @@ void tst_TovraCoreBackup::contactBackupOutAndIn()
 
     const QString getText = takeText(activeSessionGetBackupString(m_sA2.get(), &st));
     auto getReply = cfData(m_server.handleBackup(m_a2.appId, getText));
-    TovraContactBackup *restored = tovraProcessBackupResult(m_sA2.get(), getReply.get(), &error, &st);
+    TovraContactBackup *restored
+        = tovraProcessBackupResult(m_sA2.get(), getReply.get(), &error, &st);
     QCOMPARE(st, 1);
     QCOMPARE(CFArrayGetCount(restored->users), CFIndex(2));
-    const auto *rBob = static_cast<const TovraUserStorage *>(CFArrayGetValueAtIndex(restored->users, 0));
-    const auto *rCarol = static_cast<const TovraUserStorage *>(CFArrayGetValueAtIndex(restored->users, 1));
+    const auto *rBob
+        = static_cast<const TovraUserStorage *>(CFArrayGetValueAtIndex(restored->users, 0));
+    const auto *rCarol
+        = static_cast<const TovraUserStorage *>(CFArrayGetValueAtIndex(restored->users, 1));
     QCOMPARE(text(rBob->userIDHash), text(bob->userIDHash));
     QCOMPARE(bytes(rBob->signingKey), bobKey);
     QCOMPARE(rBob->starred, 1);
@@ -271,7 +302,8 @@ void tst_TovraCoreBackup::contactBackupOutAndIn()
     QCOMPARE(rCarol->blocked, 1);
     QCOMPARE(text(rCarol->customName), QStringLiteral("Caro"));
     // Sealed again for the restoring device.
-    QCOMPARE(takeText(activeSessionDecryptString(m_sA2.get(), rCarol->userIDSec, &st)), QStringLiteral("carol"));
+    QCOMPARE(takeText(activeSessionDecryptString(m_sA2.get(), rCarol->userIDSec, &st)),
+        QStringLiteral("carol"));
     freeTovraBackup(restored);
 
     auto foreign = cfData(m_server.foreignBackupReply(m_b1.appId, QStringLiteral("alice"), true));

@@ -2,24 +2,20 @@
 // pre-registration, server keys and configuration.
 
 #include "TovraCoreTestSupport.h"
-
-#include "support/tovracore/TovraTestServer.h"
-
-#include "platform/tovracore/TovraCoreInternal.h"
-
 #include "crypto/TovraCryptoContext.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "crypto/tovra_kdf.h"
-
-#include <openssl/evp.h>
-#include <openssl/pem.h>
+#include "platform/tovracore/TovraCoreInternal.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QRegularExpression>
+#include <QtTest>
 
 #include <atomic>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <thread>
 #include <vector>
-#include <QtTest>
 
 using tovratest::DeviceAccount;
 
@@ -65,14 +61,14 @@ static const QRegularExpression kDbKeyPattern(QStringLiteral("^[0-9a-f]{64}$"));
 void tst_TovraCoreKeys::initTestCase()
 {
     m_liveAtStart = cfliteLiveObjectCount();
-    QVERIFY(m_server.createAccount(QStringLiteral("Alice"), QStringLiteral("pw-alice"),
-                                   QStringLiteral("sid-a1"), &m_alice1));
-    QVERIFY(m_server.addDevice(QStringLiteral("alice"), QStringLiteral("pw-alice"),
-                               QStringLiteral("sid-a2"), &m_alice2));
-    QVERIFY(m_server.createAccount(QStringLiteral("bob"), QStringLiteral("pw-bob"),
-                                   QStringLiteral("sid-b1"), &m_bob));
-    QVERIFY(!m_server.createAccount(QStringLiteral("BOB"), QStringLiteral("x"),
-                                    QStringLiteral("sid-x"), &m_bob));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("Alice"), QStringLiteral("pw-alice"), QStringLiteral("sid-a1"), &m_alice1));
+    QVERIFY(m_server.addDevice(
+        QStringLiteral("alice"), QStringLiteral("pw-alice"), QStringLiteral("sid-a2"), &m_alice2));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("bob"), QStringLiteral("pw-bob"), QStringLiteral("sid-b1"), &m_bob));
+    QVERIFY(!m_server.createAccount(
+        QStringLiteral("BOB"), QStringLiteral("x"), QStringLiteral("sid-x"), &m_bob));
     int st = 0;
     m_sAlice1.reset(m_server.signIn(m_alice1, &st));
     QCOMPARE(st, 1);
@@ -147,20 +143,20 @@ void tst_TovraCoreKeys::storageKeyCacheGivesTheSameKey()
     QCOMPARE(st, 1);
     QVERIFY(cache && cache->cipherData && cache->key);
     auto sid = cfString(m_alice1.sid);
-    auto keys = CF<CFDataRef>(
-        activeSessionGetCachedKeysWithCache(nullptr, cache->key, cache->cipherData, sid.get(), &st));
+    auto keys = CF<CFDataRef>(activeSessionGetCachedKeysWithCache(
+        nullptr, cache->key, cache->cipherData, sid.get(), &st));
     QCOMPARE(st, 1);
     QVERIFY(keys);
     QCOMPARE(takeText(tovraDataBaseCachedKeysToDBKey(keys.get(), &st)),
-             dbKey(m_alice1.password, m_alice1.keyBlob, &st));
+        dbKey(m_alice1.password, m_alice1.keyBlob, &st));
 
     auto otherSid = cfString(QStringLiteral("sid-a2"));
-    QVERIFY(!activeSessionGetCachedKeysWithCache(nullptr, cache->key, cache->cipherData,
-                                                 otherSid.get(), &st));
+    QVERIFY(!activeSessionGetCachedKeysWithCache(
+        nullptr, cache->key, cache->cipherData, otherSid.get(), &st));
     QCOMPARE(st, -19);
     // The two files swapped do not open either.
-    QVERIFY(!activeSessionGetCachedKeysWithCache(nullptr, cache->cipherData, cache->key, sid.get(),
-                                                 &st));
+    QVERIFY(!activeSessionGetCachedKeysWithCache(
+        nullptr, cache->cipherData, cache->key, sid.get(), &st));
     freePasswordCache(cache);
 }
 
@@ -174,13 +170,13 @@ void tst_TovraCoreKeys::passwordCacheRoundTripAndWrongSid()
     QVERIFY(cache);
     QVERIFY(!bytes(cache->cipherData).contains(key.toLatin1()));
     auto sid = cfString(m_bob.sid);
-    QCOMPARE(takeText(activeSessionGetPasswordWithCache(nullptr, cache->key, cache->cipherData,
-                                                        sid.get(), &st)),
-             key);
+    QCOMPARE(takeText(activeSessionGetPasswordWithCache(
+                 nullptr, cache->key, cache->cipherData, sid.get(), &st)),
+        key);
     QCOMPARE(st, 1);
     auto otherSid = cfString(QStringLiteral("sid-b2"));
-    QVERIFY(takeText(activeSessionGetPasswordWithCache(nullptr, cache->key, cache->cipherData,
-                                                       otherSid.get(), &st))
+    QVERIFY(takeText(activeSessionGetPasswordWithCache(
+                         nullptr, cache->key, cache->cipherData, otherSid.get(), &st))
                 .isEmpty());
     QVERIFY(st != 1);
     freePasswordCache(cache);
@@ -196,14 +192,15 @@ void tst_TovraCoreKeys::cachesShareTheCryptoLibraryFormat()
     auto key = cfData(sealed.key), cipher = cfData(sealed.cipherData);
     auto sid = cfString(QStringLiteral("sid-sso")), other = cfString(QStringLiteral("sid-x"));
     int st = 0;
-    QCOMPARE(takeText(activeSessionGetPasswordWithCache(nullptr, key.get(), cipher.get(), sid.get(), &st)),
-             QStringLiteral("db key text"));
+    QCOMPARE(takeText(activeSessionGetPasswordWithCache(
+                 nullptr, key.get(), cipher.get(), sid.get(), &st)),
+        QStringLiteral("db key text"));
     QCOMPARE(st, 1);
     QVERIFY(!activeSessionGetPasswordWithCache(nullptr, key.get(), cipher.get(), other.get(), &st));
     // The user hash of the crypto library is the secure alias and the user-name hash.
     auto name = cfString(QStringLiteral("alice"));
     QCOMPARE(takeText(activeSessionGetSecureAlias(m_sAlice1.get(), &st, name.get())),
-             deviceLinkHashText(QStringLiteral("alice")));
+        deviceLinkHashText(QStringLiteral("alice")));
 }
 
 void tst_TovraCoreKeys::cachesOpenAcrossBothPaths()
@@ -212,17 +209,17 @@ void tst_TovraCoreKeys::cachesOpenAcrossBothPaths()
     // This library's caches open with the crypto library's reader …
     TovraPasswordCache *cache = activeSessionCreateCachedKeys(m_sAlice1.get(), &st);
     QVERIFY(cache);
-    const TovraCryptoSealed fromCore{ bytes(cache->cipherData), bytes(cache->key) };
+    const TovraCryptoSealed fromCore { bytes(cache->cipherData), bytes(cache->key) };
     freePasswordCache(cache);
     const QByteArray keys = openForDevice(fromCore, m_alice1.sid);
     QVERIFY(TovraCryptoStorageKeys(keys).isValid());
     QCOMPARE(takeText(tovraDataBaseCachedKeysToDBKey(cfData(keys).get(), &st)),
-             dbKey(m_alice1.password, m_alice1.keyBlob, &st));
+        dbKey(m_alice1.password, m_alice1.keyBlob, &st));
     QVERIFY(openForDevice(fromCore, m_alice2.sid).isEmpty());
     auto keyText = cfString(QStringLiteral("0123abcd"));
     cache = activeSessionCreatePasswordCache(m_sAlice1.get(), keyText.get(), &st);
     QCOMPARE(openForDevice({ bytes(cache->cipherData), bytes(cache->key) }, m_alice1.sid),
-             QByteArrayLiteral("0123abcd"));
+        QByteArrayLiteral("0123abcd"));
     freePasswordCache(cache);
 
     // … and the storage keys the sign-in code seals with the crypto library open here.
@@ -237,24 +234,26 @@ void tst_TovraCoreKeys::cachesOpenAcrossBothPaths()
         activeSessionGetCachedKeysWithCache(nullptr, key.get(), cipher.get(), sid.get(), &st));
     QCOMPARE(st, 1);
     QCOMPARE(takeText(tovraDataBaseCachedKeysToDBKey(opened.get(), &st)),
-             tvc::databaseKeyText(gen.context()->record()->storage_keys));
-    QVERIFY(!activeSessionGetCachedKeysWithCache(nullptr, key.get(), cipher.get(), other.get(), &st));
+        tvc::databaseKeyText(gen.context()->record()->storage_keys));
+    QVERIFY(
+        !activeSessionGetCachedKeysWithCache(nullptr, key.get(), cipher.get(), other.get(), &st));
     QCOMPARE(st, -19);
 }
 
 void tst_TovraCoreKeys::storedNodeKeyForms()
 {
     // The local storage key of alice's first device, to rewrite its stored node key.
-    tvc::Buffer blob = tvc::toBuffer(m_alice1.keyBlob), pw = tvc::toBuffer(m_alice1.password.toUtf8());
-    tovra_storage_keys *keys =
-        tovra_crypto_ctx_open_sealed_storage_keys(&tvc::engine(), blob.get(), pw.get());
+    tvc::Buffer blob = tvc::toBuffer(m_alice1.keyBlob),
+                pw = tvc::toBuffer(m_alice1.password.toUtf8());
+    tovra_storage_keys *keys
+        = tovra_crypto_ctx_open_sealed_storage_keys(&tvc::engine(), blob.get(), pw.get());
     QVERIFY(keys);
     tvc::Buffer localBytes(tovra_cipher_key_serialise(keys->local_storage));
     tovra_storage_keys_destroy(&keys);
     const QByteArray local = tvc::toBytes(localBytes.get());
     QByteArray der, signature;
-    QVERIFY(tvc::readNodeKeyMember(tvc::decipherWithKey(m_alice1.ePrivateKey, local), &der,
-                                   &signature));
+    QVERIFY(tvc::readNodeKeyMember(
+        tvc::decipherWithKey(m_alice1.ePrivateKey, local), &der, &signature));
     QCOMPARE(signature, m_server.devices(QStringLiteral("alice")).front().nodeSignature);
 
     int st = 0;
@@ -264,17 +263,18 @@ void tst_TovraCoreKeys::storedNodeKeyForms()
     SessionPtr opened(m_server.signIn(bare, &st));
     QCOMPARE(st, 1);
     UserPtr self(activeSessionGetSelfUser(opened.get(), &st));
-    const auto *app = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(self->devices, 0));
+    const auto *app
+        = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(self->devices, 0));
     QVERIFY(bytes(app->ecSigningKeySig) != signature);
     QCOMPARE(bytes(app->ecSigningKeySig).size(), signature.size());
     opened.reset();
 
     // A signature that is not the root's over this node key, or a broken member, is refused.
-    const QByteArray otherNodesSignature = m_server.devices(QStringLiteral("alice")).at(1).nodeSignature;
+    const QByteArray otherNodesSignature
+        = m_server.devices(QStringLiteral("alice")).at(1).nodeSignature;
     const QByteArray framed = tvc::nodeKeyMember(der, signature);
-    const QList<QByteArray> broken{ tvc::nodeKeyMember(der, otherNodesSignature),
-                                    framed.left(framed.size() - signature.size()),
-                                    framed.left(9) };
+    const QList<QByteArray> broken { tvc::nodeKeyMember(der, otherNodesSignature),
+        framed.left(framed.size() - signature.size()), framed.left(9) };
     for (const QByteArray &member : broken) {
         DeviceAccount wrong = m_alice1;
         wrong.ePrivateKey = tvc::cipherWithKey(member, local);
@@ -286,7 +286,8 @@ void tst_TovraCoreKeys::storedNodeKeyForms()
     // bit is another byte form of the same signature and is refused.
     const int padding = quint8(signature.at(1));
     QVERIFY(padding > 0);
-    const QByteArray shortForm = signature.left(1) + QByteArray(1, '\0') + signature.mid(2 + padding);
+    const QByteArray shortForm
+        = signature.left(1) + QByteArray(1, '\0') + signature.mid(2 + padding);
     QByteArray dirtyPadding = signature;
     dirtyPadding[2] = '\x01';
     DeviceAccount stored = m_alice1;
@@ -315,16 +316,17 @@ void tst_TovraCoreKeys::rootPrivateKeyIsDroppedAfterOpen()
     QCOMPARE(s->signingPublicKey(), m_server.userSigningKey(QStringLiteral("alice")));
     s.reset();
 
-    tvc::Buffer blob = tvc::toBuffer(m_alice1.keyBlob), pw = tvc::toBuffer(m_alice1.password.toUtf8());
-    tovra_storage_keys *keys =
-        tovra_crypto_ctx_open_sealed_storage_keys(&tvc::engine(), blob.get(), pw.get());
+    tvc::Buffer blob = tvc::toBuffer(m_alice1.keyBlob),
+                pw = tvc::toBuffer(m_alice1.password.toUtf8());
+    tovra_storage_keys *keys
+        = tovra_crypto_ctx_open_sealed_storage_keys(&tvc::engine(), blob.get(), pw.get());
     QVERIFY(keys);
     tvc::Buffer localBytes(tovra_cipher_key_serialise(keys->local_storage));
     tovra_storage_keys_destroy(&keys);
     const QByteArray local = tvc::toBytes(localBytes.get());
     QByteArray der, signature;
-    QVERIFY(tvc::readNodeKeyMember(tvc::decipherWithKey(m_alice1.ePrivateKey, local), &der,
-                                   &signature));
+    QVERIFY(tvc::readNodeKeyMember(
+        tvc::decipherWithKey(m_alice1.ePrivateKey, local), &der, &signature));
     DeviceAccount bare = m_alice1;
     bare.ePrivateKey = tvc::cipherWithKey(der, local);
     SessionPtr opened(m_server.signIn(bare, &st));
@@ -346,7 +348,7 @@ void tst_TovraCoreKeys::sessionAccessors()
     QCOMPARE(takeText(tovraContextGetAppID(m_sAlice1.get())), appId);
     QCOMPARE(takeText(tovraContextGetDevID(m_sAlice1.get())).size(), 64);
     QVERIFY(takeText(tovraContextGetDevID(m_sAlice1.get()))
-            != takeText(tovraContextGetDevID(m_sAlice2.get())));
+        != takeText(tovraContextGetDevID(m_sAlice2.get())));
     QCOMPARE(activeSessionGetActiveContext(m_sAlice1.get(), &st), m_sAlice1.get());
 
     // Both devices of one account share the user hash and signing key.
@@ -367,32 +369,32 @@ void tst_TovraCoreKeys::sessionOpensFromCachedKeys()
     int st = 0;
     TovraPasswordCache *cache = activeSessionCreateCachedKeys(m_sBob.get(), &st);
     auto sid = cfString(m_bob.sid);
-    auto keys = CF<CFDataRef>(
-        activeSessionGetCachedKeysWithCache(nullptr, cache->key, cache->cipherData, sid.get(), &st));
+    auto keys = CF<CFDataRef>(activeSessionGetCachedKeysWithCache(
+        nullptr, cache->key, cache->cipherData, sid.get(), &st));
     freePasswordCache(cache);
     auto userName = cfData(m_bob.userNameSealed), appId = cfData(m_bob.appIdSealed),
          priv = cfData(m_bob.ePrivateKey), sign = cfData(m_bob.userSigningKey),
          settings = cfData(m_bob.deviceSettings);
     TovraSavedCtx *saved = nullptr;
     QCOMPARE(initSavedCtxDisk(&saved, userName.get(), appId.get(), nullptr, priv.get(), sign.get(),
-                              nullptr, nullptr, nullptr),
-             1);
-    SessionPtr session(initSessionWithStorageKeys(saved, nullptr, sid.get(), settings.get(),
-                                                  keys.get(), &st));
+                 nullptr, nullptr, nullptr),
+        1);
+    SessionPtr session(
+        initSessionWithStorageKeys(saved, nullptr, sid.get(), settings.get(), keys.get(), &st));
     QCOMPARE(st, 1);
     QCOMPARE(takeText(activeSessionGetAppID(session.get(), &st)), m_bob.appId);
     // A second session of the same device reads what the first sealed.
     auto plain = cfString(QStringLiteral("shared"));
     auto sealed = CF<CFDataRef>(activeSessionEncryptString(m_sBob.get(), plain.get(), &st));
     QCOMPARE(takeText(activeSessionDecryptString(session.get(), sealed.get(), &st)),
-             QStringLiteral("shared"));
+        QStringLiteral("shared"));
     // Without the device settings there is no device identity to open.
     QVERIFY(!initSessionWithStorageKeys(saved, nullptr, sid.get(), nullptr, keys.get(), &st));
     QCOMPARE(st, -16);
     freeSavedCtx(saved);
     QCOMPARE(initSavedCtxDisk(&saved, nullptr, appId.get(), nullptr, priv.get(), sign.get(),
-                              nullptr, nullptr, nullptr),
-             -2);
+                 nullptr, nullptr, nullptr),
+        -2);
     QVERIFY(!saved);
 }
 
@@ -410,16 +412,18 @@ void tst_TovraCoreKeys::valueFamilyRoundTrips()
     const QString textValue = QStringLiteral("Zoë \U0001F600 room");
     auto s = cfString(textValue);
     auto sealedText = CF<CFDataRef>(activeSessionEncryptString(m_sAlice1.get(), s.get(), &st));
-    QCOMPARE(takeText(activeSessionDecryptString(m_sAlice1.get(), sealedText.get(), &st)), textValue);
+    QCOMPARE(
+        takeText(activeSessionDecryptString(m_sAlice1.get(), sealedText.get(), &st)), textValue);
 
     for (long long value : { 3600LL, 0LL, -5LL, 86400LL }) {
         auto n = cfNumber(value);
-        auto sealedNumber = CF<CFDataRef>(activeSessionEncryptNumber(m_sAlice1.get(), n.get(), &st));
+        auto sealedNumber
+            = CF<CFDataRef>(activeSessionEncryptNumber(m_sAlice1.get(), n.get(), &st));
         QCOMPARE(st, 1);
         auto fallback = cfNumber(1);
-        QCOMPARE(takeNumber(activeSessionDecryptNumber(m_sAlice1.get(), sealedNumber.get(),
-                                                       fallback.get(), &st)),
-                 value);
+        QCOMPARE(takeNumber(activeSessionDecryptNumber(
+                     m_sAlice1.get(), sealedNumber.get(), fallback.get(), &st)),
+            value);
         QCOMPARE(st, 1);
     }
     // Two encryptions of one value differ (fresh IV).
@@ -454,12 +458,12 @@ void tst_TovraCoreKeys::decryptNumberFallsBackToDefault()
     int st = 0;
     auto fallback = cfNumber(3600);
     QCOMPARE(takeNumber(activeSessionDecryptNumber(m_sAlice1.get(), nullptr, fallback.get(), &st)),
-             3600LL);
+        3600LL);
     QCOMPARE(st, -19);
     auto garbage = cfData(QByteArrayLiteral("garbage garbage garbage garbage"));
-    QCOMPARE(takeNumber(activeSessionDecryptNumber(m_sAlice1.get(), garbage.get(), fallback.get(),
-                                                   &st)),
-             3600LL);
+    QCOMPARE(
+        takeNumber(activeSessionDecryptNumber(m_sAlice1.get(), garbage.get(), fallback.get(), &st)),
+        3600LL);
     QCOMPARE(st, -19);
 }
 
@@ -488,7 +492,7 @@ void tst_TovraCoreKeys::logoutWhileOtherThreadsUseTheSession()
     int st = 0;
     TovraSessionCtx *ctx = m_server.signIn(m_bob, &st);
     QVERIFY(ctx);
-    std::atomic<int> roundTrips{ 0 }, refused{ 0 }, wrong{ 0 };
+    std::atomic<int> roundTrips { 0 }, refused { 0 }, wrong { 0 };
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&, t] {
@@ -501,7 +505,8 @@ void tst_TovraCoreKeys::logoutWhileOtherThreadsUseTheSession()
                     ++refused;
                     return;
                 }
-                const QByteArray back = takeBytes(activeSessionDecryptBytes(ctx, sealed.get(), &status));
+                const QByteArray back
+                    = takeBytes(activeSessionDecryptBytes(ctx, sealed.get(), &status));
                 if (status == 1 && back != plain)
                     ++wrong;
                 ++roundTrips;
@@ -591,15 +596,15 @@ void tst_TovraCoreKeys::configurationDecrypt()
     tovra_byte_buffer *pass = tovra_byte_buffer_create("bootstrap", 9);
     tovra_byte_buffer *sealed = tovra_seal_with_passphrase(&engine, kdf, cipher, data, pass);
     QVERIFY(sealed);
-    auto contents = cfData(QByteArray(reinterpret_cast<const char *>(sealed->bytes),
-                                      int(sealed->length)));
+    auto contents
+        = cfData(QByteArray(reinterpret_cast<const char *>(sealed->bytes), int(sealed->length)));
     tovra_byte_buffer_destroy(&data);
     tovra_byte_buffer_destroy(&pass);
     tovra_byte_buffer_destroy(&sealed);
     auto right = cfString(QStringLiteral("bootstrap"));
     auto wrong = cfString(QStringLiteral("Bootstrap"));
     QCOMPARE(takeText(tovraCryptoDecryptConfiguration(right.get(), contents.get())),
-             QString::fromUtf8(json));
+        QString::fromUtf8(json));
     QVERIFY(!tovraCryptoDecryptConfiguration(wrong.get(), contents.get()));
     auto plainJson = cfData(json);
     QVERIFY(!tovraCryptoDecryptConfiguration(right.get(), plainJson.get()));
@@ -612,8 +617,8 @@ void tst_TovraCoreKeys::configurationDecrypt()
     pass = tovra_byte_buffer_create("bootstrap", 9);
     sealed = tovra_seal_with_passphrase(&engine, dearer, cipher, data, pass);
     QVERIFY(sealed);
-    auto dearerContents = cfData(QByteArray(reinterpret_cast<const char *>(sealed->bytes),
-                                            int(sealed->length)));
+    auto dearerContents
+        = cfData(QByteArray(reinterpret_cast<const char *>(sealed->bytes), int(sealed->length)));
     tovra_byte_buffer_destroy(&data);
     tovra_byte_buffer_destroy(&pass);
     tovra_byte_buffer_destroy(&sealed);

@@ -2,7 +2,6 @@
 // unlocking, and the refusal of tampered or re-attributed packets.
 
 #include "TovraCoreTestSupport.h"
-
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QJsonArray>
@@ -41,20 +40,19 @@ AppPtr appRecord(const DevicePublic &d, void *owner)
          key = cfData(d.handedOutKey);
     TovraAppStorage *app = nullptr;
     initTovraApp(&app, owner, nullptr, hash.get(), chain.get(), devId.get(), sig.get(), key.get(),
-                 nullptr, nullptr, nullptr);
+        nullptr, nullptr, nullptr);
     return AppPtr(app);
 }
 
 // A user as the server's validation reports it, with the given devices.
 UserPtr userRecord(TovraSessionCtx *session, const QString &userId, const QByteArray &signingKey,
-                   const QVector<DevicePublic> &devices)
+    const QVector<DevicePublic> &devices)
 {
     int st = 0;
     auto id = cfString(userId);
     auto key = cfData(signingKey);
     UserPtr user(activeSessionImportUserStorage(session, id.get(), nullptr, nullptr, nullptr,
-                                                nullptr, key.get(), nullptr, nullptr, 0, nullptr,
-                                                &st));
+        nullptr, key.get(), nullptr, nullptr, 0, nullptr, &st));
     if (!user)
         return user;
     user->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
@@ -94,9 +92,9 @@ private:
     Sent send(Device &from, const QByteArray &body, const std::vector<UserPtr> &to);
     void upload(Device &d, int count);
     MetaPtr meta(const QString &msgId, const QString &vGroupId, const QString &senderHash,
-                 const QString &senderAppHash, const QByteArray &bodyKey = QByteArray());
+        const QString &senderAppHash, const QByteArray &bodyKey = QByteArray());
     int open(Device &at, const QString &msgId, const QByteArray &payload, const Device &sender,
-             const DevicePublic &senderDevice, const QByteArray &key = QByteArray());
+        const DevicePublic &senderDevice, const QByteArray &key = QByteArray());
     DevicePublic publicOf(const Device &d) const;
 
     tovratest::TovraTestServer m_server;
@@ -107,11 +105,16 @@ private:
 void tst_TovraCoreMessages::initTestCase()
 {
     m_liveAtStart = cfliteLiveObjectCount();
-    QVERIFY(m_server.createAccount(QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s-a1"), &m_a1.account));
-    QVERIFY(m_server.addDevice(QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s-a2"), &m_a2.account));
-    QVERIFY(m_server.createAccount(QStringLiteral("bob"), QStringLiteral("pb"), QStringLiteral("s-b1"), &m_b1.account));
-    QVERIFY(m_server.addDevice(QStringLiteral("bob"), QStringLiteral("pb"), QStringLiteral("s-b2"), &m_b2.account));
-    QVERIFY(m_server.createAccount(QStringLiteral("carol"), QStringLiteral("pc"), QStringLiteral("s-c1"), &m_c1.account));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s-a1"), &m_a1.account));
+    QVERIFY(m_server.addDevice(
+        QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s-a2"), &m_a2.account));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("bob"), QStringLiteral("pb"), QStringLiteral("s-b1"), &m_b1.account));
+    QVERIFY(m_server.addDevice(
+        QStringLiteral("bob"), QStringLiteral("pb"), QStringLiteral("s-b2"), &m_b2.account));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("carol"), QStringLiteral("pc"), QStringLiteral("s-c1"), &m_c1.account));
     int st = 0;
     for (Device *d : { &m_a1, &m_a2, &m_b1, &m_b2, &m_c1 }) {
         d->session.reset(m_server.signIn(d->account, &st));
@@ -131,10 +134,12 @@ void tst_TovraCoreMessages::upload(Device &d, int count)
 {
     int st = 0;
     auto n = cfNumber(count), now = cfNumber(1000);
-    TovraKeygenReceipt *receipt = activeSessionGenerateEcKeys(d.session.get(), n.get(), false, now.get(), &st);
+    TovraKeygenReceipt *receipt
+        = activeSessionGenerateEcKeys(d.session.get(), n.get(), false, now.get(), &st);
     QVERIFY(receipt);
     for (CFIndex i = 0; i < CFArrayGetCount(receipt->keyPairs); ++i) {
-        const auto *pair = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
+        const auto *pair
+            = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
         d.privateKeys.insert(pair->identifier, bytes(pair->privateKey));
     }
     QVERIFY(m_server.acceptKeyUpload(d.account.appId, text(receipt->uploadText)));
@@ -150,16 +155,18 @@ DevicePublic tst_TovraCoreMessages::publicOf(const Device &d) const
     return DevicePublic();
 }
 
-tst_TovraCoreMessages::Sent tst_TovraCoreMessages::send(Device &from, const QByteArray &body,
-                                                       const std::vector<UserPtr> &to)
+tst_TovraCoreMessages::Sent tst_TovraCoreMessages::send(
+    Device &from, const QByteArray &body, const std::vector<UserPtr> &to)
 {
     Sent sent;
     int st = 0;
     const void *peer[] = { to.front().get() };
     auto peers = CF<CFArrayRef>(CFArrayCreate(nullptr, peer, 1, nullptr));
-    sent.vGroupId = takeText(activeSessionGenerateVGroupID(from.session.get(), peers.get(), false, &st));
+    sent.vGroupId
+        = takeText(activeSessionGenerateVGroupID(from.session.get(), peers.get(), false, &st));
     auto type = cfString(QStringLiteral("1000")), vg = cfString(sent.vGroupId);
-    auto handle = CF<CFStringRef>(activeSessionBeginEncode(from.session.get(), type.get(), vg.get(), &st));
+    auto handle
+        = CF<CFStringRef>(activeSessionBeginEncode(from.session.get(), type.get(), vg.get(), &st));
     if (st != 1)
         return sent;
     auto ttl = cfNumber(3600), bor = cfNumber(0), now = cfNumber(1700000000);
@@ -171,57 +178,61 @@ tst_TovraCoreMessages::Sent tst_TovraCoreMessages::send(Device &from, const QByt
         if (activeSessionEncodeAddRecipient(from.session.get(), u.get(), handle.get()) != 1)
             return sent;
     }
-    TovraOutboxRecord *outbox = activeSessionEncodeGetOutbox(from.session.get(), &st, now.get(), handle.get());
+    TovraOutboxRecord *outbox
+        = activeSessionEncodeGetOutbox(from.session.get(), &st, now.get(), handle.get());
     if (!outbox)
         return sent;
     sent.messageKey = bytes(outbox->messageKey);
     freeTovraOutbox(outbox);
-    TovraComposeReceipt *receipt = activeSessionEncodeGetReceipt(from.session.get(), &st, now.get(), handle.get(), nullptr);
+    TovraComposeReceipt *receipt
+        = activeSessionEncodeGetReceipt(from.session.get(), &st, now.get(), handle.get(), nullptr);
     if (!receipt)
         return sent;
     sent.packet = bytes(receipt->blob);
-    m_server.deliver(from.account.appId, text(receipt->request), bytes(receipt->blob), &sent.delivery);
+    m_server.deliver(
+        from.account.appId, text(receipt->request), bytes(receipt->blob), &sent.delivery);
     freeTovraComposeReceipt(receipt);
     return sent;
 }
 
 MetaPtr tst_TovraCoreMessages::meta(const QString &msgId, const QString &vGroupId,
-                                    const QString &senderHash, const QString &senderAppHash,
-                                    const QByteArray &bodyKey)
+    const QString &senderHash, const QString &senderAppHash, const QByteArray &bodyKey)
 {
     auto id = cfString(msgId), vg = cfString(vGroupId), type = cfString(QStringLiteral("1000")),
          sender = cfString(senderHash), app = cfString(senderAppHash);
     auto ts = cfNumber(1700000000), usec = cfNumber(5), read = cfNumber(0);
     auto key = cfData(bodyKey);
     TovraInboxMetaStorage *out = nullptr;
-    initTovraInboxMetaStorage(nullptr, id.get(), vg.get(), ts.get(), usec.get(), type.get(), nullptr,
-                              sender.get(), app.get(), nullptr, nullptr, nullptr, nullptr, key.get(),
-                              read.get(), &out);
+    initTovraInboxMetaStorage(nullptr, id.get(), vg.get(), ts.get(), usec.get(), type.get(),
+        nullptr, sender.get(), app.get(), nullptr, nullptr, nullptr, nullptr, key.get(), read.get(),
+        &out);
     return MetaPtr(out);
 }
 
 int tst_TovraCoreMessages::open(Device &at, const QString &msgId, const QByteArray &payload,
-                                const Device &sender, const DevicePublic &senderDevice,
-                                const QByteArray &key)
+    const Device &sender, const DevicePublic &senderDevice, const QByteArray &key)
 {
     const QByteArray senderKey = m_server.userSigningKey(sender.account.userName);
     UserPtr user = userRecord(at.session.get(), sender.account.userName, senderKey, {});
     AppPtr app = appRecord(senderDevice, user->owner);
     MetaPtr m = meta(msgId, QString(), text(user->userIDHash), senderDevice.appIdHash);
     auto p = cfData(payload), k = cfData(key);
-    return activeSessionOpenDecodeCtx(at.session.get(), m.get(), user.get(), app.get(), p.get(), k.get());
+    return activeSessionOpenDecodeCtx(
+        at.session.get(), m.get(), user.get(), app.get(), p.get(), k.get());
 }
 
 void tst_TovraCoreMessages::keyGenerationAndUpload()
 {
     int st = 0;
     auto n = cfNumber(3), now = cfNumber(1000);
-    TovraKeygenReceipt *receipt = activeSessionGenerateEcKeys(m_c1.session.get(), n.get(), true, now.get(), &st);
+    TovraKeygenReceipt *receipt
+        = activeSessionGenerateEcKeys(m_c1.session.get(), n.get(), true, now.get(), &st);
     QCOMPARE(st, 1);
     QCOMPARE(CFArrayGetCount(receipt->keyPairs), CFIndex(3));
     qint64 previous = 16; // sixteen were made at start
     for (CFIndex i = 0; i < 3; ++i) {
-        const auto *pair = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
+        const auto *pair
+            = static_cast<const TovraKeyPairRecord *>(CFArrayGetValueAtIndex(receipt->keyPairs, i));
         QCOMPARE(pair->identifier, previous + 1);
         previous = pair->identifier;
         QVERIFY(CFDataGetLength(pair->privateKey) > 0);
@@ -237,7 +248,7 @@ void tst_TovraCoreMessages::keyGenerationAndUpload()
     QVERIFY(!activeSessionGenerateEcKeys(m_c1.session.get(), zero.get(), false, now.get(), &st));
     QCOMPARE(st, -2);
 
-    QJsonObject ok{ { QStringLiteral("api"), 0 } };
+    QJsonObject ok { { QStringLiteral("api"), 0 } };
     auto reply = cfData(m_server.sealReply(m_c1.account.appId, ok));
     // The upload reply is read with the process-wide session, the last one opened.
     QCOMPARE(tovraGetKeyUploadResult(reply.get(), &st), 0);
@@ -250,10 +261,11 @@ void tst_TovraCoreMessages::keyGenerationAndUpload()
 void tst_TovraCoreMessages::messageReachesExactlyItsRecipients()
 {
     std::vector<UserPtr> to;
-    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"), m_server.userSigningKey(QStringLiteral("bob")),
-                         m_server.handOut(QStringLiteral("bob"))));
-    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("alice"), m_server.userSigningKey(QStringLiteral("alice")),
-                         m_server.handOut(QStringLiteral("alice"), m_a1.account.appId)));
+    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("bob")), m_server.handOut(QStringLiteral("bob"))));
+    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("alice"),
+        m_server.userSigningKey(QStringLiteral("alice")),
+        m_server.handOut(QStringLiteral("alice"), m_a1.account.appId)));
     const QByteArray body("serialised message body");
     Sent sent = send(m_a1, body, to);
     QCOMPARE(sent.delivery.downloads.size(), 3);
@@ -262,7 +274,8 @@ void tst_TovraCoreMessages::messageReachesExactlyItsRecipients()
     int st = 0;
     auto post = cfData(sent.delivery.postReply);
     int api = -1;
-    TovraMessagePostResponse *posted = tovraPostMessageResult(m_a1.session.get(), post.get(), &st, &api);
+    TovraMessagePostResponse *posted
+        = tovraPostMessageResult(m_a1.session.get(), post.get(), &st, &api);
     QCOMPARE(st, 1);
     QCOMPARE(api, 0);
     QCOMPARE(text(posted->msgID), sent.delivery.msgId);
@@ -275,14 +288,16 @@ void tst_TovraCoreMessages::messageReachesExactlyItsRecipients()
         QCOMPARE(open(*d, sent.delivery.msgId, download, m_a1, a1), 1);
         QCOMPARE(open(*d, sent.delivery.msgId, download, m_a1, a1), -20);
         auto id = cfString(sent.delivery.msgId);
-        const qint64 keyId = takeNumber(activeSessionDecodeCtxGetKeyID(d->session.get(), id.get(), &st));
+        const qint64 keyId
+            = takeNumber(activeSessionDecodeCtxGetKeyID(d->session.get(), id.get(), &st));
         QCOMPARE(st, 1);
         QVERIFY(d->privateKeys.contains(keyId));
         // Another key of the same device does not unlock.
         auto wrongKey = cfData(d->privateKeys.value(keyId == 1 ? 2 : 1));
         QVERIFY(!activeSessionDecodeCtxUnlock(d->session.get(), id.get(), wrongKey.get()));
         auto key = cfData(d->privateKeys.value(keyId));
-        const TovraContextDecode *decoded = activeSessionDecodeCtxUnlock(d->session.get(), id.get(), key.get());
+        const TovraContextDecode *decoded
+            = activeSessionDecodeCtxUnlock(d->session.get(), id.get(), key.get());
         QVERIFY(decoded);
         QCOMPARE(bytes(decoded->payload.body), body);
         QCOMPARE(text(decoded->payload.vGroupID), sent.vGroupId);
@@ -295,7 +310,8 @@ void tst_TovraCoreMessages::messageReachesExactlyItsRecipients()
     }
 
     // Carol gets hold of the packet: it verifies, but nothing in it is for her.
-    const QJsonObject pushed{ { QStringLiteral("packet"), QString::fromLatin1(sent.packet.toBase64()) } };
+    const QJsonObject pushed { { QStringLiteral("packet"),
+        QString::fromLatin1(sent.packet.toBase64()) } };
     const QByteArray body2 = QJsonDocument(pushed).toJson(QJsonDocument::Compact);
     QCOMPARE(open(m_c1, sent.delivery.msgId, body2, m_a1, a1), 1);
     auto id = cfString(sent.delivery.msgId);
@@ -307,16 +323,19 @@ void tst_TovraCoreMessages::messageReachesExactlyItsRecipients()
     QVERIFY(!activeSessionDecodeCtxUnlock(m_c1.session.get(), id.get(), nullptr));
     activeSessionCloseDecodeCtx(m_c1.session.get(), id.get());
     // A download sealed for Bob's device does not open on Carol's.
-    QCOMPARE(open(m_c1, QStringLiteral("other"), sent.delivery.downloads.value(publicOf(m_b1).appIdHash), m_a1, a1), -26);
+    QCOMPARE(open(m_c1, QStringLiteral("other"),
+                 sent.delivery.downloads.value(publicOf(m_b1).appIdHash), m_a1, a1),
+        -26);
 }
 
 void tst_TovraCoreMessages::syncedCopyBecomesOutbox()
 {
     std::vector<UserPtr> to;
-    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"), m_server.userSigningKey(QStringLiteral("bob")),
-                         m_server.handOut(QStringLiteral("bob"))));
-    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("alice"), m_server.userSigningKey(QStringLiteral("alice")),
-                         m_server.handOut(QStringLiteral("alice"), m_a1.account.appId)));
+    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("bob")), m_server.handOut(QStringLiteral("bob"))));
+    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("alice"),
+        m_server.userSigningKey(QStringLiteral("alice")),
+        m_server.handOut(QStringLiteral("alice"), m_a1.account.appId)));
     Sent sent = send(m_a1, "synced", to);
     const DevicePublic a1 = publicOf(m_a1);
     int st = 0;
@@ -324,12 +343,16 @@ void tst_TovraCoreMessages::syncedCopyBecomesOutbox()
     auto ts = cfNumber(1700000001);
     auto type = cfString(QStringLiteral("1000"));
     for (Device *d : { &m_a2, &m_b1 }) {
-        QCOMPARE(open(*d, sent.delivery.msgId, sent.delivery.downloads.value(publicOf(*d).appIdHash), m_a1, a1), 1);
-        const qint64 keyId = takeNumber(activeSessionDecodeCtxGetKeyID(d->session.get(), id.get(), &st));
+        QCOMPARE(open(*d, sent.delivery.msgId,
+                     sent.delivery.downloads.value(publicOf(*d).appIdHash), m_a1, a1),
+            1);
+        const qint64 keyId
+            = takeNumber(activeSessionDecodeCtxGetKeyID(d->session.get(), id.get(), &st));
         auto key = cfData(d->privateKeys.value(keyId));
         QVERIFY(activeSessionDecodeCtxUnlock(d->session.get(), id.get(), key.get()));
     }
-    TovraOutboxRecord *outbox = activeSessionDecodeConvertOutbox(m_a2.session.get(), id.get(), ts.get(), type.get(), &st);
+    TovraOutboxRecord *outbox
+        = activeSessionDecodeConvertOutbox(m_a2.session.get(), id.get(), ts.get(), type.get(), &st);
     QCOMPARE(st, 1);
     QCOMPARE(text(outbox->msgID), sent.delivery.msgId);
     QCOMPARE(text(outbox->senderUserID), takeText(tovraContextGetUserNameHash(m_a2.session.get())));
@@ -338,7 +361,8 @@ void tst_TovraCoreMessages::syncedCopyBecomesOutbox()
     QCOMPARE(outbox->ttl, 3600LL);
     freeTovraOutbox(outbox);
     // Bob did not send it.
-    QVERIFY(!activeSessionDecodeConvertOutbox(m_b1.session.get(), id.get(), ts.get(), type.get(), &st));
+    QVERIFY(
+        !activeSessionDecodeConvertOutbox(m_b1.session.get(), id.get(), ts.get(), type.get(), &st));
     QCOMPARE(st, -2);
     activeSessionCloseDecodeCtx(m_a2.session.get(), id.get());
     activeSessionCloseDecodeCtx(m_b1.session.get(), id.get());
@@ -347,20 +371,21 @@ void tst_TovraCoreMessages::syncedCopyBecomesOutbox()
 void tst_TovraCoreMessages::tamperedPacketIsRefused()
 {
     std::vector<UserPtr> to;
-    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"), m_server.userSigningKey(QStringLiteral("bob")),
-                         m_server.handOut(QStringLiteral("bob"))));
+    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("bob")), m_server.handOut(QStringLiteral("bob"))));
     Sent sent = send(m_a1, "do not change me", to);
     QVERIFY(!sent.packet.isEmpty());
     const DevicePublic a1 = publicOf(m_a1);
     for (int index : { 2, 40, sent.packet.size() / 2, sent.packet.size() - 1 }) {
         QByteArray tampered = sent.packet;
         tampered[index] = char(tampered.at(index) ^ 0x10);
-        const QJsonObject pushed{ { QStringLiteral("packet"), QString::fromLatin1(tampered.toBase64()) } };
+        const QJsonObject pushed { { QStringLiteral("packet"),
+            QString::fromLatin1(tampered.toBase64()) } };
         const int st = open(m_b1, QStringLiteral("tampered%1").arg(index),
-                            QJsonDocument(pushed).toJson(QJsonDocument::Compact), m_a1, a1);
+            QJsonDocument(pushed).toJson(QJsonDocument::Compact), m_a1, a1);
         QVERIFY2(st == -23 || st == -26, qPrintable(QString::number(st)));
     }
-    const QJsonObject empty{ { QStringLiteral("packet"), QString() } };
+    const QJsonObject empty { { QStringLiteral("packet"), QString() } };
     QCOMPARE(open(m_b1, QStringLiteral("empty"), QJsonDocument(empty).toJson(), m_a1, a1), -26);
 }
 
@@ -377,13 +402,14 @@ void tst_TovraCoreMessages::packetInAnotherUsersNameIsRefused()
     QFETCH(int, claim);
     // Carol writes to Bob; the server then tells Bob it came from Alice.
     std::vector<UserPtr> to;
-    to.push_back(userRecord(m_c1.session.get(), QStringLiteral("bob"), m_server.userSigningKey(QStringLiteral("bob")),
-                         m_server.handOut(QStringLiteral("bob"))));
+    to.push_back(userRecord(m_c1.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("bob")), m_server.handOut(QStringLiteral("bob"))));
     Sent sent = send(m_c1, "pretending", to);
     const QByteArray download = sent.delivery.downloads.value(publicOf(m_b1).appIdHash);
     QVERIFY(!download.isEmpty());
     const DevicePublic device = claim == 1 ? publicOf(m_c1) : publicOf(m_a1);
-    const QByteArray key = claim == 2 ? m_server.userSigningKey(QStringLiteral("carol")) : QByteArray();
+    const QByteArray key
+        = claim == 2 ? m_server.userSigningKey(QStringLiteral("carol")) : QByteArray();
     QCOMPARE(open(m_b1, QStringLiteral("claim%1").arg(claim), download, m_a1, device, key), -23);
     // Told the truth, Bob opens it.
     QCOMPARE(open(m_b1, QStringLiteral("truth%1").arg(claim), download, m_c1, publicOf(m_c1)), 1);
@@ -394,29 +420,34 @@ void tst_TovraCoreMessages::packetInAnotherUsersNameIsRefused()
 void tst_TovraCoreMessages::recoveredEventUnlocksWithItsKey()
 {
     std::vector<UserPtr> to;
-    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"), m_server.userSigningKey(QStringLiteral("bob")),
-                         m_server.handOut(QStringLiteral("bob"))));
+    to.push_back(userRecord(m_a1.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("bob")), m_server.handOut(QStringLiteral("bob"))));
     Sent sent = send(m_a1, "room event", to);
     const DevicePublic a1 = publicOf(m_a1);
     auto vg = cfString(sent.vGroupId), id = cfString(sent.delivery.msgId),
-         type = cfString(QStringLiteral("1000")), user = cfString(takeText(tovraContextGetUserNameHash(m_a1.session.get()))),
+         type = cfString(QStringLiteral("1000")),
+         user = cfString(takeText(tovraContextGetUserNameHash(m_a1.session.get()))),
          app = cfString(a1.appIdHash);
     auto key = cfData(sent.messageKey);
     auto ts = cfNumber(1700000000);
-    MetaPtr titf(tovraMessageCreateFromTITF(m_b2.session.get(), vg.get(), id.get(), type.get(), key.get(),
-                                            user.get(), app.get(), ts.get()));
+    MetaPtr titf(tovraMessageCreateFromTITF(m_b2.session.get(), vg.get(), id.get(), type.get(),
+        key.get(), user.get(), app.get(), ts.get()));
     QVERIFY(titf);
     QCOMPARE(bytes(titf->bodyKey), sent.messageKey);
     auto shortId = cfString(QStringLiteral("abc"));
-    QVERIFY(!tovraMessageCreateFromTITF(m_b2.session.get(), vg.get(), shortId.get(), type.get(), key.get(),
-                                        user.get(), app.get(), ts.get()));
+    QVERIFY(!tovraMessageCreateFromTITF(m_b2.session.get(), vg.get(), shortId.get(), type.get(),
+        key.get(), user.get(), app.get(), ts.get()));
 
     // Bob's second device opens it again with the message key alone.
-    UserPtr sender = userRecord(m_b2.session.get(), QStringLiteral("alice"), m_server.userSigningKey(QStringLiteral("alice")), {});
+    UserPtr sender = userRecord(m_b2.session.get(), QStringLiteral("alice"),
+        m_server.userSigningKey(QStringLiteral("alice")), {});
     AppPtr senderApp = appRecord(a1, sender->owner);
     auto payload = cfData(sent.delivery.downloads.value(publicOf(m_b2).appIdHash));
-    QCOMPARE(activeSessionOpenDecodeCtx(m_b2.session.get(), titf.get(), sender.get(), senderApp.get(), payload.get(), nullptr), 1);
-    const TovraContextDecode *decoded = activeSessionDecodeCtxUnlock(m_b2.session.get(), id.get(), nullptr);
+    QCOMPARE(activeSessionOpenDecodeCtx(m_b2.session.get(), titf.get(), sender.get(),
+                 senderApp.get(), payload.get(), nullptr),
+        1);
+    const TovraContextDecode *decoded
+        = activeSessionDecodeCtxUnlock(m_b2.session.get(), id.get(), nullptr);
     QVERIFY(decoded);
     QCOMPARE(bytes(decoded->payload.body), QByteArray("room event"));
     activeSessionCloseDecodeCtx(m_b2.session.get(), id.get());
@@ -425,9 +456,11 @@ void tst_TovraCoreMessages::recoveredEventUnlocksWithItsKey()
     QByteArray wrong = sent.messageKey;
     wrong[5] = char(wrong.at(5) ^ 1);
     auto wrongKey = cfData(wrong);
-    MetaPtr bad(tovraMessageCreateFromTITF(m_b2.session.get(), vg.get(), id.get(), type.get(), wrongKey.get(),
-                                           user.get(), app.get(), ts.get()));
-    QCOMPARE(activeSessionOpenDecodeCtx(m_b2.session.get(), bad.get(), sender.get(), senderApp.get(), payload.get(), nullptr), 1);
+    MetaPtr bad(tovraMessageCreateFromTITF(m_b2.session.get(), vg.get(), id.get(), type.get(),
+        wrongKey.get(), user.get(), app.get(), ts.get()));
+    QCOMPARE(activeSessionOpenDecodeCtx(m_b2.session.get(), bad.get(), sender.get(),
+                 senderApp.get(), payload.get(), nullptr),
+        1);
     QVERIFY(!activeSessionDecodeCtxUnlock(m_b2.session.get(), id.get(), nullptr));
     activeSessionCloseDecodeCtx(m_b2.session.get(), id.get());
 }
@@ -436,12 +469,15 @@ void tst_TovraCoreMessages::recipientsAreChecked()
 {
     int st = 0;
     auto type = cfString(QStringLiteral("1000")), vg = cfString(QStringLiteral("G0123"));
-    auto handle = CF<CFStringRef>(activeSessionBeginEncode(m_a1.session.get(), type.get(), vg.get(), &st));
+    auto handle
+        = CF<CFStringRef>(activeSessionBeginEncode(m_a1.session.get(), type.get(), vg.get(), &st));
     QCOMPARE(st, 1);
     const QByteArray bobKey = m_server.userSigningKey(QStringLiteral("bob"));
     // Carol's device passed off as Bob's.
-    UserPtr wrongDevice = userRecord(m_a1.session.get(), QStringLiteral("bob"), bobKey, m_server.handOut(QStringLiteral("carol")));
-    QCOMPARE(activeSessionEncodeAddRecipient(m_a1.session.get(), wrongDevice.get(), handle.get()), -31);
+    UserPtr wrongDevice = userRecord(m_a1.session.get(), QStringLiteral("bob"), bobKey,
+        m_server.handOut(QStringLiteral("carol")));
+    QCOMPARE(
+        activeSessionEncodeAddRecipient(m_a1.session.get(), wrongDevice.get(), handle.get()), -31);
     // Bob's device with a key that another device signed.
     QVector<DevicePublic> bobDevices = m_server.handOut(QStringLiteral("bob"));
     QVERIFY(bobDevices.size() == 2);
@@ -455,9 +491,10 @@ void tst_TovraCoreMessages::recipientsAreChecked()
     UserPtr none = userRecord(m_a1.session.get(), QStringLiteral("bob"), bobKey, {});
     QCOMPARE(activeSessionEncodeAddRecipient(m_a1.session.get(), none.get(), handle.get()), -34);
     // A server that swaps the user's signing key for another.
-    UserPtr wrongKey = userRecord(m_a1.session.get(), QStringLiteral("bob"), m_server.userSigningKey(QStringLiteral("carol")),
-                                  m_server.handOut(QStringLiteral("bob")));
-    QCOMPARE(activeSessionEncodeAddRecipient(m_a1.session.get(), wrongKey.get(), handle.get()), -31);
+    UserPtr wrongKey = userRecord(m_a1.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("carol")), m_server.handOut(QStringLiteral("bob")));
+    QCOMPARE(
+        activeSessionEncodeAddRecipient(m_a1.session.get(), wrongKey.get(), handle.get()), -31);
     auto unknown = cfString(QStringLiteral("999"));
     QCOMPARE(activeSessionEncodeAddRecipient(m_a1.session.get(), none.get(), unknown.get()), -30);
 }
@@ -466,14 +503,16 @@ void tst_TovraCoreMessages::validatorMismatchFails()
 {
     int st = 0;
     auto type = cfString(QStringLiteral("1000")), vg = cfString(QStringLiteral("G0123"));
-    auto handle = CF<CFStringRef>(activeSessionBeginEncode(m_a1.session.get(), type.get(), vg.get(), &st));
-    UserPtr bob = userRecord(m_a1.session.get(), QStringLiteral("bob"), m_server.userSigningKey(QStringLiteral("bob")),
-                             m_server.handOut(QStringLiteral("bob")));
+    auto handle
+        = CF<CFStringRef>(activeSessionBeginEncode(m_a1.session.get(), type.get(), vg.get(), &st));
+    UserPtr bob = userRecord(m_a1.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("bob")), m_server.handOut(QStringLiteral("bob")));
     auto data = cfData("x");
     QCOMPARE(activeSessionEncodeSetData(m_a1.session.get(), data.get(), handle.get()), 1);
     QCOMPARE(activeSessionEncodeAddRecipient(m_a1.session.get(), bob.get(), handle.get()), 1);
     auto now = cfNumber(5);
-    TovraOutboxRecord *outbox = activeSessionEncodeGetOutbox(m_a1.session.get(), &st, now.get(), handle.get());
+    TovraOutboxRecord *outbox
+        = activeSessionEncodeGetOutbox(m_a1.session.get(), &st, now.get(), handle.get());
     QVERIFY(outbox);
     QCOMPARE(text(outbox->msgID).size(), 32);
     freeTovraOutbox(outbox);
@@ -483,7 +522,8 @@ void tst_TovraCoreMessages::validatorMismatchFails()
     QCOMPARE(initTovraUserValidatorMember(&member, id.get(), expected.get()), 1);
     CFMutableArrayRef members = CFArrayCreateMutable(nullptr, 0, nullptr);
     CFArrayAppendValue(members, member);
-    QVERIFY(!activeSessionEncodeGetReceipt(m_a1.session.get(), &st, now.get(), handle.get(), members));
+    QVERIFY(
+        !activeSessionEncodeGetReceipt(m_a1.session.get(), &st, now.get(), handle.get(), members));
     QCOMPARE(st, -33);
     freeUserValidatorMemberArray(members);
 
@@ -491,7 +531,8 @@ void tst_TovraCoreMessages::validatorMismatchFails()
     QCOMPARE(initTovraUserValidatorMember(&member, id.get(), right.get()), 1);
     members = CFArrayCreateMutable(nullptr, 0, nullptr);
     CFArrayAppendValue(members, member);
-    TovraComposeReceipt *receipt = activeSessionEncodeGetReceipt(m_a1.session.get(), &st, now.get(), handle.get(), members);
+    TovraComposeReceipt *receipt
+        = activeSessionEncodeGetReceipt(m_a1.session.get(), &st, now.get(), handle.get(), members);
     QCOMPARE(st, 1);
     freeTovraComposeReceipt(receipt);
     freeUserValidatorMemberArray(members);
@@ -507,15 +548,14 @@ void tst_TovraCoreMessages::checkResultsAndAcknowledgement()
     QVERIFY(m_server.openRequest(m_b1.account.appId, check, &request));
     QCOMPARE(request.value(QStringLiteral("op")).toString(), QStringLiteral("messageCheck"));
     const QString msgId(32, QLatin1Char('7'));
-    const QJsonObject reply{ { QStringLiteral("api"), 0 },
-                             { QStringLiteral("messages"),
-                               QJsonArray{ QJsonObject{ { QStringLiteral("msgid"), msgId },
-                                                        { QStringLiteral("vgroupid"), QStringLiteral("G1") },
-                                                        { QStringLiteral("type"), QStringLiteral("1000") },
-                                                        { QStringLiteral("ts"), 1700000000.0 },
-                                                        { QStringLiteral("usec"), 12 },
-                                                        { QStringLiteral("sender"), QStringLiteral("alice") },
-                                                        { QStringLiteral("sender_app"), publicOf(m_a1).appIdHash } } } } };
+    const QJsonObject reply { { QStringLiteral("api"), 0 },
+        { QStringLiteral("messages"),
+            QJsonArray { QJsonObject { { QStringLiteral("msgid"), msgId },
+                { QStringLiteral("vgroupid"), QStringLiteral("G1") },
+                { QStringLiteral("type"), QStringLiteral("1000") },
+                { QStringLiteral("ts"), 1700000000.0 }, { QStringLiteral("usec"), 12 },
+                { QStringLiteral("sender"), QStringLiteral("alice") },
+                { QStringLiteral("sender_app"), publicOf(m_a1).appIdHash } } } } };
     auto sealed = cfData(m_server.sealReply(m_b1.account.appId, reply));
     int api = -1;
     CFArrayRef metas = tovraMessageCheckResults(m_b1.session.get(), sealed.get(), &st, &api);
@@ -534,13 +574,17 @@ void tst_TovraCoreMessages::checkResultsAndAcknowledgement()
 
     auto id = cfString(msgId);
     auto destruct = cfNumber(1700003600);
-    const QString ack = takeText(activeSessionAckMsgOpenString(m_b1.session.get(), id.get(), destruct.get(), &st));
+    const QString ack = takeText(
+        activeSessionAckMsgOpenString(m_b1.session.get(), id.get(), destruct.get(), &st));
     QVERIFY(m_server.openRequest(m_b1.account.appId, ack, &request));
     QCOMPARE(request.value(QStringLiteral("msgid")).toString(), msgId);
-    auto ackReply = cfData(m_server.sealReply(m_b1.account.appId, { { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), 1234.0 } }));
-    QCOMPARE(takeNumber(tovraOpenMsgAckResult(m_b1.session.get(), ackReply.get(), &api, &st)), 1234LL);
+    auto ackReply = cfData(m_server.sealReply(m_b1.account.appId,
+        { { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), 1234.0 } }));
+    QCOMPARE(
+        takeNumber(tovraOpenMsgAckResult(m_b1.session.get(), ackReply.get(), &api, &st)), 1234LL);
     QCOMPARE(st, 1);
-    const QString download = takeText(activeSessionDownloadMsgString(m_b1.session.get(), &st, id.get()));
+    const QString download
+        = takeText(activeSessionDownloadMsgString(m_b1.session.get(), &st, id.get()));
     QVERIFY(m_server.openRequest(m_b1.account.appId, download, &request));
     QCOMPARE(request.value(QStringLiteral("op")).toString(), QStringLiteral("downloadMessage"));
     // The download check uses the process-wide session: Carol's, opened last.
@@ -555,9 +599,11 @@ void tst_TovraCoreMessages::composeNeedsItsSteps()
     QVERIFY(!activeSessionBeginEncode(m_a1.session.get(), type.get(), vg.get(), &st));
     QCOMPARE(st, -2);
     auto good = cfString(QStringLiteral("1000"));
-    auto handle = CF<CFStringRef>(activeSessionBeginEncode(m_a1.session.get(), good.get(), vg.get(), &st));
+    auto handle
+        = CF<CFStringRef>(activeSessionBeginEncode(m_a1.session.get(), good.get(), vg.get(), &st));
     auto now = cfNumber(1);
-    QVERIFY(!activeSessionEncodeGetReceipt(m_a1.session.get(), &st, now.get(), handle.get(), nullptr));
+    QVERIFY(
+        !activeSessionEncodeGetReceipt(m_a1.session.get(), &st, now.get(), handle.get(), nullptr));
     QCOMPARE(st, -2);
     QVERIFY(!activeSessionEncodeGetOutbox(m_a1.session.get(), &st, now.get(), handle.get()));
     QCOMPARE(st, -2);

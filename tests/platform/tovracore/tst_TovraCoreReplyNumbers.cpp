@@ -2,11 +2,9 @@
 // else a malformed reply, instead of converting it (undefined behaviour from 2^63 on).
 
 #include "TovraCoreTestSupport.h"
-
+#include "platform/tovracore/TovraCoreInternal.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
-
-#include "platform/tovracore/TovraCoreInternal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,7 +45,10 @@ private:
     Read loginReceipt(const QString &member, const QJsonValue &number, bool resync = true);
     // Signs in with an accepting receipt, so that client and server hold the same session key.
     bool acceptLogin();
-    QByteArray seal(const QJsonObject &reply) const { return m_api.sealReply(m_device.appId, reply); }
+    QByteArray seal(const QJsonObject &reply) const
+    {
+        return m_api.sealReply(m_device.appId, reply);
+    }
     QByteArray remoteBlob(const QByteArray &plain, const QByteArray &aad) const;
 
     tovratest::TovraTestServer m_accounts;
@@ -59,8 +60,8 @@ private:
 
 void tst_TovraCoreReplyNumbers::initTestCase()
 {
-    QVERIFY(m_accounts.createAccount(QStringLiteral("Alice"), QStringLiteral("pw-alice"),
-                                     QStringLiteral("sid-a"), &m_device));
+    QVERIFY(m_accounts.createAccount(
+        QStringLiteral("Alice"), QStringLiteral("pw-alice"), QStringLiteral("sid-a"), &m_device));
     m_api.addDevice(m_device);
     int status = 0;
     m_session.reset(m_accounts.signIn(m_device, &status));
@@ -68,11 +69,20 @@ void tst_TovraCoreReplyNumbers::initTestCase()
     QVERIFY(acceptLogin());
 }
 
-void tst_TovraCoreReplyNumbers::cleanupTestCase() { m_session.reset(); }
+void tst_TovraCoreReplyNumbers::cleanupTestCase()
+{
+    m_session.reset();
+}
 
-void tst_TovraCoreReplyNumbers::init() { m_liveAtStart = cfliteLiveObjectCount(); }
+void tst_TovraCoreReplyNumbers::init()
+{
+    m_liveAtStart = cfliteLiveObjectCount();
+}
 
-void tst_TovraCoreReplyNumbers::cleanup() { QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart); }
+void tst_TovraCoreReplyNumbers::cleanup()
+{
+    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+}
 
 bool tst_TovraCoreReplyNumbers::acceptLogin()
 {
@@ -90,8 +100,8 @@ void tst_TovraCoreReplyNumbers::helperBoundaries_data()
     QTest::newRow("zero") << QJsonValue(0) << true << qint64(0);
     QTest::newRow("fraction dropped") << QJsonValue(-1.75) << true << qint64(-1);
     QTest::newRow("2^53") << QJsonValue(9007199254740992.0) << true << qint64(9007199254740992LL);
-    QTest::newRow("largest below 2^63") << QJsonValue(kBelowTwoTo63) << true
-                                        << qint64(9223372036854774784LL);
+    QTest::newRow("largest below 2^63")
+        << QJsonValue(kBelowTwoTo63) << true << qint64(9223372036854774784LL);
     QTest::newRow("2^63") << QJsonValue(kTwoTo63) << false << qint64(0);
     QTest::newRow("-2^63") << QJsonValue(-kTwoTo63) << true << std::numeric_limits<qint64>::min();
     QTest::newRow("below -2^63") << QJsonValue(-kTwoTo63 - 2048.0) << false << qint64(0);
@@ -117,25 +127,16 @@ void tst_TovraCoreReplyNumbers::readersRefuseNumbersOutOfRange_data()
     QTest::addColumn<QString>("reader");
     QTest::addColumn<double>("number");
     QTest::addColumn<bool>("accepted");
-    const QStringList readers{ QStringLiteral("receipt server_time"),
-                               QStringLiteral("receipt number15"),
-                               QStringLiteral("receipt number28"),
-                               QStringLiteral("profile"),
-                               QStringLiteral("self query last_login"),
-                               QStringLiteral("message check ts"),
-                               QStringLiteral("message check read"),
-                               QStringLiteral("open ack cleanup"),
-                               QStringLiteral("post ts"),
-                               QStringLiteral("backup version"),
-                               QStringLiteral("backup blob version"),
-                               QStringLiteral("convo backup lifetime"),
-                               QStringLiteral("convo backup bor") };
-    const QVector<QPair<const char *, double>> numbers{ { "1700000000", 1700000000.0 },
-                                                        { "largest below 2^63", kBelowTwoTo63 },
-                                                        { "-2^63", -kTwoTo63 },
-                                                        { "2^63", kTwoTo63 },
-                                                        { "1e300", 1e300 },
-                                                        { "-1e300", -1e300 } };
+    const QStringList readers { QStringLiteral("receipt server_time"),
+        QStringLiteral("receipt number15"), QStringLiteral("receipt number28"),
+        QStringLiteral("profile"), QStringLiteral("self query last_login"),
+        QStringLiteral("message check ts"), QStringLiteral("message check read"),
+        QStringLiteral("open ack cleanup"), QStringLiteral("post ts"),
+        QStringLiteral("backup version"), QStringLiteral("backup blob version"),
+        QStringLiteral("convo backup lifetime"), QStringLiteral("convo backup bor") };
+    const QVector<QPair<const char *, double>> numbers { { "1700000000", 1700000000.0 },
+        { "largest below 2^63", kBelowTwoTo63 }, { "-2^63", -kTwoTo63 }, { "2^63", kTwoTo63 },
+        { "1e300", 1e300 }, { "-1e300", -1e300 } };
     for (const QString &reader : readers) {
         for (const auto &number : numbers) {
             const bool fits = number.second >= -kTwoTo63 && number.second < kTwoTo63;
@@ -155,23 +156,25 @@ void tst_TovraCoreReplyNumbers::readersRefuseNumbersOutOfRange()
     if (accepted)
         QCOMPARE(got.value, qint64(number));
     else // a malformed reply, as one that does not open
-        QCOMPARE(got.status, reader.startsWith(QLatin1String("receipt ")) ? 9 : int(TOVRA_STATUS_DECRYPT));
+        QCOMPARE(got.status,
+            reader.startsWith(QLatin1String("receipt ")) ? 9 : int(TOVRA_STATUS_DECRYPT));
 }
 
-QByteArray tst_TovraCoreReplyNumbers::remoteBlob(const QByteArray &plain, const QByteArray &aad) const
+QByteArray tst_TovraCoreReplyNumbers::remoteBlob(
+    const QByteArray &plain, const QByteArray &aad) const
 {
     auto s = tvc::sessionFor(m_session.get(), nullptr);
     return s ? tvc::cipherWithKey(plain, s->remoteKey(), aad) : QByteArray();
 }
 
-Read tst_TovraCoreReplyNumbers::loginReceipt(const QString &member, const QJsonValue &number,
-                                             bool resync)
+Read tst_TovraCoreReplyNumbers::loginReceipt(
+    const QString &member, const QJsonValue &number, bool resync)
 {
     Read out;
     int status = 0;
     auto user = cfString(QStringLiteral("alice"));
-    const QString login = takeText(activeSessionLoginString(m_session.get(), &status, user.get(),
-                                                            false, 0, nullptr, nullptr, nullptr));
+    const QString login = takeText(activeSessionLoginString(
+        m_session.get(), &status, user.get(), false, 0, nullptr, nullptr, nullptr));
     QJsonObject request;
     if (status != 1 || !m_api.openLogin(m_device.appId, login, &request))
         return out;
@@ -207,8 +210,9 @@ Read tst_TovraCoreReplyNumbers::read(const QString &reader, const QJsonValue &nu
     if (reader.startsWith(QLatin1String("receipt "))) {
         return loginReceipt(reader.mid(8), number);
     } else if (reader == QLatin1String("profile")) {
-        const QJsonObject profile{ { QStringLiteral("modified"), number } };
-        auto reply = cfData(seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("profile"), profile } }));
+        const QJsonObject profile { { QStringLiteral("modified"), number } };
+        auto reply = cfData(
+            seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("profile"), profile } }));
         CF<CFDictionaryRef> map(activeSessionProcessGetUserProfileResponse(
             m_session.get(), reply.get(), nullptr, &status, &api));
         out.accepted = map && status == 1;
@@ -217,93 +221,100 @@ Read tst_TovraCoreReplyNumbers::read(const QString &reader, const QJsonValue &nu
             out.value = text(CFStringRef(CFDictionaryGetValue(map.get(), key.get()))).toLongLong();
         }
     } else if (reader == QLatin1String("self query last_login")) {
-        const QJsonArray devices{ QJsonObject{ { QStringLiteral("app_id"), QStringLiteral("a1") } },
-                                  QJsonObject{ { QStringLiteral("app_id"), QStringLiteral("a2") },
-                                               { QStringLiteral("last_login"), number } } };
-        auto reply = cfData(seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("devices"), devices } }));
+        const QJsonArray devices { QJsonObject {
+                                       { QStringLiteral("app_id"), QStringLiteral("a1") } },
+            QJsonObject { { QStringLiteral("app_id"), QStringLiteral("a2") },
+                { QStringLiteral("last_login"), number } } };
+        auto reply = cfData(
+            seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("devices"), devices } }));
         CFArrayRef list = tovraSelfQueryResult(reply.get(), &api, &status);
         out.accepted = list && status == 1;
         if (list) {
-            out.value = static_cast<const TovraUserSelfDevice *>(CFArrayGetValueAtIndex(list, 1))->lastLogin;
+            out.value = static_cast<const TovraUserSelfDevice *>(CFArrayGetValueAtIndex(list, 1))
+                            ->lastLogin;
             freeTovraUserSelfArray(list);
         }
     } else if (reader.startsWith(QLatin1String("message check "))) {
         const QString field = reader.mid(14);
-        QJsonObject message{ { QStringLiteral("msgid"), msgId },
-                             { QStringLiteral("vgroupid"), QStringLiteral("g1") },
-                             { QStringLiteral("type"), QStringLiteral("1") },
-                             { QStringLiteral("sender"), QStringLiteral("bob") },
-                             { QStringLiteral("ts"), 1 } };
+        QJsonObject message { { QStringLiteral("msgid"), msgId },
+            { QStringLiteral("vgroupid"), QStringLiteral("g1") },
+            { QStringLiteral("type"), QStringLiteral("1") },
+            { QStringLiteral("sender"), QStringLiteral("bob") }, { QStringLiteral("ts"), 1 } };
         message.insert(field, number);
         auto reply = cfData(seal({ { QStringLiteral("api"), 0 },
-                                   { QStringLiteral("messages"), QJsonArray{ message } } }));
+            { QStringLiteral("messages"), QJsonArray { message } } }));
         CFArrayRef metas = tovraMessageCheckResults(m_session.get(), reply.get(), &status, &api);
         out.accepted = metas && status == 1;
         if (metas) {
-            const auto *meta = static_cast<const TovraInboxMetaStorage *>(CFArrayGetValueAtIndex(metas, 0));
+            const auto *meta
+                = static_cast<const TovraInboxMetaStorage *>(CFArrayGetValueAtIndex(metas, 0));
             out.value = field == QLatin1String("ts") ? meta->timestamp : meta->readTimestamp;
             freeInboxMetaStorageArray(metas);
         }
     } else if (reader == QLatin1String("open ack cleanup")) {
-        auto reply = cfData(seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), number } }));
+        auto reply
+            = cfData(seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), number } }));
         out.value = takeNumber(tovraOpenMsgAckResult(m_session.get(), reply.get(), &api, &status));
         out.accepted = status == 1;
     } else if (reader == QLatin1String("post ts")) {
         auto reply = cfData(seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("msgid"), msgId },
-                                   { QStringLiteral("ts"), number } }));
-        TovraMessagePostResponse *posted = tovraPostMessageResult(m_session.get(), reply.get(), &status, &api);
+            { QStringLiteral("ts"), number } }));
+        TovraMessagePostResponse *posted
+            = tovraPostMessageResult(m_session.get(), reply.get(), &status, &api);
         out.accepted = posted && status == 1;
         if (posted) {
             out.value = posted->timestamp;
             freeMessagePostResponse(posted);
         }
     } else if (reader.startsWith(QLatin1String("backup "))) {
-        QJsonObject reply{ { QStringLiteral("api"), 0 } };
+        QJsonObject reply { { QStringLiteral("api"), 0 } };
         if (reader == QLatin1String("backup version")) {
             reply.insert(QStringLiteral("version"), number);
         } else {
-            const QJsonObject contacts{ { QStringLiteral("version"), number },
-                                        { QStringLiteral("users"), QJsonArray() } };
-            const QByteArray blob = remoteBlob(QJsonDocument(contacts).toJson(QJsonDocument::Compact),
-                                               QByteArrayLiteral("tovra-contact-backup"));
+            const QJsonObject contacts { { QStringLiteral("version"), number },
+                { QStringLiteral("users"), QJsonArray() } };
+            const QByteArray blob
+                = remoteBlob(QJsonDocument(contacts).toJson(QJsonDocument::Compact),
+                    QByteArrayLiteral("tovra-contact-backup"));
             reply.insert(QStringLiteral("blob"), QString::fromLatin1(blob.toBase64()));
         }
         auto sealed = cfData(seal(reply));
         int error = -1;
-        TovraContactBackup *backup = tovraProcessBackupResult(m_session.get(), sealed.get(), &error, &status);
+        TovraContactBackup *backup
+            = tovraProcessBackupResult(m_session.get(), sealed.get(), &error, &status);
         out.accepted = backup && status == 1;
         if (backup) {
             out.value = takeNumber(CFNumberRef(CFRetain(backup->version)));
             freeTovraBackup(backup);
         }
     } else if (reader.startsWith(QLatin1String("convo backup "))) {
-        const QString field = reader == QLatin1String("convo backup bor") ? QStringLiteral("bor")
-                                                                            : QStringLiteral("lifetime");
-        QJsonObject entry{ { QStringLiteral("type"), 0 },
-                           { QStringLiteral("members"),
-                             QJsonArray{ QJsonArray{ QStringLiteral("id1"), QStringLiteral("bob") } } },
-                           { QStringLiteral("vgroupid"), QStringLiteral("g1") },
-                           { QStringLiteral("lifetime"), 3600 } };
+        const QString field = reader == QLatin1String("convo backup bor")
+            ? QStringLiteral("bor")
+            : QStringLiteral("lifetime");
+        QJsonObject entry { { QStringLiteral("type"), 0 },
+            { QStringLiteral("members"),
+                QJsonArray { QJsonArray { QStringLiteral("id1"), QStringLiteral("bob") } } },
+            { QStringLiteral("vgroupid"), QStringLiteral("g1") },
+            { QStringLiteral("lifetime"), 3600 } };
         entry.insert(field, number);
         // A good entry first: a later bad one must not leave it behind.
-        const QJsonArray entries{ QJsonObject{ { QStringLiteral("type"), 0 },
-                                               { QStringLiteral("vgroupid"), QStringLiteral("g0") } },
-                                  entry };
+        const QJsonArray entries { QJsonObject { { QStringLiteral("type"), 0 },
+                                       { QStringLiteral("vgroupid"), QStringLiteral("g0") } },
+            entry };
         const QByteArray blob = remoteBlob(QJsonDocument(entries).toJson(QJsonDocument::Compact),
-                                           QByteArrayLiteral("tovra-convo-backup"));
+            QByteArrayLiteral("tovra-convo-backup"));
         auto sealed = cfData(seal({ { QStringLiteral("api"), 0 },
-                                    { QStringLiteral("blob"), QString::fromLatin1(blob.toBase64()) } }));
-        TovraConvoBackupDownload *download =
-            activeSessionProcessConvoDownloadResponse(m_session.get(), sealed.get(), nullptr, &status);
+            { QStringLiteral("blob"), QString::fromLatin1(blob.toBase64()) } }));
+        TovraConvoBackupDownload *download = activeSessionProcessConvoDownloadResponse(
+            m_session.get(), sealed.get(), nullptr, &status);
         out.accepted = download && status == 1;
         if (download) {
             for (CFIndex i = 0; i < CFArrayGetCount(download->entries); ++i) {
                 auto *e = static_cast<TovraConvoBackupInfo *>(
                     const_cast<void *>(CFArrayGetValueAtIndex(download->entries, i)));
                 if (i == 1)
-                    out.value = takeNumber(CFNumberRef(CFRetain(field == QLatin1String("bor")
-                                                                    ? e->burnOnRead
-                                                                    : e->lifetime)));
+                    out.value = takeNumber(CFNumberRef(
+                        CFRetain(field == QLatin1String("bor") ? e->burnOnRead : e->lifetime)));
                 freeTovraConvoBackupInfo(e);
             }
             freeTovraConvoBackupDownload(download);

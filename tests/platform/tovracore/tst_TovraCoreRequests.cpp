@@ -1,5 +1,4 @@
 #include "TovraCoreTestSupport.h"
-
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
@@ -41,10 +40,10 @@ private:
 
 void tst_TovraCoreRequests::initTestCase()
 {
-    QVERIFY(m_accounts.createAccount(QStringLiteral("Alice"), QStringLiteral("pw-alice"),
-                                     QStringLiteral("sid-a"), &m_device));
-    QVERIFY(m_accounts.createAccount(QStringLiteral("bob"), QStringLiteral("pw-bob"),
-                                     QStringLiteral("sid-b"), &m_otherDevice));
+    QVERIFY(m_accounts.createAccount(
+        QStringLiteral("Alice"), QStringLiteral("pw-alice"), QStringLiteral("sid-a"), &m_device));
+    QVERIFY(m_accounts.createAccount(
+        QStringLiteral("bob"), QStringLiteral("pw-bob"), QStringLiteral("sid-b"), &m_otherDevice));
     m_server.addDevice(m_device);
     m_server.addDevice(m_otherDevice);
 }
@@ -67,8 +66,8 @@ QString tst_TovraCoreRequests::loginText(int *status)
 {
     auto user = cfString(QStringLiteral("alice"));
     auto code = cfString(QStringLiteral("123456"));
-    return takeText(activeSessionLoginString(m_session.get(), status, user.get(), false, 0,
-                                             code.get(), nullptr, nullptr));
+    return takeText(activeSessionLoginString(
+        m_session.get(), status, user.get(), false, 0, code.get(), nullptr, nullptr));
 }
 
 bool tst_TovraCoreRequests::signIn()
@@ -78,8 +77,8 @@ bool tst_TovraCoreRequests::signIn()
     QJsonObject request;
     if (status != 1 || !m_server.openLogin(m_device.appId, login, &request))
         return false;
-    auto reply = cfData(m_server.sealReply(m_device.appId,
-                                           tovratest::TovraApiTestServer::loginReceipt(0, 1700000000)));
+    auto reply = cfData(m_server.sealReply(
+        m_device.appId, tovratest::TovraApiTestServer::loginReceipt(0, 1700000000)));
     int api = -1;
     TovraLoginReceipt *receipt = tovraLoginProcessResult(m_session.get(), reply.get(), &api);
     const bool ok = receipt && api == 0;
@@ -111,18 +110,18 @@ void tst_TovraCoreRequests::signInAdoptsTheProposedKeyOnlyWhenAccepted()
     CFDataRef out = nullptr;
     auto plain = cfData("frame");
     QCOMPARE(tovraContextEncServerSessionBytes(m_session.get(), plain.get(), &out) != 0
-                 && m_server.openBytes(m_device.appId, takeBytes(out)) == "frame",
-             false);
+            && m_server.openBytes(m_device.appId, takeBytes(out)) == "frame",
+        false);
 
     // The next sign-in is accepted: every receipt member arrives.
     const QString again = loginText(&status);
     QVERIFY(m_server.openLogin(m_device.appId, again, &request));
-    const QJsonObject fields{ { QStringLiteral("switchboard_address"), QStringLiteral("wss://sb") },
-                              { QStringLiteral("network_id"), QStringLiteral("net-1") },
-                              { QStringLiteral("directory_server"), QStringLiteral("https://dir") },
-                              { QStringLiteral("sync_list"), QJsonArray{ QStringLiteral("m1"), QStringLiteral("m2") } },
-                              { QStringLiteral("account_state"), 2 },
-                              { QStringLiteral("network_version"), 7 } };
+    const QJsonObject fields { { QStringLiteral("switchboard_address"),
+                                   QStringLiteral("wss://sb") },
+        { QStringLiteral("network_id"), QStringLiteral("net-1") },
+        { QStringLiteral("directory_server"), QStringLiteral("https://dir") },
+        { QStringLiteral("sync_list"), QJsonArray { QStringLiteral("m1"), QStringLiteral("m2") } },
+        { QStringLiteral("account_state"), 2 }, { QStringLiteral("network_version"), 7 } };
     auto accept = cfData(m_server.sealReply(
         m_device.appId, tovratest::TovraApiTestServer::loginReceipt(0, 1700000123, fields)));
     receipt = tovraLoginProcessResult(m_session.get(), accept.get(), &api);
@@ -158,8 +157,8 @@ void tst_TovraCoreRequests::receiptThatDoesNotOpenIsRefused()
     const QString login = loginText(&status);
     QJsonObject request;
     QVERIFY(m_server.openLogin(m_device.appId, login, &request));
-    QByteArray reply =
-        m_server.sealReply(m_device.appId, tovratest::TovraApiTestServer::loginReceipt(0, 1));
+    QByteArray reply
+        = m_server.sealReply(m_device.appId, tovratest::TovraApiTestServer::loginReceipt(0, 1));
     if (kind == QLatin1String("flip")) {
         reply[reply.size() / 2] = char(reply.at(reply.size() / 2) ^ 0x01);
     } else if (kind == QLatin1String("zero")) {
@@ -168,11 +167,11 @@ void tst_TovraCoreRequests::receiptThatDoesNotOpenIsRefused()
         int otherStatus = 0;
         auto user = cfString(QStringLiteral("bob"));
         SessionPtr other(m_accounts.signIn(m_otherDevice, &otherStatus));
-        QString otherText = takeText(activeSessionLoginString(other.get(), &otherStatus, user.get(),
-                                                              false, 0, nullptr, nullptr, nullptr));
+        QString otherText = takeText(activeSessionLoginString(
+            other.get(), &otherStatus, user.get(), false, 0, nullptr, nullptr, nullptr));
         QVERIFY(m_server.openLogin(m_otherDevice.appId, otherText, &request));
-        reply = m_server.sealReply(m_otherDevice.appId,
-                                   tovratest::TovraApiTestServer::loginReceipt(0, 1));
+        reply = m_server.sealReply(
+            m_otherDevice.appId, tovratest::TovraApiTestServer::loginReceipt(0, 1));
         other.reset();
         int again = 0;
         m_session.reset(m_accounts.signIn(m_device, &again));
@@ -238,14 +237,14 @@ void tst_TovraCoreRequests::profileAndSelfQueryReaders()
     QCOMPARE(request.value(QStringLiteral("user")).toString(), QStringLiteral("bob"));
     QCOMPARE(request.value(QStringLiteral("modified")).toInt(), 42);
 
-    const QJsonObject profile{ { QStringLiteral("first_name"), QStringLiteral("Bob") },
-                               { QStringLiteral("modified"), 77 },
-                               { QStringLiteral("profile_image"), QStringLiteral("AAEC") } };
+    const QJsonObject profile { { QStringLiteral("first_name"), QStringLiteral("Bob") },
+        { QStringLiteral("modified"), 77 },
+        { QStringLiteral("profile_image"), QStringLiteral("AAEC") } };
     auto reply = cfData(m_server.sealReply(
         m_device.appId, { { QStringLiteral("api"), 0 }, { QStringLiteral("profile"), profile } }));
     int api = -1;
-    CF<CFDictionaryRef> map(activeSessionProcessGetUserProfileResponse(m_session.get(), reply.get(),
-                                                                       nullptr, &status, &api));
+    CF<CFDictionaryRef> map(activeSessionProcessGetUserProfileResponse(
+        m_session.get(), reply.get(), nullptr, &status, &api));
     QVERIFY(map);
     QCOMPARE(status, 1);
     QCOMPARE(api, 0);
@@ -254,16 +253,16 @@ void tst_TovraCoreRequests::profileAndSelfQueryReaders()
     QCOMPARE(text(CFStringRef(CFDictionaryGetValue(map.get(), key.get()))), QStringLiteral("77"));
     auto imageKey = cfString(QStringLiteral("profile_image"));
     QCOMPARE(bytes(CFDataRef(CFDictionaryGetValue(map.get(), imageKey.get()))),
-             QByteArray::fromHex("000102"));
+        QByteArray::fromHex("000102"));
 
-    const QJsonArray devices{ QJsonObject{ { QStringLiteral("app_id"), QStringLiteral("a1") },
-                                           { QStringLiteral("suspended"), 1 } },
-                              QJsonObject{ { QStringLiteral("app_id"), QStringLiteral("a2") } } };
-    const QJsonArray identities{ QJsonObject{ { QStringLiteral("value"), QStringLiteral("+155501") },
-                                              { QStringLiteral("type"), 2 } } };
-    auto selfReply = cfData(m_server.sealReply(m_device.appId, { { QStringLiteral("api"), 0 },
-                                                                 { QStringLiteral("devices"), devices },
-                                                                 { QStringLiteral("identities"), identities } }));
+    const QJsonArray devices { QJsonObject { { QStringLiteral("app_id"), QStringLiteral("a1") },
+                                   { QStringLiteral("suspended"), 1 } },
+        QJsonObject { { QStringLiteral("app_id"), QStringLiteral("a2") } } };
+    const QJsonArray identities { QJsonObject {
+        { QStringLiteral("value"), QStringLiteral("+155501") }, { QStringLiteral("type"), 2 } } };
+    auto selfReply = cfData(m_server.sealReply(m_device.appId,
+        { { QStringLiteral("api"), 0 }, { QStringLiteral("devices"), devices },
+            { QStringLiteral("identities"), identities } }));
     CFArrayRef list = tovraSelfQueryResult(selfReply.get(), &api, &status);
     QVERIFY(list);
     QCOMPARE(CFArrayGetCount(list), CFIndex(2));
@@ -301,11 +300,12 @@ void tst_TovraCoreRequests::registrationEnvelopeRoundTrip()
     QCOMPARE(jsonId, text(record->jsonId));
     QCOMPARE(request.value(QStringLiteral("password")).toString(), QStringLiteral("hunter2"));
 
-    auto reply = cfData(tovratest::TovraApiTestServer::sealRegistrationReply(
-        replyKey, { { QStringLiteral("api"), 0 }, { QStringLiteral("salt"), QStringLiteral("s") } }));
+    auto reply = cfData(tovratest::TovraApiTestServer::sealRegistrationReply(replyKey,
+        { { QStringLiteral("api"), 0 }, { QStringLiteral("salt"), QStringLiteral("s") } }));
     const QString opened = takeText(tovraDecryptServerRegistration(reply.get(), record->key));
-    QCOMPARE(QJsonDocument::fromJson(opened.toUtf8()).object().value(QStringLiteral("salt")).toString(),
-             QStringLiteral("s"));
+    QCOMPARE(
+        QJsonDocument::fromJson(opened.toUtf8()).object().value(QStringLiteral("salt")).toString(),
+        QStringLiteral("s"));
     auto wrongKey = cfString(QString::fromLatin1(QByteArray(32, 'k').toBase64()));
     QVERIFY(!tovraDecryptServerRegistration(reply.get(), wrongKey.get()));
     tovraDestroyRegistrationJson(record);

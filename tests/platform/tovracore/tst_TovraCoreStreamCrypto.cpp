@@ -38,24 +38,24 @@ CF<CFDataRef> emptyData()
 }
 
 void addStream(TovraStreamCryptoManager *manager, const QString &stream, const QByteArray &callKey,
-               int direction)
+    int direction)
 {
     CF<CFDataRef> key = callKey.isEmpty() ? emptyData() : cfData(callKey);
     tovraStreamCryptoManagerAddStream(manager, cfString(stream).get(), key.get(), direction);
 }
 
 QByteArray encode(TovraStreamCryptoManager *manager, const QByteArray &data, const QString &stream,
-                  uint32_t value, int reserved = 0)
+    uint32_t value, int reserved = 0)
 {
-    return takeBytes(tovraStreamCryptoManagerEncode(manager, cfData(data).get(),
-                                                    cfString(stream).get(), value, reserved));
+    return takeBytes(tovraStreamCryptoManagerEncode(
+        manager, cfData(data).get(), cfString(stream).get(), value, reserved));
 }
 
 QByteArray decode(TovraStreamCryptoManager *manager, const QByteArray &data, const QString &stream,
-                  uint32_t value, int reserved = 0)
+    uint32_t value, int reserved = 0)
 {
-    return takeBytes(tovraStreamCryptoManagerDecode(manager, cfData(data).get(),
-                                                    cfString(stream).get(), value, reserved));
+    return takeBytes(tovraStreamCryptoManagerDecode(
+        manager, cfData(data).get(), cfString(stream).get(), value, reserved));
 }
 
 QByteArray frame(int size)
@@ -126,8 +126,19 @@ void tst_TovraCoreStreamCrypto::roundTrip()
 }
 
 enum class Fault {
-    ChangedHeader, ChangedIv, ChangedTag, ChangedPayload, Truncated, Extended, OtherValue,
-    OtherStream, OtherCallKey, EmptyReceiverKey, OwnStream, UnknownStream, Reserved
+    ChangedHeader,
+    ChangedIv,
+    ChangedTag,
+    ChangedPayload,
+    Truncated,
+    Extended,
+    OtherValue,
+    OtherStream,
+    OtherCallKey,
+    EmptyReceiverKey,
+    OwnStream,
+    UnknownStream,
+    Reserved
 };
 Q_DECLARE_METATYPE(Fault)
 
@@ -168,19 +179,45 @@ void tst_TovraCoreStreamCrypto::decodeFails()
     // Same call key, another remote stream: what a misrouted frame meets.
     addStream(receiver.get(), "aud02", callKey, TOVRA_STREAM_REMOTE);
     switch (fault) {
-    case Fault::ChangedHeader: sealed[0] = char(sealed[0] ^ 1); break;
-    case Fault::ChangedIv: sealed[5] = char(sealed[5] ^ 0x80); break;
-    case Fault::ChangedTag: sealed[20] = char(sealed[20] ^ 1); break;
-    case Fault::ChangedPayload: sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 1); break;
-    case Fault::Truncated: sealed.chop(1); break;
-    case Fault::Extended: sealed.append('\0'); break;
-    case Fault::OtherValue: value = 8; break;
-    case Fault::OtherStream: stream = "aud02"; break;
-    case Fault::OtherCallKey: addStream(receiver.get(), "vid01", newCallKey(), TOVRA_STREAM_REMOTE); break;
-    case Fault::EmptyReceiverKey: addStream(receiver.get(), "vid01", QByteArray(), TOVRA_STREAM_REMOTE); break;
-    case Fault::OwnStream: decoder = sender.get(); break;
-    case Fault::UnknownStream: stream = "zzz99"; break;
-    case Fault::Reserved: reserved = 1; break;
+    case Fault::ChangedHeader:
+        sealed[0] = char(sealed[0] ^ 1);
+        break;
+    case Fault::ChangedIv:
+        sealed[5] = char(sealed[5] ^ 0x80);
+        break;
+    case Fault::ChangedTag:
+        sealed[20] = char(sealed[20] ^ 1);
+        break;
+    case Fault::ChangedPayload:
+        sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 1);
+        break;
+    case Fault::Truncated:
+        sealed.chop(1);
+        break;
+    case Fault::Extended:
+        sealed.append('\0');
+        break;
+    case Fault::OtherValue:
+        value = 8;
+        break;
+    case Fault::OtherStream:
+        stream = "aud02";
+        break;
+    case Fault::OtherCallKey:
+        addStream(receiver.get(), "vid01", newCallKey(), TOVRA_STREAM_REMOTE);
+        break;
+    case Fault::EmptyReceiverKey:
+        addStream(receiver.get(), "vid01", QByteArray(), TOVRA_STREAM_REMOTE);
+        break;
+    case Fault::OwnStream:
+        decoder = sender.get();
+        break;
+    case Fault::UnknownStream:
+        stream = "zzz99";
+        break;
+    case Fault::Reserved:
+        reserved = 1;
+        break;
     }
     QVERIFY(decode(decoder, sealed, stream, value, reserved).isEmpty());
 }
@@ -192,7 +229,8 @@ void tst_TovraCoreStreamCrypto::encodeRefused()
     addStream(manager.get(), "rem01", callKey, TOVRA_STREAM_REMOTE);
     addStream(manager.get(), "keyls", QByteArray(), TOVRA_STREAM_OWN);
     addStream(manager.get(), "short", callKey.left(16), TOVRA_STREAM_OWN);
-    tovraStreamCryptoManagerAddStream(manager.get(), cfString("nokey").get(), nullptr, TOVRA_STREAM_OWN);
+    tovraStreamCryptoManagerAddStream(
+        manager.get(), cfString("nokey").get(), nullptr, TOVRA_STREAM_OWN);
     addStream(manager.get(), "dir02", callKey, 2);
     addStream(manager.get(), "own01", callKey, TOVRA_STREAM_OWN);
 
@@ -205,7 +243,8 @@ void tst_TovraCoreStreamCrypto::encodeRefused()
     QVERIFY(encode(manager.get(), plain, "unknw", 1).isEmpty());
     QVERIFY(encode(manager.get(), QByteArray(), "own01", 1).isEmpty());
     QVERIFY(encode(manager.get(), plain, "own01", 1, 1).isEmpty());
-    QVERIFY(!tovraStreamCryptoManagerEncode(nullptr, cfData(plain).get(), cfString("own01").get(), 1, 0));
+    QVERIFY(!tovraStreamCryptoManagerEncode(
+        nullptr, cfData(plain).get(), cfString("own01").get(), 1, 0));
     QCOMPARE(encode(manager.get(), plain, "own01", 1).size(), 69);
 }
 
@@ -232,21 +271,21 @@ void tst_TovraCoreStreamCrypto::contactData()
     const QByteArray name = QStringLiteral("Zoë Example").toUtf8();
 
     const QByteArray sealed = takeBytes(tovraStreamCryptoManagerEncodeContactData(
-            sender.get(), cfData(callKey).get(), cfData(name).get()));
+        sender.get(), cfData(callKey).get(), cfData(name).get()));
     QCOMPARE(sealed.size(), name.size() + TOVRA_STREAM_OVERHEAD);
     QVERIFY(!sealed.contains(name));
-    QCOMPARE(takeBytes(tovraStreamCryptoManagerDecodeContactData(receiver.get(), cfData(callKey).get(),
-                                                                  cfData(sealed).get())),
-             name);
+    QCOMPARE(takeBytes(tovraStreamCryptoManagerDecodeContactData(
+                 receiver.get(), cfData(callKey).get(), cfData(sealed).get())),
+        name);
 
     // Names and media never share a key, whatever stream key or counter is tried.
     addStream(receiver.get(), "c0ntc", callKey, TOVRA_STREAM_REMOTE);
     QVERIFY(decode(receiver.get(), sealed, "c0ntc", 0).isEmpty());
     addStream(sender.get(), "c0ntc", callKey, TOVRA_STREAM_OWN);
     const QByteArray media = encode(sender.get(), name, "c0ntc", 0);
-    QVERIFY(takeBytes(tovraStreamCryptoManagerDecodeContactData(receiver.get(), cfData(callKey).get(),
-                                                                 cfData(media).get()))
-                    .isEmpty());
+    QVERIFY(takeBytes(tovraStreamCryptoManagerDecodeContactData(
+                          receiver.get(), cfData(callKey).get(), cfData(media).get()))
+                .isEmpty());
 }
 
 void tst_TovraCoreStreamCrypto::contactDataFails_data()
@@ -269,15 +308,16 @@ void tst_TovraCoreStreamCrypto::contactDataFails()
     QFETCH(int, flipAt);
     Manager manager = newManager();
     QByteArray sealed = takeBytes(tovraStreamCryptoManagerEncodeContactData(
-            manager.get(), cfData(encodeKey).get(), cfData("alice").get()));
+        manager.get(), cfData(encodeKey).get(), cfData("alice").get()));
     QVERIFY(!sealed.isEmpty());
     if (flipAt >= 0)
         sealed[flipAt] = char(sealed[flipAt] ^ 0x40);
     CF<CFDataRef> key = decodeKey.isEmpty() ? emptyData() : cfData(decodeKey);
-    QVERIFY(!tovraStreamCryptoManagerDecodeContactData(manager.get(), key.get(), cfData(sealed).get()));
+    QVERIFY(
+        !tovraStreamCryptoManagerDecodeContactData(manager.get(), key.get(), cfData(sealed).get()));
     // Nothing is encoded without a usable key either.
-    QVERIFY(!tovraStreamCryptoManagerEncodeContactData(manager.get(), emptyData().get(),
-                                                       cfData("alice").get()));
+    QVERIFY(!tovraStreamCryptoManagerEncodeContactData(
+        manager.get(), emptyData().get(), cfData("alice").get()));
 }
 
 void tst_TovraCoreStreamCrypto::freeClearsHandle()
@@ -297,8 +337,8 @@ void tst_TovraCoreStreamCrypto::sharedAcrossThreads()
     const QByteArray callKey = newCallKey();
     Manager sender = newManager();
     Manager receiver = newManager();
-    std::atomic<int> failures{0};
-    std::atomic<int> done{0};
+    std::atomic<int> failures { 0 };
+    std::atomic<int> done { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
@@ -308,7 +348,7 @@ void tst_TovraCoreStreamCrypto::sharedAcrossThreads()
             for (int i = 0; i < 200; ++i) {
                 // Keep registering streams of no concern to the others while they work.
                 addStream(receiver.get(), QStringLiteral("n%1-%2").arg(t).arg(i % 10), callKey,
-                          TOVRA_STREAM_REMOTE);
+                    TOVRA_STREAM_REMOTE);
                 const QByteArray plain = frame(100 + i).append(char(t));
                 const QByteArray sealed = encode(sender.get(), plain, stream, uint32_t(i));
                 if (decode(receiver.get(), sealed, stream, uint32_t(i)) != plain)

@@ -1,10 +1,8 @@
 // Users, devices, aliases, signing keys, conversation ids and word lists of the core library.
 
 #include "TovraCoreTestSupport.h"
-
-#include "support/tovracore/TovraTestServer.h"
-
 #include "crypto/tovra_identity.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -40,10 +38,10 @@ static const QRegularExpression kHex64(QStringLiteral("^[0-9a-f]{64}$"));
 void tst_TovraCoreUsers::initTestCase()
 {
     m_liveAtStart = cfliteLiveObjectCount();
-    QVERIFY(m_server.createAccount(QStringLiteral("alice"), QStringLiteral("a"),
-                                   QStringLiteral("sid-a"), &m_alice));
-    QVERIFY(m_server.createAccount(QStringLiteral("bob@example.com"), QStringLiteral("b"),
-                                   QStringLiteral("sid-b"), &m_bob));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("alice"), QStringLiteral("a"), QStringLiteral("sid-a"), &m_alice));
+    QVERIFY(m_server.createAccount(
+        QStringLiteral("bob@example.com"), QStringLiteral("b"), QStringLiteral("sid-b"), &m_bob));
     int st = 0;
     m_sAlice.reset(m_server.signIn(m_alice, &st));
     m_sBob.reset(m_server.signIn(m_bob, &st));
@@ -71,7 +69,7 @@ void tst_TovraCoreUsers::aliasesAreDeterministic()
     QVERIFY(!activeSessionGetSecureAlias(m_sAlice.get(), &st, nullptr));
     QCOMPARE(st, -2);
     QCOMPARE(takeText(activeSessionGetUpdatedSecureAlias(m_sAlice.get(), name.get(), lower.get())),
-             alias);
+        alias);
     QVERIFY(!activeSessionGetUpdatedSecureAlias(m_sAlice.get(), name.get(), nullptr));
 }
 
@@ -86,7 +84,7 @@ void tst_TovraCoreUsers::createdUserMatchesTheAccount()
     QCOMPARE(text(bob->userIDHash), takeText(tovraContextGetUserNameHash(m_sBob.get())));
     QCOMPARE(text(bob->userAliasHash), text(bob->userIDHash));
     QCOMPARE(takeText(activeSessionDecryptString(m_sAlice.get(), bob->userIDSec, &st)),
-             QStringLiteral("bob@example.com"));
+        QStringLiteral("bob@example.com"));
     QVERIFY(!bob->signingKey);
     QVERIFY(!bob->devices);
     QCOMPARE(bob->verified, -1);
@@ -106,8 +104,7 @@ void tst_TovraCoreUsers::importAndDecodeUser()
     auto key = cfData(QByteArray(134, 'k'));
     auto custom = cfString(QStringLiteral("Davey"));
     UserPtr user(activeSessionImportUserStorage(m_sAlice.get(), id.get(), nullptr, nameSec.get(),
-                                                nameSec.get(), aliasHash.get(), key.get(),
-                                                nullptr, nullptr, 1, custom.get(), &st));
+        nameSec.get(), aliasHash.get(), key.get(), nullptr, nullptr, 1, custom.get(), &st));
     QCOMPARE(st, 1);
     QVERIFY(user);
     QCOMPARE(user->networkFlag, 1);
@@ -122,8 +119,7 @@ void tst_TovraCoreUsers::importAndDecodeUser()
 
     // A record exported again from its sealed id alone resolves to the same user.
     UserPtr again(activeSessionImportUserStorage(m_sAlice.get(), nullptr, user->userIDSec, nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                                                 nullptr, &st));
+        nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, &st));
     QCOMPARE(st, 1);
     QCOMPARE(text(again->userIDHash), text(user->userIDHash));
     decoded = activeSessionDecodeUser(m_sAlice.get(), again.get(), &st);
@@ -135,13 +131,13 @@ void tst_TovraCoreUsers::importNeedsAnId()
 {
     int st = 0;
     QVERIFY(!activeSessionImportUserStorage(m_sAlice.get(), nullptr, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr, 0, nullptr, &st));
+        nullptr, nullptr, nullptr, nullptr, 0, nullptr, &st));
     QCOMPARE(st, -2);
     // Another device's sealed id cannot be opened here.
     auto id = cfString(QStringLiteral("erin"));
     auto sealed = CF<CFDataRef>(activeSessionEncryptString(m_sBob.get(), id.get(), &st));
     QVERIFY(!activeSessionImportUserStorage(m_sAlice.get(), nullptr, sealed.get(), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr, 0, nullptr, &st));
+        nullptr, nullptr, nullptr, nullptr, 0, nullptr, &st));
     QCOMPARE(st, -2);
     QVERIFY(!activeSessionDecodeUser(m_sAlice.get(), nullptr, &st));
     QCOMPARE(st, -2);
@@ -155,8 +151,10 @@ void tst_TovraCoreUsers::selfUserCarriesThisDevice()
     QCOMPARE(text(self->userIDHash), takeText(tovraContextGetUserNameHash(m_sAlice.get())));
     QCOMPARE(bytes(self->signingKey), takeBytes(tovraContextGetUserSigningKey(m_sAlice.get())));
     QCOMPARE(CFArrayGetCount(self->devices), CFIndex(1));
-    const auto *app = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(self->devices, 0));
-    QCOMPARE(takeText(activeSessionDecryptString(m_sAlice.get(), app->appIDSec, &st)), m_alice.appId);
+    const auto *app
+        = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(self->devices, 0));
+    QCOMPARE(
+        takeText(activeSessionDecryptString(m_sAlice.get(), app->appIDSec, &st)), m_alice.appId);
     QCOMPARE(text(app->appIDHash), m_server.devices(QStringLiteral("alice")).front().appIdHash);
     // The chain is the registered one byte for byte, at every sign-in of the device.
     const tovratest::DevicePublic registered = m_server.devices(QStringLiteral("alice")).front();
@@ -165,15 +163,15 @@ void tst_TovraCoreUsers::selfUserCarriesThisDevice()
     {
         SessionPtr again(m_server.signIn(m_alice, &st));
         UserPtr selfAgain(activeSessionGetSelfUser(again.get(), &st));
-        const auto *appAgain =
-            static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(selfAgain->devices, 0));
+        const auto *appAgain
+            = static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(selfAgain->devices, 0));
         QCOMPARE(bytes(appAgain->pubKey), registered.chain);
         QCOMPARE(bytes(appAgain->ecSigningKeySig), registered.nodeSignature);
     }
     tovra_crypto_engine engine;
     tovra_crypto_engine_default(&engine);
-    tovra_byte_buffer *b = tovra_byte_buffer_create(registered.chain.constData(),
-                                                    uint32_t(registered.chain.size()));
+    tovra_byte_buffer *b
+        = tovra_byte_buffer_create(registered.chain.constData(), uint32_t(registered.chain.size()));
     tovra_identity_chain *chain = tovra_identity_chain_parse(&engine, b);
     QVERIFY(chain);
     const int valid = tovra_identity_chain_validate(chain, &engine);
@@ -192,8 +190,8 @@ void tst_TovraCoreUsers::signingKeysOfUsers()
     const QByteArray key = takeBytes(activeSessionGetUserSigningKey(m_sBob.get(), self.get(), &st));
     QCOMPARE(st, 1);
     QCOMPARE(key, m_server.userSigningKey(QStringLiteral("bob@example.com")));
-    const QByteArray hash =
-        takeBytes(activeSessionGetUserSigningKeyHash(m_sBob.get(), self.get(), &st));
+    const QByteArray hash
+        = takeBytes(activeSessionGetUserSigningKeyHash(m_sBob.get(), self.get(), &st));
     QCOMPARE(hash, takeBytes(tovraContextGetUserSigningKeyHash(m_sBob.get())));
     auto name = cfString(QStringLiteral("nobody"));
     UserPtr bare(activeSessionCreateUserWithUsername(m_sBob.get(), name.get(), &st));
@@ -212,11 +210,14 @@ void tst_TovraCoreUsers::oneToOneIdIsSymmetric()
     const void *peerOfBob[] = { alice.get() };
     auto a = CF<CFArrayRef>(CFArrayCreate(nullptr, peerOfAlice, 1, nullptr));
     auto b = CF<CFArrayRef>(CFArrayCreate(nullptr, peerOfBob, 1, nullptr));
-    const QString fromAlice = takeText(activeSessionGenerateVGroupID(m_sAlice.get(), a.get(), false, &st));
+    const QString fromAlice
+        = takeText(activeSessionGenerateVGroupID(m_sAlice.get(), a.get(), false, &st));
     QCOMPARE(st, 1);
-    const QString fromBob = takeText(activeSessionGenerateVGroupID(m_sBob.get(), b.get(), false, &st));
+    const QString fromBob
+        = takeText(activeSessionGenerateVGroupID(m_sBob.get(), b.get(), false, &st));
     QCOMPARE(fromAlice, fromBob);
-    QCOMPARE(takeText(activeSessionGenerateVGroupID(m_sAlice.get(), a.get(), false, &st)), fromAlice);
+    QCOMPARE(
+        takeText(activeSessionGenerateVGroupID(m_sAlice.get(), a.get(), false, &st)), fromAlice);
     QVERIFY(kHex64.match(fromAlice).hasMatch());
     QVERIFY(!fromAlice.startsWith(QLatin1Char('S')) && !fromAlice.startsWith(QLatin1Char('G')));
     // Another peer gives another id.
@@ -224,7 +225,8 @@ void tst_TovraCoreUsers::oneToOneIdIsSymmetric()
     UserPtr carol(activeSessionCreateUserWithUsername(m_sAlice.get(), carolName.get(), &st));
     const void *other[] = { carol.get() };
     auto c = CF<CFArrayRef>(CFArrayCreate(nullptr, other, 1, nullptr));
-    QVERIFY(takeText(activeSessionGenerateVGroupID(m_sAlice.get(), c.get(), false, &st)) != fromAlice);
+    QVERIFY(
+        takeText(activeSessionGenerateVGroupID(m_sAlice.get(), c.get(), false, &st)) != fromAlice);
 }
 
 void tst_TovraCoreUsers::roomAndGroupIdsAreFresh()
@@ -235,10 +237,12 @@ void tst_TovraCoreUsers::roomAndGroupIdsAreFresh()
     QSet<QString> seen;
     for (int i = 0; i < 4; ++i) {
         auto empty = CF<CFArrayRef>(CFArrayCreate(nullptr, nullptr, 0, nullptr));
-        const QString r = takeText(activeSessionGenerateVGroupID(m_sAlice.get(), empty.get(), true, &st));
+        const QString r
+            = takeText(activeSessionGenerateVGroupID(m_sAlice.get(), empty.get(), true, &st));
         QCOMPARE(st, 1);
         QVERIFY2(room.match(r).hasMatch(), qPrintable(r));
-        const QString g = takeText(activeSessionGenerateVGroupID(m_sAlice.get(), nullptr, false, &st));
+        const QString g
+            = takeText(activeSessionGenerateVGroupID(m_sAlice.get(), nullptr, false, &st));
         QVERIFY2(group.match(g).hasMatch(), qPrintable(g));
         seen << r << g;
     }
@@ -263,8 +267,8 @@ void tst_TovraCoreUsers::deviceRecordsKeepTheirValues()
     auto d1 = cfData("1"), d2 = cfData("2"), d3 = cfData("3"), d4 = cfData("4"), k = cfData("k");
     TovraAppStorage *app = nullptr;
     QCOMPARE(initTovraApp(&app, nullptr, k.get(), hash.get(), k.get(), k.get(), k.get(), d1.get(),
-                          d2.get(), d4.get(), d3.get()),
-             1);
+                 d2.get(), d4.get(), d3.get()),
+        1);
     QCOMPARE(bytes(app->transientData3), QByteArray("3"));
     QCOMPARE(bytes(app->transientData4), QByteArray("4"));
     QCOMPARE(CFGetRetainCount(d1.get()), CFIndex(2));
@@ -280,7 +284,7 @@ void tst_TovraCoreUsers::deviceRecordsKeepTheirValues()
     TovraUserStorage *user = activeSessionCreateUserWithUsername(m_sAlice.get(), name.get(), &st);
     user->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
     initTovraApp(&app, user->owner, k.get(), hash.get(), k.get(), nullptr, nullptr, nullptr,
-                 nullptr, nullptr, nullptr);
+        nullptr, nullptr, nullptr);
     CFArrayAppendValue(user->devices, app);
     CFMutableArrayRef users = CFArrayCreateMutable(nullptr, 0, nullptr);
     CFArrayAppendValue(users, user);
@@ -311,7 +315,7 @@ void tst_TovraCoreUsers::wordLists()
     QVERIFY(first.startsWith(QLatin1Char('w')) && !first.endsWith(QLatin1Char('\r')));
     auto again = CF<CFArrayRef>(wordMongerDataToWords(data.get()));
     QCOMPARE(text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(again.get(), 1))),
-             text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(words.get(), 1))));
+        text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(words.get(), 1))));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraCoreUsers)

@@ -51,8 +51,8 @@ int main(int argc, char *argv[])
 
     const QDir dir(QStringLiteral(TOVRA_GALLERY_DIR));
     QStringList sections;
-    const QStringList files =
-        dir.entryList({ QStringLiteral("GallerySection*.qml") }, QDir::Files, QDir::Name);
+    const QStringList files
+        = dir.entryList({ QStringLiteral("GallerySection*.qml") }, QDir::Files, QDir::Name);
     for (const QString &file : files)
         sections << QUrl::fromLocalFile(dir.filePath(file)).toString();
     engine.rootContext()->setContextProperty(QStringLiteral("gallerySections"), sections);
@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     // Switched with the widgets already bound, so the shot shows the recolouring itself.
     if (theme == QLatin1String("dark")) {
         auto *branding = qobject_cast<Branding *>(
-                engine.rootContext()->contextProperty(QStringLiteral("branding")).value<QObject *>());
+            engine.rootContext()->contextProperty(QStringLiteral("branding")).value<QObject *>());
         if (!branding)
             return 1;
         branding->loadDefaultDarkTheme();
@@ -78,17 +78,22 @@ int main(int argc, char *argv[])
         auto *poll = new QTimer(window);
         poll->setInterval(50);
         QObject::connect(poll, &QTimer::timeout, window, [window, poll, shotFile] {
-            if (!QQmlProperty::read(window, QStringLiteral("statesSet")).toBool() || imagesLoading(window))
+            if (!QQmlProperty::read(window, QStringLiteral("statesSet")).toBool()
+                || imagesLoading(window))
                 return;
             poll->stop();
             auto *grabbed = new QMetaObject::Connection;
-            *grabbed = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, grabbed, shotFile] {
-                QObject::disconnect(*grabbed);
-                delete grabbed;
-                const bool saved = window->grabWindow().save(shotFile);
-                std::fprintf(stderr, saved ? "saved %s\n" : "cannot save %s\n", qUtf8Printable(shotFile));
-                QCoreApplication::exit(saved ? 0 : 1);
-            }, Qt::QueuedConnection);
+            *grabbed = QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [window, grabbed, shotFile] {
+                    QObject::disconnect(*grabbed);
+                    delete grabbed;
+                    const bool saved = window->grabWindow().save(shotFile);
+                    std::fprintf(stderr, saved ? "saved %s\n" : "cannot save %s\n",
+                        qUtf8Printable(shotFile));
+                    QCoreApplication::exit(saved ? 0 : 1);
+                },
+                Qt::QueuedConnection);
             window->update();
         });
         poll->start();

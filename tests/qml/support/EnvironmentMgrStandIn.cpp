@@ -9,14 +9,18 @@ class EnvironmentMgrStandIn : public QObject
 {
     Q_OBJECT
 public:
-    enum VerificationMode { VerificationRequired = 0, VerificationOptional = 1, VerificationNone = 2 };
+    enum VerificationMode {
+        VerificationRequired = 0,
+        VerificationOptional = 1,
+        VerificationNone = 2
+    };
     Q_ENUM(VerificationMode)
 };
 
 static void registerEnvironmentMgrStandIn()
 {
-    qmlRegisterUncreatableType<EnvironmentMgrStandIn>("com.tovra.interfaces", 1, 0, "EnvironmentMgr",
-                                               QStringLiteral("This type is not instantiable"));
+    qmlRegisterUncreatableType<EnvironmentMgrStandIn>("com.tovra.interfaces", 1, 0,
+        "EnvironmentMgr", QStringLiteral("This type is not instantiable"));
 }
 Q_COREAPP_STARTUP_FUNCTION(registerEnvironmentMgrStandIn)
 

@@ -20,7 +20,7 @@ QObject *createFrom(QQmlEngine *engine, const QUrl &url)
     QObject *object = component.create();
     if (!object) {
         std::fprintf(stderr, "cannot create %s: %s\n", qUtf8Printable(url.toString()),
-                     qUtf8Printable(component.errorString()));
+            qUtf8Printable(component.errorString()));
         return nullptr;
     }
     object->setParent(engine);
@@ -43,15 +43,18 @@ void installQmlTestEnvironment(QQmlEngine *engine)
     root->setContextProperty(QStringLiteral("chatColorPalette"), branding->chatColorPalette());
     root->setContextProperty(QStringLiteral("headerColorPalette"), branding->headerColorPalette());
     root->setContextProperty(QStringLiteral("footerColorPalette"), branding->footerColorPalette());
-    root->setContextProperty(QStringLiteral("sideNavColorPalette"), branding->sideNavColorPalette());
-    root->setContextProperty(QStringLiteral("fonts"),
-                             createFrom(engine, QUrl(QStringLiteral("qrc:/Fonts.qml"))));
+    root->setContextProperty(
+        QStringLiteral("sideNavColorPalette"), branding->sideNavColorPalette());
+    root->setContextProperty(
+        QStringLiteral("fonts"), createFrom(engine, QUrl(QStringLiteral("qrc:/Fonts.qml"))));
 
     const QDir fakes(QStringLiteral(TOVRA_QML_FAKES_DIR));
-    const QStringList files = fakes.entryList({ QStringLiteral("Fake*.qml") }, QDir::Files, QDir::Name);
+    const QStringList files
+        = fakes.entryList({ QStringLiteral("Fake*.qml") }, QDir::Files, QDir::Name);
     for (const QString &file : files) {
-        QString name = file.mid(4, file.size() - 4 - 4);   // strip "Fake" and ".qml"
+        QString name = file.mid(4, file.size() - 4 - 4); // strip "Fake" and ".qml"
         name[0] = name.at(0).toLower();
-        root->setContextProperty(name, createFrom(engine, QUrl::fromLocalFile(fakes.filePath(file))));
+        root->setContextProperty(
+            name, createFrom(engine, QUrl::fromLocalFile(fakes.filePath(file))));
     }
 }

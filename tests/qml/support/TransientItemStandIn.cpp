@@ -9,12 +9,13 @@
 #include <QQuickWindow>
 #include <QtQml>
 
-class TransientItemStandIn : public QQuickItem   // Lives on the GUI thread.
+class TransientItemStandIn : public QQuickItem // Lives on the GUI thread.
 {
     Q_OBJECT
     Q_PROPERTY(QQuickItem *controller READ controller WRITE setController NOTIFY controllerChanged)
 public:
-    explicit TransientItemStandIn(QQuickItem *parent = nullptr) : QQuickItem(parent)
+    explicit TransientItemStandIn(QQuickItem *parent = nullptr)
+        : QQuickItem(parent)
     {
         connect(this, &QQuickItem::visibleChanged, this, &TransientItemStandIn::updateFilter);
         connect(this, &QQuickItem::windowChanged, this, &TransientItemStandIn::updateFilter);
@@ -48,8 +49,8 @@ protected:
         if (event->type() == QEvent::MouseButtonPress && watched == m_filtered) {
             const QPointF scenePos = static_cast<QMouseEvent *>(event)->windowPos();
             const bool inside = contains(mapFromScene(scenePos));
-            const bool inController =
-                m_controller && m_controller->contains(m_controller->mapFromScene(scenePos));
+            const bool inController
+                = m_controller && m_controller->contains(m_controller->mapFromScene(scenePos));
             if (!inside && !inController)
                 setVisible(false);
         }

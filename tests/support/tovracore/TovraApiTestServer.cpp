@@ -17,8 +17,8 @@ void TovraApiTestServer::addDevice(const DeviceAccount &account)
     m_refreshKeys.insert(account.appId, account.refreshKey);
 }
 
-bool TovraApiTestServer::openLogin(const QString &jsonId, const QString &jsonSecure,
-                                   QJsonObject *request)
+bool TovraApiTestServer::openLogin(
+    const QString &jsonId, const QString &jsonSecure, QJsonObject *request)
 {
     const QByteArray refreshKey = m_refreshKeys.value(jsonId);
     QJsonObject plain;
@@ -33,8 +33,8 @@ bool TovraApiTestServer::openLogin(const QString &jsonId, const QString &jsonSec
     return true;
 }
 
-bool TovraApiTestServer::openSession(const QString &jsonId, const QString &jsonSecure,
-                                     QJsonObject *request) const
+bool TovraApiTestServer::openSession(
+    const QString &jsonId, const QString &jsonSecure, QJsonObject *request) const
 {
     const QByteArray key = m_sessionKeys.value(jsonId);
     return !key.isEmpty() && request && tvc::openRequest(key, jsonId, jsonSecure, request);
@@ -81,8 +81,8 @@ QByteArray TovraApiTestServer::registrationPublicKeyPem()
     const QByteArray point = m_registrationPublic.mid(1);
     OSSL_PARAM_BLD *builder = OSSL_PARAM_BLD_new();
     OSSL_PARAM_BLD_push_utf8_string(builder, OSSL_PKEY_PARAM_GROUP_NAME, "secp521r1", 0);
-    OSSL_PARAM_BLD_push_octet_string(builder, OSSL_PKEY_PARAM_PUB_KEY, point.constData(),
-                                     size_t(point.size()));
+    OSSL_PARAM_BLD_push_octet_string(
+        builder, OSSL_PKEY_PARAM_PUB_KEY, point.constData(), size_t(point.size()));
     OSSL_PARAM *params = OSSL_PARAM_BLD_to_param(builder);
     EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
     EVP_PKEY *pkey = nullptr;
@@ -105,8 +105,8 @@ QByteArray TovraApiTestServer::registrationPublicKeyPem()
     return pem;
 }
 
-bool TovraApiTestServer::openRegistration(const QString &jsonSecure, QJsonObject *request,
-                                          QByteArray *replyKey, QString *jsonId)
+bool TovraApiTestServer::openRegistration(
+    const QString &jsonSecure, QJsonObject *request, QByteArray *replyKey, QString *jsonId)
 {
     constexpr int kPublicLength = 134;
     const QByteArray raw = QByteArray::fromBase64(jsonSecure.toLatin1());
@@ -117,7 +117,8 @@ bool TovraApiTestServer::openRegistration(const QString &jsonSecure, QJsonObject
     const QByteArray plain = tvc::decipherWithKey(raw.mid(kPublicLength), key, ephemeral);
     const QJsonObject json = QJsonDocument::fromJson(plain).object();
     const QByteArray reply = tvc::unb64(json.value(QStringLiteral("reply_key")));
-    if (json.value(QStringLiteral("op")).toString() != QLatin1String("register") || reply.size() != 32)
+    if (json.value(QStringLiteral("op")).toString() != QLatin1String("register")
+        || reply.size() != 32)
         return false;
     *request = json.value(QStringLiteral("request")).toObject();
     *replyKey = reply;
@@ -126,11 +127,11 @@ bool TovraApiTestServer::openRegistration(const QString &jsonSecure, QJsonObject
     return true;
 }
 
-QByteArray TovraApiTestServer::sealRegistrationReply(const QByteArray &replyKey,
-                                                     const QJsonObject &reply)
+QByteArray TovraApiTestServer::sealRegistrationReply(
+    const QByteArray &replyKey, const QJsonObject &reply)
 {
     return tvc::cipherWithKey(QJsonDocument(reply).toJson(QJsonDocument::Compact),
-                              tvc::rawKeyToCipherKey(replyKey), QByteArrayLiteral("tovra-reg-reply"));
+        tvc::rawKeyToCipherKey(replyKey), QByteArrayLiteral("tovra-reg-reply"));
 }
 
 } // namespace tovratest

@@ -41,12 +41,12 @@ public:
     QByteArray registrationPublicKeyPem();
     // Opens a registration envelope: the request object and the key its reply is sealed with.
     bool openRegistration(const QString &jsonSecure, QJsonObject *request, QByteArray *replyKey,
-                          QString *jsonId = nullptr);
+        QString *jsonId = nullptr);
     static QByteArray sealRegistrationReply(const QByteArray &replyKey, const QJsonObject &reply);
 
 private:
     QByteArray m_registrationPrivate; // DER
-    QByteArray m_registrationPublic;  // curve byte + point
+    QByteArray m_registrationPublic; // curve byte + point
     QHash<QString, QByteArray> m_refreshKeys; // by app id
     QHash<QString, QByteArray> m_sessionKeys; // by app id, serialised cipher keys
 };

@@ -1,8 +1,7 @@
 #include "support/tovracore/TovraTestServer.h"
 
-#include "platform/tovracore/TovraCoreInternal.h"
-
 #include "crypto/tovra_kdf.h"
+#include "platform/tovracore/TovraCoreInternal.h"
 
 #include <QJsonArray>
 
@@ -11,8 +10,7 @@ namespace tovratest {
 using namespace tvc;
 
 bool TovraTestServer::addDeviceRecord(const QString &userName, const QString &password,
-                                      const QString &sid, const QByteArray &rootKeys,
-                                      DeviceAccount *out)
+    const QString &sid, const QByteArray &rootKeys, DeviceAccount *out)
 {
     AccountBytes bytes;
     if (!out || !makeAccountDevice(userName, password, sid, rootKeys, &bytes))
@@ -52,16 +50,16 @@ bool TovraTestServer::addDeviceRecord(const QString &userName, const QString &pa
     return true;
 }
 
-bool TovraTestServer::createAccount(const QString &userName, const QString &password,
-                                    const QString &sid, DeviceAccount *out)
+bool TovraTestServer::createAccount(
+    const QString &userName, const QString &password, const QString &sid, DeviceAccount *out)
 {
     if (m_accounts.contains(normalisedName(userName)))
         return false;
     return addDeviceRecord(userName, password, sid, QByteArray(), out);
 }
 
-bool TovraTestServer::addDevice(const QString &userName, const QString &password,
-                                const QString &sid, DeviceAccount *out)
+bool TovraTestServer::addDevice(
+    const QString &userName, const QString &password, const QString &sid, DeviceAccount *out)
 {
     const auto it = m_accounts.constFind(normalisedName(userName));
     if (it == m_accounts.constEnd())
@@ -81,13 +79,13 @@ TovraSessionCtx *TovraTestServer::signIn(const DeviceAccount &a, int *status)
     TovraSessionCtx *ctx = nullptr;
     if (initSavedCtxDisk(&saved, userName, appId, refresh, ePriv, sign, apid, vinfo, nullptr)
         == TOVRA_STATUS_OK)
-        ctx = initSessionWithSavedCtxGenNewContext(saved, build, sid, settings, password, nullptr,
-                                                   blob, status);
+        ctx = initSessionWithSavedCtxGenNewContext(
+            saved, build, sid, settings, password, nullptr, blob, status);
     freeSavedCtx(saved);
-    for (CFTypeRef v : { CFTypeRef(userName), CFTypeRef(appId), CFTypeRef(refresh),
-                         CFTypeRef(ePriv), CFTypeRef(sign), CFTypeRef(vinfo), CFTypeRef(settings),
-                         CFTypeRef(blob), CFTypeRef(apid), CFTypeRef(build), CFTypeRef(sid),
-                         CFTypeRef(password) })
+    for (CFTypeRef v :
+        { CFTypeRef(userName), CFTypeRef(appId), CFTypeRef(refresh), CFTypeRef(ePriv),
+            CFTypeRef(sign), CFTypeRef(vinfo), CFTypeRef(settings), CFTypeRef(blob),
+            CFTypeRef(apid), CFTypeRef(build), CFTypeRef(sid), CFTypeRef(password) })
         release(v);
     if (ctx) {
         const QByteArray key = serialisedRandomKey();
@@ -107,8 +105,8 @@ QVector<DevicePublic> TovraTestServer::devices(const QString &userName) const
     return m_accounts.value(normalisedName(userName)).devices;
 }
 
-bool TovraTestServer::openRequest(const QString &appId, const QString &jsonSecure,
-                                  QJsonObject *request) const
+bool TovraTestServer::openRequest(
+    const QString &appId, const QString &jsonSecure, QJsonObject *request) const
 {
     const QByteArray key = m_sessionKeys.value(appId);
     return !key.isEmpty() && tvc::openRequest(key, appId, jsonSecure, request);
@@ -120,19 +118,21 @@ QByteArray TovraTestServer::sealReply(const QString &appId, const QJsonObject &r
     return key.isEmpty() ? QByteArray() : tvc::sealReply(key, appId, reply);
 }
 
-QByteArray TovraTestServer::resealKeyBlob(const QByteArray &blob, const QString &oldPassword,
-                                          const QString &newPassword)
+QByteArray TovraTestServer::resealKeyBlob(
+    const QByteArray &blob, const QString &oldPassword, const QString &newPassword)
 {
     Buffer b = toBuffer(blob), oldPw = toBuffer(oldPassword.toUtf8()),
            newPw = toBuffer(newPassword.toUtf8());
     if (!b || !oldPw || !newPw)
         return QByteArray();
-    tovra_storage_keys *keys = tovra_crypto_ctx_open_sealed_storage_keys(&engine(), b.get(), oldPw.get());
+    tovra_storage_keys *keys
+        = tovra_crypto_ctx_open_sealed_storage_keys(&engine(), b.get(), oldPw.get());
     Buffer plain(keys ? tovra_storage_keys_serialise(keys) : nullptr);
     tovra_storage_keys_destroy(&keys);
     tovra_kdf kdf;
     tovra_cipher cipher;
-    if (!plain || !tovra_kdf_descriptor(1, &kdf) || !tovra_cipher_by_id(TOVRA_CIPHER_AES256_GCM, &cipher))
+    if (!plain || !tovra_kdf_descriptor(1, &kdf)
+        || !tovra_cipher_by_id(TOVRA_CIPHER_AES256_GCM, &cipher))
         return QByteArray();
     Buffer sealed(tovra_seal_with_passphrase(&engine(), kdf, cipher, plain.get(), newPw.get()));
     return toBytes(sealed.get());
@@ -189,8 +189,8 @@ QVector<DevicePublic> TovraTestServer::handOut(const QString &userName, const QS
     return out;
 }
 
-bool TovraTestServer::deliver(const QString &senderAppId, const QString &requestText,
-                              const QByteArray &blob, Delivery *out)
+bool TovraTestServer::deliver(
+    const QString &senderAppId, const QString &requestText, const QByteArray &blob, Delivery *out)
 {
     QJsonObject request;
     const DevicePublic *sender = deviceByAppId(senderAppId);
@@ -204,21 +204,19 @@ bool TovraTestServer::deliver(const QString &senderAppId, const QString &request
         const DevicePublic *device = deviceByAppIdHash(appIdHash);
         if (!device)
             return false;
-        const QJsonObject download{ { QStringLiteral("api"), 0 },
-                                    { QStringLiteral("msgid"), out->msgId },
-                                    { QStringLiteral("vgroupid"), request.value(QStringLiteral("vgroupid")) },
-                                    { QStringLiteral("type"), request.value(QStringLiteral("type")) },
-                                    { QStringLiteral("ts"), double(ts) },
-                                    { QStringLiteral("usec"), 0 },
-                                    { QStringLiteral("sender"), sender->userName },
-                                    { QStringLiteral("sender_app"), sender->appIdHash },
-                                    { QStringLiteral("packet"), b64(blob) } };
+        const QJsonObject download { { QStringLiteral("api"), 0 },
+            { QStringLiteral("msgid"), out->msgId },
+            { QStringLiteral("vgroupid"), request.value(QStringLiteral("vgroupid")) },
+            { QStringLiteral("type"), request.value(QStringLiteral("type")) },
+            { QStringLiteral("ts"), double(ts) }, { QStringLiteral("usec"), 0 },
+            { QStringLiteral("sender"), sender->userName },
+            { QStringLiteral("sender_app"), sender->appIdHash },
+            { QStringLiteral("packet"), b64(blob) } };
         out->downloads.insert(appIdHash, sealReply(device->appId, download));
     }
-    out->postReply = sealReply(senderAppId, { { QStringLiteral("api"), 0 },
-                                              { QStringLiteral("msgid"), out->msgId },
-                                              { QStringLiteral("ts"), double(ts) },
-                                              { QStringLiteral("usec"), 0 } });
+    out->postReply = sealReply(senderAppId,
+        { { QStringLiteral("api"), 0 }, { QStringLiteral("msgid"), out->msgId },
+            { QStringLiteral("ts"), double(ts) }, { QStringLiteral("usec"), 0 } });
     return true;
 }
 
@@ -233,21 +231,21 @@ TovraTestServer::Account *TovraTestServer::accountOfApp(const QString &appId)
     return nullptr;
 }
 
-QByteArray TovraTestServer::handleBackup(const QString &appId, const QString &requestText,
-                                         const QByteArray &blob)
+QByteArray TovraTestServer::handleBackup(
+    const QString &appId, const QString &requestText, const QByteArray &blob)
 {
     QJsonObject request;
     Account *account = accountOfApp(appId);
     if (!account || !openRequest(appId, requestText, &request))
         return QByteArray();
     const QString op = request.value(QStringLiteral("op")).toString();
-    QJsonObject reply{ { QStringLiteral("api"), 0 } };
+    QJsonObject reply { { QStringLiteral("api"), 0 } };
     if (op == QLatin1String("setGroupBackup") && !blob.isEmpty()) {
         account->convoBackup = blob;
     } else if (op == QLatin1String("getGroupBackup")) {
         reply.insert(QStringLiteral("blob"), b64(account->convoBackup));
     } else if (op == QLatin1String("setContacts") && !blob.isEmpty()
-               && request.value(QStringLiteral("blob_hash")).toString() == hexOf(sha256(blob))) {
+        && request.value(QStringLiteral("blob_hash")).toString() == hexOf(sha256(blob))) {
         account->contactBackup = blob;
         account->contactVersion = qint64(request.value(QStringLiteral("time")).toDouble());
         reply.insert(QStringLiteral("version"), double(account->contactVersion));
@@ -260,15 +258,15 @@ QByteArray TovraTestServer::handleBackup(const QString &appId, const QString &re
     return sealReply(appId, reply);
 }
 
-QByteArray TovraTestServer::handleVerification(const QString &appId, const QString &requestText,
-                                               const QByteArray &blob)
+QByteArray TovraTestServer::handleVerification(
+    const QString &appId, const QString &requestText, const QByteArray &blob)
 {
     QJsonObject request;
     Account *account = accountOfApp(appId);
     if (!account || !openRequest(appId, requestText, &request))
         return QByteArray();
     const QString op = request.value(QStringLiteral("op")).toString();
-    QJsonObject reply{ { QStringLiteral("api"), 0 } };
+    QJsonObject reply { { QStringLiteral("api"), 0 } };
     if (op == QLatin1String("setVerificationData") && !blob.isEmpty()
         && request.value(QStringLiteral("blob_hash")).toString() == hexOf(sha256(blob))
         && !unb64(request.value(QStringLiteral("vinfo"))).isEmpty()) {
@@ -276,8 +274,8 @@ QByteArray TovraTestServer::handleVerification(const QString &appId, const QStri
         account->videoInfo = unb64(request.value(QStringLiteral("vinfo")));
         ++account->videoVersion;
     } else if (op == QLatin1String("getVerificationData")) {
-        const Account owner =
-            m_accounts.value(normalisedName(request.value(QStringLiteral("user")).toString()));
+        const Account owner
+            = m_accounts.value(normalisedName(request.value(QStringLiteral("user")).toString()));
         if (owner.video.isEmpty()) {
             reply.insert(QStringLiteral("api"), 2);
         } else {
@@ -300,14 +298,13 @@ QByteArray &TovraTestServer::storedVideo(const QString &userName)
     return m_accounts[normalisedName(userName)].video;
 }
 
-QByteArray TovraTestServer::foreignBackupReply(const QString &appId, const QString &ofUser,
-                                               bool contacts) const
+QByteArray TovraTestServer::foreignBackupReply(
+    const QString &appId, const QString &ofUser, bool contacts) const
 {
     const Account other = m_accounts.value(normalisedName(ofUser));
-    return sealReply(appId, { { QStringLiteral("api"), 0 },
-                              { QStringLiteral("version"), 1 },
-                              { QStringLiteral("blob"),
-                                b64(contacts ? other.contactBackup : other.convoBackup) } });
+    return sealReply(appId,
+        { { QStringLiteral("api"), 0 }, { QStringLiteral("version"), 1 },
+            { QStringLiteral("blob"), b64(contacts ? other.contactBackup : other.convoBackup) } });
 }
 
 } // namespace tovratest

@@ -21,7 +21,7 @@ struct DeviceAccount
     QString sid;
     QByteArray userNameSealed, appIdSealed, ePrivateKey, userSigningKey, refreshKey, verifyInfo;
     qint64 lastApid = 0;
-    QByteArray keyBlob;        // "<db>.tvr"
+    QByteArray keyBlob; // "<db>.tvr"
     QByteArray deviceSettings; // "ds.tvr"
     QString appId;
 };
@@ -36,26 +36,26 @@ struct DevicePublic
     QByteArray deviceId;
     QByteArray nodeSignature;
     QVector<QByteArray> ephemeralKeys; // uploaded, serialised; handed out one by one
-    QByteArray handedOutKey;           // set by handOut
+    QByteArray handedOutKey; // set by handOut
 };
 
 // What the server gives each recipient device of a posted message.
 struct Delivery
 {
     QString msgId;
-    QByteArray postReply;                  // for the sender
-    QHash<QString, QByteArray> downloads;  // by recipient app id hash: its download reply
+    QByteArray postReply; // for the sender
+    QHash<QString, QByteArray> downloads; // by recipient app id hash: its download reply
 };
 
 class TovraTestServer
 {
 public:
     // A new account with its first device; false on failure.
-    bool createAccount(const QString &userName, const QString &password, const QString &sid,
-                       DeviceAccount *out);
+    bool createAccount(
+        const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
     // A further device of an existing account (same root keys, new node identity).
-    bool addDevice(const QString &userName, const QString &password, const QString &sid,
-                   DeviceAccount *out);
+    bool addDevice(
+        const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
     // Opens a session for the device and gives it a server session key (the sign-in stand-in).
     TovraSessionCtx *signIn(const DeviceAccount &account, int *status);
     // The user signing key (public data) of an account.
@@ -65,8 +65,8 @@ public:
     bool openRequest(const QString &appId, const QString &jsonSecure, QJsonObject *request) const;
     QByteArray sealReply(const QString &appId, const QJsonObject &reply) const;
     // A blob sealed for oldPassword, sealed again for newPassword (the same storage keys).
-    static QByteArray resealKeyBlob(const QByteArray &blob, const QString &oldPassword,
-                                    const QString &newPassword);
+    static QByteArray resealKeyBlob(
+        const QByteArray &blob, const QString &oldPassword, const QString &newPassword);
     // Takes the keys of a key upload text of a signed-in device.
     bool acceptKeyUpload(const QString &appId, const QString &uploadText);
     // The user's devices (except exceptAppId), each with one uploaded key handed out; devices
@@ -74,15 +74,15 @@ public:
     QVector<DevicePublic> handOut(const QString &userName, const QString &exceptAppId = QString());
     // Routes a posted message to its listed recipients without opening the packet.
     bool deliver(const QString &senderAppId, const QString &requestText, const QByteArray &blob,
-                 Delivery *out);
+        Delivery *out);
     // Conversation and contact backups of the device's account ("setGroupBackup",
     // "getGroupBackup", "setContacts", "getContacts"); the reply, empty for a refused request.
-    QByteArray handleBackup(const QString &appId, const QString &requestText,
-                            const QByteArray &blob = QByteArray());
+    QByteArray handleBackup(
+        const QString &appId, const QString &requestText, const QByteArray &blob = QByteArray());
     // "setVerificationData" (blob = the encrypted video, checked against the request's hash) and
     // "getVerificationData" of any user's video; the reply, empty for a refused request.
-    QByteArray handleVerification(const QString &appId, const QString &requestText,
-                                  const QByteArray &blob = QByteArray());
+    QByteArray handleVerification(
+        const QString &appId, const QString &requestText, const QByteArray &blob = QByteArray());
     // The verify info kept for the account as the "vinfo" text pushed to its devices; empty when
     // none was uploaded.
     QString verifyInfoText(const QString &userName) const;
@@ -100,14 +100,14 @@ private:
         QByteArray convoBackup;
         QByteArray contactBackup;
         qint64 contactVersion = 0;
-        QByteArray video;     // encrypted verification video
+        QByteArray video; // encrypted verification video
         QByteArray videoInfo; // sealed verify info, never opened here
         int videoVersion = 0;
     };
     Account *accountOfApp(const QString &appId);
     bool addDeviceRecord(const QString &userName, const QString &password, const QString &sid,
-                         const QByteArray &rootKeys, DeviceAccount *out);
-    QHash<QString, Account> m_accounts;       // by lower-cased user name
+        const QByteArray &rootKeys, DeviceAccount *out);
+    QHash<QString, Account> m_accounts; // by lower-cased user name
     QHash<QString, QByteArray> m_sessionKeys; // by app id
     DevicePublic *deviceByAppId(const QString &appId);
     const DevicePublic *deviceByAppIdHash(const QString &appIdHash) const;
