@@ -1,4 +1,5 @@
 // Written by gen_branding.py from Branding.table: edit the table, not this file.
+// clang-format off
 #pragma once
 
 #include "ui/TovraColorPalatte.h"
@@ -30,622 +31,308 @@ class Branding : public QObject
     Q_PROPERTY(QString tovraProducts READ tovraProducts CONSTANT)
     Q_PROPERTY(QString signupURL READ signupURL CONSTANT)
     Q_PROPERTY(QString salesEmail READ salesEmail CONSTANT)
-    Q_PROPERTY(QString roomParticipantsIconSource READ roomParticipantsIconSource WRITE
-            setRoomParticipantsIconSource NOTIFY roomParticipantsIconSourceChanged)
-    Q_PROPERTY(QString convoActionButtonImageSource READ convoActionButtonImageSource WRITE
-            setConvoActionButtonImageSource NOTIFY convoActionButtonImageSourceChanged)
-    Q_PROPERTY(QString notifyButtonImageSource READ notifyButtonImageSource WRITE
-            setNotifyButtonImageSource NOTIFY notifyButtonSourceImageChanged)
-    Q_PROPERTY(QString borButtonImageSource READ borButtonImageSource WRITE setBorButtonImageSource
-            NOTIFY borButtonSourceImageChanged)
-    Q_PROPERTY(QString ttlButtonImageSource READ ttlButtonImageSource WRITE setTtlButtonImageSource
-            NOTIFY ttlButtonSourceImageChanged)
-    Q_PROPERTY(QString callingButtonImageSource READ callingButtonImageSource WRITE
-            setCallingButtonImageSource NOTIFY callingButtonSourceImageChanged)
-    Q_PROPERTY(QString searchButtonImageSource READ searchButtonImageSource WRITE
-            setSearchButtonImageSource NOTIFY searchButtonSourceImageChanged)
-    Q_PROPERTY(QString convoActionButtonImageOnSource READ convoActionButtonImageOnSource WRITE
-            setConvoActionButtonImageOnSource NOTIFY convoActionButtonImageOnSourceChanged)
-    Q_PROPERTY(QString notifyButtonImageOnSource READ notifyButtonImageOnSource WRITE
-            setNotifyButtonImageOnSource NOTIFY notifyButtonOnSourceImageChanged)
-    Q_PROPERTY(QString borButtonImageOnSource READ borButtonImageOnSource WRITE
-            setBorButtonImageOnSource NOTIFY borButtonOnSourceImageChanged)
-    Q_PROPERTY(QString ttlButtonImageOnSource READ ttlButtonImageOnSource WRITE
-            setTtlButtonImageOnSource NOTIFY ttlButtonOnSourceImageChanged)
-    Q_PROPERTY(QString callingButtonImageOnSource READ callingButtonImageOnSource WRITE
-            setCallingButtonImageOnSource NOTIFY callingButtonOnSourceImageChanged)
-    Q_PROPERTY(QString searchButtonImageOnSource READ searchButtonImageOnSource WRITE
-            setSearchButtonImageOnSource NOTIFY searchButtonOnSourceImageChanged)
-    Q_PROPERTY(QString vmMsgEntryPlayButtonImageSource READ vmMsgEntryPlayButtonImageSource WRITE
-            setVmMsgEntryPlayButtonImageSource NOTIFY vmMsgEntryPlayButtonSourceImageChanged)
-    Q_PROPERTY(QString vmMsgEntryPauseButtonImageSource READ vmMsgEntryPauseButtonImageSource WRITE
-            setVmMsgEntryPauseButtonImageSource NOTIFY vmMsgEntryPauseButtonSourceImageChanged)
-    Q_PROPERTY(QString paperclipButtonImageSource READ paperclipButtonImageSource WRITE
-            setPaperclipButtonImageSource NOTIFY paperclipButtonSourceImageChanged)
-    Q_PROPERTY(QString emojiButtonImageSource READ emojiButtonImageSource WRITE
-            setEmojiButtonImageSource NOTIFY emojiButtonImageSourceChanged)
-    Q_PROPERTY(QString vmSendButtonImageSource READ vmSendButtonImageSource WRITE
-            setVmSendButtonImageSource NOTIFY vmSendButtonImageSourceChanged)
-    Q_PROPERTY(QString micButtonImageSource READ micButtonImageSource WRITE setMicButtonImageSource
-            NOTIFY micButtonImageSourceChanged)
-    Q_PROPERTY(QString stopRecButtonImageSource READ stopRecButtonImageSource WRITE
-            setStopRecButtonImageSource NOTIFY stopRecButtonImageSourceChanged)
-    Q_PROPERTY(QString delRecButtonImageSource READ delRecButtonImageSource WRITE
-            setDelRecButtonImageSource NOTIFY delRecButtonImageSourceChanged)
-    Q_PROPERTY(
-        QString vmMsgEntryPlayOnButtonImageSource READ vmMsgEntryPlayOnButtonImageSource WRITE
-            setVmMsgEntryPlayOnButtonImageSource NOTIFY vmMsgEntryPlayOnButtonSourceImageChanged)
-    Q_PROPERTY(
-        QString vmMsgEntryPauseOnButtonImageSource READ vmMsgEntryPauseOnButtonImageSource WRITE
-            setVmMsgEntryPauseOnButtonImageSource NOTIFY vmMsgEntryPauseOnButtonSourceImageChanged)
-    Q_PROPERTY(QString paperclipOnButtonImageSource READ paperclipOnButtonImageSource WRITE
-            setPaperclipOnButtonImageSource NOTIFY paperclipOnButtonSourceImageChanged)
-    Q_PROPERTY(QString emojiOnButtonImageSource READ emojiOnButtonImageSource WRITE
-            setEmojiOnButtonImageSource NOTIFY emojiButtonOnImageSourceChanged)
-    Q_PROPERTY(QString vmSendOnButtonImageSource READ vmSendOnButtonImageSource WRITE
-            setVmSendOnButtonImageSource NOTIFY vmSendOnButtonImageSourceChanged)
-    Q_PROPERTY(QString micOnButtonImageSource READ micOnButtonImageSource WRITE
-            setMicOnButtonImageSource NOTIFY micOnButtonImageSourceChanged)
-    Q_PROPERTY(QString stopRecOnButtonImageSource READ stopRecOnButtonImageSource WRITE
-            setStopRecOnButtonImageSource NOTIFY stopRecOnButtonImageSourceChanged)
-    Q_PROPERTY(QString delRecOnButtonImageSource READ delRecOnButtonImageSource WRITE
-            setDelRecOnButtonImageSource NOTIFY delRecOnButtonImageSourceChanged)
-    Q_PROPERTY(QString recDots1ImageSource READ recDots1ImageSource WRITE setRecDots1ImageSource
-            NOTIFY recDots1ImageSourceChanged)
-    Q_PROPERTY(QString recDots2ImageSource READ recDots2ImageSource WRITE setRecDots2ImageSource
-            NOTIFY recDots2ImageSourceChanged)
-    Q_PROPERTY(QString recDots3ImageSource READ recDots3ImageSource WRITE setRecDots3ImageSource
-            NOTIFY recDots3ImageSourceChanged)
-    Q_PROPERTY(QString recDots4ImageSource READ recDots4ImageSource WRITE setRecDots4ImageSource
-            NOTIFY recDots4ImageSourceChanged)
-    Q_PROPERTY(QString recDots5ImageSource READ recDots5ImageSource WRITE setRecDots5ImageSource
-            NOTIFY recDots5ImageSourceChanged)
-    Q_PROPERTY(QString recDots6ImageSource READ recDots6ImageSource WRITE setRecDots6ImageSource
-            NOTIFY recDots6ImageSourceChanged)
-    Q_PROPERTY(QString recDots7ImageSource READ recDots7ImageSource WRITE setRecDots7ImageSource
-            NOTIFY recDots7ImageSourceChanged)
-    Q_PROPERTY(QString recDots8ImageSource READ recDots8ImageSource WRITE setRecDots8ImageSource
-            NOTIFY recDots8ImageSourceChanged)
-    Q_PROPERTY(QString toolTipLipImageSource READ toolTipLipImageSource WRITE
-            setToolTipLipImageSource NOTIFY toolTipLipSourceImageChanged)
-    Q_PROPERTY(QString popupLipImageSource READ popupLipImageSource WRITE setPopupLipImageSource
-            NOTIFY popupLipSourceImageChanged)
-    Q_PROPERTY(QString vmLoading1ImgSrc READ vmLoading1ImgSrc WRITE setVmLoading1ImgSrc NOTIFY
-            vmLoading1ImgSrcChanged)
-    Q_PROPERTY(QString vmLoading2ImgSrc READ vmLoading2ImgSrc WRITE setVmLoading2ImgSrc NOTIFY
-            vmLoading2ImgSrcChanged)
-    Q_PROPERTY(QString vmLoading3ImgSrc READ vmLoading3ImgSrc WRITE setVmLoading3ImgSrc NOTIFY
-            vmLoading3ImgSrcChanged)
-    Q_PROPERTY(QString vmLoading4ImgSrc READ vmLoading4ImgSrc WRITE setVmLoading4ImgSrc NOTIFY
-            vmLoading4ImgSrcChanged)
-    Q_PROPERTY(QString vmLoading5ImgSrc READ vmLoading5ImgSrc WRITE setVmLoading5ImgSrc NOTIFY
-            vmLoading5ImgSrcChanged)
-    Q_PROPERTY(QString vmLoading6ImgSrc READ vmLoading6ImgSrc WRITE setVmLoading6ImgSrc NOTIFY
-            vmLoading6ImgSrcChanged)
-    Q_PROPERTY(QString vmLoading7ImgSrc READ vmLoading7ImgSrc WRITE setVmLoading7ImgSrc NOTIFY
-            vmLoading7ImgSrcChanged)
-    Q_PROPERTY(QString vmLoading8ImgSrc READ vmLoading8ImgSrc WRITE setVmLoading8ImgSrc NOTIFY
-            vmLoading8ImgSrcChanged)
-    Q_PROPERTY(QString vmMsgBubblePlayBtnImgSrc READ vmMsgBubblePlayBtnImgSrc WRITE
-            setVmMsgBubblePlayBtnImgSrc NOTIFY vmMsgBubblePlayBtnImgSrcChanged)
-    Q_PROPERTY(QString vmMsgBubblePlayingBtnImgSrc READ vmMsgBubblePlayingBtnImgSrc WRITE
-            setVmMsgBubblePlayingBtnImgSrc NOTIFY vmMsgBubblePlayingBtnImgSrcChanged)
-    Q_PROPERTY(QString avMsgBubblePhoneOffHookImgSrc READ avMsgBubblePhoneOffHookImgSrc WRITE
-            setAvMsgBubblePhoneOffHookImgSrc NOTIFY avMsgBubblePhoneOffHookImgSrcChanged)
-    Q_PROPERTY(QString avMsgBubblePhoneOnHookImgSrc READ avMsgBubblePhoneOnHookImgSrc WRITE
-            setAvMsgBubblePhoneOnHookImgSrc NOTIFY avMsgBubblePhoneOnHookImgSrcChanged)
-    Q_PROPERTY(QString avMsgBubblePhoneBgImgSrc READ avMsgBubblePhoneBgImgSrc WRITE
-            setAvMsgBubblePhoneBgImgSrc NOTIFY avMsgBubblePhoneBgImgSrcChanged)
-    Q_PROPERTY(QString fileMsgBubbleThumbnailImgSrc READ fileMsgBubbleThumbnailImgSrc WRITE
-            setFileMsgBubbleThumbnailImgSrc NOTIFY fileMsgBubbleThumbnailImgSrcChanged)
-    Q_PROPERTY(QString fileMsgBubbleDownloadBtnImgSrc READ fileMsgBubbleDownloadBtnImgSrc WRITE
-            setFileMsgBubbleDownloadBtnImgSrc NOTIFY fileMsgBubbleDownloadBtnImgSrcChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusStarOffImgSrc READ chatMsgBubbleStatusStarOffImgSrc WRITE
-            setChatMsgBubbleStatusStarOffImgSrc NOTIFY chatMsgBubbleStatusStarOffImgSrcChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusStarOnImgSrc READ chatMsgBubbleStatusStarOnImgSrc WRITE
-            setChatMsgBubbleStatusStarOnImgSrc NOTIFY chatMsgBubbleStatusStarOnImgSrcChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusCheckImgSrc READ chatMsgBubbleStatusCheckImgSrc WRITE
-            setChatMsgBubbleStatusCheckImgSrc NOTIFY chatMsgBubbleStatusCheckImgSrcChanged)
-    Q_PROPERTY(QString chatMsgBubbleLockImgSrc READ chatMsgBubbleLockImgSrc WRITE
-            setChatMsgBubbleLockImgSrc NOTIFY chatMsgBubbleLockImgSrcChanged)
-    Q_PROPERTY(QString screenshotMsgBubbleMenuOnImgSrc READ screenshotMsgBubbleMenuOnImgSrc WRITE
-            setScreenshotMsgBubbleMenuOnImgSrc NOTIFY screenshotMsgBubbleMenuOnImgSrcChanged)
-    Q_PROPERTY(QString chatMsgScrollBtnImgSrc READ chatMsgScrollBtnImgSrc WRITE
-            setChatMsgScrollBtnImgSrc NOTIFY chatMsgScrollBtnImgSrcChanged)
-    Q_PROPERTY(QString chatMsgScrollBtnBgImgSrc READ chatMsgScrollBtnBgImgSrc WRITE
-            setChatMsgScrollBtnBgImgSrc NOTIFY chatMsgScrollBtnBgImgSrcChanged)
-    Q_PROPERTY(QString msgBubbleLipLeftFillImgSrc READ msgBubbleLipLeftFillImgSrc WRITE
-            setMsgBubbleLipLeftFillImgSrc NOTIFY msgBubbleLipLeftFillImgSrcChanged)
-    Q_PROPERTY(QString msgBubbleLipRightFillImgSrc READ msgBubbleLipRightFillImgSrc WRITE
-            setMsgBubbleLipRightFillImgSrc NOTIFY msgBubbleLipRightFillImgSrcChanged)
-    Q_PROPERTY(QString msgBubbleLipLeftLineImgSrc READ msgBubbleLipLeftLineImgSrc WRITE
-            setMsgBubbleLipLeftLineImgSrc NOTIFY msgBubbleLipLeftLineImgSrcChanged)
-    Q_PROPERTY(QString msgBubbleLipRightLineImgSrc READ msgBubbleLipRightLineImgSrc WRITE
-            setMsgBubbleLipRightLineImgSrc NOTIFY msgBubbleLipRightLineImgSrcChanged)
-    Q_PROPERTY(QString chatMsgAreaBgImgSrc READ chatMsgAreaBgImgSrc WRITE setChatMsgAreaBgImgSrc
-            NOTIFY chatMsgAreaBgImgSrcChanged)
-    Q_PROPERTY(QString vmEntryMicBtnImgSrc READ vmEntryMicBtnImgSrc WRITE setVmEntryMicBtnImgSrc
-            NOTIFY vmEntryMicBtnImgSrcChanged)
-    Q_PROPERTY(QString vmEntryStopRecordBtnImgSrc READ vmEntryStopRecordBtnImgSrc WRITE
-            setVmEntryStopRecordBtnImgSrc NOTIFY vmEntryStopRecordBtnImgSrcChanged)
-    Q_PROPERTY(QString vmEntryStopRecordBtnBgImgSrc READ vmEntryStopRecordBtnBgImgSrc WRITE
-            setVmEntryStopRecordBtnBgImgSrc NOTIFY vmEntryStopRecordBtnBgImgSrcChanged)
-    Q_PROPERTY(QString vmEntryPlayBtnImgSrc READ vmEntryPlayBtnImgSrc WRITE setVmEntryPlayBtnImgSrc
-            NOTIFY vmEntryPlayBtnImgSrcChanged)
-    Q_PROPERTY(QString vmEntryPlayBtnBgImgSrc READ vmEntryPlayBtnBgImgSrc WRITE
-            setVmEntryPlayBtnBgImgSrc NOTIFY vmEntryPlayBtnBgImgSrcChanged)
-    Q_PROPERTY(QString vmEntryPauseBtnImgSrc READ vmEntryPauseBtnImgSrc WRITE
-            setVmEntryPauseBtnImgSrc NOTIFY vmEntryPauseBtnImgSrcChanged)
-    Q_PROPERTY(QString vmEntryPauseBtnBgImgSrc READ vmEntryPauseBtnBgImgSrc WRITE
-            setVmEntryPauseBtnBgImgSrc NOTIFY vmEntryPauseBtnBgImgSrcChanged)
-    Q_PROPERTY(QString vmEntryDelRecBtnImgSrc READ vmEntryDelRecBtnImgSrc WRITE
-            setVmEntryDelRecBtnImgSrc NOTIFY vmEntryDelRecBtnImgSrcChanged)
-    Q_PROPERTY(QString vmEntryDelRecBtnBgImgSrc READ vmEntryDelRecBtnBgImgSrc WRITE
-            setVmEntryDelRecBtnBgImgSrc NOTIFY vmEntryDelRecBtnBgImgSrcChanged)
-    Q_PROPERTY(QString vmEntrySendBtnImgSrc READ vmEntrySendBtnImgSrc WRITE setVmEntrySendBtnImgSrc
-            NOTIFY vmEntrySendBtnImgSrcChanged)
-    Q_PROPERTY(QString msgEntryPaperclipBtnImgSrc READ msgEntryPaperclipBtnImgSrc WRITE
-            setMsgEntryPaperclipBtnImgSrc NOTIFY msgEntryPaperclipBtnImgSrcChanged)
-    Q_PROPERTY(QString msgEntryEmojiBtnImgSrc READ msgEntryEmojiBtnImgSrc WRITE
-            setMsgEntryEmojiBtnImgSrc NOTIFY msgEntryEmojiBtnImgSrcChanged)
-    Q_PROPERTY(QString hdrRoomParticipantsImgSrc READ hdrRoomParticipantsImgSrc WRITE
-            setHdrRoomParticipantsImgSrc NOTIFY hdrRoomParticipantsImgSrcChanged)
-    Q_PROPERTY(QString hdrConvoActionBtnImgSrc READ hdrConvoActionBtnImgSrc WRITE
-            setHdrConvoActionBtnImgSrc NOTIFY hdrConvoActionBtnImgSrcChanged)
-    Q_PROPERTY(QString hdrNotifyBtnImgSrc READ hdrNotifyBtnImgSrc WRITE setHdrNotifyBtnImgSrc NOTIFY
-            hdrNotifyBtnImgSrcChanged)
-    Q_PROPERTY(QString hdrBorBtnImgSrc READ hdrBorBtnImgSrc WRITE setHdrBorBtnImgSrc NOTIFY
-            hdrBorBtnImgSrcChanged)
-    Q_PROPERTY(QString hdrTtlBtnImgSrc READ hdrTtlBtnImgSrc WRITE setHdrTtlBtnImgSrc NOTIFY
-            hdrTtlBtnImgSrcChanged)
-    Q_PROPERTY(QString hdrCallingBtnImgSrc READ hdrCallingBtnImgSrc WRITE setHdrCallingBtnImgSrc
-            NOTIFY hdrCallingBtnImgSrcChanged)
-    Q_PROPERTY(QString hdrCallingBtnBgImgSrc READ hdrCallingBtnBgImgSrc WRITE
-            setHdrCallingBtnBgImgSrc NOTIFY hdrCallingBtnBgImgSrcChanged)
-    Q_PROPERTY(QString hdrSearchBtnImgSrc READ hdrSearchBtnImgSrc WRITE setHdrSearchBtnImgSrc NOTIFY
-            hdrSearchBtnImgSrcChanged)
-    Q_PROPERTY(QString hdrSearchBtnBgImgSrc READ hdrSearchBtnBgImgSrc WRITE setHdrSearchBtnBgImgSrc
-            NOTIFY hdrSearchBtnBgImgSrcChanged)
-    Q_PROPERTY(QString hdrConvoActionBtnOnImgSrc READ hdrConvoActionBtnOnImgSrc WRITE
-            setHdrConvoActionBtnOnImgSrc NOTIFY hdrConvoActionBtnOnImgSrcChanged)
-    Q_PROPERTY(QString hdrPopupMenuLipLineImgSrc READ hdrPopupMenuLipLineImgSrc WRITE
-            setHdrPopupMenuLipLineImgSrc NOTIFY hdrPopupMenuLipLineImgSrcChanged)
-    Q_PROPERTY(QString hdrPopupMenuLipFillImgSrc READ hdrPopupMenuLipFillImgSrc WRITE
-            setHdrPopupMenuLipFillImgSrc NOTIFY hdrPopupMenuLipFillImgSrcChanged)
-    Q_PROPERTY(QString hdrToolTipLipLineImgSrc READ hdrToolTipLipLineImgSrc WRITE
-            setHdrToolTipLipLineImgSrc NOTIFY hdrToolTipLipLineImgSrcChanged)
-    Q_PROPERTY(QString hdrToolTipLipFillImgSrc READ hdrToolTipLipFillImgSrc WRITE
-            setHdrToolTipLipFillImgSrc NOTIFY hdrToolTipLipFillImgSrcChanged)
-    Q_PROPERTY(QString snMenuArrowImgSrc READ snMenuArrowImgSrc WRITE setSnMenuArrowImgSrc NOTIFY
-            snMenuArrowImgSrcChanged)
-    Q_PROPERTY(QString snAddRoomBtnImgSrc READ snAddRoomBtnImgSrc WRITE setSnAddRoomBtnImgSrc NOTIFY
-            snAddRoomBtnImgSrcChanged)
-    Q_PROPERTY(QString snCloseSearchBtnImgSrc READ snCloseSearchBtnImgSrc WRITE
-            setSnCloseSearchBtnImgSrc NOTIFY snCloseSearchBtnImgSrcChanged)
-    Q_PROPERTY(QString snDelRoomBtnImgSrc READ snDelRoomBtnImgSrc WRITE setSnDelRoomBtnImgSrc NOTIFY
-            snDelRoomBtnImgSrcChanged)
-    Q_PROPERTY(QString snSyncingBadgeImgSrc READ snSyncingBadgeImgSrc WRITE setSnSyncingBadgeImgSrc
-            NOTIFY snSyncingBadgeImgSrcChanged)
-    Q_PROPERTY(QString chatMsgBubbleSearchHighlightBorderColor READ
-            chatMsgBubbleSearchHighlightBorderColor WRITE setChatMsgBubbleSearchHighlightBorderColor
-                NOTIFY chatMsgBubbleSearchHighlightBorderColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleSearchHighlightBgColor READ chatMsgBubbleSearchHighlightBgColor
-            WRITE setChatMsgBubbleSearchHighlightBgColor NOTIFY
-                chatMsgBubbleSearchHighlightBgColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleBorderColor READ chatMsgBubbleBorderColor WRITE
-            setChatMsgBubbleBorderColor NOTIFY chatMsgBubbleBorderColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleBgColor READ chatMsgBubbleBgColor WRITE setChatMsgBubbleBgColor
-            NOTIFY chatMsgBubbleBgColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleSelfBorderColor READ chatMsgBubbleSelfBorderColor WRITE
-            setChatMsgBubbleSelfBorderColor NOTIFY chatMsgBubbleSelfBorderColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleSelfBgColor READ chatMsgBubbleSelfBgColor WRITE
-            setChatMsgBubbleSelfBgColor NOTIFY chatMsgBubbleSelfBgColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusTextColor READ chatMsgBubbleStatusTextColor WRITE
-            setChatMsgBubbleStatusTextColor NOTIFY chatMsgBubbleStatusTextColorChanged)
-    Q_PROPERTY(
-        QString chatMsgBubbleStatusResendTextColor READ chatMsgBubbleStatusResendTextColor WRITE
-            setChatMsgBubbleStatusResendTextColor NOTIFY chatMsgBubbleStatusResendTextColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusDiscardTextColor READ chatMsgBubbleStatusDiscardTextColor
-            WRITE setChatMsgBubbleStatusDiscardTextColor NOTIFY
-                chatMsgBubbleStatusDiscardTextColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleLockTextColor READ chatMsgBubbleLockTextColor WRITE
-            setChatMsgBubbleLockTextColor NOTIFY chatMsgBubbleLockTextColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleLockColor READ chatMsgBubbleLockColor WRITE
-            setChatMsgBubbleLockColor NOTIFY chatMsgBubbleLockColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusCheckColor READ chatMsgBubbleStatusCheckColor WRITE
-            setChatMsgBubbleStatusCheckColor NOTIFY chatMsgBubbleStatusCheckColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusStarOffColor READ chatMsgBubbleStatusStarOffColor WRITE
-            setChatMsgBubbleStatusStarOffColor NOTIFY chatMsgBubbleStatusStarOffColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusStarOnColor READ chatMsgBubbleStatusStarOnColor WRITE
-            setChatMsgBubbleStatusStarOnColor NOTIFY chatMsgBubbleStatusStarOnColorChanged)
-    Q_PROPERTY(QString chatMsgBubbleStatusStarRollColor READ chatMsgBubbleStatusStarRollColor WRITE
-            setChatMsgBubbleStatusStarRollColor NOTIFY chatMsgBubbleStatusStarRollColorChanged)
-    Q_PROPERTY(QString screenshotMsgBubbleBorderColor READ screenshotMsgBubbleBorderColor WRITE
-            setScreenshotMsgBubbleBorderColor NOTIFY screenshotMsgBubbleBorderColorChanged)
-    Q_PROPERTY(QString screenshotMsgBubbleBgColor READ screenshotMsgBubbleBgColor WRITE
-            setScreenshotMsgBubbleBgColor NOTIFY screenshotMsgBubbleBgColorChanged)
-    Q_PROPERTY(QString screenshotMsgBubbleSenderLabelTextColor READ
-            screenshotMsgBubbleSenderLabelTextColor WRITE setScreenshotMsgBubbleSenderLabelTextColor
-                NOTIFY screenshotMsgBubbleSenderLabelTextColorChanged)
-    Q_PROPERTY(QString screenshotMsgBubbleMenuOnColor READ screenshotMsgBubbleMenuOnColor WRITE
-            setScreenshotMsgBubbleMenuOnColor NOTIFY screenshotMsgBubbleMenuOnColorChanged)
-    Q_PROPERTY(QString screenshotMsgBubbleMenuOffColor READ screenshotMsgBubbleMenuOffColor WRITE
-            setScreenshotMsgBubbleMenuOffColor NOTIFY screenshotMsgBubbleMenuOffColorChanged)
-    Q_PROPERTY(QString vmMsgBubblePlayTimerTextColor READ vmMsgBubblePlayTimerTextColor WRITE
-            setVmMsgBubblePlayTimerTextColor NOTIFY vmMsgBubblePlayTimerTextColorChanged)
-    Q_PROPERTY(QString vmMsgBubblePlayProgressFgColor READ vmMsgBubblePlayProgressFgColor WRITE
-            setVmMsgBubblePlayProgressFgColor NOTIFY vmMsgBubblePlayProgressFgColorChanged)
-    Q_PROPERTY(QString vmMsgBubblePlayProgressBgColor READ vmMsgBubblePlayProgressBgColor WRITE
-            setVmMsgBubblePlayProgressBgColor NOTIFY vmMsgBubblePlayProgressBgColorChanged)
-    Q_PROPERTY(QString vmMsgBubblePlayBtnOnColor READ vmMsgBubblePlayBtnOnColor WRITE
-            setVmMsgBubblePlayBtnOnColor NOTIFY vmMsgBubblePlayBtnOnColorChanged)
-    Q_PROPERTY(QString vmMsgBubblePlayBtnOffColor READ vmMsgBubblePlayBtnOffColor WRITE
-            setVmMsgBubblePlayBtnOffColor NOTIFY vmMsgBubblePlayBtnOffColorChanged)
-    Q_PROPERTY(QString msgSelfAvatarTextColor READ msgSelfAvatarTextColor WRITE
-            setMsgSelfAvatarTextColor NOTIFY msgSelfAvatarTextColorChanged)
-    Q_PROPERTY(QString msgAvatarTextColor READ msgAvatarTextColor WRITE setMsgAvatarTextColor NOTIFY
-            msgAvatarTextColorChanged)
-    Q_PROPERTY(QString msgBubbleTextColor READ msgBubbleTextColor WRITE setMsgBubbleTextColor NOTIFY
-            msgBubbleTextColorChanged)
-    Q_PROPERTY(QString msgBubbleSelectedTextColor READ msgBubbleSelectedTextColor WRITE
-            setMsgBubbleSelectedTextColor NOTIFY msgBubbleSelectedTextColorChanged)
-    Q_PROPERTY(QString msgBubbleSelectionColor READ msgBubbleSelectionColor WRITE
-            setMsgBubbleSelectionColor NOTIFY msgBubbleSelectionColorChanged)
-    Q_PROPERTY(QString avMsgBubbleCallStartColor READ avMsgBubbleCallStartColor WRITE
-            setAvMsgBubbleCallStartColor NOTIFY avMsgBubbleCallStartColorChanged)
-    Q_PROPERTY(QString avMsgBubbleCallEndColor READ avMsgBubbleCallEndColor WRITE
-            setAvMsgBubbleCallEndColor NOTIFY avMsgBubbleCallEndColorChanged)
-    Q_PROPERTY(QString avMsgBubbleCallMsgLine1TextColor READ avMsgBubbleCallMsgLine1TextColor WRITE
-            setAvMsgBubbleCallMsgLine1TextColor NOTIFY avMsgBubbleCallMsgLine1TextColorChanged)
-    Q_PROPERTY(QString avMsgBubbleCallMsgLine2TextColor READ avMsgBubbleCallMsgLine2TextColor WRITE
-            setAvMsgBubbleCallMsgLine2TextColor NOTIFY avMsgBubbleCallMsgLine2TextColorChanged)
-    Q_PROPERTY(QString avMsgBubbleCallDurationTextColor READ avMsgBubbleCallDurationTextColor WRITE
-            setAvMsgBubbleCallDurationTextColor NOTIFY avMsgBubbleCallDurationTextColorChanged)
-    Q_PROPERTY(QString avMsgBubbleJoinCallTextColor READ avMsgBubbleJoinCallTextColor WRITE
-            setAvMsgBubbleJoinCallTextColor NOTIFY avMsgBubbleJoinCallTextColorChanged)
-    Q_PROPERTY(QString avMsgBubbleJoinCallRollTextColor READ avMsgBubbleJoinCallRollTextColor WRITE
-            setAvMsgBubbleJoinCallRollTextColor NOTIFY avMsgBubbleJoinCallRollTextColorChanged)
-    Q_PROPERTY(QString avMsgBubblePhoneOffHookColor READ avMsgBubblePhoneOffHookColor WRITE
-            setAvMsgBubblePhoneOffHookColor NOTIFY avMsgBubblePhoneOffHookColorChanged)
-    Q_PROPERTY(QString avMsgBubblePhoneOnHookColor READ avMsgBubblePhoneOnHookColor WRITE
-            setAvMsgBubblePhoneOnHookColor NOTIFY avMsgBubblePhoneOnHookColorChanged)
-    Q_PROPERTY(QString avMsgBubblePhoneOffHookBgColor READ avMsgBubblePhoneOffHookBgColor WRITE
-            setAvMsgBubblePhoneOffHookBgColor NOTIFY avMsgBubblePhoneOffHookBgColorChanged)
-    Q_PROPERTY(QString avMsgBubblePhoneOnHookBgColor READ avMsgBubblePhoneOnHookBgColor WRITE
-            setAvMsgBubblePhoneOnHookBgColor NOTIFY avMsgBubblePhoneOnHookBgColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleOuterRecBorderColor READ fileMsgBubbleOuterRecBorderColor WRITE
-            setFileMsgBubbleOuterRecBorderColor NOTIFY fileMsgBubbleOuterRecBorderColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleOuterRecBgColor READ fileMsgBubbleOuterRecBgColor WRITE
-            setFileMsgBubbleOuterRecBgColor NOTIFY fileMsgBubbleOuterRecBgColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleExtTextColor READ fileMsgBubbleExtTextColor WRITE
-            setFileMsgBubbleExtTextColor NOTIFY fileMsgBubbleExtTextColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleFilenameTextColor READ fileMsgBubbleFilenameTextColor WRITE
-            setFileMsgBubbleFilenameTextColor NOTIFY fileMsgBubbleFilenameTextColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleFileinfoTextColor READ fileMsgBubbleFileinfoTextColor WRITE
-            setFileMsgBubbleFileinfoTextColor NOTIFY fileMsgBubbleFileinfoTextColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleDownloadBtnOnColor READ fileMsgBubbleDownloadBtnOnColor WRITE
-            setFileMsgBubbleDownloadBtnOnColor NOTIFY fileMsgBubbleDownloadBtnOnColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleDownloadBtnOffColor READ fileMsgBubbleDownloadBtnOffColor WRITE
-            setFileMsgBubbleDownloadBtnOffColor NOTIFY fileMsgBubbleDownloadBtnOffColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleDownloadBtnBgColor READ fileMsgBubbleDownloadBtnBgColor WRITE
-            setFileMsgBubbleDownloadBtnBgColor NOTIFY fileMsgBubbleDownloadBtnBgColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleDownloadBtnBorderColor READ fileMsgBubbleDownloadBtnBorderColor
-            WRITE setFileMsgBubbleDownloadBtnBorderColor NOTIFY
-                fileMsgBubbleDownloadBtnBorderColorChanged)
-    Q_PROPERTY(QString fileMsgBubbleThumbnailColor READ fileMsgBubbleThumbnailColor WRITE
-            setFileMsgBubbleThumbnailColor NOTIFY fileMsgBubbleThumbnailColorChanged)
-    Q_PROPERTY(QString chatMsgListDateSepBgColor READ chatMsgListDateSepBgColor WRITE
-            setChatMsgListDateSepBgColor NOTIFY chatMsgListDateSepBgColorChanged)
-    Q_PROPERTY(QString chatMsgListDateHeaderTextColor READ chatMsgListDateHeaderTextColor WRITE
-            setChatMsgListDateHeaderTextColor NOTIFY chatMsgListDateHeaderTextColorChanged)
-    Q_PROPERTY(QString chatMsgScrollBtnOnColor READ chatMsgScrollBtnOnColor WRITE
-            setChatMsgScrollBtnOnColor NOTIFY chatMsgScrollBtnOnColorChanged)
-    Q_PROPERTY(QString chatMsgScrollBtnColor READ chatMsgScrollBtnColor WRITE
-            setChatMsgScrollBtnColor NOTIFY chatMsgScrollBtnColorChanged)
-    Q_PROPERTY(QString chatMsgScrollBtnOnBgColor READ chatMsgScrollBtnOnBgColor WRITE
-            setChatMsgScrollBtnOnBgColor NOTIFY chatMsgScrollBtnOnBgColorChanged)
-    Q_PROPERTY(QString chatMsgScrollBtnBgColor READ chatMsgScrollBtnBgColor WRITE
-            setChatMsgScrollBtnBgColor NOTIFY chatMsgScrollBtnBgColorChanged)
-    Q_PROPERTY(QString ctrlMsgTextColor READ ctrlMsgTextColor WRITE setCtrlMsgTextColor NOTIFY
-            ctrlMsgTextColorChanged)
-    Q_PROPERTY(QString chatMsgAreaBgColor READ chatMsgAreaBgColor WRITE setChatMsgAreaBgColor NOTIFY
-            chatMsgAreaBgColorChanged)
-    Q_PROPERTY(QString msgInputSepColor READ msgInputSepColor WRITE setMsgInputSepColor NOTIFY
-            msgInputSepColorChanged)
-    Q_PROPERTY(QString msgInputContainerBorderColor READ msgInputContainerBorderColor WRITE
-            setMsgInputContainerBorderColor NOTIFY msgInputContainerBorderColorChanged)
-    Q_PROPERTY(QString msgInputContainerBgColor READ msgInputContainerBgColor WRITE
-            setMsgInputContainerBgColor NOTIFY msgInputContainerBgColorChanged)
-    Q_PROPERTY(QString vmEntryRecordBarBorderColor READ vmEntryRecordBarBorderColor WRITE
-            setVmEntryRecordBarBorderColor NOTIFY vmEntryRecordBarBorderColorChanged)
-    Q_PROPERTY(QString vmEntryRecordBarBgColor READ vmEntryRecordBarBgColor WRITE
-            setVmEntryRecordBarBgColor NOTIFY vmEntryRecordBarBgColorChanged)
-    Q_PROPERTY(QString vmEntryRecordBarLabelTextColor READ vmEntryRecordBarLabelTextColor WRITE
-            setVmEntryRecordBarLabelTextColor NOTIFY vmEntryRecordBarLabelTextColorChanged)
-    Q_PROPERTY(QString vmEntryTimerDisplayTextColor READ vmEntryTimerDisplayTextColor WRITE
-            setVmEntryTimerDisplayTextColor NOTIFY vmEntryTimerDisplayTextColorChanged)
-    Q_PROPERTY(QString vmEntryMicBtnOnColor READ vmEntryMicBtnOnColor WRITE setVmEntryMicBtnOnColor
-            NOTIFY vmEntryMicBtnOnColorChanged)
-    Q_PROPERTY(QString vmEntryMicBtnOffColor READ vmEntryMicBtnOffColor WRITE
-            setVmEntryMicBtnOffColor NOTIFY vmEntryMicBtnOffColorChanged)
-    Q_PROPERTY(QString vmEntryStopRecordBtnOnColor READ vmEntryStopRecordBtnOnColor WRITE
-            setVmEntryStopRecordBtnOnColor NOTIFY vmEntryStopRecordBtnOnColorChanged)
-    Q_PROPERTY(QString vmEntryStopRecordBtnOffColor READ vmEntryStopRecordBtnOffColor WRITE
-            setVmEntryStopRecordBtnOffColor NOTIFY vmEntryStopRecordBtnOffColorChanged)
-    Q_PROPERTY(QString vmEntryStopRecordBtnOnBgColor READ vmEntryStopRecordBtnOnBgColor WRITE
-            setVmEntryStopRecordBtnOnBgColor NOTIFY vmEntryStopRecordBtnOnBgColorChanged)
-    Q_PROPERTY(QString vmEntryStopRecordBtnOffBgColor READ vmEntryStopRecordBtnOffBgColor WRITE
-            setVmEntryStopRecordBtnOffBgColor NOTIFY vmEntryStopRecordBtnOffBgColorChanged)
-    Q_PROPERTY(QString vmEntryPlayBtnOnColor READ vmEntryPlayBtnOnColor WRITE
-            setVmEntryPlayBtnOnColor NOTIFY vmEntryPlayBtnOnColorChanged)
-    Q_PROPERTY(QString vmEntryPlayBtnOffColor READ vmEntryPlayBtnOffColor WRITE
-            setVmEntryPlayBtnOffColor NOTIFY vmEntryPlayBtnOffColorChanged)
-    Q_PROPERTY(QString vmEntryPlayBtnOnBgColor READ vmEntryPlayBtnOnBgColor WRITE
-            setVmEntryPlayBtnOnBgColor NOTIFY vmEntryPlayBtnOnBgColorChanged)
-    Q_PROPERTY(QString vmEntryPlayBtnOffBgColor READ vmEntryPlayBtnOffBgColor WRITE
-            setVmEntryPlayBtnOffBgColor NOTIFY vmEntryPlayBtnOffBgColorChanged)
-    Q_PROPERTY(QString vmEntryPauseBtnOnColor READ vmEntryPauseBtnOnColor WRITE
-            setVmEntryPauseBtnOnColor NOTIFY vmEntryPauseBtnOnColorChanged)
-    Q_PROPERTY(QString vmEntryPauseBtnOffColor READ vmEntryPauseBtnOffColor WRITE
-            setVmEntryPauseBtnOffColor NOTIFY vmEntryPauseBtnOffColorChanged)
-    Q_PROPERTY(QString vmEntryPauseBtnOnBgColor READ vmEntryPauseBtnOnBgColor WRITE
-            setVmEntryPauseBtnOnBgColor NOTIFY vmEntryPauseBtnOnBgColorChanged)
-    Q_PROPERTY(QString vmEntryPauseBtnOffBgColor READ vmEntryPauseBtnOffBgColor WRITE
-            setVmEntryPauseBtnOffBgColor NOTIFY vmEntryPauseBtnOffBgColorChanged)
-    Q_PROPERTY(QString vmEntryDelRecBtnOnColor READ vmEntryDelRecBtnOnColor WRITE
-            setVmEntryDelRecBtnOnColor NOTIFY vmEntryDelRecBtnOnColorChanged)
-    Q_PROPERTY(QString vmEntryDelRecBtnOffColor READ vmEntryDelRecBtnOffColor WRITE
-            setVmEntryDelRecBtnOffColor NOTIFY vmEntryDelRecBtnOffColorChanged)
-    Q_PROPERTY(QString vmEntryDelRecBtnOnBgColor READ vmEntryDelRecBtnOnBgColor WRITE
-            setVmEntryDelRecBtnOnBgColor NOTIFY vmEntryDelRecBtnOnBgColorChanged)
-    Q_PROPERTY(QString vmEntryDelRecBtnOffBgColor READ vmEntryDelRecBtnOffBgColor WRITE
-            setVmEntryDelRecBtnOffBgColor NOTIFY vmEntryDelRecBtnOffBgColorChanged)
-    Q_PROPERTY(QString vmEntryPlayBarBorderColor READ vmEntryPlayBarBorderColor WRITE
-            setVmEntryPlayBarBorderColor NOTIFY vmEntryPlayBarBorderColorChanged)
-    Q_PROPERTY(QString vmEntryPlayBarBgColor READ vmEntryPlayBarBgColor WRITE
-            setVmEntryPlayBarBgColor NOTIFY vmEntryPlayBarBgColorChanged)
-    Q_PROPERTY(QString vmEntryPlayProgressFgColor READ vmEntryPlayProgressFgColor WRITE
-            setVmEntryPlayProgressFgColor NOTIFY vmEntryPlayProgressFgColorChanged)
-    Q_PROPERTY(QString vmEntryPlayProgressBgColor READ vmEntryPlayProgressBgColor WRITE
-            setVmEntryPlayProgressBgColor NOTIFY vmEntryPlayProgressBgColorChanged)
-    Q_PROPERTY(QString vmEntryPlayTimerTextColor READ vmEntryPlayTimerTextColor WRITE
-            setVmEntryPlayTimerTextColor NOTIFY vmEntryPlayTimerTextColorChanged)
-    Q_PROPERTY(QString vmEntrySendBtnOnColor READ vmEntrySendBtnOnColor WRITE
-            setVmEntrySendBtnOnColor NOTIFY vmEntrySendBtnOnColorChanged)
-    Q_PROPERTY(QString vmEntrySendBtnOffColor READ vmEntrySendBtnOffColor WRITE
-            setVmEntrySendBtnOffColor NOTIFY vmEntrySendBtnOffColorChanged)
-    Q_PROPERTY(QString msgEntryPaperclipBtnOnColor READ msgEntryPaperclipBtnOnColor WRITE
-            setMsgEntryPaperclipBtnOnColor NOTIFY msgEntryPaperclipBtnOnColorChanged)
-    Q_PROPERTY(QString msgEntryPaperclipBtnOffColor READ msgEntryPaperclipBtnOffColor WRITE
-            setMsgEntryPaperclipBtnOffColor NOTIFY msgEntryPaperclipBtnOffColorChanged)
-    Q_PROPERTY(QString msgEntryEmojiBtnOnColor READ msgEntryEmojiBtnOnColor WRITE
-            setMsgEntryEmojiBtnOnColor NOTIFY msgEntryEmojiBtnOnColorChanged)
-    Q_PROPERTY(QString msgEntryEmojiBtnOffColor READ msgEntryEmojiBtnOffColor WRITE
-            setMsgEntryEmojiBtnOffColor NOTIFY msgEntryEmojiBtnOffColorChanged)
-    Q_PROPERTY(QString msgEntryTextColor READ msgEntryTextColor WRITE setMsgEntryTextColor NOTIFY
-            msgEntryTextColorChanged)
-    Q_PROPERTY(QString msgEntrySelectedTextColor READ msgEntrySelectedTextColor WRITE
-            setMsgEntrySelectedTextColor NOTIFY msgEntrySelectedTextColorChanged)
-    Q_PROPERTY(QString msgEntrySelectionColor READ msgEntrySelectionColor WRITE
-            setMsgEntrySelectionColor NOTIFY msgEntrySelectionColorChanged)
-    Q_PROPERTY(QString msgEntryCursorColor READ msgEntryCursorColor WRITE setMsgEntryCursorColor
-            NOTIFY msgEntryCursorColorChanged)
+    Q_PROPERTY(QString roomParticipantsIconSource READ roomParticipantsIconSource WRITE setRoomParticipantsIconSource NOTIFY roomParticipantsIconSourceChanged)
+    Q_PROPERTY(QString convoActionButtonImageSource READ convoActionButtonImageSource WRITE setConvoActionButtonImageSource NOTIFY convoActionButtonImageSourceChanged)
+    Q_PROPERTY(QString notifyButtonImageSource READ notifyButtonImageSource WRITE setNotifyButtonImageSource NOTIFY notifyButtonSourceImageChanged)
+    Q_PROPERTY(QString borButtonImageSource READ borButtonImageSource WRITE setBorButtonImageSource NOTIFY borButtonSourceImageChanged)
+    Q_PROPERTY(QString ttlButtonImageSource READ ttlButtonImageSource WRITE setTtlButtonImageSource NOTIFY ttlButtonSourceImageChanged)
+    Q_PROPERTY(QString callingButtonImageSource READ callingButtonImageSource WRITE setCallingButtonImageSource NOTIFY callingButtonSourceImageChanged)
+    Q_PROPERTY(QString searchButtonImageSource READ searchButtonImageSource WRITE setSearchButtonImageSource NOTIFY searchButtonSourceImageChanged)
+    Q_PROPERTY(QString convoActionButtonImageOnSource READ convoActionButtonImageOnSource WRITE setConvoActionButtonImageOnSource NOTIFY convoActionButtonImageOnSourceChanged)
+    Q_PROPERTY(QString notifyButtonImageOnSource READ notifyButtonImageOnSource WRITE setNotifyButtonImageOnSource NOTIFY notifyButtonOnSourceImageChanged)
+    Q_PROPERTY(QString borButtonImageOnSource READ borButtonImageOnSource WRITE setBorButtonImageOnSource NOTIFY borButtonOnSourceImageChanged)
+    Q_PROPERTY(QString ttlButtonImageOnSource READ ttlButtonImageOnSource WRITE setTtlButtonImageOnSource NOTIFY ttlButtonOnSourceImageChanged)
+    Q_PROPERTY(QString callingButtonImageOnSource READ callingButtonImageOnSource WRITE setCallingButtonImageOnSource NOTIFY callingButtonOnSourceImageChanged)
+    Q_PROPERTY(QString searchButtonImageOnSource READ searchButtonImageOnSource WRITE setSearchButtonImageOnSource NOTIFY searchButtonOnSourceImageChanged)
+    Q_PROPERTY(QString vmMsgEntryPlayButtonImageSource READ vmMsgEntryPlayButtonImageSource WRITE setVmMsgEntryPlayButtonImageSource NOTIFY vmMsgEntryPlayButtonSourceImageChanged)
+    Q_PROPERTY(QString vmMsgEntryPauseButtonImageSource READ vmMsgEntryPauseButtonImageSource WRITE setVmMsgEntryPauseButtonImageSource NOTIFY vmMsgEntryPauseButtonSourceImageChanged)
+    Q_PROPERTY(QString paperclipButtonImageSource READ paperclipButtonImageSource WRITE setPaperclipButtonImageSource NOTIFY paperclipButtonSourceImageChanged)
+    Q_PROPERTY(QString emojiButtonImageSource READ emojiButtonImageSource WRITE setEmojiButtonImageSource NOTIFY emojiButtonImageSourceChanged)
+    Q_PROPERTY(QString vmSendButtonImageSource READ vmSendButtonImageSource WRITE setVmSendButtonImageSource NOTIFY vmSendButtonImageSourceChanged)
+    Q_PROPERTY(QString micButtonImageSource READ micButtonImageSource WRITE setMicButtonImageSource NOTIFY micButtonImageSourceChanged)
+    Q_PROPERTY(QString stopRecButtonImageSource READ stopRecButtonImageSource WRITE setStopRecButtonImageSource NOTIFY stopRecButtonImageSourceChanged)
+    Q_PROPERTY(QString delRecButtonImageSource READ delRecButtonImageSource WRITE setDelRecButtonImageSource NOTIFY delRecButtonImageSourceChanged)
+    Q_PROPERTY(QString vmMsgEntryPlayOnButtonImageSource READ vmMsgEntryPlayOnButtonImageSource WRITE setVmMsgEntryPlayOnButtonImageSource NOTIFY vmMsgEntryPlayOnButtonSourceImageChanged)
+    Q_PROPERTY(QString vmMsgEntryPauseOnButtonImageSource READ vmMsgEntryPauseOnButtonImageSource WRITE setVmMsgEntryPauseOnButtonImageSource NOTIFY vmMsgEntryPauseOnButtonSourceImageChanged)
+    Q_PROPERTY(QString paperclipOnButtonImageSource READ paperclipOnButtonImageSource WRITE setPaperclipOnButtonImageSource NOTIFY paperclipOnButtonSourceImageChanged)
+    Q_PROPERTY(QString emojiOnButtonImageSource READ emojiOnButtonImageSource WRITE setEmojiOnButtonImageSource NOTIFY emojiButtonOnImageSourceChanged)
+    Q_PROPERTY(QString vmSendOnButtonImageSource READ vmSendOnButtonImageSource WRITE setVmSendOnButtonImageSource NOTIFY vmSendOnButtonImageSourceChanged)
+    Q_PROPERTY(QString micOnButtonImageSource READ micOnButtonImageSource WRITE setMicOnButtonImageSource NOTIFY micOnButtonImageSourceChanged)
+    Q_PROPERTY(QString stopRecOnButtonImageSource READ stopRecOnButtonImageSource WRITE setStopRecOnButtonImageSource NOTIFY stopRecOnButtonImageSourceChanged)
+    Q_PROPERTY(QString delRecOnButtonImageSource READ delRecOnButtonImageSource WRITE setDelRecOnButtonImageSource NOTIFY delRecOnButtonImageSourceChanged)
+    Q_PROPERTY(QString recDots1ImageSource READ recDots1ImageSource WRITE setRecDots1ImageSource NOTIFY recDots1ImageSourceChanged)
+    Q_PROPERTY(QString recDots2ImageSource READ recDots2ImageSource WRITE setRecDots2ImageSource NOTIFY recDots2ImageSourceChanged)
+    Q_PROPERTY(QString recDots3ImageSource READ recDots3ImageSource WRITE setRecDots3ImageSource NOTIFY recDots3ImageSourceChanged)
+    Q_PROPERTY(QString recDots4ImageSource READ recDots4ImageSource WRITE setRecDots4ImageSource NOTIFY recDots4ImageSourceChanged)
+    Q_PROPERTY(QString recDots5ImageSource READ recDots5ImageSource WRITE setRecDots5ImageSource NOTIFY recDots5ImageSourceChanged)
+    Q_PROPERTY(QString recDots6ImageSource READ recDots6ImageSource WRITE setRecDots6ImageSource NOTIFY recDots6ImageSourceChanged)
+    Q_PROPERTY(QString recDots7ImageSource READ recDots7ImageSource WRITE setRecDots7ImageSource NOTIFY recDots7ImageSourceChanged)
+    Q_PROPERTY(QString recDots8ImageSource READ recDots8ImageSource WRITE setRecDots8ImageSource NOTIFY recDots8ImageSourceChanged)
+    Q_PROPERTY(QString toolTipLipImageSource READ toolTipLipImageSource WRITE setToolTipLipImageSource NOTIFY toolTipLipSourceImageChanged)
+    Q_PROPERTY(QString popupLipImageSource READ popupLipImageSource WRITE setPopupLipImageSource NOTIFY popupLipSourceImageChanged)
+    Q_PROPERTY(QString vmLoading1ImgSrc READ vmLoading1ImgSrc WRITE setVmLoading1ImgSrc NOTIFY vmLoading1ImgSrcChanged)
+    Q_PROPERTY(QString vmLoading2ImgSrc READ vmLoading2ImgSrc WRITE setVmLoading2ImgSrc NOTIFY vmLoading2ImgSrcChanged)
+    Q_PROPERTY(QString vmLoading3ImgSrc READ vmLoading3ImgSrc WRITE setVmLoading3ImgSrc NOTIFY vmLoading3ImgSrcChanged)
+    Q_PROPERTY(QString vmLoading4ImgSrc READ vmLoading4ImgSrc WRITE setVmLoading4ImgSrc NOTIFY vmLoading4ImgSrcChanged)
+    Q_PROPERTY(QString vmLoading5ImgSrc READ vmLoading5ImgSrc WRITE setVmLoading5ImgSrc NOTIFY vmLoading5ImgSrcChanged)
+    Q_PROPERTY(QString vmLoading6ImgSrc READ vmLoading6ImgSrc WRITE setVmLoading6ImgSrc NOTIFY vmLoading6ImgSrcChanged)
+    Q_PROPERTY(QString vmLoading7ImgSrc READ vmLoading7ImgSrc WRITE setVmLoading7ImgSrc NOTIFY vmLoading7ImgSrcChanged)
+    Q_PROPERTY(QString vmLoading8ImgSrc READ vmLoading8ImgSrc WRITE setVmLoading8ImgSrc NOTIFY vmLoading8ImgSrcChanged)
+    Q_PROPERTY(QString vmMsgBubblePlayBtnImgSrc READ vmMsgBubblePlayBtnImgSrc WRITE setVmMsgBubblePlayBtnImgSrc NOTIFY vmMsgBubblePlayBtnImgSrcChanged)
+    Q_PROPERTY(QString vmMsgBubblePlayingBtnImgSrc READ vmMsgBubblePlayingBtnImgSrc WRITE setVmMsgBubblePlayingBtnImgSrc NOTIFY vmMsgBubblePlayingBtnImgSrcChanged)
+    Q_PROPERTY(QString avMsgBubblePhoneOffHookImgSrc READ avMsgBubblePhoneOffHookImgSrc WRITE setAvMsgBubblePhoneOffHookImgSrc NOTIFY avMsgBubblePhoneOffHookImgSrcChanged)
+    Q_PROPERTY(QString avMsgBubblePhoneOnHookImgSrc READ avMsgBubblePhoneOnHookImgSrc WRITE setAvMsgBubblePhoneOnHookImgSrc NOTIFY avMsgBubblePhoneOnHookImgSrcChanged)
+    Q_PROPERTY(QString avMsgBubblePhoneBgImgSrc READ avMsgBubblePhoneBgImgSrc WRITE setAvMsgBubblePhoneBgImgSrc NOTIFY avMsgBubblePhoneBgImgSrcChanged)
+    Q_PROPERTY(QString fileMsgBubbleThumbnailImgSrc READ fileMsgBubbleThumbnailImgSrc WRITE setFileMsgBubbleThumbnailImgSrc NOTIFY fileMsgBubbleThumbnailImgSrcChanged)
+    Q_PROPERTY(QString fileMsgBubbleDownloadBtnImgSrc READ fileMsgBubbleDownloadBtnImgSrc WRITE setFileMsgBubbleDownloadBtnImgSrc NOTIFY fileMsgBubbleDownloadBtnImgSrcChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusStarOffImgSrc READ chatMsgBubbleStatusStarOffImgSrc WRITE setChatMsgBubbleStatusStarOffImgSrc NOTIFY chatMsgBubbleStatusStarOffImgSrcChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusStarOnImgSrc READ chatMsgBubbleStatusStarOnImgSrc WRITE setChatMsgBubbleStatusStarOnImgSrc NOTIFY chatMsgBubbleStatusStarOnImgSrcChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusCheckImgSrc READ chatMsgBubbleStatusCheckImgSrc WRITE setChatMsgBubbleStatusCheckImgSrc NOTIFY chatMsgBubbleStatusCheckImgSrcChanged)
+    Q_PROPERTY(QString chatMsgBubbleLockImgSrc READ chatMsgBubbleLockImgSrc WRITE setChatMsgBubbleLockImgSrc NOTIFY chatMsgBubbleLockImgSrcChanged)
+    Q_PROPERTY(QString screenshotMsgBubbleMenuOnImgSrc READ screenshotMsgBubbleMenuOnImgSrc WRITE setScreenshotMsgBubbleMenuOnImgSrc NOTIFY screenshotMsgBubbleMenuOnImgSrcChanged)
+    Q_PROPERTY(QString chatMsgScrollBtnImgSrc READ chatMsgScrollBtnImgSrc WRITE setChatMsgScrollBtnImgSrc NOTIFY chatMsgScrollBtnImgSrcChanged)
+    Q_PROPERTY(QString chatMsgScrollBtnBgImgSrc READ chatMsgScrollBtnBgImgSrc WRITE setChatMsgScrollBtnBgImgSrc NOTIFY chatMsgScrollBtnBgImgSrcChanged)
+    Q_PROPERTY(QString msgBubbleLipLeftFillImgSrc READ msgBubbleLipLeftFillImgSrc WRITE setMsgBubbleLipLeftFillImgSrc NOTIFY msgBubbleLipLeftFillImgSrcChanged)
+    Q_PROPERTY(QString msgBubbleLipRightFillImgSrc READ msgBubbleLipRightFillImgSrc WRITE setMsgBubbleLipRightFillImgSrc NOTIFY msgBubbleLipRightFillImgSrcChanged)
+    Q_PROPERTY(QString msgBubbleLipLeftLineImgSrc READ msgBubbleLipLeftLineImgSrc WRITE setMsgBubbleLipLeftLineImgSrc NOTIFY msgBubbleLipLeftLineImgSrcChanged)
+    Q_PROPERTY(QString msgBubbleLipRightLineImgSrc READ msgBubbleLipRightLineImgSrc WRITE setMsgBubbleLipRightLineImgSrc NOTIFY msgBubbleLipRightLineImgSrcChanged)
+    Q_PROPERTY(QString chatMsgAreaBgImgSrc READ chatMsgAreaBgImgSrc WRITE setChatMsgAreaBgImgSrc NOTIFY chatMsgAreaBgImgSrcChanged)
+    Q_PROPERTY(QString vmEntryMicBtnImgSrc READ vmEntryMicBtnImgSrc WRITE setVmEntryMicBtnImgSrc NOTIFY vmEntryMicBtnImgSrcChanged)
+    Q_PROPERTY(QString vmEntryStopRecordBtnImgSrc READ vmEntryStopRecordBtnImgSrc WRITE setVmEntryStopRecordBtnImgSrc NOTIFY vmEntryStopRecordBtnImgSrcChanged)
+    Q_PROPERTY(QString vmEntryStopRecordBtnBgImgSrc READ vmEntryStopRecordBtnBgImgSrc WRITE setVmEntryStopRecordBtnBgImgSrc NOTIFY vmEntryStopRecordBtnBgImgSrcChanged)
+    Q_PROPERTY(QString vmEntryPlayBtnImgSrc READ vmEntryPlayBtnImgSrc WRITE setVmEntryPlayBtnImgSrc NOTIFY vmEntryPlayBtnImgSrcChanged)
+    Q_PROPERTY(QString vmEntryPlayBtnBgImgSrc READ vmEntryPlayBtnBgImgSrc WRITE setVmEntryPlayBtnBgImgSrc NOTIFY vmEntryPlayBtnBgImgSrcChanged)
+    Q_PROPERTY(QString vmEntryPauseBtnImgSrc READ vmEntryPauseBtnImgSrc WRITE setVmEntryPauseBtnImgSrc NOTIFY vmEntryPauseBtnImgSrcChanged)
+    Q_PROPERTY(QString vmEntryPauseBtnBgImgSrc READ vmEntryPauseBtnBgImgSrc WRITE setVmEntryPauseBtnBgImgSrc NOTIFY vmEntryPauseBtnBgImgSrcChanged)
+    Q_PROPERTY(QString vmEntryDelRecBtnImgSrc READ vmEntryDelRecBtnImgSrc WRITE setVmEntryDelRecBtnImgSrc NOTIFY vmEntryDelRecBtnImgSrcChanged)
+    Q_PROPERTY(QString vmEntryDelRecBtnBgImgSrc READ vmEntryDelRecBtnBgImgSrc WRITE setVmEntryDelRecBtnBgImgSrc NOTIFY vmEntryDelRecBtnBgImgSrcChanged)
+    Q_PROPERTY(QString vmEntrySendBtnImgSrc READ vmEntrySendBtnImgSrc WRITE setVmEntrySendBtnImgSrc NOTIFY vmEntrySendBtnImgSrcChanged)
+    Q_PROPERTY(QString msgEntryPaperclipBtnImgSrc READ msgEntryPaperclipBtnImgSrc WRITE setMsgEntryPaperclipBtnImgSrc NOTIFY msgEntryPaperclipBtnImgSrcChanged)
+    Q_PROPERTY(QString msgEntryEmojiBtnImgSrc READ msgEntryEmojiBtnImgSrc WRITE setMsgEntryEmojiBtnImgSrc NOTIFY msgEntryEmojiBtnImgSrcChanged)
+    Q_PROPERTY(QString hdrRoomParticipantsImgSrc READ hdrRoomParticipantsImgSrc WRITE setHdrRoomParticipantsImgSrc NOTIFY hdrRoomParticipantsImgSrcChanged)
+    Q_PROPERTY(QString hdrConvoActionBtnImgSrc READ hdrConvoActionBtnImgSrc WRITE setHdrConvoActionBtnImgSrc NOTIFY hdrConvoActionBtnImgSrcChanged)
+    Q_PROPERTY(QString hdrNotifyBtnImgSrc READ hdrNotifyBtnImgSrc WRITE setHdrNotifyBtnImgSrc NOTIFY hdrNotifyBtnImgSrcChanged)
+    Q_PROPERTY(QString hdrBorBtnImgSrc READ hdrBorBtnImgSrc WRITE setHdrBorBtnImgSrc NOTIFY hdrBorBtnImgSrcChanged)
+    Q_PROPERTY(QString hdrTtlBtnImgSrc READ hdrTtlBtnImgSrc WRITE setHdrTtlBtnImgSrc NOTIFY hdrTtlBtnImgSrcChanged)
+    Q_PROPERTY(QString hdrCallingBtnImgSrc READ hdrCallingBtnImgSrc WRITE setHdrCallingBtnImgSrc NOTIFY hdrCallingBtnImgSrcChanged)
+    Q_PROPERTY(QString hdrCallingBtnBgImgSrc READ hdrCallingBtnBgImgSrc WRITE setHdrCallingBtnBgImgSrc NOTIFY hdrCallingBtnBgImgSrcChanged)
+    Q_PROPERTY(QString hdrSearchBtnImgSrc READ hdrSearchBtnImgSrc WRITE setHdrSearchBtnImgSrc NOTIFY hdrSearchBtnImgSrcChanged)
+    Q_PROPERTY(QString hdrSearchBtnBgImgSrc READ hdrSearchBtnBgImgSrc WRITE setHdrSearchBtnBgImgSrc NOTIFY hdrSearchBtnBgImgSrcChanged)
+    Q_PROPERTY(QString hdrConvoActionBtnOnImgSrc READ hdrConvoActionBtnOnImgSrc WRITE setHdrConvoActionBtnOnImgSrc NOTIFY hdrConvoActionBtnOnImgSrcChanged)
+    Q_PROPERTY(QString hdrPopupMenuLipLineImgSrc READ hdrPopupMenuLipLineImgSrc WRITE setHdrPopupMenuLipLineImgSrc NOTIFY hdrPopupMenuLipLineImgSrcChanged)
+    Q_PROPERTY(QString hdrPopupMenuLipFillImgSrc READ hdrPopupMenuLipFillImgSrc WRITE setHdrPopupMenuLipFillImgSrc NOTIFY hdrPopupMenuLipFillImgSrcChanged)
+    Q_PROPERTY(QString hdrToolTipLipLineImgSrc READ hdrToolTipLipLineImgSrc WRITE setHdrToolTipLipLineImgSrc NOTIFY hdrToolTipLipLineImgSrcChanged)
+    Q_PROPERTY(QString hdrToolTipLipFillImgSrc READ hdrToolTipLipFillImgSrc WRITE setHdrToolTipLipFillImgSrc NOTIFY hdrToolTipLipFillImgSrcChanged)
+    Q_PROPERTY(QString snMenuArrowImgSrc READ snMenuArrowImgSrc WRITE setSnMenuArrowImgSrc NOTIFY snMenuArrowImgSrcChanged)
+    Q_PROPERTY(QString snAddRoomBtnImgSrc READ snAddRoomBtnImgSrc WRITE setSnAddRoomBtnImgSrc NOTIFY snAddRoomBtnImgSrcChanged)
+    Q_PROPERTY(QString snCloseSearchBtnImgSrc READ snCloseSearchBtnImgSrc WRITE setSnCloseSearchBtnImgSrc NOTIFY snCloseSearchBtnImgSrcChanged)
+    Q_PROPERTY(QString snDelRoomBtnImgSrc READ snDelRoomBtnImgSrc WRITE setSnDelRoomBtnImgSrc NOTIFY snDelRoomBtnImgSrcChanged)
+    Q_PROPERTY(QString snSyncingBadgeImgSrc READ snSyncingBadgeImgSrc WRITE setSnSyncingBadgeImgSrc NOTIFY snSyncingBadgeImgSrcChanged)
+    Q_PROPERTY(QString chatMsgBubbleSearchHighlightBorderColor READ chatMsgBubbleSearchHighlightBorderColor WRITE setChatMsgBubbleSearchHighlightBorderColor NOTIFY chatMsgBubbleSearchHighlightBorderColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleSearchHighlightBgColor READ chatMsgBubbleSearchHighlightBgColor WRITE setChatMsgBubbleSearchHighlightBgColor NOTIFY chatMsgBubbleSearchHighlightBgColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleBorderColor READ chatMsgBubbleBorderColor WRITE setChatMsgBubbleBorderColor NOTIFY chatMsgBubbleBorderColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleBgColor READ chatMsgBubbleBgColor WRITE setChatMsgBubbleBgColor NOTIFY chatMsgBubbleBgColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleSelfBorderColor READ chatMsgBubbleSelfBorderColor WRITE setChatMsgBubbleSelfBorderColor NOTIFY chatMsgBubbleSelfBorderColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleSelfBgColor READ chatMsgBubbleSelfBgColor WRITE setChatMsgBubbleSelfBgColor NOTIFY chatMsgBubbleSelfBgColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusTextColor READ chatMsgBubbleStatusTextColor WRITE setChatMsgBubbleStatusTextColor NOTIFY chatMsgBubbleStatusTextColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusResendTextColor READ chatMsgBubbleStatusResendTextColor WRITE setChatMsgBubbleStatusResendTextColor NOTIFY chatMsgBubbleStatusResendTextColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusDiscardTextColor READ chatMsgBubbleStatusDiscardTextColor WRITE setChatMsgBubbleStatusDiscardTextColor NOTIFY chatMsgBubbleStatusDiscardTextColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleLockTextColor READ chatMsgBubbleLockTextColor WRITE setChatMsgBubbleLockTextColor NOTIFY chatMsgBubbleLockTextColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleLockColor READ chatMsgBubbleLockColor WRITE setChatMsgBubbleLockColor NOTIFY chatMsgBubbleLockColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusCheckColor READ chatMsgBubbleStatusCheckColor WRITE setChatMsgBubbleStatusCheckColor NOTIFY chatMsgBubbleStatusCheckColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusStarOffColor READ chatMsgBubbleStatusStarOffColor WRITE setChatMsgBubbleStatusStarOffColor NOTIFY chatMsgBubbleStatusStarOffColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusStarOnColor READ chatMsgBubbleStatusStarOnColor WRITE setChatMsgBubbleStatusStarOnColor NOTIFY chatMsgBubbleStatusStarOnColorChanged)
+    Q_PROPERTY(QString chatMsgBubbleStatusStarRollColor READ chatMsgBubbleStatusStarRollColor WRITE setChatMsgBubbleStatusStarRollColor NOTIFY chatMsgBubbleStatusStarRollColorChanged)
+    Q_PROPERTY(QString screenshotMsgBubbleBorderColor READ screenshotMsgBubbleBorderColor WRITE setScreenshotMsgBubbleBorderColor NOTIFY screenshotMsgBubbleBorderColorChanged)
+    Q_PROPERTY(QString screenshotMsgBubbleBgColor READ screenshotMsgBubbleBgColor WRITE setScreenshotMsgBubbleBgColor NOTIFY screenshotMsgBubbleBgColorChanged)
+    Q_PROPERTY(QString screenshotMsgBubbleSenderLabelTextColor READ screenshotMsgBubbleSenderLabelTextColor WRITE setScreenshotMsgBubbleSenderLabelTextColor NOTIFY screenshotMsgBubbleSenderLabelTextColorChanged)
+    Q_PROPERTY(QString screenshotMsgBubbleMenuOnColor READ screenshotMsgBubbleMenuOnColor WRITE setScreenshotMsgBubbleMenuOnColor NOTIFY screenshotMsgBubbleMenuOnColorChanged)
+    Q_PROPERTY(QString screenshotMsgBubbleMenuOffColor READ screenshotMsgBubbleMenuOffColor WRITE setScreenshotMsgBubbleMenuOffColor NOTIFY screenshotMsgBubbleMenuOffColorChanged)
+    Q_PROPERTY(QString vmMsgBubblePlayTimerTextColor READ vmMsgBubblePlayTimerTextColor WRITE setVmMsgBubblePlayTimerTextColor NOTIFY vmMsgBubblePlayTimerTextColorChanged)
+    Q_PROPERTY(QString vmMsgBubblePlayProgressFgColor READ vmMsgBubblePlayProgressFgColor WRITE setVmMsgBubblePlayProgressFgColor NOTIFY vmMsgBubblePlayProgressFgColorChanged)
+    Q_PROPERTY(QString vmMsgBubblePlayProgressBgColor READ vmMsgBubblePlayProgressBgColor WRITE setVmMsgBubblePlayProgressBgColor NOTIFY vmMsgBubblePlayProgressBgColorChanged)
+    Q_PROPERTY(QString vmMsgBubblePlayBtnOnColor READ vmMsgBubblePlayBtnOnColor WRITE setVmMsgBubblePlayBtnOnColor NOTIFY vmMsgBubblePlayBtnOnColorChanged)
+    Q_PROPERTY(QString vmMsgBubblePlayBtnOffColor READ vmMsgBubblePlayBtnOffColor WRITE setVmMsgBubblePlayBtnOffColor NOTIFY vmMsgBubblePlayBtnOffColorChanged)
+    Q_PROPERTY(QString msgSelfAvatarTextColor READ msgSelfAvatarTextColor WRITE setMsgSelfAvatarTextColor NOTIFY msgSelfAvatarTextColorChanged)
+    Q_PROPERTY(QString msgAvatarTextColor READ msgAvatarTextColor WRITE setMsgAvatarTextColor NOTIFY msgAvatarTextColorChanged)
+    Q_PROPERTY(QString msgBubbleTextColor READ msgBubbleTextColor WRITE setMsgBubbleTextColor NOTIFY msgBubbleTextColorChanged)
+    Q_PROPERTY(QString msgBubbleSelectedTextColor READ msgBubbleSelectedTextColor WRITE setMsgBubbleSelectedTextColor NOTIFY msgBubbleSelectedTextColorChanged)
+    Q_PROPERTY(QString msgBubbleSelectionColor READ msgBubbleSelectionColor WRITE setMsgBubbleSelectionColor NOTIFY msgBubbleSelectionColorChanged)
+    Q_PROPERTY(QString avMsgBubbleCallStartColor READ avMsgBubbleCallStartColor WRITE setAvMsgBubbleCallStartColor NOTIFY avMsgBubbleCallStartColorChanged)
+    Q_PROPERTY(QString avMsgBubbleCallEndColor READ avMsgBubbleCallEndColor WRITE setAvMsgBubbleCallEndColor NOTIFY avMsgBubbleCallEndColorChanged)
+    Q_PROPERTY(QString avMsgBubbleCallMsgLine1TextColor READ avMsgBubbleCallMsgLine1TextColor WRITE setAvMsgBubbleCallMsgLine1TextColor NOTIFY avMsgBubbleCallMsgLine1TextColorChanged)
+    Q_PROPERTY(QString avMsgBubbleCallMsgLine2TextColor READ avMsgBubbleCallMsgLine2TextColor WRITE setAvMsgBubbleCallMsgLine2TextColor NOTIFY avMsgBubbleCallMsgLine2TextColorChanged)
+    Q_PROPERTY(QString avMsgBubbleCallDurationTextColor READ avMsgBubbleCallDurationTextColor WRITE setAvMsgBubbleCallDurationTextColor NOTIFY avMsgBubbleCallDurationTextColorChanged)
+    Q_PROPERTY(QString avMsgBubbleJoinCallTextColor READ avMsgBubbleJoinCallTextColor WRITE setAvMsgBubbleJoinCallTextColor NOTIFY avMsgBubbleJoinCallTextColorChanged)
+    Q_PROPERTY(QString avMsgBubbleJoinCallRollTextColor READ avMsgBubbleJoinCallRollTextColor WRITE setAvMsgBubbleJoinCallRollTextColor NOTIFY avMsgBubbleJoinCallRollTextColorChanged)
+    Q_PROPERTY(QString avMsgBubblePhoneOffHookColor READ avMsgBubblePhoneOffHookColor WRITE setAvMsgBubblePhoneOffHookColor NOTIFY avMsgBubblePhoneOffHookColorChanged)
+    Q_PROPERTY(QString avMsgBubblePhoneOnHookColor READ avMsgBubblePhoneOnHookColor WRITE setAvMsgBubblePhoneOnHookColor NOTIFY avMsgBubblePhoneOnHookColorChanged)
+    Q_PROPERTY(QString avMsgBubblePhoneOffHookBgColor READ avMsgBubblePhoneOffHookBgColor WRITE setAvMsgBubblePhoneOffHookBgColor NOTIFY avMsgBubblePhoneOffHookBgColorChanged)
+    Q_PROPERTY(QString avMsgBubblePhoneOnHookBgColor READ avMsgBubblePhoneOnHookBgColor WRITE setAvMsgBubblePhoneOnHookBgColor NOTIFY avMsgBubblePhoneOnHookBgColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleOuterRecBorderColor READ fileMsgBubbleOuterRecBorderColor WRITE setFileMsgBubbleOuterRecBorderColor NOTIFY fileMsgBubbleOuterRecBorderColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleOuterRecBgColor READ fileMsgBubbleOuterRecBgColor WRITE setFileMsgBubbleOuterRecBgColor NOTIFY fileMsgBubbleOuterRecBgColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleExtTextColor READ fileMsgBubbleExtTextColor WRITE setFileMsgBubbleExtTextColor NOTIFY fileMsgBubbleExtTextColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleFilenameTextColor READ fileMsgBubbleFilenameTextColor WRITE setFileMsgBubbleFilenameTextColor NOTIFY fileMsgBubbleFilenameTextColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleFileinfoTextColor READ fileMsgBubbleFileinfoTextColor WRITE setFileMsgBubbleFileinfoTextColor NOTIFY fileMsgBubbleFileinfoTextColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleDownloadBtnOnColor READ fileMsgBubbleDownloadBtnOnColor WRITE setFileMsgBubbleDownloadBtnOnColor NOTIFY fileMsgBubbleDownloadBtnOnColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleDownloadBtnOffColor READ fileMsgBubbleDownloadBtnOffColor WRITE setFileMsgBubbleDownloadBtnOffColor NOTIFY fileMsgBubbleDownloadBtnOffColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleDownloadBtnBgColor READ fileMsgBubbleDownloadBtnBgColor WRITE setFileMsgBubbleDownloadBtnBgColor NOTIFY fileMsgBubbleDownloadBtnBgColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleDownloadBtnBorderColor READ fileMsgBubbleDownloadBtnBorderColor WRITE setFileMsgBubbleDownloadBtnBorderColor NOTIFY fileMsgBubbleDownloadBtnBorderColorChanged)
+    Q_PROPERTY(QString fileMsgBubbleThumbnailColor READ fileMsgBubbleThumbnailColor WRITE setFileMsgBubbleThumbnailColor NOTIFY fileMsgBubbleThumbnailColorChanged)
+    Q_PROPERTY(QString chatMsgListDateSepBgColor READ chatMsgListDateSepBgColor WRITE setChatMsgListDateSepBgColor NOTIFY chatMsgListDateSepBgColorChanged)
+    Q_PROPERTY(QString chatMsgListDateHeaderTextColor READ chatMsgListDateHeaderTextColor WRITE setChatMsgListDateHeaderTextColor NOTIFY chatMsgListDateHeaderTextColorChanged)
+    Q_PROPERTY(QString chatMsgScrollBtnOnColor READ chatMsgScrollBtnOnColor WRITE setChatMsgScrollBtnOnColor NOTIFY chatMsgScrollBtnOnColorChanged)
+    Q_PROPERTY(QString chatMsgScrollBtnColor READ chatMsgScrollBtnColor WRITE setChatMsgScrollBtnColor NOTIFY chatMsgScrollBtnColorChanged)
+    Q_PROPERTY(QString chatMsgScrollBtnOnBgColor READ chatMsgScrollBtnOnBgColor WRITE setChatMsgScrollBtnOnBgColor NOTIFY chatMsgScrollBtnOnBgColorChanged)
+    Q_PROPERTY(QString chatMsgScrollBtnBgColor READ chatMsgScrollBtnBgColor WRITE setChatMsgScrollBtnBgColor NOTIFY chatMsgScrollBtnBgColorChanged)
+    Q_PROPERTY(QString ctrlMsgTextColor READ ctrlMsgTextColor WRITE setCtrlMsgTextColor NOTIFY ctrlMsgTextColorChanged)
+    Q_PROPERTY(QString chatMsgAreaBgColor READ chatMsgAreaBgColor WRITE setChatMsgAreaBgColor NOTIFY chatMsgAreaBgColorChanged)
+    Q_PROPERTY(QString msgInputSepColor READ msgInputSepColor WRITE setMsgInputSepColor NOTIFY msgInputSepColorChanged)
+    Q_PROPERTY(QString msgInputContainerBorderColor READ msgInputContainerBorderColor WRITE setMsgInputContainerBorderColor NOTIFY msgInputContainerBorderColorChanged)
+    Q_PROPERTY(QString msgInputContainerBgColor READ msgInputContainerBgColor WRITE setMsgInputContainerBgColor NOTIFY msgInputContainerBgColorChanged)
+    Q_PROPERTY(QString vmEntryRecordBarBorderColor READ vmEntryRecordBarBorderColor WRITE setVmEntryRecordBarBorderColor NOTIFY vmEntryRecordBarBorderColorChanged)
+    Q_PROPERTY(QString vmEntryRecordBarBgColor READ vmEntryRecordBarBgColor WRITE setVmEntryRecordBarBgColor NOTIFY vmEntryRecordBarBgColorChanged)
+    Q_PROPERTY(QString vmEntryRecordBarLabelTextColor READ vmEntryRecordBarLabelTextColor WRITE setVmEntryRecordBarLabelTextColor NOTIFY vmEntryRecordBarLabelTextColorChanged)
+    Q_PROPERTY(QString vmEntryTimerDisplayTextColor READ vmEntryTimerDisplayTextColor WRITE setVmEntryTimerDisplayTextColor NOTIFY vmEntryTimerDisplayTextColorChanged)
+    Q_PROPERTY(QString vmEntryMicBtnOnColor READ vmEntryMicBtnOnColor WRITE setVmEntryMicBtnOnColor NOTIFY vmEntryMicBtnOnColorChanged)
+    Q_PROPERTY(QString vmEntryMicBtnOffColor READ vmEntryMicBtnOffColor WRITE setVmEntryMicBtnOffColor NOTIFY vmEntryMicBtnOffColorChanged)
+    Q_PROPERTY(QString vmEntryStopRecordBtnOnColor READ vmEntryStopRecordBtnOnColor WRITE setVmEntryStopRecordBtnOnColor NOTIFY vmEntryStopRecordBtnOnColorChanged)
+    Q_PROPERTY(QString vmEntryStopRecordBtnOffColor READ vmEntryStopRecordBtnOffColor WRITE setVmEntryStopRecordBtnOffColor NOTIFY vmEntryStopRecordBtnOffColorChanged)
+    Q_PROPERTY(QString vmEntryStopRecordBtnOnBgColor READ vmEntryStopRecordBtnOnBgColor WRITE setVmEntryStopRecordBtnOnBgColor NOTIFY vmEntryStopRecordBtnOnBgColorChanged)
+    Q_PROPERTY(QString vmEntryStopRecordBtnOffBgColor READ vmEntryStopRecordBtnOffBgColor WRITE setVmEntryStopRecordBtnOffBgColor NOTIFY vmEntryStopRecordBtnOffBgColorChanged)
+    Q_PROPERTY(QString vmEntryPlayBtnOnColor READ vmEntryPlayBtnOnColor WRITE setVmEntryPlayBtnOnColor NOTIFY vmEntryPlayBtnOnColorChanged)
+    Q_PROPERTY(QString vmEntryPlayBtnOffColor READ vmEntryPlayBtnOffColor WRITE setVmEntryPlayBtnOffColor NOTIFY vmEntryPlayBtnOffColorChanged)
+    Q_PROPERTY(QString vmEntryPlayBtnOnBgColor READ vmEntryPlayBtnOnBgColor WRITE setVmEntryPlayBtnOnBgColor NOTIFY vmEntryPlayBtnOnBgColorChanged)
+    Q_PROPERTY(QString vmEntryPlayBtnOffBgColor READ vmEntryPlayBtnOffBgColor WRITE setVmEntryPlayBtnOffBgColor NOTIFY vmEntryPlayBtnOffBgColorChanged)
+    Q_PROPERTY(QString vmEntryPauseBtnOnColor READ vmEntryPauseBtnOnColor WRITE setVmEntryPauseBtnOnColor NOTIFY vmEntryPauseBtnOnColorChanged)
+    Q_PROPERTY(QString vmEntryPauseBtnOffColor READ vmEntryPauseBtnOffColor WRITE setVmEntryPauseBtnOffColor NOTIFY vmEntryPauseBtnOffColorChanged)
+    Q_PROPERTY(QString vmEntryPauseBtnOnBgColor READ vmEntryPauseBtnOnBgColor WRITE setVmEntryPauseBtnOnBgColor NOTIFY vmEntryPauseBtnOnBgColorChanged)
+    Q_PROPERTY(QString vmEntryPauseBtnOffBgColor READ vmEntryPauseBtnOffBgColor WRITE setVmEntryPauseBtnOffBgColor NOTIFY vmEntryPauseBtnOffBgColorChanged)
+    Q_PROPERTY(QString vmEntryDelRecBtnOnColor READ vmEntryDelRecBtnOnColor WRITE setVmEntryDelRecBtnOnColor NOTIFY vmEntryDelRecBtnOnColorChanged)
+    Q_PROPERTY(QString vmEntryDelRecBtnOffColor READ vmEntryDelRecBtnOffColor WRITE setVmEntryDelRecBtnOffColor NOTIFY vmEntryDelRecBtnOffColorChanged)
+    Q_PROPERTY(QString vmEntryDelRecBtnOnBgColor READ vmEntryDelRecBtnOnBgColor WRITE setVmEntryDelRecBtnOnBgColor NOTIFY vmEntryDelRecBtnOnBgColorChanged)
+    Q_PROPERTY(QString vmEntryDelRecBtnOffBgColor READ vmEntryDelRecBtnOffBgColor WRITE setVmEntryDelRecBtnOffBgColor NOTIFY vmEntryDelRecBtnOffBgColorChanged)
+    Q_PROPERTY(QString vmEntryPlayBarBorderColor READ vmEntryPlayBarBorderColor WRITE setVmEntryPlayBarBorderColor NOTIFY vmEntryPlayBarBorderColorChanged)
+    Q_PROPERTY(QString vmEntryPlayBarBgColor READ vmEntryPlayBarBgColor WRITE setVmEntryPlayBarBgColor NOTIFY vmEntryPlayBarBgColorChanged)
+    Q_PROPERTY(QString vmEntryPlayProgressFgColor READ vmEntryPlayProgressFgColor WRITE setVmEntryPlayProgressFgColor NOTIFY vmEntryPlayProgressFgColorChanged)
+    Q_PROPERTY(QString vmEntryPlayProgressBgColor READ vmEntryPlayProgressBgColor WRITE setVmEntryPlayProgressBgColor NOTIFY vmEntryPlayProgressBgColorChanged)
+    Q_PROPERTY(QString vmEntryPlayTimerTextColor READ vmEntryPlayTimerTextColor WRITE setVmEntryPlayTimerTextColor NOTIFY vmEntryPlayTimerTextColorChanged)
+    Q_PROPERTY(QString vmEntrySendBtnOnColor READ vmEntrySendBtnOnColor WRITE setVmEntrySendBtnOnColor NOTIFY vmEntrySendBtnOnColorChanged)
+    Q_PROPERTY(QString vmEntrySendBtnOffColor READ vmEntrySendBtnOffColor WRITE setVmEntrySendBtnOffColor NOTIFY vmEntrySendBtnOffColorChanged)
+    Q_PROPERTY(QString msgEntryPaperclipBtnOnColor READ msgEntryPaperclipBtnOnColor WRITE setMsgEntryPaperclipBtnOnColor NOTIFY msgEntryPaperclipBtnOnColorChanged)
+    Q_PROPERTY(QString msgEntryPaperclipBtnOffColor READ msgEntryPaperclipBtnOffColor WRITE setMsgEntryPaperclipBtnOffColor NOTIFY msgEntryPaperclipBtnOffColorChanged)
+    Q_PROPERTY(QString msgEntryEmojiBtnOnColor READ msgEntryEmojiBtnOnColor WRITE setMsgEntryEmojiBtnOnColor NOTIFY msgEntryEmojiBtnOnColorChanged)
+    Q_PROPERTY(QString msgEntryEmojiBtnOffColor READ msgEntryEmojiBtnOffColor WRITE setMsgEntryEmojiBtnOffColor NOTIFY msgEntryEmojiBtnOffColorChanged)
+    Q_PROPERTY(QString msgEntryTextColor READ msgEntryTextColor WRITE setMsgEntryTextColor NOTIFY msgEntryTextColorChanged)
+    Q_PROPERTY(QString msgEntrySelectedTextColor READ msgEntrySelectedTextColor WRITE setMsgEntrySelectedTextColor NOTIFY msgEntrySelectedTextColorChanged)
+    Q_PROPERTY(QString msgEntrySelectionColor READ msgEntrySelectionColor WRITE setMsgEntrySelectionColor NOTIFY msgEntrySelectionColorChanged)
+    Q_PROPERTY(QString msgEntryCursorColor READ msgEntryCursorColor WRITE setMsgEntryCursorColor NOTIFY msgEntryCursorColorChanged)
     Q_PROPERTY(QString hdrBgColor READ hdrBgColor WRITE setHdrBgColor NOTIFY hdrBgColorChanged)
-    Q_PROPERTY(QString hdrBtnTextColor READ hdrBtnTextColor WRITE setHdrBtnTextColor NOTIFY
-            hdrBtnTextColorChanged)
-    Q_PROPERTY(QString hdrBtnSepLineColor READ hdrBtnSepLineColor WRITE setHdrBtnSepLineColor NOTIFY
-            hdrBtnSepLineColorChanged)
-    Q_PROPERTY(QString hdrConvoActionBtnColor READ hdrConvoActionBtnColor WRITE
-            setHdrConvoActionBtnColor NOTIFY hdrConvoActionBtnColorChanged)
-    Q_PROPERTY(QString hdrConvoActionBtnBgColor READ hdrConvoActionBtnBgColor WRITE
-            setHdrConvoActionBtnBgColor NOTIFY hdrConvoActionBtnBgColorChanged)
-    Q_PROPERTY(QString hdrNotifyBtnTextColor READ hdrNotifyBtnTextColor WRITE
-            setHdrNotifyBtnTextColor NOTIFY hdrNotifyBtnTextColorChanged)
-    Q_PROPERTY(QString hdrNotifyBtnColor READ hdrNotifyBtnColor WRITE setHdrNotifyBtnColor NOTIFY
-            hdrNotifyBtnColorChanged)
-    Q_PROPERTY(QString hdrNotifyBtnBgColor READ hdrNotifyBtnBgColor WRITE setHdrNotifyBtnBgColor
-            NOTIFY hdrNotifyBtnBgColorChanged)
-    Q_PROPERTY(QString hdrBorBtnTextColor READ hdrBorBtnTextColor WRITE setHdrBorBtnTextColor NOTIFY
-            hdrBorBtnTextColorChanged)
-    Q_PROPERTY(QString hdrBorBtnColor READ hdrBorBtnColor WRITE setHdrBorBtnColor NOTIFY
-            hdrBorBtnColorChanged)
-    Q_PROPERTY(QString hdrBorBtnBgColor READ hdrBorBtnBgColor WRITE setHdrBorBtnBgColor NOTIFY
-            hdrBorBtnBgColorChanged)
-    Q_PROPERTY(QString hdrTtlBtnTextColor READ hdrTtlBtnTextColor WRITE setHdrTtlBtnTextColor NOTIFY
-            hdrTtlBtnTextColorChanged)
-    Q_PROPERTY(QString hdrTtlBtnColor READ hdrTtlBtnColor WRITE setHdrTtlBtnColor NOTIFY
-            hdrTtlBtnColorChanged)
-    Q_PROPERTY(QString hdrTtlBtnBgColor READ hdrTtlBtnBgColor WRITE setHdrTtlBtnBgColor NOTIFY
-            hdrTtlBtnBgColorChanged)
-    Q_PROPERTY(QString hdrCallingBtnColor READ hdrCallingBtnColor WRITE setHdrCallingBtnColor NOTIFY
-            hdrCallingBtnColorChanged)
-    Q_PROPERTY(QString hdrCallingBtnBgColor READ hdrCallingBtnBgColor WRITE setHdrCallingBtnBgColor
-            NOTIFY hdrCallingBtnBgColorChanged)
-    Q_PROPERTY(QString hdrSearchBtnColor READ hdrSearchBtnColor WRITE setHdrSearchBtnColor NOTIFY
-            hdrSearchBtnColorChanged)
-    Q_PROPERTY(QString hdrSearchBtnBgColor READ hdrSearchBtnBgColor WRITE setHdrSearchBtnBgColor
-            NOTIFY hdrSearchBtnBgColorChanged)
-    Q_PROPERTY(QString hdrConvoActionBtnOnColor READ hdrConvoActionBtnOnColor WRITE
-            setHdrConvoActionBtnOnColor NOTIFY hdrConvoActionBtnOnColorChanged)
-    Q_PROPERTY(QString hdrConvoActionBtnOnBgColor READ hdrConvoActionBtnOnBgColor WRITE
-            setHdrConvoActionBtnOnBgColor NOTIFY hdrConvoActionBtnOnBgColorChanged)
-    Q_PROPERTY(QString hdrNotifyBtnOnTextColor READ hdrNotifyBtnOnTextColor WRITE
-            setHdrNotifyBtnOnTextColor NOTIFY hdrNotifyBtnOnTextColorChanged)
-    Q_PROPERTY(QString hdrNotifyBtnOnColor READ hdrNotifyBtnOnColor WRITE setHdrNotifyBtnOnColor
-            NOTIFY hdrNotifyBtnOnColorChanged)
-    Q_PROPERTY(QString hdrNotifyBtnOnBgColor READ hdrNotifyBtnOnBgColor WRITE
-            setHdrNotifyBtnOnBgColor NOTIFY hdrNotifyBtnOnBgColorChanged)
-    Q_PROPERTY(QString hdrBorBtnOnTextColor READ hdrBorBtnOnTextColor WRITE setHdrBorBtnOnTextColor
-            NOTIFY hdrBorBtnOnTextColorChanged)
-    Q_PROPERTY(QString hdrBorBtnOnColor READ hdrBorBtnOnColor WRITE setHdrBorBtnOnColor NOTIFY
-            hdrBorBtnOnColorChanged)
-    Q_PROPERTY(QString hdrBorBtnOnBgColor READ hdrBorBtnOnBgColor WRITE setHdrBorBtnOnBgColor NOTIFY
-            hdrBorBtnOnBgColorChanged)
-    Q_PROPERTY(QString hdrTtlBtnOnTextColor READ hdrTtlBtnOnTextColor WRITE setHdrTtlBtnOnTextColor
-            NOTIFY hdrTtlBtnOnTextColorChanged)
-    Q_PROPERTY(QString hdrTtlBtnOnColor READ hdrTtlBtnOnColor WRITE setHdrTtlBtnOnColor NOTIFY
-            hdrTtlBtnOnColorChanged)
-    Q_PROPERTY(QString hdrTtlBtnOnBgColor READ hdrTtlBtnOnBgColor WRITE setHdrTtlBtnOnBgColor NOTIFY
-            hdrTtlBtnOnBgColorChanged)
-    Q_PROPERTY(QString hdrCallingBtnOnColor READ hdrCallingBtnOnColor WRITE setHdrCallingBtnOnColor
-            NOTIFY hdrCallingBtnOnColorChanged)
-    Q_PROPERTY(QString hdrCallingBtnOnBgColor READ hdrCallingBtnOnBgColor WRITE
-            setHdrCallingBtnOnBgColor NOTIFY hdrCallingBtnOnBgColorChanged)
-    Q_PROPERTY(QString hdrSearchBtnOnColor READ hdrSearchBtnOnColor WRITE setHdrSearchBtnOnColor
-            NOTIFY hdrSearchBtnOnColorChanged)
-    Q_PROPERTY(QString hdrSearchBtnOnBgColor READ hdrSearchBtnOnBgColor WRITE
-            setHdrSearchBtnOnBgColor NOTIFY hdrSearchBtnOnBgColorChanged)
-    Q_PROPERTY(QString hdrRoomNameTextColor READ hdrRoomNameTextColor WRITE setHdrRoomNameTextColor
-            NOTIFY hdrRoomNameTextColorChanged)
-    Q_PROPERTY(QString hdrRoomDescriptionTextColor READ hdrRoomDescriptionTextColor WRITE
-            setHdrRoomDescriptionTextColor NOTIFY hdrRoomDescriptionTextColorChanged)
-    Q_PROPERTY(QString hdrRoomParticipantsImgColor READ hdrRoomParticipantsImgColor WRITE
-            setHdrRoomParticipantsImgColor NOTIFY hdrRoomParticipantsImgColorChanged)
-    Q_PROPERTY(QString hdrRoomParticipantsTextColor READ hdrRoomParticipantsTextColor WRITE
-            setHdrRoomParticipantsTextColor NOTIFY hdrRoomParticipantsTextColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuHeaderBgColor READ hdrPopupMenuHeaderBgColor WRITE
-            setHdrPopupMenuHeaderBgColor NOTIFY hdrPopupMenuHeaderBgColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuHeaderTextColor READ hdrPopupMenuHeaderTextColor WRITE
-            setHdrPopupMenuHeaderTextColor NOTIFY hdrPopupMenuHeaderTextColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuItemBgColor READ hdrPopupMenuItemBgColor WRITE
-            setHdrPopupMenuItemBgColor NOTIFY hdrPopupMenuItemBgColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuItemTextColor READ hdrPopupMenuItemTextColor WRITE
-            setHdrPopupMenuItemTextColor NOTIFY hdrPopupMenuItemTextColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuItemOnBgColor READ hdrPopupMenuItemOnBgColor WRITE
-            setHdrPopupMenuItemOnBgColor NOTIFY hdrPopupMenuItemOnBgColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuItemOnTextColor READ hdrPopupMenuItemOnTextColor WRITE
-            setHdrPopupMenuItemOnTextColor NOTIFY hdrPopupMenuItemOnTextColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuItemSepColor READ hdrPopupMenuItemSepColor WRITE
-            setHdrPopupMenuItemSepColor NOTIFY hdrPopupMenuItemSepColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuBorderColor READ hdrPopupMenuBorderColor WRITE
-            setHdrPopupMenuBorderColor NOTIFY hdrPopupMenuBorderColorChanged)
-    Q_PROPERTY(
-        QString hdrPopupMenuBorderDropShadowColor READ hdrPopupMenuBorderDropShadowColor WRITE
-            setHdrPopupMenuBorderDropShadowColor NOTIFY hdrPopupMenuBorderDropShadowColorChanged)
-    Q_PROPERTY(
-        QString hdrPopupMenuCheckOuterCircleColor READ hdrPopupMenuCheckOuterCircleColor WRITE
-            setHdrPopupMenuCheckOuterCircleColor NOTIFY hdrPopupMenuCheckOuterCircleColorChanged)
-    Q_PROPERTY(
-        QString hdrPopupMenuCheckInnerCircleColor READ hdrPopupMenuCheckInnerCircleColor WRITE
-            setHdrPopupMenuCheckInnerCircleColor NOTIFY hdrPopupMenuCheckInnerCircleColorChanged)
-    Q_PROPERTY(QString hdrPopupMenuItemSelTextColor READ hdrPopupMenuItemSelTextColor WRITE
-            setHdrPopupMenuItemSelTextColor NOTIFY hdrPopupMenuItemSelTextColorChanged)
-    Q_PROPERTY(QString hdrToolTipBgColor READ hdrToolTipBgColor WRITE setHdrToolTipBgColor NOTIFY
-            hdrToolTipBgColorChanged)
-    Q_PROPERTY(QString hdrToolTipBorderColor READ hdrToolTipBorderColor WRITE
-            setHdrToolTipBorderColor NOTIFY hdrToolTipBorderColorChanged)
-    Q_PROPERTY(QString hdrToolTipTextColor READ hdrToolTipTextColor WRITE setHdrToolTipTextColor
-            NOTIFY hdrToolTipTextColorChanged)
-    Q_PROPERTY(QString hdrToolTipDropShadowColor READ hdrToolTipDropShadowColor WRITE
-            setHdrToolTipDropShadowColor NOTIFY hdrToolTipDropShadowColorChanged)
-    Q_PROPERTY(QString snHeaderBgColor READ snHeaderBgColor WRITE setSnHeaderBgColor NOTIFY
-            snHeaderBgColorChanged)
-    Q_PROPERTY(QString snHeaderUserNameTextColor READ snHeaderUserNameTextColor WRITE
-            setSnHeaderUserNameTextColor NOTIFY snHeaderUserNameTextColorChanged)
-    Q_PROPERTY(QString snHeaderNetworkNameTextColor READ snHeaderNetworkNameTextColor WRITE
-            setSnHeaderNetworkNameTextColor NOTIFY snHeaderNetworkNameTextColorChanged)
-    Q_PROPERTY(QString snHeaderMenuArrowColor READ snHeaderMenuArrowColor WRITE
-            setSnHeaderMenuArrowColor NOTIFY snHeaderMenuArrowColorChanged)
-    Q_PROPERTY(QString snHeaderMenuArrowOnColor READ snHeaderMenuArrowOnColor WRITE
-            setSnHeaderMenuArrowOnColor NOTIFY snHeaderMenuArrowOnColorChanged)
-    Q_PROPERTY(QString snSectionLineSepBgColor READ snSectionLineSepBgColor WRITE
-            setSnSectionLineSepBgColor NOTIFY snSectionLineSepBgColorChanged)
-    Q_PROPERTY(QString snSectionHeaderTextColor READ snSectionHeaderTextColor WRITE
-            setSnSectionHeaderTextColor NOTIFY snSectionHeaderTextColorChanged)
-    Q_PROPERTY(QString snSectionHeaderOnTextColor READ snSectionHeaderOnTextColor WRITE
-            setSnSectionHeaderOnTextColor NOTIFY snSectionHeaderOnTextColorChanged)
-    Q_PROPERTY(QString snSectionHeaderBgColor READ snSectionHeaderBgColor WRITE
-            setSnSectionHeaderBgColor NOTIFY snSectionHeaderBgColorChanged)
-    Q_PROPERTY(QString snSectionHeaderOnBgColor READ snSectionHeaderOnBgColor WRITE
-            setSnSectionHeaderOnBgColor NOTIFY snSectionHeaderOnBgColorChanged)
-    Q_PROPERTY(QString snSectionSearchEntryTextColor READ snSectionSearchEntryTextColor WRITE
-            setSnSectionSearchEntryTextColor NOTIFY snSectionSearchEntryTextColorChanged)
-    Q_PROPERTY(QString snSectionSearchEntryBorderColor READ snSectionSearchEntryBorderColor WRITE
-            setSnSectionSearchEntryBorderColor NOTIFY snSectionSearchEntryBorderColorChanged)
-    Q_PROPERTY(QString snSectionSearchEntryBgColor READ snSectionSearchEntryBgColor WRITE
-            setSnSectionSearchEntryBgColor NOTIFY snSectionSearchEntryBgColorChanged)
-    Q_PROPERTY(QString snSectionSearchEntryOnTextColor READ snSectionSearchEntryOnTextColor WRITE
-            setSnSectionSearchEntryOnTextColor NOTIFY snSectionSearchEntryOnTextColorChanged)
-    Q_PROPERTY(
-        QString snSectionSearchEntryOnBorderColor READ snSectionSearchEntryOnBorderColor WRITE
-            setSnSectionSearchEntryOnBorderColor NOTIFY snSectionSearchEntryOnBorderColorChanged)
-    Q_PROPERTY(QString snSectionSearchEntryOnBgColor READ snSectionSearchEntryOnBgColor WRITE
-            setSnSectionSearchEntryOnBgColor NOTIFY snSectionSearchEntryOnBgColorChanged)
-    Q_PROPERTY(QString snSectionAddRoomIconColor READ snSectionAddRoomIconColor WRITE
-            setSnSectionAddRoomIconColor NOTIFY snSectionAddRoomIconColorChanged)
-    Q_PROPERTY(QString snSectionAddRoomIconOnColor READ snSectionAddRoomIconOnColor WRITE
-            setSnSectionAddRoomIconOnColor NOTIFY snSectionAddRoomIconOnColorChanged)
-    Q_PROPERTY(QString snSectionHdrToolTipTextColor READ snSectionHdrToolTipTextColor WRITE
-            setSnSectionHdrToolTipTextColor NOTIFY snSectionHdrToolTipTextColorChanged)
-    Q_PROPERTY(QString snSectionHdrToolTipBgColor READ snSectionHdrToolTipBgColor WRITE
-            setSnSectionHdrToolTipBgColor NOTIFY snSectionHdrToolTipBgColorChanged)
-    Q_PROPERTY(QString snSectionHdrToolTipBorderColor READ snSectionHdrToolTipBorderColor WRITE
-            setSnSectionHdrToolTipBorderColor NOTIFY snSectionHdrToolTipBorderColorChanged)
-    Q_PROPERTY(QString snSearchResListBorderColor READ snSearchResListBorderColor WRITE
-            setSnSearchResListBorderColor NOTIFY snSearchResListBorderColorChanged)
-    Q_PROPERTY(QString snSearchResItemTextColor READ snSearchResItemTextColor WRITE
-            setSnSearchResItemTextColor NOTIFY snSearchResItemTextColorChanged)
-    Q_PROPERTY(QString snSearchResItemBgColor READ snSearchResItemBgColor WRITE
-            setSnSearchResItemBgColor NOTIFY snSearchResItemBgColorChanged)
-    Q_PROPERTY(QString snSearchResItemLineSepBgColor READ snSearchResItemLineSepBgColor WRITE
-            setSnSearchResItemLineSepBgColor NOTIFY snSearchResItemLineSepBgColorChanged)
-    Q_PROPERTY(QString snSearchResItemOnTextColor READ snSearchResItemOnTextColor WRITE
-            setSnSearchResItemOnTextColor NOTIFY snSearchResItemOnTextColorChanged)
-    Q_PROPERTY(QString snSearchResItemOnBgColor READ snSearchResItemOnBgColor WRITE
-            setSnSearchResItemOnBgColor NOTIFY snSearchResItemOnBgColorChanged)
-    Q_PROPERTY(QString snSearchScrollBarBgColor READ snSearchScrollBarBgColor WRITE
-            setSnSearchScrollBarBgColor NOTIFY snSearchScrollBarBgColorChanged)
-    Q_PROPERTY(QString snSearchEntryCloseColor READ snSearchEntryCloseColor WRITE
-            setSnSearchEntryCloseColor NOTIFY snSearchEntryCloseColorChanged)
-    Q_PROPERTY(QString snListAreaBgColor READ snListAreaBgColor WRITE setSnListAreaBgColor NOTIFY
-            snListAreaBgColorChanged)
-    Q_PROPERTY(QString snListAreaScrollBarBgColor READ snListAreaScrollBarBgColor WRITE
-            setSnListAreaScrollBarBgColor NOTIFY snListAreaScrollBarBgColorChanged)
-    Q_PROPERTY(
-        QString snListAreaScrollBarPressedBgColor READ snListAreaScrollBarPressedBgColor WRITE
-            setSnListAreaScrollBarPressedBgColor NOTIFY snListAreaScrollBarPressedBgColorChanged)
-    Q_PROPERTY(QString snListItemTextColor READ snListItemTextColor WRITE setSnListItemTextColor
-            NOTIFY snListItemTextColorChanged)
-    Q_PROPERTY(QString snListItemBgColor READ snListItemBgColor WRITE setSnListItemBgColor NOTIFY
-            snListItemBgColorChanged)
-    Q_PROPERTY(QString snListItemOnTextColor READ snListItemOnTextColor WRITE
-            setSnListItemOnTextColor NOTIFY snListItemOnTextColorChanged)
-    Q_PROPERTY(QString snListItemOnBgColor READ snListItemOnBgColor WRITE setSnListItemOnBgColor
-            NOTIFY snListItemOnBgColorChanged)
-    Q_PROPERTY(QString snListItemSelTextColor READ snListItemSelTextColor WRITE
-            setSnListItemSelTextColor NOTIFY snListItemSelTextColorChanged)
-    Q_PROPERTY(QString snListItemSelBgColor READ snListItemSelBgColor WRITE setSnListItemSelBgColor
-            NOTIFY snListItemSelBgColorChanged)
-    Q_PROPERTY(QString snListItemDelBtnFgColor READ snListItemDelBtnFgColor WRITE
-            setSnListItemDelBtnFgColor NOTIFY snListItemDelBtnFgColorChanged)
-    Q_PROPERTY(QString snListItemDelBtnBorderColor READ snListItemDelBtnBorderColor WRITE
-            setSnListItemDelBtnBorderColor NOTIFY snListItemDelBtnBorderColorChanged)
-    Q_PROPERTY(QString snListItemDelBtnBgColor READ snListItemDelBtnBgColor WRITE
-            setSnListItemDelBtnBgColor NOTIFY snListItemDelBtnBgColorChanged)
-    Q_PROPERTY(QString snListItemDelBtnOnFgColor READ snListItemDelBtnOnFgColor WRITE
-            setSnListItemDelBtnOnFgColor NOTIFY snListItemDelBtnOnFgColorChanged)
-    Q_PROPERTY(QString snListItemDelBtnOnBgColor READ snListItemDelBtnOnBgColor WRITE
-            setSnListItemDelBtnOnBgColor NOTIFY snListItemDelBtnOnBgColorChanged)
-    Q_PROPERTY(QString snListItemCountBadgeTextColor READ snListItemCountBadgeTextColor WRITE
-            setSnListItemCountBadgeTextColor NOTIFY snListItemCountBadgeTextColorChanged)
-    Q_PROPERTY(QString snListItemCountBadgeBgColor READ snListItemCountBadgeBgColor WRITE
-            setSnListItemCountBadgeBgColor NOTIFY snListItemCountBadgeBgColorChanged)
-    Q_PROPERTY(QString snBuildLabelTextColor READ snBuildLabelTextColor WRITE
-            setSnBuildLabelTextColor NOTIFY snBuildLabelTextColorChanged)
-    Q_PROPERTY(QString snRecvStatusTextColor READ snRecvStatusTextColor WRITE
-            setSnRecvStatusTextColor NOTIFY snRecvStatusTextColorChanged)
-    Q_PROPERTY(QString snRecvStatusOnlineBgColor READ snRecvStatusOnlineBgColor WRITE
-            setSnRecvStatusOnlineBgColor NOTIFY snRecvStatusOnlineBgColorChanged)
-    Q_PROPERTY(QString snRecvStatusOfflineBgColor READ snRecvStatusOfflineBgColor WRITE
-            setSnRecvStatusOfflineBgColor NOTIFY snRecvStatusOfflineBgColorChanged)
-    Q_PROPERTY(QString snSyncingBadgeFgColor READ snSyncingBadgeFgColor WRITE
-            setSnSyncingBadgeFgColor NOTIFY snSyncingBadgeFgColorChanged)
-    Q_PROPERTY(QString snSyncingBadgeBgColor READ snSyncingBadgeBgColor WRITE
-            setSnSyncingBadgeBgColor NOTIFY snSyncingBadgeBgColorChanged)
-    Q_PROPERTY(QString snSyncingBadgeBorderColor READ snSyncingBadgeBorderColor WRITE
-            setSnSyncingBadgeBorderColor NOTIFY snSyncingBadgeBorderColorChanged)
-    Q_PROPERTY(bool testDarkThemeOn READ testDarkThemeOn WRITE setTestDarkThemeOn NOTIFY
-            testDarkThemeOnChanged)
+    Q_PROPERTY(QString hdrBtnTextColor READ hdrBtnTextColor WRITE setHdrBtnTextColor NOTIFY hdrBtnTextColorChanged)
+    Q_PROPERTY(QString hdrBtnSepLineColor READ hdrBtnSepLineColor WRITE setHdrBtnSepLineColor NOTIFY hdrBtnSepLineColorChanged)
+    Q_PROPERTY(QString hdrConvoActionBtnColor READ hdrConvoActionBtnColor WRITE setHdrConvoActionBtnColor NOTIFY hdrConvoActionBtnColorChanged)
+    Q_PROPERTY(QString hdrConvoActionBtnBgColor READ hdrConvoActionBtnBgColor WRITE setHdrConvoActionBtnBgColor NOTIFY hdrConvoActionBtnBgColorChanged)
+    Q_PROPERTY(QString hdrNotifyBtnTextColor READ hdrNotifyBtnTextColor WRITE setHdrNotifyBtnTextColor NOTIFY hdrNotifyBtnTextColorChanged)
+    Q_PROPERTY(QString hdrNotifyBtnColor READ hdrNotifyBtnColor WRITE setHdrNotifyBtnColor NOTIFY hdrNotifyBtnColorChanged)
+    Q_PROPERTY(QString hdrNotifyBtnBgColor READ hdrNotifyBtnBgColor WRITE setHdrNotifyBtnBgColor NOTIFY hdrNotifyBtnBgColorChanged)
+    Q_PROPERTY(QString hdrBorBtnTextColor READ hdrBorBtnTextColor WRITE setHdrBorBtnTextColor NOTIFY hdrBorBtnTextColorChanged)
+    Q_PROPERTY(QString hdrBorBtnColor READ hdrBorBtnColor WRITE setHdrBorBtnColor NOTIFY hdrBorBtnColorChanged)
+    Q_PROPERTY(QString hdrBorBtnBgColor READ hdrBorBtnBgColor WRITE setHdrBorBtnBgColor NOTIFY hdrBorBtnBgColorChanged)
+    Q_PROPERTY(QString hdrTtlBtnTextColor READ hdrTtlBtnTextColor WRITE setHdrTtlBtnTextColor NOTIFY hdrTtlBtnTextColorChanged)
+    Q_PROPERTY(QString hdrTtlBtnColor READ hdrTtlBtnColor WRITE setHdrTtlBtnColor NOTIFY hdrTtlBtnColorChanged)
+    Q_PROPERTY(QString hdrTtlBtnBgColor READ hdrTtlBtnBgColor WRITE setHdrTtlBtnBgColor NOTIFY hdrTtlBtnBgColorChanged)
+    Q_PROPERTY(QString hdrCallingBtnColor READ hdrCallingBtnColor WRITE setHdrCallingBtnColor NOTIFY hdrCallingBtnColorChanged)
+    Q_PROPERTY(QString hdrCallingBtnBgColor READ hdrCallingBtnBgColor WRITE setHdrCallingBtnBgColor NOTIFY hdrCallingBtnBgColorChanged)
+    Q_PROPERTY(QString hdrSearchBtnColor READ hdrSearchBtnColor WRITE setHdrSearchBtnColor NOTIFY hdrSearchBtnColorChanged)
+    Q_PROPERTY(QString hdrSearchBtnBgColor READ hdrSearchBtnBgColor WRITE setHdrSearchBtnBgColor NOTIFY hdrSearchBtnBgColorChanged)
+    Q_PROPERTY(QString hdrConvoActionBtnOnColor READ hdrConvoActionBtnOnColor WRITE setHdrConvoActionBtnOnColor NOTIFY hdrConvoActionBtnOnColorChanged)
+    Q_PROPERTY(QString hdrConvoActionBtnOnBgColor READ hdrConvoActionBtnOnBgColor WRITE setHdrConvoActionBtnOnBgColor NOTIFY hdrConvoActionBtnOnBgColorChanged)
+    Q_PROPERTY(QString hdrNotifyBtnOnTextColor READ hdrNotifyBtnOnTextColor WRITE setHdrNotifyBtnOnTextColor NOTIFY hdrNotifyBtnOnTextColorChanged)
+    Q_PROPERTY(QString hdrNotifyBtnOnColor READ hdrNotifyBtnOnColor WRITE setHdrNotifyBtnOnColor NOTIFY hdrNotifyBtnOnColorChanged)
+    Q_PROPERTY(QString hdrNotifyBtnOnBgColor READ hdrNotifyBtnOnBgColor WRITE setHdrNotifyBtnOnBgColor NOTIFY hdrNotifyBtnOnBgColorChanged)
+    Q_PROPERTY(QString hdrBorBtnOnTextColor READ hdrBorBtnOnTextColor WRITE setHdrBorBtnOnTextColor NOTIFY hdrBorBtnOnTextColorChanged)
+    Q_PROPERTY(QString hdrBorBtnOnColor READ hdrBorBtnOnColor WRITE setHdrBorBtnOnColor NOTIFY hdrBorBtnOnColorChanged)
+    Q_PROPERTY(QString hdrBorBtnOnBgColor READ hdrBorBtnOnBgColor WRITE setHdrBorBtnOnBgColor NOTIFY hdrBorBtnOnBgColorChanged)
+    Q_PROPERTY(QString hdrTtlBtnOnTextColor READ hdrTtlBtnOnTextColor WRITE setHdrTtlBtnOnTextColor NOTIFY hdrTtlBtnOnTextColorChanged)
+    Q_PROPERTY(QString hdrTtlBtnOnColor READ hdrTtlBtnOnColor WRITE setHdrTtlBtnOnColor NOTIFY hdrTtlBtnOnColorChanged)
+    Q_PROPERTY(QString hdrTtlBtnOnBgColor READ hdrTtlBtnOnBgColor WRITE setHdrTtlBtnOnBgColor NOTIFY hdrTtlBtnOnBgColorChanged)
+    Q_PROPERTY(QString hdrCallingBtnOnColor READ hdrCallingBtnOnColor WRITE setHdrCallingBtnOnColor NOTIFY hdrCallingBtnOnColorChanged)
+    Q_PROPERTY(QString hdrCallingBtnOnBgColor READ hdrCallingBtnOnBgColor WRITE setHdrCallingBtnOnBgColor NOTIFY hdrCallingBtnOnBgColorChanged)
+    Q_PROPERTY(QString hdrSearchBtnOnColor READ hdrSearchBtnOnColor WRITE setHdrSearchBtnOnColor NOTIFY hdrSearchBtnOnColorChanged)
+    Q_PROPERTY(QString hdrSearchBtnOnBgColor READ hdrSearchBtnOnBgColor WRITE setHdrSearchBtnOnBgColor NOTIFY hdrSearchBtnOnBgColorChanged)
+    Q_PROPERTY(QString hdrRoomNameTextColor READ hdrRoomNameTextColor WRITE setHdrRoomNameTextColor NOTIFY hdrRoomNameTextColorChanged)
+    Q_PROPERTY(QString hdrRoomDescriptionTextColor READ hdrRoomDescriptionTextColor WRITE setHdrRoomDescriptionTextColor NOTIFY hdrRoomDescriptionTextColorChanged)
+    Q_PROPERTY(QString hdrRoomParticipantsImgColor READ hdrRoomParticipantsImgColor WRITE setHdrRoomParticipantsImgColor NOTIFY hdrRoomParticipantsImgColorChanged)
+    Q_PROPERTY(QString hdrRoomParticipantsTextColor READ hdrRoomParticipantsTextColor WRITE setHdrRoomParticipantsTextColor NOTIFY hdrRoomParticipantsTextColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuHeaderBgColor READ hdrPopupMenuHeaderBgColor WRITE setHdrPopupMenuHeaderBgColor NOTIFY hdrPopupMenuHeaderBgColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuHeaderTextColor READ hdrPopupMenuHeaderTextColor WRITE setHdrPopupMenuHeaderTextColor NOTIFY hdrPopupMenuHeaderTextColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuItemBgColor READ hdrPopupMenuItemBgColor WRITE setHdrPopupMenuItemBgColor NOTIFY hdrPopupMenuItemBgColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuItemTextColor READ hdrPopupMenuItemTextColor WRITE setHdrPopupMenuItemTextColor NOTIFY hdrPopupMenuItemTextColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuItemOnBgColor READ hdrPopupMenuItemOnBgColor WRITE setHdrPopupMenuItemOnBgColor NOTIFY hdrPopupMenuItemOnBgColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuItemOnTextColor READ hdrPopupMenuItemOnTextColor WRITE setHdrPopupMenuItemOnTextColor NOTIFY hdrPopupMenuItemOnTextColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuItemSepColor READ hdrPopupMenuItemSepColor WRITE setHdrPopupMenuItemSepColor NOTIFY hdrPopupMenuItemSepColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuBorderColor READ hdrPopupMenuBorderColor WRITE setHdrPopupMenuBorderColor NOTIFY hdrPopupMenuBorderColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuBorderDropShadowColor READ hdrPopupMenuBorderDropShadowColor WRITE setHdrPopupMenuBorderDropShadowColor NOTIFY hdrPopupMenuBorderDropShadowColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuCheckOuterCircleColor READ hdrPopupMenuCheckOuterCircleColor WRITE setHdrPopupMenuCheckOuterCircleColor NOTIFY hdrPopupMenuCheckOuterCircleColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuCheckInnerCircleColor READ hdrPopupMenuCheckInnerCircleColor WRITE setHdrPopupMenuCheckInnerCircleColor NOTIFY hdrPopupMenuCheckInnerCircleColorChanged)
+    Q_PROPERTY(QString hdrPopupMenuItemSelTextColor READ hdrPopupMenuItemSelTextColor WRITE setHdrPopupMenuItemSelTextColor NOTIFY hdrPopupMenuItemSelTextColorChanged)
+    Q_PROPERTY(QString hdrToolTipBgColor READ hdrToolTipBgColor WRITE setHdrToolTipBgColor NOTIFY hdrToolTipBgColorChanged)
+    Q_PROPERTY(QString hdrToolTipBorderColor READ hdrToolTipBorderColor WRITE setHdrToolTipBorderColor NOTIFY hdrToolTipBorderColorChanged)
+    Q_PROPERTY(QString hdrToolTipTextColor READ hdrToolTipTextColor WRITE setHdrToolTipTextColor NOTIFY hdrToolTipTextColorChanged)
+    Q_PROPERTY(QString hdrToolTipDropShadowColor READ hdrToolTipDropShadowColor WRITE setHdrToolTipDropShadowColor NOTIFY hdrToolTipDropShadowColorChanged)
+    Q_PROPERTY(QString snHeaderBgColor READ snHeaderBgColor WRITE setSnHeaderBgColor NOTIFY snHeaderBgColorChanged)
+    Q_PROPERTY(QString snHeaderUserNameTextColor READ snHeaderUserNameTextColor WRITE setSnHeaderUserNameTextColor NOTIFY snHeaderUserNameTextColorChanged)
+    Q_PROPERTY(QString snHeaderNetworkNameTextColor READ snHeaderNetworkNameTextColor WRITE setSnHeaderNetworkNameTextColor NOTIFY snHeaderNetworkNameTextColorChanged)
+    Q_PROPERTY(QString snHeaderMenuArrowColor READ snHeaderMenuArrowColor WRITE setSnHeaderMenuArrowColor NOTIFY snHeaderMenuArrowColorChanged)
+    Q_PROPERTY(QString snHeaderMenuArrowOnColor READ snHeaderMenuArrowOnColor WRITE setSnHeaderMenuArrowOnColor NOTIFY snHeaderMenuArrowOnColorChanged)
+    Q_PROPERTY(QString snSectionLineSepBgColor READ snSectionLineSepBgColor WRITE setSnSectionLineSepBgColor NOTIFY snSectionLineSepBgColorChanged)
+    Q_PROPERTY(QString snSectionHeaderTextColor READ snSectionHeaderTextColor WRITE setSnSectionHeaderTextColor NOTIFY snSectionHeaderTextColorChanged)
+    Q_PROPERTY(QString snSectionHeaderOnTextColor READ snSectionHeaderOnTextColor WRITE setSnSectionHeaderOnTextColor NOTIFY snSectionHeaderOnTextColorChanged)
+    Q_PROPERTY(QString snSectionHeaderBgColor READ snSectionHeaderBgColor WRITE setSnSectionHeaderBgColor NOTIFY snSectionHeaderBgColorChanged)
+    Q_PROPERTY(QString snSectionHeaderOnBgColor READ snSectionHeaderOnBgColor WRITE setSnSectionHeaderOnBgColor NOTIFY snSectionHeaderOnBgColorChanged)
+    Q_PROPERTY(QString snSectionSearchEntryTextColor READ snSectionSearchEntryTextColor WRITE setSnSectionSearchEntryTextColor NOTIFY snSectionSearchEntryTextColorChanged)
+    Q_PROPERTY(QString snSectionSearchEntryBorderColor READ snSectionSearchEntryBorderColor WRITE setSnSectionSearchEntryBorderColor NOTIFY snSectionSearchEntryBorderColorChanged)
+    Q_PROPERTY(QString snSectionSearchEntryBgColor READ snSectionSearchEntryBgColor WRITE setSnSectionSearchEntryBgColor NOTIFY snSectionSearchEntryBgColorChanged)
+    Q_PROPERTY(QString snSectionSearchEntryOnTextColor READ snSectionSearchEntryOnTextColor WRITE setSnSectionSearchEntryOnTextColor NOTIFY snSectionSearchEntryOnTextColorChanged)
+    Q_PROPERTY(QString snSectionSearchEntryOnBorderColor READ snSectionSearchEntryOnBorderColor WRITE setSnSectionSearchEntryOnBorderColor NOTIFY snSectionSearchEntryOnBorderColorChanged)
+    Q_PROPERTY(QString snSectionSearchEntryOnBgColor READ snSectionSearchEntryOnBgColor WRITE setSnSectionSearchEntryOnBgColor NOTIFY snSectionSearchEntryOnBgColorChanged)
+    Q_PROPERTY(QString snSectionAddRoomIconColor READ snSectionAddRoomIconColor WRITE setSnSectionAddRoomIconColor NOTIFY snSectionAddRoomIconColorChanged)
+    Q_PROPERTY(QString snSectionAddRoomIconOnColor READ snSectionAddRoomIconOnColor WRITE setSnSectionAddRoomIconOnColor NOTIFY snSectionAddRoomIconOnColorChanged)
+    Q_PROPERTY(QString snSectionHdrToolTipTextColor READ snSectionHdrToolTipTextColor WRITE setSnSectionHdrToolTipTextColor NOTIFY snSectionHdrToolTipTextColorChanged)
+    Q_PROPERTY(QString snSectionHdrToolTipBgColor READ snSectionHdrToolTipBgColor WRITE setSnSectionHdrToolTipBgColor NOTIFY snSectionHdrToolTipBgColorChanged)
+    Q_PROPERTY(QString snSectionHdrToolTipBorderColor READ snSectionHdrToolTipBorderColor WRITE setSnSectionHdrToolTipBorderColor NOTIFY snSectionHdrToolTipBorderColorChanged)
+    Q_PROPERTY(QString snSearchResListBorderColor READ snSearchResListBorderColor WRITE setSnSearchResListBorderColor NOTIFY snSearchResListBorderColorChanged)
+    Q_PROPERTY(QString snSearchResItemTextColor READ snSearchResItemTextColor WRITE setSnSearchResItemTextColor NOTIFY snSearchResItemTextColorChanged)
+    Q_PROPERTY(QString snSearchResItemBgColor READ snSearchResItemBgColor WRITE setSnSearchResItemBgColor NOTIFY snSearchResItemBgColorChanged)
+    Q_PROPERTY(QString snSearchResItemLineSepBgColor READ snSearchResItemLineSepBgColor WRITE setSnSearchResItemLineSepBgColor NOTIFY snSearchResItemLineSepBgColorChanged)
+    Q_PROPERTY(QString snSearchResItemOnTextColor READ snSearchResItemOnTextColor WRITE setSnSearchResItemOnTextColor NOTIFY snSearchResItemOnTextColorChanged)
+    Q_PROPERTY(QString snSearchResItemOnBgColor READ snSearchResItemOnBgColor WRITE setSnSearchResItemOnBgColor NOTIFY snSearchResItemOnBgColorChanged)
+    Q_PROPERTY(QString snSearchScrollBarBgColor READ snSearchScrollBarBgColor WRITE setSnSearchScrollBarBgColor NOTIFY snSearchScrollBarBgColorChanged)
+    Q_PROPERTY(QString snSearchEntryCloseColor READ snSearchEntryCloseColor WRITE setSnSearchEntryCloseColor NOTIFY snSearchEntryCloseColorChanged)
+    Q_PROPERTY(QString snListAreaBgColor READ snListAreaBgColor WRITE setSnListAreaBgColor NOTIFY snListAreaBgColorChanged)
+    Q_PROPERTY(QString snListAreaScrollBarBgColor READ snListAreaScrollBarBgColor WRITE setSnListAreaScrollBarBgColor NOTIFY snListAreaScrollBarBgColorChanged)
+    Q_PROPERTY(QString snListAreaScrollBarPressedBgColor READ snListAreaScrollBarPressedBgColor WRITE setSnListAreaScrollBarPressedBgColor NOTIFY snListAreaScrollBarPressedBgColorChanged)
+    Q_PROPERTY(QString snListItemTextColor READ snListItemTextColor WRITE setSnListItemTextColor NOTIFY snListItemTextColorChanged)
+    Q_PROPERTY(QString snListItemBgColor READ snListItemBgColor WRITE setSnListItemBgColor NOTIFY snListItemBgColorChanged)
+    Q_PROPERTY(QString snListItemOnTextColor READ snListItemOnTextColor WRITE setSnListItemOnTextColor NOTIFY snListItemOnTextColorChanged)
+    Q_PROPERTY(QString snListItemOnBgColor READ snListItemOnBgColor WRITE setSnListItemOnBgColor NOTIFY snListItemOnBgColorChanged)
+    Q_PROPERTY(QString snListItemSelTextColor READ snListItemSelTextColor WRITE setSnListItemSelTextColor NOTIFY snListItemSelTextColorChanged)
+    Q_PROPERTY(QString snListItemSelBgColor READ snListItemSelBgColor WRITE setSnListItemSelBgColor NOTIFY snListItemSelBgColorChanged)
+    Q_PROPERTY(QString snListItemDelBtnFgColor READ snListItemDelBtnFgColor WRITE setSnListItemDelBtnFgColor NOTIFY snListItemDelBtnFgColorChanged)
+    Q_PROPERTY(QString snListItemDelBtnBorderColor READ snListItemDelBtnBorderColor WRITE setSnListItemDelBtnBorderColor NOTIFY snListItemDelBtnBorderColorChanged)
+    Q_PROPERTY(QString snListItemDelBtnBgColor READ snListItemDelBtnBgColor WRITE setSnListItemDelBtnBgColor NOTIFY snListItemDelBtnBgColorChanged)
+    Q_PROPERTY(QString snListItemDelBtnOnFgColor READ snListItemDelBtnOnFgColor WRITE setSnListItemDelBtnOnFgColor NOTIFY snListItemDelBtnOnFgColorChanged)
+    Q_PROPERTY(QString snListItemDelBtnOnBgColor READ snListItemDelBtnOnBgColor WRITE setSnListItemDelBtnOnBgColor NOTIFY snListItemDelBtnOnBgColorChanged)
+    Q_PROPERTY(QString snListItemCountBadgeTextColor READ snListItemCountBadgeTextColor WRITE setSnListItemCountBadgeTextColor NOTIFY snListItemCountBadgeTextColorChanged)
+    Q_PROPERTY(QString snListItemCountBadgeBgColor READ snListItemCountBadgeBgColor WRITE setSnListItemCountBadgeBgColor NOTIFY snListItemCountBadgeBgColorChanged)
+    Q_PROPERTY(QString snBuildLabelTextColor READ snBuildLabelTextColor WRITE setSnBuildLabelTextColor NOTIFY snBuildLabelTextColorChanged)
+    Q_PROPERTY(QString snRecvStatusTextColor READ snRecvStatusTextColor WRITE setSnRecvStatusTextColor NOTIFY snRecvStatusTextColorChanged)
+    Q_PROPERTY(QString snRecvStatusOnlineBgColor READ snRecvStatusOnlineBgColor WRITE setSnRecvStatusOnlineBgColor NOTIFY snRecvStatusOnlineBgColorChanged)
+    Q_PROPERTY(QString snRecvStatusOfflineBgColor READ snRecvStatusOfflineBgColor WRITE setSnRecvStatusOfflineBgColor NOTIFY snRecvStatusOfflineBgColorChanged)
+    Q_PROPERTY(QString snSyncingBadgeFgColor READ snSyncingBadgeFgColor WRITE setSnSyncingBadgeFgColor NOTIFY snSyncingBadgeFgColorChanged)
+    Q_PROPERTY(QString snSyncingBadgeBgColor READ snSyncingBadgeBgColor WRITE setSnSyncingBadgeBgColor NOTIFY snSyncingBadgeBgColorChanged)
+    Q_PROPERTY(QString snSyncingBadgeBorderColor READ snSyncingBadgeBorderColor WRITE setSnSyncingBadgeBorderColor NOTIFY snSyncingBadgeBorderColorChanged)
+    Q_PROPERTY(bool testDarkThemeOn READ testDarkThemeOn WRITE setTestDarkThemeOn NOTIFY testDarkThemeOnChanged)
 
 public:
     explicit Branding(QObject *parent = nullptr);
@@ -695,14 +382,8 @@ public:
     QString micButtonImageSource() const { return m_micButtonImageSource; }
     QString stopRecButtonImageSource() const { return m_stopRecButtonImageSource; }
     QString delRecButtonImageSource() const { return m_delRecButtonImageSource; }
-    QString vmMsgEntryPlayOnButtonImageSource() const
-    {
-        return m_vmMsgEntryPlayOnButtonImageSource;
-    }
-    QString vmMsgEntryPauseOnButtonImageSource() const
-    {
-        return m_vmMsgEntryPauseOnButtonImageSource;
-    }
+    QString vmMsgEntryPlayOnButtonImageSource() const { return m_vmMsgEntryPlayOnButtonImageSource; }
+    QString vmMsgEntryPauseOnButtonImageSource() const { return m_vmMsgEntryPauseOnButtonImageSource; }
     QString paperclipOnButtonImageSource() const { return m_paperclipOnButtonImageSource; }
     QString emojiOnButtonImageSource() const { return m_emojiOnButtonImageSource; }
     QString vmSendOnButtonImageSource() const { return m_vmSendOnButtonImageSource; }
@@ -777,27 +458,15 @@ public:
     QString snCloseSearchBtnImgSrc() const { return m_snCloseSearchBtnImgSrc; }
     QString snDelRoomBtnImgSrc() const { return m_snDelRoomBtnImgSrc; }
     QString snSyncingBadgeImgSrc() const { return m_snSyncingBadgeImgSrc; }
-    QString chatMsgBubbleSearchHighlightBorderColor() const
-    {
-        return m_chatMsgBubbleSearchHighlightBorderColor;
-    }
-    QString chatMsgBubbleSearchHighlightBgColor() const
-    {
-        return m_chatMsgBubbleSearchHighlightBgColor;
-    }
+    QString chatMsgBubbleSearchHighlightBorderColor() const { return m_chatMsgBubbleSearchHighlightBorderColor; }
+    QString chatMsgBubbleSearchHighlightBgColor() const { return m_chatMsgBubbleSearchHighlightBgColor; }
     QString chatMsgBubbleBorderColor() const { return m_chatMsgBubbleBorderColor; }
     QString chatMsgBubbleBgColor() const { return m_chatMsgBubbleBgColor; }
     QString chatMsgBubbleSelfBorderColor() const { return m_chatMsgBubbleSelfBorderColor; }
     QString chatMsgBubbleSelfBgColor() const { return m_chatMsgBubbleSelfBgColor; }
     QString chatMsgBubbleStatusTextColor() const { return m_chatMsgBubbleStatusTextColor; }
-    QString chatMsgBubbleStatusResendTextColor() const
-    {
-        return m_chatMsgBubbleStatusResendTextColor;
-    }
-    QString chatMsgBubbleStatusDiscardTextColor() const
-    {
-        return m_chatMsgBubbleStatusDiscardTextColor;
-    }
+    QString chatMsgBubbleStatusResendTextColor() const { return m_chatMsgBubbleStatusResendTextColor; }
+    QString chatMsgBubbleStatusDiscardTextColor() const { return m_chatMsgBubbleStatusDiscardTextColor; }
     QString chatMsgBubbleLockTextColor() const { return m_chatMsgBubbleLockTextColor; }
     QString chatMsgBubbleLockColor() const { return m_chatMsgBubbleLockColor; }
     QString chatMsgBubbleStatusCheckColor() const { return m_chatMsgBubbleStatusCheckColor; }
@@ -806,10 +475,7 @@ public:
     QString chatMsgBubbleStatusStarRollColor() const { return m_chatMsgBubbleStatusStarRollColor; }
     QString screenshotMsgBubbleBorderColor() const { return m_screenshotMsgBubbleBorderColor; }
     QString screenshotMsgBubbleBgColor() const { return m_screenshotMsgBubbleBgColor; }
-    QString screenshotMsgBubbleSenderLabelTextColor() const
-    {
-        return m_screenshotMsgBubbleSenderLabelTextColor;
-    }
+    QString screenshotMsgBubbleSenderLabelTextColor() const { return m_screenshotMsgBubbleSenderLabelTextColor; }
     QString screenshotMsgBubbleMenuOnColor() const { return m_screenshotMsgBubbleMenuOnColor; }
     QString screenshotMsgBubbleMenuOffColor() const { return m_screenshotMsgBubbleMenuOffColor; }
     QString vmMsgBubblePlayTimerTextColor() const { return m_vmMsgBubblePlayTimerTextColor; }
@@ -841,10 +507,7 @@ public:
     QString fileMsgBubbleDownloadBtnOnColor() const { return m_fileMsgBubbleDownloadBtnOnColor; }
     QString fileMsgBubbleDownloadBtnOffColor() const { return m_fileMsgBubbleDownloadBtnOffColor; }
     QString fileMsgBubbleDownloadBtnBgColor() const { return m_fileMsgBubbleDownloadBtnBgColor; }
-    QString fileMsgBubbleDownloadBtnBorderColor() const
-    {
-        return m_fileMsgBubbleDownloadBtnBorderColor;
-    }
+    QString fileMsgBubbleDownloadBtnBorderColor() const { return m_fileMsgBubbleDownloadBtnBorderColor; }
     QString fileMsgBubbleThumbnailColor() const { return m_fileMsgBubbleThumbnailColor; }
     QString chatMsgListDateSepBgColor() const { return m_chatMsgListDateSepBgColor; }
     QString chatMsgListDateHeaderTextColor() const { return m_chatMsgListDateHeaderTextColor; }
@@ -939,18 +602,9 @@ public:
     QString hdrPopupMenuItemOnTextColor() const { return m_hdrPopupMenuItemOnTextColor; }
     QString hdrPopupMenuItemSepColor() const { return m_hdrPopupMenuItemSepColor; }
     QString hdrPopupMenuBorderColor() const { return m_hdrPopupMenuBorderColor; }
-    QString hdrPopupMenuBorderDropShadowColor() const
-    {
-        return m_hdrPopupMenuBorderDropShadowColor;
-    }
-    QString hdrPopupMenuCheckOuterCircleColor() const
-    {
-        return m_hdrPopupMenuCheckOuterCircleColor;
-    }
-    QString hdrPopupMenuCheckInnerCircleColor() const
-    {
-        return m_hdrPopupMenuCheckInnerCircleColor;
-    }
+    QString hdrPopupMenuBorderDropShadowColor() const { return m_hdrPopupMenuBorderDropShadowColor; }
+    QString hdrPopupMenuCheckOuterCircleColor() const { return m_hdrPopupMenuCheckOuterCircleColor; }
+    QString hdrPopupMenuCheckInnerCircleColor() const { return m_hdrPopupMenuCheckInnerCircleColor; }
     QString hdrPopupMenuItemSelTextColor() const { return m_hdrPopupMenuItemSelTextColor; }
     QString hdrToolTipBgColor() const { return m_hdrToolTipBgColor; }
     QString hdrToolTipBorderColor() const { return m_hdrToolTipBorderColor; }
@@ -970,10 +624,7 @@ public:
     QString snSectionSearchEntryBorderColor() const { return m_snSectionSearchEntryBorderColor; }
     QString snSectionSearchEntryBgColor() const { return m_snSectionSearchEntryBgColor; }
     QString snSectionSearchEntryOnTextColor() const { return m_snSectionSearchEntryOnTextColor; }
-    QString snSectionSearchEntryOnBorderColor() const
-    {
-        return m_snSectionSearchEntryOnBorderColor;
-    }
+    QString snSectionSearchEntryOnBorderColor() const { return m_snSectionSearchEntryOnBorderColor; }
     QString snSectionSearchEntryOnBgColor() const { return m_snSectionSearchEntryOnBgColor; }
     QString snSectionAddRoomIconColor() const { return m_snSectionAddRoomIconColor; }
     QString snSectionAddRoomIconOnColor() const { return m_snSectionAddRoomIconOnColor; }
@@ -990,10 +641,7 @@ public:
     QString snSearchEntryCloseColor() const { return m_snSearchEntryCloseColor; }
     QString snListAreaBgColor() const { return m_snListAreaBgColor; }
     QString snListAreaScrollBarBgColor() const { return m_snListAreaScrollBarBgColor; }
-    QString snListAreaScrollBarPressedBgColor() const
-    {
-        return m_snListAreaScrollBarPressedBgColor;
-    }
+    QString snListAreaScrollBarPressedBgColor() const { return m_snListAreaScrollBarPressedBgColor; }
     QString snListItemTextColor() const { return m_snListItemTextColor; }
     QString snListItemBgColor() const { return m_snListItemBgColor; }
     QString snListItemOnTextColor() const { return m_snListItemOnTextColor; }
@@ -1635,7 +1283,7 @@ private:
     void setDefaultImages();
     void bindPaletteColors();
     void rebindColor(QMetaObject::Connection &binding, TovraColorPalatte *palette,
-        PaletteSignal changed, PaletteReader read, ColorSetter setter);
+                     PaletteSignal changed, PaletteReader read, ColorSetter setter);
 
     QString m_roomParticipantsIconSource;
     QString m_convoActionButtonImageSource;

@@ -1,6 +1,8 @@
 // Written by gen_branding.py from Branding.table: edit the table, not this file.
-#include "app/StartupConfig.h"
+// clang-format off
 #include "ui/Branding.h"
+
+#include "app/StartupConfig.h"
 
 #include <QCoreApplication>
 
@@ -2525,8 +2527,7 @@ void Branding::setDefaultImages()
     m_stopRecButtonImageSource = QStringLiteral("qrc:///images/ic_stop_audio.png");
     m_delRecButtonImageSource = QStringLiteral("qrc:///images/ic_delete_audio_grey.png");
     m_vmMsgEntryPlayOnButtonImageSource = QStringLiteral("qrc:///images/ic_play_audio_orange.png");
-    m_vmMsgEntryPauseOnButtonImageSource
-        = QStringLiteral("qrc:///images/ic_pause_audio_orange.png");
+    m_vmMsgEntryPauseOnButtonImageSource = QStringLiteral("qrc:///images/ic_pause_audio_orange.png");
     m_paperclipOnButtonImageSource = QStringLiteral("qrc:///images/ic_attach_rollover.png");
     m_emojiOnButtonImageSource = QStringLiteral("qrc:///images/ic_emoji_rollover.png");
     m_vmSendOnButtonImageSource = QStringLiteral("qrc:///images/ic_send_orange.png");
@@ -2809,616 +2810,412 @@ void Branding::bindPaletteColors()
     setSnSyncingBadgeFgColor(m_sideNavColorPalette.primaryColor1());
     setSnSyncingBadgeBgColor(m_sideNavColorPalette.primaryColor5());
     setSnSyncingBadgeBorderColor(m_sideNavColorPalette.primaryColor5());
-    rebindColor(m_chatMsgBubbleSearchHighlightBorderColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setChatMsgBubbleSearchHighlightBorderColor);
-    rebindColor(m_chatMsgBubbleSearchHighlightBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::utilityColor3Changed, &TovraColorPalatte::utilityColor3,
-        &Branding::setChatMsgBubbleSearchHighlightBgColor);
-    rebindColor(m_chatMsgBubbleBorderColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setChatMsgBubbleBorderColor);
-    rebindColor(m_chatMsgBubbleBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor8Changed, &TovraColorPalatte::primaryColor8,
-        &Branding::setChatMsgBubbleBgColor);
-    rebindColor(m_chatMsgBubbleSelfBorderColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setChatMsgBubbleSelfBorderColor);
-    rebindColor(m_chatMsgBubbleSelfBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor7Changed, &TovraColorPalatte::primaryColor7,
-        &Branding::setChatMsgBubbleSelfBgColor);
-    rebindColor(m_chatMsgBubbleStatusTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setChatMsgBubbleStatusTextColor);
-    rebindColor(m_chatMsgBubbleStatusResendTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::utilityColor1Changed, &TovraColorPalatte::utilityColor1,
-        &Branding::setChatMsgBubbleStatusResendTextColor);
-    rebindColor(m_chatMsgBubbleStatusDiscardTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::utilityColor1Changed, &TovraColorPalatte::utilityColor1,
-        &Branding::setChatMsgBubbleStatusDiscardTextColor);
-    rebindColor(m_chatMsgBubbleLockTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setChatMsgBubbleLockTextColor);
-    rebindColor(m_chatMsgBubbleLockColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setChatMsgBubbleLockColor);
-    rebindColor(m_chatMsgBubbleStatusCheckColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setChatMsgBubbleStatusCheckColor);
-    rebindColor(m_chatMsgBubbleStatusStarOffColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setChatMsgBubbleStatusStarOffColor);
-    rebindColor(m_chatMsgBubbleStatusStarOnColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setChatMsgBubbleStatusStarOnColor);
-    rebindColor(m_chatMsgBubbleStatusStarRollColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setChatMsgBubbleStatusStarRollColor);
-    rebindColor(m_screenshotMsgBubbleBorderColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setScreenshotMsgBubbleBorderColor);
-    rebindColor(m_screenshotMsgBubbleBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::utilityColor3Changed, &TovraColorPalatte::utilityColor3,
-        &Branding::setScreenshotMsgBubbleBgColor);
-    rebindColor(m_screenshotMsgBubbleSenderLabelTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setScreenshotMsgBubbleSenderLabelTextColor);
-    rebindColor(m_screenshotMsgBubbleMenuOnColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setScreenshotMsgBubbleMenuOnColor);
-    rebindColor(m_screenshotMsgBubbleMenuOffColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setScreenshotMsgBubbleMenuOffColor);
-    rebindColor(m_vmMsgBubblePlayTimerTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setVmMsgBubblePlayTimerTextColor);
-    rebindColor(m_vmMsgBubblePlayProgressFgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmMsgBubblePlayProgressFgColor);
-    rebindColor(m_vmMsgBubblePlayProgressBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmMsgBubblePlayProgressBgColor);
-    rebindColor(m_vmMsgBubblePlayBtnOnColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmMsgBubblePlayBtnOnColor);
-    rebindColor(m_vmMsgBubblePlayBtnOffColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmMsgBubblePlayBtnOffColor);
-    rebindColor(m_msgSelfAvatarTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setMsgSelfAvatarTextColor);
-    rebindColor(m_msgAvatarTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setMsgAvatarTextColor);
-    rebindColor(m_msgBubbleTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setMsgBubbleTextColor);
-    rebindColor(m_msgBubbleSelectedTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setMsgBubbleSelectedTextColor);
-    rebindColor(m_msgBubbleSelectionColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setMsgBubbleSelectionColor);
-    rebindColor(m_avMsgBubbleCallStartColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::utilityColor2Changed, &TovraColorPalatte::utilityColor2,
-        &Branding::setAvMsgBubbleCallStartColor);
-    rebindColor(m_avMsgBubbleCallEndColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setAvMsgBubbleCallEndColor);
-    rebindColor(m_avMsgBubbleCallMsgLine1TextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setAvMsgBubbleCallMsgLine1TextColor);
-    rebindColor(m_avMsgBubbleCallMsgLine2TextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setAvMsgBubbleCallMsgLine2TextColor);
-    rebindColor(m_avMsgBubbleCallDurationTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setAvMsgBubbleCallDurationTextColor);
-    rebindColor(m_avMsgBubbleJoinCallTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setAvMsgBubbleJoinCallTextColor);
-    rebindColor(m_avMsgBubbleJoinCallRollTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor2Changed, &TovraColorPalatte::secondaryColor2,
-        &Branding::setAvMsgBubbleJoinCallRollTextColor);
-    rebindColor(m_avMsgBubblePhoneOffHookColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setAvMsgBubblePhoneOffHookColor);
-    rebindColor(m_avMsgBubblePhoneOnHookColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setAvMsgBubblePhoneOnHookColor);
-    rebindColor(m_avMsgBubblePhoneOffHookBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::utilityColor2Changed, &TovraColorPalatte::utilityColor2,
-        &Branding::setAvMsgBubblePhoneOffHookBgColor);
-    rebindColor(m_avMsgBubblePhoneOnHookBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setAvMsgBubblePhoneOnHookBgColor);
-    rebindColor(m_fileMsgBubbleOuterRecBorderColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setFileMsgBubbleOuterRecBorderColor);
-    rebindColor(m_fileMsgBubbleOuterRecBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setFileMsgBubbleOuterRecBgColor);
-    rebindColor(m_fileMsgBubbleExtTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setFileMsgBubbleExtTextColor);
-    rebindColor(m_fileMsgBubbleFilenameTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setFileMsgBubbleFilenameTextColor);
-    rebindColor(m_fileMsgBubbleFileinfoTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setFileMsgBubbleFileinfoTextColor);
-    rebindColor(m_fileMsgBubbleDownloadBtnOnColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setFileMsgBubbleDownloadBtnOnColor);
-    rebindColor(m_fileMsgBubbleDownloadBtnOffColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setFileMsgBubbleDownloadBtnOffColor);
-    rebindColor(m_fileMsgBubbleDownloadBtnBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setFileMsgBubbleDownloadBtnBgColor);
-    rebindColor(m_fileMsgBubbleDownloadBtnBorderColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setFileMsgBubbleDownloadBtnBorderColor);
-    rebindColor(m_fileMsgBubbleThumbnailColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setFileMsgBubbleThumbnailColor);
-    rebindColor(m_chatMsgListDateSepBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setChatMsgListDateSepBgColor);
-    rebindColor(m_chatMsgListDateHeaderTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setChatMsgListDateHeaderTextColor);
-    rebindColor(m_chatMsgScrollBtnOnColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setChatMsgScrollBtnOnColor);
-    rebindColor(m_chatMsgScrollBtnColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setChatMsgScrollBtnColor);
-    rebindColor(m_chatMsgScrollBtnOnBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setChatMsgScrollBtnOnBgColor);
-    rebindColor(m_chatMsgScrollBtnBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setChatMsgScrollBtnBgColor);
-    rebindColor(m_ctrlMsgTextColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setCtrlMsgTextColor);
-    rebindColor(m_chatMsgAreaBgColorBinding, &m_chatColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setChatMsgAreaBgColor);
-    rebindColor(m_msgInputSepColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setMsgInputSepColor);
-    rebindColor(m_msgInputContainerBorderColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setMsgInputContainerBorderColor);
-    rebindColor(m_msgInputContainerBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setMsgInputContainerBgColor);
-    rebindColor(m_vmEntryRecordBarBorderColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setVmEntryRecordBarBorderColor);
-    rebindColor(m_vmEntryRecordBarBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryRecordBarBgColor);
-    rebindColor(m_vmEntryRecordBarLabelTextColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryRecordBarLabelTextColor);
-    rebindColor(m_vmEntryTimerDisplayTextColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryTimerDisplayTextColor);
-    rebindColor(m_vmEntryMicBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryMicBtnOnColor);
-    rebindColor(m_vmEntryMicBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntryMicBtnOffColor);
-    rebindColor(m_vmEntryStopRecordBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryStopRecordBtnOnColor);
-    rebindColor(m_vmEntryStopRecordBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryStopRecordBtnOffColor);
-    rebindColor(m_vmEntryStopRecordBtnOnBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryStopRecordBtnOnBgColor);
-    rebindColor(m_vmEntryStopRecordBtnOffBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntryStopRecordBtnOffBgColor);
-    rebindColor(m_vmEntryPlayBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryPlayBtnOnColor);
-    rebindColor(m_vmEntryPlayBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryPlayBtnOffColor);
-    rebindColor(m_vmEntryPlayBtnOnBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryPlayBtnOnBgColor);
-    rebindColor(m_vmEntryPlayBtnOffBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntryPlayBtnOffBgColor);
-    rebindColor(m_vmEntryPauseBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryPauseBtnOnColor);
-    rebindColor(m_vmEntryPauseBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryPauseBtnOffColor);
-    rebindColor(m_vmEntryPauseBtnOnBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryPauseBtnOnBgColor);
-    rebindColor(m_vmEntryPauseBtnOffBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntryPauseBtnOffBgColor);
-    rebindColor(m_vmEntryDelRecBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryDelRecBtnOnColor);
-    rebindColor(m_vmEntryDelRecBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryDelRecBtnOffColor);
-    rebindColor(m_vmEntryDelRecBtnOnBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryDelRecBtnOnBgColor);
-    rebindColor(m_vmEntryDelRecBtnOffBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntryDelRecBtnOffBgColor);
-    rebindColor(m_vmEntryPlayBarBorderColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setVmEntryPlayBarBorderColor);
-    rebindColor(m_vmEntryPlayBarBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setVmEntryPlayBarBgColor);
-    rebindColor(m_vmEntryPlayProgressFgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntryPlayProgressFgColor);
-    rebindColor(m_vmEntryPlayProgressBgColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntryPlayProgressBgColor);
-    rebindColor(m_vmEntryPlayTimerTextColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntryPlayTimerTextColor);
-    rebindColor(m_vmEntrySendBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setVmEntrySendBtnOnColor);
-    rebindColor(m_vmEntrySendBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setVmEntrySendBtnOffColor);
-    rebindColor(m_msgEntryPaperclipBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setMsgEntryPaperclipBtnOnColor);
-    rebindColor(m_msgEntryPaperclipBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setMsgEntryPaperclipBtnOffColor);
-    rebindColor(m_msgEntryEmojiBtnOnColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setMsgEntryEmojiBtnOnColor);
-    rebindColor(m_msgEntryEmojiBtnOffColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setMsgEntryEmojiBtnOffColor);
-    rebindColor(m_msgEntryTextColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setMsgEntryTextColor);
-    rebindColor(m_msgEntrySelectedTextColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setMsgEntrySelectedTextColor);
-    rebindColor(m_msgEntrySelectionColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setMsgEntrySelectionColor);
-    rebindColor(m_msgEntryCursorColorBinding, &m_footerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setMsgEntryCursorColor);
-    rebindColor(m_hdrBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrBgColor);
-    rebindColor(m_hdrBtnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setHdrBtnTextColor);
-    rebindColor(m_hdrBtnSepLineColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor7Changed, &TovraColorPalatte::primaryColor7,
-        &Branding::setHdrBtnSepLineColor);
-    rebindColor(m_hdrConvoActionBtnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrConvoActionBtnColor);
-    rebindColor(m_hdrConvoActionBtnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrConvoActionBtnBgColor);
-    rebindColor(m_hdrNotifyBtnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setHdrNotifyBtnTextColor);
-    rebindColor(m_hdrNotifyBtnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setHdrNotifyBtnColor);
-    rebindColor(m_hdrNotifyBtnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrNotifyBtnBgColor);
-    rebindColor(m_hdrBorBtnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setHdrBorBtnTextColor);
-    rebindColor(m_hdrBorBtnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setHdrBorBtnColor);
-    rebindColor(m_hdrBorBtnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrBorBtnBgColor);
-    rebindColor(m_hdrTtlBtnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setHdrTtlBtnTextColor);
-    rebindColor(m_hdrTtlBtnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setHdrTtlBtnColor);
-    rebindColor(m_hdrTtlBtnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrTtlBtnBgColor);
-    rebindColor(m_hdrCallingBtnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setHdrCallingBtnColor);
-    rebindColor(m_hdrCallingBtnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor8Changed, &TovraColorPalatte::primaryColor8,
-        &Branding::setHdrCallingBtnBgColor);
-    rebindColor(m_hdrSearchBtnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setHdrSearchBtnColor);
-    rebindColor(m_hdrSearchBtnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor8Changed, &TovraColorPalatte::primaryColor8,
-        &Branding::setHdrSearchBtnBgColor);
-    rebindColor(m_hdrConvoActionBtnOnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrConvoActionBtnOnColor);
-    rebindColor(m_hdrConvoActionBtnOnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrConvoActionBtnOnBgColor);
-    rebindColor(m_hdrNotifyBtnOnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrNotifyBtnOnTextColor);
-    rebindColor(m_hdrNotifyBtnOnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrNotifyBtnOnColor);
-    rebindColor(m_hdrNotifyBtnOnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrNotifyBtnOnBgColor);
-    rebindColor(m_hdrBorBtnOnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrBorBtnOnTextColor);
-    rebindColor(m_hdrBorBtnOnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrBorBtnOnColor);
-    rebindColor(m_hdrBorBtnOnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrBorBtnOnBgColor);
-    rebindColor(m_hdrTtlBtnOnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrTtlBtnOnTextColor);
-    rebindColor(m_hdrTtlBtnOnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrTtlBtnOnColor);
-    rebindColor(m_hdrTtlBtnOnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrTtlBtnOnBgColor);
-    rebindColor(m_hdrCallingBtnOnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrCallingBtnOnColor);
-    rebindColor(m_hdrCallingBtnOnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrCallingBtnOnBgColor);
-    rebindColor(m_hdrSearchBtnOnColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrSearchBtnOnColor);
-    rebindColor(m_hdrSearchBtnOnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrSearchBtnOnBgColor);
-    rebindColor(m_hdrRoomNameTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrRoomNameTextColor);
-    rebindColor(m_hdrRoomDescriptionTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setHdrRoomDescriptionTextColor);
-    rebindColor(m_hdrRoomParticipantsImgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setHdrRoomParticipantsImgColor);
-    rebindColor(m_hdrRoomParticipantsTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setHdrRoomParticipantsTextColor);
-    rebindColor(m_hdrPopupMenuHeaderBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor8Changed, &TovraColorPalatte::primaryColor8,
-        &Branding::setHdrPopupMenuHeaderBgColor);
-    rebindColor(m_hdrPopupMenuHeaderTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrPopupMenuHeaderTextColor);
-    rebindColor(m_hdrPopupMenuItemBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrPopupMenuItemBgColor);
-    rebindColor(m_hdrPopupMenuItemTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrPopupMenuItemTextColor);
-    rebindColor(m_hdrPopupMenuItemOnBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::utilityColor4Changed, &TovraColorPalatte::utilityColor4,
-        &Branding::setHdrPopupMenuItemOnBgColor);
-    rebindColor(m_hdrPopupMenuItemOnTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrPopupMenuItemOnTextColor);
-    rebindColor(m_hdrPopupMenuItemSepColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor7Changed, &TovraColorPalatte::primaryColor7,
-        &Branding::setHdrPopupMenuItemSepColor);
-    rebindColor(m_hdrPopupMenuBorderColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrPopupMenuBorderColor);
-    rebindColor(m_hdrPopupMenuBorderDropShadowColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrPopupMenuBorderDropShadowColor);
-    rebindColor(m_hdrPopupMenuCheckOuterCircleColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setHdrPopupMenuCheckOuterCircleColor);
-    rebindColor(m_hdrPopupMenuCheckInnerCircleColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrPopupMenuCheckInnerCircleColor);
-    rebindColor(m_hdrPopupMenuItemSelTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setHdrPopupMenuItemSelTextColor);
-    rebindColor(m_hdrToolTipBgColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrToolTipBgColor);
-    rebindColor(m_hdrToolTipBorderColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setHdrToolTipBorderColor);
-    rebindColor(m_hdrToolTipTextColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setHdrToolTipTextColor);
-    rebindColor(m_hdrToolTipDropShadowColorBinding, &m_headerColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setHdrToolTipDropShadowColor);
-    rebindColor(m_snHeaderBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnHeaderBgColor);
-    rebindColor(m_snHeaderUserNameTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnHeaderUserNameTextColor);
-    rebindColor(m_snHeaderNetworkNameTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnHeaderNetworkNameTextColor);
-    rebindColor(m_snHeaderMenuArrowColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnHeaderMenuArrowColor);
-    rebindColor(m_snHeaderMenuArrowOnColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnHeaderMenuArrowOnColor);
-    rebindColor(m_snSectionLineSepBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnSectionLineSepBgColor);
-    rebindColor(m_snSectionHeaderTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSectionHeaderTextColor);
-    rebindColor(m_snSectionHeaderOnTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSectionHeaderOnTextColor);
-    rebindColor(m_snSectionHeaderBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor3Changed, &TovraColorPalatte::primaryColor3,
-        &Branding::setSnSectionHeaderBgColor);
-    rebindColor(m_snSectionHeaderOnBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setSnSectionHeaderOnBgColor);
-    rebindColor(m_snSectionSearchEntryTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSectionSearchEntryTextColor);
-    rebindColor(m_snSectionSearchEntryBorderColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnSectionSearchEntryBorderColor);
-    rebindColor(m_snSectionSearchEntryBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor3Changed, &TovraColorPalatte::primaryColor3,
-        &Branding::setSnSectionSearchEntryBgColor);
-    rebindColor(m_snSectionSearchEntryOnTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnSectionSearchEntryOnTextColor);
-    rebindColor(m_snSectionSearchEntryOnBorderColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor7Changed, &TovraColorPalatte::primaryColor7,
-        &Branding::setSnSectionSearchEntryOnBorderColor);
-    rebindColor(m_snSectionSearchEntryOnBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSectionSearchEntryOnBgColor);
-    rebindColor(m_snSectionAddRoomIconColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSectionAddRoomIconColor);
-    rebindColor(m_snSectionAddRoomIconOnColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSectionAddRoomIconOnColor);
-    rebindColor(m_snSectionHdrToolTipTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnSectionHdrToolTipTextColor);
-    rebindColor(m_snSectionHdrToolTipBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSectionHdrToolTipBgColor);
-    rebindColor(m_snSectionHdrToolTipBorderColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnSectionHdrToolTipBorderColor);
-    rebindColor(m_snSearchResListBorderColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor7Changed, &TovraColorPalatte::primaryColor7,
-        &Branding::setSnSearchResListBorderColor);
-    rebindColor(m_snSearchResItemTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnSearchResItemTextColor);
-    rebindColor(m_snSearchResItemBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnSearchResItemBgColor);
-    rebindColor(m_snSearchResItemLineSepBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor7Changed, &TovraColorPalatte::primaryColor7,
-        &Branding::setSnSearchResItemLineSepBgColor);
-    rebindColor(m_snSearchResItemOnTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnSearchResItemOnTextColor);
-    rebindColor(m_snSearchResItemOnBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::utilityColor3Changed, &TovraColorPalatte::utilityColor3,
-        &Branding::setSnSearchResItemOnBgColor);
-    rebindColor(m_snSearchScrollBarBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnSearchScrollBarBgColor);
-    rebindColor(m_snSearchEntryCloseColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnSearchEntryCloseColor);
-    rebindColor(m_snListAreaBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor3Changed, &TovraColorPalatte::primaryColor3,
-        &Branding::setSnListAreaBgColor);
-    rebindColor(m_snListAreaScrollBarBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnListAreaScrollBarBgColor);
-    rebindColor(m_snListAreaScrollBarPressedBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor6Changed, &TovraColorPalatte::primaryColor6,
-        &Branding::setSnListAreaScrollBarPressedBgColor);
-    rebindColor(m_snListItemTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnListItemTextColor);
-    rebindColor(m_snListItemBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor3Changed, &TovraColorPalatte::primaryColor3,
-        &Branding::setSnListItemBgColor);
-    rebindColor(m_snListItemOnTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnListItemOnTextColor);
-    rebindColor(m_snListItemOnBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor4Changed, &TovraColorPalatte::primaryColor4,
-        &Branding::setSnListItemOnBgColor);
-    rebindColor(m_snListItemSelTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnListItemSelTextColor);
-    rebindColor(m_snListItemSelBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnListItemSelBgColor);
-    rebindColor(m_snListItemDelBtnFgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnListItemDelBtnFgColor);
-    rebindColor(m_snListItemDelBtnBorderColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnListItemDelBtnBorderColor);
-    rebindColor(m_snListItemDelBtnBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnListItemDelBtnBgColor);
-    rebindColor(m_snListItemDelBtnOnFgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor2Changed, &TovraColorPalatte::primaryColor2,
-        &Branding::setSnListItemDelBtnOnFgColor);
-    rebindColor(m_snListItemDelBtnOnBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setSnListItemDelBtnOnBgColor);
-    rebindColor(m_snListItemCountBadgeTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnListItemCountBadgeTextColor);
-    rebindColor(m_snListItemCountBadgeBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::secondaryColor1Changed, &TovraColorPalatte::secondaryColor1,
-        &Branding::setSnListItemCountBadgeBgColor);
-    rebindColor(m_snBuildLabelTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setSnBuildLabelTextColor);
-    rebindColor(m_snRecvStatusTextColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setSnRecvStatusTextColor);
-    rebindColor(m_snRecvStatusOnlineBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::utilityColor2Changed, &TovraColorPalatte::utilityColor2,
-        &Branding::setSnRecvStatusOnlineBgColor);
-    rebindColor(m_snRecvStatusOfflineBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::utilityColor1Changed, &TovraColorPalatte::utilityColor1,
-        &Branding::setSnRecvStatusOfflineBgColor);
-    rebindColor(m_snSyncingBadgeFgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor1Changed, &TovraColorPalatte::primaryColor1,
-        &Branding::setSnSyncingBadgeFgColor);
-    rebindColor(m_snSyncingBadgeBgColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setSnSyncingBadgeBgColor);
-    rebindColor(m_snSyncingBadgeBorderColorBinding, &m_sideNavColorPalette,
-        &TovraColorPalatte::primaryColor5Changed, &TovraColorPalatte::primaryColor5,
-        &Branding::setSnSyncingBadgeBorderColor);
+    rebindColor(m_chatMsgBubbleSearchHighlightBorderColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setChatMsgBubbleSearchHighlightBorderColor);
+    rebindColor(m_chatMsgBubbleSearchHighlightBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::utilityColor3Changed,
+                &TovraColorPalatte::utilityColor3, &Branding::setChatMsgBubbleSearchHighlightBgColor);
+    rebindColor(m_chatMsgBubbleBorderColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setChatMsgBubbleBorderColor);
+    rebindColor(m_chatMsgBubbleBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor8Changed,
+                &TovraColorPalatte::primaryColor8, &Branding::setChatMsgBubbleBgColor);
+    rebindColor(m_chatMsgBubbleSelfBorderColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setChatMsgBubbleSelfBorderColor);
+    rebindColor(m_chatMsgBubbleSelfBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor7Changed,
+                &TovraColorPalatte::primaryColor7, &Branding::setChatMsgBubbleSelfBgColor);
+    rebindColor(m_chatMsgBubbleStatusTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setChatMsgBubbleStatusTextColor);
+    rebindColor(m_chatMsgBubbleStatusResendTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::utilityColor1Changed,
+                &TovraColorPalatte::utilityColor1, &Branding::setChatMsgBubbleStatusResendTextColor);
+    rebindColor(m_chatMsgBubbleStatusDiscardTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::utilityColor1Changed,
+                &TovraColorPalatte::utilityColor1, &Branding::setChatMsgBubbleStatusDiscardTextColor);
+    rebindColor(m_chatMsgBubbleLockTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setChatMsgBubbleLockTextColor);
+    rebindColor(m_chatMsgBubbleLockColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setChatMsgBubbleLockColor);
+    rebindColor(m_chatMsgBubbleStatusCheckColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setChatMsgBubbleStatusCheckColor);
+    rebindColor(m_chatMsgBubbleStatusStarOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setChatMsgBubbleStatusStarOffColor);
+    rebindColor(m_chatMsgBubbleStatusStarOnColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setChatMsgBubbleStatusStarOnColor);
+    rebindColor(m_chatMsgBubbleStatusStarRollColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setChatMsgBubbleStatusStarRollColor);
+    rebindColor(m_screenshotMsgBubbleBorderColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setScreenshotMsgBubbleBorderColor);
+    rebindColor(m_screenshotMsgBubbleBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::utilityColor3Changed,
+                &TovraColorPalatte::utilityColor3, &Branding::setScreenshotMsgBubbleBgColor);
+    rebindColor(m_screenshotMsgBubbleSenderLabelTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setScreenshotMsgBubbleSenderLabelTextColor);
+    rebindColor(m_screenshotMsgBubbleMenuOnColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setScreenshotMsgBubbleMenuOnColor);
+    rebindColor(m_screenshotMsgBubbleMenuOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setScreenshotMsgBubbleMenuOffColor);
+    rebindColor(m_vmMsgBubblePlayTimerTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setVmMsgBubblePlayTimerTextColor);
+    rebindColor(m_vmMsgBubblePlayProgressFgColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmMsgBubblePlayProgressFgColor);
+    rebindColor(m_vmMsgBubblePlayProgressBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmMsgBubblePlayProgressBgColor);
+    rebindColor(m_vmMsgBubblePlayBtnOnColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmMsgBubblePlayBtnOnColor);
+    rebindColor(m_vmMsgBubblePlayBtnOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmMsgBubblePlayBtnOffColor);
+    rebindColor(m_msgSelfAvatarTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setMsgSelfAvatarTextColor);
+    rebindColor(m_msgAvatarTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setMsgAvatarTextColor);
+    rebindColor(m_msgBubbleTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setMsgBubbleTextColor);
+    rebindColor(m_msgBubbleSelectedTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setMsgBubbleSelectedTextColor);
+    rebindColor(m_msgBubbleSelectionColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setMsgBubbleSelectionColor);
+    rebindColor(m_avMsgBubbleCallStartColorBinding, &m_chatColorPalette, &TovraColorPalatte::utilityColor2Changed,
+                &TovraColorPalatte::utilityColor2, &Branding::setAvMsgBubbleCallStartColor);
+    rebindColor(m_avMsgBubbleCallEndColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setAvMsgBubbleCallEndColor);
+    rebindColor(m_avMsgBubbleCallMsgLine1TextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setAvMsgBubbleCallMsgLine1TextColor);
+    rebindColor(m_avMsgBubbleCallMsgLine2TextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setAvMsgBubbleCallMsgLine2TextColor);
+    rebindColor(m_avMsgBubbleCallDurationTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setAvMsgBubbleCallDurationTextColor);
+    rebindColor(m_avMsgBubbleJoinCallTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setAvMsgBubbleJoinCallTextColor);
+    rebindColor(m_avMsgBubbleJoinCallRollTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor2Changed,
+                &TovraColorPalatte::secondaryColor2, &Branding::setAvMsgBubbleJoinCallRollTextColor);
+    rebindColor(m_avMsgBubblePhoneOffHookColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setAvMsgBubblePhoneOffHookColor);
+    rebindColor(m_avMsgBubblePhoneOnHookColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setAvMsgBubblePhoneOnHookColor);
+    rebindColor(m_avMsgBubblePhoneOffHookBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::utilityColor2Changed,
+                &TovraColorPalatte::utilityColor2, &Branding::setAvMsgBubblePhoneOffHookBgColor);
+    rebindColor(m_avMsgBubblePhoneOnHookBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setAvMsgBubblePhoneOnHookBgColor);
+    rebindColor(m_fileMsgBubbleOuterRecBorderColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setFileMsgBubbleOuterRecBorderColor);
+    rebindColor(m_fileMsgBubbleOuterRecBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setFileMsgBubbleOuterRecBgColor);
+    rebindColor(m_fileMsgBubbleExtTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setFileMsgBubbleExtTextColor);
+    rebindColor(m_fileMsgBubbleFilenameTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setFileMsgBubbleFilenameTextColor);
+    rebindColor(m_fileMsgBubbleFileinfoTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setFileMsgBubbleFileinfoTextColor);
+    rebindColor(m_fileMsgBubbleDownloadBtnOnColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setFileMsgBubbleDownloadBtnOnColor);
+    rebindColor(m_fileMsgBubbleDownloadBtnOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setFileMsgBubbleDownloadBtnOffColor);
+    rebindColor(m_fileMsgBubbleDownloadBtnBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setFileMsgBubbleDownloadBtnBgColor);
+    rebindColor(m_fileMsgBubbleDownloadBtnBorderColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setFileMsgBubbleDownloadBtnBorderColor);
+    rebindColor(m_fileMsgBubbleThumbnailColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setFileMsgBubbleThumbnailColor);
+    rebindColor(m_chatMsgListDateSepBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setChatMsgListDateSepBgColor);
+    rebindColor(m_chatMsgListDateHeaderTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setChatMsgListDateHeaderTextColor);
+    rebindColor(m_chatMsgScrollBtnOnColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setChatMsgScrollBtnOnColor);
+    rebindColor(m_chatMsgScrollBtnColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setChatMsgScrollBtnColor);
+    rebindColor(m_chatMsgScrollBtnOnBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setChatMsgScrollBtnOnBgColor);
+    rebindColor(m_chatMsgScrollBtnBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setChatMsgScrollBtnBgColor);
+    rebindColor(m_ctrlMsgTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setCtrlMsgTextColor);
+    rebindColor(m_chatMsgAreaBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setChatMsgAreaBgColor);
+    rebindColor(m_msgInputSepColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setMsgInputSepColor);
+    rebindColor(m_msgInputContainerBorderColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setMsgInputContainerBorderColor);
+    rebindColor(m_msgInputContainerBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setMsgInputContainerBgColor);
+    rebindColor(m_vmEntryRecordBarBorderColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setVmEntryRecordBarBorderColor);
+    rebindColor(m_vmEntryRecordBarBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryRecordBarBgColor);
+    rebindColor(m_vmEntryRecordBarLabelTextColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryRecordBarLabelTextColor);
+    rebindColor(m_vmEntryTimerDisplayTextColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryTimerDisplayTextColor);
+    rebindColor(m_vmEntryMicBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryMicBtnOnColor);
+    rebindColor(m_vmEntryMicBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntryMicBtnOffColor);
+    rebindColor(m_vmEntryStopRecordBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryStopRecordBtnOnColor);
+    rebindColor(m_vmEntryStopRecordBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryStopRecordBtnOffColor);
+    rebindColor(m_vmEntryStopRecordBtnOnBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryStopRecordBtnOnBgColor);
+    rebindColor(m_vmEntryStopRecordBtnOffBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntryStopRecordBtnOffBgColor);
+    rebindColor(m_vmEntryPlayBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryPlayBtnOnColor);
+    rebindColor(m_vmEntryPlayBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryPlayBtnOffColor);
+    rebindColor(m_vmEntryPlayBtnOnBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryPlayBtnOnBgColor);
+    rebindColor(m_vmEntryPlayBtnOffBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntryPlayBtnOffBgColor);
+    rebindColor(m_vmEntryPauseBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryPauseBtnOnColor);
+    rebindColor(m_vmEntryPauseBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryPauseBtnOffColor);
+    rebindColor(m_vmEntryPauseBtnOnBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryPauseBtnOnBgColor);
+    rebindColor(m_vmEntryPauseBtnOffBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntryPauseBtnOffBgColor);
+    rebindColor(m_vmEntryDelRecBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryDelRecBtnOnColor);
+    rebindColor(m_vmEntryDelRecBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryDelRecBtnOffColor);
+    rebindColor(m_vmEntryDelRecBtnOnBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryDelRecBtnOnBgColor);
+    rebindColor(m_vmEntryDelRecBtnOffBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntryDelRecBtnOffBgColor);
+    rebindColor(m_vmEntryPlayBarBorderColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setVmEntryPlayBarBorderColor);
+    rebindColor(m_vmEntryPlayBarBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setVmEntryPlayBarBgColor);
+    rebindColor(m_vmEntryPlayProgressFgColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntryPlayProgressFgColor);
+    rebindColor(m_vmEntryPlayProgressBgColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntryPlayProgressBgColor);
+    rebindColor(m_vmEntryPlayTimerTextColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntryPlayTimerTextColor);
+    rebindColor(m_vmEntrySendBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setVmEntrySendBtnOnColor);
+    rebindColor(m_vmEntrySendBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setVmEntrySendBtnOffColor);
+    rebindColor(m_msgEntryPaperclipBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setMsgEntryPaperclipBtnOnColor);
+    rebindColor(m_msgEntryPaperclipBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setMsgEntryPaperclipBtnOffColor);
+    rebindColor(m_msgEntryEmojiBtnOnColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setMsgEntryEmojiBtnOnColor);
+    rebindColor(m_msgEntryEmojiBtnOffColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setMsgEntryEmojiBtnOffColor);
+    rebindColor(m_msgEntryTextColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setMsgEntryTextColor);
+    rebindColor(m_msgEntrySelectedTextColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setMsgEntrySelectedTextColor);
+    rebindColor(m_msgEntrySelectionColorBinding, &m_footerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setMsgEntrySelectionColor);
+    rebindColor(m_msgEntryCursorColorBinding, &m_footerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setMsgEntryCursorColor);
+    rebindColor(m_hdrBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrBgColor);
+    rebindColor(m_hdrBtnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setHdrBtnTextColor);
+    rebindColor(m_hdrBtnSepLineColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor7Changed,
+                &TovraColorPalatte::primaryColor7, &Branding::setHdrBtnSepLineColor);
+    rebindColor(m_hdrConvoActionBtnColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrConvoActionBtnColor);
+    rebindColor(m_hdrConvoActionBtnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrConvoActionBtnBgColor);
+    rebindColor(m_hdrNotifyBtnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setHdrNotifyBtnTextColor);
+    rebindColor(m_hdrNotifyBtnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setHdrNotifyBtnColor);
+    rebindColor(m_hdrNotifyBtnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrNotifyBtnBgColor);
+    rebindColor(m_hdrBorBtnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setHdrBorBtnTextColor);
+    rebindColor(m_hdrBorBtnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setHdrBorBtnColor);
+    rebindColor(m_hdrBorBtnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrBorBtnBgColor);
+    rebindColor(m_hdrTtlBtnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setHdrTtlBtnTextColor);
+    rebindColor(m_hdrTtlBtnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setHdrTtlBtnColor);
+    rebindColor(m_hdrTtlBtnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrTtlBtnBgColor);
+    rebindColor(m_hdrCallingBtnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setHdrCallingBtnColor);
+    rebindColor(m_hdrCallingBtnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor8Changed,
+                &TovraColorPalatte::primaryColor8, &Branding::setHdrCallingBtnBgColor);
+    rebindColor(m_hdrSearchBtnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setHdrSearchBtnColor);
+    rebindColor(m_hdrSearchBtnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor8Changed,
+                &TovraColorPalatte::primaryColor8, &Branding::setHdrSearchBtnBgColor);
+    rebindColor(m_hdrConvoActionBtnOnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrConvoActionBtnOnColor);
+    rebindColor(m_hdrConvoActionBtnOnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrConvoActionBtnOnBgColor);
+    rebindColor(m_hdrNotifyBtnOnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrNotifyBtnOnTextColor);
+    rebindColor(m_hdrNotifyBtnOnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrNotifyBtnOnColor);
+    rebindColor(m_hdrNotifyBtnOnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrNotifyBtnOnBgColor);
+    rebindColor(m_hdrBorBtnOnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrBorBtnOnTextColor);
+    rebindColor(m_hdrBorBtnOnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrBorBtnOnColor);
+    rebindColor(m_hdrBorBtnOnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrBorBtnOnBgColor);
+    rebindColor(m_hdrTtlBtnOnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrTtlBtnOnTextColor);
+    rebindColor(m_hdrTtlBtnOnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrTtlBtnOnColor);
+    rebindColor(m_hdrTtlBtnOnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrTtlBtnOnBgColor);
+    rebindColor(m_hdrCallingBtnOnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrCallingBtnOnColor);
+    rebindColor(m_hdrCallingBtnOnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrCallingBtnOnBgColor);
+    rebindColor(m_hdrSearchBtnOnColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrSearchBtnOnColor);
+    rebindColor(m_hdrSearchBtnOnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrSearchBtnOnBgColor);
+    rebindColor(m_hdrRoomNameTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrRoomNameTextColor);
+    rebindColor(m_hdrRoomDescriptionTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setHdrRoomDescriptionTextColor);
+    rebindColor(m_hdrRoomParticipantsImgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setHdrRoomParticipantsImgColor);
+    rebindColor(m_hdrRoomParticipantsTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setHdrRoomParticipantsTextColor);
+    rebindColor(m_hdrPopupMenuHeaderBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor8Changed,
+                &TovraColorPalatte::primaryColor8, &Branding::setHdrPopupMenuHeaderBgColor);
+    rebindColor(m_hdrPopupMenuHeaderTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrPopupMenuHeaderTextColor);
+    rebindColor(m_hdrPopupMenuItemBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrPopupMenuItemBgColor);
+    rebindColor(m_hdrPopupMenuItemTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrPopupMenuItemTextColor);
+    rebindColor(m_hdrPopupMenuItemOnBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::utilityColor4Changed,
+                &TovraColorPalatte::utilityColor4, &Branding::setHdrPopupMenuItemOnBgColor);
+    rebindColor(m_hdrPopupMenuItemOnTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrPopupMenuItemOnTextColor);
+    rebindColor(m_hdrPopupMenuItemSepColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor7Changed,
+                &TovraColorPalatte::primaryColor7, &Branding::setHdrPopupMenuItemSepColor);
+    rebindColor(m_hdrPopupMenuBorderColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrPopupMenuBorderColor);
+    rebindColor(m_hdrPopupMenuBorderDropShadowColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrPopupMenuBorderDropShadowColor);
+    rebindColor(m_hdrPopupMenuCheckOuterCircleColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setHdrPopupMenuCheckOuterCircleColor);
+    rebindColor(m_hdrPopupMenuCheckInnerCircleColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrPopupMenuCheckInnerCircleColor);
+    rebindColor(m_hdrPopupMenuItemSelTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setHdrPopupMenuItemSelTextColor);
+    rebindColor(m_hdrToolTipBgColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrToolTipBgColor);
+    rebindColor(m_hdrToolTipBorderColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setHdrToolTipBorderColor);
+    rebindColor(m_hdrToolTipTextColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setHdrToolTipTextColor);
+    rebindColor(m_hdrToolTipDropShadowColorBinding, &m_headerColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setHdrToolTipDropShadowColor);
+    rebindColor(m_snHeaderBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnHeaderBgColor);
+    rebindColor(m_snHeaderUserNameTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnHeaderUserNameTextColor);
+    rebindColor(m_snHeaderNetworkNameTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnHeaderNetworkNameTextColor);
+    rebindColor(m_snHeaderMenuArrowColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnHeaderMenuArrowColor);
+    rebindColor(m_snHeaderMenuArrowOnColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnHeaderMenuArrowOnColor);
+    rebindColor(m_snSectionLineSepBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnSectionLineSepBgColor);
+    rebindColor(m_snSectionHeaderTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSectionHeaderTextColor);
+    rebindColor(m_snSectionHeaderOnTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSectionHeaderOnTextColor);
+    rebindColor(m_snSectionHeaderBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor3Changed,
+                &TovraColorPalatte::primaryColor3, &Branding::setSnSectionHeaderBgColor);
+    rebindColor(m_snSectionHeaderOnBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setSnSectionHeaderOnBgColor);
+    rebindColor(m_snSectionSearchEntryTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSectionSearchEntryTextColor);
+    rebindColor(m_snSectionSearchEntryBorderColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnSectionSearchEntryBorderColor);
+    rebindColor(m_snSectionSearchEntryBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor3Changed,
+                &TovraColorPalatte::primaryColor3, &Branding::setSnSectionSearchEntryBgColor);
+    rebindColor(m_snSectionSearchEntryOnTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnSectionSearchEntryOnTextColor);
+    rebindColor(m_snSectionSearchEntryOnBorderColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor7Changed,
+                &TovraColorPalatte::primaryColor7, &Branding::setSnSectionSearchEntryOnBorderColor);
+    rebindColor(m_snSectionSearchEntryOnBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSectionSearchEntryOnBgColor);
+    rebindColor(m_snSectionAddRoomIconColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSectionAddRoomIconColor);
+    rebindColor(m_snSectionAddRoomIconOnColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSectionAddRoomIconOnColor);
+    rebindColor(m_snSectionHdrToolTipTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnSectionHdrToolTipTextColor);
+    rebindColor(m_snSectionHdrToolTipBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSectionHdrToolTipBgColor);
+    rebindColor(m_snSectionHdrToolTipBorderColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnSectionHdrToolTipBorderColor);
+    rebindColor(m_snSearchResListBorderColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor7Changed,
+                &TovraColorPalatte::primaryColor7, &Branding::setSnSearchResListBorderColor);
+    rebindColor(m_snSearchResItemTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnSearchResItemTextColor);
+    rebindColor(m_snSearchResItemBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnSearchResItemBgColor);
+    rebindColor(m_snSearchResItemLineSepBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor7Changed,
+                &TovraColorPalatte::primaryColor7, &Branding::setSnSearchResItemLineSepBgColor);
+    rebindColor(m_snSearchResItemOnTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnSearchResItemOnTextColor);
+    rebindColor(m_snSearchResItemOnBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::utilityColor3Changed,
+                &TovraColorPalatte::utilityColor3, &Branding::setSnSearchResItemOnBgColor);
+    rebindColor(m_snSearchScrollBarBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnSearchScrollBarBgColor);
+    rebindColor(m_snSearchEntryCloseColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnSearchEntryCloseColor);
+    rebindColor(m_snListAreaBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor3Changed,
+                &TovraColorPalatte::primaryColor3, &Branding::setSnListAreaBgColor);
+    rebindColor(m_snListAreaScrollBarBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnListAreaScrollBarBgColor);
+    rebindColor(m_snListAreaScrollBarPressedBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor6Changed,
+                &TovraColorPalatte::primaryColor6, &Branding::setSnListAreaScrollBarPressedBgColor);
+    rebindColor(m_snListItemTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnListItemTextColor);
+    rebindColor(m_snListItemBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor3Changed,
+                &TovraColorPalatte::primaryColor3, &Branding::setSnListItemBgColor);
+    rebindColor(m_snListItemOnTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnListItemOnTextColor);
+    rebindColor(m_snListItemOnBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setSnListItemOnBgColor);
+    rebindColor(m_snListItemSelTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnListItemSelTextColor);
+    rebindColor(m_snListItemSelBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnListItemSelBgColor);
+    rebindColor(m_snListItemDelBtnFgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnListItemDelBtnFgColor);
+    rebindColor(m_snListItemDelBtnBorderColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnListItemDelBtnBorderColor);
+    rebindColor(m_snListItemDelBtnBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnListItemDelBtnBgColor);
+    rebindColor(m_snListItemDelBtnOnFgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor2Changed,
+                &TovraColorPalatte::primaryColor2, &Branding::setSnListItemDelBtnOnFgColor);
+    rebindColor(m_snListItemDelBtnOnBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setSnListItemDelBtnOnBgColor);
+    rebindColor(m_snListItemCountBadgeTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnListItemCountBadgeTextColor);
+    rebindColor(m_snListItemCountBadgeBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::secondaryColor1Changed,
+                &TovraColorPalatte::secondaryColor1, &Branding::setSnListItemCountBadgeBgColor);
+    rebindColor(m_snBuildLabelTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setSnBuildLabelTextColor);
+    rebindColor(m_snRecvStatusTextColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setSnRecvStatusTextColor);
+    rebindColor(m_snRecvStatusOnlineBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::utilityColor2Changed,
+                &TovraColorPalatte::utilityColor2, &Branding::setSnRecvStatusOnlineBgColor);
+    rebindColor(m_snRecvStatusOfflineBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::utilityColor1Changed,
+                &TovraColorPalatte::utilityColor1, &Branding::setSnRecvStatusOfflineBgColor);
+    rebindColor(m_snSyncingBadgeFgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor1Changed,
+                &TovraColorPalatte::primaryColor1, &Branding::setSnSyncingBadgeFgColor);
+    rebindColor(m_snSyncingBadgeBgColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setSnSyncingBadgeBgColor);
+    rebindColor(m_snSyncingBadgeBorderColorBinding, &m_sideNavColorPalette, &TovraColorPalatte::primaryColor5Changed,
+                &TovraColorPalatte::primaryColor5, &Branding::setSnSyncingBadgeBorderColor);
 }

@@ -55,6 +55,7 @@ def header(rows):
     out = []
     w = out.append
     w("// Written by gen_branding.py from Branding.table: edit the table, not this file.")
+    w("// clang-format off")
     w("#pragma once")
     w("")
     w('#include "ui/TovraColorPalatte.h"')
@@ -147,6 +148,7 @@ def source(rows):
     out = []
     w = out.append
     w("// Written by gen_branding.py from Branding.table: edit the table, not this file.")
+    w("// clang-format off")
     w('#include "ui/Branding.h"')
     w("")
     w('#include "app/StartupConfig.h"')
