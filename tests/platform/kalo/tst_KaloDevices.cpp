@@ -3,6 +3,7 @@
 
 #include "platform/kalo/KaloMedia.h"
 
+#include <QProcess>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -37,6 +38,7 @@ private slots:
     void colourOfName_data();
     void colourOfName();
     void enumeration();
+    void environmentChoosesDevices();
     void refusedListKeepsDevices();
     void noDevices();
     void lookup_data();
@@ -183,6 +185,40 @@ void tst_KaloDevices::enumeration()
     QCOMPARE(KaloAVDesktopEnumerate(&desktops, &count, 1), KALO_ERROR_ARGUMENT);
     QCOMPARE(KaloAVCameraEnumerate(nullptr, &count), KALO_ERROR_ARGUMENT);
     QCOMPARE(KaloGetLastError(), KALO_ERROR_ARGUMENT);
+}
+
+void tst_KaloDevices::environmentChoosesDevices()
+{
+    // The variable is read once, at the first use of the devices: checked in a fresh process
+    // that runs only this function.
+    const QByteArray list = qgetenv("TOVRA_KALO_DEVICES");
+    if (!list.isEmpty()) {
+        KaloAVCameraRecord *cameras = nullptr;
+        int count = 0;
+        QCOMPARE(KaloAVCameraEnumerate(&cameras, &count), KALO_OK);
+        const bool valid = !list.contains("bogus");
+        QCOMPARE(count, valid ? 1 : 0);
+        if (valid)
+            QCOMPARE(QString(cameras[0].name), QString("From environment #123456"));
+        KaloAVCameraEnumerateFree(cameras);
+        // A list set later replaces it.
+        QCOMPARE(KaloAVSetDevices("camera:a;camera:b"), KALO_OK);
+        QCOMPARE(KaloAVCameraEnumerate(&cameras, &count), KALO_OK);
+        QCOMPARE(count, 2);
+        KaloAVCameraEnumerateFree(cameras);
+        return;
+    }
+    // A list that does not parse gives no devices at all.
+    for (const char *value : { "camera:From environment #123456", "camera:x;bogus:1" }) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TOVRA_KALO_DEVICES", value);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), { "environmentChoosesDevices" });
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+            child.readAllStandardOutput().constData());
+    }
 }
 
 void tst_KaloDevices::refusedListKeepsDevices()
