@@ -241,7 +241,8 @@ enum {
 
 /* The "callback" of a "PacketMonitor" node: (data, value, user data, kind). Kind 0: data is the
    KaloAVPacket, value its counter; kind 1: data NULL, value the event; kind 3: data the new
-   format (KaloAVFormatGet*FormatInfo), value 0. Runs on the scene's thread. */
+   format (KaloAVFormatGet*FormatInfo), value 0. Runs on the thread that moves the packet: the
+   scene's, or the caller of KaloAVSourcePushPacket. */
 typedef void (*KaloAVMonitorCallback)(void *data, uint32_t value, void *userData, int kind);
 
 /* (stream key or monitor name, packet, user data, kind); the packet is the layer's. */

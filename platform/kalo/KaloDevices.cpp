@@ -448,7 +448,9 @@ int KaloAVDesktopEnumerate(KaloAVDesktopRecord **records, int *count, int flags)
         r.height = s.height;
         r.pixels = static_cast<uint8_t *>(std::malloc(size_t(s.width) * s.height * 4));
         if (!r.pixels) {
-            KaloAVDesktopEnumerateFree(&out, count);
+            // Nothing reaches the caller on failure; the pixels made so far go.
+            int made = int(i);
+            KaloAVDesktopEnumerateFree(&out, &made);
             return fail(KALO_ERROR_NO_MEMORY);
         }
         const uint32_t pixel
@@ -456,7 +458,6 @@ int KaloAVDesktopEnumerate(KaloAVDesktopRecord **records, int *count, int flags)
         auto *p = reinterpret_cast<uint32_t *>(r.pixels);
         std::fill(p, p + size_t(s.width) * s.height, pixel);
         copyText(r.name, sizeof r.name, s.name);
-        *count = int(i + 1); // so that a failure part-way frees what was made
     }
     *records = out;
     *count = int(list.screens.size());
