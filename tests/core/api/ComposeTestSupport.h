@@ -101,7 +101,10 @@ public:
         const QList<TovraUser *> &members, qint32 type, qint32 lifetime = 3600)
     {
         int status = 0;
-        const QString vGroupID = generateVGroupID(members, type == TovraConvo::Room, &status);
+        // Only a one-to-one id comes from its members; rooms and groups get a random one.
+        const QString vGroupID
+            = generateVGroupID(type == TovraConvo::OneToOne ? members : QList<TovraUser *>(),
+                type == TovraConvo::Room, &status);
         if (status != 1 || vGroupID.isEmpty())
             return nullptr;
         return new TovraConvo(vGroupID, QStringLiteral("t"), members, lifetime, type, true, 0);
