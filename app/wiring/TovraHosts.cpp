@@ -216,12 +216,14 @@ bool TovraProgramModelHost::defaultLifetime(qint32 *lifetime)
 
 qint32 TovraProgramModelHost::maxMessageTTL()
 {
-    return 0; // the environment manager has no message maxima yet
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    return environment ? environment->maxMessageTTL().toInt() : 0;
 }
 
 qint32 TovraProgramModelHost::maxMessageBOR()
 {
-    return 0;
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    return environment ? environment->maxMessageBOR().toInt() : 0;
 }
 
 TovraCore::TovraAccount *TovraProgramModelHost::account()
