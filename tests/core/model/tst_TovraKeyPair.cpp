@@ -89,8 +89,10 @@ void tst_TovraKeyPair::initTestCase()
     hooks.on_account = [this] { return m_account.get(); };
     hooks.on_postRotateKeys = [this](int number, bool fallback) {
         QMutexLocker locker(&m_postedMutex);
+        // The poster runs first: a test that sees the post may read what the poster recorded.
+        const bool posted = m_poster ? m_poster(number, fallback) : true;
         m_posted.append({ number, fallback });
-        return m_poster ? m_poster(number, fallback) : true;
+        return posted;
     };
 }
 
