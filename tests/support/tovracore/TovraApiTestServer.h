@@ -30,6 +30,7 @@ public:
     QByteArray sealBytes(const QString &appId, const QByteArray &plain) const;
     QByteArray openBytes(const QString &appId, const QByteArray &cipher) const;
     bool hasSession(const QString &appId) const { return m_sessionKeys.contains(appId); }
+    QByteArray sessionKey(const QString &appId) const { return m_sessionKeys.value(appId); }
 
     // A sign-in receipt: "api", "server_time" and the further fields given (the member names of
     // TovraLoginReceipt in lower case with underscores: "switchboard_address", "network_id",

@@ -90,6 +90,10 @@ public:
     QByteArray &storedVideo(const QString &userName);
     // A reply carrying someone else's backup, as a misbehaving server would send it.
     QByteArray foreignBackupReply(const QString &appId, const QString &ofUser, bool contacts) const;
+    // The session key a sign-in elsewhere adopted for the device (serialised cipher key), so that
+    // one key serves the whole session.
+    void setSessionKey(const QString &appId, const QByteArray &key) { m_sessionKeys[appId] = key; }
+    QByteArray sessionKey(const QString &appId) const { return m_sessionKeys.value(appId); }
 
 private:
     struct Account

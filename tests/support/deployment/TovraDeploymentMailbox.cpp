@@ -1,0 +1,83 @@
+#include "support/deployment/TovraDeploymentMailbox.h"
+
+namespace tovratest {
+
+void TovraDeploymentMailbox::post(
+    const QString &msgId, const QString &senderUser, const QHash<QString, QJsonObject> &downloads)
+{
+    Message &message = m_messages[msgId];
+    if (message.senderUser.isEmpty())
+        m_order.append(msgId);
+    message.senderUser = senderUser;
+    for (auto it = downloads.constBegin(); it != downloads.constEnd(); ++it) {
+        message.recipients.insert(it.key());
+        m_queues[it.key()].append(it.value());
+    }
+}
+
+QVector<QJsonObject> TovraDeploymentMailbox::waiting(const QString &appIdHash) const
+{
+    return m_queues.value(appIdHash);
+}
+
+bool TovraDeploymentMailbox::take(
+    const QString &appIdHash, const QString &msgId, QJsonObject *download)
+{
+    const auto queue = m_queues.find(appIdHash);
+    if (queue == m_queues.end())
+        return false;
+    for (int i = 0; i < queue->size(); ++i) {
+        if (queue->at(i).value(QStringLiteral("msgid")).toString() == msgId) {
+            *download = queue->takeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TovraDeploymentMailbox::addressedTo(const QString &msgId, const QString &appIdHash) const
+{
+    const auto it = m_messages.constFind(msgId);
+    return it != m_messages.constEnd() && it->recipients.contains(appIdHash);
+}
+
+bool TovraDeploymentMailbox::recordOpen(const QString &msgId, const QString &readerUser,
+    const QString &readerAppIdHash, qint64 readTime, qint64 lifetime, TovraOpenAck *out)
+{
+    const auto it = m_messages.find(msgId);
+    if (it == m_messages.end() || !it->recipients.contains(readerAppIdHash))
+        return false;
+    for (const TovraOpenAck &open : qAsConst(it->opens)) {
+        if (open.readerAppIdHash == readerAppIdHash) {
+            *out = open; // acknowledgements are sent again after each sign-in
+            return true;
+        }
+    }
+    const TovraOpenAck open { msgId, readerUser, readerAppIdHash, readTime, readTime + lifetime };
+    it->opens.append(open);
+    *out = open;
+    return true;
+}
+
+qint64 TovraDeploymentMailbox::readTime(const QString &msgId, const QString &readerUser) const
+{
+    qint64 first = 0;
+    for (const TovraOpenAck &open : m_messages.value(msgId).opens) {
+        if (open.readerUser == readerUser && (first == 0 || open.readTime < first))
+            first = open.readTime;
+    }
+    return first;
+}
+
+QVector<TovraOpenAck> TovraDeploymentMailbox::opensOfSender(const QString &senderUser) const
+{
+    QVector<TovraOpenAck> out;
+    for (const QString &msgId : m_order) {
+        const Message message = m_messages.value(msgId);
+        if (message.senderUser == senderUser)
+            out += message.opens;
+    }
+    return out;
+}
+
+} // namespace tovratest

@@ -1,0 +1,58 @@
+#pragma once
+// What the loopback deployment keeps of posted messages: one queue per recipient device (the
+// plain download reply, sealed only when it is handed out, so that a device that signed in again
+// meanwhile can still read it) and the opens its recipients acknowledged.
+
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace tovratest {
+
+// The first open of a message by one reader device.
+struct TovraOpenAck
+{
+    QString msgId;
+    QString readerUser;
+    QString readerAppIdHash;
+    qint64 readTime = 0; // s
+    qint64 cleanup = 0; // s: read time + the lifetime the reader gave
+};
+
+class TovraDeploymentMailbox
+{
+public:
+    // A posted message: downloads holds each recipient device's download reply (plain, with
+    // "msgid", "sender", "packet" ...) by the device's app id hash.
+    void post(const QString &msgId, const QString &senderUser,
+        const QHash<QString, QJsonObject> &downloads);
+    // The download replies waiting for the device, oldest first.
+    QVector<QJsonObject> waiting(const QString &appIdHash) const;
+    // Hands out the waiting message and takes it from the device's queue; false when it does not
+    // wait there (never posted to it, or downloaded already).
+    bool take(const QString &appIdHash, const QString &msgId, QJsonObject *download);
+    bool addressedTo(const QString &msgId, const QString &appIdHash) const;
+    // Records a reader device's open; a later one of the same device keeps the first. The
+    // record as kept; false for a message not addressed to the device.
+    bool recordOpen(const QString &msgId, const QString &readerUser, const QString &readerAppIdHash,
+        qint64 readTime, qint64 lifetime, TovraOpenAck *out);
+    // The first time a device of the user opened the message; 0 when none did.
+    qint64 readTime(const QString &msgId, const QString &readerUser) const;
+    QVector<TovraOpenAck> opensOfSender(const QString &senderUser) const;
+
+private:
+    struct Message
+    {
+        QString senderUser;
+        QSet<QString> recipients; // app id hashes
+        QVector<TovraOpenAck> opens;
+    };
+    QHash<QString, Message> m_messages; // by message id
+    QStringList m_order; // message ids in posting order
+    QHash<QString, QVector<QJsonObject>> m_queues; // by app id hash
+};
+
+} // namespace tovratest

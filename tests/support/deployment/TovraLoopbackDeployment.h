@@ -1,0 +1,114 @@
+#pragma once
+// A message server on 127.0.0.1 for tests and for trying clients by hand: it keeps accounts and
+// devices, signs devices in, routes what they post to each recipient device's queue and answers
+// in the forms the core library reads. Endpoint families register their paths with it; a new
+// family is one more file, not one more branch here. Lives on the thread that made it.
+
+#include "support/LoopbackHttpServer.h"
+#include "support/TestCertificate.h"
+#include "support/deployment/TovraDeploymentMailbox.h"
+#include "support/tovracore/TovraApiTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tovratest {
+
+class TovraEndpointFamily;
+
+class TovraLoopbackDeployment : public QObject
+{
+    Q_OBJECT
+public:
+    using Request = LoopbackHttpServer::Request;
+    using Reply = LoopbackHttpServer::Reply;
+    using Endpoint = std::function<Reply(const Request &request)>;
+
+    // A session request of a signed-in device, opened.
+    struct SessionRequest
+    {
+        QString appId; // "json_id"
+        QString text; // "json_secure" as it came
+        QJsonObject body; // opened
+        QByteArray blob; // "blob", when sent
+    };
+
+    // A registered device.
+    struct Device
+    {
+        QString userName;
+        QString appId;
+        QString appIdHash;
+    };
+
+    // The path every endpoint sits under: the program always addresses "<host>/117/src/<name>".
+    static constexpr char kApiPath[] = "/117/src";
+
+    explicit TovraLoopbackDeployment(const TestCertificate &certificate, QObject *parent = nullptr);
+    ~TovraLoopbackDeployment() override;
+
+    // Listens on 127.0.0.1 with a port the system chose.
+    bool start();
+    // "https://127.0.0.1:<port>" and that followed by kApiPath.
+    QString address() const;
+    QString apiBaseUrl() const;
+
+    // Accounts and devices made offline; the device still signs in over the wire.
+    bool createAccount(
+        const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
+    bool addDevice(
+        const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
+    const Device *device(const QString &appId) const;
+    const Device *deviceByHash(const QString &appIdHash) const;
+
+    // The server clock in seconds since 1970 (the system clock unless a test sets another).
+    qint64 now() const;
+    void setClock(const std::function<qint64()> &clock) { m_clock = clock; }
+
+    // Every first open of a message the account sent, oldest first.
+    QVector<TovraOpenAck> openAcks(const QString &senderUserName) const;
+    // Ids of the messages waiting for a device, oldest first.
+    QStringList waiting(const QString &appId) const;
+    // Every request as it arrived on the wire.
+    QList<Request> requests() const { return m_http.requests(); }
+
+    // ---- For the endpoint families ----
+
+    // path is relative to kApiPath, e.g. "/postMessage.php".
+    void addEndpoint(const QByteArray &path, const Endpoint &endpoint);
+    TovraTestServer &accounts() { return m_accounts; }
+    TovraApiTestServer &signIns() { return m_signIns; }
+    TovraDeploymentMailbox &mailbox() { return m_mailbox; }
+    // Opens the session request of the form (parts "json_secure", "json_id", optional "blob");
+    // false when it is not a request of a signed-in device under its own key.
+    bool openSessionRequest(const Request &request, SessionRequest *out) const;
+    // A reply sealed for the device; the refusal when it has no session.
+    Reply sealed(const QString &appId, const QJsonObject &reply) const;
+    // What a request that cannot be opened, or is refused outright, gets: a bare API code that
+    // opens under no key, so it grants nothing and reveals nothing.
+    static Reply refusal(int apiCode = 9);
+    // The text of a form part; empty when absent.
+    static QByteArray part(const Request &request, const QByteArray &name);
+
+private:
+    void registerDevice(const DeviceAccount &account);
+
+    LoopbackHttpServer m_http;
+    TovraTestServer m_accounts;
+    TovraApiTestServer m_signIns;
+    TovraDeploymentMailbox m_mailbox;
+    QHash<QString, Device> m_devices; // by app id
+    QHash<QString, QString> m_appIdByHash;
+    std::function<qint64()> m_clock;
+    std::vector<std::unique_ptr<TovraEndpointFamily>> m_families;
+};
+
+} // namespace tovratest

@@ -1,0 +1,142 @@
+// Messages: "/postMessage.php" routes the packet to each recipient device's queue without opening
+// it; "/newMessageCheck.php" lists what waits for the device, and also takes the open
+// acknowledgements (the opened request's "op" tells them apart); "/downloadMessage.php" hands out
+// one waiting message and only then takes it from the device's queue.
+
+#include "platform/tovracore/TovraCoreInternal.h"
+#include "platform/tovracore/TovraCoreRequestsInternal.h"
+#include "support/deployment/TovraEndpointFamily.h"
+#include "support/deployment/TovraLoopbackDeployment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace tovratest {
+
+namespace {
+
+constexpr int kApiValidation = 9;
+constexpr int kApiNoMessage = 16; // the download reader drops the message
+
+using D = TovraLoopbackDeployment;
+
+class TovraMessagesFamily : public TovraEndpointFamily
+{
+public:
+    explicit TovraMessagesFamily(TovraLoopbackDeployment &deployment)
+        : TovraEndpointFamily(deployment)
+    {
+        deployment.addEndpoint(
+            "/newMessageCheck.php", [this](const D::Request &request) { return check(request); });
+        deployment.addEndpoint("/downloadMessage.php",
+            [this](const D::Request &request) { return download(request); });
+        deployment.addEndpoint(
+            "/postMessage.php", [this](const D::Request &request) { return post(request); });
+    }
+
+private:
+    D::Reply check(const D::Request &request)
+    {
+        D::SessionRequest opened;
+        if (!m_deployment.openSessionRequest(request, &opened))
+            return D::refusal();
+        const QString op = opened.body.value(QStringLiteral("op")).toString();
+        if (op == QLatin1String("ackOpen"))
+            return acknowledge(opened);
+        if (op != QLatin1String("messageCheck"))
+            return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiValidation } });
+        const D::Device *reader = m_deployment.device(opened.appId);
+        QJsonArray messages;
+        for (const QJsonObject &waiting : m_deployment.mailbox().waiting(reader->appIdHash)) {
+            QJsonObject entry = waiting;
+            entry.remove(QStringLiteral("api"));
+            entry.remove(QStringLiteral("packet"));
+            // Opened on another device of the account: this one destroys it on the same clock.
+            entry.insert(QStringLiteral("read"),
+                double(m_deployment.mailbox().readTime(
+                    entry.value(QStringLiteral("msgid")).toString(), reader->userName)));
+            messages.append(entry);
+        }
+        return m_deployment.sealed(opened.appId,
+            { { QStringLiteral("api"), 0 }, { QStringLiteral("messages"), messages } });
+    }
+
+    D::Reply acknowledge(const D::SessionRequest &opened)
+    {
+        const D::Device *reader = m_deployment.device(opened.appId);
+        const QString msgId = opened.body.value(QStringLiteral("msgid")).toString();
+        qint64 lifetime = 0;
+        TovraOpenAck open;
+        // Only a reader the message was addressed to may report it opened, and only with a
+        // lifetime that gives a destruction time.
+        if (!tvc::jsonInt64(opened.body.value(QStringLiteral("destruct")), &lifetime)
+            || lifetime <= 0
+            || !m_deployment.mailbox().recordOpen(
+                msgId, reader->userName, reader->appIdHash, m_deployment.now(), lifetime, &open))
+            return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiValidation } });
+        return m_deployment.sealed(opened.appId,
+            { { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), double(open.cleanup) } });
+    }
+
+    D::Reply download(const D::Request &request)
+    {
+        D::SessionRequest opened;
+        if (!m_deployment.openSessionRequest(request, &opened))
+            return D::refusal();
+        if (opened.body.value(QStringLiteral("op")).toString() != QLatin1String("downloadMessage"))
+            return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiValidation } });
+        QJsonObject message;
+        if (!m_deployment.mailbox().take(m_deployment.device(opened.appId)->appIdHash,
+                opened.body.value(QStringLiteral("msgid")).toString(), &message))
+            return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiNoMessage } });
+        return m_deployment.sealed(opened.appId, message);
+    }
+
+    D::Reply post(const D::Request &request)
+    {
+        const QString appId = QString::fromUtf8(D::part(request, "json_id"));
+        const D::Device *sender = m_deployment.device(appId);
+        Delivery delivery;
+        if (!sender
+            || !m_deployment.accounts().deliver(appId,
+                QString::fromUtf8(D::part(request, "json_secure")), D::part(request, "blob"),
+                &delivery))
+            return D::refusal();
+        // Each download was sealed under the recipient's key of this moment; the queue keeps it
+        // plain and seals it again when it is handed out.
+        QHash<QString, QJsonObject> downloads;
+        for (auto it = delivery.downloads.constBegin(); it != delivery.downloads.constEnd(); ++it) {
+            QJsonObject plain;
+            if (!openDownload(it.key(), it.value(), &plain))
+                return D::refusal(); // a recipient that never signed in: nothing is queued
+            downloads.insert(it.key(), plain);
+        }
+        m_deployment.mailbox().post(delivery.msgId, sender->userName, downloads);
+        return D::Reply { 200, delivery.postReply };
+    }
+
+    bool openDownload(const QString &appIdHash, const QByteArray &sealedReply, QJsonObject *out)
+    {
+        const D::Device *recipient = m_deployment.deviceByHash(appIdHash);
+        const QByteArray key
+            = recipient ? m_deployment.accounts().sessionKey(recipient->appId) : QByteArray();
+        if (key.isEmpty() || sealedReply.isEmpty())
+            return false;
+        const QByteArray plain
+            = tvc::decipherWithKey(sealedReply, key, tovraReplyAad(recipient->appId));
+        const QJsonDocument doc = QJsonDocument::fromJson(plain);
+        if (!doc.isObject())
+            return false;
+        *out = doc.object();
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TovraEndpointFamily> makeMessagesFamily(TovraLoopbackDeployment &deployment)
+{
+    return std::make_unique<TovraMessagesFamily>(deployment);
+}
+
+} // namespace tovratest

@@ -1,0 +1,48 @@
+// Sign-in: "/doLogin.php" opens the device's sign-in text with its refresh key and adopts the
+// session key it proposes, for every later request of the device.
+
+#include "support/deployment/TovraEndpointFamily.h"
+#include "support/deployment/TovraLoopbackDeployment.h"
+
+namespace tovratest {
+
+namespace {
+
+constexpr int kApiWrongCredentials = 13;
+
+class TovraSignInFamily : public TovraEndpointFamily
+{
+public:
+    explicit TovraSignInFamily(TovraLoopbackDeployment &deployment)
+        : TovraEndpointFamily(deployment)
+    {
+        deployment.addEndpoint("/doLogin.php",
+            [this](const TovraLoopbackDeployment::Request &request) { return signIn(request); });
+    }
+
+private:
+    TovraLoopbackDeployment::Reply signIn(const TovraLoopbackDeployment::Request &request)
+    {
+        using D = TovraLoopbackDeployment;
+        const QString appId = QString::fromUtf8(D::part(request, "json_id"));
+        const QString text = QString::fromUtf8(D::part(request, "json_secure"));
+        const D::Device *device = m_deployment.device(appId);
+        QJsonObject login;
+        if (!device || !m_deployment.signIns().openLogin(appId, text, &login))
+            return D::refusal();
+        // The text opens with the device's refresh key; it must also name the device's owner.
+        if (login.value(QStringLiteral("user")).toString() != device->userName)
+            return D::refusal(kApiWrongCredentials);
+        m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
+        return m_deployment.sealed(appId, TovraApiTestServer::loginReceipt(0, m_deployment.now()));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TovraEndpointFamily> makeSignInFamily(TovraLoopbackDeployment &deployment)
+{
+    return std::make_unique<TovraSignInFamily>(deployment);
+}
+
+} // namespace tovratest
