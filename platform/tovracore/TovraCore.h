@@ -426,7 +426,9 @@ int activeSessionEncodeSetBOR(TovraSessionCtx *ctx, CFNumberRef bor, CFStringRef
 int activeSessionEncodeSetData(TovraSessionCtx *ctx, CFDataRef body, CFStringRef handle);
 /* user carries exactly the devices to address (devices[i]->transientData1 = the handed-out key).
    1 added; -31 a device whose chain does not lead to the user's signing key or whose key is not
-   signed by that device (nothing added); -34 no device. The caller keeps user. */
+   signed by that device (nothing added); -33 the user's key differed from the expected one in the
+   session's last validation naming that user with an expected key (nothing added); -34 no device.
+   The caller keeps user. */
 int activeSessionEncodeAddRecipient(
     TovraSessionCtx *ctx, const TovraUserStorage *user, CFStringRef handle);
 /* Encodes the message: fixes the message key and a temporary id. */
@@ -441,6 +443,42 @@ void freeTovraComposeReceipt(TovraComposeReceipt *receipt);
 TovraMessagePostResponse *tovraPostMessageResult(
     TovraSessionCtx *ctx, CFDataRef reply, int *status, int *apiCode);
 void freeMessagePostResponse(TovraMessagePostResponse *response);
+
+/* ---- User validation --------------------------------------------------------------------------
+ */
+
+/* One answer of a validation: the server's record of a user with the devices it lists now (each
+   with the key handed out for it in transientData1), or none; code 0 = fine, otherwise the server's
+   code for that user. */
+typedef struct TovraUserValidatorResult
+{
+    TovraUserStorage *user; /* NULL when the server returned no record */
+    int code;
+} TovraUserValidatorResult;
+
+/* Begins the validation named handle (any text unique among the caller's live validations; a
+   validation already under that handle is replaced). users: TovraUserStorage* to validate, in
+   order (kept by the caller; their devices are not needed). validators: TovraUserValidatorMember*
+   or NULL: a user whose key in the answer differs from its member's is remembered as failed (see
+   activeSessionEncodeAddRecipient) until a later validation finds the expected key again. -2 for
+   no users, a user without id or an empty handle. */
+int activeSessionBeginUserValidationUpdate(TovraSessionCtx *ctx, CFArrayRef users,
+    CFArrayRef validators, CFStringRef handle, bool flag1, bool flag2, bool flag3);
+/* Looks up one user by name. -2 for an empty name or handle. */
+int activeSessionBeginUserValidationSearch(
+    TovraSessionCtx *ctx, CFStringRef userName, CFNumberRef searchMode, CFStringRef handle);
+/* Request text of "/getUserInfo.php" for the validation; -2 for an unknown handle. */
+CFStringRef activeSessionGetUserValidationString(
+    TovraSessionCtx *ctx, CFStringRef handle, int *status);
+/* Out order: status, then API code. Array without callbacks of TovraUserValidatorResult*, free it
+   with freeTovraUserValidatorResultArray; NULL when the reply does not open (-19), answers another
+   request or names a user not asked for (-19), or the handle is unknown (-2). The validation ends
+   with a reply that was read. An update answers the users in the order asked; a search gives one
+   result for a known name (every record of its results is of that name). */
+CFArrayRef tovraUserValidationResults(
+    TovraSessionCtx *ctx, CFStringRef handle, CFDataRef reply, int *status, int *apiCode);
+/* Frees every result with its user record, then the array. */
+void freeTovraUserValidatorResultArray(CFArrayRef results);
 
 /* ---- Conversation backup --------------------------------------------------------------------- */
 

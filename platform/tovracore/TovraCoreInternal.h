@@ -10,10 +10,12 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace tvc {
@@ -99,6 +101,18 @@ struct ComposeCtx
     QByteArray packet;
 };
 
+// One user validation between its begin and the reply that answers it.
+struct ValidationCtx
+{
+    bool search = false;
+    QStringList userIds; // update: the users asked for, normalised, in order
+    std::map<QString, QByteArray> expectedKeys; // update: signing key expected per user id
+    bool flags[3] = { false, false, false };
+    QString userName; // search
+    qint64 searchMode = 0;
+    QString nonce; // echoed by the answer: a reply to another request is refused
+};
+
 struct Session
 {
     ~Session();
@@ -117,6 +131,9 @@ struct Session
     std::map<QString, std::unique_ptr<DecodeCtx>> decodes;
     std::map<QString, std::unique_ptr<ComposeCtx>> composes;
     quint64 nextComposeHandle = 1;
+    std::map<QString, std::unique_ptr<ValidationCtx>> validations; // by handle
+    // Users whose key differed from the expected one in their last validation with an expected key.
+    std::set<QString> autoVerifyFailed;
 
     QByteArray localKey() const; // serialised
     QByteArray remoteKey() const; // serialised

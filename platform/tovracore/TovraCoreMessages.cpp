@@ -687,6 +687,8 @@ int activeSessionEncodeAddRecipient(
     const QString userIdHash = textOf(user->userIDHash);
     const QByteArray signingKey = bytesOf(user->signingKey);
     return setComposeValue(ctx, handle, [&](ComposeCtx &c) {
+        if (s->autoVerifyFailed.count(normalisedName(userId)))
+            return int(TOVRA_STATUS_AUTO_VERIFY_FAILED);
         std::vector<tovra_node *> nodes;
         std::vector<ComposeCtx::Recipient> recipients;
         auto discard = [&nodes](int result) {

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the server's replies, read by the core library: the sign-in receipt and the
 // replies of the session requests (profile, self query, key upload, message check, open
-// acknowledgement, post, backups, verification, registration). A JSON object input is sealed
-// under the live session key first, as the server would, so the readers see its fields; the raw
+// acknowledgement, post, backups, verification, registration, user validation). A JSON object
+// input is sealed under the live session key first, as the server would, so the readers see its
+// fields (a validation answer also gets the request's own "vid", which it must echo); the raw
 // bytes are read as an (unopenable, or short API code) reply as well. No reader may leave a
 // core-library value alive behind it.
 
@@ -94,6 +95,64 @@ void readReplies(const QByteArray &reply)
     release(data);
 }
 
+// An update of two users (the first with an expected key) and a search, each answered with reply,
+// or with object sealed under the session key and given the request's "vid".
+void readValidation(const QByteArray &reply, const QJsonObject *object)
+{
+    int status = 0;
+    int api = 0;
+    CFStringRef handle = CFStringCreateWithCString(nullptr, "7", kCFStringEncodingUTF8);
+    for (const bool search : { false, true }) {
+        if (search) {
+            CFStringRef name = CFStringCreateWithCString(nullptr, "alice", kCFStringEncodingUTF8);
+            CFNumberRef mode = CFNumberCreate(nullptr, kCFNumberIntType, &status);
+            status = activeSessionBeginUserValidationSearch(g_session, name, mode, handle);
+            release(mode);
+            release(name);
+        } else {
+            CFMutableArrayRef users = CFArrayCreateMutable(nullptr, 2, nullptr);
+            CFMutableArrayRef members = CFArrayCreateMutable(nullptr, 1, nullptr);
+            for (const char *id : { "alice", "bob" }) {
+                CFStringRef name = CFStringCreateWithCString(nullptr, id, kCFStringEncodingUTF8);
+                CFArrayAppendValue(
+                    users, activeSessionCreateUserWithUsername(g_session, name, &status));
+                release(name);
+            }
+            CFStringRef id = CFStringCreateWithCString(nullptr, "bob", kCFStringEncodingUTF8);
+            CFDataRef key = newData(QByteArrayLiteral("expected signing key"));
+            TovraUserValidatorMember *member = nullptr;
+            initTovraUserValidatorMember(&member, id, key);
+            CFArrayAppendValue(members, member);
+            status = activeSessionBeginUserValidationUpdate(
+                g_session, users, members, handle, true, false, true);
+            release(key);
+            release(id);
+            freeUserValidatorMemberArray(members);
+            TovraUserStorageFreeArray(users);
+        }
+        if (status != 1)
+            tovrafuzz::broken("no validation begun");
+        CFStringRef text = activeSessionGetUserValidationString(g_session, handle, &status);
+        QJsonObject request;
+        if (!text
+            || !g_server->openSession(g_device.appId,
+                QString::fromUtf8(CFStringGetCStringPtr(text, kCFStringEncodingUTF8)), &request))
+            tovrafuzz::broken("no validation text");
+        release(text);
+        QByteArray bytes = reply;
+        if (object) {
+            QJsonObject answer = *object;
+            answer.insert(QStringLiteral("vid"), request.value(QStringLiteral("vid")));
+            bytes = g_server->sealReply(g_device.appId, answer);
+        }
+        CFDataRef data = newData(bytes);
+        freeTovraUserValidatorResultArray(
+            tovraUserValidationResults(g_session, handle, data, &status, &api));
+        release(data);
+    }
+    release(handle);
+}
+
 void seed(const std::string &dir, const char *name, const QJsonObject &reply)
 {
     const QByteArray json = QJsonDocument(reply).toJson(QJsonDocument::Compact);
@@ -125,6 +184,19 @@ void writeSeeds(const std::string &dir)
         QJsonObject { { QStringLiteral("api"), 0 },
             { QStringLiteral("msg_id"), QStringLiteral("m-1") },
             { QStringLiteral("time"), 1700000000 } });
+    seed(dir, "validation",
+        QJsonObject { { QStringLiteral("api"), 0 },
+            { QStringLiteral("results"),
+                QJsonArray { QJsonObject { { QStringLiteral("code"), 0 },
+                                 { QStringLiteral("user"),
+                                     QJsonObject { { QStringLiteral("id"), QStringLiteral("bob") },
+                                         { QStringLiteral("key"), QStringLiteral("AAEC") },
+                                         { QStringLiteral("devices"),
+                                             QJsonArray { QJsonObject {
+                                                 { QStringLiteral("app"), QStringLiteral("b1") },
+                                                 { QStringLiteral("key"),
+                                                     QStringLiteral("AAEC") } } } } } } },
+                    QJsonObject { { QStringLiteral("code"), 2 } } } } });
     tovrafuzz::writeSeed(dir, "short-code", "13", 2);
 }
 
@@ -159,8 +231,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonDocument document = QJsonDocument::fromJson(raw);
 
     readReplies(raw);
+    readValidation(raw, nullptr);
     if (document.isObject()) {
         readReplies(g_server->sealReply(g_device.appId, document.object()));
+        const QJsonObject object = document.object();
+        readValidation(QByteArray(), &object);
         // The same object as the sign-in receipt; afterwards both sides share a key again.
         if (!startSignIn())
             tovrafuzz::broken("no login text");

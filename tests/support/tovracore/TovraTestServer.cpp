@@ -167,8 +167,15 @@ bool TovraTestServer::acceptKeyUpload(const QString &appId, const QString &uploa
     if (!device || !openRequest(appId, uploadText, &request)
         || request.value(QStringLiteral("op")).toString() != QLatin1String("rotateKey"))
         return false;
-    for (const QJsonValue &v : request.value(QStringLiteral("keys")).toArray())
-        device->ephemeralKeys.append(unb64(v.toObject().value(QStringLiteral("key"))));
+    const QJsonArray keys = request.value(QStringLiteral("keys")).toArray();
+    const bool fallback = request.value(QStringLiteral("fallback")).toBool();
+    for (int i = 0; i < keys.size(); ++i) {
+        const QByteArray key = unb64(keys.at(i).toObject().value(QStringLiteral("key")));
+        if (fallback && i == 0)
+            device->fallbackKey = key; // the first key of a fallback upload replaces the old one
+        else
+            device->ephemeralKeys.append(key);
+    }
     return true;
 }
 
@@ -179,11 +186,14 @@ QVector<DevicePublic> TovraTestServer::handOut(const QString &userName, const QS
     if (it == m_accounts.end())
         return out;
     for (DevicePublic &device : it->devices) {
-        if (device.appId == exceptAppId || device.ephemeralKeys.isEmpty())
+        if (device.appId == exceptAppId
+            || (device.ephemeralKeys.isEmpty() && device.fallbackKey.isEmpty()))
             continue;
         DevicePublic copy = device;
-        copy.handedOutKey = device.ephemeralKeys.takeFirst();
+        copy.handedOutKey = device.ephemeralKeys.isEmpty() ? device.fallbackKey
+                                                           : device.ephemeralKeys.takeFirst();
         copy.ephemeralKeys.clear();
+        copy.fallbackKey.clear();
         out.append(copy);
     }
     return out;
@@ -305,6 +315,65 @@ QByteArray TovraTestServer::foreignBackupReply(
     return sealReply(appId,
         { { QStringLiteral("api"), 0 }, { QStringLiteral("version"), 1 },
             { QStringLiteral("blob"), b64(contacts ? other.contactBackup : other.convoBackup) } });
+}
+
+namespace {
+
+QJsonObject validatedUser(
+    const QString &name, const QByteArray &signingKey, const QVector<DevicePublic> &devices)
+{
+    QJsonArray listed;
+    for (const DevicePublic &d : devices)
+        listed.append(QJsonObject { { QStringLiteral("app"), d.appId },
+            { QStringLiteral("chain"), b64(d.chain) }, { QStringLiteral("devid"), b64(d.deviceId) },
+            { QStringLiteral("sig"), b64(d.nodeSignature) },
+            { QStringLiteral("key"), b64(d.handedOutKey) } });
+    return { { QStringLiteral("id"), name }, { QStringLiteral("key"), b64(signingKey) },
+        { QStringLiteral("devices"), listed } };
+}
+
+} // namespace
+
+QByteArray TovraTestServer::handleValidation(const QString &appId, const QString &requestText)
+{
+    QJsonObject request;
+    if (!accountOfApp(appId) || !openRequest(appId, requestText, &request))
+        return QByteArray();
+    const QString op = request.value(QStringLiteral("op")).toString();
+    QJsonArray results;
+    if (op == QLatin1String("validateUsers")) {
+        for (const QJsonValue &v : request.value(QStringLiteral("users")).toArray()) {
+            const QString name = normalisedName(v.toString());
+            if (!m_accounts.contains(name)) {
+                results.append(QJsonObject { { QStringLiteral("code"), 2 } }); // no such user
+                continue;
+            }
+            // The asking account's other devices are listed too: they get the synced copy.
+            results.append(QJsonObject { { QStringLiteral("code"), 0 },
+                { QStringLiteral("user"),
+                    validatedUser(
+                        name, m_accounts.value(name).signingKey, handOut(name, appId)) } });
+        }
+    } else if (op == QLatin1String("searchUser")) {
+        const QString name = normalisedName(request.value(QStringLiteral("name")).toString());
+        const auto it = m_accounts.constFind(name);
+        if (!name.isEmpty() && it != m_accounts.constEnd()) {
+            // A look-up hands out no keys: the devices are listed without them.
+            QVector<DevicePublic> devices;
+            for (const DevicePublic &d : it->devices) {
+                if (d.appId != appId)
+                    devices.append(d);
+            }
+            results.append(QJsonObject { { QStringLiteral("code"), 0 },
+                { QStringLiteral("user"), validatedUser(name, it->signingKey, devices) } });
+        }
+    } else {
+        return QByteArray();
+    }
+    return sealReply(appId,
+        { { QStringLiteral("api"), 0 },
+            { QStringLiteral("vid"), request.value(QStringLiteral("vid")) },
+            { QStringLiteral("results"), results } });
 }
 
 } // namespace tovratest

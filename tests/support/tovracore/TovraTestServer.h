@@ -37,6 +37,7 @@ struct DevicePublic
     QByteArray nodeSignature;
     QVector<QByteArray> ephemeralKeys; // uploaded, serialised; handed out one by one
     QByteArray handedOutKey; // set by handOut
+    QByteArray fallbackKey; // uploaded as fallback: handed out when no one-time key is left
 };
 
 // What the server gives each recipient device of a posted message.
@@ -69,8 +70,8 @@ public:
         const QByteArray &blob, const QString &oldPassword, const QString &newPassword);
     // Takes the keys of a key upload text of a signed-in device.
     bool acceptKeyUpload(const QString &appId, const QString &uploadText);
-    // The user's devices (except exceptAppId), each with one uploaded key handed out; devices
-    // without a key are left out.
+    // The user's devices (except exceptAppId), each with one uploaded key handed out (its
+    // fallback key once none is left); devices without a key are left out.
     QVector<DevicePublic> handOut(const QString &userName, const QString &exceptAppId = QString());
     // Routes a posted message to its listed recipients without opening the packet.
     bool deliver(const QString &senderAppId, const QString &requestText, const QByteArray &blob,
@@ -94,6 +95,11 @@ public:
     // one key serves the whole session.
     void setSessionKey(const QString &appId, const QByteArray &key) { m_sessionKeys[appId] = key; }
     QByteArray sessionKey(const QString &appId) const { return m_sessionKeys.value(appId); }
+    // The sealed reply to a user validation ("validateUsers", "searchUser") of a signed-in
+    // device; empty for a refused request. An update answers each user asked for, in order, with
+    // its devices other than the asking one, each with a handed-out key; an unknown user gets
+    // code 2 and no record. A search answers one result for a known name, none otherwise.
+    QByteArray handleValidation(const QString &appId, const QString &requestText);
 
 private:
     struct Account
