@@ -12,6 +12,7 @@
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppClock.h"
 #include "core/runtime/TovraAppContext.h"
+#include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
@@ -214,12 +215,14 @@ bool TovraProgramModelHost::defaultLifetime(qint32 *lifetime)
 
 qint32 TovraProgramModelHost::maxMessageTTL()
 {
-    return 0; // the environment manager has no message maxima yet
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    return environment ? environment->maxMessageTTL().toInt() : 0;
 }
 
 qint32 TovraProgramModelHost::maxMessageBOR()
 {
-    return 0;
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    return environment ? environment->maxMessageBOR().toInt() : 0;
 }
 
 TovraCore::TovraAccount *TovraProgramModelHost::account()

@@ -17,6 +17,8 @@
 
 namespace {
 
+// Six days: the longest message lifetime and burn-on-read time this product allows.
+constexpr int kLongestMessageLifetime = 518400;
 const QString kVersionPath = QStringLiteral("/117/src");
 
 // Bootstrap store keys.
@@ -117,6 +119,11 @@ void EnvironmentMgr::reset()
 
 void EnvironmentMgr::resetPolicy()
 {
+    {
+        QMutexLocker lock(&m_valueMutex); // set directly: a reset announces neither maximum
+        m_maxMessageTTL = kLongestMessageLifetime;
+        m_maxMessageBOR = 0;
+    }
     m_storedFriendFinder = true;
     m_blockedUserSupported = true; // no signal
     setCanChangePassword(true);
@@ -133,6 +140,41 @@ void EnvironmentMgr::resetPolicy()
     m_requireEmailVerify = true;
     m_requireVideoVerify = true;
     setRequireTransitiveTrust(true);
+}
+
+QVariant EnvironmentMgr::maxMessageTTL() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_maxMessageTTL;
+}
+
+void EnvironmentMgr::setMaxMessageTTL(const QVariant &value)
+{
+    if (setMaximum(m_maxMessageTTL, value))
+        emit onAvailableEnvelopeTTLChanged();
+}
+
+QVariant EnvironmentMgr::maxMessageBOR() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_maxMessageBOR;
+}
+
+void EnvironmentMgr::setMaxMessageBOR(const QVariant &value)
+{
+    if (setMaximum(m_maxMessageBOR, value))
+        emit onAvailableEnvelopeBORChanged();
+}
+
+bool EnvironmentMgr::setMaximum(QVariant &maximum, const QVariant &value)
+{
+    QMutexLocker lock(&m_valueMutex);
+    if (maximum == value)
+        return false;
+    maximum = value;
+    if (maximum.toLongLong() > kLongestMessageLifetime)
+        maximum = kLongestMessageLifetime;
+    return true;
 }
 
 void EnvironmentMgr::handServerKeys(const QStringList &keys)

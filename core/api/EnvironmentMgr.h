@@ -56,6 +56,10 @@ class EnvironmentMgr : public QObject
             signalOnlyShowInNetworkChanged)
     Q_PROPERTY(bool emailAsUserIdMode READ emailAsUserIdMode WRITE setEmailAsUserIdMode NOTIFY
             signalEmailAsUserIdModeChanged)
+    Q_PROPERTY(QVariant maxMessageTTL READ maxMessageTTL WRITE setMaxMessageTTL NOTIFY
+            onAvailableEnvelopeTTLChanged)
+    Q_PROPERTY(QVariant maxMessageBOR READ maxMessageBOR WRITE setMaxMessageBOR NOTIFY
+            onAvailableEnvelopeBORChanged)
 
 public:
     explicit EnvironmentMgr(QObject *parent = nullptr);
@@ -139,6 +143,12 @@ public:
     void setOnlyShowInNetwork(bool value);
     bool emailAsUserIdMode() const { return m_emailAsUserIdMode; }
     void setEmailAsUserIdMode(bool value);
+    // The network's longest message lifetime and burn-on-read time in seconds; below 1 (or null)
+    // means no limit. A value above six days is cut to six days. Any thread.
+    QVariant maxMessageTTL() const;
+    void setMaxMessageTTL(const QVariant &value);
+    QVariant maxMessageBOR() const;
+    void setMaxMessageBOR(const QVariant &value);
 
 signals:
     void onCanChangePasswordChanged();
@@ -158,12 +168,16 @@ signals:
     void signalOnlyShowInNetworkChanged();
     void signalEmailAsUserIdModeChanged();
     void signalNetworkTokenChanged();
+    void onAvailableEnvelopeTTLChanged();
+    void onAvailableEnvelopeBORChanged();
 
 private:
     void resetPolicy();
     void handServerKeys(const QStringList &keys);
     // Stores the value; emits the signal when it changed.
     void setFlag(std::atomic<bool> &flag, bool value, void (EnvironmentMgr::*changed)());
+    // Stores a message maximum (capped); true when it changed.
+    bool setMaximum(QVariant &maximum, const QVariant &value);
 
     QSslConfiguration m_initialTlsConfiguration;
     std::atomic<bool> m_configured { false };
@@ -173,6 +187,8 @@ private:
     QString m_networkToken;
     QVariant m_forceDeviceLockout;
     QVariant m_defaultLockoutCount;
+    QVariant m_maxMessageTTL;
+    QVariant m_maxMessageBOR;
     std::atomic<quint32> m_userSettingsStamp { 0 };
 
     std::atomic<bool> m_canStart11Call { false };

@@ -22,6 +22,12 @@ public:
     void setCleanupTime(qint32 time) override;
     QString getMsgID() const override;
     QString getHeader() override;
+    // The server's answer to the post: time and order always; the first answer also turns the
+    // temporary id into the server's id (re-keyed, expiry from the server's time, saved, shown).
+    void setServerIds(const QString &serverMsgID, qint32 serverTimestamp, qint32 serverUsec)
+    {
+        assignServerID(serverMsgID, serverTimestamp, serverUsec);
+    }
 };
 
 } // namespace TovraCore

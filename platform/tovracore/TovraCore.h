@@ -431,11 +431,14 @@ int activeSessionEncodeSetData(TovraSessionCtx *ctx, CFDataRef body, CFStringRef
    The caller keeps user. */
 int activeSessionEncodeAddRecipient(
     TovraSessionCtx *ctx, const TovraUserStorage *user, CFStringRef handle);
-/* Encodes the message: fixes the message key and a temporary id. */
+/* Fixes the temporary id and time (needs the body: -2 without); with recipients already added
+   it also encodes the message and fixes its key, else the key is empty until the receipt. */
 TovraOutboxRecord *activeSessionEncodeGetOutbox(
     TovraSessionCtx *ctx, int *error, CFNumberRef now, CFStringRef handle);
-/* After the outbox. validators (TovraUserValidatorMember*, may be NULL): a recipient whose
-   signing key differs from its member's gives -33. */
+/* Encodes the message for every recipient added so far (-34 without any; a recipient added after
+   an earlier receipt gives a new packet and message key); fixes the temporary id when no outbox
+   did. validators (TovraUserValidatorMember*, may be NULL): a recipient whose signing key differs
+   from its member's gives -33. */
 TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *error,
     CFNumberRef appClockTime, CFStringRef handle, CFArrayRef validators);
 void freeTovraComposeReceipt(TovraComposeReceipt *receipt);

@@ -730,8 +730,45 @@ int activeSessionEncodeAddRecipient(
             return int(TOVRA_STATUS_NO_VERIFIED_DEVICE);
         c.nodes.insert(c.nodes.end(), nodes.begin(), nodes.end());
         c.recipients.insert(c.recipients.end(), recipients.begin(), recipients.end());
+        c.packet.clear(); // encoded again, for everyone, by the next receipt
         return int(TOVRA_STATUS_OK);
     });
+}
+
+// Fixes the temporary id and time of the message once; the packet is made when a receipt is asked
+// for, so recipients may be added after the outbox. Caller holds the session mutex.
+static int fixComposeOutbox(ComposeCtx &c, qint64 now)
+{
+    if (c.body.isEmpty())
+        return TOVRA_STATUS_VALIDATION;
+    if (c.tempId.isEmpty()) {
+        c.tempId = hexOf(randomBytes(16));
+        c.timestamp = now;
+    }
+    return TOVRA_STATUS_OK;
+}
+
+// Encodes the packet for every recipient added so far, under a new message key.
+static int encodeCompose(Session &s, ComposeCtx &c)
+{
+    if (c.nodes.empty())
+        return TOVRA_STATUS_NO_VERIFIED_DEVICE;
+    const QByteArray tag = c.vGroupId.toUtf8();
+    tovra_payload *payload = tovra_payload_create(quint64(qMax<qint64>(0, c.ttl)),
+        quint64(qMax<qint64>(0, c.bor)),
+        tovra_byte_buffer_create(tag.constData(), uint32_t(tag.size())), uint16_t(c.type.toInt()),
+        tovra_byte_buffer_create(c.body.constData(), uint32_t(c.body.size())));
+    tovra_encoded_packet *encoded = payload
+        ? tovra_packet_encode(s.crypto, payload, c.nodes.data(), uint32_t(c.nodes.size()))
+        : nullptr;
+    tovra_payload_destroy(&payload);
+    if (!encoded)
+        return TOVRA_STATUS_BAD_KEY_SIGNATURE;
+    Buffer key(tovra_cipher_key_serialise(encoded->payload_key));
+    c.payloadKey = toBytes(key.get());
+    c.packet = toBytes(encoded->packet_bytes);
+    tovra_encoded_packet_destroy(&encoded);
+    return TOVRA_STATUS_OK;
 }
 
 TovraOutboxRecord *activeSessionEncodeGetOutbox(
@@ -746,32 +783,13 @@ TovraOutboxRecord *activeSessionEncodeGetOutbox(
         setStatus(error, TOVRA_STATUS_ENCODE_NOT_FOUND);
         return nullptr;
     }
-    if (c->packet.isEmpty()) {
-        if (c->body.isEmpty() || c->nodes.empty()) {
-            setStatus(error,
-                c->body.isEmpty() ? TOVRA_STATUS_VALIDATION : TOVRA_STATUS_NO_VERIFIED_DEVICE);
-            return nullptr;
-        }
-        const QByteArray tag = c->vGroupId.toUtf8();
-        tovra_payload *payload = tovra_payload_create(quint64(qMax<qint64>(0, c->ttl)),
-            quint64(qMax<qint64>(0, c->bor)),
-            tovra_byte_buffer_create(tag.constData(), uint32_t(tag.size())),
-            uint16_t(c->type.toInt()),
-            tovra_byte_buffer_create(c->body.constData(), uint32_t(c->body.size())));
-        tovra_encoded_packet *encoded = payload
-            ? tovra_packet_encode(s->crypto, payload, c->nodes.data(), uint32_t(c->nodes.size()))
-            : nullptr;
-        tovra_payload_destroy(&payload);
-        if (!encoded) {
-            setStatus(error, TOVRA_STATUS_BAD_KEY_SIGNATURE);
-            return nullptr;
-        }
-        Buffer key(tovra_cipher_key_serialise(encoded->payload_key));
-        c->payloadKey = toBytes(key.get());
-        c->packet = toBytes(encoded->packet_bytes);
-        tovra_encoded_packet_destroy(&encoded);
-        c->tempId = hexOf(randomBytes(16));
-        c->timestamp = numberOf(now);
+    int status = fixComposeOutbox(*c, numberOf(now));
+    // With recipients already added the message key is fixed now; otherwise by the receipt.
+    if (status == TOVRA_STATUS_OK && c->packet.isEmpty() && !c->nodes.empty())
+        status = encodeCompose(*s, *c);
+    if (status != TOVRA_STATUS_OK) {
+        setStatus(error, status);
+        return nullptr;
     }
     setStatus(error, TOVRA_STATUS_OK);
     return newOutbox(
@@ -790,8 +808,12 @@ TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *er
         setStatus(error, TOVRA_STATUS_ENCODE_NOT_FOUND);
         return nullptr;
     }
-    if (c->packet.isEmpty()) {
-        setStatus(error, TOVRA_STATUS_VALIDATION); // the outbox comes first
+    // A resend asks for a receipt without an outbox of this session.
+    int status = fixComposeOutbox(*c, numberOf(appClockTime));
+    if (status == TOVRA_STATUS_OK && c->packet.isEmpty())
+        status = encodeCompose(*s, *c);
+    if (status != TOVRA_STATUS_OK) {
+        setStatus(error, status);
         return nullptr;
     }
     const CFIndex members = validators ? CFArrayGetCount(validators) : 0;

@@ -44,6 +44,8 @@ private slots:
     void pinCheck();
     void tolerableTlsErrors();
     void bootstrapDocumentFromPlainFile();
+    void messageMaxima_data();
+    void messageMaxima();
 
 private:
     QSettings *store(const QString &name);
@@ -454,6 +456,42 @@ void tst_EnvironmentMgr::bootstrapDocumentFromPlainFile()
         EnvironmentMgr::bootstrapDocument(QByteArrayLiteral("\x01\x02garbage"), QStringLiteral("p"))
             .isNull());
     QVERIFY(EnvironmentMgr::bootstrapDocument(QByteArrayLiteral("[1,2]"), QString()).isNull());
+}
+
+void tst_EnvironmentMgr::messageMaxima_data()
+{
+    QTest::addColumn<bool>("ttl");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("announced");
+    QTest::newRow("ttl within six days") << true << QVariant(86400) << 86400 << 1;
+    QTest::newRow("ttl of fourteen days is cut") << true << QVariant(1209600) << 518400 << 1;
+    QTest::newRow("ttl no limit") << true << QVariant(0) << 0 << 1;
+    QTest::newRow("ttl null") << true << QVariant() << 0 << 1;
+    QTest::newRow("bor within six days") << false << QVariant(60) << 60 << 1;
+    QTest::newRow("bor beyond six days is cut") << false << QVariant(600000) << 518400 << 1;
+    QTest::newRow("bor unchanged") << false << QVariant(0) << 0 << 0;
+}
+
+void tst_EnvironmentMgr::messageMaxima()
+{
+    QFETCH(bool, ttl);
+    QFETCH(QVariant, value);
+    QFETCH(int, expected);
+    QFETCH(int, announced);
+    // The reset values, set without announcing them.
+    QCOMPARE(m_env->maxMessageTTL().toInt(), 518400);
+    QCOMPARE(m_env->maxMessageBOR().toInt(), 0);
+    QSignalSpy ttlSpy(m_env.get(), &EnvironmentMgr::onAvailableEnvelopeTTLChanged);
+    QSignalSpy borSpy(m_env.get(), &EnvironmentMgr::onAvailableEnvelopeBORChanged);
+    QVERIFY(m_env->setProperty(ttl ? "maxMessageTTL" : "maxMessageBOR", value));
+    QCOMPARE(m_env->property(ttl ? "maxMessageTTL" : "maxMessageBOR").toInt(), expected);
+    QCOMPARE((ttl ? ttlSpy : borSpy).count(), announced);
+    QCOMPARE((ttl ? borSpy : ttlSpy).count(), 0);
+    m_env->reset();
+    QCOMPARE(m_env->maxMessageTTL().toInt(), 518400);
+    QCOMPARE(m_env->maxMessageBOR().toInt(), 0);
+    QCOMPARE(ttlSpy.count() + borSpy.count(), announced);
 }
 
 QTEST_GUILESS_MAIN(tst_EnvironmentMgr)
