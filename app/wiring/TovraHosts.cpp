@@ -4,6 +4,7 @@
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSyncMsgStateContext.h"
 #include "core/api/TovraTaskService.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
@@ -41,9 +42,9 @@ TovraCore::TovraContactMan *contactMan()
     return session ? session->contactMan() : nullptr;
 }
 
-// The request classes these hosts post (contact backup and restore, key rotation, state-sync
-// acknowledgement, profile and user validation) belong to the request layer, which is not part of
-// this build yet; until then the callers log that nothing was posted.
+// The request classes these hosts post (contact backup and restore, key rotation, profile and user
+// validation) belong to the request layer, which is not part of this build yet; until then the
+// callers log that nothing was posted.
 bool requestNotAvailable(const char *what)
 {
     qCDebug(lcWiring) << "HOSTS:" << what << "request not available.";
@@ -280,9 +281,15 @@ bool TovraProgramModelHost::postRotateKeys(int, bool)
     return requestNotAvailable("rotate-key");
 }
 
-bool TovraProgramModelHost::postStateAck(const QString &, const QString &, const QString &)
+bool TovraProgramModelHost::postStateAck(
+    const QString &msgID, const QString &ackText, const QString &vGroupID)
 {
-    return requestNotAvailable("state-sync acknowledgement");
+    // Nobody waits for the answer: the task service deletes the context once it has run.
+    auto *context = new TovraSyncMsgStateContext(msgID, ackText, vGroupID);
+    if (runtimePostRequest(context, true, 0))
+        return true;
+    delete context; // not taken
+    return false;
 }
 
 // ---- Server API ----

@@ -5,6 +5,7 @@
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/model/TovraStateSyncMan.h"
 #include "core/model/TovraUser.h"
@@ -713,4 +714,96 @@ QString tovraPasswordFromCache(
     if (status)
         *status = st;
     return cfStringToQString(text, true);
+}
+
+QString tovraMessageCheckRequestString(int *status)
+{
+    int st = 0;
+    CFStringRef text = activeSessionMessageCheckString(activeSessionContext(), &st);
+    if (status)
+        *status = st;
+    return cfStringToQString(text, true);
+}
+
+QList<TovraCore::TovraInbox *> tovraMessageCheckResults(
+    const QByteArray &reply, int *status, int *apiCode)
+{
+    int st = TOVRA_STATUS_UNKNOWN;
+    int api = -2;
+    QList<TovraCore::TovraInbox *> stubs;
+    if (reply.isEmpty()) {
+        if (status)
+            *status = st;
+        if (apiCode)
+            *apiCode = api;
+        return stubs;
+    }
+    CFArrayRef records = tovraMessageCheckResults(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), &st, &api);
+    if (status)
+        *status = st;
+    if (apiCode)
+        *apiCode = api;
+    if (tovraIsError(st) || api != 0) {
+        freeInboxMetaStorageArray(records);
+        return stubs;
+    }
+    const CFIndex count = records ? CFArrayGetCount(records) : 0;
+    for (CFIndex i = 0; i < count; ++i) {
+        const auto *meta
+            = static_cast<const TovraInboxMetaStorage *>(CFArrayGetValueAtIndex(records, i));
+        if (!meta)
+            continue;
+        const QString senderUserID = cfStringToQString(meta->senderUserID, false);
+        bool newSender = false;
+        if (!TovraCore::TovraUser::findInList(senderUserID) && meta->sender)
+            newSender = TovraCore::TovraUser::fromUserStorage(meta->sender, true, false) != nullptr;
+        auto *stub = new TovraCore::TovraInbox(TovraCore::TovraMessage::Undownloaded, true,
+            cfStringToQString(meta->msgID, false), cfStringToQString(meta->vGroupID, false),
+            cfStringToQString(meta->type, false).toInt(), qint32(meta->readTimestamp),
+            qint32(meta->timestamp), meta->usec, cfStringToQString(meta->senderAppID, false),
+            senderUserID, 0);
+        stub->convertedOutbox = nullptr;
+        stub->bodyData.clear();
+        stub->processed = false;
+        stub->newSender = newSender;
+        stubs.append(stub);
+    }
+    freeInboxMetaStorageArray(records);
+    return stubs;
+}
+
+QString tovraDefaultServerHeaderString(int *status)
+{
+    int st = 0;
+    CFStringRef text = activeSessionDefaultServerHeaderString(activeSessionContext(), &st);
+    if (status)
+        *status = st;
+    return cfStringToQString(text, true);
+}
+
+namespace {
+
+// The signed-in account's inner context; null without a session.
+TovraContext *innerContext()
+{
+    int status = 0;
+    TovraContext *context = activeSessionGetActiveContext(activeSessionContext(), &status);
+    return tovraIsError(status) ? nullptr : context;
+}
+
+} // namespace
+
+QByteArray tovraUserSigningKey()
+{
+    TovraContext *context = innerContext();
+    return context ? cfDataToQByteArray(tovraContextGetUserSigningKey(context), true)
+                   : QByteArray();
+}
+
+QByteArray tovraUserSigningKeyHash()
+{
+    TovraContext *context = innerContext();
+    return context ? cfDataToQByteArray(tovraContextGetUserSigningKeyHash(context), true)
+                   : QByteArray();
 }

@@ -18,6 +18,7 @@ namespace TovraCore {
 class TovraAccount;
 class TovraContactMan;
 class TovraDeviceMan;
+class TovraInbox;
 class TovraStateSyncMan;
 
 // The sign-in reply as the program keeps it (copied from the core library's receipt, which is freed
@@ -179,3 +180,18 @@ QByteArray tovraEncServerSessionBytes(const QByteArray &data, int *status);
 bool tovraProcessIntResponse(const QByteArray &reply, int *status);
 QString tovraPasswordFromCache(
     const QString &userSid, const QByteArray &first, const QByteArray &second, int *status);
+
+// The active session's message-check request text; *status gets the core status. The text is
+// returned as the library made it: the caller judges the status.
+QString tovraMessageCheckRequestString(int *status);
+// The inbox stubs (state 0) of a message-check reply, in reply order; the caller owns them. A
+// sender not yet in the global user list is created from the reply's user record and its stub
+// marked newSender. *status gets the core status, *apiCode the server API code; an empty reply
+// gives -1 and -2 without asking the core library. No stubs unless the status is 1 and the code 0.
+QList<TovraCore::TovraInbox *> tovraMessageCheckResults(
+    const QByteArray &reply, int *status, int *apiCode);
+// The active session's bare request text (identity header only); *status gets the core status.
+QString tovraDefaultServerHeaderString(int *status);
+// The signed-in user's signing key (public data) and its hash; empty without a session.
+QByteArray tovraUserSigningKey();
+QByteArray tovraUserSigningKeyHash();

@@ -86,6 +86,7 @@ QString TovraStateSyncMan::openAckText(TovraMessage *message)
 {
     if (!message)
         return {};
+    qCDebug(lcModel) << "OPEN ACK TTL: " << message->destructTime;
     int status = 0;
     const QString text
         = TovraDecodeContext::ackMsgOpenString(message->getMsgID(), message->destructTime, &status);
@@ -117,9 +118,16 @@ bool TovraStateSyncMan::applyOpenAckReply(
             *errorText = QStringLiteral("Could not process response data.");
         return false;
     }
+    applyAcknowledged(vGroupID, msgID, cleanup);
+    return true;
+}
+
+void TovraStateSyncMan::applyAcknowledged(
+    const QString &vGroupID, const QString &msgID, qint32 cleanup)
+{
     TovraMessage *message = findMessage(TovraConvo::findConvo(vGroupID), msgID);
     if (!message)
-        return true;
+        return;
     if (message->needsSync) {
         message->needsSync = false;
         message->dirty = true;
@@ -127,7 +135,6 @@ bool TovraStateSyncMan::applyOpenAckReply(
     }
     if (cleanup < message->getCleanupTime())
         message->setCleanupTime(cleanup);
-    return true;
 }
 
 } // namespace TovraCore

@@ -37,9 +37,9 @@ public:
     // changed, *errorText set) for a failed reply.
     static bool applyOpenAckReply(
         const QString &vGroupID, const QString &msgID, const QByteArray &reply, QString *errorText);
-
-    // Creates the acknowledgement request (type 21) with the message id, the text and the
-    // conversation id and hands it to the task service; installed by the session layer.
+    // The part of an accepted reply that changes the message, when it is loaded: clears needsSync
+    // (saved) and lowers its cleanup time to cleanup when that is earlier.
+    static void applyAcknowledged(const QString &vGroupID, const QString &msgID, qint32 cleanup);
 
 private:
     QThread workerThread;

@@ -116,6 +116,9 @@ void logoutActiveSession(TovraSessionCtx *ctx);
 TovraContext *activeSessionGetActiveContext(TovraSessionCtx *ctx, int *status);
 CFStringRef activeSessionGetAppID(TovraSessionCtx *ctx, int *status);
 CFStringRef activeSessionGetUsername(TovraSessionCtx *ctx, int *status);
+/* The session's bare request text: the identity header alone, for requests whose endpoint says
+   everything ("json_secure" of "/getQRCode.php"). */
+CFStringRef activeSessionDefaultServerHeaderString(TovraSessionCtx *ctx, int *status);
 CFStringRef tovraContextGetAppID(TovraContext *ctx);
 /* Hex of this device's message protocol id. */
 CFStringRef tovraContextGetDevID(TovraContext *ctx);

@@ -482,6 +482,16 @@ CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status)
     return newString(text);
 }
 
+CFStringRef activeSessionDefaultServerHeaderString(TovraSessionCtx *ctx, int *status)
+{
+    auto s = sessionFor(ctx, status);
+    if (!s)
+        return nullptr;
+    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("header") } });
+    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
+    return newString(text);
+}
+
 CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
 {
     setStatus(apiCode, -1);

@@ -93,6 +93,7 @@ private slots:
     void wrongPasswordLeavesNoSession();
     void closeSessionWaitsForBusyServicesAtMost();
     void closeSessionForgetsCachedUsers();
+    void identityWrappers();
 
 private:
     TovraCore::TovraAccount *makeAccount() const;
@@ -454,6 +455,35 @@ void tst_TovraSession::closeSessionForgetsCachedUsers()
     QVERIFY(again);
     QVERIFY(again != self); // the old record is still allocated while it waits to be reaped
     QVERIFY(TovraCore::TovraUser::isSelfUser(again));
+}
+
+void tst_TovraSession::identityWrappers()
+{
+    // Before sign-in the server has no session key: the library makes no text.
+    int status = 0;
+    QVERIFY(tovraDefaultServerHeaderString(&status).isEmpty());
+    QVERIFY(status != 1);
+    signIn();
+    const QString header = tovraDefaultServerHeaderString(&status);
+    QCOMPARE(status, 1);
+    QJsonObject request;
+    QVERIFY(m_api.openSession(m_device.appId, header, &request));
+    QCOMPARE(request.value(QStringLiteral("op")).toString(), QStringLiteral("header"));
+
+    const QByteArray key = tovraUserSigningKey();
+    QCOMPARE(key, m_accounts.userSigningKey(QStringLiteral("alice")));
+    const QByteArray hash = tovraUserSigningKeyHash();
+    QCOMPARE(hash.size(), 32);
+    QVERIFY(hash != key);
+    QCOMPARE(
+        hash, cfDataToQByteArray(tovraContextGetUserSigningKeyHash(activeSessionContext()), true));
+
+    m_session.release(); // closeSession deletes it
+    QVERIFY(TovraCore::TovraSession::closeSession(true));
+    QVERIFY(tovraUserSigningKey().isEmpty());
+    QVERIFY(tovraUserSigningKeyHash().isEmpty());
+    QVERIFY(tovraDefaultServerHeaderString(&status).isEmpty());
+    QCOMPARE(status, -6);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraSession)
