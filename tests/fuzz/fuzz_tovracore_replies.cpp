@@ -9,8 +9,8 @@
 #include "FuzzSupport.h"
 #include "platform/cflite/CFLiteTesting.h"
 #include "platform/tovracore/TovraCore.h"
-#include "platform/tovracore/server/TovraApiTestServer.h"
-#include "platform/tovracore/server/TovraTestServer.h"
+#include "support/tovracore/TovraApiTestServer.h"
+#include "support/tovracore/TovraTestServer.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -54,6 +54,7 @@ private slots:
     void expectedKeysReachTheEncoder_data();
     void expectedKeysReachTheEncoder();
     void unknownUserKeepsItsPosition();
+    void listedDevicesReplaceTheValidatedOnes();
     void searchAgainstTheServer();
     void cannedAnswers_data();
     void cannedAnswers();
@@ -288,6 +289,43 @@ void tst_TovraUserValidation::unknownUserKeepsItsPosition()
     QCOMPARE(context.results.at(0)->code, 2);
     QCOMPARE(context.results.at(1)->user, bob);
     QCOMPARE(context.results.at(1)->code, 0);
+}
+
+void tst_TovraUserValidation::listedDevicesReplaceTheValidatedOnes()
+{
+    QList<QStringList> listings;
+    answerWith([this, &listings](const QJsonObject &) {
+        QJsonArray devices;
+        for (const QString &app : listings.takeFirst())
+            devices.append(QJsonObject { { QStringLiteral("app"), app } });
+        return QJsonObject { { QStringLiteral("api"), 0 },
+            { QStringLiteral("results"),
+                QJsonArray { QJsonObject { { QStringLiteral("code"), 0 },
+                    { QStringLiteral("user"),
+                        QJsonObject { { QStringLiteral("id"), QStringLiteral("bob") },
+                            { QStringLiteral("key"),
+                                QString::fromLatin1(m_fixture.server()
+                                                        .userSigningKey(QStringLiteral("bob"))
+                                                        .toBase64()) },
+                            { QStringLiteral("devices"), devices } } } } } } };
+    });
+    TovraUser *bob = user(QStringLiteral("bob"));
+    auto appIds = [bob] {
+        QStringList ids;
+        for (const TovraCore::TovraApp *app : qAsConst(bob->validatedApps))
+            ids.append(app->getAppID());
+        return ids;
+    };
+    listings = { { QStringLiteral("dev-1"), QStringLiteral("dev-2"), QStringLiteral("dev-1") },
+        { QStringLiteral("dev-3") } };
+    TovraUserValidateUpdate first({ bob }, true, true, true, 0);
+    QVERIFY(run(&first));
+    QVERIFY(first.succeeded());
+    QCOMPARE(first.results.at(0)->user, bob);
+    QCOMPARE(appIds(), (QStringList { QStringLiteral("dev-1"), QStringLiteral("dev-2") }));
+    TovraUserValidateUpdate second({ bob }, true, true, true, 0);
+    QVERIFY(run(&second));
+    QCOMPARE(appIds(), QStringList { QStringLiteral("dev-3") });
 }
 
 void tst_TovraUserValidation::searchAgainstTheServer()

@@ -1,4 +1,5 @@
-// Users: "/getUserInfo.php" validates users and hands out their devices with one signed key each.
+// Users: "/getUserInfo.php" validates users and hands out their devices with one signed key each
+// (the asking account's other devices included, for the synced copy).
 
 #include "support/deployment/TovraEndpointFamily.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -15,8 +16,19 @@ public:
     explicit TovraUsersFamily(TovraLoopbackDeployment &deployment)
         : TovraEndpointFamily(deployment)
     {
-        // TODO(#16): answer with the accounts' validation replies once they exist.
-        deployment.addEndpoint("/getUserInfo.php", [](const D::Request &) { return D::refusal(); });
+        deployment.addEndpoint(
+            "/getUserInfo.php", [this](const D::Request &request) { return validate(request); });
+    }
+
+private:
+    D::Reply validate(const D::Request &request)
+    {
+        const QString appId = QString::fromUtf8(D::part(request, "json_id"));
+        const QByteArray reply = m_deployment.device(appId)
+            ? m_deployment.accounts().handleValidation(
+                appId, QString::fromUtf8(D::part(request, "json_secure")))
+            : QByteArray();
+        return reply.isEmpty() ? D::refusal() : D::Reply { 200, reply };
     }
 };
 

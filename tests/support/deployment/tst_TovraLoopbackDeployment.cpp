@@ -25,6 +25,14 @@ struct MetaArrayDeleter
     void operator()(const void *metas) const { freeInboxMetaStorageArray(CFArrayRef(metas)); }
 };
 using MetaArray = std::unique_ptr<const void, MetaArrayDeleter>;
+struct ResultsDeleter
+{
+    void operator()(const void *results) const
+    {
+        freeTovraUserValidatorResultArray(CFArrayRef(results));
+    }
+};
+using ResultsPtr = std::unique_ptr<const void, ResultsDeleter>;
 struct AppDeleter
 {
     void operator()(TovraAppStorage *app) const { freeTovraAppStorage(app); }
@@ -86,6 +94,17 @@ UserPtr userRecord(TovraSessionCtx *session, const QString &userId, const QByteA
     return user;
 }
 
+const TovraUserValidatorResult *resultAt(const ResultsPtr &results, CFIndex i)
+{
+    return static_cast<const TovraUserValidatorResult *>(
+        CFArrayGetValueAtIndex(CFArrayRef(results.get()), i));
+}
+
+CFIndex countOf(const void *array)
+{
+    return array ? CFArrayGetCount(CFArrayRef(array)) : 0;
+}
+
 const TovraInboxMetaStorage *metaAt(const MetaArray &metas, CFIndex i)
 {
     return static_cast<const TovraInboxMetaStorage *>(
@@ -104,6 +123,7 @@ private slots:
     void signInAdoptsTheProposedKey();
     void refusedSignInsAdoptNothing_data();
     void refusedSignInsAdoptNothing();
+    void validationListsDevicesWithKeys();
     void postReachesEveryAddressedDevice();
     void downloadEmptiesOnlyThatDevicesQueue();
     void openAcknowledgementReachesTheSender();
@@ -125,6 +145,8 @@ private:
         const QByteArray &blob = QByteArray());
     bool signIn(Client &c);
     bool uploadKeys(Client &c, int count);
+    // Validates the users over the wire, as a send does.
+    ResultsPtr validate(Client &c, const QStringList &users, int *api);
     // The post form of a message from one device to a user's devices, and to the sender's other
     // devices when asked.
     bool compose(Client &from, const QString &toUser, bool withOwnDevices, const QByteArray &body,
@@ -273,19 +295,47 @@ DevicePublic tst_TovraLoopbackDeployment::publicOf(const Client &c) const
     return DevicePublic();
 }
 
+ResultsPtr tst_TovraLoopbackDeployment::validate(Client &c, const QStringList &users, int *api)
+{
+    *api = -1;
+    CFMutableArrayRef records = CFArrayCreateMutable(nullptr, 0, nullptr);
+    for (const QString &name : users) {
+        int st = 0;
+        auto n = cfString(name);
+        CFArrayAppendValue(
+            records, activeSessionCreateUserWithUsername(c.session.get(), n.get(), &st));
+    }
+    auto handle = cfString(QStringLiteral("1"));
+    const int begun = activeSessionBeginUserValidationUpdate(
+        c.session.get(), records, nullptr, handle.get(), false, false, true);
+    TovraUserStorageFreeArray(records);
+    int st = 0;
+    const QString text
+        = takeText(activeSessionGetUserValidationString(c.session.get(), handle.get(), &st));
+    if (begun != 1 || st != 1)
+        return nullptr;
+    const Http reply = post("/getUserInfo.php", c, text);
+    auto data = cfData(reply.body);
+    ResultsPtr results(
+        tovraUserValidationResults(c.session.get(), handle.get(), data.get(), &st, api));
+    if (st != 1)
+        *api = -1;
+    return results;
+}
+
 bool tst_TovraLoopbackDeployment::compose(Client &from, const QString &toUser, bool withOwnDevices,
     const QByteArray &body, QString *text, QByteArray *blob)
 {
-    tovratest::TovraTestServer &accounts = m_deployment->accounts();
-    TovraSessionCtx *s = from.session.get();
-    std::vector<UserPtr> to;
-    to.push_back(userRecord(s, toUser, accounts.userSigningKey(toUser), accounts.handOut(toUser)));
-    const QString self = from.account.userName;
+    QStringList users { toUser };
     if (withOwnDevices)
-        to.push_back(userRecord(
-            s, self, accounts.userSigningKey(self), accounts.handOut(self, from.account.appId)));
+        users.append(from.account.userName);
+    int api = -1;
+    ResultsPtr validated = validate(from, users, &api);
+    if (api != 0 || countOf(validated.get()) != users.size())
+        return false;
+    TovraSessionCtx *s = from.session.get();
     int st = 0;
-    const void *peer[] = { to.front().get() };
+    const void *peer[] = { resultAt(validated, 0)->user };
     auto peers = CF<CFArrayRef>(CFArrayCreate(nullptr, peer, 1, nullptr));
     auto vg = CF<CFStringRef>(activeSessionGenerateVGroupID(s, peers.get(), false, &st));
     auto type = cfString(QStringLiteral("1000"));
@@ -295,8 +345,10 @@ bool tst_TovraLoopbackDeployment::compose(Client &from, const QString &toUser, b
     if (!handle || activeSessionEncodeSetTTL(s, ttl.get(), handle.get()) != 1
         || activeSessionEncodeSetData(s, data.get(), handle.get()) != 1)
         return false;
-    for (const UserPtr &u : to) {
-        if (activeSessionEncodeAddRecipient(s, u.get(), handle.get()) != 1)
+    for (CFIndex i = 0; i < countOf(validated.get()); ++i) {
+        const TovraUserValidatorResult *result = resultAt(validated, i);
+        if (result->code != 0 || !result->user
+            || activeSessionEncodeAddRecipient(s, result->user, handle.get()) != 1)
             return false;
     }
     freeTovraOutbox(activeSessionEncodeGetOutbox(s, &st, now.get(), handle.get()));
@@ -428,6 +480,36 @@ void tst_TovraLoopbackDeployment::refusedSignInsAdoptNothing()
     QCOMPARE(checkedIds(m_c1), QStringList());
     // Bob's own session was not touched either.
     QVERIFY(!checkedIds(m_b1).contains(QStringLiteral("check failed")));
+}
+
+void tst_TovraLoopbackDeployment::validationListsDevicesWithKeys()
+{
+    int api = -1;
+    ResultsPtr results = validate(
+        m_a1, { QStringLiteral("Bob"), QStringLiteral("alice"), QStringLiteral("nobody") }, &api);
+    QCOMPARE(api, 0);
+    const LoopbackHttpServer::Request sent = m_deployment->requests().last();
+    QCOMPARE(sent.path, QByteArrayLiteral("/117/src/getUserInfo.php"));
+    QCOMPARE(sent.partNames(), (QList<QByteArray> { "json_secure", "json_id" }));
+    QCOMPARE(countOf(results.get()), CFIndex(3));
+    // Bob's two devices; of Alice only the device that did not ask (the synced copy's); nobody.
+    const QVector<QStringList> expected { { publicOf(m_b1).appIdHash, publicOf(m_b2).appIdHash },
+        { publicOf(m_a2).appIdHash }, {} };
+    for (CFIndex i = 0; i < 3; ++i) {
+        const TovraUserValidatorResult *result = resultAt(results, i);
+        QCOMPARE(result->code, i == 2 ? 2 : 0);
+        QStringList hashes;
+        for (CFIndex d = 0; result->user && d < countOf(result->user->devices); ++d) {
+            const auto *app = static_cast<const TovraAppStorage *>(
+                CFArrayGetValueAtIndex(result->user->devices, d));
+            QVERIFY(CFDataGetLength(app->transientData1) > 0); // a key handed out
+            hashes.append(text(app->appIDHash));
+        }
+        hashes.sort();
+        QStringList want = expected.at(int(i));
+        want.sort();
+        QCOMPARE(hashes, want);
+    }
 }
 
 void tst_TovraLoopbackDeployment::postReachesEveryAddressedDevice()
@@ -601,6 +683,7 @@ void tst_TovraLoopbackDeployment::requestSealedForAnotherDeviceIsRefused_data()
     QTest::newRow("download") << QByteArray("/downloadMessage.php") << QStringLiteral("download");
     QTest::newRow("key upload") << QByteArray("/rotateKey.php") << QStringLiteral("keys");
     QTest::newRow("post") << QByteArray("/postMessage.php") << QStringLiteral("post");
+    QTest::newRow("validation") << QByteArray("/getUserInfo.php") << QStringLiteral("validate");
 }
 
 void tst_TovraLoopbackDeployment::requestSealedForAnotherDeviceIsRefused()
@@ -627,6 +710,16 @@ void tst_TovraLoopbackDeployment::requestSealedForAnotherDeviceIsRefused()
             = activeSessionGenerateEcKeys(b1, n.get(), false, now.get(), &st);
         text = ::text(receipt->uploadText);
         freeKeygenReceipt(receipt);
+    } else if (op == QLatin1String("validate")) {
+        CFMutableArrayRef records = CFArrayCreateMutable(nullptr, 0, nullptr);
+        auto bob = cfString(QStringLiteral("bob"));
+        CFArrayAppendValue(records, activeSessionCreateUserWithUsername(b1, bob.get(), &st));
+        auto handle = cfString(QStringLiteral("9"));
+        QCOMPARE(activeSessionBeginUserValidationUpdate(
+                     b1, records, nullptr, handle.get(), false, false, true),
+            1);
+        TovraUserStorageFreeArray(records);
+        text = takeText(activeSessionGetUserValidationString(b1, handle.get(), &st));
     } else {
         QVERIFY(compose(m_b1, QStringLiteral("alice"), false, "to alice", &text, &blob));
         st = 1;

@@ -91,15 +91,15 @@ public:
     QByteArray &storedVideo(const QString &userName);
     // A reply carrying someone else's backup, as a misbehaving server would send it.
     QByteArray foreignBackupReply(const QString &appId, const QString &ofUser, bool contacts) const;
-    // The session key a sign-in elsewhere adopted for the device (serialised cipher key), so that
-    // one key serves the whole session.
-    void setSessionKey(const QString &appId, const QByteArray &key) { m_sessionKeys[appId] = key; }
-    QByteArray sessionKey(const QString &appId) const { return m_sessionKeys.value(appId); }
     // The sealed reply to a user validation ("validateUsers", "searchUser") of a signed-in
     // device; empty for a refused request. An update answers each user asked for, in order, with
     // its devices other than the asking one, each with a handed-out key; an unknown user gets
     // code 2 and no record. A search answers one result for a known name, none otherwise.
     QByteArray handleValidation(const QString &appId, const QString &requestText);
+    // The session key a sign-in elsewhere adopted for the device (serialised cipher key), so that
+    // one key serves the whole session.
+    void setSessionKey(const QString &appId, const QByteArray &key) { m_sessionKeys[appId] = key; }
+    QByteArray sessionKey(const QString &appId) const { return m_sessionKeys.value(appId); }
 
 private:
     struct Account
