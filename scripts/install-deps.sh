@@ -26,7 +26,7 @@ packages=(
     libprotobuf-dev protobuf-compiler libprotobuf-c-dev protobuf-c-compiler
     libscrypt-dev libcrypt-dev libhunspell-dev hunspell-en-us
     libmd4c-dev libmd4c-html0-dev libyuv-dev libconcurrentqueue-dev libqrencode-dev
-    libqzxing-dev libcjson-dev
+    libqzxing-dev libcjson-dev libvpx-dev libopus-dev
     fonts-open-sans fonts-lato famfamfam-flag-png
     ffmpeg xvfb xauth imagemagick
     clang-format

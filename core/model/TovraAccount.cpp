@@ -1,11 +1,8 @@
 #include "core/model/TovraAccount.h"
 
 #include "core/model/TovraModelLog.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
-#include "platform/tovracore/TovraCore.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -248,28 +245,3 @@ qint32 TovraAccount::checkAccountRow()
 }
 
 } // namespace TovraCore
-
-QString decryptConfiguration(const QString &passphrase, const QByteArray &contents)
-{
-    const auto pass = cfOwn(qStringToCFString(passphrase));
-    const auto data = cfOwn(qByteArrayToCFData(contents));
-    CFStringRef out = tovraCryptoDecryptConfiguration(pass.get(), data.get());
-    return cfStringToQString(out, true);
-}
-
-QString createAuthHash(const QString &password, const QString &salt)
-{
-    int status = 0;
-    const auto pass = cfOwn(qStringToCFString(password));
-    const auto saltValue = cfOwn(qStringToCFString(salt));
-    CFStringRef out = authHashCreate(pass.get(), saltValue.get(), &status);
-    return cfStringToQString(out, true);
-}
-
-bool setServerKeys(const QStringList &keys)
-{
-    CFMutableArrayRef array = qStringListToCFArray(keys);
-    tovraCryptoSetServerKeys(array);
-    cfArrayReleaseValues(array);
-    return true;
-}

@@ -1,14 +1,11 @@
 #include "core/model/TovraContactMan.h"
 
 #include "core/model/TovraAccount.h"
+#include "core/model/TovraModelCore.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraModelLog.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraActiveSession.h"
-#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
-#include "platform/tovracore/TovraCore.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -127,22 +124,7 @@ QByteArray TovraContactMan::backupUploadData()
     const QList<TovraUser *> users = allContactUsers();
     const qint64 time = TovraModel::appClockNow();
     int status = 0;
-    CFArrayRef storages = TovraUser::exportUserStorageArray(users, false, true);
-    if (!storages) {
-        status = TOVRA_STATUS_VALIDATION;
-        setRegistrationContext(&status);
-        return {};
-    }
-    const auto timeNumber = cfOwn(cfNumberFromLongLong(time));
-    TovraContactBackup *backup
-        = activeSessionCreateBackup(activeSessionContext(), storages, timeNumber.get(), &status);
-    QByteArray blob;
-    if (backup && !tovraIsError(status))
-        blob = cfDataToQByteArray(
-            activeSessionGetBackupUploadData(activeSessionContext(), &status, backup), true);
-    if (backup)
-        freeTovraBackup(backup);
-    TovraUserStorageFreeArray(storages);
+    const QByteArray blob = ModelCore::contactBackupUploadData(users, time, &status);
     setRegistrationContext(&status);
     return blob;
 }
@@ -150,21 +132,18 @@ QByteArray TovraContactMan::backupUploadData()
 QString TovraContactMan::backupRequestString(const QByteArray &blob, int userCount)
 {
     int status = 0;
-    const auto blobData = cfOwn(qByteArrayToCFData(blob));
-    const auto timeNumber = cfOwn(cfNumberFromLong(long(TovraModel::appClockNow())));
-    const auto countNumber = cfOwn(cfNumberFromInt(userCount));
-    CFStringRef text = activeSessionSetBackupString(
-        activeSessionContext(), blobData.get(), &status, timeNumber.get(), countNumber.get());
+    const QString text = ModelCore::contactBackupRequestString(
+        blob, TovraModel::appClockNow(), userCount, &status);
     setRegistrationContext(&status);
-    return cfStringToQString(text, true);
+    return text;
 }
 
 QString TovraContactMan::restoreRequestString()
 {
     int status = 0;
-    CFStringRef text = activeSessionGetBackupString(activeSessionContext(), &status);
+    const QString text = ModelCore::contactRestoreRequestString(&status);
     setRegistrationContext(&status);
-    return cfStringToQString(text, true);
+    return text;
 }
 
 std::unique_ptr<ContactBackupResult> TovraContactMan::processBackupResult(
@@ -172,20 +151,18 @@ std::unique_ptr<ContactBackupResult> TovraContactMan::processBackupResult(
 {
     int status = 0;
     int code = -1;
-    const auto replyData = cfOwn(qByteArrayToCFData(reply));
-    TovraContactBackup *backup
-        = tovraProcessBackupResult(activeSessionContext(), replyData.get(), &code, &status);
+    ModelCore::ContactBackupReply backup
+        = ModelCore::processContactBackupReply(reply, &code, &status);
     setRegistrationContext(&status);
     if (errorCode)
         *errorCode = code;
-    if (!backup)
+    if (!backup.present)
         return nullptr;
     auto result = std::make_unique<ContactBackupResult>();
-    result->version = int(cfNumberToLongLong(backup->version, false));
-    result->users = TovraUser::fromUserStorageArray(backup->users, true, true, false);
+    result->version = backup.version;
+    result->users = backup.users;
     if (code == 0)
         clearBackupNeeded();
-    freeTovraBackup(backup);
     return result;
 }
 

@@ -5,16 +5,14 @@
 
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraConvoRow.h"
+#include "core/model/TovraModelCore.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraActiveSession.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
-#include "platform/tovracore/TovraCore.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -34,11 +32,9 @@ namespace {
 // The signed-in user's entry in the user list, found by the alias of the session's user name.
 TovraUser *lookUpSelfUser()
 {
-    TovraSessionCtx *ctx = activeSessionContext();
-    if (!ctx)
+    QString name;
+    if (!ModelCore::sessionUserName(&name))
         return nullptr;
-    int status = 0;
-    const QString name = cfStringToQString(activeSessionGetUsername(ctx, &status), true);
     return static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
 }
 

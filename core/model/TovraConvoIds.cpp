@@ -1,35 +1,14 @@
-// Conversation ids from the core library and the room title, stored encrypted.
+// Conversation ids (made by the core library, see TovraVGroupIdCore.cpp) and the room title,
+// stored encrypted.
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppContext.h"
 #include "core/store/TovraGlobalLists.h"
-#include "platform/tovracore/TovraCore.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
-
-QString generateVGroupID(const QList<TovraCore::TovraUser *> &users, bool isRoom, int *status)
-{
-    int local = 0;
-    int *st = status ? status : &local;
-    *st = 0;
-    CFMutableArrayRef records = CFArrayCreateMutable(nullptr, 0, nullptr);
-    for (TovraCore::TovraUser *user : users) {
-        TovraUserStorage *record = TovraCore::TovraUser::exportUserStorage(user, false);
-        if (!record) {
-            TovraUserStorageFreeArray(records);
-            *st = TOVRA_STATUS_VALIDATION;
-            return {};
-        }
-        CFArrayAppendValue(records, record);
-    }
-    CFStringRef id = activeSessionGenerateVGroupID(activeSessionContext(), records, isRoom, st);
-    TovraUserStorageFreeArray(records);
-    return cfStringToQString(id, true);
-}
 
 QByteArray encryptConvoString(const QString &plain, int *status)
 {

@@ -1,9 +1,13 @@
+// Core-library adapter of decoding and unlocking: the per-message decode contexts, the unlocked
+// payload, the synced copy and the other per-message strings.
+
 #include "core/model/TovraDecodeContext.h"
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraModelCore.h"
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
@@ -161,6 +165,64 @@ QString TovraDecodeContext::downloadMsgString(const QString &msgID, int *status)
         *status = st;
     return cfStringToQString(text, true);
 }
+
+namespace ModelCore {
+
+UnlockedMessage unlockMessage(const QString &msgID, const QByteArray &privateKey)
+{
+    UnlockedMessage unlocked;
+    const TovraContextDecode *decoded = TovraDecodeContext::unlockCtx(msgID, privateKey);
+    if (!decoded)
+        return unlocked;
+    unlocked.unlocked = true;
+    unlocked.messageKey = cfDataToQByteArray(decoded->messageKey, false);
+    if (!decoded->payload.body)
+        return unlocked;
+    unlocked.hasBody = true;
+    unlocked.type = decoded->payload.type;
+    unlocked.ttl = decoded->payload.ttl;
+    unlocked.bor = decoded->payload.bor;
+    unlocked.vGroupID = cfStringToQString(decoded->payload.vGroupID, false);
+    unlocked.body = cfDataToQByteArray(decoded->payload.body, false);
+    return unlocked;
+}
+
+bool convertToOutbox(
+    const QString &msgID, qint64 timestamp, qint32 type, int *status, ConvertedOutbox *converted)
+{
+    int st = 0;
+    const auto id = cfOwn(qStringToCFString(msgID));
+    const auto time = cfOwn(cfNumberFromLong(long(timestamp)));
+    const auto typeText = cfOwn(qStringToCFString(QString::number(type)));
+    TovraOutboxRecord *record = activeSessionDecodeConvertOutbox(
+        activeContext(), id.get(), time.get(), typeText.get(), &st);
+    if (status)
+        *status = st;
+    if (!record || st != TOVRA_STATUS_OK) {
+        if (record)
+            freeTovraOutbox(record);
+        return false;
+    }
+    if (converted) {
+        converted->timestamp = qint32(record->timestamp);
+        converted->type = cfStringToQString(record->type, false).toInt();
+        converted->messageKey = cfDataToQByteArray(record->messageKey, false);
+        converted->msgID = cfStringToQString(record->msgID, false);
+        converted->ttl = qint32(record->ttl);
+        converted->bor = qint32(record->bor);
+        converted->senderUserID = cfStringToQString(record->senderUserID, false);
+        converted->senderAppID = cfStringToQString(record->senderAppID, false);
+    }
+    freeTovraOutbox(record);
+    return true;
+}
+
+int downloadErrorCheck(const QByteArray &downloaded)
+{
+    return tovraMsgDownloadErrorCheck(cfOwn(qByteArrayToCFData(downloaded)).get());
+}
+
+} // namespace ModelCore
 
 QList<TovraInbox *> TovraDecodeContext::loadPendingInboxStubs()
 {

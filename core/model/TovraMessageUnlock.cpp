@@ -4,15 +4,13 @@
 #include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPair.h"
+#include "core/model/TovraModelCore.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraActiveSession.h"
-#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
-#include "platform/tovracore/TovraCore.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "proto/MessageBody.pb.h"
 
 #include <QDebug>
@@ -164,21 +162,21 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
 
 DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
 {
-    const TovraContextDecode *decoded
-        = TovraDecodeContext::unlockCtx(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
-    if (!decoded)
+    const ModelCore::UnlockedMessage decoded
+        = ModelCore::unlockMessage(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
+    if (!decoded.unlocked)
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeUnlockRefused);
-    bodyKey = cfDataToQByteArray(decoded->messageKey, false);
-    if (!decoded->payload.body)
+    bodyKey = decoded.messageKey;
+    if (!decoded.hasBody)
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoPayload);
 
-    type = decoded->payload.type;
+    type = decoded.type;
     msgClass = messageClassForType(type);
-    ttl = qint32(decoded->payload.ttl);
-    bor = qint32(decoded->payload.bor);
+    ttl = qint32(decoded.ttl);
+    bor = qint32(decoded.bor);
     destructTime = ttl != 0 ? timestamp + ttl : 0;
-    vGroupID = cfStringToQString(decoded->payload.vGroupID, false);
-    bodyData = cfDataToQByteArray(decoded->payload.body, false);
+    vGroupID = decoded.vGroupID;
+    bodyData = decoded.body;
     TovraUser *self = TovraUser::getSelfUser();
     synced = self && senderUserID == self->userIdHash();
     parseBody(true);
@@ -276,29 +274,11 @@ DecodeResult TovraInbox::resolveGroup()
 
 TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
 {
-    int st = 0;
-    const auto id = cfOwn(qStringToCFString(getMsgID()));
-    const auto time = cfOwn(cfNumberFromLong(long(timestamp)));
-    const auto typeText = cfOwn(qStringToCFString(QString::number(type)));
-    int contextStatus = 0;
-    TovraContext *actx = activeSessionContext()
-        ? activeSessionGetActiveContext(activeSessionContext(), &contextStatus)
-        : nullptr;
-    TovraOutboxRecord *record
-        = activeSessionDecodeConvertOutbox(actx, id.get(), time.get(), typeText.get(), &st);
-    if (status)
-        *status = st;
-    if (!record || st != TOVRA_STATUS_OK) {
-        if (record)
-            freeTovraOutbox(record);
+    ModelCore::ConvertedOutbox record;
+    if (!ModelCore::convertToOutbox(getMsgID(), timestamp, type, status, &record))
         return nullptr;
-    }
-    auto *outbox = new TovraOutbox(Converted, qint32(record->timestamp), 0,
-        cfStringToQString(record->type, false).toInt(),
-        cfDataToQByteArray(record->messageKey, false), cfStringToQString(record->msgID, false),
-        qint32(record->ttl), qint32(record->bor), cfStringToQString(record->senderUserID, false),
-        cfStringToQString(record->senderAppID, false), seqNumber);
-    freeTovraOutbox(record);
+    auto *outbox = new TovraOutbox(Converted, record.timestamp, 0, record.type, record.messageKey,
+        record.msgID, record.ttl, record.bor, record.senderUserID, record.senderAppID, seqNumber);
     outbox->saveEnabled = false;
     outbox->notifyEnabled = false;
     outbox->synced = true;
@@ -320,7 +300,7 @@ TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
 
 int TovraInbox::checkDownloadError(const QByteArray &downloaded)
 {
-    return tovraMsgDownloadErrorCheck(cfOwn(qByteArrayToCFData(downloaded)).get());
+    return ModelCore::downloadErrorCheck(downloaded);
 }
 
 TovraUser *TovraInbox::findOrCreateUser(const QString &userName)

@@ -3,15 +3,12 @@
 #include "core/model/TovraControlCommands.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraModelCore.h"
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraActiveSession.h"
-#include "core/runtime/TovraCFRef.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraScopedTransaction.h"
-#include "platform/tovracore/TovraCore.h"
 #include "proto/MessageBody.pb.h"
 
 #include <QDebug>
@@ -69,11 +66,9 @@ DbMsgEvent *DbMsgEvent::fromOutbox(TovraMessage *message, int ctlMsgType)
     if (!message)
         return nullptr;
     TovraUser *self = TovraUser::getSelfUser();
-    int status = 0;
-    const QString appId
-        = cfStringToQString(activeSessionGetAppID(activeSessionContext(), &status), true);
+    const QString appId = ModelCore::sessionAppId();
     return new DbMsgEvent(message->getMsgID(), message->bodyKey, self ? self->userId() : QString(),
-        tovraIsError(status) ? QString() : appId, message->type, ctlMsgType, message->timestamp);
+        appId, message->type, ctlMsgType, message->timestamp);
 }
 
 bool DbMsgEvent::isValid() const
@@ -310,27 +305,12 @@ TovraInbox *TovraGroupControlSyncMgr::createInboxFromEvent(
 {
     if (!event)
         return nullptr;
-    const auto group = cfOwn(qStringToCFString(vGroupID));
-    const auto msgID = cfOwn(qStringToCFString(event->msgID));
-    const auto type = cfOwn(qStringToCFString(QString::number(event->msgType)));
-    const auto key = cfOwn(qByteArrayToCFData(event->msgKey));
-    const auto user = cfOwn(qStringToCFString(event->senderUserIDHash));
-    const auto app = cfOwn(qStringToCFString(event->senderAppIDHash));
-    const auto time = cfOwn(cfNumberFromLongLong(event->timestamp));
-    TovraInboxMetaStorage *meta = tovraMessageCreateFromTITF(activeSessionContext(), group.get(),
-        msgID.get(), type.get(), key.get(), user.get(), app.get(), time.get());
-    if (!meta)
+    ModelCore::EventMessageMeta meta;
+    if (!ModelCore::messageMetaFromEvent(vGroupID, event->msgID, event->msgType, event->msgKey,
+            event->senderUserIDHash, event->senderAppIDHash, event->timestamp, &meta))
         return nullptr;
-    const QString metaID = cfStringToQString(meta->msgID, false);
-    const QString metaGroup = cfStringToQString(meta->vGroupID, false);
-    const qint32 metaType = cfStringToQString(meta->type, false).toInt();
-    const qint32 metaTime = qint32(meta->timestamp);
-    const qint32 metaUsec = meta->usec;
-    const QString metaApp = cfStringToQString(meta->senderAppID, false);
-    const QString metaUser = cfStringToQString(meta->senderUserID, false);
-    freeInboxMetaStorage(meta);
-    return new TovraInbox(TovraMessage::Undownloaded, true, metaID, metaGroup, metaType, 0,
-        metaTime, metaUsec, metaApp, metaUser, 0);
+    return new TovraInbox(TovraMessage::Undownloaded, true, meta.msgID, meta.vGroupID, meta.type, 0,
+        meta.timestamp, meta.usec, meta.senderAppID, meta.senderUserID, 0);
 }
 
 void TovraGroupControlSyncMgr::dumpEvents() const

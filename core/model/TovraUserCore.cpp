@@ -3,17 +3,16 @@
 
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelCore.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/model/TovraUserExchange.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppContext.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"
-#include "platform/tovracore/TovraCore.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -198,18 +197,12 @@ TovraUser *TovraUser::getSelfUser()
             return s_self;
         generation = s_selfGeneration;
     }
-    TovraSessionCtx *ctx = activeSessionContext();
-    if (!ctx)
+    QString name;
+    if (!ModelCore::sessionUserName(&name))
         return nullptr;
-    int status = 0;
-    const QString name = cfStringToQString(activeSessionGetUsername(ctx, &status), true);
     auto *found = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
     if (!found) {
-        TovraUserStorage *record = activeSessionGetSelfUser(ctx, &status);
-        if (record) {
-            found = importUserStorage(record, false, false, false, false, false, false);
-            TovraUserStorageFree(&record);
-        }
+        found = ModelCore::importSessionSelfUser();
         if (found) {
             found->save();
             TovraModel::clearContactBackupNeeded();

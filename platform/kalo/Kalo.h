@@ -239,6 +239,12 @@ enum {
     KALO_AV_EVENT_CLEAN = 11
 };
 
+/* The "callback" of a "PacketMonitor" node: (data, value, user data, kind). Kind 0: data is the
+   KaloAVPacket, value its counter; kind 1: data NULL, value the event; kind 3: data the new
+   format (KaloAVFormatGet*FormatInfo), value 0. Runs on the thread that moves the packet: the
+   scene's, or the caller of KaloAVSourcePushPacket. */
+typedef void (*KaloAVMonitorCallback)(void *data, uint32_t value, void *userData, int kind);
+
 /* (stream key or monitor name, packet, user data, kind); the packet is the layer's. */
 typedef void (*KaloAVStreamCallback)(
     const char *stream, KaloAVPacket *packet, void *userData, int kind);
@@ -254,7 +260,20 @@ int KaloSceneRemoveNode(KaloScene *scene, KaloNode *node);
 /* Feeds the output of source into target. */
 int KaloSceneConnectNodes(KaloScene *scene, KaloNode *target, KaloNode *source);
 
-/* Node types by name ("Crop", "VideoConverter", "PacketMonitor", "Puller", "ScreenCapture"). */
+/* Scenes push media from their sources through the connected nodes on one thread per scene. A
+   node has at most one input; connecting a new one replaces it. A paused node passes nothing but
+   events (2 when paused, 3 when going on again); a source told event 1 stops producing until
+   told event 0.
+
+   Node types by name and their properties:
+   "Crop"            "width", "height": the centred part of at most that size;
+   "VideoConverter"  "outputFormat" (KaloAVFormat *): its subtype ("YUV420P", "I420", "RGB32")
+                     and, when both are set, its size;
+   "VideoResizer"    "outputFormat", "maxWidth", "maxHeight": scaled down to fit, aspect kept;
+   "PacketMonitor"   "callback" (KaloAVMonitorCallback), "userData";
+   "Puller"          "period" (ms): pulls a picture from its input (a screen capture) or repeats
+                     the last one pushed into it, once a period;
+   "ScreenCapture"   "screenID" (1 for the first screen), "excludedWindowID", or "windowID". */
 KaloNode *KaloNodeCreate(const char *type, int flags, const void *const *properties);
 int KaloNodeRelease(KaloNode *node);
 int KaloNodePause(KaloNode *node);
@@ -262,7 +281,25 @@ int KaloNodeUnpause(KaloNode *node);
 int KaloNodeSetProperty(KaloNode *node, const char *name, const void *value, size_t size);
 int KaloNodeRaiseEvent(KaloNode *node, int event, int value);
 
-/* NULL name: the first camera; NULL when there is no camera. */
+/* The synthetic devices this layer offers in place of real ones, "kind:name" entries separated
+   by ';': "camera:<name>" a test pattern whose colour the name picks (a colour word or
+   "#rrggbb"), "microphone:<name>" a sine whose frequency is the first number in the name (440
+   without one) with an optional "@<amplitude 0-1>", "speaker:<name>" a null speaker that keeps
+   statistics, "screen:<W>x<H> <name>" a desktop picture. Until this is called the environment
+   variable TOVRA_KALO_DEVICES gives the list; without either there are no devices. NULL: none. */
+int KaloAVSetDevices(const char *list);
+
+/* What the null speaker of an audio subscription has played. */
+typedef struct KaloAVSpeakerStatistics
+{
+    int64_t frames;
+    int32_t level; /* peak of the last frame, 0-32767 */
+    int32_t tone; /* Hz of the last frame's dominant tone, 0 without one */
+} KaloAVSpeakerStatistics;
+int KaloAVSpeakerGetStatistics(const char *subscriptionId, KaloAVSpeakerStatistics *statistics);
+
+/* Camera "mute" (1 byte) pauses it. NULL name: the first camera; NULL when there is none.
+   colorSpace "YUV420P" or "I420"; frames are stamped frame number × 1/fps. */
 KaloNode *KaloAVCameraCreate(
     const char *name, const char *colorSpace, int width, int height, int fps);
 int KaloAVCameraEnumerate(KaloAVCameraRecord **records, int *count);
@@ -271,6 +308,8 @@ int KaloAVCameraEnumerateFree(KaloAVCameraRecord *records);
 int KaloAVDesktopEnumerate(KaloAVDesktopRecord **records, int *count, int flags);
 int KaloAVDesktopEnumerateFree(KaloAVDesktopRecord **records, int *count);
 
+/* device "default" (the first microphone) or "PortAudio:<name>1"; 16-bit PCM in frames of
+   blockSize samples at the device's pace, stamped by sample count. */
 KaloNode *KaloAVAudioInCreate(const char *device, int sampleRate, int channels, int blockSize);
 int KaloAVAudioDeviceStart(void);
 int KaloAVAudioDeviceStop(void);
@@ -278,9 +317,11 @@ int KaloAVAudioDeviceReset(void);
 
 KaloNode *KaloAVSourceCreate(void);
 int KaloAVSourceSetFormat(KaloNode *source, const KaloAVFormat *format);
+/* Pushes the packet through the scene on the calling thread; the caller keeps its reference. */
 int KaloAVSourcePushPacket(KaloNode *source, KaloAVPacket *packet);
 
-/* Properties "type" (int32: 1 video, 2 audio), "subtype" (text), "width", "height". */
+/* Properties "type" (int32: 1 video, 2 audio); video "subtype" (text), "width", "height";
+   audio "sampleRate", "channels", "bitsPerSample" (16). */
 KaloAVFormat *KaloAVFormatCreate(const void *const *properties);
 void KaloAVFormatDestroy(KaloAVFormat *format);
 /* format: the data of a kind-3 callback. */
@@ -291,6 +332,10 @@ int KaloAVFormatGetAudioFormatInfo(const void *format, KaloAudioFormatInfo *info
 int KaloAVPacketGetBuffer(KaloAVPacket *packet, int index, uint8_t **data, size_t *size);
 int KaloAVPacketGetDescriptor(KaloAVPacket *packet, KaloAVPacketDescriptor *descriptor);
 void KaloAVPacketRelease(KaloAVPacket *packet);
+/* New packets for KaloAVSourcePushPacket: a black I420 picture, writable through the
+   descriptor's planes; silent 16-bit PCM, writable through KaloAVPacketGetBuffer. */
+KaloAVPacket *KaloAVPacketCreateVideo(int width, int height);
+KaloAVPacket *KaloAVPacketCreateAudio(int sampleRate, int channels, int frames);
 
 /* ---- Hub ------------------------------------------------------------------------------------- */
 
