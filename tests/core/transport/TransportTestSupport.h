@@ -74,7 +74,7 @@ public:
             return false;
         int status = 0;
         m_aliceSession = deployment->accounts().signIn(alice, &status);
-        if (!m_aliceSession)
+        if (!m_aliceSession || !uploadKeys(m_aliceSession, alice.appId, 64))
             return false;
 
         TovraTestHosts &hosts = TovraTestHosts::shared();
@@ -256,7 +256,8 @@ public:
         return TovraUser::createUserWithUsername(name, &status);
     }
 
-    static TovraConvo *conversation(const QList<TovraUser *> &members, qint32 type)
+    static TovraConvo *conversation(
+        const QList<TovraUser *> &members, qint32 type, qint32 lifetime = 0)
     {
         static int groups = 0;
         // Group ids are the creator's choice.
@@ -265,7 +266,7 @@ public:
             : TovraConvo::computeVGroupID(members, type);
         if (TovraConvo *existing = TovraConvo::findConvo(vGroupID))
             return existing;
-        return new TovraConvo(vGroupID, QStringLiteral("talk"), members, 0, type, false, 0);
+        return new TovraConvo(vGroupID, QStringLiteral("talk"), members, lifetime, type, false, 0);
     }
 
     bool login()
