@@ -1,0 +1,3 @@
+#include "core/transport/TovraTransportLog.h"
+
+Q_LOGGING_CATEGORY(lcTransport, "tovra.transport")

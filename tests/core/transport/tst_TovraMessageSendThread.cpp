@@ -1,0 +1,520 @@
+// The send worker against the loopback deployment: the recipient rules (per-user codes and the
+// add-recipient results -31, -33, -34 in one-to-one, group and room conversations), the ends
+// without a post, request ids, the refusals before validation and the network reset.
+
+#include "TransportTestSupport.h"
+#include "core/api/TovraComposeCtx.h"
+#include "core/model/TovraApp.h"
+#include "core/model/TovraMessage.h"
+#include "core/model/TovraOutbox.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace TransportTest;
+using TovraCore::TovraApp;
+using TovraCore::TovraMessage;
+using tovratest::DevicePublic;
+
+namespace {
+
+// How the deployment answers one user of a validation.
+enum Answer {
+    Honest, // the user's signing key and devices
+    ForeignChain, // devices whose chains lead to another user's key: -31
+    NoDevice, // no device at all: -34
+    OtherKey, // another signing key than the one the client expects: -33
+    RefusedUser, // per-user code 2 and no record
+};
+
+QString b64(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QJsonObject userRecord(
+    const QString &name, const QByteArray &key, const QVector<DevicePublic> &devices)
+{
+    QJsonArray listed;
+    for (const DevicePublic &d : devices)
+        listed.append(QJsonObject { { QStringLiteral("app"), d.appId },
+            { QStringLiteral("chain"), b64(d.chain) }, { QStringLiteral("devid"), b64(d.deviceId) },
+            { QStringLiteral("sig"), b64(d.nodeSignature) },
+            { QStringLiteral("key"), b64(d.handedOutKey) } });
+    return { { QStringLiteral("id"), name }, { QStringLiteral("key"), b64(key) },
+        { QStringLiteral("devices"), listed } };
+}
+
+QList<int> errorCodesOf(TovraSendContext *context)
+{
+    QList<int> codes;
+    TovraCore::TovraOutbox *outbox = context->compose ? context->compose->outbox() : nullptr;
+    if (!outbox)
+        return codes;
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery query(TovraDBAdapter::database());
+    query.prepare(QStringLiteral("SELECT code FROM Tovra_Error WHERE msgRef = ? ORDER BY _id"));
+    query.addBindValue(outbox->id);
+    if (query.exec()) {
+        while (query.next())
+            codes << query.value(0).toInt();
+    }
+    return codes;
+}
+
+} // namespace
+
+class tst_TovraMessageSendThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void recipientRules_data();
+    void recipientRules();
+    void recoveryRequestGoesOnPastAKeyMismatch();
+    void postCarriesTheSessionFormParts();
+    void keyChangeInOneToOneResetsVerification();
+    void controlMessageWithoutRecipientsEndsWithoutPost();
+    void textToGroupWithoutMembersIsDone();
+    void requestIdsAreConsecutiveAndRestartAfterLogout();
+    void refusedBeforeValidation_data();
+    void refusedBeforeValidation();
+    void suspendedAccountIsReported();
+    void networkResetEndsEverySendOnce_data();
+    void networkResetEndsEverySendOnce();
+
+private:
+    // A send of type to the conversation, completion counted by a spy.
+    TovraSendContext *send(int type, TovraConvo *convo);
+    bool waitCompleted(TovraSendContext *context);
+    void answerValidations();
+
+    World m_world;
+    TovraUser *m_bob = nullptr;
+    TovraUser *m_carol = nullptr;
+    QHash<QString, Answer> m_answers; // by user name; others are answered honestly
+    QList<TovraSendContext *> m_sends;
+    QHash<TovraSendContext *, QSignalSpy *> m_spies;
+};
+
+void tst_TovraMessageSendThread::initTestCase()
+{
+    qRegisterMetaType<TovraSendContext *>();
+    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraMessageSendThread")));
+    DeviceAccount account;
+    QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &account));
+    QVERIFY(m_world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &account));
+    answerValidations();
+}
+
+void tst_TovraMessageSendThread::cleanupTestCase()
+{
+    m_world.tearDown();
+}
+
+void tst_TovraMessageSendThread::init()
+{
+    m_answers.clear();
+    // A fresh session each time: the core layer remembers key mismatches per session.
+    QVERIFY(m_world.signInAgain(m_world.alice.appId));
+    QVERIFY(m_world.openDatabase());
+    m_bob = World::contact(QStringLiteral("bob"));
+    m_carol = World::contact(QStringLiteral("carol"));
+    QVERIFY(m_bob && m_carol);
+    QVERIFY(m_world.login());
+}
+
+void tst_TovraMessageSendThread::cleanup()
+{
+    m_world.flushWorker();
+    for (TovraSendContext *context : qAsConst(m_sends)) {
+        delete m_spies.take(context);
+        delete context;
+    }
+    m_sends.clear();
+    m_world.environment->setRequireTransitiveTrust(false);
+    TovraTestHosts::shared().api.setOnline(true);
+    systemSleeping = false;
+    m_world.logout();
+    answerValidations();
+    TovraDBAdapter::closeDatabase();
+    m_world.useAlice();
+}
+
+void tst_TovraMessageSendThread::answerValidations()
+{
+    auto *deployment = m_world.deployment.get();
+    deployment->addEndpoint(
+        "/getUserInfo.php", [this, deployment](const TovraLoopbackDeployment::Request &request) {
+            TovraLoopbackDeployment::SessionRequest session;
+            if (!deployment->openSessionRequest(request, &session))
+                return TovraLoopbackDeployment::refusal();
+            auto &accounts = deployment->accounts();
+            const QString self = deployment->device(session.appId)->userName;
+            QJsonArray results;
+            for (const QJsonValue &v : session.body.value(QStringLiteral("users")).toArray()) {
+                const QString name = v.toString().toLower();
+                const QVector<DevicePublic> devices = accounts.handOut(name, session.appId);
+                if (name == self && devices.isEmpty()) {
+                    results.append(
+                        QJsonObject { { QStringLiteral("code"), 27 } }); // no other device
+                    continue;
+                }
+                QJsonObject record = userRecord(name, accounts.userSigningKey(name), devices);
+                switch (m_answers.value(name, Honest)) {
+                case Honest:
+                    break;
+                case ForeignChain: // another member's devices under this user's key
+                    record = userRecord(name, accounts.userSigningKey(name),
+                        accounts.handOut(name == QLatin1String("carol") ? QStringLiteral("bob")
+                                                                        : QStringLiteral("carol"),
+                            session.appId));
+                    break;
+                case NoDevice:
+                    record = userRecord(name, accounts.userSigningKey(name), {});
+                    break;
+                case OtherKey:
+                    record = userRecord(
+                        name, accounts.userSigningKey(QStringLiteral("carol")), devices);
+                    break;
+                case RefusedUser:
+                    results.append(QJsonObject { { QStringLiteral("code"), 2 } });
+                    continue;
+                }
+                results.append(QJsonObject {
+                    { QStringLiteral("code"), 0 }, { QStringLiteral("user"), record } });
+            }
+            return deployment->sealed(session.appId,
+                { { QStringLiteral("api"), 0 },
+                    { QStringLiteral("vid"), session.body.value(QStringLiteral("vid")) },
+                    { QStringLiteral("results"), results } });
+        });
+}
+
+TovraSendContext *tst_TovraMessageSendThread::send(int type, TovraConvo *convo)
+{
+    const QByteArray body = type == 1000
+        ? TovraMessage::encodeTextBody(QStringLiteral("hello"), convo)
+        : QByteArrayLiteral("control");
+    auto *context = new TovraSendContext(type, convo, body, QList<TovraUser *>());
+    m_sends.append(context);
+    m_spies.insert(context, new QSignalSpy(context, &TovraSendContext::signalRequestCompleted));
+    return context;
+}
+
+bool tst_TovraMessageSendThread::waitCompleted(TovraSendContext *context)
+{
+    QSignalSpy *spy = m_spies.value(context);
+    if (!QTest::qWaitFor([spy] { return spy->count() > 0; }, 15000))
+        return false;
+    m_world.flushWorker();
+    QCoreApplication::processEvents();
+    return spy->count() == 1;
+}
+
+void tst_TovraMessageSendThread::recipientRules_data()
+{
+    QTest::addColumn<int>("convoType");
+    QTest::addColumn<int>("messageType");
+    QTest::addColumn<int>("bob");
+    QTest::addColumn<int>("carol"); // -1: not a member
+    QTest::addColumn<int>("sendState");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("posts");
+    QTest::addColumn<QList<int>>("errorCodes");
+
+    const int none = -1;
+    using L = QList<int>;
+    // One-to-one: -31, -33 and -34 abort with their code; a per-user code leaves nobody to send to.
+    QTest::newRow("1:1 honest") << 0 << 1000 << int(Honest) << none << 4 << 1 << 1 << L {};
+    QTest::newRow("1:1 -31") << 0 << 1000 << int(ForeignChain) << none << 5 << -31 << 0
+                             << L { -31 };
+    QTest::newRow("1:1 -33") << 0 << 1000 << int(OtherKey) << none << 5 << -33 << 0 << L { -33 };
+    QTest::newRow("1:1 -34") << 0 << 1000 << int(NoDevice) << none << 5 << -34 << 0 << L { -34 };
+    QTest::newRow("1:1 user code")
+        << 0 << 1000 << int(RefusedUser) << none << 5 << -1 << 0 << L { 2 };
+    // A key verification is not aborted: it goes on to the next user (here none is left).
+    QTest::newRow("1:1 3000 -31 goes on")
+        << 0 << 3000 << int(ForeignChain) << none << 5 << -1 << 0 << L { -31 };
+    // Groups and rooms: only -33 aborts (not for a recovery request); others skip the member.
+    QTest::newRow("group -31 skipped")
+        << 2 << 1000 << int(ForeignChain) << int(Honest) << 4 << 1 << 1 << L { -31 };
+    QTest::newRow("group -34 skipped")
+        << 2 << 1000 << int(NoDevice) << int(Honest) << 4 << 1 << 1 << L { -34 };
+    QTest::newRow("group user code skipped")
+        << 2 << 1000 << int(RefusedUser) << int(Honest) << 4 << 1 << 1 << L { 2 };
+    QTest::newRow("room -33 aborts")
+        << 1 << 1000 << int(OtherKey) << int(Honest) << 5 << -33 << 0 << L { -33 };
+    QTest::newRow("room -31 skipped")
+        << 1 << 1000 << int(ForeignChain) << int(Honest) << 4 << 1 << 1 << L { -31 };
+    QTest::newRow("room all fail")
+        << 1 << 1000 << int(NoDevice) << int(ForeignChain) << 5 << -1 << 0 << L { -34, -31 };
+}
+
+void tst_TovraMessageSendThread::recipientRules()
+{
+    QFETCH(int, convoType);
+    QFETCH(int, messageType);
+    QFETCH(int, bob);
+    QFETCH(int, carol);
+    QFETCH(int, sendState);
+    QFETCH(int, status);
+    QFETCH(int, posts);
+    QFETCH(QList<int>, errorCodes);
+
+    m_answers.insert(QStringLiteral("bob"), Answer(bob));
+    if (carol >= 0)
+        m_answers.insert(QStringLiteral("carol"), Answer(carol));
+    QList<TovraUser *> members { m_bob };
+    if (carol >= 0)
+        members << m_carol;
+    TovraConvo *convo = World::conversation(members, convoType);
+    QVERIFY(convo);
+    // The keys the client holds: the one-to-one partner's own, and every room member's.
+    const QByteArray bobKey = m_world.deployment->accounts().userSigningKey(QStringLiteral("bob"));
+    m_bob->userSigningKey = bobKey;
+    m_bob->dirty = true;
+    m_bob->save();
+    if (convoType == TovraConvo::Room) {
+        QVERIFY(convo->setUserSigningKey(m_bob, bobKey));
+        QVERIFY(convo->setUserSigningKey(
+            m_carol, m_world.deployment->accounts().userSigningKey(QStringLiteral("carol"))));
+    }
+
+    const int postsBefore = m_world.requestsTo("/postMessage.php");
+    TovraSendContext *context = send(messageType, convo);
+    m_world.queue(context);
+    QVERIFY(waitCompleted(context));
+    QCOMPARE(context->sendState, sendState);
+    QCOMPARE(context->status, status);
+    QCOMPARE(m_world.requestsTo("/postMessage.php") - postsBefore, posts);
+    QCOMPARE(errorCodesOf(context), errorCodes);
+    QCOMPARE(context->failureCount, errorCodes.size());
+    if (TovraCore::TovraOutbox *outbox = context->compose->outbox())
+        QCOMPARE(outbox->state, sendState == 4 ? 4 : 3);
+}
+
+void tst_TovraMessageSendThread::recoveryRequestGoesOnPastAKeyMismatch()
+{
+    // A text to the room meets Bob's changed key (-33) and is aborted; the mismatch stays with
+    // Bob, so the recovery request that follows (sent without expected keys) meets it too, but
+    // goes on to Carol.
+    TovraConvo *convo = World::conversation({ m_bob, m_carol }, TovraConvo::Room);
+    auto &accounts = m_world.deployment->accounts();
+    QVERIFY(convo->setUserSigningKey(m_bob, accounts.userSigningKey(QStringLiteral("bob"))));
+    QVERIFY(convo->setUserSigningKey(m_carol, accounts.userSigningKey(QStringLiteral("carol"))));
+    m_answers.insert(QStringLiteral("bob"), OtherKey);
+    TovraSendContext *text = send(1000, convo);
+    m_world.queue(text);
+    QVERIFY(waitCompleted(text));
+    QCOMPARE(text->status, -33);
+
+    const int posts = m_world.requestsTo("/postMessage.php");
+    TovraSendContext *recovery = send(4006, convo);
+    m_world.queue(recovery);
+    QVERIFY(waitCompleted(recovery));
+    QCOMPARE(recovery->sendState, 4);
+    QCOMPARE(recovery->status, 1);
+    QCOMPARE(recovery->failureCount, 1);
+    QCOMPARE(recovery->compose->recipients(), QList<TovraUser *> { m_carol });
+    QCOMPARE(m_world.requestsTo("/postMessage.php"), posts + 1);
+}
+
+void tst_TovraMessageSendThread::postCarriesTheSessionFormParts()
+{
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    const int before = m_world.deployment->requests().size();
+    TovraSendContext *context = send(1000, convo);
+    m_world.queue(context);
+    QVERIFY(waitCompleted(context));
+    QCOMPARE(context->sendState, 4);
+    const auto requests = m_world.deployment->requests().mid(before);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).path, QByteArrayLiteral("/117/src/getUserInfo.php"));
+    QCOMPARE(requests.at(0).partNames(), (QList<QByteArray> { "json_secure", "json_id" }));
+    QCOMPARE(requests.at(1).path, QByteArrayLiteral("/117/src/postMessage.php"));
+    QCOMPARE(requests.at(1).method, QByteArrayLiteral("POST"));
+    QCOMPARE(requests.at(1).partNames(), (QList<QByteArray> { "json_secure", "json_id", "blob" }));
+    QCOMPARE(
+        TovraLoopbackDeployment::part(requests.at(1), "json_id"), m_world.alice.appId.toUtf8());
+    // The message waits for Bob's device; the record carries the server's id.
+    QVERIFY(!context->compose->outbox()->msgID.isEmpty());
+}
+
+void tst_TovraMessageSendThread::keyChangeInOneToOneResetsVerification()
+{
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    m_bob->setVerified();
+    convo->setKeyVerState(2);
+    m_answers.insert(QStringLiteral("bob"), NoDevice);
+    TovraSendContext *context = send(1000, convo);
+    m_world.queue(context);
+    QVERIFY(waitCompleted(context));
+    QCOMPARE(context->status, -34);
+    QCOMPARE(convo->guiVerificationState, 0);
+    QCOMPARE(m_bob->Verified, TovraUser::kUnknown);
+    for (TovraApp *app : qAsConst(m_bob->apps))
+        QCOMPARE(app->verified, 0);
+}
+
+void tst_TovraMessageSendThread::controlMessageWithoutRecipientsEndsWithoutPost()
+{
+    // A room whose only member is the signed-in user: nobody to encrypt for.
+    TovraConvo *convo = World::conversation({ TovraUser::getSelfUser() }, TovraConvo::Room);
+    const int posts = m_world.requestsTo("/postMessage.php");
+    TovraSendContext *context = send(4001, convo);
+    m_world.queue(context);
+    QVERIFY(waitCompleted(context));
+    QCOMPARE(context->sendState, 4);
+    QCOMPARE(context->status, 1);
+    QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
+}
+
+void tst_TovraMessageSendThread::textToGroupWithoutMembersIsDone()
+{
+    TovraConvo *convo = World::conversation({}, TovraConvo::Group);
+    const int posts = m_world.requestsTo("/postMessage.php");
+    TovraSendContext *context = send(1000, convo);
+    m_world.queue(context);
+    QVERIFY(waitCompleted(context));
+    QCOMPARE(context->sendState, 4);
+    QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
+}
+
+void tst_TovraMessageSendThread::requestIdsAreConsecutiveAndRestartAfterLogout()
+{
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    TovraSendContext *first = send(1000, convo);
+    TovraSendContext *second = send(1000, convo);
+    m_world.queue(first);
+    m_world.queue(second);
+    QVERIFY(waitCompleted(first));
+    QVERIFY(waitCompleted(second));
+    QCOMPARE(first->requestId, 1);
+    QCOMPARE(second->requestId, 2);
+    m_world.logout();
+    QVERIFY(m_world.login());
+    TovraSendContext *third = send(1000, convo);
+    m_world.queue(third);
+    QVERIFY(waitCompleted(third));
+    QCOMPARE(third->requestId, 1);
+    QCOMPARE(third->sendState, 4);
+}
+
+void tst_TovraMessageSendThread::refusedBeforeValidation_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<bool>("networkDown");
+    QTest::newRow("logged out") << "logged out"
+                                << "Send failed, service not yet logged in." << false;
+    QTest::newRow("offline") << "offline"
+                             << "Could not complete request. No Network Connectivity." << true;
+    QTest::newRow("host sleep") << "sleep"
+                                << "Preemption of message send because of host sleep." << false;
+}
+
+void tst_TovraMessageSendThread::refusedBeforeValidation()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, errorText);
+    QFETCH(bool, networkDown);
+    if (condition == QLatin1String("logged out"))
+        m_world.logout();
+    else if (condition == QLatin1String("offline"))
+        TovraTestHosts::shared().api.setOnline(false);
+    else
+        systemSleeping = true;
+    QSignalSpy network(m_world.worker, &TovraMessageSendThread::signalNetworkStatus);
+    const int before = m_world.deployment->requests().size();
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    TovraSendContext *context = send(1000, convo);
+    m_world.queue(context);
+    QVERIFY(waitCompleted(context));
+    QCOMPARE(context->sendState, 5);
+    QCOMPARE(context->status, -1);
+    QCOMPARE(context->errorText, errorText);
+    QCOMPARE(context->compose->outbox()->state, 3);
+    QCOMPARE(m_world.deployment->requests().size(), before);
+    QCOMPARE(network.count(), networkDown ? 1 : 0);
+    if (networkDown)
+        QCOMPARE(network.first().first().toBool(), false);
+}
+
+void tst_TovraMessageSendThread::suspendedAccountIsReported()
+{
+    auto *deployment = m_world.deployment.get();
+    deployment->addEndpoint(
+        "/getUserInfo.php", [deployment](const TovraLoopbackDeployment::Request &request) {
+            TovraLoopbackDeployment::SessionRequest session;
+            if (!deployment->openSessionRequest(request, &session))
+                return TovraLoopbackDeployment::refusal();
+            return deployment->sealed(session.appId,
+                { { QStringLiteral("api"), 4 },
+                    { QStringLiteral("vid"), session.body.value(QStringLiteral("vid")) },
+                    { QStringLiteral("results"), QJsonArray() } });
+        });
+    QSignalSpy suspended(m_world.worker, &TovraMessageSendThread::signalSuspendedAccount);
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    TovraSendContext *context = send(1000, convo);
+    m_world.queue(context);
+    QVERIFY(waitCompleted(context));
+    QCOMPARE(context->sendState, 5);
+    QCOMPARE(suspended.count(), 1);
+    QCOMPARE(suspended.first().first().toBool(), false);
+    QCOMPARE(errorCodesOf(context), QList<int> { 4 });
+}
+
+void tst_TovraMessageSendThread::networkResetEndsEverySendOnce_data()
+{
+    QTest::addColumn<QByteArray>("heldPath");
+    QTest::newRow("during validation") << QByteArrayLiteral("/getUserInfo.php");
+    QTest::newRow("during post") << QByteArrayLiteral("/postMessage.php");
+}
+
+void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
+{
+    QFETCH(QByteArray, heldPath);
+    // The held request is answered late, after the reset ended the send. The post's endpoint is
+    // not given back: this test runs last.
+    auto *deployment = m_world.deployment.get();
+    TovraLoopbackDeployment::Reply late;
+    late.body = "9";
+    late.delayMs = 1500;
+    deployment->addEndpoint(
+        heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    TovraSendContext *first = send(1000, convo);
+    TovraSendContext *second = send(1000, convo);
+    m_world.queue(first);
+    m_world.queue(second);
+    QVERIFY(QTest::qWaitFor([&] { return m_world.requestsTo(heldPath) >= 2; }, 15000));
+    runOn(m_world.worker, [w = m_world.worker] { w->slotResetNetwork(); });
+    QVERIFY(waitCompleted(first));
+    QVERIFY(waitCompleted(second));
+    for (TovraSendContext *context : { first, second }) {
+        QCOMPARE(context->sendState, 5);
+        QCOMPARE(context->compose->outbox()->state, 3);
+    }
+    QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
+    // A late validation answer still reaches the worker, which drops it: no second completion
+    // and no post. (A held post went with the old access manager.)
+    QTRY_VERIFY_WITH_TIMEOUT(first->requestType == RequestMessageSend
+            && second->requestType == RequestMessageSend && first->isFinished()
+            && second->isFinished(),
+        15000);
+    const int posts = m_world.requestsTo("/postMessage.php");
+    m_world.flushWorker();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_spies.value(first)->count(), 1);
+    QCOMPARE(m_spies.value(second)->count(), 1);
+    QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
+}
+
+QTEST_MAIN(tst_TovraMessageSendThread)
+#include "tst_TovraMessageSendThread.moc"
