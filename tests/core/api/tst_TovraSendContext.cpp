@@ -363,7 +363,9 @@ void tst_TovraSendContext::validationThenPostOverTheWire()
     QCOMPARE(done.count(), 0);
     QCOMPARE(context.requestType, RequestMessageSend);
     QVERIFY(context.succeeded());
-    QCOMPARE(context.results.size(), 2); // Bob, and Alice for her other devices
+    // Bob only: Alice has no other device, and the answer for her (nothing to address) is dropped.
+    QCOMPARE(context.results.size(), 1);
+    QCOMPARE(context.results.at(0)->user, m_bob);
 
     // The worker's part: every validated user with the devices the answer listed.
     int added = 0;
@@ -372,7 +374,7 @@ void tst_TovraSendContext::validationThenPostOverTheWire()
         if (context.compose->addRecipient(result->user, context.appsForUser(result->user)) == 1)
             ++added;
     }
-    QCOMPARE(added, 1); // Alice has no other device
+    QCOMPARE(added, 1);
     QCOMPARE(context.compose->recipients(), QList<TovraUser *> { m_bob });
     context.setSendState(TovraSendContext::SendValidated, true);
     service.postRequest(&context, false, 0);

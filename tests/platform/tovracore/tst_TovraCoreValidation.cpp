@@ -267,11 +267,13 @@ void tst_TovraCoreValidation::ownOtherDevicesAreListed()
     QCOMPARE(appHashesOf(self), QStringList { appHash(m_a2) });
     QCOMPARE(addRecipient(m_a1, self), 1);
 
-    // The single-device account validating itself has nobody to address.
+    // The single-device account validating itself has nobody to address: code 27, no record,
+    // so the sender is not turned into a recipient without devices.
     ResultsPtr alone = validate(m_c1, { QStringLiteral("carol") });
     QVERIFY(alone);
-    QVERIFY(appHashesOf(resultAt(alone, 0)->user).isEmpty());
-    QCOMPARE(addRecipient(m_c1, resultAt(alone, 0)->user), -34);
+    QCOMPARE(CFArrayGetCount(alone.get()), CFIndex(1));
+    QCOMPARE(resultAt(alone, 0)->code, 27);
+    QVERIFY(!resultAt(alone, 0)->user);
 }
 
 void tst_TovraCoreValidation::oneTimeKeysThenFallback()

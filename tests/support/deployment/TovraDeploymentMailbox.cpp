@@ -42,7 +42,7 @@ bool TovraDeploymentMailbox::addressedTo(const QString &msgId, const QString &ap
 }
 
 bool TovraDeploymentMailbox::recordOpen(const QString &msgId, const QString &readerUser,
-    const QString &readerAppIdHash, qint64 readTime, qint64 lifetime, TovraOpenAck *out)
+    const QString &readerAppIdHash, qint64 readTime, qint64 destructTime, TovraOpenAck *out)
 {
     const auto it = m_messages.find(msgId);
     if (it == m_messages.end() || !it->recipients.contains(readerAppIdHash))
@@ -53,7 +53,9 @@ bool TovraDeploymentMailbox::recordOpen(const QString &msgId, const QString &rea
             return true;
         }
     }
-    const TovraOpenAck open { msgId, readerUser, readerAppIdHash, readTime, readTime + lifetime };
+    // A message without expiry is kept for the server's retention period after it was opened.
+    const qint64 cleanup = destructTime > 0 ? destructTime : readTime + kOpenedRetentionSecs;
+    const TovraOpenAck open { msgId, readerUser, readerAppIdHash, readTime, cleanup };
     it->opens.append(open);
     *out = open;
     return true;

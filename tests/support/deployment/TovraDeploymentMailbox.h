@@ -13,13 +13,16 @@
 namespace tovratest {
 
 // The first open of a message by one reader device.
+// How long the server keeps an opened message that does not expire (s).
+constexpr qint64 kOpenedRetentionSecs = 30 * 24 * 3600;
+
 struct TovraOpenAck
 {
     QString msgId;
     QString readerUser;
     QString readerAppIdHash;
     qint64 readTime = 0; // s
-    qint64 cleanup = 0; // s: read time + the lifetime the reader gave
+    qint64 cleanup = 0; // s: the destruction time the reader gave, or read time + retention
 };
 
 class TovraDeploymentMailbox
@@ -38,7 +41,7 @@ public:
     // Records a reader device's open; a later one of the same device keeps the first. The
     // record as kept; false for a message not addressed to the device.
     bool recordOpen(const QString &msgId, const QString &readerUser, const QString &readerAppIdHash,
-        qint64 readTime, qint64 lifetime, TovraOpenAck *out);
+        qint64 readTime, qint64 destructTime, TovraOpenAck *out);
     // The first time a device of the user opened the message; 0 when none did.
     qint64 readTime(const QString &msgId, const QString &readerUser) const;
     QVector<TovraOpenAck> opensOfSender(const QString &senderUser) const;

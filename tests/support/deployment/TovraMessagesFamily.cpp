@@ -65,14 +65,14 @@ private:
     {
         const D::Device *reader = m_deployment.device(opened.appId);
         const QString msgId = opened.body.value(QStringLiteral("msgid")).toString();
-        qint64 lifetime = 0;
+        qint64 destructTime = 0;
         TovraOpenAck open;
-        // Only a reader the message was addressed to may report it opened, and only with a
-        // lifetime that gives a destruction time.
-        if (!tvc::jsonInt64(opened.body.value(QStringLiteral("destruct")), &lifetime)
-            || lifetime <= 0
-            || !m_deployment.mailbox().recordOpen(
-                msgId, reader->userName, reader->appIdHash, m_deployment.now(), lifetime, &open))
+        // Only a reader the message was addressed to may report it opened; the reader sends the
+        // message's destruction time (s since the epoch, 0 when it does not expire).
+        if (!tvc::jsonInt64(opened.body.value(QStringLiteral("destruct")), &destructTime)
+            || destructTime < 0
+            || !m_deployment.mailbox().recordOpen(msgId, reader->userName, reader->appIdHash,
+                m_deployment.now(), destructTime, &open))
             return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiValidation } });
         return m_deployment.sealed(opened.appId,
             { { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), double(open.cleanup) } });

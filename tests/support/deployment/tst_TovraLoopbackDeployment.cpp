@@ -157,7 +157,7 @@ private:
     MetaArray check(Client &c, int *api);
     QStringList checkedIds(Client &c);
     Http download(Client &c, const QString &msgId);
-    int ack(Client &c, const QString &msgId, qint64 lifetime, qint64 *cleanup);
+    int ack(Client &c, const QString &msgId, qint64 destructTime, qint64 *cleanup);
     DevicePublic publicOf(const Client &c) const;
 
     TestCertificate m_certificate;
@@ -422,11 +422,11 @@ tst_TovraLoopbackDeployment::Http tst_TovraLoopbackDeployment::download(
 }
 
 int tst_TovraLoopbackDeployment::ack(
-    Client &c, const QString &msgId, qint64 lifetime, qint64 *cleanup)
+    Client &c, const QString &msgId, qint64 destructTime, qint64 *cleanup)
 {
     int st = 0;
     auto id = cfString(msgId);
-    auto destruct = cfNumber(lifetime);
+    auto destruct = cfNumber(destructTime);
     const Http reply = post("/newMessageCheck.php", c,
         takeText(activeSessionAckMsgOpenString(c.session.get(), id.get(), destruct.get(), &st)));
     auto data = cfData(reply.body);
@@ -609,7 +609,7 @@ void tst_TovraLoopbackDeployment::openAcknowledgementReachesTheSender()
     QVERIFY(!msgId.isEmpty());
     const qint64 opened = m_now += 60;
     qint64 cleanup = 0;
-    QCOMPARE(ack(m_b1, msgId, 300, &cleanup), 0);
+    QCOMPARE(ack(m_b1, msgId, opened + 300, &cleanup), 0);
     QCOMPARE(cleanup, opened + 300);
 
     QVector<tovratest::TovraOpenAck> acks;
@@ -623,9 +623,15 @@ void tst_TovraLoopbackDeployment::openAcknowledgementReachesTheSender()
     QCOMPARE(acks.at(0).readTime, opened);
     QVERIFY(m_deployment->openAcks(QStringLiteral("bob")).isEmpty());
 
+    // A message that does not expire is kept for the retention period after its open.
+    const QString lasting = postToBob("kept", true);
+    QVERIFY(!lasting.isEmpty());
+    QCOMPARE(ack(m_b1, lasting, 0, &cleanup), 0);
+    QCOMPARE(cleanup, m_now + tovratest::kOpenedRetentionSecs);
+
     // Sent again after a sign-in: the first open stands.
     m_now += 500;
-    QCOMPARE(ack(m_b1, msgId, 900, &cleanup), 0);
+    QCOMPARE(ack(m_b1, msgId, opened + 900, &cleanup), 0);
     QCOMPARE(cleanup, opened + 300);
 
     // Bob's other device learns when the message was opened; Alice's does not (she did not).
@@ -648,19 +654,19 @@ void tst_TovraLoopbackDeployment::openAcknowledgementReachesTheSender()
 void tst_TovraLoopbackDeployment::refusedAcknowledgementsRecordNothing_data()
 {
     QTest::addColumn<QString>("reader");
-    QTest::addColumn<qint64>("lifetime");
+    QTest::addColumn<qint64>("destructTime");
     QTest::addColumn<bool>("unknownId");
-    QTest::newRow("no lifetime") << QStringLiteral("b1") << qint64(0) << false;
-    QTest::newRow("negative lifetime") << QStringLiteral("b1") << qint64(-5) << false;
-    QTest::newRow("not addressed to the reader") << QStringLiteral("c1") << qint64(60) << false;
-    QTest::newRow("sender's own device") << QStringLiteral("a1") << qint64(60) << false;
-    QTest::newRow("unknown message") << QStringLiteral("b1") << qint64(60) << true;
+    QTest::newRow("negative destruction time") << QStringLiteral("b1") << qint64(-5) << false;
+    QTest::newRow("not addressed to the reader")
+        << QStringLiteral("c1") << qint64(1800000060) << false;
+    QTest::newRow("sender's own device") << QStringLiteral("a1") << qint64(1800000060) << false;
+    QTest::newRow("unknown message") << QStringLiteral("b1") << qint64(1800000060) << true;
 }
 
 void tst_TovraLoopbackDeployment::refusedAcknowledgementsRecordNothing()
 {
     QFETCH(QString, reader);
-    QFETCH(qint64, lifetime);
+    QFETCH(qint64, destructTime);
     QFETCH(bool, unknownId);
     const QString msgId = postToBob("not opened", false);
     QVERIFY(!msgId.isEmpty());
@@ -669,7 +675,7 @@ void tst_TovraLoopbackDeployment::refusedAcknowledgementsRecordNothing()
                                               : &m_b1;
     const int acksBefore = m_deployment->openAcks(QStringLiteral("alice")).size();
     qint64 cleanup = 0;
-    QCOMPARE(ack(*c, unknownId ? QString(32, QLatin1Char('f')) : msgId, lifetime, &cleanup), 9);
+    QCOMPARE(ack(*c, unknownId ? QString(32, QLatin1Char('f')) : msgId, destructTime, &cleanup), 9);
     QVERIFY(cleanup <= 0);
     QCOMPARE(m_deployment->openAcks(QStringLiteral("alice")).size(), acksBefore);
 }

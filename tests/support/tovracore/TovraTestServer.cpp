@@ -319,6 +319,9 @@ QByteArray TovraTestServer::foreignBackupReply(
 
 namespace {
 
+// Validation code for the asking account when none of its other devices can be addressed.
+constexpr int kNothingToAddress = 27;
+
 QJsonObject validatedUser(
     const QString &name, const QByteArray &signingKey, const QVector<DevicePublic> &devices)
 {
@@ -348,11 +351,16 @@ QByteArray TovraTestServer::handleValidation(const QString &appId, const QString
                 results.append(QJsonObject { { QStringLiteral("code"), 2 } }); // no such user
                 continue;
             }
-            // The asking account's other devices are listed too: they get the synced copy.
+            // The asking account's other devices are listed too: they get the synced copy. With
+            // none, the asker is answered 27 (nothing to address), which the client drops.
+            const QVector<DevicePublic> devices = handOut(name, appId);
+            if (devices.isEmpty() && accountOfApp(appId) == &m_accounts[name]) {
+                results.append(QJsonObject { { QStringLiteral("code"), kNothingToAddress } });
+                continue;
+            }
             results.append(QJsonObject { { QStringLiteral("code"), 0 },
                 { QStringLiteral("user"),
-                    validatedUser(
-                        name, m_accounts.value(name).signingKey, handOut(name, appId)) } });
+                    validatedUser(name, m_accounts.value(name).signingKey, devices) } });
         }
     } else if (op == QLatin1String("searchUser")) {
         const QString name = normalisedName(request.value(QStringLiteral("name")).toString());
