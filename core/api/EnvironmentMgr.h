@@ -161,6 +161,7 @@ public:
     quint32 userSettingsStamp() const { return m_userSettingsStamp; }
     void setUserSettingsStamp(quint32 stamp) { m_userSettingsStamp = stamp; }
 
+    // A change is stored as applyUserSettings stores a document when persist is set.
     void set2FAEnabled(bool value, bool persist);
     void set2FAActive(bool value, bool persist);
     bool is2FAEnabled() const { return m_2faEnabled; }

@@ -80,7 +80,6 @@ void tst_TovraUserSettings::cleanupTestCase()
 
 void tst_TovraUserSettings::init()
 {
-    QVERIFY(m_fixture.openDatabase());
     m_env = std::make_unique<EnvironmentMgr>();
 }
 
@@ -89,13 +88,18 @@ void tst_TovraUserSettings::cleanup()
     TovraTestHosts::shared().model.on_account = nullptr;
     m_env->reset();
     m_env.reset();
-    m_account.reset();
-    m_fixture.closeDatabase();
+    if (m_account) {
+        m_account.reset();
+        m_fixture.closeDatabase();
+    }
 }
 
 // A stored account row that the model host hands out as the signed-in account.
+// Opens a new database only for the tests that store: opening one is slow.
 qint32 tst_TovraUserSettings::storeAccount()
 {
+    if (!m_fixture.openDatabase())
+        return -1;
     m_account = std::make_unique<TovraCore::TovraAccount>(QByteArray("alice"), QByteArray("app"),
         QByteArray("rk"), QByteArray("root"), QByteArray("epk"), 0, QByteArray("usk"), QByteArray(),
         -1);
@@ -404,7 +408,7 @@ void tst_TovraUserSettings::emptyOrUnparsableDocument_data()
 void tst_TovraUserSettings::emptyOrUnparsableDocument()
 {
     QFETCH(QString, text);
-    storeAccount();
+    QVERIFY(storeAccount() > 0);
     QVERIFY(apply({ { "permmod", 3 } }, true));
     const QByteArray stored = m_account->envJson;
     QVERIFY(!stored.isEmpty());
@@ -589,6 +593,7 @@ void tst_TovraUserSettings::serializedDocument()
 void tst_TovraUserSettings::persistedAndReapplied()
 {
     const qint32 id = storeAccount();
+    QVERIFY(id > 0);
     const QJsonObject doc { { "permmod", 20 }, { "userNameRules", "^[a-z]{3,}$" },
         { "maxUploadSize", 10000000 }, { "roomsEnabled", true }, { "canCreateRoom", true },
         { "CALLING", QJsonObject { { "canStart11Call", true } } }, { "legacyDownload", true },
@@ -638,6 +643,7 @@ void tst_TovraUserSettings::persistWithoutAccountStillApplies()
 void tst_TovraUserSettings::twoFactorPersists()
 {
     const qint32 id = storeAccount();
+    QVERIFY(id > 0);
     m_env->set2FAEnabled(true, false);
     QVERIFY(TovraCore::TovraAccount(id).envJson.isEmpty());
     m_env->set2FAActive(true, true);
