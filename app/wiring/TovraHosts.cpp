@@ -97,7 +97,22 @@ bool TovraProgramStoreHost::sessionActive()
 
 void TovraProgramStoreHost::applyStoredUserSettings()
 {
-    // The environment manager has no user-settings parser yet: the stored envJson stays unused.
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    if (!environment)
+        return;
+    QByteArray stored;
+    {
+        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+        TovraSession *session = TovraSession::activeSession();
+        if (session && session->account()) {
+            stored = session->account()->envJson;
+        } else {
+            // The database was just opened: the session has not loaded its account yet.
+            const TovraCore::TovraAccount row(1);
+            stored = row.envJson;
+        }
+    }
+    environment->parseUserSettingsJson(QString::fromUtf8(stored), false);
 }
 
 QString TovraProgramStoreHost::secureAlias(const QString &userName, int *status)
@@ -117,7 +132,8 @@ QString TovraProgramStoreHost::decryptString(const QByteArray &cipher, int *stat
 
 bool TovraProgramStoreHost::legacyDownload()
 {
-    return false; // the environment manager has no legacy-download setting yet
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    return environment && environment->legacyDownload();
 }
 
 void TovraProgramStoreHost::closeSession()

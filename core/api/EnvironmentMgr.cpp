@@ -2,9 +2,12 @@
 
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraCertificatePins.h"
+#include "core/model/TovraAccount.h"
+#include "core/model/TovraModelHost.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraCFRef.h"
 #include "core/runtime/TovraEndpoints.h"
+#include "core/store/TovraDBAdapter.h"
 #include "platform/tovracore/TovraCore.h"
 
 #include <QDebug>
@@ -13,7 +16,11 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QThread>
 #include <QUrl>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -47,6 +54,90 @@ const QString kKeyFooter = QStringLiteral("-----END PUBLIC KEY-----");
 
 constexpr int kBootstrapLockoutCount = 5;
 
+// The server states sizes in powers of 1000; this is 10 MB of them, read as 10995116 bytes.
+constexpr int kDefaultUploadSize = 10485760;
+const char *const kFilesBlackList = "EXE,SH,CMD,COMMAND,JS,PY,PYC,PYO,PYD,PKG,RB,BAT,MSI,NONE";
+
+// Choices of message lifetime and burn-on-read time, in seconds; 0 turns burn-on-read off.
+const int kTtlChoices[] = { 21600, 43200, 86400, 172800, 259200, 345600, 432000, 518400 };
+const int kBorChoices[] = { 0, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 60, 120, 180, 300, 600, 1200, 1800,
+    3600, 7200, 10800, 14400, 18000, 21600, 43200, 86400, 172800, 259200, 345600, 432000, 518400 };
+
+template <size_t N> QVariantList intList(const int (&values)[N])
+{
+    QVariantList list;
+    for (int value : values)
+        list.append(value);
+    return list;
+}
+
+// User-settings document keys.
+const QString kUsPermmod = QStringLiteral("permmod");
+const QString kUsCalling = QStringLiteral("CALLING");
+const QString kUsCanStart11Call = QStringLiteral("canStart11Call");
+const QString kUsCanStartGroupCall = QStringLiteral("canStartGroupCall");
+const QString kUsCanStartRoomCall = QStringLiteral("canStartRoomCall");
+const QString kUsCanAddtoCall = QStringLiteral("canAddtoCall");
+const QString kUsCanStartScreenShare = QStringLiteral("canStartScreenShare");
+const QString kUsCanVideoCall = QStringLiteral("canVideoCall");
+const QString kUsForceDeviceLockout = QStringLiteral("forceDeviceLockout");
+const QString kUsMaxTtl = QStringLiteral("maxTTL");
+const QString kUsMaxBor = QStringLiteral("maxBOR");
+const QString kUsCanChangePassword = QStringLiteral("canChangePassword");
+const QString kUsAlwaysReauthenticate = QStringLiteral("alwaysReauthenticate");
+const QString kUsCanAddContact = QStringLiteral("canAddContact");
+const QString kUsCanCreateRoom = QStringLiteral("canCreateRoom");
+const QString kUsRoomsEnabled = QStringLiteral("roomsEnabled");
+const QString kUsFriendFinder = QStringLiteral("friendFinder");
+const QString kUsMaxAutoDownloadSize = QStringLiteral("maxAutoDownloadSize");
+const QString kUsMaxUploadSize = QStringLiteral("maxUploadSize");
+const QString kUsCanResetPassword = QStringLiteral("canResetPassword");
+const QString kUsRequireTransitiveTrust = QStringLiteral("requireTransitiveTrust");
+const QString kUsUserNameRules = QStringLiteral("userNameRules");
+const QString kUsOnlyShowInNetwork = QStringLiteral("onlyShowInNetwork");
+const QString kUsVerificationMode = QStringLiteral("verificationMode");
+const QString kUsEnabled2fa = QStringLiteral("enabled2FA");
+const QString kUsActive2fa = QStringLiteral("active2FA");
+const QString kUsUseDirectorySearch = QStringLiteral("useDirectorySearch");
+const QString kUsLegacyDownload = QStringLiteral("legacyDownload");
+const QString kUsAvailableEnvelopeTtl = QStringLiteral("availableEnvelopeTTL");
+const QString kUsDestructOnRead = QStringLiteral("destructOnRead");
+
+// Only JSON true counts: numbers and strings read as false.
+bool jsonFlag(const QJsonValue &value)
+{
+    return value.isBool() && value.toBool();
+}
+
+// The upload limit in bytes: each power of 1000 the size passes becomes a power of 1024.
+QVariant uploadBytes(const QVariant &asSent)
+{
+    if (asSent.isNull())
+        return QVariant();
+    double x = asSent.toDouble();
+    for (double threshold : { 1e12, 1e9, 1e6 }) {
+        if (x > threshold)
+            x = x * 1024 / 1000;
+    }
+    if (x > 1000)
+        x = x * 1024 / 1000;
+    if (std::isnan(x))
+        return 0;
+    return int(qBound(double(std::numeric_limits<int>::min()), std::trunc(x),
+        double(std::numeric_limits<int>::max())));
+}
+
+// A JSON number as integer (truncated); anything else reads as 0.
+qint64 jsonInteger(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (std::isnan(d))
+        return 0;
+    return qint64(qBound(-9.0e18, std::trunc(d), 9.0e18));
+}
+
 QStringList withoutDuplicates(QStringList list)
 {
     list.removeDuplicates(); // keeps the first occurrence
@@ -70,6 +161,7 @@ QString apiBaseForHost(const QString &host)
 EnvironmentMgr::EnvironmentMgr(QObject *parent)
     : QObject(parent)
     , m_initialTlsConfiguration(QSslConfiguration::defaultConfiguration())
+    , m_filesBlackList(QString::fromLatin1(kFilesBlackList))
 {
     reset();
 }
@@ -119,17 +211,31 @@ void EnvironmentMgr::reset()
 
 void EnvironmentMgr::resetPolicy()
 {
-    {
-        QMutexLocker lock(&m_valueMutex); // set directly: a reset announces neither maximum
-        m_maxMessageTTL = kLongestMessageLifetime;
-        m_maxMessageBOR = 0;
-    }
+    // Values set directly here change without a signal.
     m_storedFriendFinder = true;
-    m_blockedUserSupported = true; // no signal
+    m_groupConvoSupported = true;
+    m_deleteRecallMsgSupported = true;
+    m_blockedUserSupported = true;
+    m_canLeaveNetwork = false;
+    {
+        QMutexLocker lock(&m_valueMutex);
+        m_maxUploadSize = QVariant();
+        m_maxAutoDownloadSize = QVariant();
+        m_availableEnvelopeBOR = intList(kBorChoices);
+        m_availableEnvelopeTTL = intList(kTtlChoices);
+        m_maxMessageBOR = 0;
+        m_maxMessageTTL = kLongestMessageLifetime;
+    }
     setCanChangePassword(true);
     setCanResetPassword(true);
+    setCanCreateRoom(true);
     setCanAddContact(true);
+    setAlwaysReauthenticate(false);
+    setUserNameRules(QStringLiteral("^[a-zA-Z0-9]*$"));
     setEmailAsUserIdMode(false);
+    if (m_roomsEnabled)
+        setRoomsEnabled(false); // clears canCreateRoom with it
+    setMaxUploadSize(kDefaultUploadSize);
     setCanStart11Call(false);
     setCanStartGroupCall(false);
     setCanStartRoomCall(false);
@@ -140,6 +246,8 @@ void EnvironmentMgr::resetPolicy()
     m_requireEmailVerify = true;
     m_requireVideoVerify = true;
     setRequireTransitiveTrust(true);
+    m_2faEnabled = false;
+    setUseDirectorySearch(false);
 }
 
 QVariant EnvironmentMgr::maxMessageTTL() const
@@ -579,4 +687,420 @@ void EnvironmentMgr::setEmailAsUserIdMode(bool value)
         setFriendFinder(false);
         setCanAddContact(false);
     }
+}
+
+void EnvironmentMgr::setGroupConvoSupported(bool value)
+{
+    setFlag(m_groupConvoSupported, value, &EnvironmentMgr::signalGroupConvoSupportedChanged);
+}
+
+void EnvironmentMgr::setDeleteRecallMsgSupported(bool value)
+{
+    setFlag(
+        m_deleteRecallMsgSupported, value, &EnvironmentMgr::signalDeleteRecallMsgSupportedChanged);
+}
+
+QVariant EnvironmentMgr::maxUploadSize() const
+{
+    return uploadBytes(maxUploadSizeAsSent());
+}
+
+QVariant EnvironmentMgr::maxUploadSizeAsSent() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_maxUploadSize;
+}
+
+void EnvironmentMgr::setMaxUploadSize(const QVariant &value)
+{
+    // Kept as sent and converted on every read, so a stored copy applied again stays the same.
+    {
+        QMutexLocker lock(&m_valueMutex);
+        if (m_maxUploadSize == value && m_maxUploadSize.isNull() == value.isNull())
+            return;
+        m_maxUploadSize = value;
+    }
+    emit signalMaxUploadSizeChanged();
+}
+
+QVariant EnvironmentMgr::maxAutoDownloadSize() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_maxAutoDownloadSize;
+}
+
+void EnvironmentMgr::setMaxAutoDownloadSize(const QVariant &value)
+{
+    {
+        QMutexLocker lock(&m_valueMutex);
+        if (m_maxAutoDownloadSize == value && m_maxAutoDownloadSize.isNull() == value.isNull())
+            return;
+        m_maxAutoDownloadSize = value;
+    }
+    emit signalMaxAutoDownloadSizeChanged();
+}
+
+QVariantList EnvironmentMgr::availableEnvelopeTTL() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_availableEnvelopeTTL;
+}
+
+QVariantList EnvironmentMgr::availableEnvelopeBOR() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_availableEnvelopeBOR;
+}
+
+void EnvironmentMgr::setVerificationMode(VerificationMode mode)
+{
+    if (m_verificationMode == mode)
+        return;
+    m_verificationMode = mode;
+    emit verificationModeChanged();
+}
+
+void EnvironmentMgr::setCanCreateRoom(bool value)
+{
+    setFlag(m_canCreateRoom, value, &EnvironmentMgr::signalCanCreateRoomChanged);
+}
+
+void EnvironmentMgr::setRoomsEnabled(bool value)
+{
+    if (m_roomsEnabled.exchange(value) == value)
+        return; // a permission sent alongside rooms that were already off stays
+    emit onRoomsEnabledChanged();
+    if (!value && m_canCreateRoom)
+        setCanCreateRoom(false);
+}
+
+void EnvironmentMgr::setAlwaysReauthenticate(bool value)
+{
+    setFlag(m_alwaysReauthenticate, value, &EnvironmentMgr::signalAlwaysReauthenticateChanged);
+}
+
+QString EnvironmentMgr::userNameRules() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_userNameRules;
+}
+
+void EnvironmentMgr::setUserNameRules(const QString &rules)
+{
+    {
+        QMutexLocker lock(&m_valueMutex);
+        if (m_userNameRules == rules)
+            return;
+        m_userNameRules = rules;
+    }
+    emit signalUserNameRulesChanged();
+}
+
+void EnvironmentMgr::setCanLeaveNetwork(bool value)
+{
+    setFlag(m_canLeaveNetwork, value, &EnvironmentMgr::onCanLeaveNetworkChanged);
+}
+
+void EnvironmentMgr::setUseDirectorySearch(bool value)
+{
+    setFlag(m_directorySearchAllowed, value, &EnvironmentMgr::onUseDirectorySearchChanged);
+}
+
+void EnvironmentMgr::setDirectorySearchDisabled(bool disabled)
+{
+    if (m_directorySearchOptOut.exchange(disabled) != disabled && m_directorySearchAllowed)
+        emit onUseDirectorySearchChanged();
+}
+
+void EnvironmentMgr::setLegacyDownload(bool value)
+{
+    setFlag(m_legacyDownload, value, &EnvironmentMgr::onLegacyDownloadChanged);
+}
+
+void EnvironmentMgr::setEnableCleanAttachments(bool value)
+{
+    setFlag(m_enableCleanAttachments, value, &EnvironmentMgr::onEnableCleanAttachmentsChanged);
+}
+
+QString EnvironmentMgr::filesBlackList() const
+{
+    QMutexLocker lock(&m_valueMutex);
+    return m_filesBlackList;
+}
+
+void EnvironmentMgr::setFilesBlackList(const QString &list)
+{
+    {
+        QMutexLocker lock(&m_valueMutex);
+        if (m_filesBlackList == list)
+            return;
+        m_filesBlackList = list;
+    }
+    emit onFilesBlackListChanged();
+}
+
+bool EnvironmentMgr::isFileTypeBlacklisted(const QString &fileType) const
+{
+    // Whole entries only: a substring test would let "exe" or "E" decide on "EXE".
+    const QString wanted = fileType.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    const QStringList entries = filesBlackList().split(QLatin1Char(','));
+    for (const QString &entry : entries) {
+        if (entry.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool EnvironmentMgr::limitAllows(int maximum, int value)
+{
+    return maximum < 1 || (value >= 1 && value <= maximum);
+}
+
+int EnvironmentMgr::limitClamp(int maximum, int value)
+{
+    return limitAllows(maximum, value) ? value : maximum;
+}
+
+bool EnvironmentMgr::isTTLAllowed(int ttl) const
+{
+    return limitAllows(maxMessageTTL().toInt(), ttl);
+}
+
+int EnvironmentMgr::clampTTL(int ttl) const
+{
+    return limitClamp(maxMessageTTL().toInt(), ttl);
+}
+
+bool EnvironmentMgr::isBORAllowed(int bor) const
+{
+    return limitAllows(maxMessageBOR().toInt(), bor);
+}
+
+int EnvironmentMgr::clampBOR(int bor) const
+{
+    return limitClamp(maxMessageBOR().toInt(), bor);
+}
+
+QString EnvironmentMgr::getRemainingStringFromTTL(int ttl) const
+{
+    if (ttl == -1)
+        return QStringLiteral("Disabled");
+    if (ttl == 0)
+        return QStringLiteral("Off");
+    const auto counted = [](int n, const char *unit) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(unit)
+            + (n > 1 ? QStringLiteral("s") : QString());
+    };
+    if (ttl >= 86400)
+        return counted(ttl / 86400, "Day");
+    if (ttl >= 3600)
+        return counted(ttl / 3600, "Hour");
+    if (ttl >= 60)
+        return counted(ttl / 60, "Minute");
+    return QString::number(ttl) + QStringLiteral(" Seconds");
+}
+
+QString EnvironmentMgr::getShortStringFromTTL(int ttl) const
+{
+    if (ttl == -1)
+        return QStringLiteral("na");
+    if (ttl == 0)
+        return QStringLiteral("Off");
+    if (ttl >= 86400)
+        return QString::number(ttl / 86400) + QLatin1Char('D');
+    if (ttl >= 3600)
+        return QString::number(ttl / 3600) + QLatin1Char('H');
+    if (ttl < 60)
+        return QString::number(ttl) + QLatin1Char('S');
+    return QString::number(ttl / 60) + QLatin1Char('M');
+}
+
+bool EnvironmentMgr::parseUserSettingsJson(const QString &text, bool persist)
+{
+    if (text.isEmpty())
+        return false;
+    return applyUserSettings(QJsonDocument::fromJson(text.toUtf8()).object(), persist);
+}
+
+bool EnvironmentMgr::applyUserSettings(const QJsonObject &settings, bool persist)
+{
+    if (settings.isEmpty())
+        return false;
+    if (QThread::currentThread() != thread()) {
+        // The properties are bound by the screens on the manager's thread: apply there.
+        QMetaObject::invokeMethod(
+            this, [this, settings, persist] { applyUserSettingsHere(settings, persist); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return applyUserSettingsHere(settings, persist);
+}
+
+bool EnvironmentMgr::applyUserSettingsHere(const QJsonObject &settings, bool persist)
+{
+    if (settings.isEmpty())
+        return false;
+    const quint32 stamp = quint32(jsonInteger(settings.value(kUsPermmod)));
+    const quint32 last = m_userSettingsStamp;
+    if (last != 0 && stamp < last) {
+        qCDebug(lcApi).nospace()
+            << "ENVIRONMENT MANAGER: Ignoring User Settings Update, same/older than last update."
+            << " (Last: " << last << " >= Update: " << stamp << ")";
+        return false;
+    }
+    // Keys and stamp only: values of a server document stay out of the log.
+    qCDebug(lcApi).noquote().nospace()
+        << "ENVIRONMENT MANAGER: Applying User Settings Update, stamp " << stamp << ", keys "
+        << settings.keys().join(QLatin1Char(','));
+
+    const auto has = [&settings](const QString &key) { return settings.contains(key); };
+    const auto flag = [&settings](const QString &key) { return jsonFlag(settings.value(key)); };
+
+    if (has(kUsCalling)) {
+        const QJsonObject calling = settings.value(kUsCalling).toObject();
+        const struct
+        {
+            const QString &key;
+            void (EnvironmentMgr::*set)(bool);
+        } calls[] = {
+            { kUsCanStart11Call, &EnvironmentMgr::setCanStart11Call },
+            { kUsCanStartGroupCall, &EnvironmentMgr::setCanStartGroupCall },
+            { kUsCanStartRoomCall, &EnvironmentMgr::setCanStartRoomCall },
+            { kUsCanAddtoCall, &EnvironmentMgr::setCanAddtoCall },
+            { kUsCanStartScreenShare, &EnvironmentMgr::setCanStartScreenShare },
+            { kUsCanVideoCall, &EnvironmentMgr::setCanVideoCall },
+        };
+        for (const auto &call : calls) {
+            if (calling.contains(call.key))
+                (this->*call.set)(jsonFlag(calling.value(call.key)));
+        }
+    }
+    if (has(kUsForceDeviceLockout))
+        setForceDeviceLockout(settings.value(kUsForceDeviceLockout).toVariant());
+    if (has(kUsMaxTtl))
+        setMaxMessageTTL(settings.value(kUsMaxTtl).toVariant());
+    if (has(kUsMaxBor))
+        setMaxMessageBOR(settings.value(kUsMaxBor).toVariant());
+    if (has(kUsCanChangePassword))
+        setCanChangePassword(flag(kUsCanChangePassword));
+    if (has(kUsAlwaysReauthenticate))
+        setAlwaysReauthenticate(flag(kUsAlwaysReauthenticate));
+    if (has(kUsCanAddContact))
+        setCanAddContact(flag(kUsCanAddContact));
+    if (has(kUsCanCreateRoom))
+        setCanCreateRoom(flag(kUsCanCreateRoom));
+    if (has(kUsRoomsEnabled))
+        setRoomsEnabled(flag(kUsRoomsEnabled));
+    if (has(kUsFriendFinder))
+        setFriendFinder(flag(kUsFriendFinder));
+    if (has(kUsMaxAutoDownloadSize))
+        setMaxAutoDownloadSize(settings.value(kUsMaxAutoDownloadSize).toVariant());
+    if (has(kUsMaxUploadSize))
+        setMaxUploadSize(settings.value(kUsMaxUploadSize).toVariant());
+    if (has(kUsCanResetPassword))
+        setCanResetPassword(flag(kUsCanResetPassword));
+    if (has(kUsRequireTransitiveTrust))
+        setRequireTransitiveTrust(flag(kUsRequireTransitiveTrust));
+    if (has(kUsUserNameRules))
+        setUserNameRules(settings.value(kUsUserNameRules).toString());
+    if (has(kUsOnlyShowInNetwork))
+        setOnlyShowInNetwork(flag(kUsOnlyShowInNetwork));
+    if (has(kUsVerificationMode))
+        setVerificationMode(
+            VerificationMode(int(jsonInteger(settings.value(kUsVerificationMode)))));
+    if (has(kUsEnabled2fa))
+        m_2faEnabled = flag(kUsEnabled2fa);
+    if (has(kUsActive2fa))
+        m_2faActive = flag(kUsActive2fa);
+    if (has(kUsUseDirectorySearch))
+        setUseDirectorySearch(flag(kUsUseDirectorySearch));
+    if (has(kUsLegacyDownload))
+        setLegacyDownload(flag(kUsLegacyDownload));
+
+    m_userSettingsStamp = stamp;
+    persistUserSettings(persist);
+    return true;
+}
+
+void EnvironmentMgr::serializeUserSettings()
+{
+    const auto integer
+        = [](const QVariant &value) { return QJsonValue(value.isNull() ? 0 : value.toLongLong()); };
+    QJsonObject object;
+    object.insert(kUsPermmod, qint64(m_userSettingsStamp));
+    object.insert(kUsFriendFinder, bool(m_storedFriendFinder));
+    object.insert(kUsForceDeviceLockout, integer(forceDeviceLockout()));
+    object.insert(kUsMaxAutoDownloadSize, integer(maxAutoDownloadSize()));
+    object.insert(kUsMaxUploadSize, integer(maxUploadSizeAsSent()));
+    object.insert(kUsAvailableEnvelopeTtl, QJsonArray::fromVariantList(availableEnvelopeTTL()));
+    object.insert(kUsDestructOnRead, QJsonArray::fromVariantList(availableEnvelopeBOR()));
+    object.insert(kUsCanChangePassword, bool(m_canChangePassword));
+    object.insert(kUsCanResetPassword, bool(m_canResetPassword));
+    object.insert(kUsAlwaysReauthenticate, bool(m_alwaysReauthenticate));
+    object.insert(kUsUserNameRules, userNameRules());
+    object.insert(kUsCanAddContact, bool(m_canAddContact));
+    object.insert(kUsOnlyShowInNetwork, bool(m_onlyShowInNetwork));
+    object.insert(kUsCanCreateRoom, bool(m_canCreateRoom));
+    object.insert(kUsRoomsEnabled, bool(m_roomsEnabled));
+    object.insert(kUsVerificationMode, int(m_verificationMode));
+    object.insert(kUsEnabled2fa, bool(m_2faEnabled));
+    object.insert(kUsActive2fa, bool(m_2faActive));
+    object.insert(kUsUseDirectorySearch, bool(m_directorySearchAllowed));
+    object.insert(kUsLegacyDownload, bool(m_legacyDownload));
+    object.insert(kUsCalling,
+        QJsonObject {
+            { kUsCanStart11Call, bool(m_canStart11Call) },
+            { kUsCanStartGroupCall, bool(m_canStartGroupCall) },
+            { kUsCanStartRoomCall, bool(m_canStartRoomCall) },
+            { kUsCanAddtoCall, bool(m_canAddtoCall) },
+            { kUsCanStartScreenShare, bool(m_canStartScreenShare) },
+            { kUsCanVideoCall, bool(m_canVideoCall) },
+        });
+    m_settingsObject = object;
+}
+
+void EnvironmentMgr::persistUserSettings(bool persist)
+{
+    serializeUserSettings();
+    if (persist)
+        storeUserSettings();
+}
+
+void EnvironmentMgr::storeUserSettings()
+{
+    TovraModelHost *host = TovraModelHost::current();
+    TovraCore::TovraAccount *account = host ? host->account() : nullptr;
+    if (!account)
+        return; // no session: applied, nothing to store
+    // The account's fields change under the database mutex.
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    account->envJson = QJsonDocument(m_settingsObject).toJson(QJsonDocument::Indented);
+    account->dirty = true;
+    account->save();
+    if (account->dirty)
+        qCDebug(lcApi, "ENVIRONMENT MANAGER: User settings not stored.");
+}
+
+void EnvironmentMgr::set2FAEnabled(bool value, bool persist)
+{
+    if (m_2faEnabled.exchange(value) != value && persist && hasAccount()) {
+        serializeUserSettings();
+        storeUserSettings();
+    }
+}
+
+void EnvironmentMgr::set2FAActive(bool value, bool persist)
+{
+    if (m_2faActive.exchange(value) != value && persist && hasAccount()) {
+        serializeUserSettings();
+        storeUserSettings();
+    }
+}
+
+bool EnvironmentMgr::hasAccount()
+{
+    TovraModelHost *host = TovraModelHost::current();
+    return host && host->account();
 }

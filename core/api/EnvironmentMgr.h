@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -15,8 +16,9 @@
 class QSettings;
 
 // The server environment: base URL, bootstrap store and document, certificate pins, registration
-// keys, network token, and the policy values a bootstrap document sets.
-// Lives on the GUI thread; the pins and the policy flags may be read from any thread.
+// keys, network token, and the policy the bootstrap document and the server's user-settings
+// document set. Lives on the GUI thread; user settings are applied there (queued from other
+// threads); the pins and the policy values may be read from any thread.
 class EnvironmentMgr : public QObject
 {
     Q_OBJECT
@@ -60,8 +62,51 @@ class EnvironmentMgr : public QObject
             onAvailableEnvelopeTTLChanged)
     Q_PROPERTY(QVariant maxMessageBOR READ maxMessageBOR WRITE setMaxMessageBOR NOTIFY
             onAvailableEnvelopeBORChanged)
+    Q_PROPERTY(bool groupConvoSupported READ groupConvoSupported WRITE setGroupConvoSupported NOTIFY
+            signalGroupConvoSupportedChanged)
+    Q_PROPERTY(bool deleteRecallMsgSupported READ deleteRecallMsgSupported WRITE
+            setDeleteRecallMsgSupported NOTIFY signalDeleteRecallMsgSupportedChanged)
+    Q_PROPERTY(QVariant maxUploadSize READ maxUploadSize WRITE setMaxUploadSize NOTIFY
+            signalMaxUploadSizeChanged)
+    Q_PROPERTY(QVariant maxAutoDownloadSize READ maxAutoDownloadSize WRITE setMaxAutoDownloadSize
+            NOTIFY signalMaxAutoDownloadSizeChanged)
+    Q_PROPERTY(QVariantList availableEnvelopeTTL READ availableEnvelopeTTL NOTIFY
+            onAvailableEnvelopeTTLChanged)
+    Q_PROPERTY(QVariantList availableEnvelopeBOR READ availableEnvelopeBOR NOTIFY
+            onAvailableEnvelopeBORChanged)
+    Q_PROPERTY(int maxMessageSize READ maxMessageSize CONSTANT)
+    Q_PROPERTY(int maxConvoMembers READ maxConvoMembers CONSTANT)
+    Q_PROPERTY(bool isComplianceConfigValid READ isComplianceConfigValid NOTIFY
+            signalComplianceConfigValidChanged)
+    Q_PROPERTY(VerificationMode verificationMode READ verificationMode WRITE setVerificationMode
+            NOTIFY verificationModeChanged)
+    Q_PROPERTY(bool canCreateRoom READ canCreateRoom WRITE setCanCreateRoom NOTIFY
+            signalCanCreateRoomChanged)
+    Q_PROPERTY(
+        bool roomsEnabled READ roomsEnabled WRITE setRoomsEnabled NOTIFY onRoomsEnabledChanged)
+    Q_PROPERTY(bool alwaysReauthenticate READ alwaysReauthenticate WRITE setAlwaysReauthenticate
+            NOTIFY signalAlwaysReauthenticateChanged)
+    Q_PROPERTY(QString userNameRules READ userNameRules WRITE setUserNameRules NOTIFY
+            signalUserNameRulesChanged)
+    Q_PROPERTY(bool canLeaveNetwork READ canLeaveNetwork WRITE setCanLeaveNetwork NOTIFY
+            onCanLeaveNetworkChanged)
+    Q_PROPERTY(bool useDirectorySearch READ useDirectorySearch WRITE setUseDirectorySearch NOTIFY
+            onUseDirectorySearchChanged)
+    Q_PROPERTY(bool legacyDownload READ legacyDownload WRITE setLegacyDownload NOTIFY
+            onLegacyDownloadChanged)
+    Q_PROPERTY(bool enableCleanAttachments READ enableCleanAttachments WRITE
+            setEnableCleanAttachments NOTIFY onEnableCleanAttachmentsChanged)
+    Q_PROPERTY(QString filesBlackList READ filesBlackList WRITE setFilesBlackList NOTIFY
+            onFilesBlackListChanged)
 
 public:
+    enum VerificationMode {
+        VerificationRequired = 0,
+        VerificationOptional = 1,
+        VerificationNone = 2,
+    };
+    Q_ENUM(VerificationMode)
+
     explicit EnvironmentMgr(QObject *parent = nullptr);
     ~EnvironmentMgr() override;
 
@@ -100,8 +145,41 @@ public:
     // PEM normalisation of a certificate text: bare base64 is wrapped, escaped "\n" unescaped.
     static QSslCertificate certificateFromText(const QString &text);
 
+    // The user-settings document the server pushes. From another thread the document is queued
+    // to the manager's thread and true means it was handed over (false for an empty document);
+    // on the manager's thread true means it was applied, false that it was empty or older than the
+    // last one. With persist set and a signed-in account the re-serialised document is stored as
+    // the account's envJson.
+    bool applyUserSettings(const QJsonObject &settings, bool persist);
+    // False for an empty text; text that is not a JSON object counts as an empty document.
+    bool parseUserSettingsJson(const QString &text, bool persist);
+    // Refreshes the re-serialised document from the current values.
+    void serializeUserSettings();
+    QJsonObject userSettingsObject() const { return m_settingsObject; }
+
+    // "permmod" of the last applied document; 0 lets the next document through.
     quint32 userSettingsStamp() const { return m_userSettingsStamp; }
     void setUserSettingsStamp(quint32 stamp) { m_userSettingsStamp = stamp; }
+
+    // A change is stored as applyUserSettings stores a document when persist is set.
+    void set2FAEnabled(bool value, bool persist);
+    void set2FAActive(bool value, bool persist);
+    bool is2FAEnabled() const { return m_2faEnabled; }
+    bool is2FAActive() const { return m_2faActive; }
+
+    // Expiry limits against maxMessageTTL / maxMessageBOR; a maximum below 1 allows everything.
+    bool isTTLAllowed(int ttl) const;
+    int clampTTL(int ttl) const;
+    bool isBORAllowed(int bor) const;
+    int clampBOR(int bor) const;
+
+    // The user's own opt-out of directory search, on top of the server's permission.
+    void setDirectorySearchDisabled(bool disabled);
+
+    // True when fileType is one of the comma-separated entries of filesBlackList, in any case.
+    Q_INVOKABLE bool isFileTypeBlacklisted(const QString &fileType) const;
+    Q_INVOKABLE QString getRemainingStringFromTTL(int ttl) const;
+    Q_INVOKABLE QString getShortStringFromTTL(int ttl) const;
 
     bool isOnPrem() const { return m_configured; }
     QString networkToken() const;
@@ -149,11 +227,55 @@ public:
     void setMaxMessageTTL(const QVariant &value);
     QVariant maxMessageBOR() const;
     void setMaxMessageBOR(const QVariant &value);
+    bool groupConvoSupported() const { return m_groupConvoSupported; }
+    void setGroupConvoSupported(bool value);
+    bool deleteRecallMsgSupported() const { return m_deleteRecallMsgSupported; }
+    void setDeleteRecallMsgSupported(bool value);
+    // Kept as the server sent it (powers of 1000); read as bytes in powers of 1024, within int.
+    QVariant maxUploadSize() const;
+    void setMaxUploadSize(const QVariant &value);
+    QVariant maxUploadSizeAsSent() const;
+    QVariant maxAutoDownloadSize() const;
+    void setMaxAutoDownloadSize(const QVariant &value);
+    QVariantList availableEnvelopeTTL() const;
+    QVariantList availableEnvelopeBOR() const;
+    int maxMessageSize() const { return 10000; }
+    int maxConvoMembers() const { return 50; }
+    bool isComplianceConfigValid() const { return false; }
+    VerificationMode verificationMode() const { return m_verificationMode; }
+    void setVerificationMode(VerificationMode mode);
+    bool canCreateRoom() const { return m_canCreateRoom; }
+    void setCanCreateRoom(bool value);
+    bool roomsEnabled() const { return m_roomsEnabled; }
+    // Turning rooms off takes the room-creation permission with it.
+    void setRoomsEnabled(bool value);
+    bool alwaysReauthenticate() const { return m_alwaysReauthenticate; }
+    void setAlwaysReauthenticate(bool value);
+    QString userNameRules() const;
+    void setUserNameRules(const QString &rules);
+    bool canLeaveNetwork() const { return m_canLeaveNetwork; }
+    void setCanLeaveNetwork(bool value);
+    // The server's permission, unless the user opted out.
+    bool useDirectorySearch() const { return m_directorySearchAllowed && !m_directorySearchOptOut; }
+    // Sets the server's permission.
+    void setUseDirectorySearch(bool value);
+    // Any thread.
+    bool legacyDownload() const { return m_legacyDownload; }
+    void setLegacyDownload(bool value);
+    bool enableCleanAttachments() const { return m_enableCleanAttachments; }
+    void setEnableCleanAttachments(bool value);
+    QString filesBlackList() const;
+    void setFilesBlackList(const QString &list);
 
 signals:
+    void onAvailableEnvelopeTTLChanged();
+    void onAvailableEnvelopeBORChanged();
     void onCanChangePasswordChanged();
     void onRequireTransitiveTrustChanged();
     void onCanAddContactChanged();
+    void verificationModeChanged();
+    void onCanLeaveNetworkChanged();
+    void onRoomsEnabledChanged();
     void signalHasConfigurationChanged();
     void signalCanStart11CallChanged();
     void signalCanStartGroupCallChanged();
@@ -161,15 +283,29 @@ signals:
     void signalCanAddToCallChanged();
     void signalCanStartScreenShareChanged();
     void signalCanVideoCallChanged();
-    void signalBlockedUserSupportedChanged();
     void signalFriendFinderChanged();
+    void signalGroupConvoSupportedChanged();
+    void signalDeleteRecallMsgSupportedChanged();
+    void signalBlockedUserSupportedChanged();
     void signalForceDeviceLockout();
+    void signalMaxUploadSizeChanged();
+    void signalMaxAutoDownloadSizeChanged();
     void signalCanResetPasswordChanged();
+    void signalCanCreateRoomChanged();
+    void signalAlwaysReauthenticateChanged();
+    void signalUserNameRulesChanged();
     void signalOnlyShowInNetworkChanged();
     void signalEmailAsUserIdModeChanged();
+    void signalAutoUpdateUrlChanged();
+    void signalBugSnagUrlChanged();
     void signalNetworkTokenChanged();
-    void onAvailableEnvelopeTTLChanged();
-    void onAvailableEnvelopeBORChanged();
+    void signalComplianceConfigValidChanged();
+    void onUseDirectorySearchChanged();
+    void onLegacyDownloadChanged();
+    void onSSOSupported();
+    void onSSOEnabledChanged();
+    void onFilesBlackListChanged();
+    void onEnableCleanAttachmentsChanged();
 
 private:
     void resetPolicy();
@@ -178,18 +314,33 @@ private:
     void setFlag(std::atomic<bool> &flag, bool value, void (EnvironmentMgr::*changed)());
     // Stores a message maximum (capped); true when it changed.
     bool setMaximum(QVariant &maximum, const QVariant &value);
+    bool applyUserSettingsHere(const QJsonObject &settings, bool persist);
+    // Re-serialises and, when persist is set and an account is signed in, stores the document.
+    void persistUserSettings(bool persist);
+    void storeUserSettings();
+    static bool hasAccount();
+    static bool limitAllows(int maximum, int value);
+    static int limitClamp(int maximum, int value);
 
     QSslConfiguration m_initialTlsConfiguration;
     std::atomic<bool> m_configured { false };
     QStringList m_certificateTexts;
     QStringList m_registrationKeyTexts; // public keys, but still never logged
-    mutable QMutex m_valueMutex; // the token and the lock-out values
+    mutable QMutex m_valueMutex; // the token, the lock-out count and the other non-atomic values
     QString m_networkToken;
     QVariant m_forceDeviceLockout;
     QVariant m_defaultLockoutCount;
     QVariant m_maxMessageTTL;
     QVariant m_maxMessageBOR;
     std::atomic<quint32> m_userSettingsStamp { 0 };
+    QJsonObject m_settingsObject; // manager's thread only
+    QVariant m_maxUploadSize; // as sent
+    QVariant m_maxAutoDownloadSize;
+    QVariantList m_availableEnvelopeTTL;
+    QVariantList m_availableEnvelopeBOR;
+    QString m_userNameRules;
+    QString m_filesBlackList;
+    VerificationMode m_verificationMode = VerificationRequired;
 
     std::atomic<bool> m_canStart11Call { false };
     std::atomic<bool> m_canStartGroupCall { false };
@@ -208,4 +359,16 @@ private:
     std::atomic<bool> m_requireTransitiveTrust { false };
     std::atomic<bool> m_onlyShowInNetwork { false };
     std::atomic<bool> m_emailAsUserIdMode { false };
+    std::atomic<bool> m_groupConvoSupported { true };
+    std::atomic<bool> m_deleteRecallMsgSupported { true };
+    std::atomic<bool> m_canCreateRoom { false };
+    std::atomic<bool> m_roomsEnabled { false };
+    std::atomic<bool> m_alwaysReauthenticate { false };
+    std::atomic<bool> m_canLeaveNetwork { false };
+    std::atomic<bool> m_directorySearchAllowed { false };
+    std::atomic<bool> m_directorySearchOptOut { false };
+    std::atomic<bool> m_legacyDownload { false };
+    std::atomic<bool> m_enableCleanAttachments { false };
+    std::atomic<bool> m_2faEnabled { false };
+    std::atomic<bool> m_2faActive { false };
 };
