@@ -134,6 +134,7 @@ public:
         env.reset();
         TovraDBAdapter::closeDatabase();
         TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
+        TovraTestHosts::shared().api.on_hasActiveSession = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -42,6 +42,7 @@ private slots:
     void failuresAreTold();
     void secondParseReleasesTheFirstEntries();
     void withoutDirectoryAddressNothingIsSent();
+    void withoutSessionNothingIsSent();
 
 private:
     // The directory answers every search with these bytes, sealed for the asking device unless
@@ -244,6 +245,17 @@ void tst_TovraDirectorySearchContext::withoutDirectoryAddressNothingIsSent()
     QVERIFY(m_fixture.run(&context));
     QCOMPARE(context.apiStatus, -100);
     QVERIFY(!context.succeeded());
+    QCOMPARE(m_fixture.deployment->requests().size(), before);
+}
+
+void tst_TovraDirectorySearchContext::withoutSessionNothingIsSent()
+{
+    TovraTestHosts::shared().api.on_hasActiveSession = [] { return false; };
+    const int before = m_fixture.deployment->requests().size();
+    TovraDirectorySearchContext context(QStringLiteral("bob"), 5);
+    QVERIFY(m_fixture.run(&context));
+    QCOMPARE(context.searchApi.cryptoStatus, 3);
+    QCOMPARE(context.apiStatus, -100);
     QCOMPARE(m_fixture.deployment->requests().size(), before);
 }
 
