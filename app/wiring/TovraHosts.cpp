@@ -6,6 +6,7 @@
 #include "core/api/TovraSession.h"
 #include "core/api/TovraSyncMsgStateContext.h"
 #include "core/api/TovraTaskService.h"
+#include "core/api/TovraUserProfileContexts.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraUser.h"
@@ -42,7 +43,7 @@ TovraCore::TovraContactMan *contactMan()
     return session ? session->contactMan() : nullptr;
 }
 
-// The request classes these hosts post (contact backup and restore, key rotation, profile and user
+// The request classes these hosts post (contact backup and restore, key rotation and user
 // validation) belong to the request layer, which is not part of this build yet; until then the
 // callers log that nothing was posted.
 bool requestNotAvailable(const char *what)
@@ -311,10 +312,10 @@ bool TovraProgramModelHost::postStateAck(
 // ---- Server API ----
 
 TovraRequestContext *TovraProgramApiHost::makeProfileRequest(
-    TovraCore::TovraUser *, TovraProfileJobContext *)
+    TovraCore::TovraUser *user, TovraProfileJobContext *job)
 {
-    requestNotAvailable("user profile");
-    return nullptr;
+    // The worker numbers, builds and sends it, and deletes it after its reply.
+    return user ? new TovraUserProfileGetContext(user, job) : nullptr;
 }
 
 QList<TovraCore::TovraUser *> TovraProgramApiHost::usersNeedingValidation()

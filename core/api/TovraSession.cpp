@@ -32,6 +32,8 @@
 #include <QThread>
 #include <QVariant>
 
+#include <vector>
+
 namespace {
 
 std::atomic<TovraCore::TovraSession *> s_activeSession { nullptr };
@@ -806,4 +808,72 @@ QByteArray tovraUserSigningKeyHash()
     TovraContext *context = innerContext();
     return context ? cfDataToQByteArray(tovraContextGetUserSigningKeyHash(context), true)
                    : QByteArray();
+}
+
+QString tovraUserProfileGetRequestString(
+    const QString &userId, qint32 profileTimeStamp, int *status)
+{
+    int st = 0;
+    CFStringRef text = activeSessionGetUserProfileString(activeSessionContext(),
+        cfOwn(qStringToCFString(userId)).get(), cfOwn(cfNumberFromInt(profileTimeStamp)).get(),
+        &st);
+    if (status)
+        *status = st;
+    const QString result = cfStringToQString(text, true);
+    return tovraIsError(st) ? QString() : result;
+}
+
+QMap<QString, QByteArray> tovraUserProfileGetResult(
+    const QByteArray &reply, int *status, int *apiCode)
+{
+    int st = 0;
+    int api = -1;
+    const auto profile = cfOwn(activeSessionProcessGetUserProfileResponse(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), nullptr, &st, &api));
+    if (status)
+        *status = st;
+    if (apiCode)
+        *apiCode = api;
+    QMap<QString, QByteArray> map;
+    const CFIndex count = profile ? CFDictionaryGetCount(profile.get()) : 0;
+    if (count <= 0)
+        return map;
+    std::vector<const void *> keys(static_cast<size_t>(count));
+    std::vector<const void *> values(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(profile.get(), keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto key = static_cast<CFStringRef>(keys[i]);
+        const auto value = static_cast<CFTypeRef>(values[i]);
+        if (!key || !value || CFGetTypeID(key) != CFStringGetTypeID())
+            continue;
+        // Borrowed from the dictionary: converted without releasing.
+        if (CFGetTypeID(value) == CFDataGetTypeID())
+            map.insert(cfStringToQString(key, false),
+                cfDataToQByteArray(static_cast<CFDataRef>(value), false));
+        else if (CFGetTypeID(value) == CFStringGetTypeID())
+            map.insert(cfStringToQString(key, false),
+                cfStringToQString(static_cast<CFStringRef>(value), false).toUtf8());
+    }
+    return map;
+}
+
+QString tovraUserProfileSetRequestString(const QByteArray &data, int *status)
+{
+    int st = 0;
+    CFStringRef text = activeSessionSetUserProfileString(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(data)).get(), &st);
+    if (status)
+        *status = st;
+    const QString result = cfStringToQString(text, true);
+    return tovraIsError(st) ? QString() : result;
+}
+
+bool tovraUserProfileSetResult(const QByteArray &reply, int *status)
+{
+    int st = 0;
+    const bool ok = activeSessionProcessSetUserProfileResponse(
+        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), &st);
+    if (status)
+        *status = st;
+    return ok && !tovraIsError(st);
 }

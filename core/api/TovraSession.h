@@ -3,6 +3,7 @@
 #include "core/runtime/TovraManager.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -195,3 +196,17 @@ QString tovraDefaultServerHeaderString(int *status);
 // The signed-in user's signing key (public data) and its hash; empty without a session.
 QByteArray tovraUserSigningKey();
 QByteArray tovraUserSigningKeyHash();
+
+// User profiles ("/getUserProfile.php", "/setUserProfile.php"). The request texts are empty when
+// *status is an error.
+QString tovraUserProfileGetRequestString(
+    const QString &userId, qint32 profileTimeStamp, int *status);
+// The profile of a reply as text key to bytes ("modified", "profile_image", "first_name",
+// "last_name", "network_id"; texts as UTF-8); *status gets the core status, *apiCode the server
+// code (0, 2 not a valid user, 20 unchanged since the stamp sent). Empty unless the reply opened.
+QMap<QString, QByteArray> tovraUserProfileGetResult(
+    const QByteArray &reply, int *status, int *apiCode);
+// data: the picture as the server-session bytes of tovraEncServerSessionBytes.
+QString tovraUserProfileSetRequestString(const QByteArray &data, int *status);
+// True when the reply accepted the picture; *status gets the core status.
+bool tovraUserProfileSetResult(const QByteArray &reply, int *status);

@@ -621,6 +621,15 @@ CFStringRef activeSessionGetUserProfileString(
 CFDictionaryRef activeSessionProcessGetUserProfileResponse(
     TovraSessionCtx *ctx, CFDataRef reply, CFStringRef key, int *status, int *apiCode);
 
+/* Request text of "/setUserProfile.php"; the form's "blob" is encryptedPicture itself (the picture
+   sealed with tovraContextEncServerSessionBytes), which the text binds by its hash. NULL or empty
+   data asks the server to remove the picture. */
+CFStringRef activeSessionSetUserProfileString(
+    TovraSessionCtx *ctx, CFDataRef encryptedPicture, int *status);
+/* True with status 1 for a reply that accepts the picture; a refusing reply gives false and -1, one
+   that does not open -19. */
+bool activeSessionProcessSetUserProfileResponse(TovraSessionCtx *ctx, CFDataRef reply, int *status);
+
 typedef struct TovraUserSelfIdentity
 {
     CFStringRef value;

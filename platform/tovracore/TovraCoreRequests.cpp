@@ -471,6 +471,35 @@ CFDictionaryRef activeSessionProcessGetUserProfileResponse(
     return out;
 }
 
+CFStringRef activeSessionSetUserProfileString(
+    TovraSessionCtx *ctx, CFDataRef encryptedPicture, int *status)
+{
+    auto s = sessionFor(ctx, status);
+    if (!s)
+        return nullptr;
+    // The text names the blob it travels with, so that another picture cannot be swapped in.
+    const QByteArray blob = bytesOf(encryptedPicture);
+    QJsonObject request { { QStringLiteral("op"), QStringLiteral("setUserProfile") } };
+    if (blob.isEmpty())
+        request.insert(QStringLiteral("reset_image"), true);
+    else
+        request.insert(QStringLiteral("blob_hash"), hexOf(sha256(blob)));
+    const QString text = sealRequest(*s, request);
+    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
+    return newString(text);
+}
+
+bool activeSessionProcessSetUserProfileResponse(TovraSessionCtx *ctx, CFDataRef reply, int *status)
+{
+    QJsonObject json;
+    if (!openSessionReply(ctx, reply, status, &json))
+        return false;
+    // A refusal the reply carries is a failure of the call: there is no API code out here.
+    const bool accepted = json.value(QStringLiteral("api")).toInt(-1) == 0;
+    setStatus(status, accepted ? TOVRA_STATUS_OK : TOVRA_STATUS_UNKNOWN);
+    return accepted;
+}
+
 CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status)
 {
     auto s = sessionFor(ctx, status);

@@ -27,5 +27,7 @@ std::unique_ptr<TovraEndpointFamily> makeSignInFamily(TovraLoopbackDeployment &d
 std::unique_ptr<TovraEndpointFamily> makeMessagesFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeUsersFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeKeysFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeProfilesFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeDirectoryFamily(TovraLoopbackDeployment &deployment);
 
 } // namespace tovratest

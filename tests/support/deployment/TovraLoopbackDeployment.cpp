@@ -16,6 +16,8 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeMessagesFamily(*this));
     m_families.push_back(makeUsersFamily(*this));
     m_families.push_back(makeKeysFamily(*this));
+    m_families.push_back(makeProfilesFamily(*this));
+    m_families.push_back(makeDirectoryFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
@@ -100,6 +102,11 @@ QStringList TovraLoopbackDeployment::waiting(const QString &appId) const
 void TovraLoopbackDeployment::addEndpoint(const QByteArray &path, const Endpoint &endpoint)
 {
     m_http.setHandler(QByteArray(kApiPath) + path, endpoint);
+}
+
+void TovraLoopbackDeployment::addServiceEndpoint(const QByteArray &path, const Endpoint &endpoint)
+{
+    m_http.setHandler(path, endpoint);
 }
 
 bool TovraLoopbackDeployment::openSessionRequest(const Request &request, SessionRequest *out) const

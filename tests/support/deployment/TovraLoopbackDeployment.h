@@ -60,6 +60,8 @@ public:
     // "https://127.0.0.1:<port>" and that followed by kApiPath.
     QString address() const;
     QString apiBaseUrl() const;
+    // The directory service's base: the same host, paths outside kApiPath ("/directory/search").
+    QString directoryBaseUrl() const { return address(); }
 
     // Accounts and devices made offline; the device still signs in over the wire.
     bool createAccount(
@@ -84,6 +86,8 @@ public:
 
     // path is relative to kApiPath, e.g. "/postMessage.php".
     void addEndpoint(const QByteArray &path, const Endpoint &endpoint);
+    // path is absolute, for the services beside the API (the directory).
+    void addServiceEndpoint(const QByteArray &path, const Endpoint &endpoint);
     TovraTestServer &accounts() { return m_accounts; }
     TovraApiTestServer &signIns() { return m_signIns; }
     TovraDeploymentMailbox &mailbox() { return m_mailbox; }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
@@ -46,6 +47,16 @@ struct Delivery
     QString msgId;
     QByteArray postReply; // for the sender
     QHash<QString, QByteArray> downloads; // by recipient app id hash: its download reply
+};
+
+// A user's profile as the server keeps it.
+struct UserProfile
+{
+    QString firstName;
+    QString lastName;
+    QString networkId; // the company network the user belongs to; empty for none
+    QByteArray picture; // JPEG as uploaded; empty for none
+    qint64 modified = 0; // stamp of the last change, seconds since 1970
 };
 
 class TovraTestServer
@@ -101,6 +112,24 @@ public:
     void setSessionKey(const QString &appId, const QByteArray &key) { m_sessionKeys[appId] = key; }
     QByteArray sessionKey(const QString &appId) const { return m_sessionKeys.value(appId); }
 
+    // ---- Profiles, directory and session bytes (TovraTestServerProfiles.cpp)
+    void setProfile(const QString &userName, const UserProfile &profile);
+    UserProfile profile(const QString &userName) const;
+    // "getUserProfile" (code 2 for an unknown user, 20 when the request's "modified" equals the
+    // stored stamp, else the profile with the picture in Base64) and "setUserProfile" (blob = the
+    // picture as session bytes, bound by the request's hash; "reset_image" removes the picture;
+    // either way the stamp becomes now). The sealed reply; empty for a refused request.
+    QByteArray handleProfile(
+        const QString &appId, const QString &requestText, const QByteArray &blob, qint64 now);
+    // The directory entries of the users whose name or full name contains term (ignoring case),
+    // ordered by name: "username", "uname", "full_name", "networks" (the user's network, when it
+    // has one) and "in_network" true for users of the asking device's own network.
+    QJsonArray searchDirectory(const QString &appId, const QString &term) const;
+    // Session bytes towards the signed-in device / opened from it; empty without a session or for
+    // bytes that do not open.
+    QByteArray sealBytes(const QString &appId, const QByteArray &plain) const;
+    QByteArray openBytes(const QString &appId, const QByteArray &cipher) const;
+
 private:
     struct Account
     {
@@ -119,6 +148,9 @@ private:
         const QByteArray &rootKeys, DeviceAccount *out);
     QHash<QString, Account> m_accounts; // by lower-cased user name
     QHash<QString, QByteArray> m_sessionKeys; // by app id
+    QHash<QString, UserProfile> m_profiles; // by lower-cased user name
+    // The lower-cased name of the account the device belongs to; empty for an unknown device.
+    QString accountNameOfApp(const QString &appId) const;
     DevicePublic *deviceByAppId(const QString &appId);
     const DevicePublic *deviceByAppIdHash(const QString &appIdHash) const;
 };
