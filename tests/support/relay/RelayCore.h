@@ -1,0 +1,116 @@
+#pragma once
+// The conference relay's logic without sockets: records in, records out. Signalling connections
+// speak the conference protocol on channel 0; hub connections (introduced by a participant's
+// token) publish and subscribe streams and send frames, which the relay forwards unread.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+class RelayCore
+{
+public:
+    // What the relay does to forwarded frames of one kind, for a number of frames.
+    enum class Fault { None, Drop, Tamper, Misroute, Replay };
+
+    struct Output
+    {
+        int connection;
+        int id;
+        int channel;
+        QByteArray payload;
+    };
+    struct Arrival
+    {
+        int connection;
+        int id;
+        int channel;
+        int size;
+        std::string userId; // of the participant behind the connection, when known
+    };
+    struct Counters
+    {
+        int forwardedFrames = 0;
+        int refusedFrames = 0; // from a connection that does not own the stream
+        int faultedFrames = 0;
+        int refusedHubLinks = 0;
+    };
+
+    // hubPort goes into the hub addresses: "localhost:<hubPort>/<token>".
+    explicit RelayCore(int hubPort);
+
+    void admitEvent(const std::string &eventId);
+    // Answers every connection request with REJECTED while set.
+    void setRejectAll(bool reject) { m_rejectAll = reject; }
+    void setFault(Fault fault, int frames, int kind = 1);
+
+    void opened(int connection);
+    void closed(int connection);
+    void received(int connection, int id, int channel, const QByteArray &payload);
+
+    std::vector<Output> takeOutputs();
+    // Connections the relay wants closed.
+    std::vector<int> takeCloses();
+
+    const std::vector<Arrival> &arrivals() const { return m_arrivals; }
+    const Counters &counters() const { return m_counters; }
+    // Stream keys published by the participant with userId.
+    std::vector<std::string> streamKeysOf(const std::string &userId) const;
+
+private:
+    struct Participant
+    {
+        std::string token, userId, name, eventId;
+        std::string encryptedName;
+        int signalling = -1;
+        int hub = -1;
+        bool onHold = false;
+    };
+    struct Stream
+    {
+        std::string key, id, owner; // owner: token
+        int kind = 0; // 1 video, 2 audio
+        bool announced = false;
+        std::set<int> subscribers; // hub connections
+        QByteArray lastFrame;
+    };
+    struct Connection
+    {
+        int role = 0; // 0 unknown, 1 signalling, 2 hub
+        std::string token;
+    };
+
+    void signalling(int connection, int id, const QByteArray &payload);
+    void hubControl(int connection, int id, const QByteArray &payload);
+    void hubFrame(int connection, const QByteArray &payload);
+    void send(int connection, int id, int channel, const QByteArray &payload);
+    void sendMessage(int connection, int type, const std::string &encoded);
+    void sendStatus(const Participant &about, int action, const std::string &eventId,
+        const std::string &except);
+    void announce(const Stream &stream, int toSignalling);
+    void removeStream(const std::string &key);
+    void leave(const std::string &token);
+    void forwardFrame(const Stream &stream, const QByteArray &payload);
+    Participant *participantOf(int connection);
+    std::string randomText(size_t length, const char *alphabet);
+
+    int m_hubPort;
+    bool m_rejectAll = false;
+    Fault m_fault = Fault::None;
+    int m_faultFrames = 0;
+    int m_faultKind = 1;
+    std::set<std::string> m_events;
+    std::map<std::string, Participant> m_participants; // by token
+    std::map<std::string, Stream> m_streams; // by key
+    std::map<int, Connection> m_connections;
+    std::vector<Output> m_outputs;
+    std::vector<int> m_closes;
+    std::vector<Arrival> m_arrivals;
+    Counters m_counters;
+    std::mt19937 m_random { std::random_device {}() };
+};
