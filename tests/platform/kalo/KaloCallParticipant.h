@@ -2,7 +2,8 @@
 // One call participant as the call client would be, for tests and benchmarks: signalling with
 // the relay through the layer's transport (a poller thread), a scene with a test camera and a
 // sine microphone, publishing on SESSION_JOINED and subscribing on the relay's commands, every
-// packet through the core library's stream crypto in the layer's callbacks.
+// packet through the core library's stream crypto in the layer's callbacks. The camera name
+// kPushedPictures publishes a plain source that the caller feeds (pushSource) instead.
 
 #include "platform/cflite/CFLite.h"
 #include "platform/kalo/Kalo.h"
@@ -24,6 +25,8 @@
 class CallParticipant
 {
 public:
+    static constexpr const char *kPushedPictures = "*pushed*";
+
     struct Received
     {
         std::string key, subscriptionId, userId;
@@ -32,7 +35,8 @@ public:
         uint32_t centre = 0; // last picture's middle pixel, 0xAARRGGBB
         std::vector<int> events;
         int width = 0, height = 0;
-        std::vector<std::chrono::steady_clock::time_point> arrivals; // of pictures
+        // Arrival of each picture by the sender's frame counter.
+        std::map<uint32_t, std::chrono::steady_clock::time_point> arrivals;
     };
 
     CallParticipant(const std::string &userId, const std::string &eventId,
@@ -118,6 +122,12 @@ public:
     {
         KaloPacket *packet = KaloPacketFromData(payload.data(), payload.size(), type);
         return m_connection && packet && KaloConnectionSend(m_connection, 0, packet) == KALO_OK;
+    }
+
+    // The published plain source (camera kPushedPictures) once publishing has begun, else NULL.
+    KaloNode *pushedSource() const
+    {
+        return locked([this] { return m_published.empty() ? nullptr : m_pushed.load(); });
     }
 
     void muteCamera(bool mute)
@@ -310,7 +320,8 @@ private:
                     d.planes[0] + size_t(d.height / 2) * size_t(d.strides[0]) + 4 * (d.width / 2),
                     4);
                 r.centre = pixel;
-                r.arrivals.push_back(std::chrono::steady_clock::now());
+                if (r.arrivals.size() < 100000)
+                    r.arrivals[d.value] = std::chrono::steady_clock::now();
             }
         }
     }
@@ -403,7 +414,12 @@ private:
         KaloAVStreamCallback monitorCallback = &CallParticipant::onMonitor;
         void *self = this;
         if (!m_camera.empty()) {
-            m_cameraNode = KaloAVCameraCreate(m_camera.c_str(), "YUV420P", 360, 360, 10);
+            if (m_camera == kPushedPictures) {
+                m_cameraNode = KaloAVSourceCreate();
+                m_pushed = m_cameraNode;
+            } else {
+                m_cameraNode = KaloAVCameraCreate(m_camera.c_str(), "YUV420P", 360, 360, 10);
+            }
             if (m_cameraNode) {
                 KaloSceneAddNode(m_scene, m_cameraNode);
                 KaloNodeRelease(m_cameraNode);
@@ -509,6 +525,7 @@ private:
     KaloScene *m_scene = nullptr;
     KaloNode *m_cameraNode = nullptr;
     KaloNode *m_microphoneNode = nullptr;
+    std::atomic<KaloNode *> m_pushed { nullptr };
 
     mutable std::recursive_mutex m_mutex;
     std::string m_hubAddress, m_rejection;
