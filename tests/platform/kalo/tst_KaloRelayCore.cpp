@@ -1,0 +1,316 @@
+// The test relay's rules without sockets: who is admitted, what a token allows, which frames are
+// forwarded, and to whom signalling goes.
+
+#include "platform/kalo/KaloHubWire.h"
+#include "proto/protocol.pb.h"
+#include "support/relay/RelayCore.h"
+
+#include <QtTest>
+
+using namespace kalo::hubwire;
+
+namespace {
+
+QByteArray request(const std::string &userId, const std::string &eventId)
+{
+    Proto::ConnectionRequest r;
+    r.set_uid(userId);
+    r.set_name(userId);
+    r.set_userid(userId);
+    r.set_eventid(eventId);
+    r.set_encryptedusername(std::string("\x00\x01secret", 8));
+    return QByteArray::fromStdString(r.SerializeAsString());
+}
+
+} // namespace
+
+class tst_KaloRelayCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void admission_data();
+    void admission();
+    void firstRecordDecidesTheConnection_data();
+    void firstRecordDecidesTheConnection();
+    void tokenBindsOneHubConnection();
+    void subscriptionsStayWithinTheEvent_data();
+    void subscriptionsStayWithinTheEvent();
+    void framesOnlyFromTheirOwner();
+    void publishedStreamsAnnouncedByTheirOwnerOnly();
+    void leavingEndsStreams();
+
+private:
+    // Joins userId to eventId on signalling connection c and its hub on h; returns its token.
+    std::string join(int c, int h, const std::string &userId, const std::string &eventId)
+    {
+        m_core->opened(c);
+        m_core->received(c, Proto::CONNECTION_REQUEST, 0, request(userId, eventId));
+        std::string token;
+        for (const auto &out : m_core->takeOutputs()) {
+            Proto::ConnectionResponse response;
+            if (out.connection == c && out.id == Proto::CONNECTION_RESPONSE
+                && response.ParseFromArray(out.payload.constData(), out.payload.size())
+                && response.answer() == Proto::ConnectionResponse::ACCEPTED) {
+                token = response.hub_addr().substr(response.hub_addr().rfind('/') + 1);
+            }
+        }
+        if (h >= 0 && !token.empty()) {
+            m_core->opened(h);
+            m_core->received(h, Hello, kControlChannel, Writer().text(token).bytes());
+        }
+        return token;
+    }
+    // Publishes a stream of kind from hub connection h; returns its key.
+    std::string publish(int h, int kind)
+    {
+        m_core->received(h, Publish, kControlChannel, Writer().u32(7).u8(kind).bytes());
+        for (const auto &out : m_core->takeOutputs()) {
+            if (out.connection != h || out.id != Published)
+                continue;
+            Reader r(out.payload);
+            r.u32();
+            const int status = r.u8();
+            const std::string id = r.text();
+            if (r.complete() && status == StatusOk)
+                return id.substr(id.size() - kKeySize);
+        }
+        return {};
+    }
+    int subscribeStatus(int h, int kind, const std::string &key)
+    {
+        m_core->received(h, Subscribe, kControlChannel, Writer().u32(9).u8(kind).text(key).bytes());
+        for (const auto &out : m_core->takeOutputs()) {
+            if (out.connection == h && out.id == Subscribed) {
+                Reader r(out.payload);
+                r.u32();
+                return r.u8();
+            }
+        }
+        return -1;
+    }
+    QByteArray frame(const std::string &key, int kind, uint32_t counter)
+    {
+        return encodeFrameHeader({ key, kind, counter, 0 }) + QByteArray(40, 'x');
+    }
+
+    std::unique_ptr<RelayCore> m_core;
+};
+
+void tst_KaloRelayCore::init()
+{
+    m_core = std::make_unique<RelayCore>(4433);
+    m_core->admitEvent("event-a");
+    m_core->admitEvent("event-b");
+}
+
+void tst_KaloRelayCore::admission_data()
+{
+    QTest::addColumn<QString>("eventId");
+    QTest::addColumn<bool>("rejectAll");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("given event") << "event-a" << false << true;
+    QTest::newRow("other event") << "event-c" << false << false;
+    QTest::newRow("empty event") << "" << false << false;
+    QTest::newRow("prefix of a given event") << "event-" << false << false;
+    QTest::newRow("rejecting all") << "event-a" << true << false;
+}
+
+void tst_KaloRelayCore::admission()
+{
+    QFETCH(QString, eventId);
+    QFETCH(bool, rejectAll);
+    QFETCH(bool, accepted);
+    m_core->setRejectAll(rejectAll);
+    m_core->opened(1);
+    m_core->received(1, Proto::CONNECTION_REQUEST, 0, request("ann", eventId.toStdString()));
+    const auto outputs = m_core->takeOutputs();
+    QVERIFY(!outputs.empty());
+    Proto::ConnectionResponse response;
+    QCOMPARE(outputs[0].id, int(Proto::CONNECTION_RESPONSE));
+    QVERIFY(response.ParseFromArray(outputs[0].payload.constData(), outputs[0].payload.size()));
+    QCOMPARE(response.answer() == Proto::ConnectionResponse::ACCEPTED, accepted);
+    if (accepted) {
+        // "localhost:<port>/<token>", then the session is joined.
+        QVERIFY(QString::fromStdString(response.hub_addr())
+                    .contains(QRegularExpression("^localhost:4433/[0-9a-f]{16}$")));
+        QCOMPARE(outputs.size(), size_t(2));
+        QCOMPARE(outputs[1].id, int(Proto::SESSION_JOINED));
+    } else {
+        QVERIFY(!response.has_hub_addr());
+        QVERIFY(!response.error().empty());
+        QCOMPARE(outputs.size(), size_t(1));
+    }
+}
+
+void tst_KaloRelayCore::firstRecordDecidesTheConnection_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("connection request") << int(Proto::CONNECTION_REQUEST) << 0 << false;
+    QTest::newRow("hello (unknown token)") << int(Hello) << kControlChannel << true;
+    QTest::newRow("other signalling") << int(Proto::END_CALL) << 0 << true;
+    QTest::newRow("frame") << kFrameId << kMediaChannel << true;
+    QTest::newRow("request on another channel") << int(Proto::CONNECTION_REQUEST) << 3 << true;
+}
+
+void tst_KaloRelayCore::firstRecordDecidesTheConnection()
+{
+    QFETCH(int, id);
+    QFETCH(int, channel);
+    QFETCH(bool, closed);
+    m_core->opened(5);
+    const QByteArray payload
+        = id == Hello ? Writer().text("0123456789abcdef").bytes() : request("ann", "event-a");
+    m_core->received(5, id, channel, payload);
+    QCOMPARE(m_core->takeCloses() == std::vector<int> { 5 }, closed);
+}
+
+void tst_KaloRelayCore::tokenBindsOneHubConnection()
+{
+    const std::string token = join(1, 2, "ann", "event-a");
+    QVERIFY(!token.empty());
+    QVERIFY(m_core->takeCloses().empty());
+    // The same token on a second hub connection is refused; so is a second hello.
+    m_core->opened(3);
+    m_core->received(3, Hello, kControlChannel, Writer().text(token).bytes());
+    QCOMPARE(m_core->takeCloses(), std::vector<int> { 3 });
+    m_core->received(2, Hello, kControlChannel, Writer().text(token).bytes());
+    QCOMPARE(m_core->takeCloses(), std::vector<int> { 2 });
+    QCOMPARE(m_core->counters().refusedHubLinks, 2);
+}
+
+void tst_KaloRelayCore::subscriptionsStayWithinTheEvent_data()
+{
+    QTest::addColumn<QString>("subscriberEvent");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<int>("status");
+    QTest::newRow("same event") << "event-a" << 1 << false << int(StatusOk);
+    QTest::newRow("other event") << "event-b" << 1 << false << int(StatusRefused);
+    QTest::newRow("wrong kind") << "event-a" << 2 << false << int(StatusRefused);
+    QTest::newRow("own stream") << "event-a" << 1 << true << int(StatusRefused);
+}
+
+void tst_KaloRelayCore::subscriptionsStayWithinTheEvent()
+{
+    QFETCH(QString, subscriberEvent);
+    QFETCH(int, kind);
+    QFETCH(bool, own);
+    QFETCH(int, status);
+    join(1, 2, "ann", "event-a");
+    const std::string key = publish(2, 1);
+    QCOMPARE(int(key.size()), kKeySize);
+    int hub = 2;
+    if (!own) {
+        QVERIFY(!join(3, 4, "ben", subscriberEvent.toStdString()).empty());
+        hub = 4;
+    }
+    m_core->received(hub, Subscribe, kControlChannel, Writer().u32(9).u8(kind).text(key).bytes());
+    const auto outputs = m_core->takeOutputs();
+    QVERIFY(!outputs.empty());
+    Reader r(outputs[0].payload);
+    QCOMPARE(int(r.u32()), 9);
+    QCOMPARE(int(r.u8()), status);
+    // An admitted subscriber makes the publisher send a keyframe.
+    const bool keyframeAsked = std::any_of(outputs.begin(), outputs.end(),
+        [](const RelayCore::Output &o) { return o.connection == 2 && o.id == KeyframeRequest; });
+    QCOMPARE(keyframeAsked, status == StatusOk);
+}
+
+void tst_KaloRelayCore::framesOnlyFromTheirOwner()
+{
+    join(1, 2, "ann", "event-a");
+    join(3, 4, "ben", "event-a");
+    const std::string key = publish(2, 1);
+    QCOMPARE(subscribeStatus(4, 1, key), int(StatusOk));
+    // The owner's frame reaches the subscriber unchanged.
+    const QByteArray good = frame(key, 1, 1);
+    m_core->received(2, kFrameId, kMediaChannel, good);
+    auto outputs = m_core->takeOutputs();
+    QCOMPARE(outputs.size(), size_t(1));
+    QCOMPARE(outputs[0].connection, 4);
+    QCOMPARE(outputs[0].payload, good);
+    // Someone else's frame under that key, a wrong kind, a short frame, an unknown key.
+    m_core->received(4, kFrameId, kMediaChannel, frame(key, 1, 2));
+    m_core->received(2, kFrameId, kMediaChannel, frame(key, 2, 3));
+    m_core->received(2, kFrameId, kMediaChannel, good.left(kFrameHeaderSize - 1));
+    m_core->received(2, kFrameId, kMediaChannel, frame("zzzzz", 1, 4));
+    QVERIFY(m_core->takeOutputs().empty());
+    QCOMPARE(m_core->counters().refusedFrames, 4);
+    QCOMPARE(m_core->counters().forwardedFrames, 1);
+}
+
+void tst_KaloRelayCore::publishedStreamsAnnouncedByTheirOwnerOnly()
+{
+    join(1, 2, "ann", "event-a");
+    join(3, 4, "ben", "event-a");
+    join(5, 6, "cat", "event-b");
+    const std::string key = publish(2, 2);
+    Proto::StreamPublished published;
+    published.set_stream_id("localhost:4433/stream/" + key);
+    published.set_type(Proto::AUDIO);
+    // Ben announcing Ann's stream, and Ann with the wrong type, are ignored.
+    m_core->received(
+        3, Proto::AV_STREAM_PUBLISHED, 0, QByteArray::fromStdString(published.SerializeAsString()));
+    Proto::StreamPublished wrongType = published;
+    wrongType.set_type(Proto::VIDEO);
+    m_core->received(
+        1, Proto::AV_STREAM_PUBLISHED, 0, QByteArray::fromStdString(wrongType.SerializeAsString()));
+    QVERIFY(m_core->takeOutputs().empty());
+    m_core->received(
+        1, Proto::AV_STREAM_PUBLISHED, 0, QByteArray::fromStdString(published.SerializeAsString()));
+    const auto outputs = m_core->takeOutputs();
+    // Only Ben, in the same event, is told to subscribe.
+    QCOMPARE(outputs.size(), size_t(1));
+    QCOMPARE(outputs[0].connection, 3);
+    QCOMPARE(outputs[0].id, int(Proto::AV_SUBSCRIBE_COMMAND));
+    Proto::SubscribeCommand command;
+    QVERIFY(command.ParseFromArray(outputs[0].payload.constData(), outputs[0].payload.size()));
+    QCOMPARE(command.stream_id(), published.stream_id());
+    QCOMPARE(command.user_id(), std::string("ann"));
+    QCOMPARE(command.type(), Proto::AUDIO);
+    // A late joiner is told too.
+    join(7, -1, "dan", "event-a");
+    m_core->takeOutputs();
+    m_core->opened(9);
+    m_core->received(9, Proto::CONNECTION_REQUEST, 0, request("eve", "event-a"));
+    bool told = false;
+    for (const auto &out : m_core->takeOutputs())
+        told = told || (out.connection == 9 && out.id == Proto::AV_SUBSCRIBE_COMMAND);
+    QVERIFY(told);
+}
+
+void tst_KaloRelayCore::leavingEndsStreams()
+{
+    join(1, 2, "ann", "event-a");
+    join(3, 4, "ben", "event-a");
+    const std::string key = publish(2, 1);
+    QCOMPARE(subscribeStatus(4, 1, key), int(StatusOk));
+    m_core->closed(1);
+    bool ended = false, unsubscribed = false, left = false;
+    for (const auto &out : m_core->takeOutputs()) {
+        if (out.connection == 4 && out.id == StreamState && out.channel == kControlChannel) {
+            Reader r(out.payload);
+            ended = r.text() == key && r.u8() == 1;
+        }
+        if (out.connection == 3 && out.id == Proto::USER_STATUS) {
+            Proto::UserList list;
+            left = list.ParseFromArray(out.payload.constData(), out.payload.size())
+                && list.sessions(0).action() == Proto::UserStatus::LEAVE
+                && list.sessions(0).encryptedusername() == std::string("\x00\x01secret", 8);
+        }
+        unsubscribed
+            = unsubscribed || (out.connection == 3 && out.id == Proto::AV_UNSUBSCRIBE_COMMAND);
+    }
+    QVERIFY(ended);
+    QVERIFY(left);
+    QVERIFY(!unsubscribed); // never announced
+    QCOMPARE(m_core->takeCloses(), std::vector<int> { 2 });
+    QVERIFY(m_core->streamKeysOf("ann").empty());
+}
+
+QTEST_GUILESS_MAIN(tst_KaloRelayCore)
+#include "tst_KaloRelayCore.moc"
