@@ -65,6 +65,13 @@ private slots:
     void relayKeepsParticipantsInTheirEvent();
     void badHubAddressesAreRefused_data();
     void badHubAddressesAreRefused();
+    void keylessCallDecodesNothing();
+    void unencryptedStreamRoundTrip();
+    void unsubscribingStopsDelivery();
+    void unknownStreamsAndSubscriptions();
+    void captureProperties_data();
+    void captureProperties();
+    void hubNeedsInitialize();
 
 private:
     std::unique_ptr<CallParticipant> participant(const std::string &userId,
@@ -364,6 +371,192 @@ void tst_KaloCall::badHubAddressesAreRefused()
     KaloHubSubscribeResult result {};
     QCOMPARE(KaloHubVideoSubscribe(a.constData(), nullptr, &result), int(KALO_ERROR_ARGUMENT));
     QCOMPARE(KaloGetLastError(), int(KALO_ERROR_ARGUMENT));
+    QVERIFY(m_relay->arrivals().empty());
+}
+
+void tst_KaloCall::keylessCallDecodesNothing()
+{
+    // Without a call key the callbacks send zeros: nothing reaches either decoder.
+    m_alice = participant("alice", QByteArray(), "red", "440");
+    m_bob = participant("bob", m_callKey, "blue", "880@0.8");
+    QVERIFY(m_alice && m_bob);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).received > 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->statistics("alice", 2).received > 25, 10000);
+    for (const auto &s : { m_alice->statistics("bob", 1), m_alice->statistics("bob", 2),
+             m_bob->statistics("alice", 1), m_bob->statistics("alice", 2) }) {
+        QCOMPARE(s.decoded, int64_t(0));
+        QCOMPARE(s.rejected, s.received);
+    }
+    // The relay got an empty name for Alice, not her name in clear.
+    const auto seen = m_bob->userStatus();
+    QCOMPARE(int(seen.size()), 1);
+    QVERIFY(seen[0].encryptedusername().empty());
+}
+
+void tst_KaloCall::unencryptedStreamRoundTrip()
+{
+    // A stream without crypto callbacks on either side: the inner header stands after the
+    // padding the sender left free.
+    m_alice = participant("alice", m_callKey, "", "");
+    m_bob = participant("bob", m_callKey, "", "");
+    QVERIFY(m_alice && m_bob);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_alice->hubAddress().empty() && !m_bob->hubAddress().empty(), 5000);
+    KaloScene *scene = KaloSceneCreate();
+    KaloNode *camera = KaloAVCameraCreate("green", "YUV420P", 64, 48, 20);
+    QVERIFY(camera);
+    QCOMPARE(KaloSceneAddNode(scene, camera), KALO_OK);
+    KaloNodeRelease(camera);
+    int32_t padding = 29;
+    const void *publishProperties[]
+        = { "codec", "VP8", "cryptoPadding", &padding, nullptr, nullptr };
+    KaloHubPublishResult published {};
+    QCOMPARE(
+        KaloHubVideoPublish(camera, m_alice->hubAddress().c_str(), publishProperties, &published),
+        KALO_OK);
+    QVERIFY(published.node);
+    const std::string id = published.streamId;
+    QVERIFY(id.find("localhost") != std::string::npos);
+    QVERIFY(id.size() >= 16);
+    struct Seen
+    {
+        std::mutex mutex;
+        uint32_t centre = 0;
+        int frames = 0;
+    } seen;
+    KaloAVStreamCallback callback = [](const char *, KaloAVPacket *packet, void *userData,
+                                        int kind) {
+        auto *s = static_cast<Seen *>(userData);
+        KaloAVPacketDescriptor d {};
+        if (kind != KALO_AV_KIND_DATA || KaloAVPacketGetDescriptor(packet, &d) != KALO_OK)
+            return;
+        std::lock_guard<std::mutex> guard(s->mutex);
+        std::memcpy(&s->centre, d.planes[0] + (d.height / 2) * d.strides[0] + 4 * (d.width / 2), 4);
+        ++s->frames;
+    };
+    void *user = &seen;
+    int32_t rgb = 8;
+    const void *subscribeProperties[] = { "callback", &callback, "userdata", &user,
+        "destColorSpace", &rgb, "cryptoPadding", &padding, nullptr, nullptr };
+    const std::string address = m_bob->hubAddress() + "/" + id.substr(id.size() - 5);
+    KaloHubSubscribeResult subscribed {};
+    QCOMPARE(KaloHubVideoSubscribe(address.c_str(), subscribeProperties, &subscribed), KALO_OK);
+    QCOMPARE(std::string(subscribed.streamId), id);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            std::lock_guard<std::mutex> guard(seen.mutex);
+            return seen.frames > 3 && near(seen.centre, 0, 255, 0);
+        }(),
+        10000);
+    // A second subscription to the same stream on the same hub address is refused.
+    KaloHubSubscribeResult again {};
+    QCOMPARE(
+        KaloHubVideoSubscribe(address.c_str(), subscribeProperties, &again), int(KALO_ERROR_STATE));
+    QCOMPARE(KaloHubVideoUnsubscribe(subscribed.subscriptionId), KALO_OK);
+    QCOMPARE(KaloHubVideoUnpublish(published.streamId), KALO_OK);
+    // The handle stays usable after unpublishing, as callers may still hold it.
+    QCOMPARE(KaloSceneConnectNodes(scene, published.node, camera), KALO_OK);
+    QCOMPARE(KaloSceneDestroy(scene), KALO_OK);
+}
+
+void tst_KaloCall::unsubscribingStopsDelivery()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    const auto video = m_alice->from("bob", 1);
+    QCOMPARE(KaloHubVideoUnsubscribe(video.subscriptionId.c_str()), KALO_OK);
+    const int64_t frames = m_alice->from("bob", 1).frames;
+    // While a second of Bob's audio still arrives, no picture does.
+    const int64_t heard = m_alice->heard("bob").frames;
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->heard("bob").frames > heard + 50, 10000);
+    QCOMPARE(m_alice->from("bob", 1).frames, frames);
+    KaloHubStreamStatistics s {};
+    QCOMPARE(KaloHubGetStatistics(video.subscriptionId.c_str(), &s), int(KALO_ERROR_NOT_FOUND));
+    // Unsubscribing again, or as the other kind, finds nothing.
+    QCOMPARE(KaloHubVideoUnsubscribe(video.subscriptionId.c_str()), int(KALO_ERROR_NOT_FOUND));
+    const auto audio = m_alice->from("bob", 2);
+    QCOMPARE(KaloHubVideoUnsubscribe(audio.subscriptionId.c_str()), int(KALO_ERROR_NOT_FOUND));
+    QCOMPARE(KaloHubAudioUnsubscribe(audio.subscriptionId.c_str()), KALO_OK);
+    KaloAVSpeakerStatistics speaker {};
+    QCOMPARE(KaloAVSpeakerGetStatistics(audio.subscriptionId.c_str(), &speaker),
+        int(KALO_ERROR_NOT_FOUND));
+}
+
+void tst_KaloCall::unknownStreamsAndSubscriptions()
+{
+    // The call client unpublishes empty ids when nothing was published.
+    QCOMPARE(KaloHubAudioUnpublish(""), int(KALO_ERROR_NOT_FOUND));
+    QCOMPARE(KaloHubVideoUnpublish("localhost:1/stream/abcde"), int(KALO_ERROR_NOT_FOUND));
+    QCOMPARE(KaloHubAudioUnsubscribe("sub-1-abcde"), int(KALO_ERROR_NOT_FOUND));
+    QCOMPARE(KaloHubVideoUnpublish(nullptr), int(KALO_ERROR_ARGUMENT));
+    const int32_t v = 1000;
+    QCOMPARE(KaloHubVideoChangeCaptureProperty("", "encoderBitrate", &v, sizeof v),
+        int(KALO_ERROR_NOT_FOUND));
+    KaloHubStreamStatistics s {};
+    QCOMPARE(KaloHubGetStatistics("sub-1-abcde", &s), int(KALO_ERROR_NOT_FOUND));
+}
+
+void tst_KaloCall::captureProperties_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("result");
+    QTest::newRow("bitrate") << "encoderBitrate" << 1000 << 4 << int(KALO_OK);
+    QTest::newRow("bitrate 0") << "encoderBitrate" << 0 << 4 << int(KALO_ERROR_ARGUMENT);
+    QTest::newRow("bitrate too high") << "encoderBitrate" << 20001 << 4 << int(KALO_ERROR_ARGUMENT);
+    QTest::newRow("screen sharing on") << "screenSharing" << 1 << 4 << int(KALO_OK);
+    QTest::newRow("screen sharing off") << "screenSharing" << 0 << 4 << int(KALO_OK);
+    QTest::newRow("one byte") << "screenSharing" << 1 << 1 << int(KALO_ERROR_ARGUMENT);
+    QTest::newRow("unknown name") << "brightness" << 1 << 4 << int(KALO_ERROR_NOT_FOUND);
+}
+
+void tst_KaloCall::captureProperties()
+{
+    QFETCH(QString, name);
+    QFETCH(int, value);
+    QFETCH(int, size);
+    QFETCH(int, result);
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    std::string video, audio;
+    for (const auto &p : m_alice->published())
+        (p.first == 1 ? video : audio) = p.second;
+    const int32_t v = value;
+    QCOMPARE(KaloHubVideoChangeCaptureProperty(
+                 video.c_str(), name.toUtf8().constData(), &v, size_t(size)),
+        result);
+    // Only video streams have capture properties.
+    QCOMPARE(KaloHubVideoChangeCaptureProperty(
+                 audio.c_str(), name.toUtf8().constData(), &v, size_t(size)),
+        size == 4 ? int(KALO_ERROR_NOT_FOUND) : int(KALO_ERROR_ARGUMENT));
+    // The picture goes on either way.
+    const int64_t frames = m_bob->from("alice", 1).frames;
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->from("alice", 1).frames > frames + 5, 10000);
+}
+
+void tst_KaloCall::hubNeedsInitialize()
+{
+    KaloShutdown();
+    KaloHubPublishResult published {};
+    KaloHubSubscribeResult subscribed {};
+    const std::string hub = "127.0.0.1:" + std::to_string(m_relay->port()) + "/0123456789abcdef";
+    KaloNode *source = KaloAVSourceCreate();
+    const void *properties[] = { "codec", "vp8", nullptr, nullptr };
+    QCOMPARE(
+        KaloHubVideoPublish(source, hub.c_str(), properties, &published), int(KALO_ERROR_STATE));
+    QCOMPARE(KaloHubVideoSubscribe((hub + "/abcde").c_str(), nullptr, &subscribed),
+        int(KALO_ERROR_STATE));
+    // An unknown codec is refused before anything is sent.
+    const KaloInitRecord record { 3, "5e81b06dc", 0, nullptr, 1, 0 };
+    QCOMPARE(KaloInitialize(&record), KALO_OK);
+    QCOMPARE(KaloHubInitialize(0, 0, 0), KALO_OK);
+    const void *h264[] = { "codec", "h264", nullptr, nullptr };
+    QCOMPARE(KaloHubVideoPublish(source, hub.c_str(), h264, &published), int(KALO_ERROR_NOT_FOUND));
+    const void *vp8[] = { "codec", "vp8", nullptr, nullptr };
+    QCOMPARE(KaloHubAudioPublish(source, hub.c_str(), vp8, &published), int(KALO_ERROR_NOT_FOUND));
+    KaloNodeRelease(source);
     QVERIFY(m_relay->arrivals().empty());
 }
 
