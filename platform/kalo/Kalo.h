@@ -352,7 +352,10 @@ KaloAVPacket *KaloAVPacketCreateAudio(int sampleRate, int channels, int frames);
    "monitorCallback", "monitorUserData", "monitorStreamID" (the stream key by default).
    Callbacks are KaloAVStreamCallback functions, called with the stream key (or the monitor's
    name) and the flag 0; they run on the hub's worker thread, the encrypt callback on the thread
-   of the scene that feeds the publication.
+   of the scene that feeds the publication. Publishing and subscribing wait for the hub's answer
+   (at most 5 s), which that worker receives: they fail with KALO_ERROR_NETWORK when called from
+   one of its callbacks. The stream id of a publication is the hub's; the last five characters
+   are its key.
 
    A sent packet holds cryptoPadding free bytes, an inner header and the codec frame; its
    descriptor value is the stream's frame counter. The encrypt callback changes it in place. A

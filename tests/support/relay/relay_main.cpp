@@ -15,7 +15,8 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "usage: relay_main <event id>...\n";
         return 2;
     }
-    TestRelay relay(makeTestCertificate());
+    const TestCertificate certificate = makeTestCertificate();
+    TestRelay relay(certificate);
     if (!relay.start()) {
         QTextStream(stderr) << "relay: cannot listen on 127.0.0.1\n";
         return 1;
@@ -25,6 +26,6 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "relay listening on 127.0.0.1:" << relay.port() << "\n"
         << "certificate to trust:\n"
-        << makeTestCertificate().certificate.toPem() << Qt::flush;
+        << certificate.certificate.toPem() << Qt::flush;
     return app.exec();
 }
