@@ -60,6 +60,7 @@ private slots:
     void faultsOnTheWayAreDroppedAndCounted();
     void cameraMutePausesAndResumes();
     void dropProbabilityGivesStalledThenClean();
+    void latencyHoldsReceivedFrames();
     void activeSpeakerFollowsTheLouder();
     void leavingAndEndingTheCall();
     void relayKeepsParticipantsInTheirEvent();
@@ -128,7 +129,9 @@ void tst_KaloCall::init()
 void tst_KaloCall::cleanup()
 {
     const double none = 0;
+    const int32_t noLatency = 0;
     KaloNetSimulationSetProperty("dropProb", &none, sizeof none);
+    KaloNetSimulationSetProperty("latency", &noLatency, sizeof noLatency);
     m_carol.reset();
     m_bob.reset();
     m_alice.reset();
@@ -271,6 +274,25 @@ void tst_KaloCall::dropProbabilityGivesStalledThenClean()
     const auto events = m_alice->from("bob", 2).events;
     const auto stalled = std::find(events.begin(), events.end(), int(KALO_AV_EVENT_STALLED));
     QVERIFY(std::find(stalled, events.end(), int(KALO_AV_EVENT_CLEAN)) != events.end());
+}
+
+void tst_KaloCall::latencyHoldsReceivedFrames()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    const int32_t minute = 60000, none = 0;
+    QCOMPARE(KaloNetSimulationSetProperty("latency", &minute, sizeof minute), KALO_OK);
+    // A frame may be on its way when the latency is set; after that nothing is decoded while
+    // the relay goes on forwarding.
+    const int forwarded = m_relay->counters().forwardedFrames;
+    const int64_t decoded = m_alice->statistics("bob", 1).decoded;
+    const int64_t heard = m_alice->statistics("bob", 2).received;
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().forwardedFrames > forwarded + 100, 10000);
+    QVERIFY(m_alice->statistics("bob", 1).decoded <= decoded + 1);
+    QVERIFY(m_alice->statistics("bob", 2).received <= heard + 1);
+    QCOMPARE(KaloNetSimulationSetProperty("latency", &none, sizeof none), KALO_OK);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).decoded > decoded + 5, 10000);
 }
 
 void tst_KaloCall::activeSpeakerFollowsTheLouder()
