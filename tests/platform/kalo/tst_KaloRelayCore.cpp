@@ -22,6 +22,11 @@ QByteArray request(const std::string &userId, const std::string &eventId)
     return QByteArray::fromStdString(r.SerializeAsString());
 }
 
+QByteArray encoded(const google::protobuf::MessageLite &message)
+{
+    return QByteArray::fromStdString(message.SerializeAsString());
+}
+
 } // namespace
 
 class tst_KaloRelayCore : public QObject
@@ -40,6 +45,8 @@ private slots:
     void framesOnlyFromTheirOwner();
     void publishedStreamsAnnouncedByTheirOwnerOnly();
     void leavingEndsStreams();
+    void oneScreenShareInTheEvent_data();
+    void oneScreenShareInTheEvent();
 
 private:
     // Joins userId to eventId on signalling connection c and its hub on h; returns its token.
@@ -90,12 +97,33 @@ private:
         }
         return -1;
     }
+    // Sends a share request on signalling connection c; the answer, or -1 when none came.
+    int askToShare(int c)
+    {
+        Proto::ScreenSharingRequest share;
+        share.set_width(1280);
+        share.set_height(720);
+        m_core->received(c, Proto::SCREEN_SHARE_REQUEST, 0, encoded(share));
+        int answer = -1;
+        m_lastOutputs = m_core->takeOutputs();
+        for (const auto &out : m_lastOutputs) {
+            Proto::ScreenSharingResponse response;
+            if (out.connection == c && out.id == Proto::SCREEN_SHARE_RESPONSE
+                && response.ParseFromArray(out.payload.constData(), out.payload.size())) {
+                answer = response.answer();
+                if (answer == Proto::ScreenSharingResponse::REJECTED && response.error().empty())
+                    answer = -2; // a refusal says why
+            }
+        }
+        return answer;
+    }
     QByteArray frame(const std::string &key, int kind, uint32_t counter)
     {
         return encodeFrameHeader({ key, kind, counter, 0 }) + QByteArray(40, 'x');
     }
 
     std::unique_ptr<RelayCore> m_core;
+    std::vector<RelayCore::Output> m_lastOutputs;
 };
 
 void tst_KaloRelayCore::init()
@@ -310,6 +338,73 @@ void tst_KaloRelayCore::leavingEndsStreams()
     QVERIFY(!unsubscribed); // never announced
     QCOMPARE(m_core->takeCloses(), std::vector<int> { 2 });
     QVERIFY(m_core->streamKeysOf("ann").empty());
+}
+
+void tst_KaloRelayCore::oneScreenShareInTheEvent_data()
+{
+    QTest::addColumn<QString>("sharer"); // who shares first: ann (event-a), cat (event-b) or nobody
+    QTest::addColumn<QString>("then"); // what the sharer does before the request
+    QTest::addColumn<QString>("asker");
+    QTest::addColumn<int>("answer");
+    const int accepted = Proto::ScreenSharingResponse::ACCEPTED;
+    const int rejected = Proto::ScreenSharingResponse::REJECTED;
+    QTest::newRow("nobody shares") << ""
+                                   << ""
+                                   << "ben" << accepted;
+    QTest::newRow("another shares") << "ann"
+                                    << ""
+                                    << "ben" << rejected;
+    QTest::newRow("sharer asks again") << "ann"
+                                       << ""
+                                       << "ann" << accepted;
+    QTest::newRow("sharer stopped") << "ann"
+                                    << "finish"
+                                    << "ben" << accepted;
+    QTest::newRow("sharer left") << "ann"
+                                 << "leave"
+                                 << "ben" << accepted;
+    QTest::newRow("stop from a non-sharer keeps the share") << "ann"
+                                                            << "ben finish"
+                                                            << "ben" << rejected;
+    QTest::newRow("sharer in another event") << "cat"
+                                             << ""
+                                             << "ben" << accepted;
+}
+
+void tst_KaloRelayCore::oneScreenShareInTheEvent()
+{
+    QFETCH(QString, sharer);
+    QFETCH(QString, then);
+    QFETCH(QString, asker);
+    QFETCH(int, answer);
+    const std::map<QString, int> signalling { { "ann", 1 }, { "ben", 3 }, { "cat", 5 } };
+    join(1, 2, "ann", "event-a");
+    join(3, 4, "ben", "event-a");
+    join(5, 6, "cat", "event-b");
+    m_core->takeOutputs();
+    if (!sharer.isEmpty()) {
+        QCOMPARE(askToShare(signalling.at(sharer)), int(Proto::ScreenSharingResponse::ACCEPTED));
+        // Ben sees the share of Ann, his event's, in a status update.
+        bool seen = false;
+        for (const auto &out : m_lastOutputs) {
+            Proto::UserList list;
+            if (out.connection == 3 && out.id == Proto::USER_STATUS
+                && list.ParseFromArray(out.payload.constData(), out.payload.size()))
+                seen = list.sessions(0).screenshared()
+                    && list.sessions(0).userid() == sharer.toStdString();
+        }
+        QCOMPARE(seen, sharer == "ann");
+    }
+    Proto::ScreenSharingFinished finished;
+    finished.set_answer(Proto::ScreenSharingFinished::DONE);
+    if (then == "finish")
+        m_core->received(signalling.at(sharer), Proto::SCREEN_SHARE_FINISHED, 0, encoded(finished));
+    else if (then == "ben finish")
+        m_core->received(3, Proto::SCREEN_SHARE_FINISHED, 0, encoded(finished));
+    else if (then == "leave")
+        m_core->closed(signalling.at(sharer));
+    m_core->takeOutputs();
+    QCOMPARE(askToShare(signalling.at(asker)), answer);
 }
 
 QTEST_GUILESS_MAIN(tst_KaloRelayCore)

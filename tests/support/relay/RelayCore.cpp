@@ -145,7 +145,7 @@ void RelayCore::sendStatus(
     status->set_name(about.userId);
     status->set_userid(about.userId);
     status->set_encryptedusername(about.encryptedName);
-    status->set_screenshared(false);
+    status->set_screenshared(about.sharing);
     status->set_onhold(about.onHold);
     const std::string encoded = list.SerializeAsString();
     for (const auto &entry : m_participants) {
@@ -218,7 +218,7 @@ void RelayCore::signalling(int connection, int id, const QByteArray &payload)
             status->set_name(o.userId);
             status->set_userid(o.userId);
             status->set_encryptedusername(o.encryptedName);
-            status->set_screenshared(false);
+            status->set_screenshared(o.sharing);
             status->set_onhold(o.onHold);
         }
         if (present.sessions_size() > 0)
@@ -256,6 +256,30 @@ void RelayCore::signalling(int connection, int id, const QByteArray &payload)
             return;
         self->onHold = hold.onhold();
         sendStatus(*self, Proto::UserStatus::STATUS, self->eventId, self->token);
+    } else if (id == Proto::SCREEN_SHARE_REQUEST) {
+        Proto::ScreenSharingRequest share;
+        if (!share.ParseFromString(bytes))
+            return;
+        // One sharer per event; asking again while sharing is answered as before.
+        bool taken = false;
+        for (const auto &entry : m_participants)
+            taken = taken
+                || (entry.second.eventId == self->eventId && entry.second.token != self->token
+                    && entry.second.sharing);
+        Proto::ScreenSharingResponse response;
+        response.set_answer(taken ? Proto::ScreenSharingResponse::REJECTED
+                                  : Proto::ScreenSharingResponse::ACCEPTED);
+        if (taken)
+            response.set_error("another participant is sharing");
+        sendMessage(connection, Proto::SCREEN_SHARE_RESPONSE, response.SerializeAsString());
+        if (!taken && !self->sharing) {
+            self->sharing = true;
+            sendStatus(*self, Proto::UserStatus::STATUS, self->eventId, self->token);
+        }
+    } else if (id == Proto::SCREEN_SHARE_FINISHED) {
+        Proto::ScreenSharingFinished finished;
+        if (finished.ParseFromString(bytes))
+            stopSharing(*self);
     } else if (id == Proto::END_CALL) {
         for (const auto &entry : m_participants) {
             if (entry.second.eventId == self->eventId && entry.second.token != self->token)
@@ -286,6 +310,14 @@ void RelayCore::removeStream(const std::string &key)
     }
 }
 
+void RelayCore::stopSharing(Participant &p)
+{
+    if (!p.sharing)
+        return;
+    p.sharing = false;
+    sendStatus(p, Proto::UserStatus::STATUS, p.eventId, p.token);
+}
+
 void RelayCore::leave(const std::string &token)
 {
     const auto p = m_participants.find(token);
@@ -297,7 +329,8 @@ void RelayCore::leave(const std::string &token)
             own.push_back(entry.first);
     for (const auto &key : own)
         removeStream(key);
-    const Participant gone = p->second;
+    Participant gone = p->second;
+    gone.sharing = false; // leaving releases the share
     m_participants.erase(p);
     sendStatus(gone, Proto::UserStatus::LEAVE, gone.eventId, gone.token);
     if (gone.hub >= 0) {

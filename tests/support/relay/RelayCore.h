@@ -70,6 +70,7 @@ private:
         int signalling = -1;
         int hub = -1;
         bool onHold = false;
+        bool sharing = false; // holds the event's one screen share
     };
     struct Stream
     {
@@ -95,6 +96,7 @@ private:
     void announce(const Stream &stream, int toSignalling);
     void removeStream(const std::string &key);
     void leave(const std::string &token);
+    void stopSharing(Participant &p);
     void forwardFrame(const Stream &stream, const QByteArray &payload);
     Participant *participantOf(int connection);
     std::string randomText(size_t length, const char *alphabet);
