@@ -46,6 +46,8 @@ private slots:
     void publishedStreamsAnnouncedByTheirOwnerOnly();
     void leavingEndsStreams();
     void oneScreenShareInTheEvent_data();
+    void addToCallGoesToTheOthersInTheEvent_data();
+    void addToCallGoesToTheOthersInTheEvent();
     void oneScreenShareInTheEvent();
 
 private:
@@ -405,6 +407,45 @@ void tst_KaloRelayCore::oneScreenShareInTheEvent()
         m_core->closed(signalling.at(sharer));
     m_core->takeOutputs();
     QCOMPARE(askToShare(signalling.at(asker)), answer);
+}
+
+void tst_KaloRelayCore::addToCallGoesToTheOthersInTheEvent_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("forwarded");
+    Proto::AddToCallNotification n;
+    n.add_encryptedinviteeusernames(std::string("\x00\x02dan", 5));
+    n.add_encryptedinviteeusernames("eve");
+    QTest::newRow("no inviter") << encoded(n) << true;
+    n.set_inviteruserid("ann");
+    QTest::newRow("sender as inviter") << encoded(n) << true;
+    n.set_inviteruserid("mallory");
+    QTest::newRow("forged inviter") << encoded(n) << true;
+    QTest::newRow("truncated") << encoded(n).left(encoded(n).size() - 2) << false;
+}
+
+void tst_KaloRelayCore::addToCallGoesToTheOthersInTheEvent()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, forwarded);
+    join(1, 2, "ann", "event-a");
+    join(3, 4, "ben", "event-a");
+    join(5, 6, "cat", "event-b");
+    join(7, -1, "dan", "event-a");
+    m_core->takeOutputs();
+    m_core->received(1, Proto::ADD_TO_CALL_NOTIFICATION, 0, payload);
+    std::set<int> reached;
+    for (const auto &out : m_core->takeOutputs()) {
+        QCOMPARE(out.id, int(Proto::ADD_TO_CALL_NOTIFICATION));
+        Proto::AddToCallNotification n;
+        QVERIFY(n.ParseFromArray(out.payload.constData(), out.payload.size()));
+        QCOMPARE(n.inviteruserid(), std::string("ann"));
+        QCOMPARE(n.encryptedinviteeusernames_size(), 2);
+        QCOMPARE(n.encryptedinviteeusernames(0), std::string("\x00\x02dan", 5));
+        reached.insert(out.connection);
+    }
+    const std::set<int> expected = forwarded ? std::set<int> { 3, 7 } : std::set<int> {};
+    QVERIFY(reached == expected);
 }
 
 QTEST_GUILESS_MAIN(tst_KaloRelayCore)

@@ -280,6 +280,17 @@ void RelayCore::signalling(int connection, int id, const QByteArray &payload)
         Proto::ScreenSharingFinished finished;
         if (finished.ParseFromString(bytes))
             stopSharing(*self);
+    } else if (id == Proto::ADD_TO_CALL_NOTIFICATION) {
+        Proto::AddToCallNotification notification;
+        if (!notification.ParseFromString(bytes))
+            return;
+        // The inviter is who sent it, whatever the message claims.
+        notification.set_inviteruserid(self->userId);
+        const std::string encoded = notification.SerializeAsString();
+        for (const auto &entry : m_participants) {
+            if (entry.second.eventId == self->eventId && entry.second.token != self->token)
+                sendMessage(entry.second.signalling, Proto::ADD_TO_CALL_NOTIFICATION, encoded);
+        }
     } else if (id == Proto::END_CALL) {
         for (const auto &entry : m_participants) {
             if (entry.second.eventId == self->eventId && entry.second.token != self->token)
