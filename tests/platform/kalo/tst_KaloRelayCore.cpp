@@ -48,6 +48,10 @@ private slots:
     void oneScreenShareInTheEvent_data();
     void addToCallGoesToTheOthersInTheEvent_data();
     void addToCallGoesToTheOthersInTheEvent();
+    void delayHoldsTheNextFrames_data();
+    void delayHoldsTheNextFrames();
+    void rawPacketsReachTheParticipant_data();
+    void rawPacketsReachTheParticipant();
     void oneScreenShareInTheEvent();
 
 private:
@@ -446,6 +450,95 @@ void tst_KaloRelayCore::addToCallGoesToTheOthersInTheEvent()
     }
     const std::set<int> expected = forwarded ? std::set<int> { 3, 7 } : std::set<int> {};
     QVERIFY(reached == expected);
+}
+
+void tst_KaloRelayCore::delayHoldsTheNextFrames_data()
+{
+    // Video frames count 1, 2, 3, audio 101 in between; which arrive at once, which later.
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("atOnce");
+    QTest::addColumn<QList<int>>("later");
+    QTest::newRow("two video frames") << 2 << 1 << QList<int> { 101, 3 } << QList<int> { 1, 2 };
+    QTest::newRow("more than sent") << 9 << 1 << QList<int> { 101 } << QList<int> { 1, 2, 3 };
+    QTest::newRow("audio") << 1 << 2 << QList<int> { 1, 2, 3 } << QList<int> { 101 };
+    QTest::newRow("none") << 0 << 1 << QList<int> { 1, 101, 2, 3 } << QList<int> {};
+}
+
+void tst_KaloRelayCore::delayHoldsTheNextFrames()
+{
+    QFETCH(int, frames);
+    QFETCH(int, kind);
+    QFETCH(QList<int>, atOnce);
+    QFETCH(QList<int>, later);
+    join(1, 2, "ann", "event-a");
+    join(3, 4, "ben", "event-a");
+    const std::string video = publish(2, 1);
+    const std::string audio = publish(2, 2);
+    QCOMPARE(subscribeStatus(4, 1, video), int(StatusOk));
+    QCOMPARE(subscribeStatus(4, 2, audio), int(StatusOk));
+    m_core->setDelay(frames, 60000, kind);
+    const auto sent = RelayCore::Clock::now();
+    m_core->received(2, kFrameId, kMediaChannel, frame(video, 1, 1));
+    m_core->received(2, kFrameId, kMediaChannel, frame(audio, 2, 101));
+    m_core->received(2, kFrameId, kMediaChannel, frame(video, 1, 2));
+    m_core->received(2, kFrameId, kMediaChannel, frame(video, 1, 3));
+    const auto counters = [](const std::vector<RelayCore::Output> &outputs) {
+        QList<int> list;
+        for (const auto &out : outputs) {
+            FrameHeader header;
+            if (out.connection == 4 && parseFrameHeader(out.payload, header))
+                list << int(header.counter);
+        }
+        return list;
+    };
+    QCOMPARE(counters(m_core->takeOutputs()), atOnce);
+    // Nothing is due before the delay has passed; all of it after.
+    RelayCore::Clock::time_point due;
+    QCOMPARE(m_core->releaseHeld(sent, &due), !later.isEmpty());
+    QVERIFY(m_core->takeOutputs().empty());
+    if (!later.isEmpty())
+        QVERIFY(due >= sent + std::chrono::seconds(60));
+    QVERIFY(!m_core->releaseHeld(sent + std::chrono::seconds(61)));
+    QCOMPARE(counters(m_core->takeOutputs()), later);
+    QCOMPARE(m_core->counters().delayedFrames, later.size());
+    QCOMPARE(m_core->counters().forwardedFrames, 4);
+}
+
+void tst_KaloRelayCore::rawPacketsReachTheParticipant_data()
+{
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<bool>("toHub");
+    QTest::addColumn<int>("connection"); // -1: nowhere to send it
+    QTest::newRow("hub") << "ann" << true << 2;
+    QTest::newRow("signalling") << "ann" << false << 1;
+    QTest::newRow("no hub connection") << "dan" << true << -1;
+    QTest::newRow("signalling without hub") << "dan" << false << 7;
+    QTest::newRow("unknown participant") << "zed" << false << -1;
+    QTest::newRow("left") << "ben" << false << -1;
+}
+
+void tst_KaloRelayCore::rawPacketsReachTheParticipant()
+{
+    QFETCH(QString, userId);
+    QFETCH(bool, toHub);
+    QFETCH(int, connection);
+    join(1, 2, "ann", "event-a");
+    join(3, 4, "ben", "event-a");
+    join(7, -1, "dan", "event-a");
+    m_core->closed(3);
+    m_core->takeOutputs();
+    // Bytes no reader would accept, sent as they stand.
+    const QByteArray bytes("\xff\x00\x7fnot a message", 16);
+    QCOMPARE(m_core->injectPacket(userId.toStdString(), toHub, 77, 5, bytes), connection >= 0);
+    const auto outputs = m_core->takeOutputs();
+    QCOMPARE(int(outputs.size()), connection >= 0 ? 1 : 0);
+    if (connection >= 0) {
+        QCOMPARE(outputs[0].connection, connection);
+        QCOMPARE(outputs[0].id, 77);
+        QCOMPARE(outputs[0].channel, 5);
+        QCOMPARE(outputs[0].payload, bytes);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KaloRelayCore)

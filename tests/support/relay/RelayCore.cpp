@@ -28,6 +28,41 @@ void RelayCore::setFault(Fault fault, int frames, int kind)
     m_faultKind = kind;
 }
 
+void RelayCore::setDelay(int frames, int milliseconds, int kind)
+{
+    m_delayFrames = frames;
+    m_delay = std::chrono::milliseconds(milliseconds);
+    m_delayKind = kind;
+}
+
+bool RelayCore::injectPacket(
+    const std::string &userId, bool toHub, int id, int channel, const QByteArray &payload)
+{
+    for (const auto &entry : m_participants) {
+        const Participant &p = entry.second;
+        const int connection = toHub ? p.hub : p.signalling;
+        if (p.userId == userId && connection >= 0) {
+            send(connection, id, channel, payload);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RelayCore::releaseHeld(Clock::time_point now, Clock::time_point *due)
+{
+    while (!m_held.empty() && m_held.front().due <= now) {
+        ++m_counters.forwardedFrames;
+        send(m_held.front().connection, kFrameId, kMediaChannel, m_held.front().payload);
+        m_held.pop_front();
+    }
+    if (m_held.empty())
+        return false;
+    if (due)
+        *due = m_held.front().due;
+    return true;
+}
+
 void RelayCore::opened(int connection)
 {
     m_connections[connection] = Connection();
@@ -43,6 +78,8 @@ void RelayCore::closed(int connection)
     if (c.role == 1) {
         leave(c.token);
     } else if (c.role == 2) {
+        for (auto it = m_held.begin(); it != m_held.end();)
+            it = it->connection == connection ? m_held.erase(it) : it + 1;
         for (auto &entry : m_streams)
             entry.second.subscribers.erase(connection);
         const auto p = m_participants.find(c.token);
@@ -455,6 +492,21 @@ void RelayCore::hubFrame(int connection, const QByteArray &payload)
     Stream &stream = s->second;
     const QByteArray previous = stream.lastFrame;
     stream.lastFrame = payload;
+    // A delayed frame goes through the faults as any other, then waits.
+    const bool delayed = m_delayFrames > 0 && header.kind == m_delayKind;
+    if (delayed) {
+        --m_delayFrames;
+        ++m_counters.delayedFrames;
+        m_holdDue = Clock::now() + m_delay;
+    }
+    m_holding = delayed;
+    deliver(stream, header, payload, previous);
+    m_holding = false;
+}
+
+void RelayCore::deliver(Stream &stream, const FrameHeader &header, const QByteArray &payload,
+    const QByteArray &previous)
+{
     const bool faulty = m_fault != Fault::None && m_faultFrames > 0 && header.kind == m_faultKind;
     if (!faulty) {
         forwardFrame(stream, payload);
@@ -503,6 +555,14 @@ void RelayCore::hubFrame(int connection, const QByteArray &payload)
 void RelayCore::forwardFrame(const Stream &stream, const QByteArray &payload)
 {
     for (int subscriber : stream.subscribers) {
+        if (m_holding) {
+            // Kept in order of due time, should a shorter delay follow a longer one.
+            auto at = m_held.end();
+            while (at != m_held.begin() && (at - 1)->due > m_holdDue)
+                --at;
+            m_held.insert(at, { m_holdDue, subscriber, payload });
+            continue;
+        }
         ++m_counters.forwardedFrames;
         send(subscriber, kFrameId, kMediaChannel, payload);
     }

@@ -5,16 +5,23 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+namespace kalo::hubwire {
+struct FrameHeader;
+}
+
 class RelayCore
 {
 public:
+    using Clock = std::chrono::steady_clock;
     // What the relay does to forwarded frames of one kind, for a number of frames.
     enum class Fault { None, Drop, Tamper, Misroute, Replay };
 
@@ -38,6 +45,7 @@ public:
         int forwardedFrames = 0;
         int refusedFrames = 0; // from a connection that does not own the stream
         int faultedFrames = 0;
+        int delayedFrames = 0;
         int refusedHubLinks = 0;
     };
 
@@ -48,6 +56,14 @@ public:
     // Answers every connection request with REJECTED while set.
     void setRejectAll(bool reject) { m_rejectAll = reject; }
     void setFault(Fault fault, int frames, int kind = 1);
+    // Holds the next frames of kind for milliseconds before forwarding them.
+    void setDelay(int frames, int milliseconds, int kind = 1);
+    // Queues payload as a packet (id, channel) to the participant userId on its hub or signalling
+    // connection; false when it has no such connection.
+    bool injectPacket(
+        const std::string &userId, bool toHub, int id, int channel, const QByteArray &payload);
+    // Moves the held frames due by now to the outputs; true with due set while frames are held.
+    bool releaseHeld(Clock::time_point now, Clock::time_point *due = nullptr);
 
     void opened(int connection);
     void closed(int connection);
@@ -98,6 +114,8 @@ private:
     void leave(const std::string &token);
     void stopSharing(Participant &p);
     void forwardFrame(const Stream &stream, const QByteArray &payload);
+    void deliver(Stream &stream, const kalo::hubwire::FrameHeader &header,
+        const QByteArray &payload, const QByteArray &previous);
     Participant *participantOf(int connection);
     std::string randomText(size_t length, const char *alphabet);
 
@@ -106,6 +124,18 @@ private:
     Fault m_fault = Fault::None;
     int m_faultFrames = 0;
     int m_faultKind = 1;
+    int m_delayFrames = 0;
+    int m_delayKind = 1;
+    std::chrono::milliseconds m_delay { 0 };
+    bool m_holding = false; // frames forwarded now are held until m_holdDue
+    Clock::time_point m_holdDue;
+    struct Held
+    {
+        Clock::time_point due;
+        int connection;
+        QByteArray payload;
+    };
+    std::deque<Held> m_held; // in order of due time
     std::set<std::string> m_events;
     std::map<std::string, Participant> m_participants; // by token
     std::map<std::string, Stream> m_streams; // by key

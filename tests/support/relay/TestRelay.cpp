@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 
@@ -17,7 +18,13 @@ class RelayServer : public QTcpServer
 public:
     explicit RelayServer(TestRelay *relay)
         : m_relay(relay)
-    { }
+        , m_heldTimer(new QTimer(this))
+    {
+        // Releases delayed frames when they are due.
+        m_heldTimer->setSingleShot(true);
+        m_heldTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_heldTimer, &QTimer::timeout, this, &RelayServer::flush);
+    }
 
     void flush()
     {
@@ -25,8 +32,16 @@ public:
         std::vector<int> closes;
         {
             std::lock_guard<std::mutex> guard(m_relay->m_mutex);
+            const auto now = RelayCore::Clock::now();
+            RelayCore::Clock::time_point due;
+            const bool holding = m_relay->m_core->releaseHeld(now, &due);
             outputs = m_relay->m_core->takeOutputs();
             closes = m_relay->m_core->takeCloses();
+            if (holding) {
+                const auto wait
+                    = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+                m_heldTimer->start(int(std::max<long long>(wait, 0) + 1));
+            }
         }
         for (const auto &out : outputs) {
             const auto it = m_sockets.find(out.connection);
@@ -109,6 +124,7 @@ private:
     }
 
     TestRelay *m_relay;
+    QTimer *m_heldTimer;
     std::map<int, Peer> m_sockets;
     int m_next = 0;
 };
@@ -172,6 +188,25 @@ void TestRelay::setFault(RelayCore::Fault fault, int frames, int kind)
         core.setFault(fault, frames, kind);
         return 0;
     });
+}
+
+void TestRelay::setDelay(int frames, int milliseconds, int kind)
+{
+    withCore<int>([&](RelayCore &core) {
+        core.setDelay(frames, milliseconds, kind);
+        return 0;
+    });
+}
+
+bool TestRelay::injectPacket(
+    const QString &userId, bool toHub, int id, int channel, const QByteArray &payload)
+{
+    const bool queued = withCore<bool>([&](RelayCore &core) {
+        return core.injectPacket(userId.toStdString(), toHub, id, channel, payload);
+    });
+    if (queued && m_server)
+        QMetaObject::invokeMethod(m_server, [server = m_server] { server->flush(); });
+    return queued;
 }
 
 std::vector<RelayCore::Arrival> TestRelay::arrivals() const

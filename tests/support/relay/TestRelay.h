@@ -30,6 +30,12 @@ public:
     void setRejectAll(bool reject);
     // The next frames of kind (1 video, 2 audio) forwarded with this fault.
     void setFault(RelayCore::Fault fault, int frames, int kind = 1);
+    // The next frames of kind held for milliseconds before they are forwarded.
+    void setDelay(int frames, int milliseconds, int kind = 1);
+    // Sends payload as a packet (id, channel) to the participant userId, on its hub connection or
+    // its signalling one; false when it has no such connection.
+    bool injectPacket(
+        const QString &userId, bool toHub, int id, int channel, const QByteArray &payload);
 
     std::vector<RelayCore::Arrival> arrivals() const;
     RelayCore::Counters counters() const;
