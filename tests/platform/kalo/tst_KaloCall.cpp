@@ -61,6 +61,7 @@ private slots:
     void cameraMutePausesAndResumes();
     void dropProbabilityGivesStalledThenClean();
     void latencyHoldsReceivedFrames();
+    void relayDelayHoldsThenReleases();
     void activeSpeakerFollowsTheLouder();
     void leavingAndEndingTheCall();
     void relayKeepsParticipantsInTheirEvent();
@@ -293,6 +294,25 @@ void tst_KaloCall::latencyHoldsReceivedFrames()
     QVERIFY(m_alice->statistics("bob", 2).received <= heard + 1);
     QCOMPARE(KaloNetSimulationSetProperty("latency", &none, sizeof none), KALO_OK);
     QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).decoded > decoded + 5, 10000);
+}
+
+void tst_KaloCall::relayDelayHoldsThenReleases()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    // Held for a minute: audio frames pile up at the relay while video goes on.
+    m_relay->setDelay(20, 60000, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().delayedFrames == 20, 10000);
+    const int64_t seen = m_alice->statistics("bob", 1).decoded;
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).decoded > seen + 5, 10000);
+    QCOMPARE(m_relay->heldFrames(), 20);
+    // Held briefly: released on time, and the call's audio goes on.
+    m_relay->setDelay(10, 300, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().delayedFrames == 30, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->heldFrames() == 20, 10000);
+    const int64_t heard = m_bob->statistics("alice", 2).received;
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->statistics("alice", 2).received > heard + 10, 10000);
 }
 
 void tst_KaloCall::activeSpeakerFollowsTheLouder()

@@ -75,6 +75,8 @@ public:
 
     const std::vector<Arrival> &arrivals() const { return m_arrivals; }
     const Counters &counters() const { return m_counters; }
+    // Delayed frames not yet released, one per subscriber.
+    int heldFrames() const { return int(m_held.size()); }
     // Stream keys published by the participant with userId.
     std::vector<std::string> streamKeysOf(const std::string &userId) const;
 

@@ -220,6 +220,11 @@ RelayCore::Counters TestRelay::counters() const
     return withCore<RelayCore::Counters>([](RelayCore &core) { return core.counters(); });
 }
 
+int TestRelay::heldFrames() const
+{
+    return withCore<int>([](RelayCore &core) { return core.heldFrames(); });
+}
+
 std::vector<std::string> TestRelay::streamKeysOf(const QString &userId) const
 {
     return withCore<std::vector<std::string>>(

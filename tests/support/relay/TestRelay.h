@@ -39,6 +39,7 @@ public:
 
     std::vector<RelayCore::Arrival> arrivals() const;
     RelayCore::Counters counters() const;
+    int heldFrames() const;
     std::vector<std::string> streamKeysOf(const QString &userId) const;
 
 private:
