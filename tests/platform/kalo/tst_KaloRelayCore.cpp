@@ -48,6 +48,8 @@ private slots:
     void oneScreenShareInTheEvent_data();
     void addToCallGoesToTheOthersInTheEvent_data();
     void addToCallGoesToTheOthersInTheEvent();
+    void streamIdsUniqueInTheEvent_data();
+    void streamIdsUniqueInTheEvent();
     void delayHoldsTheNextFrames_data();
     void delayHoldsTheNextFrames();
     void rawPacketsReachTheParticipant_data();
@@ -78,6 +80,12 @@ private:
     // Publishes a stream of kind from hub connection h; returns its key.
     std::string publish(int h, int kind)
     {
+        const std::string id = publishedId(h, kind);
+        return id.size() < size_t(kKeySize) ? std::string() : id.substr(id.size() - kKeySize);
+    }
+    // The stream id the relay answers a publish with; empty when refused.
+    std::string publishedId(int h, int kind)
+    {
         m_core->received(h, Publish, kControlChannel, Writer().u32(7).u8(kind).bytes());
         for (const auto &out : m_core->takeOutputs()) {
             if (out.connection != h || out.id != Published)
@@ -87,7 +95,7 @@ private:
             const int status = r.u8();
             const std::string id = r.text();
             if (r.complete() && status == StatusOk)
-                return id.substr(id.size() - kKeySize);
+                return id;
         }
         return {};
     }
@@ -450,6 +458,51 @@ void tst_KaloRelayCore::addToCallGoesToTheOthersInTheEvent()
     }
     const std::set<int> expected = forwarded ? std::set<int> { 3, 7 } : std::set<int> {};
     QVERIFY(reached == expected);
+}
+
+void tst_KaloRelayCore::streamIdsUniqueInTheEvent_data()
+{
+    QTest::addColumn<int>("participants");
+    QTest::addColumn<int>("perParticipant"); // alternately video and audio
+    QTest::addColumn<int>("unpublished"); // by the first participant, before the rest publish
+    QTest::newRow("one stream") << 1 << 1 << 0;
+    QTest::newRow("video and audio of two") << 2 << 2 << 0;
+    QTest::newRow("many in one event") << 6 << 40 << 0;
+    QTest::newRow("after unpublishing") << 3 << 10 << 5;
+}
+
+void tst_KaloRelayCore::streamIdsUniqueInTheEvent()
+{
+    QFETCH(int, participants);
+    QFETCH(int, perParticipant);
+    QFETCH(int, unpublished);
+    std::vector<std::string> ids;
+    for (int p = 0; p < participants; ++p) {
+        const int hub = 2 * p + 2;
+        QVERIFY(!join(hub - 1, hub, "user" + std::to_string(p), "event-a").empty());
+        for (int i = 0; i < perParticipant; ++i) {
+            ids.push_back(publishedId(hub, 1 + i % 2));
+            QVERIFY(!ids.back().empty());
+        }
+        for (int i = 0; p == 0 && i < unpublished; ++i) {
+            const std::string &id = ids[size_t(i)];
+            m_core->received(
+                hub, Unpublish, kControlChannel, Writer().text(id.substr(id.size() - 5)).bytes());
+        }
+        if (p == 0)
+            ids.erase(ids.begin(), ids.begin() + unpublished);
+    }
+    std::set<std::string> lastFive;
+    for (const std::string &id : ids) {
+        QVERIFY2(id.find("localhost") != std::string::npos, id.c_str());
+        QVERIFY2(id.size() >= 16, id.c_str());
+        QVERIFY2(lastFive.insert(id.substr(id.size() - 5)).second, id.c_str());
+    }
+    // The live streams are exactly these: an unpublished one is gone.
+    size_t live = 0;
+    for (int p = 0; p < participants; ++p)
+        live += m_core->streamKeysOf("user" + std::to_string(p)).size();
+    QCOMPARE(live, lastFive.size());
 }
 
 void tst_KaloRelayCore::delayHoldsTheNextFrames_data()
