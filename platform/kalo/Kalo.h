@@ -339,6 +339,39 @@ KaloAVPacket *KaloAVPacketCreateAudio(int sampleRate, int channels, int frames);
 
 /* ---- Hub ------------------------------------------------------------------------------------- */
 
+/* A hub address is "host:port/token", the token naming one participant; every hub address has one
+   media connection of its own. Subscriptions address a stream as hub address + "/" + stream key
+   (the last five characters of the stream id).
+
+   Publish properties: "codec" ("vp8"; "AAC_LD" or "opus", both Opus at 48 kHz mono in 20 ms
+   frames), "encoderBitrate" (kbit/s), "FPS", "encryptCallback" and "encryptUserData",
+   "cryptoPadding" (bytes left free at the head of every packet for the encryption),
+   "monitorCallback", "monitorUserData", "monitorStreamID" (":preview" by default).
+   Subscribe properties: "streamID", "callback", "userdata", "destColorSpace" (8: RGB32 pictures,
+   else I420), "audioOutputDev", "decryptCallback", "decryptUserData", "cryptoPadding",
+   "monitorCallback", "monitorUserData", "monitorStreamID" (the stream key by default).
+   Callbacks are KaloAVStreamCallback functions, called with the stream key (or the monitor's
+   name) and the flag 0; they run on the hub's worker thread, the encrypt callback on the thread
+   of the scene that feeds the publication. Publishing and subscribing wait for the hub's answer
+   (at most 5 s), which that worker receives: they fail with KALO_ERROR_NETWORK when called from
+   one of its callbacks. The stream id of a publication is the hub's; the last five characters
+   are its key.
+
+   A sent packet holds cryptoPadding free bytes, an inner header and the codec frame; its
+   descriptor value is the stream's frame counter. The encrypt callback changes it in place. A
+   received packet goes to the decrypt callback as it came; afterwards the inner header must stand
+   at its head, else the packet is dropped and counted (a video stream then waits for a keyframe
+   and asks the publisher for one). Packets whose counter is not above the last accepted one are
+   dropped and counted without reaching the decrypt callback.
+
+   A subscription's callback gets kind 3 with the format (its packet argument is a format for
+   KaloAVFormatGet*FormatInfo) when the picture size changes, kind 0 with each decoded picture or
+   block of samples, and kind 1 with the events 0 (first frame), 1 (the stream ended), 2 (the
+   publisher paused it), 3 (frames again), 10 (stalled for 1 s or frames lost) and 11 (clean for
+   2 s since). The monitor callbacks get event 8 when their stream, of the streams a participant
+   publishes and hears, becomes the loudest. "latency" and "dropProb" of the network simulation
+   apply to received frames. Decoded audio feeds the null speaker's statistics of the
+   subscription. */
 int KaloHubAudioPublish(KaloNode *source, const char *hubAddress, const void *const *properties,
     KaloHubPublishResult *result);
 int KaloHubVideoPublish(KaloNode *source, const char *hubAddress, const void *const *properties,
@@ -353,6 +386,17 @@ int KaloHubAudioUnsubscribe(const char *subscriptionId);
 int KaloHubVideoUnsubscribe(const char *subscriptionId);
 int KaloHubVideoChangeCaptureProperty(
     const char *streamId, const char *name, const void *value, size_t size);
+
+/* What arrived for one subscription. */
+typedef struct KaloHubStreamStatistics
+{
+    int64_t received; /* frames that arrived */
+    int64_t decoded;
+    int64_t replayed; /* dropped: counter not above the last accepted one */
+    int64_t rejected; /* dropped: not decryptable, wrong inner header or kind */
+    int64_t lost; /* frames missing between accepted counters */
+} KaloHubStreamStatistics;
+int KaloHubGetStatistics(const char *subscriptionId, KaloHubStreamStatistics *statistics);
 
 /* ---- Version --------------------------------------------------------------------------------- */
 

@@ -71,12 +71,15 @@ int KaloHubInitialize(int, int, int)
     std::lock_guard<std::mutex> guard(gStartLock);
     if (!gInitialized)
         return fail(KALO_ERROR_STATE);
-    gHubInitialized = true;
-    return KALO_OK;
+    const int result = startHub();
+    if (result == KALO_OK)
+        gHubInitialized = true;
+    return result;
 }
 
 void KaloShutdown(void)
 {
+    stopHub();
     shutdownNetwork();
     std::lock_guard<std::mutex> guard(gStartLock);
     gInitialized = false;

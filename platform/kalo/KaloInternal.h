@@ -15,6 +15,9 @@ int fail(int code);
 bool initialized();
 // Ends every connection and stops the network thread; the next port starts it again.
 void shutdownNetwork();
+// The media hub's connections and worker: started by KaloHubInitialize, stopped by KaloShutdown.
+int startHub();
+void stopHub();
 
 // Pending outgoing bytes above which a connection counts as congested.
 constexpr int64_t kCongestionBytes = 256 * 1024;

@@ -1,0 +1,232 @@
+#include "support/relay/TestRelay.h"
+
+#include "platform/kalo/Kalo.h"
+#include "platform/kalo/KaloRecords.h"
+
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+
+// Lives on the relay's thread: the sockets, their record readers, and the core under the lock.
+class RelayServer : public QTcpServer
+{
+public:
+    explicit RelayServer(TestRelay *relay)
+        : m_relay(relay)
+        , m_heldTimer(new QTimer(this))
+    {
+        // Releases delayed frames when they are due.
+        m_heldTimer->setSingleShot(true);
+        m_heldTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_heldTimer, &QTimer::timeout, this, &RelayServer::flush);
+    }
+
+    void flush()
+    {
+        std::vector<RelayCore::Output> outputs;
+        std::vector<int> closes;
+        {
+            std::lock_guard<std::mutex> guard(m_relay->m_mutex);
+            const auto now = RelayCore::Clock::now();
+            RelayCore::Clock::time_point due;
+            const bool holding = m_relay->m_core->releaseHeld(now, &due);
+            outputs = m_relay->m_core->takeOutputs();
+            closes = m_relay->m_core->takeCloses();
+            if (holding) {
+                const auto wait
+                    = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+                m_heldTimer->start(int(std::max<long long>(wait, 0) + 1));
+            }
+        }
+        for (const auto &out : outputs) {
+            const auto it = m_sockets.find(out.connection);
+            if (it != m_sockets.end() && it->second.socket)
+                it->second.socket->write(kalo::encodeRecord(out.id, out.channel, out.payload));
+        }
+        for (int connection : closes) {
+            const auto it = m_sockets.find(connection);
+            if (it != m_sockets.end() && it->second.socket)
+                it->second.socket->disconnectFromHost();
+        }
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(m_relay->m_certificate.certificate);
+        config.setPrivateKey(m_relay->m_certificate.key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket->setSslConfiguration(config);
+        const int connection = ++m_next;
+        m_sockets[connection].socket = socket;
+        {
+            std::lock_guard<std::mutex> guard(m_relay->m_mutex);
+            m_relay->m_core->opened(connection);
+        }
+        connect(socket, &QSslSocket::readyRead, this, [this, connection] { read(connection); });
+        connect(socket, &QSslSocket::disconnected, this, [this, connection] { gone(connection); });
+        connect(socket, &QAbstractSocket::errorOccurred, this, [this, connection] {
+            if (m_sockets.count(connection) && m_sockets[connection].socket)
+                m_sockets[connection].socket->abort();
+            gone(connection);
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    struct Peer
+    {
+        QPointer<QSslSocket> socket;
+        kalo::RecordReader reader { KALO_PACKET_MAX_PAYLOAD };
+    };
+
+    void read(int connection)
+    {
+        const auto it = m_sockets.find(connection);
+        if (it == m_sockets.end() || !it->second.socket)
+            return;
+        std::vector<kalo::Record> records;
+        const bool usable = it->second.reader.feed(it->second.socket->readAll(), records);
+        {
+            std::lock_guard<std::mutex> guard(m_relay->m_mutex);
+            for (const auto &record : records)
+                m_relay->m_core->received(connection, record.id, record.channel, record.payload);
+        }
+        if (!usable)
+            it->second.socket->abort();
+        flush();
+    }
+
+    void gone(int connection)
+    {
+        const auto it = m_sockets.find(connection);
+        if (it == m_sockets.end())
+            return;
+        if (it->second.socket)
+            it->second.socket->deleteLater();
+        m_sockets.erase(it);
+        {
+            std::lock_guard<std::mutex> guard(m_relay->m_mutex);
+            m_relay->m_core->closed(connection);
+        }
+        flush();
+    }
+
+    TestRelay *m_relay;
+    QTimer *m_heldTimer;
+    std::map<int, Peer> m_sockets;
+    int m_next = 0;
+};
+
+TestRelay::TestRelay(const TestCertificate &certificate)
+    : m_certificate(certificate)
+{ }
+
+TestRelay::~TestRelay()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(
+        m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+bool TestRelay::start()
+{
+    if (m_thread || !m_certificate.isValid())
+        return false;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("TestRelay"));
+    m_server = new RelayServer(this);
+    m_server->moveToThread(m_thread);
+    m_thread->start();
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        m_server,
+        [this, &listening] {
+            listening = m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_core = std::make_unique<RelayCore>(m_port);
+        },
+        Qt::BlockingQueuedConnection);
+    return listening;
+}
+
+void TestRelay::admitEvent(const QString &eventId)
+{
+    withCore<int>([&](RelayCore &core) {
+        core.admitEvent(eventId.toStdString());
+        return 0;
+    });
+}
+
+void TestRelay::setRejectAll(bool reject)
+{
+    withCore<int>([&](RelayCore &core) {
+        core.setRejectAll(reject);
+        return 0;
+    });
+}
+
+void TestRelay::setFault(RelayCore::Fault fault, int frames, int kind)
+{
+    withCore<int>([&](RelayCore &core) {
+        core.setFault(fault, frames, kind);
+        return 0;
+    });
+}
+
+void TestRelay::setDelay(int frames, int milliseconds, int kind)
+{
+    withCore<int>([&](RelayCore &core) {
+        core.setDelay(frames, milliseconds, kind);
+        return 0;
+    });
+}
+
+bool TestRelay::injectPacket(
+    const QString &userId, bool toHub, int id, int channel, const QByteArray &payload)
+{
+    const bool queued = withCore<bool>([&](RelayCore &core) {
+        return core.injectPacket(userId.toStdString(), toHub, id, channel, payload);
+    });
+    if (queued && m_server)
+        QMetaObject::invokeMethod(m_server, [server = m_server] { server->flush(); });
+    return queued;
+}
+
+std::vector<RelayCore::Arrival> TestRelay::arrivals() const
+{
+    return withCore<std::vector<RelayCore::Arrival>>(
+        [](RelayCore &core) { return core.arrivals(); });
+}
+
+RelayCore::Counters TestRelay::counters() const
+{
+    return withCore<RelayCore::Counters>([](RelayCore &core) { return core.counters(); });
+}
+
+int TestRelay::heldFrames() const
+{
+    return withCore<int>([](RelayCore &core) { return core.heldFrames(); });
+}
+
+std::vector<std::string> TestRelay::streamKeysOf(const QString &userId) const
+{
+    return withCore<std::vector<std::string>>(
+        [&](RelayCore &core) { return core.streamKeysOf(userId.toStdString()); });
+}

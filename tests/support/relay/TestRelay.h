@@ -1,0 +1,59 @@
+#pragma once
+// A conference relay with its media hub for tests: TLS with the test certificate on 127.0.0.1
+// (port chosen by the system), on a thread of its own. Every method may be called from any thread.
+
+#include "support/TestCertificate.h"
+#include "support/relay/RelayCore.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class RelayServer;
+
+class TestRelay
+{
+public:
+    explicit TestRelay(const TestCertificate &certificate);
+    ~TestRelay();
+    TestRelay(const TestRelay &) = delete;
+    TestRelay &operator=(const TestRelay &) = delete;
+
+    // Listens on 127.0.0.1; false when that fails.
+    bool start();
+    quint16 port() const { return m_port; }
+
+    void admitEvent(const QString &eventId);
+    void setRejectAll(bool reject);
+    // The next frames of kind (1 video, 2 audio) forwarded with this fault.
+    void setFault(RelayCore::Fault fault, int frames, int kind = 1);
+    // The next frames of kind held for milliseconds before they are forwarded.
+    void setDelay(int frames, int milliseconds, int kind = 1);
+    // Sends payload as a packet (id, channel) to the participant userId, on its hub connection or
+    // its signalling one; false when it has no such connection.
+    bool injectPacket(
+        const QString &userId, bool toHub, int id, int channel, const QByteArray &payload);
+
+    std::vector<RelayCore::Arrival> arrivals() const;
+    RelayCore::Counters counters() const;
+    int heldFrames() const;
+    std::vector<std::string> streamKeysOf(const QString &userId) const;
+
+private:
+    friend class RelayServer;
+    template <typename T> T withCore(const std::function<T(RelayCore &)> &work) const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return work(*m_core);
+    }
+
+    TestCertificate m_certificate;
+    mutable std::mutex m_mutex; // guards m_core
+    std::unique_ptr<RelayCore> m_core;
+    QThread *m_thread = nullptr;
+    RelayServer *m_server = nullptr;
+    quint16 m_port = 0;
+};
