@@ -81,4 +81,20 @@ QList<QSslError> tolerableErrors(const QList<QSslError> &errors, const QSslCerti
     return errors;
 }
 
+QList<QSslError> tolerableHandshakeErrors(
+    const QSslConfiguration &handshake, const QList<QSslError> &errors, QString *refusal)
+{
+    QSslCertificate leaf = handshake.peerCertificate();
+    if (leaf.isNull() && !errors.isEmpty())
+        leaf = errors.first().certificate();
+    const QList<QSslError> tolerable = tolerableErrors(errors, leaf);
+    if (tolerable.isEmpty() && refusal) {
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts << error.errorString();
+        *refusal = texts.join(QStringLiteral("; "));
+    }
+    return tolerable;
+}
+
 } // namespace TovraCertificatePins

@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslError>
+#include <QString>
 
 // The process-wide certificate pins and the TLS policy built on them. The environment manager
 // writes them on the GUI thread; the network workers read them on theirs (guarded).
@@ -23,5 +25,11 @@ bool validateChain(const QList<QSslCertificate> &peerChain);
 // with pins, only the kinds a self-signed or privately issued pinned server produces, and only when
 // the leaf the peer presented is itself pinned. Empty when any error must stand.
 QList<QSslError> tolerableErrors(const QList<QSslError> &errors, const QSslCertificate &peerLeaf);
+
+// The same for a handshake in progress: the leaf is the peer's certificate, or the one the first
+// error names when the peer's is not known yet. When nothing may be ignored, *refusal names the
+// errors for the log.
+QList<QSslError> tolerableHandshakeErrors(
+    const QSslConfiguration &handshake, const QList<QSslError> &errors, QString *refusal);
 
 } // namespace TovraCertificatePins

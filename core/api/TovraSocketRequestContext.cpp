@@ -193,15 +193,11 @@ void TovraSocketRequestContext::slotSslErrors(const QList<QSslError> &errors)
 {
     if (!m_webSocket)
         return;
-    QSslCertificate leaf = m_webSocket->sslConfiguration().peerCertificate();
-    if (leaf.isNull() && !errors.isEmpty())
-        leaf = errors.first().certificate();
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableErrors(errors, leaf);
+    QString refusal;
+    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
+        m_webSocket->sslConfiguration(), errors, &refusal);
     if (tolerable.isEmpty()) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        logState(QStringLiteral("SSL ERRORS ") + texts.join(QStringLiteral("; ")));
+        logState(QStringLiteral("SSL ERRORS ") + refusal);
         return;
     }
     m_webSocket->ignoreSslErrors(tolerable);

@@ -494,16 +494,11 @@ void TovraTaskThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError>
 {
     if (!reply)
         return;
-    QSslCertificate leaf = reply->sslConfiguration().peerCertificate();
-    if (leaf.isNull() && !errors.isEmpty())
-        leaf = errors.first().certificate();
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableErrors(errors, leaf);
+    QString refusal;
+    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
+        reply->sslConfiguration(), errors, &refusal);
     if (tolerable.isEmpty()) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        qCDebug(lcApi).noquote() << QStringLiteral("*** SSL ERRORS ")
-                + texts.join(QStringLiteral("; "));
+        qCDebug(lcApi).noquote() << QStringLiteral("*** SSL ERRORS ") + refusal;
         return;
     }
     reply->ignoreSslErrors(tolerable);

@@ -477,16 +477,11 @@ void TovraMessageSendThread::slotSslErrors(QNetworkReply *reply, const QList<QSs
 {
     if (!reply)
         return;
-    QSslCertificate leaf = reply->sslConfiguration().peerCertificate();
-    if (leaf.isNull() && !errors.isEmpty())
-        leaf = errors.first().certificate();
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableErrors(errors, leaf);
+    QString refusal;
+    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
+        reply->sslConfiguration(), errors, &refusal);
     if (tolerable.isEmpty()) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        qCDebug(lcTransport).noquote()
-            << QStringLiteral("MESSAGE SEND: SSL errors ") + texts.join(QStringLiteral("; "));
+        qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE SEND: SSL errors ") + refusal;
         return;
     }
     reply->ignoreSslErrors(tolerable);
