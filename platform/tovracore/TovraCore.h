@@ -50,7 +50,7 @@ CFDataRef activeSessionEncryptNumber(TovraSessionCtx *ctx, CFNumberRef number, i
 CFNumberRef activeSessionDecryptNumber(
     TovraSessionCtx *ctx, CFDataRef data, CFNumberRef defaultValue, int *status);
 
-/* A new copy of blob (no Part produces a wrapped form). */
+/* A new copy of blob (no caller produces a wrapped form). */
 CFDataRef decodeServerText(CFDataRef blob, CFDataRef serverHash);
 /* Hex digest of the password for decodeServerText only; never sent or logged. */
 CFStringRef getServerHash(CFStringRef password);
