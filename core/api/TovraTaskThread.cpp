@@ -370,6 +370,8 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
     }
     if (sent == 0)
         job->finish(tr("Failure to create http request."));
+    else if (sent < job->itemCount)
+        job->itemCount = sent; // the skipped users never answer: the job ends with the last sent
 }
 
 void TovraTaskThread::postNetwork(TovraRequestContext *context)

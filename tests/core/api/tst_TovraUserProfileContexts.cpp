@@ -58,6 +58,7 @@ private slots:
     void repliesAreDigested_data();
     void repliesAreDigested();
     void jobCompletesAfterTheLastReplyEvenWhenOthersFailed();
+    void jobEndsWhenAUsersRequestCannotBeMade();
     void abortedRequestEndsTheJobWithItsReason();
     void pictureUploadReachesTheServer();
     void unencodablePictureFailsLocally();
@@ -278,6 +279,33 @@ void tst_TovraUserProfileContexts::jobCompletesAfterTheLastReplyEvenWhenOthersFa
     QVERIFY(runJob(job));
     QCOMPARE(answered, 3);
     QCOMPARE(job->finishedCount.load(), 3);
+    QVERIFY(!job->aborted);
+    delete job;
+}
+
+void tst_TovraUserProfileContexts::jobEndsWhenAUsersRequestCannotBeMade()
+{
+    QList<TovraUser *> users;
+    for (const char *name : { "bob", "carol", "dave" })
+        users.append(m_fixture.knownUser(QLatin1String(name)));
+    QVERIFY(!users.contains(nullptr));
+    TovraTestApiHost &api = TovraTestHosts::shared().api;
+    api.on_makeProfileRequest = [&api, carol = users.at(1)](
+                                    TovraUser *user, TovraProfileJobContext *job) {
+        return user == carol ? nullptr : api.TovraProgramApiHost::makeProfileRequest(user, job);
+    };
+    m_fixture.deployment->addEndpoint(
+        "/getUserProfile.php", [&](const tovratest::TovraLoopbackDeployment::Request &request) {
+            tovratest::TovraLoopbackDeployment::SessionRequest opened;
+            if (!m_fixture.deployment->openSessionRequest(request, &opened))
+                return tovratest::TovraLoopbackDeployment::refusal();
+            return m_fixture.deployment->sealed(opened.appId, { { QStringLiteral("api"), 20 } });
+        });
+    auto *job = new TovraProfileJobContext(users, false);
+    const bool completed = runJob(job);
+    api.on_makeProfileRequest = nullptr;
+    QVERIFY(completed);
+    QCOMPARE(job->finishedCount.load(), 2);
     QVERIFY(!job->aborted);
     delete job;
 }
