@@ -18,6 +18,10 @@
 
 #include <QtTest>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace TransportTest;
 using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
@@ -147,10 +151,16 @@ void tst_TovraMessageRoad::textReachesEveryDeviceAndTheOpenIsAcknowledged()
 
     // Each device finds, downloads, decodes and stores it; Bob's first also opens it.
     TovraInbox *opened = nullptr;
+    // The commit worker hands a received message (or its synced copy) to its conversation; here
+    // nobody does, so the test frees them.
+    std::vector<std::unique_ptr<TovraInbox>> received;
+    std::vector<std::unique_ptr<TovraCore::TovraOutbox>> copies;
     for (const DeviceAccount *device : { &m_b2, &m_a2, &m_b1 }) {
         QVERIFY(become(device->appId));
         TovraInbox *inbox = receive(msgId);
         QVERIFY2(inbox, qPrintable(device->appId));
+        received.emplace_back(inbox);
+        copies.emplace_back(std::exchange(inbox->convertedOutbox, nullptr));
         QCOMPARE(inbox->bodyText, text);
         // Stored once, as downloaded.
         QCOMPARE(m_world.count(QStringLiteral("Tovra_Message WHERE msgID = ?"), { msgId }), 1);
@@ -165,10 +175,9 @@ void tst_TovraMessageRoad::textReachesEveryDeviceAndTheOpenIsAcknowledged()
     QVERIFY(!ack.isEmpty());
     OpenAcknowledgement acknowledge(msgId, ack, vGroupId);
     QVERIFY(run(&acknowledge));
-    // The deployment took it (API code 0). Its reply's destruction time is not read as valid
-    // yet: the acknowledgement carries the message's destruction time, which the deployment
-    // adds to its clock as if it were a lifetime.
+    // The deployment took it and answered the destruction time the message carries.
     QCOMPARE(acknowledge.apiStatus, 0);
+    QCOMPARE(acknowledge.status, 1);
     TovraDBAdapter::closeDatabase();
     QVERIFY(m_world.signInAgain(m_world.alice.appId));
     const auto acks = m_world.deployment->openAcks(QStringLiteral("alice"));

@@ -426,7 +426,9 @@ void tst_KaloRelayCore::addToCallGoesToTheOthersInTheEvent_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<bool>("forwarded");
     Proto::AddToCallNotification n;
-    n.add_encryptedinviteeusernames(std::string("\x00\x02dan", 5));
+    n.add_encryptedinviteeusernames(std::string("\x00\x02"
+                                                "dan",
+        5));
     n.add_encryptedinviteeusernames("eve");
     QTest::newRow("no inviter") << encoded(n) << true;
     n.set_inviteruserid("ann");
@@ -453,7 +455,10 @@ void tst_KaloRelayCore::addToCallGoesToTheOthersInTheEvent()
         QVERIFY(n.ParseFromArray(out.payload.constData(), out.payload.size()));
         QCOMPARE(n.inviteruserid(), std::string("ann"));
         QCOMPARE(n.encryptedinviteeusernames_size(), 2);
-        QCOMPARE(n.encryptedinviteeusernames(0), std::string("\x00\x02dan", 5));
+        QCOMPARE(n.encryptedinviteeusernames(0),
+            std::string("\x00\x02"
+                        "dan",
+                5));
         reached.insert(out.connection);
     }
     const std::set<int> expected = forwarded ? std::set<int> { 3, 7 } : std::set<int> {};
