@@ -37,6 +37,7 @@ private slots:
     void refusesRepliesToOtherRequests_data();
     void refusesRepliesToOtherRequests();
     void existingAccountNeedsSaltAndRightPassword();
+    void addsDeviceToExistingAccount();
 
 private:
     Registration open(const QString &user, const QString &password, bool newUser,
@@ -232,6 +233,58 @@ void TestTovraCoreRegistration::existingAccountNeedsSaltAndRightPassword()
         tovratest::TovraRegistrationTestServer::kAttempts - 1);
     QVERIFY(!tovraRegistrationGetPasswordChangeMaterialB(h.get()));
     QVERIFY(!tovraCommitRegistration(h.get(), &status));
+}
+
+void TestTovraCoreRegistration::addsDeviceToExistingAccount()
+{
+    QByteArray blob, salt;
+    TovraRegReceipt *first = nullptr;
+    registerAccount(QStringLiteral("gina"), QStringLiteral("gina-pass"), &blob, &salt, &first);
+    if (QTest::currentTestFailed())
+        return;
+    std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> firstOwned(
+        first, freeTovraRegReceipt);
+
+    // Another machine: its own user identifier, no device settings yet.
+    const QString otherSid = QStringLiteral("sid-second-machine");
+    int status = 0;
+    Registration h(tovraInitEnterpriseRegistration(cfString(otherSid).get(), false, nullptr, true,
+        false, false, cfString(QStringLiteral("gina")).get(), nullptr, nullptr, nullptr, &status));
+    QCOMPARE(tovraUpdateRegistration(h.get(), cfString(QStringLiteral("gina")).get(),
+                 cfString(QStringLiteral("gina-pass")).get(),
+                 cfString(QStringLiteral("Windows")).get(), cfString(QStringLiteral("two")).get()),
+        1);
+    Json saltRequest(tovraCheckRegistrationGetSaltString(h.get(), &status));
+    QCOMPARE(tovraRegistrationCheckGetSaltProcessResult(
+                 h.get(), cfData(exchange(saltRequest.get())).get()),
+        0);
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(exchange(check.get())).get()), 0);
+    std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> second(
+        tovraCommitRegistration(h.get(), &status), freeTovraRegReceipt);
+    QCOMPARE(status, 1);
+    tovratest::RegisteredDevice device;
+    bool registered = false;
+    m_server.handle(text(second->requestJsonSecure), &device, &registered);
+    QVERIFY(registered);
+
+    // The server took it as a node of the same account (its root is the account's signing key);
+    // the device opens its own session with what the commit gave.
+    const QByteArray secondSalt = takeBytes(tovraRegistrationGetDeviceSalt(h.get()));
+    QVERIFY(secondSalt != salt);
+    TovraSavedCtx *saved = nullptr;
+    QCOMPARE(initSavedCtxDisk(&saved, second->userName, second->appID, second->refreshKey,
+                 second->ePrivateKey, second->userSigningKey, second->lastAPID, second->verifyInfo,
+                 nullptr),
+        1);
+    std::unique_ptr<TovraSessionCtx, SessionCloser> session(initSessionWithSavedCtxGenNewContext(
+        saved, cfNumber(4390501).get(), cfString(otherSid).get(), cfData(secondSalt).get(),
+        cfString(QStringLiteral("gina-pass")).get(), nullptr,
+        cfData(takeBytes(tovraRegistrationGetStorageKeys(h.get()))).get(), &status));
+    freeSavedCtx(saved);
+    QCOMPARE(status, 1);
+    QCOMPARE(device.signingKey, takeBytes(tovraContextGetUserSigningKey(session.get())));
+    QCOMPARE(takeText(activeSessionGetAppID(session.get(), &status)), device.appId);
 }
 
 QTEST_GUILESS_MAIN(TestTovraCoreRegistration)
