@@ -77,6 +77,8 @@ private slots:
     void changesPassword();
     void signsInAfterPasswordChangedElsewhere();
     void refusedPasswordChangeKeepsPassword();
+    void abortedCheckKeepsKeyFile();
+    void signInWhileSignedInSendsNothing();
     void migratesOlderAccount();
     void failedMigrationKeepsSeedAndKey();
 
@@ -388,6 +390,37 @@ void TestPasswordAccount::refusedPasswordChangeKeepsPassword()
     QCOMPARE(outcome.errorText, QStringLiteral("Invalid password"));
     signOut();
     QVERIFY(signIn(kThirdPassword).succeeded());
+}
+
+void TestPasswordAccount::abortedCheckKeepsKeyFile()
+{
+    // Offline, a check that would have been refused never reaches the server: nothing was said
+    // about the password, so the key file stays.
+    const int attempts = m_deployment->registrations().attemptsLeft(kUser);
+    TovraTestHosts::shared().api.setOnline(false);
+    auto check = registration(kUser, QStringLiteral("not-the-password"), kNewPassword, false, true);
+    const Outcome outcome = run(check.get());
+    TovraTestHosts::shared().api.setOnline(true);
+    QVERIFY(outcome.completed);
+    QVERIFY(!outcome.succeeded());
+    check.reset();
+    QVERIFY(QFile::exists(TovraDBAdapter::keyFilePath()));
+    QCOMPARE(keyFor(kThirdPassword), m_databaseKey);
+    QCOMPARE(m_deployment->registrations().attemptsLeft(kUser), attempts);
+}
+
+void TestPasswordAccount::signInWhileSignedInSendsNothing()
+{
+    QVERIFY(signIn(kThirdPassword).succeeded());
+    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+    const int signIns = requestsTo("/doLogin.php");
+    // The open session stays as it is; the second request ends at once, unsent.
+    const Outcome second = signIn(kThirdPassword);
+    QVERIFY(second.completed);
+    QCOMPARE(second.status, 1);
+    QCOMPARE(second.apiStatus, 0);
+    QCOMPARE(requestsTo("/doLogin.php"), signIns);
+    QCOMPARE(TovraCore::TovraSession::activeSession(), session);
 }
 
 void TestPasswordAccount::migratesOlderAccount()
