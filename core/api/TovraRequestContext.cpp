@@ -95,6 +95,11 @@ void TovraRequestContext::beginRun(TovraTaskService *service)
     m_finished = false;
 }
 
+TovraTaskService *TovraRequestContext::taskService() const
+{
+    return m_postedTo.data();
+}
+
 void TovraRequestContext::finish()
 {
     bool expected = false;

@@ -79,6 +79,9 @@ public:
     bool isFinished() const { return m_finished.load(); }
     // Starts a run on the task service (re-posted there after its delay).
     void beginRun(TovraTaskService *service);
+    // The service the current run was posted to (null before the first post or once it is gone):
+    // a context that runs further requests of its own posts them there.
+    TovraTaskService *taskService() const;
 
     // Core-library conventions shared by every request.
     // Success: the core status is 1 and the server API code 0.

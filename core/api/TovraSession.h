@@ -210,3 +210,16 @@ QMap<QString, QByteArray> tovraUserProfileGetResult(
 QString tovraUserProfileSetRequestString(const QByteArray &data, int *status);
 // True when the reply accepted the picture; *status gets the core status.
 bool tovraUserProfileSetResult(const QByteArray &reply, int *status);
+
+// Password accounts: password change, the move to the newer server API, short replies.
+// The "/doChangePw.php" text of the active session; empty on failure (materials A and B come from
+// the registration check that proved the old password).
+QString passwordChangeRequestString(const QString &oldPassword, const QString &newPassword,
+    const QByteArray &materialA, const QByteArray &materialB);
+// The "/migrate_117.php" text of the active session; empty with *status an error on failure.
+QString tovraMigrationRequestString(
+    const QByteArray &seed, const QByteArray &newRefreshKey, int *status);
+// The server code of a short session reply (0 accepted); *status gets the core status.
+int tovraIntReplyCode(const QByteArray &reply, int *status);
+// A new random 32-byte key.
+QByteArray tovraRandomKey();

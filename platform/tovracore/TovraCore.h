@@ -672,6 +672,85 @@ TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson);
 CFStringRef tovraDecryptServerRegistration(CFDataRef reply, CFStringRef key);
 void tovraDestroyRegistrationJson(TovraRegistrationJson *record);
 
+/* ---- Registration of password accounts (TovraCoreRegistration.cpp) --------------------------- */
+
+/* One registration of a user name, a password and this device: opened, fed, checked with the
+   server, then committed. Closed with tovraCloseRegistration (NULL tolerated). */
+typedef struct TovraRegistrationHandle TovraRegistrationHandle;
+
+/* The commit's result. request* are the form parts of the registration request ("json" is the
+   request with its values redacted, safe to log); the account members are what initSavedCtxDisk
+   reads back; the starting key pair becomes the device's fallback key (identifier, private DER,
+   serialised signed public key pair). Freed with freeTovraRegReceipt. */
+typedef struct TovraRegReceipt
+{
+    CFStringRef requestJsonSecure;
+    CFStringRef requestJsonId;
+    CFStringRef requestJson;
+    CFDataRef userName; /* sealed with the local storage key, as every sealed member below */
+    CFDataRef appID;
+    CFDataRef ePrivateKey; /* stored form: the node key with the signature it was registered with */
+    CFDataRef userSigningKey;
+    CFDataRef refreshKey;
+    CFNumberRef lastAPID; /* 64-bit */
+    CFDataRef verifyInfo;
+    CFDataRef rootKeys;
+    int64_t keyIdentifier;
+    CFDataRef keyPrivate;
+    CFDataRef keyPublic;
+} TovraRegReceipt;
+
+/* deviceSettings: the device salt of "ds.tvr" or NULL. rekey must be exactly true or false.
+   preRegistration: its user signing key becomes the new account's signing key. *status: 1 or an
+   error (the handle is still returned on error, for tovraCloseRegistration). */
+TovraRegistrationHandle *tovraInitEnterpriseRegistration(CFStringRef deviceId, bool newUser,
+    CFDataRef deviceSettings, bool sync, bool rekey, bool optionB, CFStringRef userName,
+    CFStringRef transactionId, CFStringRef passwordHash,
+    TovraPreRegistrationRecord *preRegistration, int *status);
+/* -2 for an empty user name or a password shorter than 4 characters. */
+int tovraUpdateRegistration(TovraRegistrationHandle *handle, CFStringRef userName,
+    CFStringRef password, CFStringRef platform, CFStringRef deviceName);
+/* The check request ("key" opens its reply); freed with tovraDestroyRegistrationJson. The check
+   of an existing user needs the salt step first (-2 otherwise). */
+TovraRegistrationJson *tovraCheckRegistrationString(TovraRegistrationHandle *handle, int *status);
+TovraRegistrationJson *tovraCheckRegistrationGetSaltString(
+    TovraRegistrationHandle *handle, int *status);
+/* The server's code for the last request built (check or registration): 0 accepted, 6 the user
+   name exists, 13 the password was refused (failure detail set), 15 last used elsewhere; -2 for a
+   reply that does not open or answers another request. */
+int tovraRegistrationProcessResult(TovraRegistrationHandle *handle, CFDataRef reply);
+int tovraRegistrationCheckGetSaltProcessResult(TovraRegistrationHandle *handle, CFDataRef reply);
+/* After an accepted check: creates (new user) or restores (an existing account) this device's keys.
+   NULL with an error status otherwise. */
+TovraRegReceipt *tovraCommitRegistration(TovraRegistrationHandle *handle, int *status);
+void freeTovraRegReceipt(TovraRegReceipt *receipt);
+/* After a commit; NULL before. */
+CFDataRef tovraRegistrationGetDeviceSalt(TovraRegistrationHandle *handle);
+/* The storage keys sealed with the registration password (the database key blob). */
+CFDataRef tovraRegistrationGetStorageKeys(TovraRegistrationHandle *handle);
+/* The same storage keys sealed with another password: the same database key. */
+CFDataRef tovraRegistrationGetStorageKeysWithPassword(
+    TovraRegistrationHandle *handle, CFStringRef password);
+/* After an accepted check of an existing account: A = the recovery material the password seals,
+   B = the proof of the password. NULL before. Both go to activeSessionInitPasswordChangeString. */
+CFDataRef tovraRegistrationGetPasswordChangeMaterialA(TovraRegistrationHandle *handle);
+CFDataRef tovraRegistrationGetPasswordChangeMaterialB(TovraRegistrationHandle *handle);
+/* The attempts left that came with a refused password (code 13); -1 otherwise or without handle. */
+int tovraRegistrationGetFailureDetail(TovraRegistrationHandle *handle);
+bool tovraRegistrationIsLegacyUser(TovraRegistrationHandle *handle);
+void tovraCloseRegistration(TovraRegistrationHandle *handle);
+
+/* Request text of "/doChangePw.php": the recovery material of A re-sealed with newPassword, a new
+   salt and proof, and the proof B of oldPassword. Empty (NULL) when A does not open with
+   oldPassword or there is no session. */
+CFStringRef activeSessionInitPasswordChangeString(TovraSessionCtx *ctx, CFStringRef oldPassword,
+    CFStringRef newPassword, CFDataRef materialA, CFDataRef materialB);
+/* Request text of "/migrate_117.php" for an account of the older server API: the new refresh key
+   sealed under a key derived from the account's seed. The reply is read with
+   activeSessionProcessIntResponse. */
+CFStringRef activeSessionGet117MigrationString(
+    TovraSessionCtx *ctx, CFDataRef seed, CFDataRef newRefreshKey, int *status);
+
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 
 /* Per-call media encryption under a 32-byte call key. A stream is registered once per stream key

@@ -18,6 +18,7 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeKeysFamily(*this));
     m_families.push_back(makeProfilesFamily(*this));
     m_families.push_back(makeDirectoryFamily(*this));
+    m_families.push_back(makeRegistrationFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
@@ -64,6 +65,28 @@ void TovraLoopbackDeployment::registerDevice(const DeviceAccount &account)
             m_appIdByHash.insert(device.appIdHash, device.appId);
         }
     }
+}
+
+void TovraLoopbackDeployment::adoptRegisteredDevice(const RegisteredDevice &registered)
+{
+    DevicePublic device;
+    device.userName = registered.userName;
+    device.appId = registered.appId;
+    device.appIdHash = tvc::hexOf(tvc::sha256(registered.appId.toUtf8()));
+    device.chain = registered.chain;
+    device.deviceId = registered.deviceId;
+    device.nodeSignature = registered.nodeSignature;
+    device.fallbackKey = registered.fallbackKey;
+    m_accounts.addRegisteredDevice(device, registered.signingKey);
+    m_signIns.setRefreshKey(registered.appId, registered.refreshKey);
+    m_devices.insert(device.appId, { device.userName, device.appId, device.appIdHash });
+    m_appIdByHash.insert(device.appIdHash, device.appId);
+}
+
+void TovraLoopbackDeployment::setLegacySeed(const QString &appId, const QByteArray &seed)
+{
+    m_legacySeeds.insert(appId, seed);
+    m_signIns.setRefreshKey(appId, QByteArray());
 }
 
 const TovraLoopbackDeployment::Device *TovraLoopbackDeployment::device(const QString &appId) const

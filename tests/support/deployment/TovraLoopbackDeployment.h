@@ -8,6 +8,7 @@
 #include "support/TestCertificate.h"
 #include "support/deployment/TovraDeploymentMailbox.h"
 #include "support/tovracore/TovraApiTestServer.h"
+#include "support/tovracore/TovraRegistrationTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
@@ -68,6 +69,11 @@ public:
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
     bool addDevice(
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
+    // Makes a registered device one of the older server API: its refresh key no longer signs in
+    // until it moved to the newer API with its seed ("/migrate_117.php").
+    void setLegacySeed(const QString &appId, const QByteArray &seed);
+    QByteArray legacySeed(const QString &appId) const { return m_legacySeeds.value(appId); }
+    void clearLegacySeed(const QString &appId) { m_legacySeeds.remove(appId); }
     const Device *device(const QString &appId) const;
     const Device *deviceByHash(const QString &appIdHash) const;
 
@@ -91,6 +97,9 @@ public:
     TovraTestServer &accounts() { return m_accounts; }
     TovraApiTestServer &signIns() { return m_signIns; }
     TovraDeploymentMailbox &mailbox() { return m_mailbox; }
+    TovraRegistrationTestServer &registrations() { return m_registrations; }
+    // Records a device the registration step accepted: it can sign in from now on.
+    void adoptRegisteredDevice(const RegisteredDevice &device);
     // Opens the session request of the form (parts "json_secure", "json_id", optional "blob");
     // false when it is not a request of a signed-in device under its own key.
     bool openSessionRequest(const Request &request, SessionRequest *out) const;
@@ -109,6 +118,8 @@ private:
     TovraTestServer m_accounts;
     TovraApiTestServer m_signIns;
     TovraDeploymentMailbox m_mailbox;
+    TovraRegistrationTestServer m_registrations { m_signIns };
+    QHash<QString, QByteArray> m_legacySeeds; // by app id
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;

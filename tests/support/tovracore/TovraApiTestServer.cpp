@@ -17,6 +17,30 @@ void TovraApiTestServer::addDevice(const DeviceAccount &account)
     m_refreshKeys.insert(account.appId, account.refreshKey);
 }
 
+void TovraApiTestServer::setRefreshKey(const QString &appId, const QByteArray &key)
+{
+    if (key.isEmpty())
+        m_refreshKeys.remove(appId);
+    else
+        m_refreshKeys.insert(appId, key);
+}
+
+bool TovraApiTestServer::openMigration(const QString &appId, const QByteArray &seed,
+    const QString &jsonSecure, QByteArray *newRefreshKey)
+{
+    QJsonObject plain;
+    if (seed.isEmpty() || !newRefreshKey || !tovraOpenLogin(seed, appId, jsonSecure, &plain)
+        || plain.value(QStringLiteral("op")).toString() != QLatin1String("migrate"))
+        return false;
+    const QByteArray key = tvc::unb64(plain.value(QStringLiteral("session_key")));
+    const QByteArray refresh = tvc::unb64(plain.value(QStringLiteral("refresh_key")));
+    if (key.size() != 32 || refresh.size() != 32)
+        return false;
+    m_sessionKeys.insert(appId, tvc::rawKeyToCipherKey(key));
+    *newRefreshKey = refresh;
+    return true;
+}
+
 bool TovraApiTestServer::openLogin(
     const QString &jsonId, const QString &jsonSecure, QJsonObject *request)
 {

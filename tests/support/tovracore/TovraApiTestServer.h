@@ -18,6 +18,14 @@ public:
     // Registers a device made by TovraTestServer (its refresh key and app id).
     void addDevice(const DeviceAccount &account);
 
+    // The refresh key a device signs in with (set at registration, replaced by a migration); an
+    // empty key removes it, so that the device cannot sign in.
+    void setRefreshKey(const QString &appId, const QByteArray &key);
+    // Opens a migration text of the device sealed under its seed and adopts the session key it
+    // proposes; *newRefreshKey gets the key the device wants to sign in with from now on.
+    bool openMigration(const QString &appId, const QByteArray &seed, const QString &jsonSecure,
+        QByteArray *newRefreshKey);
+
     // Opens a sign-in text of a registered device and adopts the session key it proposes.
     // request gets the plain fields ("op" "login", "user", "relogin", "pwchange", optional "code",
     // "access_token", "refresh_token"); the proposed key is removed from it.

@@ -67,6 +67,13 @@ bool TovraTestServer::addDevice(
     return addDeviceRecord(userName, password, sid, it->rootKeys, out);
 }
 
+void TovraTestServer::addRegisteredDevice(const DevicePublic &device, const QByteArray &signingKey)
+{
+    Account &account = m_accounts[normalisedName(device.userName)];
+    account.signingKey = signingKey;
+    account.devices.append(device);
+}
+
 TovraSessionCtx *TovraTestServer::signIn(const DeviceAccount &a, int *status)
 {
     CFDataRef userName = newData(a.userNameSealed), appId = newData(a.appIdSealed),

@@ -68,6 +68,8 @@ public:
     // A further device of an existing account (same root keys, new node identity).
     bool addDevice(
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
+    // Adds a device that registered over the wire (its account is made with its first device).
+    void addRegisteredDevice(const DevicePublic &device, const QByteArray &signingKey);
     // Opens a session for the device and gives it a server session key (the sign-in stand-in).
     TovraSessionCtx *signIn(const DeviceAccount &account, int *status);
     // The user signing key (public data) of an account.

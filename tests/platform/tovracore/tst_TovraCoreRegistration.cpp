@@ -1,0 +1,291 @@
+// The registration family against the server half, without a network: what the commit gives opens
+// a session, a blob for another password keeps the database key, and replies that do not answer
+// the request last built are refused.
+
+#include "TovraCoreTestSupport.h"
+#include "support/tovracore/TovraApiTestServer.h"
+#include "support/tovracore/TovraRegistrationTestServer.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QString kSid = QStringLiteral("sid-registration-test");
+
+struct RegistrationCloser
+{
+    void operator()(TovraRegistrationHandle *h) const { tovraCloseRegistration(h); }
+};
+using Registration = std::unique_ptr<TovraRegistrationHandle, RegistrationCloser>;
+
+struct JsonCloser
+{
+    void operator()(TovraRegistrationJson *j) const { tovraDestroyRegistrationJson(j); }
+};
+using Json = std::unique_ptr<TovraRegistrationJson, JsonCloser>;
+
+} // namespace
+
+class TestTovraCoreRegistration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void newAccountOpensSessionAndKeepsKeyAcrossPasswords();
+    void refusesRepliesToOtherRequests_data();
+    void refusesRepliesToOtherRequests();
+    void existingAccountNeedsSaltAndRightPassword();
+    void addsDeviceToExistingAccount();
+
+private:
+    Registration open(const QString &user, const QString &password, bool newUser,
+        const QByteArray &settings = QByteArray());
+    // Sends the request to the server half; the reply bytes.
+    QByteArray exchange(const TovraRegistrationJson *json);
+    void registerAccount(const QString &user, const QString &password, QByteArray *blob,
+        QByteArray *salt, TovraRegReceipt **receipt);
+
+    tovratest::TovraApiTestServer m_api;
+    tovratest::TovraRegistrationTestServer m_server { m_api };
+};
+
+void TestTovraCoreRegistration::initTestCase()
+{
+    const QByteArray pem = m_api.registrationPublicKeyPem();
+    CFStringRef text = CFStringCreateWithCString(nullptr, pem.constData(), kCFStringEncodingUTF8);
+    CFMutableArrayRef keys = CFArrayCreateMutable(nullptr, 1, &kCFTypeArrayCallBacks);
+    CFArrayAppendValue(keys, text);
+    tovraCryptoSetServerKeys(keys);
+    CFRelease(keys);
+    CFRelease(text);
+}
+
+Registration TestTovraCoreRegistration::open(
+    const QString &user, const QString &password, bool newUser, const QByteArray &settings)
+{
+    int status = 0;
+    Registration h(
+        tovraInitEnterpriseRegistration(cfString(kSid).get(), newUser, cfData(settings).get(),
+            false, false, false, cfString(user).get(), nullptr, nullptr, nullptr, &status));
+    if (status == 1)
+        status = tovraUpdateRegistration(h.get(), cfString(user).get(), cfString(password).get(),
+            cfString(QStringLiteral("Windows")).get(), cfString(QStringLiteral("test")).get());
+    return status == 1 ? std::move(h) : Registration();
+}
+
+QByteArray TestTovraCoreRegistration::exchange(const TovraRegistrationJson *json)
+{
+    tovratest::RegisteredDevice device;
+    bool registered = false;
+    return json ? m_server.handle(text(json->jsonSecure), &device, &registered) : QByteArray();
+}
+
+void TestTovraCoreRegistration::registerAccount(const QString &user, const QString &password,
+    QByteArray *blob, QByteArray *salt, TovraRegReceipt **receipt)
+{
+    Registration h = open(user, password, true);
+    QVERIFY(h);
+    int status = 0;
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    QCOMPARE(status, 1);
+    // The request as logged carries no value, the password least of all.
+    QVERIFY(!text(check->json).contains(password));
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(exchange(check.get())).get()), 0);
+    *receipt = tovraCommitRegistration(h.get(), &status);
+    QCOMPARE(status, 1);
+    QVERIFY(*receipt);
+    // The registration request is the one whose reply is awaited now.
+    tovratest::RegisteredDevice device;
+    bool registered = false;
+    const QByteArray reply
+        = m_server.handle(text((*receipt)->requestJsonSecure), &device, &registered);
+    QVERIFY(registered);
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(reply).get()), 0);
+    *blob = takeBytes(tovraRegistrationGetStorageKeys(h.get()));
+    *salt = takeBytes(tovraRegistrationGetDeviceSalt(h.get()));
+    QVERIFY(!blob->isEmpty());
+    QCOMPARE(salt->size(), 64);
+}
+
+void TestTovraCoreRegistration::newAccountOpensSessionAndKeepsKeyAcrossPasswords()
+{
+    QByteArray blob, salt;
+    TovraRegReceipt *receipt = nullptr;
+    registerAccount(QStringLiteral("dora"), QStringLiteral("dora-pass"), &blob, &salt, &receipt);
+    if (QTest::currentTestFailed())
+        return;
+    std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> owned(
+        receipt, freeTovraRegReceipt);
+    long long lastApid = 0;
+    QVERIFY(CFNumberGetValue(receipt->lastAPID, kCFNumberLongLongType, &lastApid));
+    QCOMPARE(lastApid, 1LL);
+    QCOMPARE(qint64(receipt->keyIdentifier), qint64(1));
+
+    // The account members open a session twice with the same registered identity.
+    TovraSavedCtx *saved = nullptr;
+    QCOMPARE(initSavedCtxDisk(&saved, receipt->userName, receipt->appID, receipt->refreshKey,
+                 receipt->ePrivateKey, receipt->userSigningKey, receipt->lastAPID,
+                 receipt->verifyInfo, nullptr),
+        1);
+    QString deviceIds[2];
+    for (QString &deviceId : deviceIds) {
+        int status = 0;
+        std::unique_ptr<TovraSessionCtx, SessionCloser> session(
+            initSessionWithSavedCtxGenNewContext(saved, cfNumber(4390501).get(),
+                cfString(kSid).get(), cfData(salt).get(),
+                cfString(QStringLiteral("dora-pass")).get(), nullptr, cfData(blob).get(), &status));
+        QCOMPARE(status, 1);
+        QCOMPARE(
+            takeText(activeSessionGetUsername(session.get(), &status)), QStringLiteral("dora"));
+        // The chain as peers see it: the node signed once, at registration.
+        TovraUserStorage *self = activeSessionGetSelfUser(session.get(), &status);
+        if (self && self->devices && CFArrayGetCount(self->devices) > 0)
+            deviceId = QString::fromLatin1(
+                bytes(static_cast<const TovraAppStorage *>(CFArrayGetValueAtIndex(self->devices, 0))
+                          ->pubKey)
+                    .toHex());
+        TovraUserStorageFree(&self);
+    }
+    freeSavedCtx(saved);
+    QVERIFY(!deviceIds[0].isEmpty());
+    QCOMPARE(deviceIds[0], deviceIds[1]);
+
+    // A check-only registration of this device, with the device salt, gives the storage keys
+    // sealed for another password: the database key stays.
+    Registration again = open(QStringLiteral("dora"), QStringLiteral("dora-pass"), false, salt);
+    QVERIFY(again);
+    int status = 0;
+    Json saltRequest(tovraCheckRegistrationGetSaltString(again.get(), &status));
+    QCOMPARE(tovraRegistrationCheckGetSaltProcessResult(
+                 again.get(), cfData(exchange(saltRequest.get())).get()),
+        0);
+    Json check(tovraCheckRegistrationString(again.get(), &status));
+    QCOMPARE(tovraRegistrationProcessResult(again.get(), cfData(exchange(check.get())).get()), 0);
+    std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> restored(
+        tovraCommitRegistration(again.get(), &status), freeTovraRegReceipt);
+    QCOMPARE(status, 1);
+    const QByteArray newBlob = takeBytes(tovraRegistrationGetStorageKeysWithPassword(
+        again.get(), cfString(QStringLiteral("other-pass")).get()));
+    const QString before = takeText(tovraDataBaseKeyPasswordToDBKey(
+        cfString(QStringLiteral("dora-pass")).get(), cfData(blob).get(), &status));
+    QCOMPARE(status, 1);
+    const QString after = takeText(tovraDataBaseKeyPasswordToDBKey(
+        cfString(QStringLiteral("other-pass")).get(), cfData(newBlob).get(), &status));
+    QCOMPARE(status, 1);
+    QCOMPARE(after, before);
+    QCOMPARE(after.size(), 64);
+}
+
+void TestTovraCoreRegistration::refusesRepliesToOtherRequests_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("otherKey");
+    QTest::addColumn<int>("code");
+    QTest::newRow("garbage") << QByteArray(80, 'z') << false << -2;
+    QTest::newRow("bare code") << QByteArray("13") << false << 13;
+    QTest::newRow("sealed under another key") << QByteArray() << true << -2;
+}
+
+void TestTovraCoreRegistration::refusesRepliesToOtherRequests()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, otherKey);
+    QFETCH(int, code);
+    Registration h = open(QStringLiteral("erin"), QStringLiteral("erin-pass"), true);
+    QVERIFY(h);
+    int status = 0;
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    if (otherKey)
+        reply = tovratest::TovraApiTestServer::sealRegistrationReply(
+            QByteArray(32, 'k'), QJsonObject { { QStringLiteral("api"), 0 } });
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(reply).get()), code);
+    // Nothing was accepted: there is nothing to commit.
+    QVERIFY(!tovraCommitRegistration(h.get(), &status));
+    QCOMPARE(status, -2);
+}
+
+void TestTovraCoreRegistration::existingAccountNeedsSaltAndRightPassword()
+{
+    QByteArray blob, salt;
+    TovraRegReceipt *receipt = nullptr;
+    registerAccount(QStringLiteral("finn"), QStringLiteral("finn-pass"), &blob, &salt, &receipt);
+    freeTovraRegReceipt(receipt);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Without the salt step there is no proof to send.
+    Registration noSalt = open(QStringLiteral("finn"), QStringLiteral("finn-pass"), false, salt);
+    int status = 0;
+    Json refused(tovraCheckRegistrationString(noSalt.get(), &status));
+    QVERIFY(!refused);
+    QCOMPARE(status, -2);
+
+    Registration h = open(QStringLiteral("finn"), QStringLiteral("wrong-pass"), false, salt);
+    Json saltRequest(tovraCheckRegistrationGetSaltString(h.get(), &status));
+    QCOMPARE(tovraRegistrationCheckGetSaltProcessResult(
+                 h.get(), cfData(exchange(saltRequest.get())).get()),
+        0);
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(exchange(check.get())).get()), 13);
+    QCOMPARE(tovraRegistrationGetFailureDetail(h.get()),
+        tovratest::TovraRegistrationTestServer::kAttempts - 1);
+    QVERIFY(!tovraRegistrationGetPasswordChangeMaterialB(h.get()));
+    QVERIFY(!tovraCommitRegistration(h.get(), &status));
+}
+
+void TestTovraCoreRegistration::addsDeviceToExistingAccount()
+{
+    QByteArray blob, salt;
+    TovraRegReceipt *first = nullptr;
+    registerAccount(QStringLiteral("gina"), QStringLiteral("gina-pass"), &blob, &salt, &first);
+    if (QTest::currentTestFailed())
+        return;
+    std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> firstOwned(
+        first, freeTovraRegReceipt);
+
+    // Another machine: its own user identifier, no device settings yet.
+    const QString otherSid = QStringLiteral("sid-second-machine");
+    int status = 0;
+    Registration h(tovraInitEnterpriseRegistration(cfString(otherSid).get(), false, nullptr, true,
+        false, false, cfString(QStringLiteral("gina")).get(), nullptr, nullptr, nullptr, &status));
+    QCOMPARE(tovraUpdateRegistration(h.get(), cfString(QStringLiteral("gina")).get(),
+                 cfString(QStringLiteral("gina-pass")).get(),
+                 cfString(QStringLiteral("Windows")).get(), cfString(QStringLiteral("two")).get()),
+        1);
+    Json saltRequest(tovraCheckRegistrationGetSaltString(h.get(), &status));
+    QCOMPARE(tovraRegistrationCheckGetSaltProcessResult(
+                 h.get(), cfData(exchange(saltRequest.get())).get()),
+        0);
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(exchange(check.get())).get()), 0);
+    std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> second(
+        tovraCommitRegistration(h.get(), &status), freeTovraRegReceipt);
+    QCOMPARE(status, 1);
+    tovratest::RegisteredDevice device;
+    bool registered = false;
+    m_server.handle(text(second->requestJsonSecure), &device, &registered);
+    QVERIFY(registered);
+
+    // The server took it as a node of the same account (its root is the account's signing key);
+    // the device opens its own session with what the commit gave.
+    const QByteArray secondSalt = takeBytes(tovraRegistrationGetDeviceSalt(h.get()));
+    QVERIFY(secondSalt != salt);
+    TovraSavedCtx *saved = nullptr;
+    QCOMPARE(initSavedCtxDisk(&saved, second->userName, second->appID, second->refreshKey,
+                 second->ePrivateKey, second->userSigningKey, second->lastAPID, second->verifyInfo,
+                 nullptr),
+        1);
+    std::unique_ptr<TovraSessionCtx, SessionCloser> session(initSessionWithSavedCtxGenNewContext(
+        saved, cfNumber(4390501).get(), cfString(otherSid).get(), cfData(secondSalt).get(),
+        cfString(QStringLiteral("gina-pass")).get(), nullptr,
+        cfData(takeBytes(tovraRegistrationGetStorageKeys(h.get()))).get(), &status));
+    freeSavedCtx(saved);
+    QCOMPARE(status, 1);
+    QCOMPARE(device.signingKey, takeBytes(tovraContextGetUserSigningKey(session.get())));
+    QCOMPARE(takeText(activeSessionGetAppID(session.get(), &status)), device.appId);
+}
+
+QTEST_GUILESS_MAIN(TestTovraCoreRegistration)
+#include "tst_TovraCoreRegistration.moc"
