@@ -7,6 +7,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificate.h"
 #include "support/deployment/TovraDeploymentMailbox.h"
+#include "support/deployment/TovraDeploymentStorage.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
@@ -81,6 +82,8 @@ public:
     QStringList waiting(const QString &appId) const;
     // Every request as it arrived on the wire.
     QList<Request> requests() const { return m_http.requests(); }
+    // The object store whose credentials come with every sign-in.
+    TovraDeploymentStorage &storage() { return m_storage; }
 
     // ---- For the endpoint families ----
 
@@ -109,6 +112,7 @@ private:
     TovraTestServer m_accounts;
     TovraApiTestServer m_signIns;
     TovraDeploymentMailbox m_mailbox;
+    TovraDeploymentStorage m_storage;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;
