@@ -1,6 +1,7 @@
 #include "transfer/QCloudResponse.h"
 
 #include "transfer/QCloudItem.h"
+#include "transfer/TovraStorageError.h"
 #include "transfer/TovraStorageXml.h"
 
 #include <QNetworkReply>
@@ -22,7 +23,7 @@ void QCloudFileResponse::replyFinished()
     if (m_reply->error() != QNetworkReply::NoError) {
         m_error = int(m_reply->error());
         m_data = m_reply->readAll();
-        m_name = m_reply->errorString();
+        m_name = storageErrorText(m_reply);
         m_reply->deleteLater();
         emit cloudError();
         return;
@@ -47,7 +48,7 @@ void QCloudListResponse::requestFinished()
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
         m_error = int(m_reply->error());
-        m_errorText = m_reply->errorString() + QLatin1Char(' ')
+        m_errorText = storageErrorText(m_reply) + QLatin1Char(' ')
             + QString::fromUtf8(m_reply->readAll()) + QLatin1Char(' ');
         m_reply->deleteLater();
         emit cloudError();

@@ -4,6 +4,7 @@
 #include "transfer/HmacSHA.h"
 #include "transfer/QCloudItem.h"
 #include "transfer/QCloudResponse.h"
+#include "transfer/TovraStorageError.h"
 #include "transfer/TovraStorageXml.h"
 #include "transfer/TovraTransferLog.h"
 
@@ -179,7 +180,7 @@ bool QS3Connection::putFile(QCloudFile *file, const QString &bucket)
 void QS3Connection::uploadDone(QNetworkReply *reply, const QString &uuid)
 {
     if (reply->error() != QNetworkReply::NoError)
-        qCDebug(lcTransfer).noquote() << "Error in uploading to S3 " + reply->errorString();
+        qCDebug(lcTransfer).noquote() << "Error in uploading to S3 " + storageErrorText(reply);
     else
         emit uploadFinished(uuid);
     if (m_uploads.value(uuid) == reply)
@@ -224,8 +225,7 @@ void QS3Connection::writeChunk(QNetworkReply *reply, const QString &localPath)
     const qint64 n = reply->bytesAvailable();
     // An error answer's body (the service's XML) is no part of the object.
     if (n <= 0 || httpFailed(reply)) {
-        qCDebug(lcTransfer).noquote()
-            << "QNetworkReply::reply error" << reply->errorString() << int(reply->error());
+        qCDebug(lcTransfer).noquote() << "QNetworkReply::reply error" << storageErrorText(reply);
         return;
     }
     DownloadFile &record = downloadFile(localPath);
@@ -237,8 +237,7 @@ void QS3Connection::downloadDone(
     QNetworkReply *reply, const QString &uuid, const QString &localPath)
 {
     if (httpFailed(reply)) {
-        qCDebug(lcTransfer).noquote()
-            << "QNetworkReply::reply error" << reply->errorString() << int(reply->error());
+        qCDebug(lcTransfer).noquote() << "QNetworkReply::reply error" << storageErrorText(reply);
         dropDownloadFile(localPath, false);
         emit progressChanged(uuid, -1, -1, true);
     } else {

@@ -19,6 +19,17 @@
 
 using tovratest::TovraDeploymentStorage;
 
+namespace {
+
+QStringList g_log;
+
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_log.append(text);
+}
+
+} // namespace
+
 class tst_QS3Connection : public QObject
 {
     Q_OBJECT
@@ -260,6 +271,14 @@ void tst_QS3Connection::storeRefusals()
         m_store->setClock([] { return QDateTime::currentSecsSinceEpoch() + 201; });
     auto s3 = connection(expired ? QString() : QStringLiteral("wrong"));
     QSignalSpy refused(m_store.get(), &TovraDeploymentStorage::refused);
+    // Every diagnostic of the failing requests is kept: none may carry a signed address.
+    g_log.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("tovra.transfer.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
     QSignalSpy progress(s3.get(), &QS3Connection::progressChanged);
     QSignalSpy uploadError(s3.get(), &QS3Connection::uploadError);
     QSignalSpy uploaded(s3.get(), &QS3Connection::uploadFinished);
@@ -287,6 +306,12 @@ void tst_QS3Connection::storeRefusals()
     QCOMPARE(refused.count(), 2);
     QCOMPARE(refused.at(0).at(0).toByteArray(), code);
     QCOMPARE(refused.at(1).at(0).toByteArray(), code);
+    QVERIFY(!g_log.isEmpty());
+    for (const QString &line : qAsConst(g_log)) {
+        QVERIFY2(!line.contains("Signature") && !line.contains("AWSAccessKeyId")
+                && !line.contains(m_store->secret()) && !line.contains(m_store->accessKeyId()),
+            qPrintable(line));
+    }
 }
 
 void tst_QS3Connection::unpinnedStoreIsNotTrusted()
