@@ -44,6 +44,7 @@ private slots:
     void unknownCommandsAreIgnored();
     void missingFileIsReportedAndOthersMove();
     void backgroundDownloadOncePerGuid();
+    void localCopyOpensWithoutRequest();
     void removesOnlyTheGuidsLocalFiles();
     void malformedGuidNamesNothing_data();
     void malformedGuidNamesNothing();
@@ -241,6 +242,34 @@ void tst_TovraFileTransferService::backgroundDownloadOncePerGuid()
     onWorker(*m_service, [] {});
     QCOMPARE(m_store->requestCount(), requests);
     QVERIFY(status.isEmpty()); // quiet
+}
+
+void tst_TovraFileTransferService::localCopyOpensWithoutRequest()
+{
+    // The encrypted copy is in the attachments folder already (this device sent the file).
+    const FileInfo info = encryptedFile("sent from here");
+    const TovraCore::CloudFileEntry entry = info.metadata.cloudEntries.first();
+    QVERIFY(signIn());
+    QSignalSpy status(m_service.get(), &TovraFileTransferService::statusChanged);
+    const int requests = m_store->requestCount();
+    const QString target = m_root.filePath(QStringLiteral("saved-") + entry.guid);
+    QVERIFY(m_service->scheduleDownload(entry.guid, entry.key, target, true, false));
+    QTRY_COMPARE(status.count(), 1);
+    QCOMPARE(status.first().at(1).toString(), QStringLiteral("complete"));
+    QCOMPARE(status.first().at(2).toFloat(), 1.0f);
+    QCOMPARE(status.first().at(3).toString(), QStringLiteral("saved-") + entry.guid);
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("sent from here"));
+    QCOMPARE(m_store->requestCount(), requests);
+    // It leaves the queue on the next pass.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            int queued = -1;
+            onWorker(*m_service, [&] { queued = m_service->worker()->manager()->queueSize(); });
+            return queued == 0;
+        }(),
+        5000);
 }
 
 void tst_TovraFileTransferService::removesOnlyTheGuidsLocalFiles()
