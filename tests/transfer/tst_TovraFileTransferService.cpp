@@ -45,6 +45,7 @@ private slots:
     void missingFileIsReportedAndOthersMove();
     void backgroundDownloadOncePerGuid();
     void localCopyOpensWithoutRequest();
+    void signingOutCancelsWhatWaits();
     void removesOnlyTheGuidsLocalFiles();
     void malformedGuidNamesNothing_data();
     void malformedGuidNamesNothing();
@@ -270,6 +271,37 @@ void tst_TovraFileTransferService::localCopyOpensWithoutRequest()
             return queued == 0;
         }(),
         5000);
+}
+
+void tst_TovraFileTransferService::signingOutCancelsWhatWaits()
+{
+    QVERIFY(signIn());
+    QSignalSpy status(m_service.get(), &TovraFileTransferService::statusChanged);
+    // An object the store does not have: the download fails and waits in the queue.
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVERIFY(
+        m_service->scheduleDownload(guid, QByteArray(32, 'k'), m_root.filePath(guid), true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !status.isEmpty() && status.last().at(1).toString() == QStringLiteral("error"), 10000);
+    QCOMPARE(status.last().at(2).toFloat(), -1.0f);
+    QSignalSpy state(m_service.get(), &TovraFileTransferService::signalState);
+    QVERIFY(m_service->logout());
+    QVERIFY(state.wait(5000));
+    QCOMPARE(state.first().at(0).value<TovraServiceState>(), ServiceLoggedOut);
+    QCOMPARE(status.last().at(0).toString(), guid);
+    QCOMPARE(status.last().at(1).toString(), QStringLiteral("canceled"));
+    int queued = -1;
+    bool connected = true, ticking = true;
+    onWorker(*m_service, [&] {
+        auto *mgr = m_service->worker()->manager();
+        queued = mgr->queueSize();
+        connected = mgr->hasConnection();
+        ticking = mgr->timerActive();
+    });
+    QCOMPARE(queued, 0);
+    QVERIFY(!connected);
+    QVERIFY(!ticking);
+    QVERIFY(!QFile::exists(m_root.filePath(guid)));
 }
 
 void tst_TovraFileTransferService::removesOnlyTheGuidsLocalFiles()
