@@ -19,6 +19,9 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
 #include "platform/tovracore/TovraCore.h"
+#ifdef TOVRA_WITH_TRANSFER
+#include "transfer/TovraFileTransferService.h"
+#endif
 
 #include <QDateTime>
 #include <QDebug>
@@ -74,6 +77,38 @@ public:
 private:
     TovraTaskService m_service;
 };
+
+#ifdef TOVRA_WITH_TRANSFER
+class FileTransferComponent : public TovraFileTransferApi
+{
+public:
+    TovraFileTransferService *fileTransferService() override { return &m_service; }
+    bool login(const QString &bucketId, const QString &key, const QString &secret,
+        const QString &url) override
+    {
+        return m_service.login(bucketId, key, secret, url);
+    }
+    bool logout() override { return m_service.logout(); }
+    bool scheduleUpload(TovraCore::TovraConvo *convo, const QString &newName,
+        const TovraCore::FileInfo &info) override
+    {
+        return m_service.scheduleUpload(convo, newName, info);
+    }
+    bool scheduleDownload(const QString &guid, const QByteArray &key, const QString &newName,
+        bool showStatus, bool openAfter) override
+    {
+        return m_service.scheduleDownload(guid, key, newName, showStatus, openAfter);
+    }
+    bool command(int command, const QString &guid) override
+    {
+        return m_service.command(TovraFileTransferService::FileTransferCommand(command), guid);
+    }
+
+private:
+    TovraFileTransferService m_service;
+};
+
+#endif
 
 class EnvironmentComponent : public TovraEnvironmentApi
 {
@@ -421,7 +456,11 @@ TovraFriendFinderApi *TovraProgramRuntimeHost::createFriendFinderService()
 
 TovraFileTransferApi *TovraProgramRuntimeHost::createFileTransferService()
 {
+#ifdef TOVRA_WITH_TRANSFER
+    return new FileTransferComponent;
+#else
     return nullptr;
+#endif
 }
 
 TovraDirSearchApi *TovraProgramRuntimeHost::createDirSearchService()

@@ -781,6 +781,24 @@ CFDataRef tovraStreamCryptoManagerEncodeContactData(
 CFDataRef tovraStreamCryptoManagerDecodeContactData(
     TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data);
 
+/* ---- File encryption (attachments) ----------------------------------------------------------- */
+
+/* key: the file key, 32 raw bytes or their 64 hex digits (the form a file message carries). The
+   file form is the cipher result without ciphertext (id | IV | tag) followed by the ciphertext, so
+   the buffer calls read and write the same bytes. */
+/* Non-zero on success; cipherPath is written only when the whole file was encrypted and nothing
+   was at cipherPath before. */
+int encodePlainFileGCM(CFDataRef key, CFStringRef plainPath, CFStringRef cipherPath);
+/* Non-zero on success. Plaintext reaches plainPath only after the tag was checked; an existing
+   plainPath is replaced then, and left as it was on any failure. */
+int decodeCipherFileGCM(CFDataRef key, CFStringRef cipherPath, CFStringRef plainPath);
+/* The cipher bytes of plain (plain first); NULL on failure or for empty plain. */
+CFDataRef encodePlainTextGCM(CFDataRef plain, CFDataRef key);
+/* The plain bytes; NULL when the cipher does not open under key (also for an empty plaintext). */
+CFDataRef decodeCipherTextGCM(CFDataRef cipher, CFDataRef key);
+/* Lower-case hex SHA-512 of the file's bytes; NULL when it cannot be read. */
+CFStringRef getFileHashHexSHA512(CFStringRef path);
+
 #ifdef __cplusplus
 }
 #endif

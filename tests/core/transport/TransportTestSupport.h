@@ -55,8 +55,9 @@ inline void runOn(QObject *object, const std::function<void()> &fn)
 class World
 {
 public:
-    // Once per test program.
-    bool setUp(const QString &program)
+    // Once per test program. configure may replace runtime answers before the runtime starts.
+    bool setUp(
+        const QString &program, const std::function<void(TovraTestRuntimeHost &)> &configure = {})
     {
         QStandardPaths::setTestModeEnabled(true);
         if (!m_dir.isValid() || !m_runtimeRoot.isValid())
@@ -99,6 +100,8 @@ public:
         runtime.on_createDatabaseService = [] { return nullptr; };
         runtime.on_createEnvironmentMgr = [] { return nullptr; };
         runtime.on_setProductType = [](int) {};
+        if (configure)
+            configure(runtime);
         static QByteArray name = program.toUtf8();
         static char *argv[] = { name.data(), nullptr };
         runtimeInit(1, argv, 3, QStringLiteral("Tovra, LLC"), QStringLiteral("TovraLumo"),

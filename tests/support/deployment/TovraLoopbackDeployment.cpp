@@ -11,6 +11,7 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     const TestCertificate &certificate, QObject *parent)
     : QObject(parent)
     , m_http(certificate)
+    , m_storage(certificate)
 {
     m_families.push_back(makeSignInFamily(*this));
     m_families.push_back(makeMessagesFamily(*this));
@@ -25,7 +26,7 @@ TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
 
 bool TovraLoopbackDeployment::start()
 {
-    return m_http.start();
+    return m_http.start() && m_storage.start();
 }
 
 QString TovraLoopbackDeployment::address() const

@@ -7,6 +7,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificate.h"
 #include "support/deployment/TovraDeploymentMailbox.h"
+#include "support/deployment/TovraDeploymentStorage.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraRegistrationTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
@@ -87,6 +88,8 @@ public:
     QStringList waiting(const QString &appId) const;
     // Every request as it arrived on the wire.
     QList<Request> requests() const { return m_http.requests(); }
+    // The object store whose credentials come with every sign-in.
+    TovraDeploymentStorage &storage() { return m_storage; }
 
     // ---- For the endpoint families ----
 
@@ -120,6 +123,7 @@ private:
     TovraDeploymentMailbox m_mailbox;
     TovraRegistrationTestServer m_registrations { m_signIns };
     QHash<QString, QByteArray> m_legacySeeds; // by app id
+    TovraDeploymentStorage m_storage;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;

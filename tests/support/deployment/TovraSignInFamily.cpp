@@ -34,7 +34,14 @@ private:
         if (login.value(QStringLiteral("user")).toString() != device->userName)
             return D::refusal(kApiWrongCredentials);
         m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
-        return m_deployment.sealed(appId, TovraApiTestServer::loginReceipt(0, m_deployment.now()));
+        // The object store's credentials, at the receipt positions the client reads them from.
+        TovraDeploymentStorage &storage = m_deployment.storage();
+        const QJsonObject files { { QStringLiteral("storage21"), storage.bucket() },
+            { QStringLiteral("storage18"), storage.accessKeyId() },
+            { QStringLiteral("storage19"), storage.secret() },
+            { QStringLiteral("storage20"), storage.url() } };
+        return m_deployment.sealed(
+            appId, TovraApiTestServer::loginReceipt(0, m_deployment.now(), files));
     }
 };
 

@@ -261,8 +261,14 @@ bool tst_TovraLoopbackDeployment::signIn(Client &c)
     auto data = cfData(reply.body);
     int code = -1;
     TovraLoginReceipt *receipt = tovraLoginProcessResult(c.session.get(), data.get(), &code);
-    const bool accepted
-        = receipt && code == 0 && takeNumber(CFNumberRef(CFRetain(receipt->serverTime))) == m_now;
+    // The object store's bucket, key id, secret and address come with every sign-in.
+    const auto &store = m_deployment->storage();
+    const bool accepted = receipt && code == 0
+        && takeNumber(CFNumberRef(CFRetain(receipt->serverTime))) == m_now
+        && ::text(receipt->storage21) == store.bucket()
+        && ::text(receipt->storage18) == store.accessKeyId()
+        && ::text(receipt->storage19) == store.secret()
+        && ::text(receipt->storage20) == store.url();
     freeTovraLoginReceipt(receipt);
     return accepted;
 }

@@ -1,0 +1,3 @@
+#include "transfer/TovraTransferLog.h"
+
+Q_LOGGING_CATEGORY(lcTransfer, "tovra.transfer")
