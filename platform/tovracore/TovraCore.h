@@ -672,6 +672,26 @@ TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson);
 CFStringRef tovraDecryptServerRegistration(CFDataRef reply, CFStringRef key);
 void tovraDestroyRegistrationJson(TovraRegistrationJson *record);
 
+/* ---- Provisioning and device records -------------------------------------------------------- */
+
+/* One step of the self-provisioning of a company account ("/provisionUser.php"): the step's values
+   (CFString keys; CFString, 32-bit or 64-bit CFNumber values; others are skipped) and the encoded
+   verification data or NULL, sealed like a registration request (the request binds the blob by its
+   digest). Freed with tovraDestroyRegistrationJson; "json" has every value redacted. NULL for an
+   empty or NULL dictionary, or without a registration key. */
+TovraRegistrationJson *tovraProvisionUserString(CFDictionaryRef values, CFDataRef verificationData);
+/* The reply of a provisioning step opened with key (the record's "key"); text is unused (NULL).
+   *apiCode gets the server code (a short plain reply is a bare code), *status 1 when the reply
+   was read, -19 when it does not open. The reply's fields as a dictionary (CFString keys; CFString,
+   64-bit CFNumber or, for {"data": Base64} values, CFData values); NULL unless it opened. */
+CFDictionaryRef tovraProvisionUserProcessResult(
+    CFDataRef reply, CFStringRef text, CFStringRef key, int *status, int *apiCode);
+
+/* The stored form of a node private key with the signature its node was registered with (tag,
+   length, key, signature): the account's ePrivateKey before sealing, so that a session rebuilds
+   the registered chain instead of signing it anew. NULL when either part is empty. */
+CFDataRef tovraNodeKeyStoredForm(CFDataRef privateKey, CFDataRef signature);
+
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 
 /* Per-call media encryption under a 32-byte call key. A stream is registered once per stream key
