@@ -10,6 +10,7 @@ namespace tovratest {
 TovraLoopbackDeployment::TovraLoopbackDeployment(
     const TestCertificate &certificate, QObject *parent)
     : QObject(parent)
+    , m_certificate(certificate)
     , m_http(certificate)
 {
     m_families.push_back(makeSignInFamily(*this));
@@ -18,6 +19,8 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeKeysFamily(*this));
     m_families.push_back(makeProfilesFamily(*this));
     m_families.push_back(makeDirectoryFamily(*this));
+    m_families.push_back(makeProvisioningFamily(*this));
+    m_families.push_back(makeAccountDeviceFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
@@ -64,6 +67,19 @@ void TovraLoopbackDeployment::registerDevice(const DeviceAccount &account)
             m_appIdByHash.insert(device.appIdHash, device.appId);
         }
     }
+}
+
+void TovraLoopbackDeployment::registerWireDevice(
+    const QString &userName, const QString &appId, const QByteArray &refreshKey)
+{
+    DeviceAccount account;
+    account.userName = userName;
+    account.appId = appId;
+    account.refreshKey = refreshKey;
+    m_signIns.addDevice(account);
+    const QString appIdHash = tvc::hexOf(tvc::sha256(appId.toUtf8()));
+    m_devices.insert(appId, { userName, appId, appIdHash });
+    m_appIdByHash.insert(appIdHash, appId);
 }
 
 const TovraLoopbackDeployment::Device *TovraLoopbackDeployment::device(const QString &appId) const

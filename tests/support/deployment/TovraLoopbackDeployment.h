@@ -8,6 +8,7 @@
 #include "support/TestCertificate.h"
 #include "support/deployment/TovraDeploymentMailbox.h"
 #include "support/tovracore/TovraApiTestServer.h"
+#include "support/tovracore/TovraRegistrationTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
@@ -91,6 +92,16 @@ public:
     TovraTestServer &accounts() { return m_accounts; }
     TovraApiTestServer &signIns() { return m_signIns; }
     TovraDeploymentMailbox &mailbox() { return m_mailbox; }
+    // Provisioning, single sign-on accounts and devices, pushed key payloads.
+    TovraRegistrationTestServer &registrations() { return m_registrations; }
+    const TestCertificate &certificate() const { return m_certificate; }
+    // A device registered over the wire, known from now on to the sign-in.
+    void registerWireDevice(
+        const QString &userName, const QString &appId, const QByteArray &refreshKey);
+    // The socket service beside the API (new-device hand-over): "https://127.0.0.1:<port>", the
+    // base a socket request turns into its wss address. Empty until its family listens.
+    QString socketBaseUrl() const { return m_socketBaseUrl; }
+    void setSocketBaseUrl(const QString &url) { m_socketBaseUrl = url; }
     // Opens the session request of the form (parts "json_secure", "json_id", optional "blob");
     // false when it is not a request of a signed-in device under its own key.
     bool openSessionRequest(const Request &request, SessionRequest *out) const;
@@ -105,10 +116,13 @@ public:
 private:
     void registerDevice(const DeviceAccount &account);
 
+    TestCertificate m_certificate;
     LoopbackHttpServer m_http;
     TovraTestServer m_accounts;
     TovraApiTestServer m_signIns;
     TovraDeploymentMailbox m_mailbox;
+    TovraRegistrationTestServer m_registrations;
+    QString m_socketBaseUrl;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;
