@@ -9,7 +9,7 @@
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "migrator/lumomigrator.h"
-#include "platform/tovracore/TovraCoreLegacy.h"
+#include "platform/tovracore/TovraCore.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QCoreApplication>

@@ -692,6 +692,25 @@ CFDictionaryRef tovraProvisionUserProcessResult(
    the registered chain instead of signing it anew. NULL when either part is empty. */
 CFDataRef tovraNodeKeyStoredForm(CFDataRef privateKey, CFDataRef signature);
 
+/* ---- Contacts of an older client generation ------------------------------------------------- */
+
+/* The legacy migrator's contact record (migrator/lumomigrator.h): id, alias, name buffers, then
+   the hidden and starred bytes. */
+typedef struct tovra_legacy_contact tovra_legacy_contact;
+
+/* Loads the legacy migrator library from libraryPath and reads the contact list the older client
+   left in legacyFolder (the legacy blob "contacts.tvl") with the user's passphrase. The list
+   replaces any offered before; the library stays loaded until tovraRegLegacyInit. Returns the
+   number of contacts offered, -16 when the library, one of its functions or the file is missing,
+   -19 when the list does not decode (a wrong passphrase included). */
+int tovraRegLegacyLoad(CFStringRef libraryPath, CFStringRef legacyFolder, CFStringRef passphrase);
+/* 0 when nothing is offered. */
+int tovraRegLegacyContactCount(void);
+/* Borrowed until tovraRegLegacyInit; NULL out of range. */
+const tovra_legacy_contact *tovraRegLegacyContactAt(int index);
+/* Ends the legacy state: the offered contacts are released and the count is 0 again. */
+void tovraRegLegacyInit(void);
+
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 
 /* Per-call media encryption under a 32-byte call key. A stream is registered once per stream key

@@ -1,8 +1,6 @@
 // Contacts of an older client generation, read through the legacy migrator library, which is
 // loaded only when asked (it is not needed otherwise).
 
-#include "platform/tovracore/TovraCoreLegacy.h"
-
 #include "migrator/lumomigrator.h"
 #include "platform/tovracore/TovraCoreInternal.h"
 

@@ -3,6 +3,7 @@
 
 #include "core/api/DeploymentSessionSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
+#include "crypto/TovraCryptoContext.h"
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraRegistrationContext.h"
@@ -21,6 +22,7 @@ private slots:
     void resultCodes_data();
     void resultCodes();
     void requestBodies();
+    void keySetSources();
     void createdAccountSignsIn();
     void replies_data();
     void replies();
@@ -196,6 +198,49 @@ void tst_TovraAccountDeviceContexts::requestBodies()
     QVERIFY(add.buildRequestJson(json));
     QCOMPARE(json.keys(), (QStringList { "device", "tovraHash", "transactionID" }));
     QCOMPARE(json.value(QStringLiteral("transactionID")).toString(), bare->transactionId);
+}
+
+void tst_TovraAccountDeviceContexts::keySetSources()
+{
+    auto frank = newUser(QStringLiteral("frank@acme-works.com"), true);
+    auto grace = newUser(QStringLiteral("grace@acme-works.com"), false);
+    QVERIFY(frank && grace);
+    tovra_crypto_engine engine;
+    tovra_crypto_engine_default(&engine);
+    TovraBufferPtr graceBytes(tovraBufferFrom(grace->keySet->serialisedRootKeys()));
+    const TovraCryptoRootKeys graceRoots(tovra_root_keys_parse(&engine, graceBytes.get()));
+    QVERIFY(graceRoots.isValid());
+    const auto restore = [](const QString &name, const QByteArray &recoveryData,
+                             const QString &recoveryKey, const TovraCryptoRootKeys *link) {
+        auto registration = std::make_unique<TovraRegistrationContext>(name, QStringLiteral("1"));
+        registration->recoveryData = recoveryData;
+        registration->recoveryKey = recoveryKey;
+        registration->deviceLinkData = link;
+        registration->createDeviceInfo(TovraMachineIdentity::userSid(), QByteArray());
+        registration->generateKeys(false);
+        return registration;
+    };
+    const QString frankKey = QString::fromLatin1(frank->recoveryKeyBytes());
+    QVERIFY(!frankKey.isEmpty());
+
+    // Recovery data with its key wins over keys linked from another device.
+    auto recovered = restore(
+        QStringLiteral("frank@acme-works.com"), frank->recoveryDataBytes(), frankKey, &graceRoots);
+    QVERIFY(recovered->hasKeys());
+    QCOMPARE(recovered->signingPublicKey(), frank->signingPublicKey());
+    QVERIFY(recovered->appIdText() != frank->appIdText()); // a device of its own
+
+    auto linked
+        = restore(QStringLiteral("grace@acme-works.com"), QByteArray(), QString(), &graceRoots);
+    QVERIFY(linked->hasKeys());
+    QCOMPARE(linked->signingPublicKey(), grace->signingPublicKey());
+
+    // A recovery key of another account opens nothing: no key set, no values to send.
+    auto refused = restore(QStringLiteral("frank@acme-works.com"), frank->recoveryDataBytes(),
+        QString::fromLatin1(grace->recoveryKeyBytes()), nullptr);
+    QVERIFY(!refused->hasKeys());
+    QVERIFY(refused->signingPublicKey().isEmpty());
+    QVERIFY(refused->appIdText().isEmpty());
 }
 
 void tst_TovraAccountDeviceContexts::createdAccountSignsIn()

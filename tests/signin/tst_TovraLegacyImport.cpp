@@ -5,7 +5,7 @@
 #include "core/model/TovraUser.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "migrator/lumomigrator.h"
-#include "platform/tovracore/TovraCoreLegacy.h"
+#include "platform/tovracore/TovraCore.h"
 
 #include <QtTest>
 
