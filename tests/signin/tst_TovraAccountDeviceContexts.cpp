@@ -109,7 +109,7 @@ void tst_TovraAccountDeviceContexts::useRegistrationKey()
 std::unique_ptr<TovraRegistrationContext> tst_TovraAccountDeviceContexts::newUser(
     const QString &name, bool newDeviceKeys)
 {
-    const qint64 transaction = m_fixture.deployment->registrations().issueTransaction(name);
+    const qint64 transaction = m_fixture.deployment->provisioning().issueTransaction(name);
     auto registration
         = std::make_unique<TovraRegistrationContext>(name, QString::number(transaction));
     if (!registration->createDeviceInfo(TovraMachineIdentity::userSid(), QByteArray())
@@ -256,7 +256,7 @@ void tst_TovraAccountDeviceContexts::createdAccountSignsIn()
     create->device = new TovraRegistrationDevice(*create->registration);
     QVERIFY(m_fixture.run(create));
     QVERIFY2(create->succeeded(), qPrintable(create->errorString()));
-    QVERIFY(m_fixture.deployment->registrations()
+    QVERIFY(m_fixture.deployment->provisioning()
                 .userPayload(QStringLiteral("dana@acme-works.com"))
                 .value(QStringLiteral("pubSigningKey"))
                 .toString()

@@ -105,7 +105,7 @@ bool tst_TovraNewDeviceContext::push(const QByteArray &payload)
 void tst_TovraNewDeviceContext::secondDeviceReceivesKeysAndSignsIn()
 {
     const qint64 transaction
-        = m_fixture.deployment->registrations().issueTransaction(QStringLiteral("alice"));
+        = m_fixture.deployment->provisioning().issueTransaction(QStringLiteral("alice"));
     DeviceLinkCrypto newDeviceLink(QStringLiteral("alice"));
     auto wait = waitForPayload(transaction, &newDeviceLink);
     QVERIFY(wait);
@@ -153,13 +153,13 @@ void tst_TovraNewDeviceContext::secondDeviceReceivesKeysAndSignsIn()
     QVERIFY(registration.appIdText() != m_fixture.alice.appId);
     TovraRegistrationDevice device(registration);
     const int devicesBefore
-        = m_fixture.deployment->registrations().devices(QStringLiteral("alice")).size();
+        = m_fixture.deployment->provisioning().devices(QStringLiteral("alice")).size();
     TovraAddDeviceContext add;
     add.registration = &registration;
     add.device = &device;
     QVERIFY(m_fixture.run(&add));
     QVERIFY2(add.succeeded(), qPrintable(add.errorString()));
-    QCOMPARE(m_fixture.deployment->registrations().devices(QStringLiteral("alice")).size(),
+    QCOMPARE(m_fixture.deployment->provisioning().devices(QStringLiteral("alice")).size(),
         devicesBefore + 1);
 
     QFile settings(runtimeDataFilePath(QStringLiteral("ds.tvr")));
@@ -205,7 +205,7 @@ void tst_TovraNewDeviceContext::frames()
     QFETCH(int, status);
     QFETCH(QString, errorText);
     const qint64 transaction
-        = m_fixture.deployment->registrations().issueTransaction(QStringLiteral("alice"));
+        = m_fixture.deployment->provisioning().issueTransaction(QStringLiteral("alice"));
     DeviceLinkCrypto link(QStringLiteral("alice"));
     auto wait = waitForPayload(transaction, &link);
     QVERIFY(wait);

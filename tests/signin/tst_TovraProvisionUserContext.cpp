@@ -43,7 +43,7 @@ private:
 void tst_TovraProvisionUserContext::initTestCase()
 {
     QVERIFY(m_fixture.setUp({}));
-    m_fixture.deployment->registrations().reserveName(QStringLiteral("taken@acme-works.com"));
+    m_fixture.deployment->provisioning().reserveName(QStringLiteral("taken@acme-works.com"));
 }
 
 void tst_TovraProvisionUserContext::init()
@@ -87,7 +87,7 @@ void tst_TovraProvisionUserContext::provisionsCompanyAccount()
     QCOMPARE(first->nextStep, 2);
     const qint64 transaction = first->reply.value(QStringLiteral("transaction_id")).toLongLong();
     QVERIFY(transaction > 0);
-    QCOMPARE(m_fixture.deployment->registrations().transactionUser(transaction), kEmail);
+    QCOMPARE(m_fixture.deployment->provisioning().transactionUser(transaction), kEmail);
 
     // The address travels sealed: neither the form nor the loggable part shows it.
     const LoopbackHttpServer::Request sent = provisionRequests().value(before);
@@ -95,7 +95,7 @@ void tst_TovraProvisionUserContext::provisionsCompanyAccount()
     QVERIFY(!first->requestParts.value(QStringLiteral("json")).contains(kEmail));
     QVERIFY(!sent.partNames().contains("blob"));
 
-    const QString code = m_fixture.deployment->registrations().sentCode(kEmail);
+    const QString code = m_fixture.deployment->provisioning().sentCode(kEmail);
     QVERIFY(!code.isEmpty());
     auto second = runStep(
         { { QStringLiteral("transaction_id"), transaction }, { QStringLiteral("code"), code } });
@@ -112,7 +112,7 @@ void tst_TovraProvisionUserContext::provisionsCompanyAccount()
     QCOMPARE(last->reply.value(QStringLiteral("transaction_id")).toLongLong(), transaction);
     const QString networkId = last->reply.value(QStringLiteral("network_id")).toString();
     QVERIFY(!networkId.isEmpty());
-    QCOMPARE(m_fixture.deployment->registrations().networks(), QStringList { "Acme Works" });
+    QCOMPARE(m_fixture.deployment->provisioning().networks(), QStringList { "Acme Works" });
 }
 
 void tst_TovraProvisionUserContext::refusedSteps_data()
@@ -141,7 +141,7 @@ void tst_TovraProvisionUserContext::refusedSteps()
         QVERIFY(context->succeeded());
         const qint64 transaction
             = context->reply.value(QStringLiteral("transaction_id")).toLongLong();
-        QString wrong = m_fixture.deployment->registrations().sentCode(email);
+        QString wrong = m_fixture.deployment->provisioning().sentCode(email);
         wrong[0] = wrong.at(0) == QLatin1Char('9') ? QLatin1Char('1') : QLatin1Char('9');
         context = runStep({ { QStringLiteral("transaction_id"), transaction },
             { QStringLiteral("code"), wrong }, { QStringLiteral("email"), email } });
@@ -163,7 +163,7 @@ void tst_TovraProvisionUserContext::verificationDataTravelsEncryptedAsBlob()
         = runStep({ { QStringLiteral("email"), QStringLiteral("video@acme-works.com") } }, video);
     QVERIFY(context);
     QVERIFY2(context->succeeded(), qPrintable(context->errorString()));
-    const QByteArray blob = m_fixture.deployment->registrations().lastVerificationBlob();
+    const QByteArray blob = m_fixture.deployment->provisioning().lastVerificationBlob();
     QVERIFY(!blob.isEmpty());
     QVERIFY(!blob.contains(QByteArray("identity video frames")));
     QVERIFY(provisionRequests().constLast().partNames().contains("blob"));

@@ -27,13 +27,13 @@ public:
     {
         using D = TovraLoopbackDeployment;
         deployment.addEndpoint("/createAccount.php", [this](const D::Request &request) {
-            return registration(request, &TovraRegistrationTestServer::createAccount);
+            return registration(request, &TovraProvisioningTestServer::createAccount);
         });
         deployment.addEndpoint("/resetAccount.php", [this](const D::Request &request) {
-            return registration(request, &TovraRegistrationTestServer::resetAccount);
+            return registration(request, &TovraProvisioningTestServer::resetAccount);
         });
         deployment.addEndpoint("/addDevice.php", [this](const D::Request &request) {
-            return registration(request, &TovraRegistrationTestServer::addDevice);
+            return registration(request, &TovraProvisioningTestServer::addDevice);
         });
         deployment.addEndpoint(
             "/pushNewDevice.php", [this](const D::Request &request) { return push(request); });
@@ -59,8 +59,8 @@ public:
     }
 
 private:
-    using Register = int (TovraRegistrationTestServer::*)(
-        const QJsonObject &, TovraRegistrationTestServer::Device *);
+    using Register = int (TovraProvisioningTestServer::*)(
+        const QJsonObject &, TovraProvisioningTestServer::Device *);
 
     struct Waiting
     {
@@ -84,9 +84,9 @@ private:
                 QString::fromUtf8(D::part(request, "json_secure")), &body, &replyKey, &jsonId)
             || jsonId != QString::fromUtf8(D::part(request, "json_id")))
             return D::refusal();
-        TovraRegistrationTestServer::Device device;
-        const int result = (m_deployment.registrations().*step)(body, &device);
-        if (result == TovraRegistrationTestServer::Ok)
+        TovraProvisioningTestServer::Device device;
+        const int result = (m_deployment.provisioning().*step)(body, &device);
+        if (result == TovraProvisioningTestServer::Ok)
             m_deployment.registerWireDevice(device.userName, device.appId, device.refreshKey);
         return code(result);
     }
@@ -107,7 +107,7 @@ private:
             return D::refusal();
         const QByteArray payload = tvc::unb64(body.value(QStringLiteral("devicePayload")));
         if (payload.isEmpty())
-            return code(TovraRegistrationTestServer::InvalidResult);
+            return code(TovraProvisioningTestServer::InvalidResult);
         // Only a device of the same account, waiting under a transaction of that account, gets
         // it; the one that came last, should an earlier one still be closing.
         for (int i = m_waiting.size() - 1; i >= 0; --i) {
@@ -116,11 +116,11 @@ private:
                 && waiting.userName == pusher->userName) {
                 waiting.socket->sendBinaryMessage(payload);
                 m_waiting.removeAt(i);
-                return code(TovraRegistrationTestServer::Ok);
+                return code(TovraProvisioningTestServer::Ok);
             }
         }
         m_pending[pusher->userName].append(payload);
-        return code(TovraRegistrationTestServer::Ok);
+        return code(TovraProvisioningTestServer::Ok);
     }
 
     void acceptWaitingDevices()
@@ -129,7 +129,7 @@ private:
             client->setParent(&m_socket);
             QObject::connect(client, &QWebSocket::disconnected, client, &QObject::deleteLater);
             const QNetworkRequest handshake = client->request();
-            const QString userName = m_deployment.registrations().transactionUser(
+            const QString userName = m_deployment.provisioning().transactionUser(
                 handshake.rawHeader("tovra-transaction-id").toLongLong());
             if (userName.isEmpty()
                 || QString::fromLocal8Bit(handshake.rawHeader("tovra-user-hash"))

@@ -8,7 +8,7 @@
 #include "support/TestCertificate.h"
 #include "support/deployment/TovraDeploymentMailbox.h"
 #include "support/tovracore/TovraApiTestServer.h"
-#include "support/tovracore/TovraRegistrationTestServer.h"
+#include "support/tovracore/TovraProvisioningTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
@@ -93,7 +93,7 @@ public:
     TovraApiTestServer &signIns() { return m_signIns; }
     TovraDeploymentMailbox &mailbox() { return m_mailbox; }
     // Provisioning, single sign-on accounts and devices, pushed key payloads.
-    TovraRegistrationTestServer &registrations() { return m_registrations; }
+    TovraProvisioningTestServer &provisioning() { return m_provisioning; }
     const TestCertificate &certificate() const { return m_certificate; }
     // A device registered over the wire, known from now on to the sign-in.
     void registerWireDevice(
@@ -121,7 +121,7 @@ private:
     TovraTestServer m_accounts;
     TovraApiTestServer m_signIns;
     TovraDeploymentMailbox m_mailbox;
-    TovraRegistrationTestServer m_registrations;
+    TovraProvisioningTestServer m_provisioning;
     QString m_socketBaseUrl;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;

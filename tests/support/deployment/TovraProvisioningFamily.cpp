@@ -30,7 +30,7 @@ private:
             || jsonId != QString::fromUtf8(D::part(request, "json_id")))
             return D::refusal();
         const QJsonObject answer
-            = m_deployment.registrations().provisionStep(step, D::part(request, "blob"));
+            = m_deployment.provisioning().provisionStep(step, D::part(request, "blob"));
         return D::Reply { 200, TovraApiTestServer::sealRegistrationReply(replyKey, answer) };
     }
 };

@@ -1,4 +1,4 @@
-#include "support/tovracore/TovraRegistrationTestServer.h"
+#include "support/tovracore/TovraProvisioningTestServer.h"
 
 #include "platform/tovracore/TovraCoreInternal.h"
 
@@ -28,19 +28,19 @@ qint64 transactionOf(const QJsonValue &value)
 
 } // namespace
 
-qint64 TovraRegistrationTestServer::issueTransaction(const QString &userName)
+qint64 TovraProvisioningTestServer::issueTransaction(const QString &userName)
 {
     const qint64 id = m_nextTransaction++;
     m_transactions.insert(id, tvc::normalisedName(userName));
     return id;
 }
 
-QString TovraRegistrationTestServer::transactionUser(qint64 transactionId) const
+QString TovraProvisioningTestServer::transactionUser(qint64 transactionId) const
 {
     return m_transactions.value(transactionId);
 }
 
-QJsonObject TovraRegistrationTestServer::provisionStep(
+QJsonObject TovraProvisioningTestServer::provisionStep(
     const QJsonObject &request, const QByteArray &blob)
 {
     const QJsonValue hash = request.value(QStringLiteral("blob_hash"));
@@ -87,7 +87,7 @@ QJsonObject TovraRegistrationTestServer::provisionStep(
             { QStringLiteral("transaction_id"), double(transaction) } });
 }
 
-bool TovraRegistrationTestServer::readDevice(
+bool TovraProvisioningTestServer::readDevice(
     const QJsonObject &json, const QString &userName, Device *device) const
 {
     device->userName = userName;
@@ -100,7 +100,7 @@ bool TovraRegistrationTestServer::readDevice(
         && !device->signingPublicKey.isEmpty();
 }
 
-int TovraRegistrationTestServer::registerUser(
+int TovraProvisioningTestServer::registerUser(
     const QJsonObject &request, bool reset, Device *device)
 {
     const QString userName
@@ -118,17 +118,17 @@ int TovraRegistrationTestServer::registerUser(
     return Ok;
 }
 
-int TovraRegistrationTestServer::createAccount(const QJsonObject &request, Device *device)
+int TovraProvisioningTestServer::createAccount(const QJsonObject &request, Device *device)
 {
     return registerUser(request, false, device);
 }
 
-int TovraRegistrationTestServer::resetAccount(const QJsonObject &request, Device *device)
+int TovraProvisioningTestServer::resetAccount(const QJsonObject &request, Device *device)
 {
     return registerUser(request, true, device);
 }
 
-int TovraRegistrationTestServer::addDevice(const QJsonObject &request, Device *device)
+int TovraProvisioningTestServer::addDevice(const QJsonObject &request, Device *device)
 {
     const QString userName
         = m_transactions.value(transactionOf(request.value(QStringLiteral("transactionID"))));

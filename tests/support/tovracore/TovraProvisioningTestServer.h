@@ -14,7 +14,7 @@
 
 namespace tovratest {
 
-class TovraRegistrationTestServer
+class TovraProvisioningTestServer
 {
 public:
     // Server codes of these requests.
