@@ -23,8 +23,9 @@ using CipherResultPtr = TovraRecordPtr<tovra_cipher_result, tovra_cipher_result_
 
 } // namespace
 
-DeviceLinkCrypto::DeviceLinkCrypto(const QString &userName)
+DeviceLinkCrypto::DeviceLinkCrypto(const QString &userName, const TovraRootKeysSource *session)
     : m_resultCode(Initialized)
+    , m_session(session)
     , m_userHash(deviceLinkHashText(userName))
 {
     tovra_crypto_engine_default(&m_engine);
@@ -50,8 +51,7 @@ QByteArray DeviceLinkCrypto::exportTransferData() const
     return base32Encode(tovraBytesOf(m_ecdh->key->public_data));
 }
 
-TovraCryptoSealed DeviceLinkCrypto::exportRootKeys(
-    const QByteArray &remotePublicKey, const QByteArray &accountRootKeys)
+TovraCryptoSealed DeviceLinkCrypto::exportRootKeys(const QByteArray &remotePublicKey)
 {
     m_resultCode = Success;
     TovraBufferPtr remoteBytes(tovraBufferFrom(remotePublicKey));
@@ -60,8 +60,10 @@ TovraCryptoSealed DeviceLinkCrypto::exportRootKeys(
         m_resultCode = InvalidQrCode;
         return {};
     }
-    if (!m_rootKeys) {
+    if (!m_rootKeys && m_session) {
+        QByteArray accountRootKeys = m_session->accountRootKeys();
         TovraSecretBufferPtr stored(tovraBufferFrom(accountRootKeys));
+        accountRootKeys.fill('\0');
         m_rootKeys.reset(tovra_root_keys_parse(&m_engine, stored.get()));
     }
     if (!m_rootKeys) {

@@ -9,6 +9,7 @@
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/model/TovraStateSyncMan.h"
 #include "core/model/TovraUser.h"
+#include "core/model/TovraUserKeyUpdateMan.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppClock.h"
@@ -185,6 +186,7 @@ TovraSession::TovraSession(
     qCDebug(lcApi, "TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
     m_deviceMan = std::make_unique<TovraDeviceMan>();
     m_contactMan = std::make_unique<TovraContactMan>();
+    m_userKeyUpdateMan = std::make_unique<TovraUserKeyUpdateMan>();
     m_stateSyncMan = std::make_unique<TovraStateSyncMan>();
 }
 
@@ -192,6 +194,7 @@ TovraSession::~TovraSession()
 {
     m_appClock.reset();
     m_stateSyncMan.reset();
+    m_userKeyUpdateMan.reset();
     m_contactMan.reset();
     m_deviceMan.reset();
     TovraSession *self = this;
@@ -298,6 +301,8 @@ bool TovraSession::closeSession(bool force)
         return false;
     }
     s_keyPairFactory.reset();
+    if (session->userKeyUpdateMan())
+        session->userKeyUpdateMan()->clearQueue();
     session->stopAppClock();
     TovraConvo::deleteAllConvos();
     // The next account must not find this one's users, nor its own record as the signed-in user.

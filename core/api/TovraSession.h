@@ -7,11 +7,13 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
 
 class TovraAppClock;
+class TovraRootKeysSource;
 struct TovraSessionCtx;
 
 namespace TovraCore {
@@ -21,6 +23,7 @@ class TovraContactMan;
 class TovraDeviceMan;
 class TovraInbox;
 class TovraStateSyncMan;
+class TovraUserKeyUpdateMan;
 
 // The sign-in reply as the program keeps it (copied from the core library's receipt, which is freed
 // at once). Owned by the caller of processLoginResponse. Without a receipt only apiCode is set.
@@ -124,6 +127,7 @@ public:
     TovraDeviceMan *deviceMan() const { return m_deviceMan.get(); }
     TovraContactMan *contactMan() const { return m_contactMan.get(); }
     TovraStateSyncMan *stateSyncMan() const { return m_stateSyncMan.get(); }
+    TovraUserKeyUpdateMan *userKeyUpdateMan() const { return m_userKeyUpdateMan.get(); }
 
     // Cached key files (data root): "skc.tvr"/"skd.tvr" and "dkc.tvr"/"dkd.tvr", written
     // atomically and readable by the owner only.
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<TovraAppClock> m_appClock;
     std::unique_ptr<TovraDeviceMan> m_deviceMan;
     std::unique_ptr<TovraContactMan> m_contactMan;
+    std::unique_ptr<TovraUserKeyUpdateMan> m_userKeyUpdateMan;
     std::unique_ptr<TovraStateSyncMan> m_stateSyncMan;
 };
 
@@ -223,3 +228,33 @@ QString tovraMigrationRequestString(
 int tovraIntReplyCode(const QByteArray &reply, int *status);
 // A new random 32-byte key.
 QByteArray tovraRandomKey();
+// Provisioning of company accounts and the device link (TovraSessionProvisioning.cpp).
+// The four parts of a provisioning step ("json_secure", "json_id", "json" with every value
+// redacted, "key" that opens the reply); empty for an empty map or when the request cannot be
+// sealed. Text, int and 64-bit integer values are sent; others are left out.
+QMap<QString, QString> tovraProvisionUserRequestJson(
+    const QVariantMap &fields, const QByteArray &verificationData);
+// The reply of a provisioning step opened with key: texts as QString, bytes as QByteArray,
+// numbers as qint64. *status gets the core status, *apiCode the server code.
+QVariantMap tovraProvisionUserResult(
+    const QByteArray &reply, const QString &key, int *status, int *apiCode);
+// The verification data of a provisioning step encrypted for the "blob" part; empty on failure.
+QByteArray tovraProvisionEncodeVerificationData(const QByteArray &data);
+// The open session as the source of the signed-in account's root keys for a device link: asks
+// the active session when the keys are needed (none without one). GUI thread.
+const TovraRootKeysSource *tovraOpenSessionRootKeys();
+
+// Contacts of an older client generation (TovraSessionLegacy.cpp).
+// Where the older client kept its data: "Tovra" beside the data folder.
+QString tovraLegacyDataFolder();
+// The legacy migrator library beside the program.
+QString tovraLegacyLibraryPath();
+// Reads the older client's contact list with the user's passphrase through the library; the
+// number of contacts offered, or the core status of the failure (-16 nothing to read, -19 the
+// list does not open).
+int tovraLoadLegacyContacts(
+    const QString &libraryPath, const QString &legacyFolder, const QString &passphrase);
+// Merges the offered contacts into the user list (found or created by alias; name, hidden,
+// starred and the network flag set; saved), marks a contact backup when there were any, then
+// ends the library's legacy state. True when done.
+bool tovraImportLegacyContacts();

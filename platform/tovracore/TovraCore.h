@@ -750,6 +750,44 @@ CFStringRef activeSessionInitPasswordChangeString(TovraSessionCtx *ctx, CFString
    activeSessionProcessIntResponse. */
 CFStringRef activeSessionGet117MigrationString(
     TovraSessionCtx *ctx, CFDataRef seed, CFDataRef newRefreshKey, int *status);
+/* ---- Provisioning and device records -------------------------------------------------------- */
+
+/* One step of the self-provisioning of a company account ("/provisionUser.php"): the step's values
+   (CFString keys; CFString, 32-bit or 64-bit CFNumber values; others are skipped) and the encoded
+   verification data or NULL, sealed like a registration request (the request binds the blob by its
+   digest). Freed with tovraDestroyRegistrationJson; "json" has every value redacted. NULL for an
+   empty or NULL dictionary, or without a registration key. */
+TovraRegistrationJson *tovraProvisionUserString(CFDictionaryRef values, CFDataRef verificationData);
+/* The reply of a provisioning step opened with key (the record's "key"); text is unused (NULL).
+   *apiCode gets the server code (a short plain reply is a bare code), *status 1 when the reply
+   was read, -19 when it does not open. The reply's fields as a dictionary (CFString keys; CFString,
+   64-bit CFNumber or, for {"data": Base64} values, CFData values); NULL unless it opened. */
+CFDictionaryRef tovraProvisionUserProcessResult(
+    CFDataRef reply, CFStringRef text, CFStringRef key, int *status, int *apiCode);
+
+/* The stored form of a node private key with the signature its node was registered with (tag,
+   length, key, signature): the account's ePrivateKey before sealing, so that a session rebuilds
+   the registered chain instead of signing it anew. NULL when either part is empty. */
+CFDataRef tovraNodeKeyStoredForm(CFDataRef privateKey, CFDataRef signature);
+
+/* ---- Contacts of an older client generation ------------------------------------------------- */
+
+/* The legacy migrator's contact record (migrator/lumomigrator.h): id, alias, name buffers, then
+   the hidden and starred bytes. */
+typedef struct tovra_legacy_contact tovra_legacy_contact;
+
+/* Loads the legacy migrator library from libraryPath and reads the contact list the older client
+   left in legacyFolder (the legacy blob "contacts.tvl") with the user's passphrase. The list
+   replaces any offered before; the library stays loaded until tovraRegLegacyInit. Returns the
+   number of contacts offered, -16 when the library, one of its functions or the file is missing,
+   -19 when the list does not decode (a wrong passphrase included). */
+int tovraRegLegacyLoad(CFStringRef libraryPath, CFStringRef legacyFolder, CFStringRef passphrase);
+/* 0 when nothing is offered. */
+int tovraRegLegacyContactCount(void);
+/* Borrowed until tovraRegLegacyInit; NULL out of range. */
+const tovra_legacy_contact *tovraRegLegacyContactAt(int index);
+/* Ends the legacy state: the offered contacts are released and the count is 0 again. */
+void tovraRegLegacyInit(void);
 
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 

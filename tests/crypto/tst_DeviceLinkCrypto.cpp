@@ -4,6 +4,24 @@
 
 #include <QtTest>
 
+// The open session as the device-link object asks it.
+class FakeSession : public TovraRootKeysSource
+{
+public:
+    explicit FakeSession(const QByteArray &rootKeys)
+        : m_rootKeys(rootKeys)
+    { }
+    QByteArray accountRootKeys() const override
+    {
+        ++asked;
+        return m_rootKeys;
+    }
+    mutable int asked = 0;
+
+private:
+    QByteArray m_rootKeys;
+};
+
 class tst_DeviceLinkCrypto : public QObject
 {
     Q_OBJECT
@@ -35,14 +53,14 @@ void tst_DeviceLinkCrypto::initTestCase()
 void tst_DeviceLinkCrypto::roundTrip()
 {
     DeviceLinkCrypto newDevice(QStringLiteral("alice@example.com"));
-    DeviceLinkCrypto signedIn(QStringLiteral("alice@example.com"));
+    FakeSession session(m_accountRootKeys);
+    DeviceLinkCrypto signedIn(QStringLiteral("alice@example.com"), &session);
     QCOMPARE(newDevice.resultCode(), 1);
 
     // The new device shows its key; the signed-in device scans and decodes it.
     const QByteArray transfer = newDevice.exportTransferData();
     QCOMPARE(transfer.size(), 215);
-    const TovraCryptoSealed sealed
-        = signedIn.exportRootKeys(base32Decode(transfer), m_accountRootKeys);
+    const TovraCryptoSealed sealed = signedIn.exportRootKeys(base32Decode(transfer));
     QCOMPARE(signedIn.resultCode(), 0);
     QVERIFY(!sealed.cipherData.isEmpty());
     QCOMPARE(sealed.key.size(), 134);
@@ -53,11 +71,12 @@ void tst_DeviceLinkCrypto::roundTrip()
     TovraBufferPtr receivedBytes(tovra_root_keys_serialise(received.get()));
     QCOMPARE(tovraBytesOf(receivedBytes.get()), m_accountRootKeys);
 
-    // Cached after first use: a second export needs no account keys.
+    // Cached after first use: a second export does not ask the session again.
     DeviceLinkCrypto another(QStringLiteral("alice@example.com"));
     const TovraCryptoSealed again
-        = signedIn.exportRootKeys(base32Decode(another.exportTransferData()), QByteArray());
+        = signedIn.exportRootKeys(base32Decode(another.exportTransferData()));
     QCOMPARE(signedIn.resultCode(), 0);
+    QCOMPARE(session.asked, 1);
     QVERIFY(another.importRootKeys(again.cipherData, again.key));
 
     // Tampered cipher data fails at the tag check.
@@ -79,6 +98,7 @@ void tst_DeviceLinkCrypto::exportFailures_data()
     QTest::newRow("lower-case text decodes to zeros")
         << QStringLiteral("bob") << base32Decode(peer.exportTransferData().toLower()) << true << 4;
     QTest::newRow("nobody signed in") << QStringLiteral("bob") << remote << false << 2;
+    QTest::newRow("no session given") << QStringLiteral("bob") << remote << true << 2;
     QTest::newRow("empty user name") << QString() << remote << true << 5;
 }
 
@@ -88,9 +108,11 @@ void tst_DeviceLinkCrypto::exportFailures()
     QFETCH(QByteArray, remote);
     QFETCH(bool, withRootKeys);
     QFETCH(int, code);
-    DeviceLinkCrypto link(userName);
-    const TovraCryptoSealed sealed
-        = link.exportRootKeys(remote, withRootKeys ? m_accountRootKeys : QByteArray());
+    // "no session given": the object was made without a session (a new device's side).
+    const bool noSession = QByteArray(QTest::currentDataTag()) == "no session given";
+    FakeSession session(withRootKeys ? m_accountRootKeys : QByteArray());
+    DeviceLinkCrypto link(userName, noSession ? nullptr : &session);
+    const TovraCryptoSealed sealed = link.exportRootKeys(remote);
     QCOMPARE(link.resultCode(), code);
     QVERIFY(sealed.cipherData.isEmpty() && sealed.key.isEmpty());
 }
@@ -113,9 +135,10 @@ void tst_DeviceLinkCrypto::importFailures()
     QFETCH(bool, garbageKey);
     QFETCH(int, code);
     DeviceLinkCrypto receiver(userName);
-    DeviceLinkCrypto sender(QStringLiteral("carol"));
+    FakeSession session(m_accountRootKeys);
+    DeviceLinkCrypto sender(QStringLiteral("carol"), &session);
     const TovraCryptoSealed sealed
-        = sender.exportRootKeys(base32Decode(receiver.exportTransferData()), m_accountRootKeys);
+        = sender.exportRootKeys(base32Decode(receiver.exportTransferData()));
     QVERIFY(!sealed.cipherData.isEmpty());
     const QByteArray data = garbageData ? QByteArray("\x09", 1) : sealed.cipherData;
     const QByteArray key = garbageKey ? QByteArray(2, '\0') : sealed.key;
@@ -126,9 +149,10 @@ void tst_DeviceLinkCrypto::importFailures()
 void tst_DeviceLinkCrypto::differentUserNameFailsToDecode()
 {
     DeviceLinkCrypto receiver(QStringLiteral("dave"));
-    DeviceLinkCrypto sender(QStringLiteral("dave2"));
+    FakeSession session(m_accountRootKeys);
+    DeviceLinkCrypto sender(QStringLiteral("dave2"), &session);
     const TovraCryptoSealed sealed
-        = sender.exportRootKeys(base32Decode(receiver.exportTransferData()), m_accountRootKeys);
+        = sender.exportRootKeys(base32Decode(receiver.exportTransferData()));
     QVERIFY(!receiver.importRootKeys(sealed.cipherData, sealed.key));
     QCOMPARE(receiver.resultCode(), 8);
 }

@@ -30,5 +30,7 @@ std::unique_ptr<TovraEndpointFamily> makeKeysFamily(TovraLoopbackDeployment &dep
 std::unique_ptr<TovraEndpointFamily> makeProfilesFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeDirectoryFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeRegistrationFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeProvisioningFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeAccountDeviceFamily(TovraLoopbackDeployment &deployment);
 
 } // namespace tovratest

@@ -10,6 +10,7 @@ namespace tovratest {
 TovraLoopbackDeployment::TovraLoopbackDeployment(
     const TestCertificate &certificate, QObject *parent)
     : QObject(parent)
+    , m_certificate(certificate)
     , m_http(certificate)
     , m_storage(certificate)
 {
@@ -20,6 +21,8 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeProfilesFamily(*this));
     m_families.push_back(makeDirectoryFamily(*this));
     m_families.push_back(makeRegistrationFamily(*this));
+    m_families.push_back(makeProvisioningFamily(*this));
+    m_families.push_back(makeAccountDeviceFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
@@ -88,6 +91,19 @@ void TovraLoopbackDeployment::setLegacySeed(const QString &appId, const QByteArr
 {
     m_legacySeeds.insert(appId, seed);
     m_signIns.setRefreshKey(appId, QByteArray());
+}
+
+void TovraLoopbackDeployment::registerWireDevice(
+    const QString &userName, const QString &appId, const QByteArray &refreshKey)
+{
+    DeviceAccount account;
+    account.userName = userName;
+    account.appId = appId;
+    account.refreshKey = refreshKey;
+    m_signIns.addDevice(account);
+    const QString appIdHash = tvc::hexOf(tvc::sha256(appId.toUtf8()));
+    m_devices.insert(appId, { userName, appId, appIdHash });
+    m_appIdByHash.insert(appIdHash, appId);
 }
 
 const TovraLoopbackDeployment::Device *TovraLoopbackDeployment::device(const QString &appId) const

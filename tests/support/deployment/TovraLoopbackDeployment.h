@@ -10,6 +10,7 @@
 #include "support/deployment/TovraDeploymentStorage.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraRegistrationTestServer.h"
+#include "support/tovracore/TovraProvisioningTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
@@ -103,6 +104,16 @@ public:
     TovraRegistrationTestServer &registrations() { return m_registrations; }
     // Records a device the registration step accepted: it can sign in from now on.
     void adoptRegisteredDevice(const RegisteredDevice &device);
+    // Provisioning, single sign-on accounts and devices, pushed key payloads.
+    TovraProvisioningTestServer &provisioning() { return m_provisioning; }
+    const TestCertificate &certificate() const { return m_certificate; }
+    // A device registered over the wire, known from now on to the sign-in.
+    void registerWireDevice(
+        const QString &userName, const QString &appId, const QByteArray &refreshKey);
+    // The socket service beside the API (new-device hand-over): "https://127.0.0.1:<port>", the
+    // base a socket request turns into its wss address. Empty until its family listens.
+    QString socketBaseUrl() const { return m_socketBaseUrl; }
+    void setSocketBaseUrl(const QString &url) { m_socketBaseUrl = url; }
     // Opens the session request of the form (parts "json_secure", "json_id", optional "blob");
     // false when it is not a request of a signed-in device under its own key.
     bool openSessionRequest(const Request &request, SessionRequest *out) const;
@@ -117,6 +128,7 @@ public:
 private:
     void registerDevice(const DeviceAccount &account);
 
+    TestCertificate m_certificate;
     LoopbackHttpServer m_http;
     TovraTestServer m_accounts;
     TovraApiTestServer m_signIns;
@@ -124,6 +136,8 @@ private:
     TovraRegistrationTestServer m_registrations { m_signIns };
     QHash<QString, QByteArray> m_legacySeeds; // by app id
     TovraDeploymentStorage m_storage;
+    TovraProvisioningTestServer m_provisioning;
+    QString m_socketBaseUrl;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;

@@ -29,6 +29,7 @@ bool TovraTestServer::addDeviceRecord(const QString &userName, const QString &pa
     out->keyBlob = bytes.keyBlob;
     out->deviceSettings = bytes.deviceSettings;
     out->appId = bytes.appIdClear;
+    out->rootKeys = bytes.rootKeys;
 
     Account &account = m_accounts[name];
     if (account.rootKeys.isEmpty())

@@ -25,6 +25,7 @@ struct DeviceAccount
     QByteArray keyBlob; // "<db>.tvr"
     QByteArray deviceSettings; // "ds.tvr"
     QString appId;
+    QByteArray rootKeys; // the account's root keys (the account record keeps them)
 };
 
 // The public record the server hands out for a device.
