@@ -9,8 +9,8 @@
 #include "support/deployment/TovraDeploymentMailbox.h"
 #include "support/deployment/TovraDeploymentStorage.h"
 #include "support/tovracore/TovraApiTestServer.h"
-#include "support/tovracore/TovraRegistrationTestServer.h"
 #include "support/tovracore/TovraProvisioningTestServer.h"
+#include "support/tovracore/TovraRegistrationTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
