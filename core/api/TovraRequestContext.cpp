@@ -89,6 +89,11 @@ void TovraRequestContext::abort(const QString &reason)
     finish();
 }
 
+TovraTaskService *TovraRequestContext::postedTo() const
+{
+    return m_postedTo.data();
+}
+
 void TovraRequestContext::beginRun(TovraTaskService *service)
 {
     m_postedTo = service;

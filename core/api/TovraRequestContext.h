@@ -79,6 +79,9 @@ public:
     bool isFinished() const { return m_finished.load(); }
     // Starts a run on the task service (re-posted there after its delay).
     void beginRun(TovraTaskService *service);
+    // The task service running this context (null before its first post), where a context's own
+    // sub-requests and jobs go.
+    TovraTaskService *postedTo() const;
 
     // Core-library conventions shared by every request.
     // Success: the core status is 1 and the server API code 0.

@@ -672,6 +672,48 @@ TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson);
 CFStringRef tovraDecryptServerRegistration(CFDataRef reply, CFStringRef key);
 void tovraDestroyRegistrationJson(TovraRegistrationJson *record);
 
+/* ---- Contact book lookups, QR codes and call set-up (TovraCoreContacts.cpp) ------------------ */
+
+/* One address-book entry; values are the record's own counts. Freed with freeContactBookEntry. */
+typedef struct TovraContactBookEntry
+{
+    CFArrayRef emails; /* CF strings; empty strings kept */
+    CFArrayRef phones;
+    CFStringRef name;
+    CFStringRef identifier;
+} TovraContactBookEntry;
+
+/* NULL arrays count as empty. */
+TovraContactBookEntry *initContactBookEntry(
+    CFArrayRef emails, CFArrayRef phones, CFStringRef name, CFStringRef identifier);
+void freeContactBookEntry(TovraContactBookEntry *entry);
+/* Request text of "/getXUsers.php" over the entries (TovraContactBookEntry*, kept by the caller),
+   tagged with tag; the reply echoes the tag. -2 for no entries or an empty tag. */
+CFStringRef activeSessionContactScanString(
+    TovraSessionCtx *ctx, CFArrayRef entries, CFStringRef tag, int *status);
+/* The same for one entry, tagged with contactId. */
+CFStringRef activeSessionContactQueryString(
+    TovraSessionCtx *ctx, const TovraContactBookEntry *entry, CFStringRef contactId, int *status);
+/* The users owning the addresses asked for: array without callbacks of TovraUserStorage*, free it
+   with TovraUserStorageFreeArray. *errorCode = the server code. NULL and -19 for a reply that does
+   not open or answers another tag than text. */
+CFArrayRef tovraContactQueryProcessResult(
+    TovraSessionCtx *ctx, CFDataRef reply, CFStringRef text, int *errorCode, int *status);
+
+/* The codes of a "/getQRCode.php" reply (the first one is shown for the authenticator app); free
+   with activeSessionFreeQRCodes. Out order: API code, then status. NULL without codes. */
+CFArrayRef activeSessionProcessQRCodes(
+    TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status);
+void activeSessionFreeQRCodes(CFArrayRef codes);
+
+/* Request text of "/initCall.php" inviting the user ids (CF strings). -2 for none. */
+CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef userIds, int *status);
+/* The JSON text {"state": {"roomURI", "eventId"}} of an accepting reply. An accepting reply
+   without call data gives NULL, status 1 and *flag 1; a refusing one NULL and -1; one that does not
+   open NULL and -19. */
+CFStringRef activeSessionGetInitCallResultJSON(
+    TovraSessionCtx *ctx, CFDataRef reply, int *flag, int *status);
+
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 
 /* Per-call media encryption under a 32-byte call key. A stream is registered once per stream key

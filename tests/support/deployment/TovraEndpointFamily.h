@@ -29,5 +29,7 @@ std::unique_ptr<TovraEndpointFamily> makeUsersFamily(TovraLoopbackDeployment &de
 std::unique_ptr<TovraEndpointFamily> makeKeysFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeProfilesFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeDirectoryFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeVerifyFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeContactsFamily(TovraLoopbackDeployment &deployment);
 
 } // namespace tovratest

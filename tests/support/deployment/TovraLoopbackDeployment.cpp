@@ -18,6 +18,8 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeKeysFamily(*this));
     m_families.push_back(makeProfilesFamily(*this));
     m_families.push_back(makeDirectoryFamily(*this));
+    m_families.push_back(makeVerifyFamily(*this));
+    m_families.push_back(makeContactsFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
