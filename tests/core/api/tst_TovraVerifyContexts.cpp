@@ -69,6 +69,9 @@ private slots:
     void initCallReply_data();
     void initCallReply();
     void convoBackupGoesOutOnlyWhenNeeded();
+    void wordListLoads_data();
+    void wordListLoads();
+    void pushedVerifyInfoBecomesTheSessions();
     void notNowEndsByTheMembersVerification_data();
     void notNowEndsByTheMembersVerification();
 
@@ -502,6 +505,57 @@ void tst_TovraVerifyContexts::notNowEndsByTheMembersVerification()
     context.slotVerificationResponse();
     QCOMPARE(context.state, finalState);
     QCOMPARE(completed.size(), 1);
+}
+
+void tst_TovraVerifyContexts::wordListLoads_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("full list") << 16384 << true;
+    QTest::newRow("short list") << 100 << false;
+    QTest::newRow("no file") << -1 << false;
+}
+
+void tst_TovraVerifyContexts::wordListLoads()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, loaded);
+    const QString path = m_bin.filePath(QStringLiteral("words.txt"));
+    QFile::remove(path);
+    if (lines >= 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < lines; ++i)
+            file.write("word" + QByteArray::number(i) + "\r\n");
+    }
+    QCOMPARE(tovraLoadWordList(path), loaded);
+    if (!loaded)
+        return;
+    const QStringList words = tovraWordsFromData(QByteArrayLiteral("a signing key hash"));
+    QCOMPARE(words.size(), 2);
+    for (const QString &word : words)
+        QVERIFY(word.startsWith(QStringLiteral("word")) && !word.endsWith(QLatin1Char('\r')));
+    QCOMPARE(tovraWordsFromData(QByteArrayLiteral("a signing key hash")), words);
+    QVERIFY(tovraWordsFromData(QByteArray()).isEmpty());
+}
+
+void tst_TovraVerifyContexts::pushedVerifyInfoBecomesTheSessions()
+{
+    TovraVerificationDataSetContext upload(kVideo);
+    QVERIFY(m_fixture.run(&upload));
+    const QByteArray key = tovraContextVerifyDataKey();
+    const QString hash = tovraContextVerifyDataHash();
+    QVERIFY(!hash.isEmpty());
+    // What the server pushes to the account's devices installs the same key and hash.
+    const QByteArray info = tovraSetVerifyInfo(
+        m_fixture.deployment->accounts().verifyInfoText(QStringLiteral("alice")));
+    QVERIFY(!info.isEmpty());
+    QCOMPARE(tovraContextVerifyDataKey(), key);
+    QCOMPARE(tovraContextVerifyDataHash(), hash);
+    QCOMPARE(tovraCommitDefaultVerifyInfo(), info);
+    // Text that does not open for this account changes nothing.
+    tovraSetVerifyInfo(QStringLiteral("bm90IGFuIGluZm8="));
+    QCOMPARE(tovraContextVerifyDataKey(), key);
 }
 
 QTEST_MAIN(tst_TovraVerifyContexts)
