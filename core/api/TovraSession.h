@@ -244,8 +244,8 @@ bool tovraTakeConvoBackupReceipt(TovraConvoBackupReceipt *receipt, QString *text
 int tovraKeyUploadResult(const QByteArray &reply, int *status);
 // The codes of a "/getQRCode.php" reply; *apiCode the server code, *status the core status.
 QStringList tovraQRCodesResult(const QByteArray &reply, int *apiCode, int *status);
-// "/initCall.php": the request text inviting the participants (user ids), empty when *status is
-// an error; the reply's call data as "roomURI" and "eventID" (read from the reply's "eventId").
-// An accepting reply without call data gives an empty map and *status -1.
+// "/initCall.php" for the call's other participants.
 QString tovraInitCallRequestString(const QStringList &participants, int *status);
+// "roomURI" and "eventID" (read from the reply's "eventId") of an accepting reply; empty otherwise,
+// with *status the core status, or -1 for a reply that refused.
 QMap<QString, QString> tovraInitCallResult(const QByteArray &reply, int *status);

@@ -1,4 +1,5 @@
-// Core-library adapter of the call set-up ("/initCall.php").
+// Wrappers of the core library's call-initiation text and reply ("/initCall.php"; call convention
+// of core/runtime/CFBridge.h).
 
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraSession.h"
@@ -25,25 +26,31 @@ QString tovraInitCallRequestString(const QStringList &participants, int *status)
 QMap<QString, QString> tovraInitCallResult(const QByteArray &reply, int *status)
 {
     int st = 0;
-    int flag = 0;
-    const QString json
+    int refused = 0;
+    const QString text
         = cfStringToQString(activeSessionGetInitCallResultJSON(activeSessionContext(),
-                                cfOwn(qByteArrayToCFData(reply)).get(), &flag, &st),
+                                cfOwn(qByteArrayToCFData(reply)).get(), &refused, &st),
             true);
+    QJsonDocument doc;
+    if (!text.isEmpty() && !tovraIsError(st)) {
+        // The reply names the call's room: only its size is logged.
+        qCDebug(lcApi).noquote() << QStringLiteral("VV_REST_INIT_CALL_RESPONSE: json: ")
+                + QString::number(text.size()) + QStringLiteral(" characters");
+        doc = QJsonDocument::fromJson(text.toUtf8());
+    }
     if (status)
         *status = st;
-    const QJsonDocument document = !json.isEmpty() && !tovraIsError(st)
-        ? QJsonDocument::fromJson(json.toUtf8())
-        : QJsonDocument();
-    if (document.isEmpty() || !document.isObject()) {
-        if (status && *status == TOVRA_STATUS_OK && flag)
-            *status = TOVRA_STATUS_UNKNOWN;
-        return {};
+    QMap<QString, QString> out;
+    if (doc.isNull() || doc.isEmpty()) {
+        if (st == 1 && refused && status)
+            *status = -1;
+        return out;
     }
-    // The room address is not logged: it admits anyone who has it to the meeting.
-    const QJsonObject state = document.object().value(QStringLiteral("state")).toObject();
-    QMap<QString, QString> result;
-    result.insert(QStringLiteral("roomURI"), state.value(QStringLiteral("roomURI")).toString());
-    result.insert(QStringLiteral("eventID"), state.value(QStringLiteral("eventId")).toString());
-    return result;
+    const QVariantMap state = doc.object().value(QStringLiteral("state")).toObject().toVariantMap();
+    qCDebug(lcApi).noquote() << QStringLiteral("MAP STATE ") + QStringList(state.keys()).join(',');
+    out.insert(QStringLiteral("roomURI"), state.value(QStringLiteral("roomURI")).toString());
+    // The server names it "eventId"; the program reads "eventID".
+    out.insert(QStringLiteral("eventID"), state.value(QStringLiteral("eventId")).toString());
+    qCDebug(lcApi).noquote() << QStringLiteral("MAP OUT ") + QStringList(out.keys()).join(',');
+    return out;
 }

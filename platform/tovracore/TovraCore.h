@@ -672,7 +672,8 @@ TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson);
 CFStringRef tovraDecryptServerRegistration(CFDataRef reply, CFStringRef key);
 void tovraDestroyRegistrationJson(TovraRegistrationJson *record);
 
-/* ---- Contact book lookups, QR codes and call set-up (TovraCoreContacts.cpp) ------------------ */
+/* ---- Contact book lookups and QR codes (TovraCoreContacts.cpp), call set-up
+ * (TovraCoreInitCall.cpp) */
 
 /* One address-book entry; values are the record's own counts. Freed with freeContactBookEntry. */
 typedef struct TovraContactBookEntry
@@ -706,13 +707,12 @@ CFArrayRef activeSessionProcessQRCodes(
     TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status);
 void activeSessionFreeQRCodes(CFArrayRef codes);
 
-/* Request text of "/initCall.php" inviting the user ids (CF strings). -2 for none. */
+/* "/initCall.php" for the call's other participants (CF strings); -2 for none. */
 CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef userIds, int *status);
-/* The JSON text {"state": {"roomURI", "eventId"}} of an accepting reply. An accepting reply
-   without call data gives NULL, status 1 and *flag 1; a refusing one NULL and -1; one that does not
-   open NULL and -19. */
+/* The JSON text {"state": {"roomURI", "eventId"}} of an accepting reply. A refusing reply gives
+   NULL with status 1 and *refused 1; one that does not open NULL with -19. */
 CFStringRef activeSessionGetInitCallResultJSON(
-    TovraSessionCtx *ctx, CFDataRef reply, int *flag, int *status);
+    TovraSessionCtx *ctx, CFDataRef reply, int *refused, int *status);
 
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 

@@ -1,5 +1,5 @@
-// Contact-book lookups ("/getXUsers.php"), the two-factor QR codes and the call set-up: session
-// requests and their replies.
+// Contact-book lookups ("/getXUsers.php") and the two-factor QR codes: session requests and their
+// replies.
 
 #include "platform/tovracore/TovraCoreInternal.h"
 
@@ -161,50 +161,6 @@ CFArrayRef activeSessionProcessQRCodes(
 void activeSessionFreeQRCodes(CFArrayRef codes)
 {
     release(codes);
-}
-
-CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef userIds, int *status)
-{
-    auto s = sessionFor(ctx, status);
-    if (!s)
-        return nullptr;
-    QJsonArray users;
-    for (const QJsonValue &id : stringsOf(userIds)) {
-        const QString name = normalisedName(id.toString());
-        if (!name.isEmpty())
-            users.append(name);
-    }
-    if (users.isEmpty()) {
-        setStatus(status, TOVRA_STATUS_VALIDATION);
-        return nullptr;
-    }
-    const QString text = sealRequest(*s,
-        { { QStringLiteral("op"), QStringLiteral("initCall") },
-            { QStringLiteral("users"), users } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
-}
-
-CFStringRef activeSessionGetInitCallResultJSON(
-    TovraSessionCtx *ctx, CFDataRef reply, int *flag, int *status)
-{
-    setStatus(flag, 0);
-    QJsonObject json;
-    if (!openSessionReply(ctx, reply, status, &json))
-        return nullptr;
-    if (json.value(QStringLiteral("api")).toInt(-1) != 0) {
-        setStatus(status, TOVRA_STATUS_UNKNOWN);
-        return nullptr;
-    }
-    setStatus(status, TOVRA_STATUS_OK);
-    const QJsonObject state = json.value(QStringLiteral("state")).toObject();
-    if (state.isEmpty()) {
-        setStatus(flag, 1);
-        return nullptr;
-    }
-    return newString(QString::fromUtf8(QJsonDocument(
-        QJsonObject { { QStringLiteral("state"),
-            state } }).toJson(QJsonDocument::Compact)));
 }
 
 } // extern "C"
