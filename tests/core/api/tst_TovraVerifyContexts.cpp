@@ -482,26 +482,44 @@ void tst_TovraVerifyContexts::convoBackupGoesOutOnlyWhenNeeded()
 
 void tst_TovraVerifyContexts::notNowEndsByTheMembersVerification_data()
 {
-    QTest::addColumn<bool>("verifiedUnknown");
+    QTest::addColumn<bool>("withConversation");
+    QTest::addColumn<qint32>("verified");
     QTest::addColumn<int>("finalState");
-    QTest::newRow("verification unknown") << true << 2;
-    QTest::newRow("verification known") << false << 3;
+    QTest::newRow("member's verification unknown") << true << qint32(-1) << 2;
+    QTest::newRow("member verified") << true << qint32(2) << 3;
+    QTest::newRow("no conversation") << false << qint32(-1) << 3;
 }
 
 void tst_TovraVerifyContexts::notNowEndsByTheMembersVerification()
 {
-    QFETCH(bool, verifiedUnknown);
+    QFETCH(bool, withConversation);
+    QFETCH(qint32, verified);
     QFETCH(int, finalState);
-    TovraNotNowVerificationContext context(nullptr);
-    QCOMPARE(context.memberVerifiedUnknown, false);
-    QCOMPARE(context.conversation(), nullptr);
-    // The validation runs first; without a key verification manager the context then waits.
+    TovraCore::TovraConvo *convo = nullptr;
+    TovraCore::TovraUser *member = nullptr;
+    if (withConversation) {
+        TovraCore::TovraUser *bob = m_fixture.knownUser(QStringLiteral("bob"));
+        QVERIFY(bob);
+        convo = new TovraCore::TovraConvo(TovraCore::TovraConvo::computeVGroupID({ bob }, 0),
+            QString(), { bob }, 3600, TovraCore::TovraConvo::OneToOne, true, 0);
+        member = convo->getMemberUsers().value(0);
+        QVERIFY(member);
+        member->Verified = verified;
+    }
+    TovraNotNowVerificationContext context(convo);
+    QCOMPARE(context.conversation(), convo); // looked up again by their ids
+    QCOMPARE(context.member() != nullptr, withConversation);
+    if (member)
+        QCOMPARE(context.member()->userIdHash(), member->userIdHash());
+    QCOMPARE(context.memberVerifiedUnknown, withConversation && verified == -1);
+    // The members are validated first; without a key verification manager the context then waits.
+    const int validations = requestsTo("/getUserInfo.php");
     QSignalSpy completed(&context, &TovraNotNowVerificationContext::signalRequestCompleted);
     m_fixture.service->postRequest(&context, false, 0);
     QTRY_COMPARE(context.state, int(TovraNotNowVerificationContext::USER_DIRECTORY_LOAD));
+    QCOMPARE(requestsTo("/getUserInfo.php"), validations + (withConversation ? 1 : 0));
     QCOMPARE(completed.size(), 0);
     // The manager's answer ends it.
-    context.memberVerifiedUnknown = verifiedUnknown;
     context.slotVerificationResponse();
     QCOMPARE(context.state, finalState);
     QCOMPARE(completed.size(), 1);
