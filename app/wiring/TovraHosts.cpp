@@ -2,11 +2,13 @@
 
 #include "app/wiring/TovraWiringLog.h"
 #include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraContactContexts.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraSyncMsgStateContext.h"
 #include "core/api/TovraTaskService.h"
 #include "core/api/TovraUserProfileContexts.h"
+#include "core/api/TovraVerifyContexts.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraUser.h"
@@ -46,9 +48,8 @@ TovraCore::TovraContactMan *contactMan()
     return session ? session->contactMan() : nullptr;
 }
 
-// The request classes these hosts post (contact backup and restore, key rotation and user
-// validation) belong to the request layer, which is not part of this build yet; until then the
-// callers log that nothing was posted.
+// The backup validation request is not wired to its request class yet; until then the caller logs
+// that nothing was posted.
 bool requestNotAvailable(const char *what)
 {
     qCDebug(lcWiring) << "HOSTS:" << what << "request not available.";
@@ -318,19 +319,44 @@ void TovraProgramModelHost::getProfile(const QList<TovraCore::TovraUser *> &user
         manager->emitGetProfile(users, needsBackup);
 }
 
-bool TovraProgramModelHost::postContactBackup(TovraCore::TovraContactMan *)
+bool TovraProgramModelHost::postContactBackup(TovraCore::TovraContactMan *manager)
 {
-    return requestNotAvailable("contact backup");
+    // The manager reports the end and deletes the context on its own thread.
+    auto *context = new TovraContactBackupContext(0);
+    if (manager)
+        QObject::connect(
+            context, &TovraContactBackupContext::signalRequestCompleted, manager,
+            [manager](
+                TovraContactBackupContext *done) { manager->slotContactBackupComplete(done); },
+            Qt::QueuedConnection);
+    if (runtimePostRequest(context, false, 0))
+        return true;
+    delete context;
+    return false;
 }
 
-bool TovraProgramModelHost::postContactRestore(TovraCore::TovraContactMan *)
+bool TovraProgramModelHost::postContactRestore(TovraCore::TovraContactMan *manager)
 {
-    return requestNotAvailable("contact restore");
+    auto *context = new TovraContactRestoreContext(0);
+    if (manager)
+        QObject::connect(
+            context, &TovraContactRestoreContext::signalRequestCompleted, manager,
+            [manager](
+                TovraContactRestoreContext *done) { manager->slotContactRestoreComplete(done); },
+            Qt::QueuedConnection);
+    if (runtimePostRequest(context, false, 0))
+        return true;
+    delete context;
+    return false;
 }
 
-bool TovraProgramModelHost::postRotateKeys(int, bool)
+bool TovraProgramModelHost::postRotateKeys(int number, bool fallback)
 {
-    return requestNotAvailable("rotate-key");
+    auto *context = new TovraRotateKeyContext(number, fallback, 0);
+    if (runtimePostRequest(context, true, 0))
+        return true;
+    delete context;
+    return false;
 }
 
 bool TovraProgramModelHost::postStateAck(

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+class Contact;
+
 namespace TovraCore {
 
 class TovraAccount;
@@ -23,6 +25,14 @@ struct ContactBackupResult
 {
     QList<TovraUser *> users;
     int version = 0;
+};
+
+// The users a contact lookup found and the server's code for the reply (0 when it was good).
+struct ContactQueryResult
+{
+    int reserved = 0;
+    QList<TovraUser *> users;
+    int errorCode = 0;
 };
 
 // The session's gateway for the contact backup: bookkeeping of whether one is needed, the blob and
@@ -59,6 +69,18 @@ public:
         const QByteArray &reply, int *errorCode);
 
     void emitGetProfile(const QList<TovraUser *> &users, bool needsBackup = false);
+
+    // Contact lookups (TovraContactManLookup.cpp): the request texts of a scan over contacts (their
+    // e-mail addresses left out when phonesOnly) tagged with tag, and of a query over one contact
+    // tagged with its id; empty on failure. The reply's users are listed; with code 0 each is
+    // decoded and saved.
+    QString contactScanString(
+        const QList<Contact *> &contacts, bool phonesOnly, const QString &tag);
+    QString contactQueryString(const Contact *contact);
+    ContactQueryResult processContactQueryResult(
+        const QByteArray &reply, const QString &text, bool markFoundNow);
+    ContactQueryResult contactQueryResult(const QByteArray &reply, const Contact *contact);
+    ContactQueryResult contactScanResult(const QByteArray &reply, const QString &tag);
 
 signals:
     void signalContactBackupComplete();

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace TovraCore {
@@ -46,6 +47,26 @@ struct ContactBackupReply
     QList<TovraUser *> users;
 };
 ContactBackupReply processContactBackupReply(const QByteArray &reply, int *errorCode, int *status);
+
+// ---- Contact lookups (TovraContactLookupCore.cpp) ----------------------------------------------
+
+// One address-book entry of a lookup.
+struct ContactLookupEntry
+{
+    QStringList emails;
+    QStringList phones;
+    QString name;
+    QString id;
+};
+// Request texts of "/getXUsers.php": a scan over entries tagged with tag, a query over one entry
+// tagged with its id. Empty when *status is an error.
+QString contactScanString(
+    const QList<ContactLookupEntry> &entries, const QString &tag, int *status);
+QString contactQueryString(const ContactLookupEntry &entry, int *status);
+// The users of a lookup reply tagged text, imported into the user list (fromUserStorageArray with
+// markFoundNow); *errorCode the server code (-1 when the reply was not read).
+QList<TovraUser *> contactLookupResult(
+    const QByteArray &reply, const QString &text, bool markFoundNow, int *errorCode, int *status);
 
 // ---- Room event log (TovraRoomEventLogCore.cpp) -------------------------------------------------
 

@@ -788,6 +788,47 @@ int tovraRegLegacyContactCount(void);
 const tovra_legacy_contact *tovraRegLegacyContactAt(int index);
 /* Ends the legacy state: the offered contacts are released and the count is 0 again. */
 void tovraRegLegacyInit(void);
+/* ---- Contact book lookups and QR codes (TovraCoreContacts.cpp), call set-up
+ * (TovraCoreInitCall.cpp) */
+
+/* One address-book entry; values are the record's own counts. Freed with freeContactBookEntry. */
+typedef struct TovraContactBookEntry
+{
+    CFArrayRef emails; /* CF strings; empty strings kept */
+    CFArrayRef phones;
+    CFStringRef name;
+    CFStringRef identifier;
+} TovraContactBookEntry;
+
+/* NULL arrays count as empty. */
+TovraContactBookEntry *initContactBookEntry(
+    CFArrayRef emails, CFArrayRef phones, CFStringRef name, CFStringRef identifier);
+void freeContactBookEntry(TovraContactBookEntry *entry);
+/* Request text of "/getXUsers.php" over the entries (TovraContactBookEntry*, kept by the caller),
+   tagged with tag; the reply echoes the tag. -2 for no entries or an empty tag. */
+CFStringRef activeSessionContactScanString(
+    TovraSessionCtx *ctx, CFArrayRef entries, CFStringRef tag, int *status);
+/* The same for one entry, tagged with contactId. */
+CFStringRef activeSessionContactQueryString(
+    TovraSessionCtx *ctx, const TovraContactBookEntry *entry, CFStringRef contactId, int *status);
+/* The users owning the addresses asked for: array without callbacks of TovraUserStorage*, free it
+   with TovraUserStorageFreeArray. *errorCode = the server code. NULL and -19 for a reply that does
+   not open or answers another tag than text. */
+CFArrayRef tovraContactQueryProcessResult(
+    TovraSessionCtx *ctx, CFDataRef reply, CFStringRef text, int *errorCode, int *status);
+
+/* The codes of a "/getQRCode.php" reply (the first one is shown for the authenticator app); free
+   with activeSessionFreeQRCodes. Out order: API code, then status. NULL without codes. */
+CFArrayRef activeSessionProcessQRCodes(
+    TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status);
+void activeSessionFreeQRCodes(CFArrayRef codes);
+
+/* "/initCall.php" for the call's other participants (CF strings); -2 for none. */
+CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef userIds, int *status);
+/* The JSON text {"state": {"roomURI", "eventId"}} of an accepting reply. A refusing reply gives
+   NULL with status 1 and *refused 1; one that does not open NULL with -19. */
+CFStringRef activeSessionGetInitCallResultJSON(
+    TovraSessionCtx *ctx, CFDataRef reply, int *refused, int *status);
 
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 

@@ -32,5 +32,7 @@ std::unique_ptr<TovraEndpointFamily> makeDirectoryFamily(TovraLoopbackDeployment
 std::unique_ptr<TovraEndpointFamily> makeRegistrationFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeProvisioningFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeAccountDeviceFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeVerifyFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeContactsFamily(TovraLoopbackDeployment &deployment);
 
 } // namespace tovratest

@@ -23,6 +23,8 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeRegistrationFamily(*this));
     m_families.push_back(makeProvisioningFamily(*this));
     m_families.push_back(makeAccountDeviceFamily(*this));
+    m_families.push_back(makeVerifyFamily(*this));
+    m_families.push_back(makeContactsFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;

@@ -133,6 +133,24 @@ public:
     QByteArray sealBytes(const QString &appId, const QByteArray &plain) const;
     QByteArray openBytes(const QString &appId, const QByteArray &cipher) const;
 
+    // ---- Contact lookups, QR codes and calls (TovraTestServerContacts.cpp)
+    // An e-mail address or phone number by which a contact lookup finds the user (besides the
+    // user name itself).
+    void addContactAddress(const QString &userName, const QString &address);
+    // "contactScan" / "contactQuery": the users owning any address of the entries, tagged as
+    // asked, each with its signing key and "in_network" when it shares the asker's network.
+    // "header" (the QR code request): the account's authenticator code. "initCall": a new
+    // meeting's "state" {"roomURI", "eventId"} for invited users that exist (api 2 otherwise).
+    // The sealed reply; empty for a refused request.
+    QByteArray handleContactLookup(const QString &appId, const QString &requestText);
+    QByteArray handleQRCode(const QString &appId, const QString &requestText);
+    QByteArray handleInitCall(const QString &appId, const QString &requestText);
+    // The reply fields sent for op instead of the normal answer (cleared with an empty object),
+    // as a misbehaving or refusing server would send them; "tag" is added when op asks for one.
+    void setReplyOverride(const QString &op, const QJsonObject &reply);
+    // The text of the account's authenticator code.
+    static QString qrCodeText(const QString &userName);
+
 private:
     struct Account
     {
@@ -152,6 +170,8 @@ private:
     QHash<QString, Account> m_accounts; // by lower-cased user name
     QHash<QString, QByteArray> m_sessionKeys; // by app id
     QHash<QString, UserProfile> m_profiles; // by lower-cased user name
+    QHash<QString, QString> m_contactAddresses; // lower-cased address -> lower-cased user name
+    QHash<QString, QJsonObject> m_replyOverrides; // by op
     // The lower-cased name of the account the device belongs to; empty for an unknown device.
     QString accountNameOfApp(const QString &appId) const;
     DevicePublic *deviceByAppId(const QString &appId);
