@@ -20,6 +20,7 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
 #include "core/transport/TovraMessageService.h"
+#include "core/transport/TovraSwitchboardService.h"
 #include "platform/tovracore/TovraCore.h"
 
 #include <QDateTime>
@@ -132,6 +133,28 @@ public:
 
 private:
     TovraMessageService m_service;
+};
+
+class SwitchboardComponent : public TovraSwitchboardApi
+{
+public:
+    TovraSwitchboardService *switchboardService() override { return &m_service; }
+    void start(TovraMessageService *message) override { m_service.connectMessageService(message); }
+    bool login(const QString &serverAddress, const QString &userIdHash, const QString &appIdHash,
+        const QString &authToken, const QString &networkId, bool relogin) override
+    {
+        return m_service.login(serverAddress, userIdHash, appIdHash, authToken, networkId, relogin);
+    }
+    bool logout() override { return m_service.logout(); }
+    bool reportDeviceSync(const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime,
+        const QString &label) override
+    {
+        return m_service.reportDeviceSync(vGroupId, lastViewTime, lastReadTime, label);
+    }
+    bool ready() override { return m_service.isLoggedIn(); }
+
+private:
+    TovraSwitchboardService m_service;
 };
 
 class EnvironmentComponent : public TovraEnvironmentApi
@@ -450,7 +473,7 @@ bool TovraProgramApiHost::networkIsOnline(QNetworkConfigurationManager *&manager
 
 TovraSwitchboardApi *TovraProgramRuntimeHost::createSwitchboardService()
 {
-    return nullptr;
+    return new SwitchboardComponent;
 }
 
 TovraMessageApi *TovraProgramRuntimeHost::createMessageService()
