@@ -18,13 +18,20 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeKeysFamily(*this));
     m_families.push_back(makeProfilesFamily(*this));
     m_families.push_back(makeDirectoryFamily(*this));
+    m_switchboard = std::make_unique<TovraDeploymentSwitchboard>(*this, certificate);
+    m_mailbox.setQueuedListener([this](const QString &appIdHash, const QJsonObject &download) {
+        m_switchboard->posted(appIdHash, download);
+    });
 }
 
-TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
+TovraLoopbackDeployment::~TovraLoopbackDeployment()
+{
+    m_mailbox.setQueuedListener(nullptr);
+}
 
 bool TovraLoopbackDeployment::start()
 {
-    return m_http.start();
+    return m_http.start() && m_switchboard->start();
 }
 
 QString TovraLoopbackDeployment::address() const
@@ -53,6 +60,14 @@ bool TovraLoopbackDeployment::addDevice(
         return false;
     registerDevice(*out);
     return true;
+}
+
+TovraSessionCtx *TovraLoopbackDeployment::signIn(const DeviceAccount &account, int *status)
+{
+    TovraSessionCtx *session = m_accounts.signIn(account, status);
+    if (session)
+        m_switchboard->signedIn(account.appId, false);
+    return session;
 }
 
 void TovraLoopbackDeployment::registerDevice(const DeviceAccount &account)

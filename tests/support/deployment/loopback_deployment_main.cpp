@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
     }
     out << "address " << deployment.address() << '\n'
         << "api " << deployment.apiBaseUrl() << '\n'
+        << "switchboard " << deployment.switchboardAddress() << '\n'
         << "devices and certificate in " << QDir(folder).absolutePath() << '\n';
     out.flush();
     return app.exec();
