@@ -147,6 +147,9 @@ void TovraMessageCommitThread::slotLogin()
         message->reap();
     setWaiting({});
     m_pendingValidations.clear();
+    TovraCore::TovraAccount *account = TovraModel::account();
+    m_committedMsn = account ? account->lastMsgId : 0;
+    m_arrivedMsn = m_committedMsn;
 }
 
 void TovraMessageCommitThread::slotLogout(int reason)
@@ -222,6 +225,14 @@ void TovraMessageCommitThread::addMessage(TovraInbox *msg)
 {
     if (!msg)
         return;
+    // Sequence numbers only grow: one not above the last taken is a message delivered again.
+    if (msg->seqNumber != 0 && msg->seqNumber <= m_arrivedMsn) {
+        qCDebug(lcTransport, "MESSAGE COMMIT: duplicate message (sequence number), ignored.");
+        msg->reap();
+        return;
+    }
+    if (msg->seqNumber != 0)
+        m_arrivedMsn = msg->seqNumber;
     if (!msg->needsValidation) {
         msg->validationReady = true;
         if (m_waiting.isEmpty()) {
@@ -282,6 +293,7 @@ void TovraMessageCommitThread::commitOneMessage(TovraInbox *msg)
                 keep = false; // expired on the way
         }
     }
+    m_committedMsn = std::max(m_committedMsn, msg->seqNumber);
     if (m_reason == kOnLoginSyncStart && m_loginSyncCount % kProgressStep == 0)
         emit m_service->signalDownloadAtLoginUpdate(int(m_loginSyncCount));
     if (!keep) {
@@ -412,6 +424,8 @@ void TovraMessageCommitThread::flushAll(int reason, bool acknowledged)
     for (TovraInbox *message : qAsConst(m_waiting))
         message->reap();
     setWaiting({});
+    // What was dropped here comes again with the same sequence numbers.
+    m_arrivedMsn = m_committedMsn;
     m_syncEndDeferred = false;
     m_loginSyncCount = 0;
     if (acknowledged)

@@ -87,6 +87,8 @@ private:
     QString m_syncText; // guarded by m_lock
     bool m_syncEndDeferred = false;
     qint64 m_lastNumberCandidate = 0;
+    qint64 m_arrivedMsn = 0; // highest sequence number taken in
+    qint64 m_committedMsn = 0; // highest sequence number committed (stored or dropped)
     QTimer *m_keyTimer = nullptr;
     int m_keyCount = 0;
     QList<TovraCore::TovraMessage *> m_insert;
