@@ -203,7 +203,8 @@ void TovraSwitchboardThread::downloadMessage(const SwitchboardMessage &message)
         qint32(download.read_timestamp()), timestamp, qint32(download.micro_secs()), senderAppId,
         senderUserId, download.seq_number());
     inbox->newSender = senderCreated;
-    inbox->bodyData = QByteArray::fromStdString(download.message_body());
+    // Still sealed: the commit worker unlocks it.
+    inbox->payload = QByteArray::fromStdString(download.message_body());
     checkSenderValidation(inbox);
     commit(m_syncReason, inbox, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraSendContext.h"
+#include "core/api/TovraUserValidation.h"
 #include "core/model/TovraInbox.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntime.h"
@@ -34,7 +35,11 @@ struct Commit
     int reason = -1;
     QString msgId; // empty for a marker
     qint64 seqNumber = 0;
-    bool validation = false;
+    QString senderUserId, senderAppId;
+    bool needsValidation = false;
+    bool validationIssuer = false;
+    bool validation = false; // a finished sender validation came with it
+    bool validationSucceeded = false;
 };
 
 // The message service as the switchboard sees it through the runtime. Called on the switchboard
@@ -59,9 +64,17 @@ public:
         Commit commit;
         commit.reason = appState;
         commit.validation = validation != nullptr;
+        if (validation) {
+            commit.validationSucceeded = validation->succeeded();
+            validation->deleteLater(); // handed over like the message
+        }
         if (inbox) {
             commit.msgId = inbox->msgID;
             commit.seqNumber = inbox->seqNumber;
+            commit.senderUserId = inbox->senderUserID;
+            commit.senderAppId = inbox->senderAppID;
+            commit.needsValidation = inbox->needsValidation;
+            commit.validationIssuer = inbox->validationIssuer;
             delete inbox; // the commit worker owns what it is handed
         }
         commits.append(commit);
