@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+
 using namespace TransportTest;
 using TovraCore::TovraMessage;
 
@@ -28,6 +30,7 @@ private slots:
     void droppedConnectionRecoversAfterTheFlush();
     void signInElsewhereKicksTheSession();
     void unansweredLoginTimesOut();
+    void failedValidationsEndTheSession();
 
 private:
     bool become(const QString &appId);
@@ -204,6 +207,53 @@ void tst_TovraSwitchboardRoad::unansweredLoginTimesOut()
     QCOMPARE(state.at(0).at(1).value<SBSessionStatus>(), SB_STATUS_LOGIN_TIMEOUT);
     QCOMPARE(state.at(0).at(2).toString(), QString());
     m_world.deployment->switchboard().setHoldLogon(false);
+}
+
+void tst_TovraSwitchboardRoad::failedValidationsEndTheSession()
+{
+    setActiveSessionContext(m_elsewhere); // Bob's current session
+    TovraSwitchboardTimings timings = fastTimings();
+    timings.validationBaseMs = 2;
+    TovraSwitchboardService service(timings);
+    m_commits->takeCommits();
+    QVERIFY(logInBob(service));
+    QTRY_VERIFY(m_commits->reasons().contains(3)); // the login sync ended
+    m_commits->takeCommits();
+
+    // The server refuses every validation.
+    std::atomic<int> refused { 0 };
+    TovraTestApiHost &api = TovraTestHosts::shared().api;
+    api.on_handleRequest = [&refused, &api](TovraTaskThread *worker, TovraRequestContext *context) {
+        if (!qobject_cast<TovraUserValidateUpdate *>(context))
+            return api.TovraProgramApiHost::handleRequest(worker, context);
+        refused.fetch_add(1);
+        context->abort(QStringLiteral("refused by the test"));
+        return true;
+    };
+    // A message of Alice's from a device nobody knows.
+    SwitchboardMessage message;
+    SwitchboardMessage::DownloadMessage *download = message.mutable_download_message();
+    download->set_message_id("from-an-unknown-device");
+    download->set_message_type(1000);
+    download->set_timestamp(m_world.clockNow);
+    download->set_from_uname("alice");
+    download->set_from_appid("a-device-nobody-knows");
+    download->set_vgroup_id("vgroup");
+    download->set_message_body("sealed");
+    download->set_seq_number(1000000);
+    QSignalSpy state(&service, &TovraSwitchboardService::signalState);
+    m_world.deployment->switchboard().pushFrame(m_b1.appId, SwitchboardTest::frame(message));
+    QVERIFY(state.wait(30000));
+    api.on_handleRequest = nullptr;
+    QCOMPARE(state.at(0).at(0).value<TovraServiceState>(), ServiceLoggedOut);
+    QCOMPARE(state.at(0).at(1).value<SBSessionStatus>(), SB_STATUS_VALIDATION_FAILURE);
+    QCOMPARE(refused.load(), 11); // the first request and ten retries
+    const QList<SwitchboardTest::Commit> commits = m_commits->takeCommits();
+    QCOMPARE(commits.size(), 2);
+    QCOMPARE(commits.at(0).msgId, QStringLiteral("from-an-unknown-device"));
+    QVERIFY(commits.at(0).needsValidation && commits.at(0).validationIssuer);
+    QCOMPARE(commits.at(1).reason, 7); // the held message is dropped, no acknowledgement asked
+    QCOMPARE(commits.at(1).msgId, QString());
 }
 
 QTEST_MAIN(tst_TovraSwitchboardRoad)
