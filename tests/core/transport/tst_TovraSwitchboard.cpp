@@ -1,4 +1,5 @@
 #include "SwitchboardTestSupport.h"
+#include "core/runtime/PowerFlags.h"
 #include "core/transport/TovraSwitchboardThread.h"
 
 #include <QSet>
@@ -32,6 +33,7 @@ private slots:
     void downloadsCarryTheLoginSyncReasons();
     void syncEndWithoutMessagesEndsTheSyncOnce();
     void kickReachesTheControllerAsText();
+    void hostSleepLeavesDownloadsForTheNextLogin();
     void deviceSyncReportIsSentOnlyWhenSealed();
     void legacyNotificationsAreSpacedOut();
 
@@ -378,6 +380,24 @@ void tst_TovraSwitchboard::kickReachesTheControllerAsText()
     QCOMPARE(kicked.at(0).at(0).value<SBSessionError>(), SB_ERROR_PASSWORD_CHANGED);
     QCOMPARE(kicked.at(0).at(1).toString(), QStringLiteral("ABC"));
     QCOMPARE(alert.at(0).at(0).toString(), QStringLiteral("maintenance at noon"));
+}
+
+void tst_TovraSwitchboard::hostSleepLeavesDownloadsForTheNextLogin()
+{
+    LoopbackWebSocketServer server(m_world.certificate);
+    QVERIFY(server.start());
+    TovraSwitchboardService service(fastTimings());
+    QVERIFY(logIn(service, server));
+    systemSleeping = true;
+    server.sendToAll(downloadFrame(QStringLiteral("while asleep"), 5));
+    server.sendToAll(syncEndFrame()); // frames after it show the first was handled
+    QTRY_COMPARE(m_world.messages->reasons(), QList<int> { 3 });
+    systemSleeping = false;
+    // The sequence number did not move: the same message is taken when it comes again.
+    server.sendToAll(downloadFrame(QStringLiteral("while asleep"), 5));
+    QTRY_COMPARE(m_world.messages->commitCount(), 2);
+    QCOMPARE(m_world.messages->takeCommits().at(1).msgId, QStringLiteral("while asleep"));
+    QCOMPARE(service.duplicateCount(), 0);
 }
 
 void tst_TovraSwitchboard::deviceSyncReportIsSentOnlyWhenSealed()
