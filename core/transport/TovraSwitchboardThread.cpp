@@ -1,7 +1,9 @@
 #include "core/transport/TovraSwitchboardThread.h"
 
 #include "core/api/TovraCertificatePins.h"
+#include "core/api/TovraUserValidation.h"
 #include "core/model/TovraAccount.h"
+#include "core/model/TovraInbox.h"
 #include "core/model/TovraModelHost.h"
 #include "core/runtime/PowerFlags.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -192,8 +194,13 @@ void TovraSwitchboardThread::markActivity()
 void TovraSwitchboardThread::commit(
     int reason, TovraCore::TovraInbox *inbox, TovraUserValidateUpdate *validation)
 {
-    if (!runtimeCommitMessage(reason, inbox, validation))
-        qCDebug(lcTransport, "SWITCHBOARD THREAD: no commit worker for reason %d.", reason);
+    if (runtimeCommitMessage(reason, inbox, validation))
+        return;
+    // Not taken over: nobody else will free them.
+    qCDebug(lcTransport, "SWITCHBOARD THREAD: no commit worker for reason %d.", reason);
+    delete inbox;
+    if (validation)
+        validation->deleteLater();
 }
 
 void TovraSwitchboardThread::flush(int reason, bool forceClose, const QString &closeText)
