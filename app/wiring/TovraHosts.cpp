@@ -4,6 +4,7 @@
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/api/TovraOnlineCheck.h"
+#include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraSyncMsgStateContext.h"
 #include "core/api/TovraTaskService.h"
@@ -20,6 +21,8 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
+#include "core/transport/TovraMessageService.h"
+#include "core/transport/TovraSwitchboardService.h"
 #include "platform/tovracore/TovraCore.h"
 #ifdef TOVRA_WITH_TRANSFER
 #include "transfer/TovraFileTransferService.h"
@@ -110,6 +113,84 @@ private:
 };
 
 #endif
+class MessageServiceComponent : public TovraMessageApi
+{
+public:
+    TovraMessageService *messageService() override { return &m_service; }
+    bool login() override { return m_service.login(); }
+    bool logout(int statusReason) override { return m_service.logout(statusReason); }
+    bool resetNetwork() override { return m_service.resetNetwork(); }
+    bool messageCheck(int appState) override { return m_service.requestCheck(appState); }
+    bool commitMessage(
+        int appState, TovraCore::TovraInbox *inbox, TovraUserValidateUpdate *validation) override
+    {
+        return m_service.commitMessage(appState, inbox, validation);
+    }
+    int downloadMessages(const QList<TovraCore::TovraMessage *> &messages) override
+    {
+        return m_service.queueDownload(messages);
+    }
+    bool sendMessage(TovraSendContext *context, bool deleteWhenDone) override
+    {
+        return m_service.queueSend(context, deleteWhenDone);
+    }
+    // Exactly one of the callbacks runs, on the service's (GUI) thread, when the send ends.
+    QPointer<TovraSendContext> sendCallControlMessage(TovraSendContext *context,
+        const std::function<void()> &onSuccess, const std::function<void()> &onFailure) override
+    {
+        if (!context)
+            return {};
+        QPointer<TovraSendContext> guard(context);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        TovraMessageService *service = &m_service;
+        // Read where the send ends (the context may be gone once the callback runs), then the
+        // callback is queued to the service's thread.
+        *connection = QObject::connect(
+            context, &TovraSendContext::signalRequestCompleted, context,
+            [connection, service, onSuccess, onFailure](TovraSendContext *done) {
+                QObject::disconnect(*connection);
+                const bool sent = done && done->sendState == TovraSendContext::SendDone;
+                const std::function<void()> callback = sent ? onSuccess : onFailure;
+                if (callback)
+                    QMetaObject::invokeMethod(service, callback, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+        if (!m_service.queueSend(context, true)) {
+            QObject::disconnect(*connection);
+            return {};
+        }
+        return guard;
+    }
+    bool dispatchToSubscribers(TovraCore::TovraMessage *message) override
+    {
+        return m_service.dispatchToSubscribers(message);
+    }
+
+private:
+    TovraMessageService m_service;
+};
+
+class SwitchboardComponent : public TovraSwitchboardApi
+{
+public:
+    TovraSwitchboardService *switchboardService() override { return &m_service; }
+    void start(TovraMessageService *message) override { m_service.connectMessageService(message); }
+    bool login(const QString &serverAddress, const QString &userIdHash, const QString &appIdHash,
+        const QString &authToken, const QString &networkId, bool relogin) override
+    {
+        return m_service.login(serverAddress, userIdHash, appIdHash, authToken, networkId, relogin);
+    }
+    bool logout() override { return m_service.logout(); }
+    bool reportDeviceSync(const QString &vGroupId, qint64 lastViewTime, qint64 lastReadTime,
+        const QString &label) override
+    {
+        return m_service.reportDeviceSync(vGroupId, lastViewTime, lastReadTime, label);
+    }
+    bool ready() override { return m_service.isLoggedIn(); }
+
+private:
+    TovraSwitchboardService m_service;
+};
 
 class EnvironmentComponent : public TovraEnvironmentApi
 {
@@ -452,12 +533,12 @@ bool TovraProgramApiHost::networkIsOnline(QNetworkConfigurationManager *&manager
 
 TovraSwitchboardApi *TovraProgramRuntimeHost::createSwitchboardService()
 {
-    return nullptr;
+    return new SwitchboardComponent;
 }
 
 TovraMessageApi *TovraProgramRuntimeHost::createMessageService()
 {
-    return nullptr;
+    return new MessageServiceComponent;
 }
 
 TovraTaskApi *TovraProgramRuntimeHost::createTaskService()

@@ -130,6 +130,21 @@ bool TovraDownloadJobContext::isNextPending(TovraDownloadJobContext *job)
     return next;
 }
 
+TovraDownloadJobContext *TovraDownloadJobContext::pendingHead()
+{
+    QList<TovraDownloadJobContext *> dropped;
+    TovraDownloadJobContext *head = nullptr;
+    {
+        QMutexLocker lock(&s_queueMutex);
+        while (!s_pending.isEmpty() && s_pending.first()->aborted)
+            dropped.append(s_pending.takeFirst());
+        head = s_pending.isEmpty() ? nullptr : s_pending.first();
+    }
+    for (TovraDownloadJobContext *old : dropped)
+        old->release();
+    return head;
+}
+
 bool TovraDownloadJobContext::dequeuePending(TovraDownloadJobContext *job)
 {
     if (isNextPending(job)) {

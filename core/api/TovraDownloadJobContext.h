@@ -39,6 +39,8 @@ public:
     static void enqueuePending(TovraDownloadJobContext *job);
     // Drops aborted jobs from the head first; true when the job is then the head.
     static bool isNextPending(TovraDownloadJobContext *job);
+    // Drops aborted jobs from the head first; the head then, null when the queue is empty.
+    static TovraDownloadJobContext *pendingHead();
     static bool dequeuePending(TovraDownloadJobContext *job);
     // Empties the queue; jobs in state 2 or 3 are released, others marked aborted. True when one
     // of them had recovery set.
@@ -83,6 +85,10 @@ public:
     // Download worker: a download failed; the whole job is aborted (state 5).
     void abort();
 
+    // The holder lets the job go (the commit worker once it finished the job): it is deleted, on
+    // its own thread, once no download context is in flight.
+    void release();
+
     int state() const;
     int messageCount() const { return m_messageCount; }
     const QList<TovraCore::TovraMessage *> &messages() const { return m_messages; }
@@ -104,8 +110,6 @@ private:
     TovraDownloadJobContext(int jobNumber, int state,
         const QList<TovraCore::TovraMessage *> &messages, int messageCount);
     void setState(int state);
-    // The queue let the job go: it is deleted once no download context is in flight.
-    void release();
 
     mutable QReadWriteLock m_stateLock { QReadWriteLock::Recursive };
     int m_state;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class MessageBody;
@@ -169,6 +170,12 @@ public:
     TovraUser *senderUser = nullptr;
     QString tMsgID;
     bool isMsgStarred = false;
+    // Sender validation of a message pushed by the switchboard: set there before the message is
+    // handed to the commit worker (needs-validation, and whether this message issued the
+    // request); ready is set by the commit worker once the message may be committed.
+    std::atomic<bool> needsValidation { false };
+    std::atomic<bool> validationIssuer { false };
+    std::atomic<bool> validationReady { false };
     QString msgFileName;
 
 protected:

@@ -95,7 +95,8 @@ public:
         // Only the task service: it runs the recipient validations.
         TovraTestRuntimeHost &runtime = hosts.runtime;
         runtime.on_createSwitchboardService = [] { return nullptr; };
-        runtime.on_createMessageService = [] { return nullptr; };
+        runtime.on_createMessageService
+            = [this] { return messageFactory ? messageFactory() : nullptr; };
         runtime.on_createFileTransferService = [] { return nullptr; };
         runtime.on_createDatabaseService = [] { return nullptr; };
         runtime.on_createEnvironmentMgr = [] { return nullptr; };
@@ -306,6 +307,8 @@ public:
         return n;
     }
 
+    // Set before setUp: the message component the runtime gets (none by default).
+    std::function<TovraMessageApi *()> messageFactory;
     TestCertificate certificate;
     std::unique_ptr<TovraLoopbackDeployment> deployment;
     std::unique_ptr<EnvironmentMgr> environment;

@@ -12,6 +12,8 @@ void TovraDeploymentMailbox::post(
     for (auto it = downloads.constBegin(); it != downloads.constEnd(); ++it) {
         message.recipients.insert(it.key());
         m_queues[it.key()].append(it.value());
+        if (m_queued)
+            m_queued(it.key(), it.value());
     }
 }
 

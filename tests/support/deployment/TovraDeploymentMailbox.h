@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace tovratest {
 
 // The first open of a message by one reader device.
@@ -45,6 +47,12 @@ public:
     // The first time a device of the user opened the message; 0 when none did.
     qint64 readTime(const QString &msgId, const QString &readerUser) const;
     QVector<TovraOpenAck> opensOfSender(const QString &senderUser) const;
+    // Told of every download queued for a device, after it is queued (the push channel).
+    void setQueuedListener(
+        const std::function<void(const QString &appIdHash, const QJsonObject &download)> &listener)
+    {
+        m_queued = listener;
+    }
 
 private:
     struct Message
@@ -56,6 +64,7 @@ private:
     QHash<QString, Message> m_messages; // by message id
     QStringList m_order; // message ids in posting order
     QHash<QString, QVector<QJsonObject>> m_queues; // by app id hash
+    std::function<void(const QString &, const QJsonObject &)> m_queued;
 };
 
 } // namespace tovratest

@@ -25,13 +25,20 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeAccountDeviceFamily(*this));
     m_families.push_back(makeVerifyFamily(*this));
     m_families.push_back(makeContactsFamily(*this));
+    m_switchboard = std::make_unique<TovraDeploymentSwitchboard>(*this, certificate);
+    m_mailbox.setQueuedListener([this](const QString &appIdHash, const QJsonObject &download) {
+        m_switchboard->posted(appIdHash, download);
+    });
 }
 
-TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
+TovraLoopbackDeployment::~TovraLoopbackDeployment()
+{
+    m_mailbox.setQueuedListener(nullptr);
+}
 
 bool TovraLoopbackDeployment::start()
 {
-    return m_http.start() && m_storage.start();
+    return m_http.start() && m_storage.start() && m_switchboard->start();
 }
 
 QString TovraLoopbackDeployment::address() const
@@ -60,6 +67,14 @@ bool TovraLoopbackDeployment::addDevice(
         return false;
     registerDevice(*out);
     return true;
+}
+
+TovraSessionCtx *TovraLoopbackDeployment::signIn(const DeviceAccount &account, int *status)
+{
+    TovraSessionCtx *session = m_accounts.signIn(account, status);
+    if (session)
+        m_switchboard->signedIn(account.appId, false);
+    return session;
 }
 
 void TovraLoopbackDeployment::registerDevice(const DeviceAccount &account)

@@ -8,6 +8,7 @@
 #include "support/TestCertificate.h"
 #include "support/deployment/TovraDeploymentMailbox.h"
 #include "support/deployment/TovraDeploymentStorage.h"
+#include "support/deployment/TovraDeploymentSwitchboard.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraProvisioningTestServer.h"
 #include "support/tovracore/TovraRegistrationTestServer.h"
@@ -58,11 +59,15 @@ public:
     explicit TovraLoopbackDeployment(const TestCertificate &certificate, QObject *parent = nullptr);
     ~TovraLoopbackDeployment() override;
 
-    // Listens on 127.0.0.1 with a port the system chose.
+    // Listens on 127.0.0.1 with ports the system chose (the API and the switchboard).
     bool start();
     // "https://127.0.0.1:<port>" and that followed by kApiPath.
     QString address() const;
     QString apiBaseUrl() const;
+    // The push channel ("wss://127.0.0.1:<port>"), also the sign-in receipt's
+    // "switchboard_address"; see TovraDeploymentSwitchboard.h for what it speaks.
+    QString switchboardAddress() const { return m_switchboard->address(); }
+    TovraDeploymentSwitchboard &switchboard() { return *m_switchboard; }
     // The directory service's base: the same host, paths outside kApiPath ("/directory/search").
     QString directoryBaseUrl() const { return address(); }
 
@@ -76,6 +81,9 @@ public:
     void setLegacySeed(const QString &appId, const QByteArray &seed);
     QByteArray legacySeed(const QString &appId) const { return m_legacySeeds.value(appId); }
     void clearLegacySeed(const QString &appId) { m_legacySeeds.remove(appId); }
+    // Signs the device in offline (TovraTestServer::signIn) as a fresh sign-in over the wire
+    // would: its open switchboard channels are kicked. The caller owns the session.
+    TovraSessionCtx *signIn(const DeviceAccount &account, int *status);
     const Device *device(const QString &appId) const;
     const Device *deviceByHash(const QString &appIdHash) const;
 
@@ -142,6 +150,8 @@ private:
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;
     std::vector<std::unique_ptr<TovraEndpointFamily>> m_families;
+    // Last: it reads the accounts and the mailbox until it is gone.
+    std::unique_ptr<TovraDeploymentSwitchboard> m_switchboard;
 };
 
 } // namespace tovratest

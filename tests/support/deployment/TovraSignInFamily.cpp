@@ -1,5 +1,6 @@
 // Sign-in: "/doLogin.php" opens the device's sign-in text with its refresh key and adopts the
-// session key it proposes, for every later request of the device.
+// session key it proposes, for every later request of the device. The receipt names the push
+// channel and the device's token for it.
 
 #include "support/deployment/TovraEndpointFamily.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -34,14 +35,21 @@ private:
         if (login.value(QStringLiteral("user")).toString() != device->userName)
             return D::refusal(kApiWrongCredentials);
         m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
-        // The object store's credentials, at the receipt positions the client reads them from.
+        // A fresh sign-in ends the device's open push channels; a relogin keeps them.
+        m_deployment.switchboard().signedIn(appId, login.value(QStringLiteral("relogin")).toBool());
+        // The push channel, and the object store's credentials at the receipt positions the
+        // client reads them from.
         TovraDeploymentStorage &storage = m_deployment.storage();
-        const QJsonObject files { { QStringLiteral("storage21"), storage.bucket() },
+        const QJsonObject fields { { QStringLiteral("switchboard_address"),
+                                       m_deployment.switchboardAddress() },
+            { QStringLiteral("switchboard_token"),
+                m_deployment.switchboard().switchboardToken(appId) },
+            { QStringLiteral("storage21"), storage.bucket() },
             { QStringLiteral("storage18"), storage.accessKeyId() },
             { QStringLiteral("storage19"), storage.secret() },
             { QStringLiteral("storage20"), storage.url() } };
         return m_deployment.sealed(
-            appId, TovraApiTestServer::loginReceipt(0, m_deployment.now(), files));
+            appId, TovraApiTestServer::loginReceipt(0, m_deployment.now(), fields));
     }
 };
 

@@ -99,6 +99,7 @@ int main(int argc, char *argv[])
     out << "address " << deployment.address() << '\n'
         << "api " << deployment.apiBaseUrl() << '\n'
         << "object store " << deployment.storage().url() << '\n'
+        << "switchboard " << deployment.switchboardAddress() << '\n'
         << "devices and certificate in " << QDir(folder).absolutePath() << '\n';
     out.flush();
     return app.exec();

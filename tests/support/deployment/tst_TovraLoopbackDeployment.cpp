@@ -143,7 +143,8 @@ private:
     Http post(const QByteArray &path, const QList<QPair<QByteArray, QByteArray>> &parts);
     Http post(const QByteArray &path, const Client &as, const QString &text,
         const QByteArray &blob = QByteArray());
-    bool signIn(Client &c);
+    // switchboard: the receipt's switchboard address and token, when given.
+    bool signIn(Client &c, QStringList *switchboard = nullptr);
     bool uploadKeys(Client &c, int count);
     // Validates the users over the wire, as a send does.
     ResultsPtr validate(Client &c, const QStringList &users, int *api);
@@ -249,7 +250,7 @@ tst_TovraLoopbackDeployment::Http tst_TovraLoopbackDeployment::post(
     return post(QByteArray(TovraLoopbackDeployment::kApiPath) + path, parts);
 }
 
-bool tst_TovraLoopbackDeployment::signIn(Client &c)
+bool tst_TovraLoopbackDeployment::signIn(Client &c, QStringList *switchboard)
 {
     int st = 0;
     auto user = cfString(c.account.userName);
@@ -269,6 +270,9 @@ bool tst_TovraLoopbackDeployment::signIn(Client &c)
         && ::text(receipt->storage18) == store.accessKeyId()
         && ::text(receipt->storage19) == store.secret()
         && ::text(receipt->storage20) == store.url();
+    if (accepted && switchboard)
+        *switchboard = QStringList { ::text(receipt->switchboardAddress),
+            ::text(receipt->switchboardToken) };
     freeTovraLoginReceipt(receipt);
     return accepted;
 }
@@ -449,11 +453,18 @@ void tst_TovraLoopbackDeployment::signInAdoptsTheProposedKey()
     QCOMPARE(sent.partNames(), (QList<QByteArray> { "json_secure", "json_id" }));
     // A new sign-in proposes a new key; the deployment answers under it from then on.
     const QByteArray before = m_deployment->accounts().sessionKey(m_c1.account.appId);
-    QVERIFY(signIn(m_c1));
+    const QString tokenBefore = m_deployment->switchboard().switchboardToken(m_c1.account.appId);
+    QStringList switchboard;
+    QVERIFY(signIn(m_c1, &switchboard));
     const QByteArray after = m_deployment->accounts().sessionKey(m_c1.account.appId);
     QVERIFY(!after.isEmpty() && after != before);
     QCOMPARE(m_deployment->signIns().sessionKey(m_c1.account.appId), after);
     QCOMPARE(checkedIds(m_c1), QStringList());
+    // The receipt names the push channel and a new token of this sign-in for it.
+    QCOMPARE(switchboard.value(0), m_deployment->switchboardAddress());
+    QCOMPARE(
+        switchboard.value(1), m_deployment->switchboard().switchboardToken(m_c1.account.appId));
+    QVERIFY(!switchboard.value(1).isEmpty() && switchboard.value(1) != tokenBefore);
 }
 
 void tst_TovraLoopbackDeployment::refusedSignInsAdoptNothing_data()

@@ -1,0 +1,256 @@
+#include "core/transport/TovraMessageCheckThread.h"
+
+#include "core/api/TovraCertificatePins.h"
+#include "core/api/TovraHttpRequest.h"
+#include "core/api/TovraMsgCheckContext.h"
+#include "core/api/TovraOnlineCheck.h"
+#include "core/model/TovraInbox.h"
+#include "core/runtime/PowerFlags.h"
+#include "core/runtime/TovraEndpoints.h"
+#include "core/transport/TovraMessageService.h"
+#include "core/transport/TovraTransportLog.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QThread>
+
+namespace {
+constexpr int kReasonOnWake = 4;
+} // namespace
+
+TovraMessageCheckThread::TovraMessageCheckThread(TovraMessageService *service)
+    : m_service(service)
+{
+    setObjectName(QStringLiteral("tovraMessageCheckThread"));
+}
+
+TovraMessageCheckThread::~TovraMessageCheckThread()
+{
+    releaseReplies();
+    qCDebug(lcTransport, "MESSAGE CHECK: Worker Destroyed.");
+}
+
+void TovraMessageCheckThread::moveToWorkerThread(QThread *thread)
+{
+    thread->setObjectName(QStringLiteral("tovraMessageCheckThread"));
+    moveToThread(thread);
+    connect(thread, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TovraThreadState TovraMessageCheckThread::loginState() const
+{
+    QReadLocker locker(&m_lock);
+    return m_state;
+}
+
+void TovraMessageCheckThread::slotLogin()
+{
+    QWriteLocker locker(&m_lock);
+    if (m_state == ThreadLoggedIn)
+        return;
+    slotResetNetwork();
+    m_state = ThreadLoggedIn;
+    qCDebug(lcTransport).noquote()
+        << QStringLiteral("MESSAGE CHECK: %1.").arg(tovraSessionStateText(m_state));
+    m_service->updateState(TovraMessageService::CheckWorker, m_state, 1);
+}
+
+void TovraMessageCheckThread::slotLogout(int reason)
+{
+    QWriteLocker locker(&m_lock);
+    if (m_state != ThreadLoggedIn)
+        return;
+    m_requestCounter = 0;
+    m_totalQueued = 0;
+    m_retryMark = false;
+    m_service->clearDownloadQueue();
+    m_state = ThreadLoggedOut;
+    qCDebug(lcTransport).noquote()
+        << QStringLiteral("MESSAGE CHECK: %1.").arg(tovraSessionStateText(m_state));
+    m_service->updateState(TovraMessageService::CheckWorker, m_state, reason);
+}
+
+void TovraMessageCheckThread::releaseReplies()
+{
+    for (auto it = m_replies.begin(); it != m_replies.end(); ++it) {
+        QNetworkReply *reply = it.key();
+        reply->disconnect(this);
+        if (TovraMsgCheckContext *context = it.value().context) {
+            if (context->httpRequest && context->httpRequest->parent() == reply)
+                context->httpRequest = nullptr; // freed with the reply
+            context->pendingReply = nullptr;
+            context->deleteLater();
+        }
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+    m_replies.clear();
+}
+
+void TovraMessageCheckThread::slotResetNetwork()
+{
+    // Checks on the old manager are given up: a recovery check brings back what they would have.
+    releaseReplies();
+    if (m_manager) {
+        m_manager->disconnect(this);
+        m_manager->deleteLater();
+    }
+    m_manager = new QNetworkAccessManager(this);
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this,
+        &TovraMessageCheckThread::slotSslErrors);
+    connect(m_manager, &QNetworkAccessManager::finished, this,
+        &TovraMessageCheckThread::slotMessageCheckResponse, Qt::QueuedConnection);
+    m_request.setUrl(QUrl(endpointUrl(TovraEndpoint::NewMessageCheck)));
+}
+
+void TovraMessageCheckThread::deferRecoveryCheck(bool always)
+{
+    // At most one deferred check per failure spell, except when asked for (waking up).
+    if (always || (!systemSleeping.load() && !m_retryMark))
+        m_service->scheduleDeferredCheck(this, m_service->timings().deferredCheckMs);
+    m_retryMark = true;
+}
+
+void TovraMessageCheckThread::slotMessageCheckRequest(int appContext)
+{
+    startCheck(appContext, false);
+}
+
+void TovraMessageCheckThread::startCheck(int reason, bool retry)
+{
+    QWriteLocker locker(&m_lock);
+    const bool online = tovraNetworkIsOnline(m_configManager, this);
+    if (m_state == ThreadLoggedIn && online) {
+        if (systemSleeping.load()) {
+            qCDebug(lcTransport, "MESSAGE CHECK: skipped while the host goes to sleep.");
+            return;
+        }
+        const QString base = apiBaseUrl();
+        m_manager->connectToHostEncrypted(serverHostFromBaseUrl(base),
+            quint16(serverPortFromBaseUrl(base)), QSslConfiguration::defaultConfiguration());
+        auto *context = new TovraMsgCheckContext(++m_requestCounter, reason);
+        m_request.setOriginatingObject(context);
+        if (!context->makeRequest() || !context->httpRequest) {
+            // Without a check text there is nothing to ask; not retried.
+            qCDebug(lcTransport, "MESSAGE CHECK: no check request could be made.");
+            delete context;
+            return;
+        }
+        TovraHttpRequest *body = context->httpRequest;
+        m_request.setUrl(body->requestUrl);
+        m_request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+        QNetworkReply *reply = m_manager->post(m_request, body);
+        m_replies.insert(reply, { context, retry });
+        connect(reply, &QNetworkReply::encrypted, this, [this, reply] { checkPins(reply); });
+        context->setReply(reply);
+        context->adoptHttpRequest();
+        return;
+    }
+    if (!online) {
+        qCDebug(lcTransport, "MESSAGE CHECK: No Network Connectivity.");
+        deferRecoveryCheck(reason == kReasonOnWake);
+        emit m_service->signalNetworkStatus(false);
+        return;
+    }
+    qCDebug(lcTransport, "MESSAGE CHECK: check requested while not logged in.");
+}
+
+void TovraMessageCheckThread::checkPins(QNetworkReply *reply)
+{
+    if (!m_replies.contains(reply))
+        return;
+    if (TovraCertificatePins::validateChain(reply->sslConfiguration().peerCertificateChain()))
+        return;
+    qCDebug(lcTransport, "MESSAGE CHECK: certificate pin check failed, check aborted.");
+    reply->abort(); // finishes with OperationCanceledError
+}
+
+void TovraMessageCheckThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    if (!reply)
+        return;
+    QString refusal;
+    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
+        reply->sslConfiguration(), errors, &refusal);
+    if (tolerable.isEmpty()) {
+        qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE CHECK: SSL errors ") + refusal;
+        return;
+    }
+    reply->ignoreSslErrors(tolerable);
+}
+
+void TovraMessageCheckThread::slotMessageCheckResponse(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    if (!m_replies.contains(reply)) {
+        // Given up by a network reset or a logout.
+        reply->deleteLater();
+        return;
+    }
+    const Pending pending = m_replies.take(reply);
+    TovraMsgCheckContext *context = pending.context;
+    if (context && context->httpRequest && context->httpRequest->parent() == reply)
+        context->httpRequest = nullptr; // goes with the reply
+    if (loginState() != ThreadLoggedIn || !context || context->requestType != RequestMessageCheck) {
+        if (context)
+            context->deleteLater();
+        reply->deleteLater();
+        return;
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    const int reason = context->syncReason;
+    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
+        context->pendingReply = nullptr;
+        context->deleteLater();
+        reply->deleteLater();
+        if (!pending.retry) {
+            qCDebug(lcTransport, "MESSAGE CHECK: timed out or cancelled, repeated at once.");
+            startCheck(reason, true);
+        } else {
+            // The repetition failed as well: no hot loop, a recovery check later.
+            qCDebug(lcTransport, "MESSAGE CHECK: repeated check failed, deferred.");
+            QWriteLocker locker(&m_lock);
+            deferRecoveryCheck(false);
+        }
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
+        qCDebug(lcTransport, "MESSAGE CHECK: network error %d.", int(error));
+        context->pendingReply = nullptr;
+        context->deleteLater();
+        reply->deleteLater();
+        emit m_service->signalNetworkStatus(false);
+        QWriteLocker locker(&m_lock);
+        slotResetNetwork();
+        m_retryMark = false; // this failure starts a spell of its own
+        deferRecoveryCheck(false);
+        return;
+    }
+    context->readReply();
+    reply->deleteLater();
+    handleCheckResult(context);
+    context->deleteLater();
+    {
+        QWriteLocker locker(&m_lock);
+        m_retryMark = false;
+    }
+    emit m_service->signalNetworkStatus(true);
+}
+
+void TovraMessageCheckThread::handleCheckResult(TovraMsgCheckContext *context)
+{
+    if (context->processResponse()) {
+        const int queued
+            = m_service->processCheckResults(context->takeResults(), context->syncReason);
+        QWriteLocker locker(&m_lock);
+        m_totalQueued += queued;
+        return;
+    }
+    if (context->idSuspended)
+        emit m_service->signalSuspendedAccount(false);
+    else if (context->accountSuspended)
+        emit m_service->signalSuspendedAccount(true);
+}

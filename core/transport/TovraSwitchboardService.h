@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/transport/TovraServiceBase.h"
+#include "core/transport/TovraSwitchboardTypes.h"
+
+#include <QReadWriteLock>
+#include <QString>
+#include <QThread>
+
+class TovraMessageService;
+class TovraSwitchboardThread;
+
+// The face of the switchboard, the push channel to the message server. Its worker runs on the
+// thread "tovraSwitchboardThread" and is reached only by the queued command signals; the worker's
+// news comes back as this service's signals. Construct and destroy it on the GUI thread; login,
+// reportDeviceSync, logout and isLoggedIn may be called from any thread.
+class TovraSwitchboardService : public TovraServiceBase
+{
+    Q_OBJECT
+public:
+    static constexpr int kApiVersion = 2; // binary frames
+
+    explicit TovraSwitchboardService(
+        const TovraSwitchboardTimings &timings = {}, QObject *parent = nullptr);
+    ~TovraSwitchboardService() override;
+
+    // Connects the runtime's message service (connectMessageService). Called once by the runtime
+    // after every service exists.
+    void start() override;
+    // A flush the message service completes reaches the worker, which then recovers the
+    // connection. Null: nothing.
+    void connectMessageService(TovraMessageService *message);
+    // Each returns false without a worker.
+    bool login(const QString &serverAddress, const QString &userIdHash, const QString &appIdHash,
+        const QString &authToken, const QString &networkId, bool relogin);
+    bool logout();
+    bool reportDeviceSync(const QString &vgroupID, qlonglong lastViewTime, qlonglong lastReadTime,
+        const QString &reportLabel);
+    // The worker's connection is logged in.
+    bool isLoggedIn() const;
+    SBConnectionState connectionState() const;
+    // Duplicate or old sequence numbers the worker dropped.
+    int duplicateCount() const;
+    int apiVersion() const { return m_apiVersion; }
+
+signals:
+    void signalState(TovraServiceState state, SBSessionStatus sessionStatus, const QString &text);
+    void signalLogin(const QString &serverAddress, const QString &userIdHash,
+        const QString &appIdHash, const QString &authToken, const QString &networkId, bool relogin);
+    void signalLogout();
+    // A flush of the commit worker is complete: the connection recovers after a delay.
+    void signalDownloadFlushComplete();
+    void signalReportDeviceSync(const QString &vgroupID, qlonglong lastViewTime,
+        qlonglong lastReadTime, const QString &reportLabel);
+    void signalUserVideoUpdate(const QString &vinfo);
+    void signalAdminUserSuspend(SBSessionError code, const QString &reason);
+    void signalAdminDeviceSuspend();
+    void signalDirectoryUpdate(); // never emitted
+    void signalPushNotification(const QString &msg);
+    void signalNetworkInfoUpdate();
+    void signalDownloadAtLoginStart(int totalSyncMsgCount);
+
+private:
+    void onWorkerState(TovraServiceState state, SBSessionStatus status, const QString &text);
+
+    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
+    QThread m_thread;
+    const int m_apiVersion = kApiVersion;
+    TovraSwitchboardThread *m_worker = nullptr; // deleted on its thread's finished
+};
