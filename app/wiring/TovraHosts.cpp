@@ -18,6 +18,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
+#include "core/transport/TovraMockService.h"
 #include "platform/tovracore/TovraCore.h"
 
 #include <QDateTime>
@@ -73,6 +74,18 @@ public:
 
 private:
     TovraTaskService m_service;
+};
+
+class MockServiceComponent : public TovraMockApi
+{
+public:
+    MockServiceComponent(const QString &name, quint16 port)
+        : m_service(name, port)
+    { }
+    TovraMockService *mockService() override { return &m_service; }
+
+private:
+    TovraMockService m_service;
 };
 
 class EnvironmentComponent : public TovraEnvironmentApi
@@ -404,9 +417,13 @@ TovraTaskApi *TovraProgramRuntimeHost::createTaskService()
     return new TaskServiceComponent;
 }
 
-TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &, int)
+TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &name, int port)
 {
-    return nullptr;
+    if (port <= 0 || port > 65535) {
+        qCWarning(lcWiring) << "HOSTS: no mock switchboard on port" << port;
+        return nullptr;
+    }
+    return new MockServiceComponent(name, quint16(port));
 }
 
 TovraShredderApi *TovraProgramRuntimeHost::createShredderService(int)
