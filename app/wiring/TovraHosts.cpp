@@ -22,6 +22,7 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
 #include "core/transport/TovraMessageService.h"
+#include "core/transport/TovraMockService.h"
 #include "core/transport/TovraSwitchboardService.h"
 #include "platform/tovracore/TovraCore.h"
 #ifdef TOVRA_WITH_TRANSFER
@@ -190,16 +191,26 @@ public:
 
 private:
     TovraSwitchboardService m_service;
-};
+    class MockServiceComponent : public TovraMockApi
+    {
+    public:
+        MockServiceComponent(const QString &name, quint16 port)
+            : m_service(name, port)
+        { }
+        TovraMockService *mockService() override { return &m_service; }
 
-class EnvironmentComponent : public TovraEnvironmentApi
-{
-public:
-    EnvironmentMgr *environmentMgr() override { return &m_environment; }
+    private:
+        TovraMockService m_service;
+    };
 
-private:
-    EnvironmentMgr m_environment;
-};
+    class EnvironmentComponent : public TovraEnvironmentApi
+    {
+    public:
+        EnvironmentMgr *environmentMgr() override { return &m_environment; }
+
+    private:
+        EnvironmentMgr m_environment;
+    };
 
 } // namespace
 
@@ -546,9 +557,13 @@ TovraTaskApi *TovraProgramRuntimeHost::createTaskService()
     return new TaskServiceComponent;
 }
 
-TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &, int)
+TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &name, int port)
 {
-    return nullptr;
+    if (port <= 0 || port > 65535) {
+        qCWarning(lcWiring) << "HOSTS: no mock switchboard on port" << port;
+        return nullptr;
+    }
+    return new MockServiceComponent(name, quint16(port));
 }
 
 TovraShredderApi *TovraProgramRuntimeHost::createShredderService(int)

@@ -72,8 +72,8 @@ public:
     bool networkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent) override;
 };
 
-// The runtime's factory: the task service and the environment manager; the other components are
-// not part of this build yet.
+// The runtime's factory: the task service, the environment manager and the mock switchboard of the
+// headless mode; the other components are not part of this build yet.
 class TovraProgramRuntimeHost : public TovraRuntimeHost
 {
 public:

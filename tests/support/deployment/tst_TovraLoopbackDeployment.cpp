@@ -2,6 +2,8 @@
 // the queues of check and download, open acknowledgements, and what it refuses.
 
 #include "platform/tovracore/TovraCoreTestSupport.h"
+#include "proto/Switchboard.pb.h"
+#include "proto/WireCodec.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QHttpMultiPart>
@@ -9,6 +11,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <QWebSocket>
 #include <QtTest>
 
 #include <memory>
@@ -125,6 +128,7 @@ private slots:
     void refusedSignInsAdoptNothing();
     void validationListsDevicesWithKeys();
     void postReachesEveryAddressedDevice();
+    void postIsPushedToALoggedInDevice();
     void downloadEmptiesOnlyThatDevicesQueue();
     void openAcknowledgementReachesTheSender();
     void refusedAcknowledgementsRecordNothing_data();
@@ -592,6 +596,45 @@ void tst_TovraLoopbackDeployment::postReachesEveryAddressedDevice()
     QVERIFY(checkedIds(m_b1).contains(toBobOnly));
     QVERIFY(checkedIds(m_b2).contains(toBobOnly));
     QVERIFY(!checkedIds(m_a2).contains(toBobOnly));
+}
+
+// A message posted over the API reaches a device's push channel as it lands, sealed for it.
+void tst_TovraLoopbackDeployment::postIsPushedToALoggedInDevice()
+{
+    const QString appId = m_b2.account.appId;
+    QNetworkRequest request(QUrl(m_deployment->switchboardAddress()));
+    const QList<QPair<QByteArray, QByteArray>> headers { { "tovra-user", "bob" },
+        { "tovra-appid", publicOf(m_b2).appIdHash.toLatin1() },
+        { "tovra-auth-token", m_deployment->switchboard().switchboardToken(appId).toLatin1() },
+        { "tovra-platform", "Win" }, { "tovra-network-id", "0" }, { "tovra-api-version", "2" },
+        { "tovra-last-msg-id", QByteArray::number(m_deployment->switchboard().nextMsn(appId) - 1) },
+        { "legacy-download", "false" } };
+    for (const auto &h : headers)
+        request.setRawHeader(h.first, h.second);
+    QWebSocket channel;
+    channel.setSslConfiguration(m_tls);
+    QSignalSpy frames(&channel, &QWebSocket::binaryMessageReceived);
+    channel.open(request);
+    QTRY_COMPARE(frames.count(), 2); // Logon, sync_end
+
+    const QString msgId = postToBob("pushed to bob", false);
+    QVERIFY(!msgId.isEmpty());
+    const QByteArray blob = TovraLoopbackDeployment::part(m_deployment->requests().last(), "blob");
+    QTRY_COMPARE(frames.count(), 3);
+    auto sealed = cfData(frames.at(2).at(0).toByteArray());
+    CFDataRef plain = nullptr;
+    QVERIFY(tovraContextDecServerSessionBytes(m_b2.session.get(), sealed.get(), &plain));
+    SwitchboardMessage frame;
+    QVERIFY(TovraWire::fromByteArray(takeBytes(plain), &frame));
+    const SwitchboardMessage::DownloadMessage &d = frame.download_message();
+    QCOMPARE(QString::fromStdString(d.message_id()), msgId);
+    QCOMPARE(QByteArray::fromStdString(d.message_body()), blob);
+    QCOMPARE(QString::fromStdString(d.from_uname()), QStringLiteral("alice"));
+    QCOMPARE(QString::fromStdString(d.from_appid()), publicOf(m_a1).appIdHash);
+    QCOMPARE(d.timestamp(), m_now);
+    QCOMPARE(d.seq_number(), m_deployment->switchboard().nextMsn(appId) - 1);
+    QVERIFY(!d.vgroup_id().empty());
+    channel.close();
 }
 
 void tst_TovraLoopbackDeployment::downloadEmptiesOnlyThatDevicesQueue()
