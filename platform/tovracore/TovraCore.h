@@ -654,7 +654,8 @@ CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status);
 CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status);
 void freeTovraUserSelfArray(CFArrayRef devices);
 
-/* ---- Account security, network membership and call initiation (TovraCoreAccount.cpp) -------- */
+/* ---- Account security and network membership (TovraCoreAccount.cpp), call initiation
+   (TovraCoreInitCall.cpp) ---------------------------------------------------------------------- */
 
 /* One network as the server describes it (its information or an invitation to it). image is the
    picture as a data text ("data:image/png;base64,..."), NULL when there is none; admins holds the

@@ -1,6 +1,6 @@
-// Request texts and reply readers of the account's security (self info, devices, linked
-// identities, two-factor authentication, termination), of network membership and of call
-// initiation. Every text is a session request sealed under the server session key.
+// Request texts and reply readers of the account's security (devices, linked identities,
+// two-factor authentication, termination) and of network membership. Every text is a session
+// request sealed under the server session key.
 
 #include "platform/tovracore/TovraCoreInternal.h"
 
@@ -305,42 +305,6 @@ CFStringRef activeSessionGetConfirmTwoFactorString(
     request.insert(QStringLiteral("disable"), disable);
     request.insert(QStringLiteral("code"), textOf(code));
     return sealedText(*s, request, nullptr);
-}
-
-// ---- Call initiation ----
-
-CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef userIds, int *status)
-{
-    auto s = sessionFor(ctx, status);
-    if (!s)
-        return nullptr;
-    QJsonArray users;
-    for (const QJsonValue &user : textsOf(userIds))
-        users.append(normalisedName(user.toString()));
-    if (users.isEmpty()) {
-        setStatus(status, TOVRA_STATUS_VALIDATION);
-        return nullptr;
-    }
-    QJsonObject request = op("initCall");
-    request.insert(QStringLiteral("users"), users);
-    return sealedText(*s, request, status);
-}
-
-CFStringRef activeSessionGetInitCallResultJSON(
-    TovraSessionCtx *ctx, CFDataRef reply, int *refused, int *status)
-{
-    setStatus(refused, 0);
-    QJsonObject json;
-    if (!openSessionReply(ctx, reply, status, &json))
-        return nullptr;
-    setStatus(status, TOVRA_STATUS_OK);
-    const QJsonValue state = json.value(QStringLiteral("state"));
-    if (replyApi(json) != 0 || !state.isObject()) {
-        setStatus(refused, 1);
-        return nullptr;
-    }
-    const QJsonObject out { { QStringLiteral("state"), state } };
-    return newString(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
 }
 
 } // extern "C"

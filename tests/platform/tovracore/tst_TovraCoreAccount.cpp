@@ -28,7 +28,6 @@ private slots:
     void malformedNetworkRecordsAreUnreadable_data();
     void malformedNetworkRecordsAreUnreadable();
     void identityAndSuspendReaders();
-    void initCallReader();
 
 private:
     bool signIn();
@@ -295,32 +294,6 @@ void tst_TovraCoreAccount::identityAndSuspendReaders()
     QCOMPARE(status, 1);
     QCOMPARE(tovraSuspendDeviceResult(foreign.get(), &status), -1);
     QCOMPARE(status, -19);
-}
-
-void tst_TovraCoreAccount::initCallReader()
-{
-    int status = 0;
-    int refused = 0;
-    const QJsonObject state { { QStringLiteral("roomURI"), QStringLiteral("room-1") },
-        { QStringLiteral("eventId"), QStringLiteral("ev-1") } };
-    auto accepted = sealed({ { QStringLiteral("api"), 0 }, { QStringLiteral("state"), state } });
-    const QString json = takeText(
-        activeSessionGetInitCallResultJSON(m_session.get(), accepted.get(), &refused, &status));
-    QCOMPARE(status, 1);
-    QCOMPARE(refused, 0);
-    QCOMPARE(
-        QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("state")).toObject(),
-        state);
-
-    auto refusal = sealed({ { QStringLiteral("api"), 25 } });
-    QVERIFY(!activeSessionGetInitCallResultJSON(m_session.get(), refusal.get(), &refused, &status));
-    QCOMPARE(status, 1);
-    QCOMPARE(refused, 1);
-
-    auto foreign = cfData(QByteArrayLiteral("junk"));
-    QVERIFY(!activeSessionGetInitCallResultJSON(m_session.get(), foreign.get(), &refused, &status));
-    QCOMPARE(status, -19);
-    QCOMPARE(refused, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraCoreAccount)

@@ -29,5 +29,6 @@ std::unique_ptr<TovraEndpointFamily> makeUsersFamily(TovraLoopbackDeployment &de
 std::unique_ptr<TovraEndpointFamily> makeKeysFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeProfilesFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeDirectoryFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeAccountFamily(TovraLoopbackDeployment &deployment);
 
 } // namespace tovratest

@@ -18,6 +18,7 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_families.push_back(makeKeysFamily(*this));
     m_families.push_back(makeProfilesFamily(*this));
     m_families.push_back(makeDirectoryFamily(*this));
+    m_families.push_back(makeAccountFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment() = default;
@@ -42,6 +43,7 @@ bool TovraLoopbackDeployment::createAccount(
 {
     if (!m_accounts.createAccount(userName, password, sid, out))
         return false;
+    m_accountSecurity.setPassword(userName, password);
     registerDevice(*out);
     return true;
 }

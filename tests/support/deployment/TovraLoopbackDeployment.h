@@ -7,6 +7,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificate.h"
 #include "support/deployment/TovraDeploymentMailbox.h"
+#include "support/tovracore/TovraAccountTestServer.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
@@ -91,6 +92,8 @@ public:
     TovraTestServer &accounts() { return m_accounts; }
     TovraApiTestServer &signIns() { return m_signIns; }
     TovraDeploymentMailbox &mailbox() { return m_mailbox; }
+    // Account security, network membership and call initiation.
+    TovraAccountTestServer &accountSecurity() { return m_accountSecurity; }
     // Opens the session request of the form (parts "json_secure", "json_id", optional "blob");
     // false when it is not a request of a signed-in device under its own key.
     bool openSessionRequest(const Request &request, SessionRequest *out) const;
@@ -109,6 +112,7 @@ private:
     TovraTestServer m_accounts;
     TovraApiTestServer m_signIns;
     TovraDeploymentMailbox m_mailbox;
+    TovraAccountTestServer m_accountSecurity;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;

@@ -138,7 +138,7 @@ QStringList TovraAccountTestServer::invitedBy(const QString &userName) const
 }
 
 QJsonObject TovraAccountTestServer::handle(const QString &userName, const QString &appId,
-    const QVector<DeviceIds> &devices, const QJsonObject &request, qint64 now)
+    const QVector<DeviceIds> &devices, const QJsonObject &request)
 {
     AccountState &account = m_accounts[key(userName)];
     const QString op = request.value(QStringLiteral("op")).toString();
@@ -221,16 +221,6 @@ QJsonObject TovraAccountTestServer::handle(const QString &userName, const QStrin
         account.invited += textsOf(request.value(QStringLiteral("phones")));
         account.invited += textsOf(request.value(QStringLiteral("emails")));
         return api(kApiOk);
-    }
-    if (op == QLatin1String("initCall")) {
-        const int call = m_nextCall++;
-        QJsonObject reply = api(kApiOk);
-        reply.insert(QStringLiteral("state"),
-            QJsonObject {
-                { QStringLiteral("roomURI"), QStringLiteral("room-%1-%2").arg(call).arg(now) },
-                { QStringLiteral("eventId"), QStringLiteral("event-%1").arg(call) },
-                { QStringLiteral("users"), request.value(QStringLiteral("users")) } });
-        return reply;
     }
     return api(kApiValidation);
 }

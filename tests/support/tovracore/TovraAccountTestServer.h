@@ -1,8 +1,7 @@
 #pragma once
 // Test-only server half of the account's security requests (self info, device suspension, linked
-// identities, two-factor authentication, termination), of network membership and of call
-// initiation. Works on opened session requests; the caller opens them and seals the replies.
-// Never linked into the program.
+// identities, two-factor authentication, termination) and of network membership. Works on opened
+// session requests; the caller opens them and seals the replies. Never linked into the program.
 
 #include <QByteArray>
 #include <QHash>
@@ -98,7 +97,7 @@ public:
     // userName is the asking device's account, devices that account's devices. The replies of
     // "terminateAccount" and "confirmTwoFactor" travel as their bare "api" number.
     QJsonObject handle(const QString &userName, const QString &appId,
-        const QVector<DeviceIds> &devices, const QJsonObject &request, qint64 now);
+        const QVector<DeviceIds> &devices, const QJsonObject &request);
 
 private:
     struct AccountState
@@ -125,7 +124,6 @@ private:
     QByteArray m_plainOverride;
     bool m_hasPlainOverride = false;
     int m_nextCode = 428100;
-    int m_nextCall = 1;
 };
 
 } // namespace tovratest
