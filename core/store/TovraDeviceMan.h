@@ -12,26 +12,27 @@
 struct TovraDeviceInfo
 {
     QString appId;
-    QString secondText; // further text of the self-query entry, not read here
+    QString secondText; // the device's description
     QString deviceType;
     QString deviceId;
-    bool hidden = false; // left out of the active list
+    bool hidden = false; // suspended: left out of the active list
     int lastLogin = 0; // seconds since 1970-01-01 UTC
 };
 
-// A connected identity of the account (kind 1 or 2).
+// A connected identity of the account: kind 1 e-mail, 2 phone; flag = confirmed.
 struct TovraIdentityEntry
 {
     QString value;
     int kind = 0;
     bool flag = false;
 };
+using TovraExternalId = TovraIdentityEntry;
 
 namespace TovraCore {
 
 // The account's devices and connected identities for the signed-in session, filled by the self
-// query. Owns its device and identity records. No lock of its own: filled and read on the GUI
-// thread.
+// query. Owns its device and identity records. No lock of its own: the account requests write it on
+// the task worker, and readers read it only in reaction to a finished request.
 class TovraDeviceMan : public TovraManager
 {
 public:
@@ -61,6 +62,38 @@ public:
     bool secondFlag() const { return m_secondFlag; }
 
     void reset();
+
+    // ---- The account requests' texts and the self-info reply (TovraDeviceManCore.cpp). Each
+    // records the core status in status().
+
+    // reset, and the self info is no longer loaded.
+    void clear();
+    bool loaded() const { return m_secondFlag; }
+    void setLoaded(bool loaded) { m_secondFlag = loaded; }
+    // The self-info request text; empty when the core status is an error.
+    QString selfQueryString();
+    // Reads the self-info reply: identities of the first entry (three per kind at most), then the
+    // device list, this device first, the others by last sign-in (latest first), then by
+    // description. Returns the server API code; nothing changes unless the reply was read with
+    // code 0.
+    int processSelfQueryResult(const QByteArray &reply);
+    // The entry of kind type whose value equals value, or null. With remove the entry is deleted
+    // (and null returned).
+    TovraExternalId *findExternalId(int type, const QString &value, bool remove);
+    bool addExternalId(int type, const TovraExternalId &entry)
+    {
+        return addIdentity(type, entry.value, entry.flag);
+    }
+    QString idConnectString(const QString &value, int type);
+    QString idDisconnectString(const TovraExternalId &entry);
+    QString idVerifyString(const QString &value, const QString &code);
+    // keyBlob: the proof of the password from the registration check.
+    QString suspendAccountString(const QString &password, const QByteArray &keyBlob);
+    // Status -1 without a device, -2 when its appId is empty (no text either way).
+    QString suspendDeviceString(const TovraDeviceInfo *device);
+    TovraDeviceInfo *findDevice(const QString &appId) const { return deviceByAppId(appId); }
+    // The deviceId of this device's entry (the session's own app id); empty when none.
+    QString ownDeviceId() const;
 
 private:
     using Slots = std::array<std::unique_ptr<TovraIdentityEntry>, kSlotsPerKind>;

@@ -654,6 +654,72 @@ CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status);
 CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status);
 void freeTovraUserSelfArray(CFArrayRef devices);
 
+/* ---- Account security and network membership (TovraCoreAccount.cpp), call initiation
+   (TovraCoreInitCall.cpp) ---------------------------------------------------------------------- */
+
+/* One network as the server describes it (its information or an invitation to it). image is the
+   picture as a data text ("data:image/png;base64,..."), NULL when there is none; admins holds the
+   administrators' e-mail addresses (CF strings, CF callbacks). Freed with freeNetworkInvite. */
+typedef struct TovraNetworkInvite
+{
+    CFStringRef networkId;
+    CFStringRef name;
+    CFNumberRef version;
+    CFStringRef image;
+    CFArrayRef admins;
+} TovraNetworkInvite;
+
+/* Request text of "/getNetworkInfo.php". */
+CFStringRef activeSessionGetNetworkInfoString(TovraSessionCtx *ctx, int *status);
+/* *apiCode = the server code; status 1 for a reply that opened. NULL when the reply names no
+   network. */
+TovraNetworkInvite *activeSessionGetNetworkInfoResult(
+    TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status);
+/* Request text of "/getNetworkInvites.php". */
+CFStringRef activeSessionGetNetworkInvitesString(TovraSessionCtx *ctx, int *status);
+/* Array without callbacks of TovraNetworkInvite* (free with freeNetworkInviteArray); a reply that
+   refuses gives NULL with status -1 and its code in *apiCode. */
+CFArrayRef activeSessionGetNetworkInvitesResult(
+    TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status);
+void freeNetworkInvite(TovraNetworkInvite *invite);
+void freeNetworkInviteArray(CFArrayRef invites);
+/* "/joinNetwork.php": ids are CF strings passed through to the server. -2 for an empty id. */
+CFStringRef activeSessionJoinNetworkString(
+    TovraSessionCtx *ctx, CFStringRef networkId, CFArrayRef ids, int *status);
+/* "/refuseNetwork.php"; -2 for no id. */
+CFStringRef activeSessionRefuseNetworkString(TovraSessionCtx *ctx, CFArrayRef ids, int *status);
+/* "/inviteUsers.php"; -2 when both lists are empty. */
+CFStringRef activeSessionInviteUsersString(
+    TovraSessionCtx *ctx, CFArrayRef phones, CFArrayRef emails, int *status);
+
+/* "/linkExternalID.php": type 1 e-mail, 2 phone; remove 1 unlinks. -2 for an empty value or
+   another type. */
+CFStringRef activeSessionIDConnectString(
+    TovraSessionCtx *ctx, CFStringRef value, int type, int remove, int *status);
+/* "/verifyUserRegistrationCode.php"; -2 for an empty value or code. */
+CFStringRef activeSessionIDConnectVerifyString(
+    TovraSessionCtx *ctx, CFStringRef value, CFStringRef code, int *status);
+/* The server code of a link, unlink or verify reply (0 = done); 9 when the reply does not open. */
+int tovraIDConnectResult(CFDataRef reply);
+/* "/doKill.php": keyBlob = the proof of the account password from the registration check; the
+   password itself is never sent. -2 for an empty proof or password. */
+CFStringRef activeSessionSuspendAccountString(
+    TovraSessionCtx *ctx, CFDataRef keyBlob, CFStringRef password, int *status);
+/* "/doSuspend.php" for one device of the account; -2 for an empty app id. */
+CFStringRef activeSessionSuspendDeviceString(TovraSessionCtx *ctx, CFStringRef appId, int *status);
+/* The server code of a suspend reply; -1 and status -19 when the reply does not open. */
+int tovraSuspendDeviceResult(CFDataRef reply, int *status);
+/* "/confirmTwoFactor.php" (no status: NULL on failure). */
+CFStringRef activeSessionGetConfirmTwoFactorString(
+    TovraSessionCtx *ctx, bool disable, CFStringRef code);
+
+/* "/initCall.php" for the call's other participants (CF strings); -2 for none. */
+CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef userIds, int *status);
+/* The JSON text {"state": {"roomURI", "eventId"}} of an accepting reply. A refusing reply gives
+   NULL with status 1 and *refused 1; one that does not open NULL with -19. */
+CFStringRef activeSessionGetInitCallResultJSON(
+    TovraSessionCtx *ctx, CFDataRef reply, int *refused, int *status);
+
 /* The registration envelope: the request JSON sealed for the first server registration key
    (tovraCryptoSetServerKeys). jsonSecure and jsonId are the form parts "json_secure" and
    "json_id"; json is the request with every value replaced by "<redacted>" (safe to log); key
@@ -822,13 +888,6 @@ CFArrayRef tovraContactQueryProcessResult(
 CFArrayRef activeSessionProcessQRCodes(
     TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status);
 void activeSessionFreeQRCodes(CFArrayRef codes);
-
-/* "/initCall.php" for the call's other participants (CF strings); -2 for none. */
-CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef userIds, int *status);
-/* The JSON text {"state": {"roomURI", "eventId"}} of an accepting reply. A refusing reply gives
-   NULL with status 1 and *refused 1; one that does not open NULL with -19. */
-CFStringRef activeSessionGetInitCallResultJSON(
-    TovraSessionCtx *ctx, CFDataRef reply, int *refused, int *status);
 
 /* ---- Call stream crypto ---------------------------------------------------------------------- */
 

@@ -34,5 +34,6 @@ std::unique_ptr<TovraEndpointFamily> makeProvisioningFamily(TovraLoopbackDeploym
 std::unique_ptr<TovraEndpointFamily> makeAccountDeviceFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeVerifyFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeContactsFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeAccountFamily(TovraLoopbackDeployment &deployment);
 
 } // namespace tovratest

@@ -29,6 +29,7 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_mailbox.setQueuedListener([this](const QString &appIdHash, const QJsonObject &download) {
         m_switchboard->posted(appIdHash, download);
     });
+    m_families.push_back(makeAccountFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment()
@@ -56,6 +57,7 @@ bool TovraLoopbackDeployment::createAccount(
 {
     if (!m_accounts.createAccount(userName, password, sid, out))
         return false;
+    m_accountSecurity.setPassword(userName, password);
     registerDevice(*out);
     return true;
 }

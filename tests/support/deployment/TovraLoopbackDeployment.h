@@ -9,6 +9,7 @@
 #include "support/deployment/TovraDeploymentMailbox.h"
 #include "support/deployment/TovraDeploymentStorage.h"
 #include "support/deployment/TovraDeploymentSwitchboard.h"
+#include "support/tovracore/TovraAccountTestServer.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraProvisioningTestServer.h"
 #include "support/tovracore/TovraRegistrationTestServer.h"
@@ -122,6 +123,8 @@ public:
     // base a socket request turns into its wss address. Empty until its family listens.
     QString socketBaseUrl() const { return m_socketBaseUrl; }
     void setSocketBaseUrl(const QString &url) { m_socketBaseUrl = url; }
+    // Account security, network membership and call initiation.
+    TovraAccountTestServer &accountSecurity() { return m_accountSecurity; }
     // Opens the session request of the form (parts "json_secure", "json_id", optional "blob");
     // false when it is not a request of a signed-in device under its own key.
     bool openSessionRequest(const Request &request, SessionRequest *out) const;
@@ -146,6 +149,7 @@ private:
     TovraDeploymentStorage m_storage;
     TovraProvisioningTestServer m_provisioning;
     QString m_socketBaseUrl;
+    TovraAccountTestServer m_accountSecurity;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;

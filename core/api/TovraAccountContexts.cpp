@@ -1,0 +1,308 @@
+#include "core/api/TovraAccountContexts.h"
+
+#include "core/api/TovraAPICodeStrings.h"
+#include "core/api/TovraApiLog.h"
+#include "core/api/TovraSession.h"
+#include "core/api/TovraStatusStrings.h"
+#include "core/runtime/TovraEndpoints.h"
+#include "platform/tovracore/TovraCoreStatus.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kApiValidationError = 9;
+
+TovraCore::TovraDeviceMan *deviceMan()
+{
+    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+    return session ? session->deviceMan() : nullptr;
+}
+
+// The text of a failure: the core status's when the reply was not read, else the API code's.
+QString failureText(int status, int apiStatus)
+{
+    return status != TOVRA_STATUS_OK ? TovraStatusStrings::statusText(status)
+                                     : TovraAPICodeStrings::codeText(apiStatus);
+}
+
+// A reply that is a bare decimal code. Anything else is no answer: it must not read as code 0.
+int decimalReply(const QByteArray &reply)
+{
+    bool ok = false;
+    const int code = QString::fromLatin1(reply).trimmed().toInt(&ok);
+    return ok ? code : kApiValidationError;
+}
+
+void logFailure(const TovraRequestContext *context)
+{
+    qCDebug(lcApi).noquote() << context->typeName() + QStringLiteral(": Request failed. Error = ")
+            + context->errorText;
+}
+
+} // namespace
+
+// ---- Self info ----------------------------------------------------------------------------------
+
+TovraAccountInfoGetContext::TovraAccountInfoGetContext()
+    : TovraRequestContext(RequestAccountInfoGet, 0, RequestNone)
+{ }
+
+bool TovraAccountInfoGetContext::makeRequest()
+{
+    httpRequest = nullptr;
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (!man)
+        return false;
+    // The list stays empty while the fetch runs: readers never see half of an old one.
+    man->clear();
+    const QString text = man->selfQueryString();
+    return makeSessionBody(endpointUrl(TovraEndpoint::GetSelfInfo), text, man->status());
+}
+
+bool TovraAccountInfoGetContext::processResponse()
+{
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (man) {
+        apiStatus = man->processSelfQueryResult(replyBody);
+        status = man->status();
+    } else {
+        status = TOVRA_STATUS_NO_SESSION;
+    }
+    if (succeeded()) {
+        man->setLoaded(true);
+    } else {
+        errorText = failureText(status, apiStatus);
+        logFailure(this);
+    }
+    finish();
+    return succeeded();
+}
+
+void TovraAccountInfoGetContext::emitCompleted()
+{
+    emit signalRequestCompleted(this);
+}
+
+// ---- Device suspend -----------------------------------------------------------------------------
+
+TovraDeviceSuspendContext::TovraDeviceSuspendContext(const TovraDeviceInfo *entry)
+    : TovraRequestContext(RequestDeviceSuspend, 0, RequestNone)
+    , hasDevice(entry != nullptr)
+{
+    if (entry)
+        device = *entry;
+}
+
+bool TovraDeviceSuspendContext::makeRequest()
+{
+    httpRequest = nullptr;
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (!man)
+        return false;
+    const QString text = man->suspendDeviceString(hasDevice ? &device : nullptr);
+    return makeSessionBody(endpointUrl(TovraEndpoint::DoSuspend), text, man->status());
+}
+
+bool TovraDeviceSuspendContext::processResponse()
+{
+    int coreStatus = 0;
+    apiStatus = tovraSuspendDeviceResult(replyBody, &coreStatus);
+    status = coreStatus;
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (man)
+        man->setRegistrationContext(&coreStatus);
+    if (succeeded()) {
+        // The list is stale until the next self-info fetch; the entry itself stays as it was.
+        if (man)
+            man->setLoaded(false);
+    } else {
+        errorText = failureText(status, apiStatus);
+        logFailure(this);
+    }
+    finish();
+    return succeeded();
+}
+
+void TovraDeviceSuspendContext::emitCompleted()
+{
+    emit signalRequestCompleted(this);
+}
+
+// ---- Terminate account --------------------------------------------------------------------------
+
+TovraTerminateAccountContext::TovraTerminateAccountContext(
+    const QString &password, const QByteArray &keyBlob)
+    : TovraRequestContext(RequestTerminateAccount, 0, RequestNone)
+    , password(password)
+    , keyBlob(keyBlob)
+{ }
+
+bool TovraTerminateAccountContext::makeRequest()
+{
+    httpRequest = nullptr;
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (!man)
+        return false;
+    const QString text = man->suspendAccountString(password, keyBlob);
+    return makeSessionBody(endpointUrl(TovraEndpoint::DoKill), text, man->status());
+}
+
+bool TovraTerminateAccountContext::processResponse()
+{
+    apiStatus = decimalReply(replyBody);
+    if (succeeded()) {
+        if (TovraCore::TovraDeviceMan *man = deviceMan())
+            man->setLoaded(false);
+    } else {
+        errorText = TovraAPICodeStrings::codeText(apiStatus);
+        logFailure(this);
+    }
+    finish();
+    return succeeded();
+}
+
+void TovraTerminateAccountContext::emitCompleted()
+{
+    emit signalRequestCompleted(this);
+}
+
+// ---- Two-factor authentication ------------------------------------------------------------------
+
+TovraConfirmTwoFactor::TovraConfirmTwoFactor(const QString &authCode, bool disable)
+    : TovraRequestContext(RequestConfirm2fa, 0, RequestNone)
+    , authCode(authCode)
+    , disable(disable)
+{ }
+
+bool TovraConfirmTwoFactor::makeRequest()
+{
+    httpRequest = nullptr;
+    if (!TovraCore::TovraSession::activeSession())
+        return false;
+    // The library gives no status for this text: an empty one is its failure.
+    const QString text = tovraConfirmTwoFactorRequestString(disable, authCode);
+    return makeSessionBody(endpointUrl(TovraEndpoint::ConfirmTwoFactor), text,
+        text.isEmpty() ? TOVRA_STATUS_UNKNOWN : TOVRA_STATUS_OK);
+}
+
+bool TovraConfirmTwoFactor::processResponse()
+{
+    apiStatus = decimalReply(replyBody);
+    if (!succeeded()) {
+        errorText = TovraAPICodeStrings::codeText(apiStatus);
+        logFailure(this);
+    }
+    finish();
+    return succeeded();
+}
+
+void TovraConfirmTwoFactor::emitCompleted()
+{
+    emit signalRequestCompleted(this);
+}
+
+// ---- Linked identities --------------------------------------------------------------------------
+
+TovraLinkExternalIDContext::TovraLinkExternalIDContext(
+    int identityType, const QString &value, bool remove)
+    : TovraRequestContext(RequestLinkExternalId, 0, RequestNone)
+    , identityType(identityType)
+    , value(value)
+    , remove(remove)
+{ }
+
+bool TovraLinkExternalIDContext::checkPreconditions()
+{
+    if (!remove)
+        return true;
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (man && man->findExternalId(identityType, value, false))
+        return true;
+    errorText = tr("Link already removed.");
+    return false;
+}
+
+bool TovraLinkExternalIDContext::makeRequest()
+{
+    httpRequest = nullptr;
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (!man)
+        return false;
+    QString text;
+    if (remove) {
+        const TovraExternalId *entry = man->findExternalId(identityType, value, false);
+        if (!entry)
+            return false;
+        text = man->idDisconnectString(*entry);
+    } else {
+        text = man->idConnectString(value, identityType);
+    }
+    return makeSessionBody(endpointUrl(TovraEndpoint::LinkExternalID), text, man->status());
+}
+
+bool TovraLinkExternalIDContext::processResponse()
+{
+    apiStatus = tovraIDConnectResult(replyBody);
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (apiStatus != 0) {
+        errorText = TovraAPICodeStrings::codeText(apiStatus);
+        logFailure(this);
+    } else if (man) {
+        man->findExternalId(identityType, value, true);
+        if (!remove) {
+            const int type = identityType == 1 ? 1 : 2;
+            man->addExternalId(type, { value, type, false });
+        }
+    }
+    finish();
+    return succeeded();
+}
+
+void TovraLinkExternalIDContext::emitCompleted()
+{
+    emit signalRequestCompleted(this);
+}
+
+TovraVerifyExternalIDContext::TovraVerifyExternalIDContext(
+    int identityType, const QString &value, const QString &code)
+    : TovraRequestContext(RequestVerifyExternalId, 0, RequestNone)
+    , identityType(identityType)
+    , value(value)
+    , code(code)
+{ }
+
+bool TovraVerifyExternalIDContext::checkPreconditions()
+{
+    return true;
+}
+
+bool TovraVerifyExternalIDContext::makeRequest()
+{
+    httpRequest = nullptr;
+    TovraCore::TovraDeviceMan *man = deviceMan();
+    if (!man)
+        return false;
+    const QString text = man->idVerifyString(value, code);
+    return makeSessionBody(
+        endpointUrl(TovraEndpoint::VerifyUserRegistrationCode), text, man->status());
+}
+
+bool TovraVerifyExternalIDContext::processResponse()
+{
+    apiStatus = tovraIDConnectResult(replyBody);
+    if (apiStatus != 0) {
+        errorText = TovraAPICodeStrings::codeText(apiStatus);
+        logFailure(this);
+    } else if (TovraCore::TovraDeviceMan *man = deviceMan()) {
+        if (TovraExternalId *entry = man->findExternalId(identityType, value, false))
+            entry->flag = true;
+    }
+    finish();
+    return succeeded();
+}
+
+void TovraVerifyExternalIDContext::emitCompleted()
+{
+    emit signalRequestCompleted(this);
+}
