@@ -191,26 +191,28 @@ public:
 
 private:
     TovraSwitchboardService m_service;
-    class MockServiceComponent : public TovraMockApi
-    {
-    public:
-        MockServiceComponent(const QString &name, quint16 port)
-            : m_service(name, port)
-        { }
-        TovraMockService *mockService() override { return &m_service; }
+};
 
-    private:
-        TovraMockService m_service;
-    };
+class MockServiceComponent : public TovraMockApi
+{
+public:
+    MockServiceComponent(const QString &name, quint16 port)
+        : m_service(name, port)
+    { }
+    TovraMockService *mockService() override { return &m_service; }
 
-    class EnvironmentComponent : public TovraEnvironmentApi
-    {
-    public:
-        EnvironmentMgr *environmentMgr() override { return &m_environment; }
+private:
+    TovraMockService m_service;
+};
 
-    private:
-        EnvironmentMgr m_environment;
-    };
+class EnvironmentComponent : public TovraEnvironmentApi
+{
+public:
+    EnvironmentMgr *environmentMgr() override { return &m_environment; }
+
+private:
+    EnvironmentMgr m_environment;
+};
 
 } // namespace
 
