@@ -49,6 +49,7 @@ private slots:
     void stateFollowsAllFourWorkers();
     void postedMessageReachesTheOtherDeviceByCheckAndDownload();
     void jobCommitsInMessageOrderWhateverTheReplyOrder();
+    void jobThatNeverReachesTheHeadIsDiscardedAndRecovered();
     void pushedMessagesWaitForTheirSenderInArrivalOrder();
     void loginSyncStoresInBatchesOfAThousand();
     void messageDeliveredAgainIsIgnored();
@@ -309,6 +310,48 @@ void tst_TovraMessageService::jobCommitsInMessageOrderWhateverTheReplyOrder()
     QCoreApplication::processEvents();
     QCOMPARE(m_recorder.loginEnds, 1);
     QCOMPARE(TovraDownloadJobContext::pendingCount(), 0);
+}
+
+void tst_TovraMessageService::jobThatNeverReachesTheHeadIsDiscardedAndRecovered()
+{
+    QVERIFY(become(m_b1.appId));
+    TovraCore::TovraUser *alice = World::contact(QStringLiteral("alice"));
+    std::unique_ptr<TovraUserValidateUpdate> known(validate(alice));
+    QVERIFY(known);
+    // Job 10 (two messages) is ahead of job 11 (one), and only job 11's reply arrives.
+    auto makeJob = [&](int number, int size, QList<TovraMsgDownloadContext *> *contexts) {
+        QList<TovraMessage *> stubs;
+        for (int i = 0; i < size; ++i)
+            stubs.append(pushFromAlice(QStringLiteral("lost %1.%2").arg(number).arg(i), alice));
+        auto *job = new TovraDownloadJobContext(number, stubs);
+        job->moveToThread(m_service->commitThread());
+        TovraDownloadJobContext::enqueuePending(job);
+        for (int i = 0; i < size; ++i) {
+            auto *stub = static_cast<TovraInbox *>(stubs.at(i));
+            auto *context = new TovraMsgDownloadContext(stub, job, i, 0);
+            context->replyBody = std::exchange(stub->payload, {});
+            job->addDownloadContext();
+            job->messageDownloaded(stub);
+            contexts->append(context);
+        }
+    };
+    QList<TovraMsgDownloadContext *> ahead, behind;
+    makeJob(10, 2, &ahead);
+    makeJob(11, 1, &behind);
+    TovraMessageCommitThread *worker = m_service->commitWorker();
+    auto hand = [worker](TovraMsgDownloadContext *context) {
+        runOn(worker, [worker, context] { worker->slotMessageCommitRequest(context); });
+    };
+    const int checks = m_world.requestsTo("/newMessageCheck.php");
+    hand(behind.first());
+    QCOMPARE(TovraDownloadJobContext::pendingCount(), 2);
+    // After the discard delay the pending jobs go and a recovery check asks the server again.
+    QTRY_COMPARE(TovraDownloadJobContext::pendingCount(), 0);
+    QTRY_VERIFY(m_world.requestsTo("/newMessageCheck.php") > checks);
+    // The discarded job stays valid for the replies still on their way; nothing of it is stored.
+    hand(ahead.at(1));
+    hand(ahead.at(0));
+    QCOMPARE(rows(), 0);
 }
 
 void tst_TovraMessageService::pushedMessagesWaitForTheirSenderInArrivalOrder()
