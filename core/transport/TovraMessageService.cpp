@@ -382,8 +382,9 @@ int TovraMessageService::processCheckResults(const QList<TovraInbox *> &stubs, i
 
 QString TovraMessageService::syncStatistics() const
 {
-    QReadLocker locker(&m_lock);
-    return m_commitWorker ? m_commitWorker->syncStatistics() : QString();
+    // The worker's lock is never taken under the service's: the pointer is read first.
+    TovraMessageCommitThread *worker = commitWorker();
+    return worker ? worker->syncStatistics() : QString();
 }
 
 TovraServiceState TovraMessageService::serviceState() const
