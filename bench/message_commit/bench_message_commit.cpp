@@ -46,6 +46,8 @@ bool fillDatabase(int count, const QString &vGroupId)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // As in the program: diagnostics are not written anywhere.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QTextStream out(stdout);
     const int messages = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int stored = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;

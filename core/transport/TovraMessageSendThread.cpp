@@ -189,6 +189,9 @@ void TovraMessageSendThread::completeSend(TovraSendContext *context)
     // it off here keeps a later network reset from completing it a second time.
     TovraSendContext::removePendingSendRequest(context);
     context->completeSend();
+    // A send handed over for deletion goes once it ended, whatever way it ended.
+    if (context->autoDelete)
+        context->deleteLater();
 }
 
 void TovraMessageSendThread::failSend(TovraSendContext *context, const QString &text)

@@ -364,15 +364,16 @@ int TovraMessageService::processCheckResults(const QList<TovraInbox *> &stubs, i
                 continue;
             }
             holdBack(stub);
-            m_downloadQueue.append(stub);
             fresh.append(stub);
         }
+        // Stored in state 0 before the download worker can see them: a stub whose download
+        // fails comes back with a later check.
+        if (!fresh.isEmpty())
+            TovraMessage::bulkInsert(fresh, false);
+        m_downloadQueue.append(fresh);
         queued = m_downloadQueue.size();
         start = queued > 0;
     }
-    // Stored at once in state 0: a stub whose download fails comes back with a later check.
-    if (!fresh.isEmpty())
-        TovraMessage::bulkInsert(fresh, false);
     if (start)
         emit signalMessageDownload(reason);
     else if (reason == 1)
@@ -382,8 +383,9 @@ int TovraMessageService::processCheckResults(const QList<TovraInbox *> &stubs, i
 
 QString TovraMessageService::syncStatistics() const
 {
-    QReadLocker locker(&m_lock);
-    return m_commitWorker ? m_commitWorker->syncStatistics() : QString();
+    // The worker's lock is never taken under the service's: the pointer is read first.
+    TovraMessageCommitThread *worker = commitWorker();
+    return worker ? worker->syncStatistics() : QString();
 }
 
 TovraServiceState TovraMessageService::serviceState() const

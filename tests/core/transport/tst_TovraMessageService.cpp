@@ -14,6 +14,7 @@
 #include "core/transport/TovraMessageCommitThread.h"
 #include "core/transport/TovraMessageDownloadThread.h"
 #include "core/transport/TovraMessageService.h"
+#include "core/transport/TovraMsgSubscriber.h"
 #include "core/transport/TovraSenderValidation.h"
 
 #include <QtTest>
@@ -35,6 +36,31 @@ struct Recorder : QObject
     int networkDown = 0;
 };
 
+// Takes the message types it is given and records what it was offered.
+class TypeSubscriber : public TovraMsgSubscriber
+{
+public:
+    TypeSubscriber(QList<int> types, QStringList *log, const QString &name)
+        : m_types(std::move(types))
+        , m_log(log)
+        , m_name(name)
+    { }
+    bool acceptsMessage(int convoType, int msgType, bool) override
+    {
+        return convoType == 0 && m_types.contains(msgType);
+    }
+    bool onRecv(TovraMessage *message) override
+    {
+        m_log->append(m_name + QLatin1Char(':') + message->msgID);
+        return !m_types.isEmpty();
+    }
+
+private:
+    QList<int> m_types;
+    QStringList *m_log;
+    QString m_name;
+};
+
 } // namespace
 
 class tst_TovraMessageService : public QObject
@@ -47,8 +73,10 @@ private slots:
     void serverAddressParts_data();
     void serverAddressParts();
     void stateFollowsAllFourWorkers();
+    void programComponentDispatchesAndEndsCallSendsOnce();
     void postedMessageReachesTheOtherDeviceByCheckAndDownload();
     void jobCommitsInMessageOrderWhateverTheReplyOrder();
+    void jobThatNeverReachesTheHeadIsDiscardedAndRecovered();
     void pushedMessagesWaitForTheirSenderInArrivalOrder();
     void loginSyncStoresInBatchesOfAThousand();
     void messageDeliveredAgainIsIgnored();
@@ -217,6 +245,57 @@ void tst_TovraMessageService::stateFollowsAllFourWorkers()
     QCOMPARE(m_recorder.states.last(), qMakePair(int(ServiceLoggedIn), 1));
 }
 
+void tst_TovraMessageService::programComponentDispatchesAndEndsCallSendsOnce()
+{
+    // The component the program's runtime host makes.
+    TovraTestRuntimeHost &host = TovraTestHosts::shared().runtime;
+    std::unique_ptr<TovraMessageApi> api(host.TovraProgramRuntimeHost::createMessageService());
+    QVERIFY(api && api->messageService());
+    QCOMPARE(api->messageService()->serviceState(), ServiceStarted);
+
+    // Messages that are not text go to every subscriber that takes their type, in order.
+    QStringList offered;
+    TypeSubscriber calls({ 7000 }, &offered, QStringLiteral("calls"));
+    TypeSubscriber rooms({ 4011, 7000 }, &offered, QStringLiteral("rooms"));
+    api->messageService()->subscriberMgr().addSubscriber(&calls);
+    api->messageService()->subscriberMgr().addSubscriber(&rooms);
+    auto message = [](const QString &id, qint32 type) {
+        auto *m = new TovraInbox(TovraMessage::Downloaded, false, id, QStringLiteral("0abc"), type,
+            0, 0, 0, QString(), QString(), 0);
+        m->msgClass = TovraMessage::messageClassForType(type);
+        return std::unique_ptr<TovraInbox>(m);
+    };
+    for (const auto &[id, type] : { qMakePair(QStringLiteral("text"), 1000),
+             qMakePair(QStringLiteral("call"), 7000), qMakePair(QStringLiteral("ctl"), 4011) })
+        QVERIFY(api->dispatchToSubscribers(message(id, type).get()));
+    QCOMPARE(offered,
+        (QStringList { QStringLiteral("calls:call"), QStringLiteral("rooms:call"),
+            QStringLiteral("rooms:ctl") }));
+
+    // A call-control send on a service that is not logged in fails: the failure callback runs
+    // once, on this thread, and the success callback never.
+    TovraCore::TovraUser *bob = World::contact(QStringLiteral("bob"));
+    TovraConvo *convo = World::conversation({ bob }, TovraConvo::OneToOne);
+    auto *context = new TovraSendContext(7000, convo,
+        TovraMessage::encodeTextBody(QStringLiteral("ring"), convo),
+        QList<TovraCore::TovraUser *>());
+    int successes = 0, failures = 0;
+    QThread *callbackThread = nullptr;
+    const QPointer<TovraSendContext> sent = api->sendCallControlMessage(
+        context, [&] { ++successes; },
+        [&] {
+            ++failures;
+            callbackThread = QThread::currentThread();
+        });
+    QVERIFY(sent);
+    QTRY_COMPARE(failures, 1);
+    QCOMPARE(callbackThread, QThread::currentThread());
+    QTRY_VERIFY(!sent); // deleted once ended
+    QCOMPARE(successes, 0);
+    QCOMPARE(failures, 1);
+    api.reset();
+}
+
 void tst_TovraMessageService::postedMessageReachesTheOtherDeviceByCheckAndDownload()
 {
     QCOMPARE(m_service->serviceState(), ServiceLoggedIn);
@@ -309,6 +388,48 @@ void tst_TovraMessageService::jobCommitsInMessageOrderWhateverTheReplyOrder()
     QCoreApplication::processEvents();
     QCOMPARE(m_recorder.loginEnds, 1);
     QCOMPARE(TovraDownloadJobContext::pendingCount(), 0);
+}
+
+void tst_TovraMessageService::jobThatNeverReachesTheHeadIsDiscardedAndRecovered()
+{
+    QVERIFY(become(m_b1.appId));
+    TovraCore::TovraUser *alice = World::contact(QStringLiteral("alice"));
+    std::unique_ptr<TovraUserValidateUpdate> known(validate(alice));
+    QVERIFY(known);
+    // Job 10 (two messages) is ahead of job 11 (one), and only job 11's reply arrives.
+    auto makeJob = [&](int number, int size, QList<TovraMsgDownloadContext *> *contexts) {
+        QList<TovraMessage *> stubs;
+        for (int i = 0; i < size; ++i)
+            stubs.append(pushFromAlice(QStringLiteral("lost %1.%2").arg(number).arg(i), alice));
+        auto *job = new TovraDownloadJobContext(number, stubs);
+        job->moveToThread(m_service->commitThread());
+        TovraDownloadJobContext::enqueuePending(job);
+        for (int i = 0; i < size; ++i) {
+            auto *stub = static_cast<TovraInbox *>(stubs.at(i));
+            auto *context = new TovraMsgDownloadContext(stub, job, i, 0);
+            context->replyBody = std::exchange(stub->payload, {});
+            job->addDownloadContext();
+            job->messageDownloaded(stub);
+            contexts->append(context);
+        }
+    };
+    QList<TovraMsgDownloadContext *> ahead, behind;
+    makeJob(10, 2, &ahead);
+    makeJob(11, 1, &behind);
+    TovraMessageCommitThread *worker = m_service->commitWorker();
+    auto hand = [worker](TovraMsgDownloadContext *context) {
+        runOn(worker, [worker, context] { worker->slotMessageCommitRequest(context); });
+    };
+    const int checks = m_world.requestsTo("/newMessageCheck.php");
+    hand(behind.first());
+    QCOMPARE(TovraDownloadJobContext::pendingCount(), 2);
+    // After the discard delay the pending jobs go and a recovery check asks the server again.
+    QTRY_COMPARE(TovraDownloadJobContext::pendingCount(), 0);
+    QTRY_VERIFY(m_world.requestsTo("/newMessageCheck.php") > checks);
+    // The discarded job stays valid for the replies still on their way; nothing of it is stored.
+    hand(ahead.at(1));
+    hand(ahead.at(0));
+    QCOMPARE(rows(), 0);
 }
 
 void tst_TovraMessageService::pushedMessagesWaitForTheirSenderInArrivalOrder()
