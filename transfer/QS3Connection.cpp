@@ -413,13 +413,8 @@ void QS3Connection::slotSSLErrors(QNetworkReply *reply, const QList<QSslError> &
     if (!reply)
         return;
     QString refusal;
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
-        reply->sslConfiguration(), errors, &refusal);
-    if (tolerable.isEmpty()) {
+    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
         qCDebug(lcTransfer).noquote() << QStringLiteral("*** S3 ERRORS ") + refusal;
-        return;
-    }
-    reply->ignoreSslErrors(tolerable);
 }
 
 void QS3Connection::resetNetwork(QNetworkAccessManager *manager)

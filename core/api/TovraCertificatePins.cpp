@@ -1,5 +1,6 @@
 #include "core/api/TovraCertificatePins.h"
 
+#include <QNetworkReply>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QWriteLocker>
@@ -95,6 +96,16 @@ QList<QSslError> tolerableHandshakeErrors(
         *refusal = texts.join(QStringLiteral("; "));
     }
     return tolerable;
+}
+
+bool ignoreTolerableErrors(QNetworkReply *reply, const QList<QSslError> &errors, QString *refusal)
+{
+    const QList<QSslError> tolerable
+        = tolerableHandshakeErrors(reply->sslConfiguration(), errors, refusal);
+    if (tolerable.isEmpty())
+        return false;
+    reply->ignoreSslErrors(tolerable);
+    return true;
 }
 
 } // namespace TovraCertificatePins

@@ -6,6 +6,8 @@
 #include <QSslError>
 #include <QString>
 
+class QNetworkReply;
+
 // The process-wide certificate pins and the TLS policy built on them. The environment manager
 // writes them on the GUI thread; the network workers read them on theirs (guarded).
 namespace TovraCertificatePins {
@@ -31,5 +33,9 @@ QList<QSslError> tolerableErrors(const QList<QSslError> &errors, const QSslCerti
 // errors for the log.
 QList<QSslError> tolerableHandshakeErrors(
     const QSslConfiguration &handshake, const QList<QSslError> &errors, QString *refusal);
+
+// Applies that policy to a reply's handshake: ignores what may be ignored and answers true, or
+// leaves every error standing (the reply fails) and answers false with *refusal set.
+bool ignoreTolerableErrors(QNetworkReply *reply, const QList<QSslError> &errors, QString *refusal);
 
 } // namespace TovraCertificatePins

@@ -497,13 +497,8 @@ void TovraTaskThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError>
     if (!reply)
         return;
     QString refusal;
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
-        reply->sslConfiguration(), errors, &refusal);
-    if (tolerable.isEmpty()) {
+    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
         qCDebug(lcApi).noquote() << QStringLiteral("*** SSL ERRORS ") + refusal;
-        return;
-    }
-    reply->ignoreSslErrors(tolerable);
 }
 
 void TovraTaskThread::slotTaskResponse(QNetworkReply *reply)

@@ -172,13 +172,8 @@ void TovraMessageCheckThread::slotSslErrors(QNetworkReply *reply, const QList<QS
     if (!reply)
         return;
     QString refusal;
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
-        reply->sslConfiguration(), errors, &refusal);
-    if (tolerable.isEmpty()) {
+    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
         qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE CHECK: SSL errors ") + refusal;
-        return;
-    }
-    reply->ignoreSslErrors(tolerable);
 }
 
 void TovraMessageCheckThread::slotMessageCheckResponse(QNetworkReply *reply)

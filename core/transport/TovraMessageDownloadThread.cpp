@@ -275,13 +275,8 @@ void TovraMessageDownloadThread::slotSslErrors(QNetworkReply *reply, const QList
     if (!reply)
         return;
     QString refusal;
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
-        reply->sslConfiguration(), errors, &refusal);
-    if (tolerable.isEmpty()) {
+    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
         qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE DOWNLOAD: SSL errors ") + refusal;
-        return;
-    }
-    reply->ignoreSslErrors(tolerable);
 }
 
 void TovraMessageDownloadThread::abortJob(TovraDownloadJobContext *job)

@@ -481,13 +481,8 @@ void TovraMessageSendThread::slotSslErrors(QNetworkReply *reply, const QList<QSs
     if (!reply)
         return;
     QString refusal;
-    const QList<QSslError> tolerable = TovraCertificatePins::tolerableHandshakeErrors(
-        reply->sslConfiguration(), errors, &refusal);
-    if (tolerable.isEmpty()) {
+    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
         qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE SEND: SSL errors ") + refusal;
-        return;
-    }
-    reply->ignoreSslErrors(tolerable);
 }
 
 void TovraMessageSendThread::handlePostResult(TovraSendContext *context)
