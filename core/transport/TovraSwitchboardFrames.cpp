@@ -181,7 +181,9 @@ void TovraSwitchboardThread::downloadMessage(const SwitchboardMessage &message)
     int status = 0;
     const QString userName = text(download.from_uname());
     const QString senderUserId = TovraUser::getSecureAlias(userName, &status);
-    const QString senderAppId = TovraUser::getSecureAlias(text(download.from_appid()), &status);
+    // The server names the device by its app id hash, the form the device records and the HTTP
+    // check carry; an alias of it would name no device.
+    const QString senderAppId = text(download.from_appid());
     bool senderCreated = false;
     if (!TovraUser::findInList(senderUserId)) {
         int created = 0;

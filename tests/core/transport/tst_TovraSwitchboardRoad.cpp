@@ -129,6 +129,8 @@ void tst_TovraSwitchboardRoad::postedMessagesArePushedAndValidatedBeforeCommit()
         QVERIFY(c.needsValidation);
         QCOMPARE(c.validationIssuer, i == 0);
         QCOMPARE(c.senderUserId, World::contact(QStringLiteral("alice"))->userIdHash());
+        // The device as Bob's records of Alice's devices name it once they are known.
+        QCOMPARE(c.senderAppId, m_world.deployment->device(m_world.alice.appId)->appIdHash);
     }
     QCOMPARE(pushed, posted);
     QCOMPARE(commits.at(3).reason, 3); // the end of the login sync

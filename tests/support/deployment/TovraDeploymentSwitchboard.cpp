@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -373,7 +374,9 @@ QByteArray TovraDeploymentSwitchboard::downloadFrame(
     d->set_from_uname(download.value(QStringLiteral("sender")).toString().toStdString());
     d->set_from_appid(download.value(QStringLiteral("sender_app")).toString().toStdString());
     d->set_vgroup_id(download.value(QStringLiteral("vgroupid")).toString().toStdString());
-    const QByteArray body = tvc::unb64(download.value(QStringLiteral("packet")));
+    // The body is what "/downloadMessage.php" hands out for the message, left unsealed: the
+    // channel that carries it is sealed already. The packet inside stays end-to-end encrypted.
+    const QByteArray body = QJsonDocument(download).toJson(QJsonDocument::Compact);
     d->set_message_body(body.constData(), size_t(body.size()));
     d->set_seq_number(msn);
     return serialised(frame);

@@ -26,9 +26,10 @@
 // message_id, message_type, timestamp, micro_secs, read_timestamp (the first open by another
 // device of the account, 0 when none), from_uname (the sender's user name, as the HTTP check's
 // "sender"), from_appid (the sender's app id hash, as "sender_app"), vgroup_id, message_body (the
-// posted packet) and seq_number; MSNs count per device from kFirstMsn. Every message posted to a
-// device while it is logged in is pushed at once (new_message for a legacy client). A device_sync
-// a client sends is passed on, sealed for each, to the other logged-in devices of its account.
+// message's download reply as JSON, unsealed, holding the posted packet) and seq_number; MSNs count
+// per device from kFirstMsn. Every message posted to a device while it is logged in is pushed at
+// once (new_message for a legacy client). A device_sync a client sends is passed on, sealed for
+// each, to the other logged-in devices of its account.
 //
 // Sessions: a fresh sign-in of a device (not a relogin) kicks its open channels: a kick_user with
 // code UNKNOWN and the reason kSignedInElsewhere (Base64) sealed with the old key, then a close

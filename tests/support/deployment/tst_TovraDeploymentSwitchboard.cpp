@@ -9,6 +9,7 @@
 #include "proto/WireCodec.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QSignalSpy>
@@ -54,6 +55,19 @@ QByteArray sealFrame(TovraSessionCtx *session, const QByteArray &plain)
     if (!tovraContextEncServerSessionBytes(session, in.get(), &out))
         return QByteArray();
     return takeBytes(out);
+}
+
+// The packet a pushed body holds: the body is the message's download reply, as JSON.
+QByteArray pushedPacket(const Frame::DownloadMessage &download)
+{
+    const QJsonDocument reply
+        = QJsonDocument::fromJson(QByteArray::fromStdString(download.message_body()));
+    if (!reply.isObject()
+        || reply.object().value(QStringLiteral("msgid")).toString()
+            != QString::fromStdString(download.message_id()))
+        return QByteArray();
+    return QByteArray::fromBase64(
+        reply.object().value(QStringLiteral("packet")).toString().toLatin1());
 }
 
 Frame parsed(const QByteArray &plain)
@@ -357,7 +371,7 @@ void tst_TovraDeploymentSwitchboard::backlogFollowsTheAnnouncedMsn()
             const Frame::DownloadMessage &d = frames.at(i + 1).download_message();
             QCOMPARE(QString::fromStdString(d.message_id()), ids.at(i));
             QCOMPARE(d.seq_number(), base + i);
-            QCOMPARE(QByteArray::fromStdString(d.message_body()), bodies.at(i));
+            QCOMPARE(pushedPacket(d), bodies.at(i));
             QCOMPARE(QString::fromStdString(d.from_uname()), QStringLiteral("alice"));
             QCOMPARE(QString::fromStdString(d.from_appid()),
                 m_deployment->device(senders.at(i)->appId)->appIdHash);
@@ -484,8 +498,7 @@ void tst_TovraDeploymentSwitchboard::reloginReKeysTheChannel()
     QTRY_COMPARE(client.frames->count(), 3);
     QCOMPARE(client.closed->count(), 0);
     const Frame frame = parsed(openFrame(m_sb1.get(), client.frame(2)));
-    QCOMPARE(QByteArray::fromStdString(frame.download_message().message_body()),
-        QByteArray("after relogin"));
+    QCOMPARE(pushedPacket(frame.download_message()), QByteArray("after relogin"));
 }
 
 void tst_TovraDeploymentSwitchboard::readMarksReachTheOtherDevicesOfTheAccount()

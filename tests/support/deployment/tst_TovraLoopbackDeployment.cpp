@@ -7,6 +7,8 @@
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -628,7 +630,12 @@ void tst_TovraLoopbackDeployment::postIsPushedToALoggedInDevice()
     QVERIFY(TovraWire::fromByteArray(takeBytes(plain), &frame));
     const SwitchboardMessage::DownloadMessage &d = frame.download_message();
     QCOMPARE(QString::fromStdString(d.message_id()), msgId);
-    QCOMPARE(QByteArray::fromStdString(d.message_body()), blob);
+    // The body is the message's download reply (unsealed: the channel is), holding the packet.
+    const QJsonObject reply
+        = QJsonDocument::fromJson(QByteArray::fromStdString(d.message_body())).object();
+    QCOMPARE(reply.value(QStringLiteral("msgid")).toString(), msgId);
+    QCOMPARE(
+        QByteArray::fromBase64(reply.value(QStringLiteral("packet")).toString().toLatin1()), blob);
     QCOMPARE(QString::fromStdString(d.from_uname()), QStringLiteral("alice"));
     QCOMPARE(QString::fromStdString(d.from_appid()), publicOf(m_a1).appIdHash);
     QCOMPARE(d.timestamp(), m_now);
