@@ -20,7 +20,8 @@ class TovraFileTransferService : public QObject
 {
     Q_OBJECT
 public:
-    enum FileTransferCommand {
+    // A fixed type: commands arrive as plain numbers and unknown ones are ignored, not undefined.
+    enum FileTransferCommand : int {
         CancelDownload = 1,
         CancelUpload = 2,
         RetryUpload = 3,

@@ -117,7 +117,8 @@ QString tovraJoinNetworkRequestString(const QString &networkId, const QStringLis
 {
     int st = 0;
     CFStringRef text = activeSessionJoinNetworkString(activeSessionContext(),
-        cfOwn(qStringToCFString(networkId)).get(), cfOwn(qStringListToCFArray(ids)).get(), &st);
+        cfOwn(qStringToCFString(networkId)).get(), CFStringArray(qStringListToCFArray(ids)).get(),
+        &st);
     return requestText(text, st, status);
 }
 
@@ -125,7 +126,7 @@ QString tovraRefuseNetworkRequestString(const QStringList &ids, int *status)
 {
     int st = 0;
     CFStringRef text = activeSessionRefuseNetworkString(
-        activeSessionContext(), cfOwn(qStringListToCFArray(ids)).get(), &st);
+        activeSessionContext(), CFStringArray(qStringListToCFArray(ids)).get(), &st);
     return requestText(text, st, status);
 }
 
@@ -134,7 +135,8 @@ QString tovraInviteUsersRequestString(
 {
     int st = 0;
     CFStringRef text = activeSessionInviteUsersString(activeSessionContext(),
-        cfOwn(qStringListToCFArray(phones)).get(), cfOwn(qStringListToCFArray(emails)).get(), &st);
+        CFStringArray(qStringListToCFArray(phones)).get(),
+        CFStringArray(qStringListToCFArray(emails)).get(), &st);
     return requestText(text, st, status);
 }
 

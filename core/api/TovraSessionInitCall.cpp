@@ -16,7 +16,7 @@ QString tovraInitCallRequestString(const QStringList &participants, int *status)
 {
     int st = 0;
     CFStringRef text = activeSessionGetInitCallString(
-        activeSessionContext(), cfOwn(qStringListToCFArray(participants)).get(), &st);
+        activeSessionContext(), CFStringArray(qStringListToCFArray(participants)).get(), &st);
     if (status)
         *status = st;
     const QString result = cfStringToQString(text, true);

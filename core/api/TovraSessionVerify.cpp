@@ -121,7 +121,7 @@ bool tovraLoadWordList(const QString &path)
     QTextStream stream(&file);
     while (!stream.atEnd())
         lines.append(stream.readLine());
-    return wordMongerInit(cfOwn(qStringListToCFArrayWithEmpty(lines)).get());
+    return wordMongerInit(CFStringArray(qStringListToCFArrayWithEmpty(lines)).get());
 }
 
 QStringList tovraQRCodesResult(const QByteArray &reply, int *apiCode, int *status)

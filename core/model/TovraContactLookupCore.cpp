@@ -21,8 +21,8 @@ int *statusOut(int *status, int &local)
 
 TovraContactBookEntry *makeEntry(const ContactLookupEntry &entry)
 {
-    return initContactBookEntry(cfOwn(qStringListToCFArrayWithEmpty(entry.emails)).get(),
-        cfOwn(qStringListToCFArrayWithEmpty(entry.phones)).get(),
+    return initContactBookEntry(CFStringArray(qStringListToCFArrayWithEmpty(entry.emails)).get(),
+        CFStringArray(qStringListToCFArrayWithEmpty(entry.phones)).get(),
         cfOwn(qStringToCFString(entry.name)).get(), cfOwn(qStringToCFString(entry.id)).get());
 }
 

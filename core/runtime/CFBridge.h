@@ -55,3 +55,24 @@ QStringList cfArrayToQStringList(CFArrayRef array, bool release);
 // CFRelease of every element in index order, then of the array. Only for arrays without element
 // callbacks whose elements carry one count each (as made by qStringListToCFArray).
 void cfArrayReleaseValues(CFArrayRef array);
+
+// Owns an array made by qStringListToCFArray(WithEmpty) and releases it with its elements; a
+// temporary one lives to the end of the call it is passed to.
+class CFStringArray
+{
+public:
+    explicit CFStringArray(CFMutableArrayRef array)
+        : m_array(array)
+    { }
+    ~CFStringArray()
+    {
+        if (m_array)
+            cfArrayReleaseValues(m_array);
+    }
+    CFStringArray(const CFStringArray &) = delete;
+    CFStringArray &operator=(const CFStringArray &) = delete;
+    CFArrayRef get() const { return m_array; }
+
+private:
+    CFMutableArrayRef m_array;
+};
