@@ -1,6 +1,5 @@
 #include "core/transport/TovraMessageCheckThread.h"
 
-#include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraMsgCheckContext.h"
 #include "core/api/TovraOnlineCheck.h"
@@ -9,6 +8,7 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraTransportLog.h"
+#include "core/transport/TovraWorkerSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -33,9 +33,7 @@ TovraMessageCheckThread::~TovraMessageCheckThread()
 
 void TovraMessageCheckThread::moveToWorkerThread(QThread *thread)
 {
-    thread->setObjectName(QStringLiteral("tovraMessageCheckThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
+    moveWorkerToThread(this, thread);
 }
 
 TovraThreadState TovraMessageCheckThread::loginState() const
@@ -161,19 +159,12 @@ void TovraMessageCheckThread::checkPins(QNetworkReply *reply)
 {
     if (!m_replies.contains(reply))
         return;
-    if (TovraCertificatePins::validateChain(reply->sslConfiguration().peerCertificateChain()))
-        return;
-    qCDebug(lcTransport, "MESSAGE CHECK: certificate pin check failed, check aborted.");
-    reply->abort(); // finishes with OperationCanceledError
+    keepPinnedReply(reply, "MESSAGE CHECK: certificate pin check failed, check aborted.");
 }
 
 void TovraMessageCheckThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
 {
-    if (!reply)
-        return;
-    QString refusal;
-    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
-        qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE CHECK: SSL errors ") + refusal;
+    applyReplySslPolicy(reply, errors, "MESSAGE CHECK: SSL errors ");
 }
 
 void TovraMessageCheckThread::slotMessageCheckResponse(QNetworkReply *reply)

@@ -19,6 +19,7 @@
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSenderValidation.h"
 #include "core/transport/TovraTransportLog.h"
+#include "core/transport/TovraWorkerSupport.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
@@ -103,9 +104,7 @@ TovraMessageCommitThread::~TovraMessageCommitThread()
 
 void TovraMessageCommitThread::moveToWorkerThread(QThread *thread)
 {
-    thread->setObjectName(QStringLiteral("tovraMessageCommitThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
+    moveWorkerToThread(this, thread);
 }
 
 TovraThreadState TovraMessageCommitThread::loginState() const

@@ -1,6 +1,5 @@
 #include "core/transport/TovraMessageDownloadThread.h"
 
-#include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraMsgDownloadContext.h"
@@ -13,6 +12,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraTransportLog.h"
+#include "core/transport/TovraWorkerSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -42,9 +42,7 @@ TovraMessageDownloadThread::~TovraMessageDownloadThread()
 
 void TovraMessageDownloadThread::moveToWorkerThread(QThread *thread)
 {
-    thread->setObjectName(QStringLiteral("tovraMessageDownloadThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
+    moveWorkerToThread(this, thread);
 }
 
 TovraThreadState TovraMessageDownloadThread::loginState() const
@@ -264,19 +262,12 @@ void TovraMessageDownloadThread::checkPins(QNetworkReply *reply)
 {
     if (!m_replies.contains(reply))
         return;
-    if (TovraCertificatePins::validateChain(reply->sslConfiguration().peerCertificateChain()))
-        return;
-    qCDebug(lcTransport, "MESSAGE DOWNLOAD: certificate pin check failed, download aborted.");
-    reply->abort();
+    keepPinnedReply(reply, "MESSAGE DOWNLOAD: certificate pin check failed, download aborted.");
 }
 
 void TovraMessageDownloadThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
 {
-    if (!reply)
-        return;
-    QString refusal;
-    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
-        qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE DOWNLOAD: SSL errors ") + refusal;
+    applyReplySslPolicy(reply, errors, "MESSAGE DOWNLOAD: SSL errors ");
 }
 
 void TovraMessageDownloadThread::abortJob(TovraDownloadJobContext *job)

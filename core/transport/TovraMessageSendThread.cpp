@@ -2,7 +2,6 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraAPICodeStrings.h"
-#include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraOnlineCheck.h"
@@ -17,6 +16,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraConvoList.h"
 #include "core/transport/TovraTransportLog.h"
+#include "core/transport/TovraWorkerSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -84,9 +84,7 @@ TovraMessageSendThread::~TovraMessageSendThread()
 
 void TovraMessageSendThread::moveToWorkerThread(QThread *thread)
 {
-    thread->setObjectName(QStringLiteral("tovraMessageSendThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
+    moveWorkerToThread(this, thread);
 }
 
 void TovraMessageSendThread::setEnvironment(EnvironmentMgr *environment)
@@ -470,19 +468,12 @@ void TovraMessageSendThread::checkPins(QNetworkReply *reply)
 {
     if (!m_replies.contains(reply))
         return;
-    if (TovraCertificatePins::validateChain(reply->sslConfiguration().peerCertificateChain()))
-        return;
-    qCDebug(lcTransport, "MESSAGE SEND: certificate pin check failed, post aborted.");
-    reply->abort(); // finishes with OperationCanceledError
+    keepPinnedReply(reply, "MESSAGE SEND: certificate pin check failed, post aborted.");
 }
 
 void TovraMessageSendThread::slotSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
 {
-    if (!reply)
-        return;
-    QString refusal;
-    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
-        qCDebug(lcTransport).noquote() << QStringLiteral("MESSAGE SEND: SSL errors ") + refusal;
+    applyReplySslPolicy(reply, errors, "MESSAGE SEND: SSL errors ");
 }
 
 void TovraMessageSendThread::handlePostResult(TovraSendContext *context)

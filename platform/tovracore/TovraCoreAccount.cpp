@@ -13,14 +13,6 @@ using namespace tvc;
 
 namespace {
 
-// The sealed text of request, status 1; NULL and -6 without a server session key.
-CFStringRef sealedText(const Session &s, const QJsonObject &request, int *status)
-{
-    const QString text = sealRequest(s, request);
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
-}
-
 QJsonObject op(const char *name)
 {
     return { { QStringLiteral("op"), QString::fromLatin1(name) } };
@@ -84,7 +76,7 @@ extern "C" {
 CFStringRef activeSessionGetNetworkInfoString(TovraSessionCtx *ctx, int *status)
 {
     auto s = sessionFor(ctx, status);
-    return s ? sealedText(*s, op("getNetworkInfo"), status) : nullptr;
+    return s ? sealedRequestString(*s, op("getNetworkInfo"), status) : nullptr;
 }
 
 TovraNetworkInvite *activeSessionGetNetworkInfoResult(
@@ -107,7 +99,7 @@ TovraNetworkInvite *activeSessionGetNetworkInfoResult(
 CFStringRef activeSessionGetNetworkInvitesString(TovraSessionCtx *ctx, int *status)
 {
     auto s = sessionFor(ctx, status);
-    return s ? sealedText(*s, op("getNetworkInvites"), status) : nullptr;
+    return s ? sealedRequestString(*s, op("getNetworkInvites"), status) : nullptr;
 }
 
 CFArrayRef activeSessionGetNetworkInvitesResult(
@@ -172,7 +164,7 @@ CFStringRef activeSessionJoinNetworkString(
     QJsonObject request = op("joinNetwork");
     request.insert(QStringLiteral("network_id"), id);
     request.insert(QStringLiteral("ids"), textsOf(ids));
-    return sealedText(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 CFStringRef activeSessionRefuseNetworkString(TovraSessionCtx *ctx, CFArrayRef ids, int *status)
@@ -187,7 +179,7 @@ CFStringRef activeSessionRefuseNetworkString(TovraSessionCtx *ctx, CFArrayRef id
     }
     QJsonObject request = op("refuseNetwork");
     request.insert(QStringLiteral("ids"), list);
-    return sealedText(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 CFStringRef activeSessionInviteUsersString(
@@ -205,7 +197,7 @@ CFStringRef activeSessionInviteUsersString(
     QJsonObject request = op("inviteUsers");
     request.insert(QStringLiteral("phones"), phoneList);
     request.insert(QStringLiteral("emails"), emailList);
-    return sealedText(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 // ---- Account security ----
@@ -225,7 +217,7 @@ CFStringRef activeSessionIDConnectString(
     request.insert(QStringLiteral("value"), text);
     request.insert(QStringLiteral("type"), type);
     request.insert(QStringLiteral("remove"), remove != 0);
-    return sealedText(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 CFStringRef activeSessionIDConnectVerifyString(
@@ -243,7 +235,7 @@ CFStringRef activeSessionIDConnectVerifyString(
     QJsonObject request = op("idVerify");
     request.insert(QStringLiteral("value"), text);
     request.insert(QStringLiteral("code"), codeText);
-    return sealedText(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 int tovraIDConnectResult(CFDataRef reply)
@@ -268,7 +260,7 @@ CFStringRef activeSessionSuspendAccountString(
     }
     QJsonObject request = op("terminateAccount");
     request.insert(QStringLiteral("proof"), b64(proof));
-    return sealedText(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 CFStringRef activeSessionSuspendDeviceString(TovraSessionCtx *ctx, CFStringRef appId, int *status)
@@ -283,7 +275,7 @@ CFStringRef activeSessionSuspendDeviceString(TovraSessionCtx *ctx, CFStringRef a
     }
     QJsonObject request = op("suspendDevice");
     request.insert(QStringLiteral("app_id"), id);
-    return sealedText(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 int tovraSuspendDeviceResult(CFDataRef reply, int *status)
@@ -304,7 +296,7 @@ CFStringRef activeSessionGetConfirmTwoFactorString(
     QJsonObject request = op("confirmTwoFactor");
     request.insert(QStringLiteral("disable"), disable);
     request.insert(QStringLiteral("code"), textOf(code));
-    return sealedText(*s, request, nullptr);
+    return sealedRequestString(*s, request, nullptr);
 }
 
 } // extern "C"

@@ -183,10 +183,8 @@ CFStringRef activeSessionGetConvoDownloadString(TovraSessionCtx *ctx, int *statu
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text
-        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getGroupBackup") } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+    return sealedRequestString(
+        *s, { { QStringLiteral("op"), QStringLiteral("getGroupBackup") } }, status);
 }
 
 TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(
@@ -317,13 +315,12 @@ CFStringRef activeSessionSetBackupString(
         return nullptr;
     }
     // The blob travels as its own form part; the request binds it by its hash.
-    const QString text = sealRequest(*s,
+    return sealedRequestString(*s,
         { { QStringLiteral("op"), QStringLiteral("setContacts") },
             { QStringLiteral("time"), double(numberOf(time)) },
             { QStringLiteral("count"), double(numberOf(userCount)) },
-            { QStringLiteral("blob_hash"), hexOf(sha256(bytes)) } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+            { QStringLiteral("blob_hash"), hexOf(sha256(bytes)) } },
+        status);
 }
 
 CFStringRef activeSessionGetBackupString(TovraSessionCtx *ctx, int *status)
@@ -331,10 +328,8 @@ CFStringRef activeSessionGetBackupString(TovraSessionCtx *ctx, int *status)
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text
-        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getContacts") } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+    return sealedRequestString(
+        *s, { { QStringLiteral("op"), QStringLiteral("getContacts") } }, status);
 }
 
 TovraContactBackup *tovraProcessBackupResult(

@@ -50,11 +50,10 @@ CFStringRef lookupText(TovraSessionCtx *ctx, const QJsonArray &entries, const QS
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(*s,
+    return sealedRequestString(*s,
         { { QStringLiteral("op"), op }, { QStringLiteral("tag"), tag },
-            { QStringLiteral("entries"), entries } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+            { QStringLiteral("entries"), entries } },
+        status);
 }
 
 } // namespace

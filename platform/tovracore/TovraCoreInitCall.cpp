@@ -10,13 +10,6 @@ using namespace tvc;
 
 namespace {
 
-CFStringRef sealed(const Session &s, const QJsonObject &request, int *status)
-{
-    const QString text = sealRequest(s, request);
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
-}
-
 // The participants' names, normalised; empty texts and other values are left out.
 QJsonArray namesOf(CFArrayRef array)
 {
@@ -49,7 +42,7 @@ CFStringRef activeSessionGetInitCallString(TovraSessionCtx *ctx, CFArrayRef user
     }
     QJsonObject request { { QStringLiteral("op"), QStringLiteral("initCall") } };
     request.insert(QStringLiteral("users"), users);
-    return sealed(*s, request, status);
+    return sealedRequestString(*s, request, status);
 }
 
 CFStringRef activeSessionGetInitCallResultJSON(

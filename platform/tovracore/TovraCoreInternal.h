@@ -134,7 +134,12 @@ struct Session
     std::map<QString, std::unique_ptr<ValidationCtx>> validations; // by handle
     // Users whose key differed from the expected one in their last validation with an expected key.
     std::set<QString> autoVerifyFailed;
+    // This device's private keys as imported for unlocking, by their DER form: the import with its
+    // key-pair check costs as much as the key agreement, and a few keys unlock every message.
+    std::map<QByteArray, tovra_ec_key *> unlockKeys; // owned
 
+    // A copy of the imported key of der for the caller to own; null when der is no valid key.
+    tovra_ec_key *unlockKeyCopy(const QByteArray &der);
     QByteArray localKey() const; // serialised
     QByteArray remoteKey() const; // serialised
     QByteArray encryptLocal(const QByteArray &plain) const;
@@ -189,6 +194,8 @@ bool makeAccountDevice(const QString &userName, const QString &password, const Q
 
 // ---- Request and reply envelopes under the server session key ----
 QString sealRequest(const Session &session, const QJsonObject &request);
+// The sealed text as a new string with status 1; NULL and -6 without a server session key.
+CFStringRef sealedRequestString(const Session &session, const QJsonObject &request, int *status);
 bool openRequest(const QByteArray &sessionKey, const QString &appId, const QString &jsonSecure,
     QJsonObject *request);
 QByteArray sealReply(const QByteArray &sessionKey, const QString &appId, const QJsonObject &reply);

@@ -224,10 +224,8 @@ CFStringRef activeSessionMessageCheckString(TovraSessionCtx *ctx, int *status)
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text
-        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("messageCheck") } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+    return sealedRequestString(
+        *s, { { QStringLiteral("op"), QStringLiteral("messageCheck") } }, status);
 }
 
 CFArrayRef tovraMessageCheckResults(
@@ -305,11 +303,10 @@ CFStringRef activeSessionDownloadMsgString(TovraSessionCtx *ctx, int *status, CF
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(*s,
+    return sealedRequestString(*s,
         { { QStringLiteral("op"), QStringLiteral("downloadMessage") },
-            { QStringLiteral("msgid"), id } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+            { QStringLiteral("msgid"), id } },
+        status);
 }
 
 int tovraMsgDownloadErrorCheck(CFDataRef downloaded)
@@ -478,8 +475,7 @@ TovraContextDecode *activeSessionDecodeCtxUnlock(
     const QByteArray der = bytesOf(privateKey);
     if (!der.isEmpty()) {
         const tovra_key_exchange *own = d->parsed->lookup.own_exchange;
-        Buffer derB = toBuffer(der);
-        tovra_ec_key *key = own ? engine().ec_key_import(derB.get(), 1) : nullptr;
+        tovra_ec_key *key = own ? s->unlockKeyCopy(der) : nullptr;
         KeypairPtr pair(key ? tovra_ephemeral_keypair_create(own->key_id, key, nullptr) : nullptr);
         if (!pair) {
             tovra_ec_key_destroy(&key);
@@ -553,11 +549,10 @@ CFStringRef activeSessionAckMsgOpenString(
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(*s,
+    return sealedRequestString(*s,
         { { QStringLiteral("op"), QStringLiteral("ackOpen") }, { QStringLiteral("msgid"), id },
-            { QStringLiteral("destruct"), double(numberOf(destructTime)) } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+            { QStringLiteral("destruct"), double(numberOf(destructTime)) } },
+        status);
 }
 
 CFNumberRef tovraOpenMsgAckResult(TovraSessionCtx *ctx, CFDataRef reply, int *apiCode, int *status)

@@ -426,12 +426,11 @@ CFStringRef activeSessionGetUserProfileString(
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(*s,
+    return sealedRequestString(*s,
         { { QStringLiteral("op"), QStringLiteral("getUserProfile") },
             { QStringLiteral("user"), normalisedName(user) },
-            { QStringLiteral("modified"), double(numberOf(profileTimeStamp)) } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+            { QStringLiteral("modified"), double(numberOf(profileTimeStamp)) } },
+        status);
 }
 
 CFDictionaryRef activeSessionProcessGetUserProfileResponse(
@@ -484,9 +483,7 @@ CFStringRef activeSessionSetUserProfileString(
         request.insert(QStringLiteral("reset_image"), true);
     else
         request.insert(QStringLiteral("blob_hash"), hexOf(sha256(blob)));
-    const QString text = sealRequest(*s, request);
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+    return sealedRequestString(*s, request, status);
 }
 
 bool activeSessionProcessSetUserProfileResponse(TovraSessionCtx *ctx, CFDataRef reply, int *status)
@@ -505,10 +502,8 @@ CFStringRef activeSessionGetSelfQueryString(TovraSessionCtx *ctx, int *status)
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text
-        = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("getSelfInfo") } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+    return sealedRequestString(
+        *s, { { QStringLiteral("op"), QStringLiteral("getSelfInfo") } }, status);
 }
 
 CFStringRef activeSessionDefaultServerHeaderString(TovraSessionCtx *ctx, int *status)
@@ -516,9 +511,7 @@ CFStringRef activeSessionDefaultServerHeaderString(TovraSessionCtx *ctx, int *st
     auto s = sessionFor(ctx, status);
     if (!s)
         return nullptr;
-    const QString text = sealRequest(*s, { { QStringLiteral("op"), QStringLiteral("header") } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+    return sealedRequestString(*s, { { QStringLiteral("op"), QStringLiteral("header") } }, status);
 }
 
 CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)

@@ -192,8 +192,30 @@ Session::~Session()
 {
     decodes.clear();
     composes.clear();
+    for (auto &entry : unlockKeys)
+        tovra_ec_key_destroy(&entry.second);
     tovra_crypto_ctx_destroy(&crypto);
     tovra_ec_key_destroy(&rootKey);
+}
+
+tovra_ec_key *Session::unlockKeyCopy(const QByteArray &der)
+{
+    constexpr size_t kMaxKeys = 64; // far more than a device keeps between rotations
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto it = unlockKeys.find(der);
+    if (it == unlockKeys.end()) {
+        Buffer derB = toBuffer(der);
+        tovra_ec_key *key = derB ? engine().ec_key_import(derB.get(), 1) : nullptr;
+        if (!key)
+            return nullptr;
+        if (unlockKeys.size() >= kMaxKeys) {
+            for (auto &entry : unlockKeys)
+                tovra_ec_key_destroy(&entry.second);
+            unlockKeys.clear();
+        }
+        it = unlockKeys.emplace(der, key).first;
+    }
+    return tovra_ec_key_copy(it->second);
 }
 
 QByteArray Session::localKey() const

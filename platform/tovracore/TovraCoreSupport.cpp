@@ -135,8 +135,23 @@ QString normalisedName(const QString &name)
 
 QString userHash(const QString &name)
 {
-    // The device-link user hash, so the alias doubles as the account's root identifier.
-    return ::deviceLinkHashText(normalisedName(name));
+    // The device-link user hash, so the alias doubles as the account's root identifier. It is an
+    // iterated hash asked for with every received message: the few names seen are remembered.
+    static std::mutex mutex;
+    static QHash<QString, QString> known;
+    const QString normalised = normalisedName(name);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = known.constFind(normalised);
+        if (it != known.constEnd())
+            return *it;
+    }
+    const QString hash = ::deviceLinkHashText(normalised);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (known.size() >= 4096)
+        known.clear();
+    known.insert(normalised, hash);
+    return hash;
 }
 
 QByteArray serialisedRandomKey()
@@ -302,6 +317,13 @@ QString sealRequest(const Session &session, const QJsonObject &request)
         return QString();
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     return b64(cipherWithKey(json, key, session.appId.toUtf8()));
+}
+
+CFStringRef sealedRequestString(const Session &session, const QJsonObject &request, int *status)
+{
+    const QString text = sealRequest(session, request);
+    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
+    return newString(text);
 }
 
 bool openRequest(const QByteArray &sessionKey, const QString &appId, const QString &jsonSecure,

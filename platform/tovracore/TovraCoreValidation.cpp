@@ -154,9 +154,7 @@ CFStringRef activeSessionGetUserValidationString(
         request.insert(
             QStringLiteral("flags"), QJsonArray { v->flags[0], v->flags[1], v->flags[2] });
     }
-    const QString text = sealRequest(*s, request);
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+    return sealedRequestString(*s, request, status);
 }
 
 CFArrayRef tovraUserValidationResults(

@@ -155,11 +155,10 @@ CFStringRef activeSessionGetVerificationDataString(
         setStatus(status, TOVRA_STATUS_VALIDATION);
         return nullptr;
     }
-    const QString text = sealRequest(*s,
+    return sealedRequestString(*s,
         { { QStringLiteral("op"), QStringLiteral("getVerificationData") },
-            { QStringLiteral("user"), id } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+            { QStringLiteral("user"), id } },
+        status);
 }
 
 void getVerificationDataResult(
@@ -221,11 +220,10 @@ CFStringRef activeSessionSetVerificationDataString(
         return nullptr;
     }
     info.key.fill('\0');
-    const QString text = sealRequest(*s,
+    return sealedRequestString(*s,
         { { QStringLiteral("op"), QStringLiteral("setVerificationData") },
-            { QStringLiteral("blob_hash"), info.hash }, { QStringLiteral("vinfo"), b64(sealed) } });
-    setStatus(status, text.isEmpty() ? TOVRA_STATUS_NO_SESSION : TOVRA_STATUS_OK);
-    return newString(text);
+            { QStringLiteral("blob_hash"), info.hash }, { QStringLiteral("vinfo"), b64(sealed) } },
+        status);
 }
 
 CFDataRef tovraVerifyGetDefaultInfo(void)
