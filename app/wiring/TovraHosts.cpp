@@ -21,6 +21,8 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
+#include "core/transport/TovraDatabaseService.h"
+#include "core/transport/TovraDirSearchService.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraMockService.h"
 #include "core/transport/TovraSwitchboardService.h"
@@ -203,6 +205,34 @@ public:
 
 private:
     TovraMockService m_service;
+};
+
+// Directory search: commands reach it through its service; results through the user list.
+class DirSearchComponent : public TovraDirSearchApi
+{
+public:
+    TovraDirSearchService *dirSearchService() override { return &m_service; }
+
+private:
+    TovraDirSearchService m_service;
+};
+
+// Database work: read marks and the expiry pass the session's clock drives.
+class DatabaseComponent : public TovraDatabaseApi
+{
+public:
+    TovraDatabaseService *databaseService() override { return &m_service; }
+    bool markReadMessages(TovraCore::TovraConvo *convo, bool local) override
+    {
+        return m_service.markReadMsgs(convo, local);
+    }
+    bool connectClock(TovraAppClockWorker *clockWorker) override
+    {
+        return m_service.connectAppClock(clockWorker);
+    }
+
+private:
+    TovraDatabaseService m_service;
 };
 
 class EnvironmentComponent : public TovraEnvironmentApi
@@ -589,12 +619,12 @@ TovraFileTransferApi *TovraProgramRuntimeHost::createFileTransferService()
 
 TovraDirSearchApi *TovraProgramRuntimeHost::createDirSearchService()
 {
-    return nullptr;
+    return new DirSearchComponent;
 }
 
 TovraDatabaseApi *TovraProgramRuntimeHost::createDatabaseService()
 {
-    return nullptr;
+    return new DatabaseComponent;
 }
 
 TovraSecureRoomApi *TovraProgramRuntimeHost::createSecureRoomMgr()

@@ -4,7 +4,7 @@ namespace TovraCore {
 
 DirSearchEntry::DirSearchEntry(int kind, int index, const QString &username, const QString &uname,
     const QString &fullName, bool inNetwork, TovraUser *localUser)
-    : QObject(nullptr)
+    : TovraSearchResult(nullptr)
     , kind(kind)
     , index(index)
     , username(username)

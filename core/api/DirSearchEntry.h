@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "core/store/TovraSearchResult.h"
+
 #include <QString>
 
 namespace TovraCore {
@@ -8,9 +9,10 @@ namespace TovraCore {
 class TovraUser;
 
 // One user found by a directory search. The server's answers carry kind 1; the local matches
-// that the search mixes in carry their own kinds. Holds no connections, so a copy can be handed
+// that the search mixes in carry their own kinds. A search result, so that the merged results can
+// travel through the user list's searchItems. Holds no connections, so a copy can be handed
 // to any thread.
-class DirSearchEntry : public QObject
+class DirSearchEntry : public TovraSearchResult
 {
     Q_OBJECT
 public:
