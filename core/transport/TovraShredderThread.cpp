@@ -22,6 +22,13 @@ constexpr int kFillersPerCleanUp = 10;
 constexpr int kRemoveAttachmentCommand = 4; // the file transfer's "remove an attachment's files"
 const QString kFillerPrefix = QStringLiteral("/aftemp");
 const QString kPartialSuffix = QStringLiteral("_tmp");
+
+// Before the runtime has set up its folders they read as the working directory, whose files are
+// not ours to delete.
+bool isFolderNamed(const QDir &folder, const char *name)
+{
+    return folder.dirName() == QLatin1String(name);
+}
 } // namespace
 
 TovraShredderThread::TovraShredderThread(
@@ -33,7 +40,8 @@ TovraShredderThread::TovraShredderThread(
 {
     // An earlier worker removes the folder when it goes.
     const QDir shredder = runtimeShredderDir();
-    makeOwnerOnlyFolder(shredder.absolutePath());
+    if (isFolderNamed(shredder, "shredder"))
+        makeOwnerOnlyFolder(shredder.absolutePath());
     m_folder = shredder;
     removeShredderFiles(false);
 
@@ -150,7 +158,8 @@ void TovraShredderThread::runShredderService()
     int idle = Idle;
     if (!m_busy.compare_exchange_strong(idle, Shredding))
         return; // a pass or a super-shred runs already
-    makeOwnerOnlyFolder(m_folder.absolutePath()); // in case it went since this worker was made
+    if (isFolderNamed(m_folder, "shredder")) // it may have gone since this worker was made
+        makeOwnerOnlyFolder(m_folder.absolutePath());
     while (!m_stopRequest.load()) {
         shredOnce();
         QMutexLocker locker(&m_waitMutex);
@@ -179,6 +188,8 @@ QString TovraShredderThread::fillerPath(int number) const
 
 qint64 TovraShredderThread::writeFillerFile()
 {
+    if (!isFolderNamed(m_folder, "shredder"))
+        return -1;
     QFile file(fillerPath(m_fillerCount));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return -1;
@@ -198,6 +209,8 @@ qint64 TovraShredderThread::writeFillerFile()
 
 void TovraShredderThread::removeShredderFiles(bool removeFolder)
 {
+    if (!isFolderNamed(m_folder, "shredder"))
+        return;
     const QStringList names = m_folder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
     for (const QString &name : names) {
         if (!m_folder.remove(name))
@@ -223,6 +236,8 @@ void TovraShredderThread::removeOrphanedAttachments()
     m_lastOrphanCheck = now;
 
     const QDir attachments = runtimeAttachmentFilesDir();
+    if (!isFolderNamed(attachments, "attachments"))
+        return;
     QStringList names;
     for (const QString &name : attachments.entryList(
              { QStringLiteral("*") }, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
@@ -265,7 +280,8 @@ void TovraShredderThread::runSuperShred()
     int expected = Idle;
     if (!m_busy.compare_exchange_strong(expected, SuperShredding))
         return; // a super-shred runs (or a pass, which requestSuperShred stops first)
-    makeOwnerOnlyFolder(m_folder.absolutePath());
+    if (isFolderNamed(m_folder, "shredder"))
+        makeOwnerOnlyFolder(m_folder.absolutePath());
     m_freeSpace = freeSpace();
     if (m_freeSpace != 0) {
         // Ends once the measured free space is written over, a file comes out short (the volume is
