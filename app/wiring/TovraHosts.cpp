@@ -23,8 +23,10 @@
 #include "core/store/TovraSchema.h"
 #include "core/transport/TovraDatabaseService.h"
 #include "core/transport/TovraDirSearchService.h"
+#include "core/transport/TovraFriendFinderService.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraMockService.h"
+#include "core/transport/TovraShredderService.h"
 #include "core/transport/TovraSwitchboardService.h"
 #include "platform/tovracore/TovraCore.h"
 #ifdef TOVRA_WITH_TRANSFER
@@ -233,6 +235,33 @@ public:
 
 private:
     TovraDatabaseService m_service;
+};
+
+// Shredder: started at sign-in, woken (stopped) at logout.
+class ShredderComponent : public TovraShredderApi
+{
+public:
+    explicit ShredderComponent(int level)
+        : m_service(level)
+    { }
+    TovraShredderService *shredderService() override { return &m_service; }
+    bool start() override { return m_service.startShredding(); }
+    bool wake() override { return m_service.stopShredding(false); }
+
+private:
+    TovraShredderService m_service;
+};
+
+// Friend finder: a scan starts when contact discovery is turned on; waking stops its posting.
+class FriendFinderComponent : public TovraFriendFinderApi
+{
+public:
+    TovraFriendFinderService *friendFinderService() override { return &m_service; }
+    bool start() override { return m_service.startScan(); }
+    bool wake() override { return m_service.stopScan(); }
+
+private:
+    TovraFriendFinderService m_service;
 };
 
 class EnvironmentComponent : public TovraEnvironmentApi
@@ -598,14 +627,14 @@ TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &name, in
     return new MockServiceComponent(name, quint16(port));
 }
 
-TovraShredderApi *TovraProgramRuntimeHost::createShredderService(int)
+TovraShredderApi *TovraProgramRuntimeHost::createShredderService(int workerValue)
 {
-    return nullptr;
+    return new ShredderComponent(workerValue);
 }
 
 TovraFriendFinderApi *TovraProgramRuntimeHost::createFriendFinderService()
 {
-    return nullptr;
+    return new FriendFinderComponent;
 }
 
 TovraFileTransferApi *TovraProgramRuntimeHost::createFileTransferService()

@@ -1,0 +1,183 @@
+#include "core/transport/TovraFriendFinderThread.h"
+
+#include "core/api/TovraApiHost.h"
+#include "core/api/TovraContactContexts.h"
+#include "core/model/Contact.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/transport/TovraAddressBook.h"
+#include "core/transport/TovraTransportLog.h"
+
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <QThread>
+
+TovraFriendFinderThread::TovraFriendFinderThread(
+    QThread *thread, TovraFriendFinderService *service, int scanCap)
+    : m_thread(thread)
+    , m_service(service)
+    , m_scanCap(scanCap)
+    , m_random(QRandomGenerator::global()->generate())
+{
+    thread->setObjectName(QStringLiteral("TovraFriendFinderThread"));
+    moveToThread(thread);
+    connect(thread, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &TovraFriendFinderThread::startFriendFinder, this,
+        &TovraFriendFinderThread::runFriendFinderService);
+    m_threadState = STARTED;
+}
+
+TovraFriendFinderThread::~TovraFriendFinderThread()
+{
+    while (m_busy.load() == Scanning) {
+        stopScan();
+        QThread::yieldCurrentThread();
+    }
+    qCDebug(lcTransport, "FRIEND FINDER THREAD: Worker Destroyed.");
+}
+
+QString TovraFriendFinderThread::stateText(ThreadState state)
+{
+    switch (state) {
+    case UNINITIALIZED:
+        return tr("Uninitialized");
+    case STARTED:
+        return tr("Started");
+    case STOPPED:
+        return tr("Stopped");
+    }
+    return tr("Unknown");
+}
+
+bool TovraFriendFinderThread::startScan()
+{
+    if (m_busy.load() != Scanning) {
+        m_stopRequest = false;
+        emit startFriendFinder();
+    }
+    return true;
+}
+
+bool TovraFriendFinderThread::stopScan()
+{
+    if (m_busy.load() != Idle) {
+        QMutexLocker locker(&m_wakeMutex);
+        m_stopRequest = true;
+        m_wake.wakeAll();
+    }
+    return true;
+}
+
+void TovraFriendFinderThread::seedOrder(quint32 seed)
+{
+    QMutexLocker locker(&m_randomMutex);
+    m_random.seed(seed);
+}
+
+QVector<int> TovraFriendFinderThread::randomOrder(int count, QRandomGenerator &random)
+{
+    QVector<int> left(count);
+    for (int i = 0; i < count; ++i)
+        left[i] = i;
+    QVector<int> order;
+    order.reserve(count);
+    while (!left.isEmpty()) {
+        const int at = int(random.bounded(quint32(left.size())));
+        order.append(left.at(at));
+        left.remove(at);
+    }
+    return order;
+}
+
+QList<TovraFriendFinderThread::Batch> TovraFriendFinderThread::makeBatches(
+    const Batch &contacts, const QVector<int> &order, int batchLimit, int scanCap)
+{
+    QList<Batch> batches;
+    Batch current;
+    int inBatch = 0;
+    int total = 0;
+    for (const int index : order) {
+        const QSharedPointer<Contact> &contact = contacts.at(index);
+        const int phones = contact ? contact->phones().size() : 0;
+        if (phones == 0)
+            continue;
+        current.append(contact);
+        inBatch += phones;
+        total += phones;
+        if (inBatch >= batchLimit || total >= scanCap) {
+            batches.append(current);
+            current.clear();
+            inBatch = 0;
+        }
+        if (total >= scanCap)
+            break;
+    }
+    if (!current.isEmpty())
+        batches.append(current);
+    return batches;
+}
+
+void TovraFriendFinderThread::runFriendFinderService()
+{
+    TovraApiHost *host = apiHost();
+    if (!host || !host->hasActiveSession())
+        return;
+    m_busy = Scanning;
+    scanContacts();
+    m_busy = Idle;
+    m_stopRequest = false;
+}
+
+void TovraFriendFinderThread::scanContacts()
+{
+    qCDebug(lcTransport) << "The max scan cap is" << m_scanCap;
+    Batch contacts;
+    for (const TovraAddressBook::Entry &entry : addressBookContacts().copy())
+        contacts.append(entry.contact);
+    QVector<int> order;
+    {
+        QMutexLocker locker(&m_randomMutex);
+        order = randomOrder(contacts.size(), m_random);
+    }
+    const QList<Batch> batches = makeBatches(contacts, order, kBatchLimit, m_scanCap);
+
+    m_batchIndex = 0;
+    for (const Batch &batch : batches) {
+        if (m_stopRequest.load())
+            break;
+        QList<Contact *> entries;
+        for (const QSharedPointer<Contact> &contact : batch)
+            entries.append(contact.data());
+        auto *context = new TovraContactValidateContext(entries, true, m_batchIndex);
+        // The context only points at the contacts: they live as long as it does, even when the
+        // address book drops them or this worker goes first.
+        connect(context, &QObject::destroyed, context, [batch] { Q_UNUSED(batch) });
+        connect(context, &TovraContactValidateContext::signalRequestCompleted, this,
+            &TovraFriendFinderThread::slotPhoneValidated, Qt::QueuedConnection);
+        if (!runtimePostRequest(context, false, 0)) {
+            delete context;
+            break; // no task service: the others would not go either
+        }
+        ++m_batchIndex;
+    }
+}
+
+void TovraFriendFinderThread::slotPhoneValidated(TovraContactValidateContext *context)
+{
+    if (!context)
+        return;
+    const QList<TovraCore::TovraUser *> found = context->results;
+    if (!m_stopRequest.load() && context->apiStatus == 0 && context->status == 1 && !found.isEmpty()
+        && found.first()) {
+        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+        for (TovraCore::TovraUser *user : found) {
+            if (!user)
+                continue;
+            user->dirty = true;
+            user->save();
+            user->addToUserList();
+        }
+    }
+    context->deleteLater();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <atomic>
+
+class Contact;
+class QThread;
+class TovraContactValidateContext;
+class TovraFriendFinderService;
+
+// The friend finder's worker: one scan takes the address book's contacts in a random order, groups
+// their phone numbers into batches and posts one contact validation per batch; the users the server
+// names are saved and listed. startScan, stopScan and seedOrder may be called from any thread (they
+// act through atomic flags and a queued signal); everything else runs on the worker's thread.
+class TovraFriendFinderThread : public QObject
+{
+    Q_OBJECT
+public:
+    enum ThreadState { UNINITIALIZED = 0, STARTED = 1, STOPPED = 2 };
+    Q_ENUM(ThreadState)
+    enum BusyState { Idle = 0, Scanning = 1 };
+    using Batch = QList<QSharedPointer<Contact>>;
+
+    static constexpr int kBatchLimit = 100; // phone numbers per request
+
+    TovraFriendFinderThread(QThread *thread, TovraFriendFinderService *service, int scanCap);
+    ~TovraFriendFinderThread() override;
+
+    static QString stateText(ThreadState state);
+
+    // ---- Any thread ----
+    bool startScan();
+    bool stopScan();
+    // The next scans take their order from a generator with this seed.
+    void seedOrder(quint32 seed);
+    int busyState() const { return m_busy.load(); }
+    ThreadState threadState() const { return m_threadState.load(); }
+    int scanCap() const { return m_scanCap; }
+
+    // A random order of the indexes 0 .. count-1.
+    static QVector<int> randomOrder(int count, QRandomGenerator &random);
+    // The contacts with phone numbers, walked in order, grouped into batches: a batch closes once
+    // it holds batchLimit numbers, and the walk stops once scanCap numbers are taken. A contact is
+    // never split, so the one that crosses a limit belongs to the batch it closes.
+    static QList<Batch> makeBatches(
+        const Batch &contacts, const QVector<int> &order, int batchLimit, int scanCap);
+
+signals:
+    void startFriendFinder();
+
+public slots:
+    void runFriendFinderService();
+    void slotPhoneValidated(TovraContactValidateContext *context);
+
+private:
+    void scanContacts();
+
+    QThread *m_thread;
+    TovraFriendFinderService *m_service;
+    std::atomic<ThreadState> m_threadState { UNINITIALIZED };
+    const int m_scanCap;
+    int m_batchIndex = 0;
+    std::atomic<int> m_busy { Idle };
+    QMutex m_wakeMutex;
+    QWaitCondition m_wake; // woken by a stop request; nothing waits on it
+    std::atomic<bool> m_stopRequest { false };
+    QMutex m_randomMutex;
+    QRandomGenerator m_random;
+};

@@ -1,0 +1,73 @@
+#include "core/transport/TovraShredderService.h"
+
+#include "core/transport/TovraTransportLog.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+TovraShredderService::TovraShredderService(
+    int level, const TovraShredderLimits &limits, QObject *parent)
+    : QObject(parent)
+{
+    {
+        QWriteLocker locker(&m_lock);
+        m_worker = new TovraShredderThread(&m_thread, this, level, limits);
+        m_thread.start(QThread::InheritPriority);
+    }
+    setObjectName(QStringLiteral("TovraShredderService"));
+    qCDebug(lcTransport, "SHREDDER SERVICE: Started.");
+    m_state = STARTED;
+}
+
+TovraShredderService::~TovraShredderService()
+{
+    {
+        QWriteLocker locker(&m_lock);
+        if (m_worker) {
+            // Closed first, so that a start still queued cannot begin a pass that never ends.
+            m_worker->closeDown();
+            while (m_worker->busyState() != TovraShredderThread::Idle) {
+                m_worker->closeDown();
+                QThread::yieldCurrentThread();
+            }
+        }
+        m_thread.quit();
+        m_thread.wait();
+        m_worker = nullptr;
+        qCDebug(
+            lcTransport, "SHREDDER THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
+    }
+    qCDebug(lcTransport, "SHREDDER SERVICE: Shutdown.");
+    m_state = SHUTDOWN;
+}
+
+QString TovraShredderService::stateText(ServiceState state)
+{
+    switch (state) {
+    case UNINITIALIZED:
+        return tr("Uninitialized");
+    case STARTED:
+        return tr("Started");
+    case SHUTDOWN:
+        return tr("Shutdown");
+    }
+    return tr("Unknown");
+}
+
+TovraShredderThread *TovraShredderService::worker() const
+{
+    QReadLocker locker(&m_lock);
+    return m_worker;
+}
+
+bool TovraShredderService::startShredding()
+{
+    TovraShredderThread *w = worker();
+    return w && w->startShredding();
+}
+
+bool TovraShredderService::stopShredding(bool restartAfter)
+{
+    TovraShredderThread *w = worker();
+    return w && w->stopShredding(restartAfter);
+}
