@@ -89,6 +89,7 @@ private slots:
     void identityVideo();
     void selfProvisionedAccountGoesThroughEveryStep();
     void decliningTheNetworkStoresNothing();
+    void refusedJoinStoresNothing();
 
 private:
     std::unique_ptr<UserSelfProvisioningHelper> makeHelper();
@@ -560,6 +561,31 @@ void tst_TovraSelfProvisioningRoad::decliningTheNetworkStoresNothing()
     QVERIFY(
         m_fixture.deployment->accountSecurity().networkOf(QStringLiteral("alice")) != network.id);
     QVERIFY(account->networkId != network.id);
+    QCOMPARE(helper->step(), 24);
+    QCOMPARE(m_controllers.contactStarts, 1);
+}
+
+void tst_TovraSelfProvisioningRoad::refusedJoinStoresNothing()
+{
+    tovratest::NetworkRecord network { QStringLiteral("net-gone"), QStringLiteral("Gone Works"), 1,
+        QString(), { QStringLiteral("boss@gone-works.com") } };
+    m_fixture.deployment->accountSecurity().addNetwork(network);
+    m_fixture.deployment->accountSecurity().invite(QStringLiteral("alice"), network.id);
+    auto helper = makeHelper();
+    helper->beginContactFinderStep();
+    helper->askForContactsDecline();
+    QVERIFY(settle());
+    QCOMPARE(helper->page(), 8);
+    // The invitation is withdrawn while the page is shown: the join is refused.
+    m_fixture.deployment->accountSecurity().handle(QStringLiteral("alice"), QString(), {},
+        { { "op", "refuseNetwork" }, { "ids", QJsonArray { network.id } } });
+    helper->joinAvailableNetwork();
+    QVERIFY(settle());
+    TovraCore::TovraAccount *account = m_fixture.session->account();
+    QVERIFY(account->networkId != network.id);
+    QVERIFY(account->networkName != network.name);
+    QCOMPARE(m_controllers.networkRefreshes, 0);
+    // The road still ends: the contacts are loaded.
     QCOMPARE(helper->step(), 24);
     QCOMPARE(m_controllers.contactStarts, 1);
 }
