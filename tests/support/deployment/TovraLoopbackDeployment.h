@@ -13,6 +13,7 @@
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraProvisioningTestServer.h"
 #include "support/tovracore/TovraRegistrationTestServer.h"
+#include "support/tovracore/TovraSelfProvisioningTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
@@ -115,6 +116,8 @@ public:
     void adoptRegisteredDevice(const RegisteredDevice &device);
     // Provisioning, single sign-on accounts and devices, pushed key payloads.
     TovraProvisioningTestServer &provisioning() { return m_provisioning; }
+    // Self-registration of users in a company network (the numbered provisioning steps).
+    TovraSelfProvisioningTestServer &selfProvisioning() { return m_selfProvisioning; }
     const TestCertificate &certificate() const { return m_certificate; }
     // A device registered over the wire, known from now on to the sign-in.
     void registerWireDevice(
@@ -148,6 +151,7 @@ private:
     QHash<QString, QByteArray> m_legacySeeds; // by app id
     TovraDeploymentStorage m_storage;
     TovraProvisioningTestServer m_provisioning;
+    TovraSelfProvisioningTestServer m_selfProvisioning;
     QString m_socketBaseUrl;
     TovraAccountTestServer m_accountSecurity;
     QHash<QString, Device> m_devices; // by app id

@@ -29,8 +29,10 @@ private:
                 QString::fromUtf8(D::part(request, "json_secure")), &step, &replyKey, &jsonId)
             || jsonId != QString::fromUtf8(D::part(request, "json_id")))
             return D::refusal();
-        const QJsonObject answer
-            = m_deployment.provisioning().provisionStep(step, D::part(request, "blob"));
+        // The numbered steps of a user's self-registration have their own server half.
+        const QJsonObject answer = TovraSelfProvisioningTestServer::isStepRequest(step)
+            ? m_deployment.selfProvisioning().step(step, D::part(request, "blob"))
+            : m_deployment.provisioning().provisionStep(step, D::part(request, "blob"));
         return D::Reply { 200, TovraApiTestServer::sealRegistrationReply(replyKey, answer) };
     }
 };

@@ -1,0 +1,93 @@
+#pragma once
+// Test-only server half of the self-registration of a user in a company network: the numbered
+// steps of "/provisionUser.php" (e-mail address and invitation code, or user name and
+// registration token; e-mail confirmation; phone and SMS code; confirmation; identity video) and
+// the forgotten-password road. Keeps what a server keeps; never linked into the program.
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace tovratest {
+
+class TovraSelfProvisioningTestServer
+{
+public:
+    enum Code {
+        Ok = 0,
+        EmailExists = 6,
+        InvalidResult = 9,
+        InvalidEmailDomain = 29,
+        WrongCode = 30,
+    };
+
+    // What the server knows of one registration.
+    struct Transaction
+    {
+        int mode = 0; // 0 invitation, 1 registration token, 2 forgotten password
+        QString email;
+        QString userName;
+        QString salt;
+        bool emailConfirmed = false;
+        QString cell;
+        QString smsCode;
+        bool cellConfirmed = false;
+        bool confirmed = false; // step 5 passed
+        QByteArray video; // the blob of step 8, as it came
+        QList<int> steps; // every step asked for, in order
+    };
+
+    // A request of this dialogue names its step; the other provisioning requests do not.
+    static bool isStepRequest(const QJsonObject &opened);
+
+    // An invitation code; cell is the phone number the invitation names (the reply's "cell").
+    void addInviteCode(
+        const QString &code, const QString &cell = QString(), bool canChangePassword = false);
+    void addRegistrationToken(
+        const QString &userName, const QString &token, bool canChangePassword = false);
+    // An address that already has an account (refused for a new registration, needed for the
+    // forgotten password).
+    void addAccount(const QString &email) { m_accounts.insert(email.trimmed().toLower()); }
+    // The user followed the link in the confirmation mail.
+    void confirmEmail(const QString &email) { m_confirmed.insert(email.trimmed().toLower()); }
+
+    // The next replies, in order, instead of the dialogue's own ({"api": code, "fields": {...}}).
+    void queueReply(const QJsonObject &reply) { m_queued.append(reply); }
+    int queuedReplies() const { return m_queued.size(); }
+
+    // One step: the opened request ({"provision": {...}, "blob_hash"?}) and the "blob" part. The
+    // reply {"api": code, "fields": {...}}.
+    QJsonObject step(const QJsonObject &opened, const QByteArray &blob);
+
+    // Null for an unknown id.
+    const Transaction *transaction(const QString &id) const;
+    QString transactionOf(const QString &email) const;
+    // Every step number asked for, in order, across all registrations.
+    QList<int> stepsSeen() const { return m_stepsSeen; }
+
+private:
+    struct Invite
+    {
+        QString cell;
+        bool canChangePassword = false;
+    };
+    QJsonObject begin(int stepNumber, const QJsonObject &fields);
+    QJsonObject advance(
+        Transaction &t, int stepNumber, const QJsonObject &fields, const QByteArray &blob);
+    QString newTransaction(const Transaction &t);
+
+    qint64 m_next = 880000001;
+    QHash<QString, Transaction> m_transactions; // by id
+    QHash<QString, Invite> m_invites; // by code
+    QHash<QString, QString> m_tokens; // user name -> token
+    QSet<QString> m_tokenCanChange;
+    QSet<QString> m_accounts;
+    QSet<QString> m_confirmed;
+    QList<QJsonObject> m_queued;
+    QList<int> m_stepsSeen;
+};
+
+} // namespace tovratest
