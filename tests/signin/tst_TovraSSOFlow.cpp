@@ -9,6 +9,7 @@
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraDeviceSettingsFile.h"
 #include "signin/TovraLoginContext.h"
+#include "signin/TovraOIDCContexts.h"
 #include "signin/TovraOIDCWorkFlow.h"
 #include "signin/TovraRegistrationContext.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
@@ -109,6 +110,7 @@ private slots:
 
     void refusedRuns_data();
     void refusedRuns();
+    void migrationUsesStoredNetwork();
     void recoveryKeyTexts();
     void authorizationCarriesPkceAndFreshState();
     void tokenEndpointChecksVerifier_data();
@@ -305,6 +307,24 @@ void tst_TovraSSOFlow::refusedRuns()
     QCOMPARE(resets.at(0).at(0).toULongLong(), 0ULL);
     QCOMPARE(resets.at(0).at(1).toString(), QString());
     QCOMPARE(posted, 0);
+}
+
+void tst_TovraSSOFlow::migrationUsesStoredNetwork()
+{
+    tovraOIDCWorkFlow flow { QByteArray() };
+    QStringList asked;
+    flow.setPoster([&asked](TovraRequestContext *context) {
+        auto *info = qobject_cast<TovraOIDCGetInfoContext *>(context);
+        asked.append(info ? info->networkId : QStringLiteral("?"));
+        delete context; // never sent
+        return true;
+    });
+    QCOMPARE(flow.execute(QStringLiteral("typed-net"), tovraOIDCWorkFlow::KindReauthenticate), 1);
+    flow.setMigrationData(QStringLiteral("hal"), QStringLiteral("pw"), QStringLiteral("moved-net"),
+        QByteArray("r"), QByteArray("p"), false);
+    QCOMPARE(flow.execute(QStringLiteral("typed-net"), tovraOIDCWorkFlow::KindReauthenticate), 1);
+    QCOMPARE(flow.execute(QString(), tovraOIDCWorkFlow::KindProvision), 1);
+    QCOMPARE(asked, (QStringList { "typed-net", "moved-net", "moved-net" }));
 }
 
 void tst_TovraSSOFlow::recoveryKeyTexts()
