@@ -937,6 +937,15 @@ CFDataRef decodeCipherTextGCM(CFDataRef cipher, CFDataRef key);
 /* Lower-case hex SHA-512 of the file's bytes; NULL when it cannot be read. */
 CFStringRef getFileHashHexSHA512(CFStringRef path);
 
+/* ---- Short status replies (single sign-on requests) ------------------------------------------ */
+
+/* The text of a reply of at most 2 bytes (the server's bare status); NULL for an empty or longer
+   reply. */
+CFStringRef stringFromResult(CFDataRef reply);
+/* The server API code such a text names (decimal); 9 ("result data is not valid") for anything that
+   is no number, so that a garbled status never reads as success. */
+int tovraStatusFromString(CFStringRef text);
+
 #ifdef __cplusplus
 }
 #endif

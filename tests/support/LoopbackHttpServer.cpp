@@ -206,7 +206,13 @@ void LoopbackHttpServer::answer(QSslSocket *socket, const QByteArray &path, cons
             return;
         QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
             + reasonPhrase(reply.status) + "\r\n";
-        response += "Content-Type: application/octet-stream\r\n";
+        bool typed = false;
+        for (const Header &header : reply.headers) {
+            typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+            response += header.first + ": " + header.second + "\r\n";
+        }
+        if (!typed)
+            response += "Content-Type: application/octet-stream\r\n";
         response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         response += "Connection: close\r\n\r\n";
         response += reply.body;

@@ -52,6 +52,7 @@ public:
         int delayMs = 0; // wait before answering
         bool hang = false; // never answer (the client must give up)
         bool drop = false; // close the connection without answering
+        QList<Header> headers {}; // further headers; a Content-Type here replaces the default
     };
 
     explicit LoopbackHttpServer(const TestCertificate &certificate, QObject *parent = nullptr);

@@ -35,5 +35,6 @@ std::unique_ptr<TovraEndpointFamily> makeAccountDeviceFamily(TovraLoopbackDeploy
 std::unique_ptr<TovraEndpointFamily> makeVerifyFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeContactsFamily(TovraLoopbackDeployment &deployment);
 std::unique_ptr<TovraEndpointFamily> makeAccountFamily(TovraLoopbackDeployment &deployment);
+std::unique_ptr<TovraEndpointFamily> makeSsoFamily(TovraLoopbackDeployment &deployment);
 
 } // namespace tovratest

@@ -30,6 +30,7 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
         m_switchboard->posted(appIdHash, download);
     });
     m_families.push_back(makeAccountFamily(*this));
+    m_families.push_back(makeSsoFamily(*this));
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment()

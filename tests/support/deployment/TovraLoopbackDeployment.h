@@ -14,6 +14,7 @@
 #include "support/tovracore/TovraProvisioningTestServer.h"
 #include "support/tovracore/TovraRegistrationTestServer.h"
 #include "support/tovracore/TovraSelfProvisioningTestServer.h"
+#include "support/tovracore/TovraSsoTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QByteArray>
@@ -128,6 +129,8 @@ public:
     void setSocketBaseUrl(const QString &url) { m_socketBaseUrl = url; }
     // Account security, network membership and call initiation.
     TovraAccountTestServer &accountSecurity() { return m_accountSecurity; }
+    // Company networks signed in through an identity provider.
+    TovraSsoTestServer &sso() { return m_sso; }
     // Opens the session request of the form (parts "json_secure", "json_id", optional "blob");
     // false when it is not a request of a signed-in device under its own key.
     bool openSessionRequest(const Request &request, SessionRequest *out) const;
@@ -154,6 +157,7 @@ private:
     TovraSelfProvisioningTestServer m_selfProvisioning;
     QString m_socketBaseUrl;
     TovraAccountTestServer m_accountSecurity;
+    TovraSsoTestServer m_sso;
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;

@@ -34,6 +34,10 @@ private:
         // The text opens with the device's refresh key; it must also name the device's owner.
         if (login.value(QStringLiteral("user")).toString() != device->userName)
             return D::refusal(kApiWrongCredentials);
+        // A single sign-on account also needs a token its identity provider still honours.
+        if (!m_deployment.sso().signInAllowed(
+                device->userName, login.value(QStringLiteral("access_token")).toString()))
+            return D::refusal(kApiWrongCredentials);
         m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
         // A fresh sign-in ends the device's open push channels; a relogin keeps them.
         m_deployment.switchboard().signedIn(appId, login.value(QStringLiteral("relogin")).toBool());

@@ -1,0 +1,366 @@
+#include "signin/TovraOIDCWorkFlow.h"
+
+#include "core/api/TovraApiLog.h"
+#include "core/api/TovraCertificatePins.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "crypto/DeviceLinkCrypto.h"
+#include "signin/TovraAccountDeviceContexts.h"
+#include "signin/TovraDeviceSettingsFile.h"
+#include "signin/TovraOIDCContexts.h"
+#include "signin/TovraOIDCCoreCalls.h"
+#include "signin/TovraRegistrationContext.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+
+namespace {
+
+QByteArray base64Url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+} // namespace
+
+// ---- OAuth flow, listener, scheme handler
+// --------------------------------------------------------
+
+void tovraOIDC::generatePkce()
+{
+    QByteArray key = oidcRandomKey();
+    codeVerifier = base64Url(key);
+    key.fill('\0');
+    codeChallenge = base64Url(QCryptographicHash::hash(codeVerifier, QCryptographicHash::Sha256));
+}
+
+tovraOIDCReplyHandler::tovraOIDCReplyHandler(const QString &redirect, QObject *parent)
+    : QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, parent)
+    , m_redirect(redirect)
+{ }
+
+QString tovraOIDCReplyHandler::callback() const
+{
+    return m_redirect.isEmpty() ? QOAuthHttpServerReplyHandler::callback() : m_redirect;
+}
+
+tovraUrlSchemeHandler::tovraUrlSchemeHandler(tovraOIDCWorkFlow *parent)
+    : QWebEngineUrlSchemeHandler(parent)
+    , m_workFlow(parent)
+{ }
+
+QUrl tovraUrlSchemeHandler::localRedirect(const QUrl &requested, const QString &localCallback)
+{
+    if (localCallback.isEmpty())
+        return QUrl();
+    QUrl target(localCallback);
+    target.setQuery(requested.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return target;
+}
+
+void tovraUrlSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    // The query carries the authorization code: only the address is logged.
+    const QUrl requested = job->requestUrl();
+    qCDebug(lcApi).noquote() << QStringLiteral("OIDC CUSTOM REDIRECT: ")
+            + requested.toString(QUrl::RemoveQuery);
+    const QUrl target = localRedirect(requested, m_workFlow->localCallbackUrl());
+    if (!target.isValid() || target.isEmpty()) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    job->redirect(target);
+}
+
+QByteArray readDeviceSettingsFile()
+{
+    return TovraDeviceSettingsFile::read();
+}
+
+// ---- Work flow
+// -----------------------------------------------------------------------------------
+
+const QString &tovraOIDCWorkFlow::defaultScope()
+{
+    static const QString scope = QStringLiteral("openid email phone profile offline_access");
+    return scope;
+}
+
+tovraOIDCWorkFlow::tovraOIDCWorkFlow(const QByteArray &urlScheme, QObject *parent)
+    : QObject(parent)
+    , urlScheme(urlScheme)
+    , m_post([](TovraRequestContext *context) { return runtimePostRequest(context, false, 0); })
+{
+    connect(&oauth, &QAbstractOAuth2::authorizationCallbackReceived, this,
+        &tovraOIDCWorkFlow::onAuthorizationCallback);
+    connect(&oauth, &QAbstractOAuth::statusChanged, this, &tovraOIDCWorkFlow::onStatusChanged);
+    oauth.setModifyParametersFunction([this](QAbstractOAuth::Stage stage, QVariantMap *parameters) {
+        modifyParameters(stage, parameters);
+    });
+    // The token exchange follows the handshake policy of every other reply: only what the pins
+    // allow is ignored.
+    connect(oauth.networkAccessManager(), &QNetworkAccessManager::sslErrors, this,
+        [](QNetworkReply *reply, const QList<QSslError> &errors) {
+            QString refusal;
+            if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
+                qCDebug(lcApi).noquote() << QStringLiteral("OIDC TOKEN REQUEST: ") + refusal;
+        });
+    connect(&oauth, &QAbstractOAuth::authorizeWithBrowser, this,
+        [this](const QUrl &url) { emit openUrl(url); });
+    connect(this, &tovraOIDCWorkFlow::authenticated, this, &tovraOIDCWorkFlow::onAuthenticated);
+    connect(this, &tovraOIDCWorkFlow::provisionedNewUser, this,
+        [this](qulonglong transId, const QString &name) { registerNewUser(transId, name, false); });
+    connect(this, &tovraOIDCWorkFlow::provisionedNewDevice, this,
+        &tovraOIDCWorkFlow::beginRegisterNewDevice);
+    connect(this, &tovraOIDCWorkFlow::resetUserAccount, this,
+        [this](qulonglong transId, const QString &name) { registerNewUser(transId, name, true); });
+}
+
+tovraOIDCWorkFlow::~tovraOIDCWorkFlow()
+{
+    forgetPendingRequests();
+    delete registration;
+}
+
+int tovraOIDCWorkFlow::execute(const QString &network, int runKind)
+{
+    kind = runKind;
+    if (kind == KindProvision || kind == KindReauthenticate) {
+        if (migrating)
+            qCDebug(lcApi).noquote() << QStringLiteral("SSO MIGRATION: Network-Id = ") + networkId;
+        else
+            networkId = network;
+        if (networkId.isEmpty()) {
+            emit error(QStringLiteral(
+                "OIDC ERROR: Get OIDC info request failed. Error = Network-ID not specified"));
+            return 0;
+        }
+        auto *context = new TovraOIDCGetInfoContext(networkId);
+        connect(context, &TovraOIDCGetInfoContext::signalRequestCompleted, this,
+            &tovraOIDCWorkFlow::onInfoCompleted);
+        if (!m_post(context)) {
+            delete context;
+            emit error(QStringLiteral(
+                "OIDC ERROR: Get OIDC info request failed. Error = Task Service not available."));
+            return 0;
+        }
+        return 1;
+    }
+    if (kind == KindResetAccount) {
+        emit resetUserAccount(transactionId, userName);
+        return 0;
+    }
+    emit error(QStringLiteral(
+        "OIDC ERROR: Get OIDC execution request failed. Error = Unknown WorkFlow specified."));
+    return 0;
+}
+
+void tovraOIDCWorkFlow::setMigrationData(const QString &name, const QString &pass,
+    const QString &network, const QByteArray &recovery, const QByteArray &passwordBytes,
+    bool showKey)
+{
+    userName = name;
+    password = pass;
+    networkId = network;
+    recoveryData = recovery;
+    passwordData = passwordBytes;
+    showRecoveryKey = showKey;
+    migrating = true;
+}
+
+void tovraOIDCWorkFlow::onInfoCompleted(TovraOIDCGetInfoContext *context)
+{
+    context->deleteLater();
+    if (!context->succeeded()) {
+        emit error(QStringLiteral("OIDC ERROR: Get OIDC info request failed. Error = ")
+            + context->errorString());
+        return;
+    }
+    const QString redirect = context->redirect.isEmpty()
+        ? QString::fromLatin1(urlScheme) + QStringLiteral("://oidc")
+        : context->redirect;
+    startDiscovery(
+        context->issuer, context->clientId, context->clientSecret, redirect, context->scopes);
+}
+
+void tovraOIDCWorkFlow::startDiscovery(const QString &issuer, const QString &clientId,
+    const QString &clientSecret, const QString &redirect, const QString &scopes)
+{
+    transactionId = 0;
+    authorizationCode.clear();
+    accessToken.clear();
+    idToken.clear();
+    refreshToken.clear();
+    if (!configureReplyHandler(redirect)) {
+        emit error(QStringLiteral("OIDC ERROR: Could not configure reply handler."));
+        return;
+    }
+    auto *context = new TovraOIDCDiscoveryContext(issuer);
+    connect(context, &TovraOIDCDiscoveryContext::signalRequestCompleted, this,
+        [this, scopes, clientId, clientSecret](TovraOIDCDiscoveryContext *done) {
+            onDiscoveryCompleted(done, scopes, clientId, clientSecret);
+        });
+    if (!m_post(context)) {
+        delete context;
+        emit error(QStringLiteral(
+            "OIDC ERROR: Discovery document retrieval reqquest failed. Error = Task Service not "
+            "available."));
+    }
+}
+
+bool tovraOIDCWorkFlow::configureReplyHandler(const QString &redirect)
+{
+    if (replyHandler)
+        return true;
+    auto *handler = new tovraOIDCReplyHandler(redirect, this);
+    if (!handler->isListening()) {
+        delete handler;
+        return false;
+    }
+    replyHandler = handler;
+    oauth.setReplyHandler(replyHandler);
+    connect(replyHandler, &QAbstractOAuthReplyHandler::tokensReceived, this,
+        &tovraOIDCWorkFlow::onTokensReceived);
+    connect(replyHandler, &QAbstractOAuthReplyHandler::callbackReceived, this,
+        [this](const QVariantMap &) { emit closeUrl(); });
+    return true;
+}
+
+void tovraOIDCWorkFlow::onDiscoveryCompleted(TovraOIDCDiscoveryContext *context,
+    const QString &scopes, const QString &clientId, const QString &clientSecret)
+{
+    context->deleteLater();
+    if (!context->succeeded()) {
+        emit error(QStringLiteral("OIDC ERROR: Discovery document retrieval reqquest failed. "
+                                  "Error = ")
+            + context->errorString());
+        return;
+    }
+    if (!urlScheme.isEmpty()) {
+        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+        if (!profile->urlSchemeHandler(urlScheme))
+            profile->installUrlSchemeHandler(urlScheme, new tovraUrlSchemeHandler(this));
+    }
+    oauth.generatePkce();
+    qCDebug(lcApi).noquote() << QStringLiteral("OIDC SCOPES SUPPORTED: ")
+            + context->scopesSupported.join(QLatin1Char(' '));
+    oauth.setScope(scopes.isEmpty() ? defaultScope() : scopes);
+    oauth.setAuthorizationUrl(QUrl(context->authorizationEndpoint));
+    oauth.setAccessTokenUrl(QUrl(context->tokenEndpoint));
+    oauth.setClientIdentifier(clientId);
+    oauth.setClientIdentifierSharedKey(clientSecret);
+    // A fresh state for every authorization: a callback that does not carry it back is not ours.
+    expectedState = QString::fromLatin1(base64Url(oidcRandomKey()));
+    oauth.setState(expectedState);
+    oauth.restart();
+    oauth.grant();
+}
+
+void tovraOIDCWorkFlow::modifyParameters(QAbstractOAuth::Stage stage, QVariantMap *parameters)
+{
+    if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+        parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+        parameters->insert(QStringLiteral("code_challenge"), oauth.codeChallenge);
+    } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
+        parameters->insert(QStringLiteral("code_verifier"), oauth.codeVerifier);
+    }
+}
+
+void tovraOIDCWorkFlow::onAuthorizationCallback(const QVariantMap &values)
+{
+    const QString providerError = values.value(QStringLiteral("error")).toString();
+    if (!providerError.isEmpty()) {
+        const QString description = values.value(QStringLiteral("error_description")).toString();
+        emit error(QStringLiteral("OIDC ERROR: Authorization failed. Error = ") + providerError
+            + (description.isEmpty() ? QString() : QStringLiteral(" (") + description + ')'));
+        return;
+    }
+    if (expectedState.isEmpty()
+        || values.value(QStringLiteral("state")).toString() != expectedState) {
+        // The flow itself refuses to exchange such a code; the user hears why nothing happens.
+        emit error(QStringLiteral("OIDC ERROR: Authorization failed. Error = State mismatch"));
+        return;
+    }
+    const QVariant code = values.value(QStringLiteral("code"));
+    if (code.isValid())
+        authorizationCode = code.toString();
+}
+
+void tovraOIDCWorkFlow::onTokensReceived(const QVariantMap &tokens)
+{
+    if (!tokens.value(QStringLiteral("id_token")).isValid())
+        return;
+    accessToken = tokens.value(QStringLiteral("access_token")).toString();
+    idToken = tokens.value(QStringLiteral("id_token")).toString();
+    refreshToken = tokens.value(QStringLiteral("refresh_token")).toString();
+}
+
+void tovraOIDCWorkFlow::onStatusChanged(QAbstractOAuth::Status status)
+{
+    if (status == QAbstractOAuth::Status::NotAuthenticated) {
+        qCDebug(lcApi, "OIDC STATUS CHANGED: Not Authenticated.");
+    } else if (status == QAbstractOAuth::Status::Granted) {
+        // The tokens are credentials: only the network is named.
+        qCDebug(lcApi).noquote() << QStringLiteral("OIDC STATUS CHANGED: Authenticated. Network = ")
+                + networkId;
+        emit authenticated();
+    }
+}
+
+void tovraOIDCWorkFlow::onAuthenticated()
+{
+    if (kind == KindProvision) {
+        auto *context = new TovraOIDCProvisionUserContext(accessToken, refreshToken, networkId);
+        connect(context, &TovraOIDCProvisionUserContext::signalRequestCompleted, this,
+            &tovraOIDCWorkFlow::onProvisionCompleted);
+        if (!m_post(context)) {
+            delete context;
+            emit error(QStringLiteral("OIDC ERROR: Get OIDC provision SSO request failed. Error = "
+                                      "Task Service not available."));
+        }
+    } else if (kind == KindReauthenticate && migrating) {
+        qCDebug(lcApi,
+            "OIDC STATUS CHANGED: Authentication complete, continuing SSO migration "
+            "from native.");
+        processSsoMigration();
+    } else if (kind == KindReauthenticate) {
+        qCDebug(lcApi,
+            "OIDC STATUS CHANGED: Reauthentication complete, refreshing tokens on "
+            "login.");
+        loginWithTokens();
+    }
+}
+
+void tovraOIDCWorkFlow::onProvisionCompleted(TovraOIDCProvisionUserContext *context)
+{
+    context->deleteLater();
+    if (!context->succeeded()) {
+        qCDebug(lcApi).noquote() << QStringLiteral(
+            "OIDC STATUS CHANGED: Provisioning Error. Transaction = %1, User = %2")
+                                        .arg(context->transactionId)
+                                        .arg(context->userName);
+        emit error(QStringLiteral("OIDC ERROR: Get OIDC provision SSO request failed. Error = ")
+            + context->errorString());
+        return;
+    }
+    if (context->result == TovraOIDCProvisionUserContext::ResultNewUser) {
+        emit provisionedNewUser(context->transactionId, context->userName);
+    } else if (context->result == TovraOIDCProvisionUserContext::ResultNewDevice) {
+        emit provisionedNewDevice(context->transactionId, context->userName,
+            context->pushDeviceEndpoint, context->recoveryData);
+    }
+}
+
+QString tovraOIDCWorkFlow::localCallbackUrl() const
+{
+    return replyHandler ? replyHandler->localCallback() : QString();
+}
+
+QString tovraOIDCWorkFlow::redirectUri() const
+{
+    return replyHandler ? replyHandler->callback() : QString();
+}

@@ -1,0 +1,606 @@
+// Single sign-on against the loopback identity provider and message server: the authorization with
+// PKCE and its checks, then one company account from its creation on (signed out and in again with
+// new tokens, a second device joining). The steps build on each other: one account, one folder.
+
+#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/TovraCertificatePins.h"
+#include "core/runtime/TovraSettings.h"
+#include "crypto/TovraBase32.h"
+#include "signin/TovraAccountDeviceContexts.h"
+#include "signin/TovraDeviceSettingsFile.h"
+#include "signin/TovraLoginContext.h"
+#include "signin/TovraOIDCContexts.h"
+#include "signin/TovraOIDCWorkFlow.h"
+#include "signin/TovraRegistrationContext.h"
+#include "support/deployment/TovraLoopbackOidcProvider.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNetwork = QStringLiteral("acme-net");
+const QString kUser = QStringLiteral("dana@acme-works.com");
+const QString kRedirect = QStringLiteral("tovrasso://oidc");
+constexpr int kWaitMs = 60000;
+
+// What the application controller does with the work flow's results, as far as these tests need:
+// it signs in with the tokens and finishes a registration.
+class TestController : public TovraSSOController
+{
+public:
+    struct Login
+    {
+        QString userName;
+        QString accessToken;
+        bool migration = false;
+        bool done = false;
+        bool ok = false;
+        int apiStatus = 0;
+    };
+
+    void slotLoginStart(const QString &userName, const QString &password, const QString &code,
+        const QString &accessToken, const QString &refreshToken, bool migration) override
+    {
+        logins.append({ userName, accessToken, migration });
+        const int index = logins.size() - 1;
+        auto *login = new TovraLoginContext(
+            userName, password, code, TovraCore::TovraSession::kBuildNumber);
+        login->ssoAccessToken = accessToken;
+        login->ssoRefreshToken = refreshToken;
+        login->setEnvironment(env);
+        QObject::connect(login, &TovraLoginContext::signalRequestCompleted, login,
+            [this, index](TovraLoginContext *done) {
+                logins[index].done = true;
+                logins[index].ok = done->succeeded();
+                logins[index].apiStatus = done->apiStatus;
+                done->deleteLater();
+            });
+        service->postRequest(login, false, 0);
+    }
+
+    void slotSSORegistrationDone(TovraRequestContext *context) override
+    {
+        ++registrations;
+        registrationOk = context->succeeded();
+        registrationError = context->errorString();
+        if (registrationOk) {
+            TovraRegistrationContext *made = nullptr;
+            if (auto *create = qobject_cast<TovraCreateAccountContext *>(context))
+                made = create->registration;
+            else if (auto *add = qobject_cast<TovraAddDeviceContext *>(context))
+                made = add->registration;
+            if (made)
+                TovraSettings().setLastSuccessfulUser(made->userName);
+        }
+        context->deleteLater();
+    }
+
+    bool writeDeviceSettingsFile(const QByteArray &bytes) override
+    {
+        return TovraDeviceSettingsFile::write(bytes);
+    }
+
+    TovraTaskService *service = nullptr;
+    EnvironmentMgr *env = nullptr;
+    QList<Login> logins;
+    int registrations = 0;
+    bool registrationOk = false;
+    QString registrationError;
+};
+
+} // namespace
+
+class tst_TovraSSOFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void refusedRuns_data();
+    void refusedRuns();
+    void migrationUsesStoredNetwork();
+    void recoveryKeyTexts();
+    void authorizationCarriesPkceAndFreshState();
+    void tokenEndpointChecksVerifier_data();
+    void tokenEndpointChecksVerifier();
+    void refusedCallbacks_data();
+    void refusedCallbacks();
+    void unknownNetworkReported();
+    void createsAccount();
+    void signsInAgainWithNewTokens();
+    void secondDeviceJoins();
+
+private:
+    // The flow up to the provider's login page; the authorization URL.
+    QUrl runToAuthorization(int kind);
+    // Plays the browser: the provider's answer to the authorization URL (a redirect to the
+    // custom scheme) and the same redirect handed to the local listener, as the embedded
+    // browser's scheme handler hands it. edit may change the query on the way.
+    QUrl providerRedirect(const QUrl &authorization);
+    bool deliver(const QUrl &redirect);
+    // Every run of kind 1 or 2: authorization, redirect, token exchange.
+    bool authorize(int kind);
+    void signOut();
+    void wipeDevice();
+
+    DeploymentSession m_fixture;
+    TestCertificate m_providerCertificate;
+    std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
+    std::unique_ptr<tovraOIDCWorkFlow> m_flow;
+    TestController m_controller;
+    QNetworkAccessManager m_browser;
+    QString m_recoveryKey; // what the user wrote down when the account was made
+};
+
+void tst_TovraSSOFlow::initTestCase()
+{
+    QVERIFY(m_fixture.setUp({}));
+    // The provider presents the deployment's pinned certificate: the test machine has no
+    // authority that could vouch for a loopback provider.
+    m_providerCertificate = m_fixture.certificate;
+    QVERIFY(m_providerCertificate.isValid());
+
+    m_provider = std::make_unique<tovratest::TovraLoopbackOidcProvider>(m_providerCertificate);
+    QVERIFY(m_provider->start());
+    m_provider->setClient(QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-1"));
+    m_fixture.deployment->sso().addNetwork(kNetwork,
+        { m_provider->issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-1"),
+            kRedirect, QString() });
+    tovratest::TovraLoopbackOidcProvider *provider = m_provider.get();
+    m_fixture.deployment->sso().setTokenOwner(
+        [provider](const QString &network, const QString &token) {
+            return network == kNetwork ? provider->tokenOwner(token) : QString();
+        });
+
+    TovraTestHosts::shared().api.setOnline(true);
+    setDefaultBaseUrls(
+        m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
+    m_fixture.env = std::make_unique<EnvironmentMgr>();
+    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.service = std::make_unique<TovraTaskService>();
+    m_fixture.service->login();
+    QVERIFY(QTest::qWaitFor(
+        [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000));
+    // The environment in force decides the server keys: set them after it was made.
+    setServerKeys(
+        { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });
+
+    m_controller.service = m_fixture.service.get();
+    m_controller.env = m_fixture.env.get();
+    m_browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(&m_browser, &QNetworkAccessManager::sslErrors, this,
+        [](QNetworkReply *reply, const QList<QSslError> &errors) {
+            QString refusal;
+            TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal);
+        });
+    TovraSettings().setLastSuccessfulUser(QString());
+    wipeDevice();
+}
+
+void tst_TovraSSOFlow::init()
+{
+    // One flow for the life of the front end; its listener stays from the first run on.
+    if (!m_flow) {
+        m_flow = std::make_unique<tovraOIDCWorkFlow>(QByteArray());
+        m_flow->setController(&m_controller);
+        TovraTaskService *service = m_fixture.service.get();
+        m_flow->setPoster([service](TovraRequestContext *context) {
+            return service->postRequest(context, false, 0);
+        });
+    }
+    m_provider->signInAs(kUser);
+}
+
+void tst_TovraSSOFlow::cleanup()
+{
+    flushWorker(*m_fixture.service);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QUrl tst_TovraSSOFlow::runToAuthorization(int kind)
+{
+    QSignalSpy opened(m_flow.get(), &tovraOIDCWorkFlow::openUrl);
+    QSignalSpy failed(m_flow.get(), &tovraOIDCWorkFlow::error);
+    if (m_flow->execute(kNetwork, kind) != 1)
+        return QUrl();
+    if (!QTest::qWaitFor([&] { return !opened.isEmpty() || !failed.isEmpty(); }, kWaitMs)
+        || opened.isEmpty()) {
+        qWarning() << "no authorization:" << failed;
+        return QUrl();
+    }
+    return opened.takeFirst().at(0).toUrl();
+}
+
+QUrl tst_TovraSSOFlow::providerRedirect(const QUrl &authorization)
+{
+    QNetworkReply *reply = m_browser.get(QNetworkRequest(authorization));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    const bool answered = finished.wait(kWaitMs);
+    const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+    reply->deleteLater();
+    return answered ? location : QUrl();
+}
+
+bool tst_TovraSSOFlow::deliver(const QUrl &redirect)
+{
+    const QUrl local = tovraUrlSchemeHandler::localRedirect(redirect, m_flow->localCallbackUrl());
+    if (!local.isValid() || local.isEmpty())
+        return false;
+    QSignalSpy closed(m_flow.get(), &tovraOIDCWorkFlow::closeUrl);
+    QNetworkReply *reply = m_browser.get(QNetworkRequest(local));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    const bool answered = finished.wait(kWaitMs);
+    reply->deleteLater();
+    return answered && !closed.isEmpty();
+}
+
+bool tst_TovraSSOFlow::authorize(int kind)
+{
+    const QUrl url = runToAuthorization(kind);
+    if (url.isEmpty())
+        return false;
+    const QUrl redirect = providerRedirect(url);
+    return redirect.toString().startsWith(kRedirect) && deliver(redirect);
+}
+
+void tst_TovraSSOFlow::signOut()
+{
+    TovraCore::TovraSession::closeSession(true);
+    TovraDBAdapter::closeDatabase();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_TovraSSOFlow::wipeDevice()
+{
+    for (const QString &name : { TovraSchema::databaseFileName, QStringLiteral("skc.tvr"),
+             QStringLiteral("skd.tvr"), QStringLiteral("ds.tvr") })
+        QFile::remove(runtimeDataFilePath(name));
+}
+
+void tst_TovraSSOFlow::refusedRuns_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no network")
+        << QString() << 1
+        << QStringLiteral(
+               "OIDC ERROR: Get OIDC info request failed. Error = Network-ID not specified");
+    QTest::newRow("unknown kind") << kNetwork << 4
+                                  << QStringLiteral("OIDC ERROR: Get OIDC execution request "
+                                                    "failed. Error = Unknown WorkFlow specified.");
+    QTest::newRow("kind 0") << kNetwork << 0
+                            << QStringLiteral("OIDC ERROR: Get OIDC execution request failed. "
+                                              "Error = Unknown WorkFlow specified.");
+}
+
+void tst_TovraSSOFlow::refusedRuns()
+{
+    QFETCH(QString, network);
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    tovraOIDCWorkFlow flow { QByteArray() };
+    int posted = 0;
+    flow.setPoster([&posted](TovraRequestContext *) { return ++posted > 0; });
+    QSignalSpy errors(&flow, &tovraOIDCWorkFlow::error);
+    QCOMPARE(flow.execute(network, kind), 0);
+    QCOMPARE(posted, 0);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), error);
+
+    // A reset right after start uses the stored (empty) values and asks nothing of the server.
+    QSignalSpy resets(&flow, &tovraOIDCWorkFlow::resetUserAccount);
+    QCOMPARE(flow.execute(network, tovraOIDCWorkFlow::KindResetAccount), 0);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(resets.at(0).at(0).toULongLong(), 0ULL);
+    QCOMPARE(resets.at(0).at(1).toString(), QString());
+    QCOMPARE(posted, 0);
+}
+
+void tst_TovraSSOFlow::migrationUsesStoredNetwork()
+{
+    tovraOIDCWorkFlow flow { QByteArray() };
+    QStringList asked;
+    flow.setPoster([&asked](TovraRequestContext *context) {
+        auto *info = qobject_cast<TovraOIDCGetInfoContext *>(context);
+        asked.append(info ? info->networkId : QStringLiteral("?"));
+        delete context; // never sent
+        return true;
+    });
+    QCOMPARE(flow.execute(QStringLiteral("typed-net"), tovraOIDCWorkFlow::KindReauthenticate), 1);
+    flow.setMigrationData(QStringLiteral("hal"), QStringLiteral("pw"), QStringLiteral("moved-net"),
+        QByteArray("r"), QByteArray("p"), false);
+    QCOMPARE(flow.execute(QStringLiteral("typed-net"), tovraOIDCWorkFlow::KindReauthenticate), 1);
+    QCOMPARE(flow.execute(QString(), tovraOIDCWorkFlow::KindProvision), 1);
+    QCOMPARE(asked, (QStringList { "typed-net", "moved-net", "moved-net" }));
+}
+
+void tst_TovraSSOFlow::recoveryKeyTexts()
+{
+    const QString key = QString::fromLatin1(base32Encode(QByteArray(32, '\x5a')));
+    QCOMPARE(key.size(), 52);
+    const QString shown = tovraOIDCWorkFlow::displayKeyText(key);
+    QCOMPARE(shown.size(), 65);
+    QVERIFY(shown.endsWith(QLatin1Char(' ')));
+    QCOMPARE(shown.left(10), key.left(4) + ' ' + key.mid(4, 4) + ' ');
+    QCOMPARE(QString(shown).remove(QLatin1Char(' ')), key);
+    QCOMPARE(tovraOIDCWorkFlow::displayKeyText(QStringLiteral("ABCDE")), QStringLiteral("ABCD E "));
+}
+
+void tst_TovraSSOFlow::authorizationCarriesPkceAndFreshState()
+{
+    // Nobody has an account here yet: the sign-in that ends a re-authentication is dropped.
+    m_flow->setController(nullptr);
+    const auto restore = qScopeGuard([this] { m_flow->setController(&m_controller); });
+    const QUrl first = runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first.toString().startsWith(m_provider->issuer() + QStringLiteral("/authorize")));
+    const QUrlQuery query(first);
+    QCOMPARE(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    const QString challenge = query.queryItemValue(QStringLiteral("code_challenge"));
+    QCOMPARE(challenge.size(), 43);
+    const QString state = query.queryItemValue(QStringLiteral("state"));
+    QVERIFY(state.size() >= 32);
+    QCOMPARE(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), kRedirect);
+    QCOMPARE(query.queryItemValue(QStringLiteral("client_id")), QStringLiteral("tovra-desktop"));
+    // The network names no scopes: the default ones.
+    QCOMPARE(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
+        tovraOIDCWorkFlow::defaultScope());
+    QVERIFY(!first.toString().contains(QStringLiteral("client-secret-1")));
+
+    const QUrl second = runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate);
+    const QUrlQuery again(second);
+    QVERIFY(again.queryItemValue(QStringLiteral("state")) != state);
+    QVERIFY(again.queryItemValue(QStringLiteral("code_challenge")) != challenge);
+
+    // The code of the second authorization is exchanged with the verifier of its challenge.
+    const int before = m_provider->codesExchanged();
+    QSignalSpy granted(m_flow.get(), &tovraOIDCWorkFlow::authenticated);
+    QVERIFY(deliver(providerRedirect(second)));
+    QTRY_COMPARE_WITH_TIMEOUT(granted.size(), 1, kWaitMs);
+    QCOMPARE(m_provider->codesExchanged(), before + 1);
+    QCOMPARE(m_provider->verifierRefusals(), 0);
+    const auto requests = m_provider->requests();
+    QUrlQuery form;
+    for (const auto &request : requests) {
+        if (request.path == "/token")
+            form = QUrlQuery(QString::fromUtf8(request.body));
+    }
+    const QByteArray verifier = form.queryItemValue(QStringLiteral("code_verifier")).toLatin1();
+    QCOMPARE(verifier.size(), 43);
+    QCOMPARE(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
+        again.queryItemValue(QStringLiteral("code_challenge")).toLatin1());
+    QVERIFY(m_controller.logins.isEmpty());
+}
+
+void tst_TovraSSOFlow::tokenEndpointChecksVerifier_data()
+{
+    QTest::addColumn<QByteArray>("sentVerifier");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray verifier("kL0Sv4BqEsLk3aS8cV1pN7rT2uW9xY5zA6bC8dE0fG2");
+    QTest::newRow("its verifier") << verifier << true;
+    QTest::newRow("another verifier") << QByteArray("x") + verifier.mid(1) << false;
+    QTest::newRow("the challenge itself")
+        << QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+               .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        << false;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void tst_TovraSSOFlow::tokenEndpointChecksVerifier()
+{
+    QFETCH(QByteArray, sentVerifier);
+    QFETCH(bool, accepted);
+    const QByteArray verifier("kL0Sv4BqEsLk3aS8cV1pN7rT2uW9xY5zA6bC8dE0fG2");
+    QUrl authorization(m_provider->issuer() + QStringLiteral("/authorize"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
+    query.addQueryItem(QStringLiteral("client_id"), QStringLiteral("tovra-desktop"));
+    query.addQueryItem(QStringLiteral("redirect_uri"), kRedirect);
+    query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+    query.addQueryItem(QStringLiteral("code_challenge"),
+        QString::fromLatin1(
+            QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+    authorization.setQuery(query);
+    const QString code
+        = QUrlQuery(providerRedirect(authorization)).queryItemValue(QStringLiteral("code"));
+    QVERIFY(!code.isEmpty());
+
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+    form.addQueryItem(QStringLiteral("code"), code);
+    form.addQueryItem(QStringLiteral("redirect_uri"), kRedirect);
+    form.addQueryItem(QStringLiteral("client_id"), QStringLiteral("tovra-desktop"));
+    form.addQueryItem(QStringLiteral("client_secret"), QStringLiteral("client-secret-1"));
+    if (!sentVerifier.isEmpty())
+        form.addQueryItem(QStringLiteral("code_verifier"), QString::fromLatin1(sentVerifier));
+    QNetworkRequest request(QUrl(m_provider->issuer() + QStringLiteral("/token")));
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = m_browser.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(kWaitMs));
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    QCOMPARE(answer.contains(QStringLiteral("access_token")), accepted);
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(),
+        accepted ? QString() : QStringLiteral("invalid_grant"));
+}
+
+void tst_TovraSSOFlow::refusedCallbacks_data()
+{
+    QTest::addColumn<bool>("userRefuses");
+    QTest::addColumn<bool>("forgeState");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("user refuses at the provider")
+        << true << false
+        << QStringLiteral("OIDC ERROR: Authorization failed. Error = access_denied");
+    QTest::newRow("state of another authorization")
+        << false << true
+        << QStringLiteral("OIDC ERROR: Authorization failed. Error = State mismatch");
+}
+
+void tst_TovraSSOFlow::refusedCallbacks()
+{
+    QFETCH(bool, userRefuses);
+    QFETCH(bool, forgeState);
+    QFETCH(QString, error);
+    if (userRefuses)
+        m_provider->signInAs(QString());
+    const QUrl url = runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate);
+    QVERIFY(!url.isEmpty());
+    QUrl redirect = providerRedirect(url);
+    QVERIFY(redirect.toString().startsWith(kRedirect));
+    if (forgeState) {
+        QUrlQuery query(redirect);
+        query.removeAllQueryItems(QStringLiteral("state"));
+        query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged-state"));
+        redirect.setQuery(query);
+    }
+    const auto tokenRequestsSoFar = [this] {
+        const auto requests = m_provider->requests();
+        return int(std::count_if(requests.cbegin(), requests.cend(),
+            [](const LoopbackHttpServer::Request &r) { return r.path == "/token"; }));
+    };
+    const int exchanged = m_provider->codesExchanged();
+    const int tokenRequests = tokenRequestsSoFar();
+    QSignalSpy errors(m_flow.get(), &tovraOIDCWorkFlow::error);
+    QSignalSpy granted(m_flow.get(), &tovraOIDCWorkFlow::authenticated);
+    QVERIFY(deliver(redirect));
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kWaitMs);
+    QCOMPARE(errors.at(0).at(0).toString(), error);
+    // No code went to the token endpoint.
+    flushWorker(*m_fixture.service);
+    QCOMPARE(m_provider->codesExchanged(), exchanged);
+    QCOMPARE(tokenRequestsSoFar(), tokenRequests);
+    QCOMPARE(granted.size(), 0);
+}
+
+void tst_TovraSSOFlow::unknownNetworkReported()
+{
+    QSignalSpy errors(m_flow.get(), &tovraOIDCWorkFlow::error);
+    QCOMPARE(m_flow->execute(QStringLiteral("no-such-net"), tovraOIDCWorkFlow::KindProvision), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kWaitMs);
+    QVERIFY(errors.at(0).at(0).toString().startsWith(
+        QStringLiteral("OIDC ERROR: Get OIDC info request failed. Error = ")));
+}
+
+void tst_TovraSSOFlow::createsAccount()
+{
+    QSignalSpy newUsers(m_flow.get(), &tovraOIDCWorkFlow::provisionedNewUser);
+    QSignalSpy keys(m_flow.get(), &tovraOIDCWorkFlow::saveRecoveryKey);
+    QVERIFY(authorize(tovraOIDCWorkFlow::KindProvision));
+    QTRY_COMPARE_WITH_TIMEOUT(keys.size(), 1, kWaitMs);
+    QCOMPARE(newUsers.size(), 1);
+    QCOMPARE(newUsers.at(0).at(1).toString(), kUser);
+    QVERIFY(newUsers.at(0).at(0).toULongLong() != 0);
+    m_recoveryKey = keys.at(0).at(0).toString();
+    QVERIFY(m_recoveryKey.size() >= 52);
+    QCOMPARE(keys.at(0).at(1).toString(), tovraOIDCWorkFlow::displayKeyText(m_recoveryKey));
+    QCOMPARE(keys.at(0).at(2).toBool(), false);
+    // Nothing goes to the server before the user confirmed the key is written down.
+    QVERIFY(m_fixture.deployment->provisioning().userPayload(kUser).isEmpty());
+
+    QVERIFY(m_flow->continueRegisterNewUser());
+    QVERIFY(!m_flow->continueRegisterNewUser()); // posted once
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.registrations, 1, kWaitMs);
+    QVERIFY2(m_controller.registrationOk, qPrintable(m_controller.registrationError));
+    QVERIFY(!m_fixture.deployment->provisioning().userPayload(kUser).isEmpty());
+    QCOMPARE(m_fixture.deployment->provisioning().devices(kUser).size(), 1);
+    QVERIFY(!TovraDeviceSettingsFile::read().isEmpty());
+    QVERIFY(QFile::exists(runtimeDataFilePath(QStringLiteral("skc.tvr"))));
+    QCOMPARE(TovraSettings().lastSuccessfulUser(), kUser);
+    signOut();
+}
+
+void tst_TovraSSOFlow::signsInAgainWithNewTokens()
+{
+    QVERIFY(!m_recoveryKey.isEmpty());
+    m_controller.logins.clear();
+    QVERIFY(authorize(tovraOIDCWorkFlow::KindReauthenticate));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_controller.logins.size() == 1 && m_controller.logins[0].done, kWaitMs);
+    const TestController::Login first = m_controller.logins[0];
+    QCOMPARE(first.userName, kUser);
+    QVERIFY(!first.migration);
+    QVERIFY2(first.ok, qPrintable(QString::number(first.apiStatus)));
+    QCOMPARE(m_provider->tokenOwner(first.accessToken), kUser);
+    signOut();
+
+    // The provider ends the tokens (expiry, sign-out there): they no longer sign in.
+    m_provider->withdrawTokens(kUser);
+    m_controller.slotLoginStart(kUser, QString(), QString(), first.accessToken, QString(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_controller.logins.size() == 2 && m_controller.logins[1].done, kWaitMs);
+    QVERIFY(!m_controller.logins[1].ok);
+    QCOMPARE(m_controller.logins[1].apiStatus, 13);
+    signOut();
+
+    // Authenticating again gives new tokens, and they sign in.
+    QVERIFY(authorize(tovraOIDCWorkFlow::KindReauthenticate));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_controller.logins.size() == 3 && m_controller.logins[2].done, kWaitMs);
+    QVERIFY(m_controller.logins[2].accessToken != first.accessToken);
+    QVERIFY2(
+        m_controller.logins[2].ok, qPrintable(QString::number(m_controller.logins[2].apiStatus)));
+    signOut();
+}
+
+void tst_TovraSSOFlow::secondDeviceJoins()
+{
+    QVERIFY(!m_recoveryKey.isEmpty());
+    wipeDevice(); // another machine: no account, no device settings
+    m_controller.logins.clear();
+    const int registrations = m_controller.registrations;
+    QSignalSpy devices(m_flow.get(), &tovraOIDCWorkFlow::provisionedNewDevice);
+    QSignalSpy codes(m_flow.get(), &tovraOIDCWorkFlow::addNewDevice);
+    QSignalSpy errors(m_flow.get(), &tovraOIDCWorkFlow::error);
+    QVERIFY(authorize(tovraOIDCWorkFlow::KindProvision));
+    QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 1, kWaitMs);
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices.at(0).at(1).toString(), kUser);
+    QVERIFY(!devices.at(0).at(3).toByteArray().isEmpty()); // the account's recovery data
+    const QString linkCode = codes.at(0).at(0).toString();
+    QVERIFY(!linkCode.isEmpty());
+
+    // A wrong key: the error, then the same link code again for another try.
+    QString wrong = m_recoveryKey;
+    wrong[0] = wrong.at(0) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    m_flow->continueRegisterNewDevice(wrong);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+        QStringLiteral("OIDC ERROR: Register new device failed. Error = Invalid recovery key"));
+    QCOMPARE(codes.size(), 2);
+    QCOMPARE(codes.at(1).at(0).toString(), linkCode);
+    QCOMPARE(m_controller.registrations, registrations);
+
+    m_flow->continueRegisterNewDevice(m_recoveryKey);
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.registrations, registrations + 1, kWaitMs);
+    QVERIFY2(m_controller.registrationOk, qPrintable(m_controller.registrationError));
+    QCOMPARE(m_fixture.deployment->provisioning().devices(kUser).size(), 2);
+    signOut();
+
+    QVERIFY(authorize(tovraOIDCWorkFlow::KindReauthenticate));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_controller.logins.size() == 1 && m_controller.logins[0].done, kWaitMs);
+    QVERIFY2(
+        m_controller.logins[0].ok, qPrintable(QString::number(m_controller.logins[0].apiStatus)));
+    signOut();
+}
+
+QTEST_GUILESS_MAIN(tst_TovraSSOFlow)
+#include "tst_TovraSSOFlow.moc"
