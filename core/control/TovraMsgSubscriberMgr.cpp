@@ -1,9 +1,9 @@
-#include "core/transport/TovraMsgSubscriberMgr.h"
+#include "core/control/TovraMsgSubscriberMgr.h"
 
+#include "core/control/TovraControlLog.h"
+#include "core/control/TovraMsgSubscriber.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
-#include "core/transport/TovraMsgSubscriber.h"
-#include "core/transport/TovraTransportLog.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -60,7 +60,7 @@ bool TovraMsgSubscriberMgr::processMessage(TovraMessage *message)
         if (!subscriber->acceptsMessage(convoType, message->type, sentBySelf))
             continue;
         if (!subscriber->onRecv(message))
-            qCDebug(lcTransport, "MESSAGE COMMIT: Failure dispatching inbox to subscriber.");
+            qCDebug(lcControl, "MESSAGE COMMIT: Failure dispatching inbox to subscriber.");
     }
     return true;
 }
