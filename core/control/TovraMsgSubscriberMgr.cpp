@@ -30,6 +30,24 @@ int TovraMsgSubscriberMgr::subscriberCount() const
     return m_subscribers.size();
 }
 
+void TovraMsgSubscriberMgr::setRoomGate(TovraRoomGate *gate)
+{
+    QMutexLocker locker(&m_mutex);
+    m_roomGate = gate;
+}
+
+TovraRoomGate *TovraMsgSubscriberMgr::roomGate() const
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_roomGate)
+        return m_roomGate;
+    for (TovraMsgSubscriber *subscriber : m_subscribers) {
+        if (auto *gate = dynamic_cast<TovraRoomGate *>(subscriber))
+            return gate;
+    }
+    return nullptr;
+}
+
 int TovraMsgSubscriberMgr::convoTypeFromVGroupId(const QString &vGroupId)
 {
     if (vGroupId.startsWith(QLatin1Char('S')))
