@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
-#include "core/transport/TovraMsgSubscriberMgr.h"
+#include "core/control/TovraMsgSubscriberMgr.h"
 #include "core/transport/TovraThreadState.h"
 
 #include <QList>

@@ -9,12 +9,12 @@
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraMsgDownloadContext.h"
 #include "core/api/TovraUserValidation.h"
+#include "core/control/TovraMsgSubscriber.h"
 #include "core/model/TovraOutbox.h"
 #include "core/transport/TovraMessageCheckThread.h"
 #include "core/transport/TovraMessageCommitThread.h"
 #include "core/transport/TovraMessageDownloadThread.h"
 #include "core/transport/TovraMessageService.h"
-#include "core/transport/TovraMsgSubscriber.h"
 #include "core/transport/TovraSenderValidation.h"
 
 #include <QtTest>

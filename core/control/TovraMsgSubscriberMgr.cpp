@@ -1,9 +1,9 @@
-#include "core/transport/TovraMsgSubscriberMgr.h"
+#include "core/control/TovraMsgSubscriberMgr.h"
 
+#include "core/control/TovraControlLog.h"
+#include "core/control/TovraMsgSubscriber.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
-#include "core/transport/TovraMsgSubscriber.h"
-#include "core/transport/TovraTransportLog.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -28,6 +28,24 @@ int TovraMsgSubscriberMgr::subscriberCount() const
 {
     QMutexLocker locker(&m_mutex);
     return m_subscribers.size();
+}
+
+void TovraMsgSubscriberMgr::setRoomGate(TovraRoomGate *gate)
+{
+    QMutexLocker locker(&m_mutex);
+    m_roomGate = gate;
+}
+
+TovraRoomGate *TovraMsgSubscriberMgr::roomGate() const
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_roomGate)
+        return m_roomGate;
+    for (TovraMsgSubscriber *subscriber : m_subscribers) {
+        if (auto *gate = dynamic_cast<TovraRoomGate *>(subscriber))
+            return gate;
+    }
+    return nullptr;
 }
 
 int TovraMsgSubscriberMgr::convoTypeFromVGroupId(const QString &vGroupId)
@@ -60,7 +78,7 @@ bool TovraMsgSubscriberMgr::processMessage(TovraMessage *message)
         if (!subscriber->acceptsMessage(convoType, message->type, sentBySelf))
             continue;
         if (!subscriber->onRecv(message))
-            qCDebug(lcTransport, "MESSAGE COMMIT: Failure dispatching inbox to subscriber.");
+            qCDebug(lcControl, "MESSAGE COMMIT: Failure dispatching inbox to subscriber.");
     }
     return true;
 }

@@ -1,0 +1,3 @@
+#include "core/control/TovraControlLog.h"
+
+Q_LOGGING_CATEGORY(lcControl, "tovra.control")

@@ -1,0 +1,3 @@
+#include "core/control/TovraControlMessageLog.h"
+
+Q_LOGGING_CATEGORY(lcControlMsg, "tovra.control.message")
