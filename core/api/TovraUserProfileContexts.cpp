@@ -103,8 +103,11 @@ bool TovraUserProfileGetContext::processResponse()
 
 void TovraUserProfileGetContext::emitCompleted()
 {
+    // Once counted, the job may already be finished and released on its own thread: not touched.
+    if (m_counted)
+        return;
     auto *job = qobject_cast<TovraProfileJobContext *>(parentJob);
-    if (!job || m_counted)
+    if (!job)
         return;
     // Aborted (never answered): the job ends now with the reason. The abort still counts, so that
     // the profiles the other requests applied are written once the last of them answers.

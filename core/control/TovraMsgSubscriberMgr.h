@@ -21,12 +21,22 @@ public:
     virtual void sendRecoveryRequest(TovraCore::TovraConvo *convo, const QString &refId) = 0;
 };
 
-// The ordered list of subscribers that committed messages are offered to. Held by the message
+// Every committed message passes through here before it is stored: the acceptance check (rooms
+// left or deleted, membership, moderators, rooms not yet synchronised), the conversation it
+// starts or is folded into, a recovery request for a room this device cannot account for, the
+// subscribers for every message that is not text, and what is never kept. Held by the message
 // service; the subscribers are not owned. Registration happens on the GUI thread while the runtime
-// starts; processMessage runs on the commit worker's thread.
+// starts; processMessage runs on the commit worker's thread, one message at a time.
 class TovraMsgSubscriberMgr
 {
 public:
+    // What the acceptance check found besides its verdict.
+    struct Screening
+    {
+        bool needsRecovery = false; // a room or group this device holds no state of
+        bool verificationFromNonMember = false;
+    };
+
     void addSubscriber(TovraMsgSubscriber *subscriber);
     // Forgets the subscribers (they are not deleted).
     void clear();
@@ -36,9 +46,18 @@ public:
     // no recovery is asked for. A registered subscriber that is a gate is used when none is set.
     void setRoomGate(TovraRoomGate *gate);
 
-    // Offers a message that is not plain text to every subscriber that accepts it, in
-    // registration order. Always true.
+    // Screens, dispatches and finishes one committed message. Always true.
     bool processMessage(TovraCore::TovraMessage *message);
+
+    // False for a refused message, which is then taken out of its conversation and the database
+    // together with its synced outgoing copy.
+    bool screenMessage(TovraCore::TovraMessage *message, Screening *screening);
+    bool isMessageAllowed(TovraCore::TovraMessage *message, Screening *screening);
+    // Creates or updates the conversation and offers the message to the subscribers.
+    bool dispatchMessage(TovraCore::TovraMessage *message, const Screening &screening);
+    // Drops what is never kept: the inbox copy of an own message, recovery requests and
+    // responses, refused messages. Always true.
+    bool finishMessage(TovraCore::TovraMessage *message);
 
     // 1 room ("S"), 2 group ("G"), otherwise 0 one-to-one.
     static int convoTypeFromVGroupId(const QString &vGroupId);

@@ -170,6 +170,8 @@ public:
     TovraUser *senderUser = nullptr;
     QString tMsgID;
     bool isMsgStarred = false;
+    // A starring change of this message is on its way to the account's other devices. Not stored.
+    std::atomic<bool> attributesPending { false };
     // Sender validation of a message pushed by the switchboard: set there before the message is
     // handed to the commit worker (needs-validation, and whether this message issued the
     // request); ready is set by the commit worker once the message may be committed.

@@ -259,22 +259,31 @@ void tst_TovraMessageService::programComponentDispatchesAndEndsCallSendsOnce()
     TypeSubscriber rooms({ 4011, 7000 }, &offered, QStringLiteral("rooms"));
     api->messageService()->subscriberMgr().addSubscriber(&calls);
     api->messageService()->subscriberMgr().addSubscriber(&rooms);
-    auto message = [](const QString &id, qint32 type) {
-        auto *m = new TovraInbox(TovraMessage::Downloaded, false, id, QStringLiteral("0abc"), type,
-            0, 0, 0, QString(), QString(), 0);
+    // From a member of a one-to-one conversation of its own: the dispatcher folds them in.
+    TovraCore::TovraUser *bob = World::contact(QStringLiteral("bob"));
+    QVERIFY(bob);
+    auto *dispatched = new TovraConvo(QStringLiteral("0dispatch-order"), QStringLiteral("talk"),
+        { bob }, 0, TovraConvo::OneToOne, false, 0);
+    auto message = [&](const QString &id, qint32 type) {
+        auto *m = new TovraInbox(TovraMessage::Downloaded, true, id, dispatched->vGroupID, type, 0,
+            0, 0, QString(), bob->userIdHash(), 0);
         m->msgClass = TovraMessage::messageClassForType(type);
-        return std::unique_ptr<TovraInbox>(m);
+        m->saveEnabled = false;
+        return m;
     };
     for (const auto &[id, type] : { qMakePair(QStringLiteral("text"), 1000),
-             qMakePair(QStringLiteral("call"), 7000), qMakePair(QStringLiteral("ctl"), 4011) })
-        QVERIFY(api->dispatchToSubscribers(message(id, type).get()));
+             qMakePair(QStringLiteral("call"), 7000), qMakePair(QStringLiteral("ctl"), 4011) }) {
+        TovraInbox *m = message(id, type);
+        QVERIFY(api->dispatchToSubscribers(m));
+        m->reap(); // the conversation lists them
+    }
     QCOMPARE(offered,
         (QStringList { QStringLiteral("calls:call"), QStringLiteral("rooms:call"),
             QStringLiteral("rooms:ctl") }));
+    TovraConvo::flushPendingNotification(dispatched);
 
     // A call-control send on a service that is not logged in fails: the failure callback runs
     // once, on this thread, and the success callback never.
-    TovraCore::TovraUser *bob = World::contact(QStringLiteral("bob"));
     TovraConvo *convo = World::conversation({ bob }, TovraConvo::OneToOne);
     auto *context = new TovraSendContext(7000, convo,
         TovraMessage::encodeTextBody(QStringLiteral("ring"), convo),
