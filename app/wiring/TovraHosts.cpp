@@ -24,6 +24,9 @@
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraMockService.h"
 #include "core/transport/TovraSwitchboardService.h"
+#ifdef TOVRA_WITH_CONTROL
+#include "core/control/TovraOneToOneMgr.h"
+#endif
 #include "platform/tovracore/TovraCore.h"
 #ifdef TOVRA_WITH_TRANSFER
 #include "transfer/TovraFileTransferService.h"
@@ -195,6 +198,23 @@ public:
 private:
     TovraSwitchboardService m_service;
 };
+
+#ifdef TOVRA_WITH_CONTROL
+// The one-to-one manager on the GUI thread, registered with the message service's subscribers.
+class OneToOneComponent : public TovraOneToOneApi
+{
+public:
+    TovraCore::TovraOneToOneMgr *oneToOneMgr() override { return &m_manager; }
+    void subscribe(TovraMessageService *message) override
+    {
+        if (message)
+            message->subscriberMgr().addSubscriber(&m_manager);
+    }
+
+private:
+    TovraCore::TovraOneToOneMgr m_manager;
+};
+#endif
 
 class MockServiceComponent : public TovraMockApi
 {
@@ -644,7 +664,11 @@ TovraSecureRoomApi *TovraProgramRuntimeHost::createSecureRoomMgr()
 
 TovraOneToOneApi *TovraProgramRuntimeHost::createOneToOneMgr()
 {
+#ifdef TOVRA_WITH_CONTROL
+    return new OneToOneComponent;
+#else
     return nullptr;
+#endif
 }
 
 TovraKeyVerificationApi *TovraProgramRuntimeHost::createKeyVerificationMgr()
