@@ -132,10 +132,6 @@ public:
     QString requestJsonText; // plain request JSON: never logged
     bool skipPinning = false;
     bool isSocketRequest = false;
-    // What the creator keeps for its completion, by integer id.
-    QMap<int, QVariant> arguments;
-    // The value stored under the id; invalid when there is none.
-    QVariant getArgument(int id) const { return arguments.value(id); }
 
 signals:
     // The run ended; emitted once per run, on the thread that ended it, before the concrete

@@ -54,10 +54,8 @@ void TovraSecureRoomMgr::start()
 void TovraSecureRoomMgr::sendWithCompletion(TovraSendContext *context,
     const QMap<int, QVariant> &arguments, void (TovraSecureRoomMgr::*done)(TovraSendContext *))
 {
-    {
-        QMutexLocker locker(&m_argumentMutex);
-        m_sendArguments.insert(context, arguments);
-    }
+    for (auto it = arguments.cbegin(); it != arguments.cend(); ++it)
+        context->arguments.insert(it.key(), it.value());
     connect(context, &TovraSendContext::signalRequestCompleted, this, done, Qt::QueuedConnection);
     if (!runtimeSendMessage(context, false)) {
         // Never reaches the send worker: completed here as failed, so the caller hears of it.
@@ -71,8 +69,10 @@ void TovraSecureRoomMgr::sendWithCompletion(TovraSendContext *context,
 
 QMap<int, QVariant> TovraSecureRoomMgr::takeArguments(TovraSendContext *context)
 {
-    QMutexLocker locker(&m_argumentMutex);
-    return m_sendArguments.take(context);
+    QMap<int, QVariant> out;
+    for (auto it = context->arguments.cbegin(); it != context->arguments.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
 }
 
 void TovraSecureRoomMgr::requestConvoBackup()

@@ -134,17 +134,14 @@ public slots:
     void processQueuedRecoveryRequests();
 
 private:
-    // Keeps the completion's arguments, connects the completion (queued) and hands the context
-    // to the message service; a context the service refuses completes as failed.
+    // Stores the completion's arguments in the context, connects the completion (queued) and
+    // hands the context to the message service; a context the service refuses completes as failed.
     void sendWithCompletion(TovraSendContext *context, const QMap<int, QVariant> &arguments,
         void (TovraSecureRoomMgr::*done)(TovraSendContext *));
+    // The arguments the start slot stored in the context.
     QMap<int, QVariant> takeArguments(TovraSendContext *context);
     void receiveRecoveryRequest(TovraMessage *message);
     void setDisplayText(TovraMessage *message, const QString &text);
-
-    // What the completion slots need, by send context (start slots may run on the commit thread).
-    QMutex m_argumentMutex;
-    QHash<TovraSendContext *, QMap<int, QVariant>> m_sendArguments;
 
     // (vGroupID, requesting app id) -> requesting user's name
     QMap<QPair<QString, QString>, QString> m_pendingRecoveryRequests;

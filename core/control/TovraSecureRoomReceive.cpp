@@ -5,6 +5,8 @@
 #include "core/control/TovraControlLog.h"
 #include "core/control/TovraGroupControlChangeMembers.h"
 #include "core/control/TovraGroupControlChangeRoomConfiguration.h"
+#include "core/control/TovraGroupControlDeleteMessage.h"
+#include "core/control/TovraGroupControlMessageAttributes.h"
 #include "core/control/TovraGroupControlSyncRecoveryRsp.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/control/TovraSecureRoomSupport.h"
@@ -109,6 +111,11 @@ bool TovraSecureRoomMgr::onRecv(TovraMessage *message)
     case kCmdDeleteRoom:
         onRecvDeleteSecureRoom(vGroupID, false);
         break;
+    case kCmdRecallDelete: {
+        auto *removal = static_cast<TovraGroupControlDeleteMessage *>(control.get());
+        onRecvDeleteMessage(sender, vGroupID, removal->msgID(), removal->isRecallMsg());
+        break;
+    }
     case kCmdRecoveryRequest:
         receiveRecoveryRequest(message);
         break;
@@ -116,6 +123,11 @@ bool TovraSecureRoomMgr::onRecv(TovraMessage *message)
         onRecvRecoveryResponse(vGroupID, sender ? sender->getUserName() : QString(),
             static_cast<TovraGroupControlSyncRecoveryRsp *>(control.get()));
         break;
+    case kCmdMessageAttributes: {
+        auto *attributes = static_cast<TovraGroupControlMessageAttributes *>(control.get());
+        onRecvMessageAttributes(sender, vGroupID, attributes->attributes());
+        break;
+    }
     default:
         break;
     }

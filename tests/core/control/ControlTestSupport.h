@@ -82,6 +82,9 @@ public:
         if (!TovraDBAdapter::initializeDB(0, StoreTest::testKey(), &lockFailed, &listener)
             || !TovraUser::getSelfUser())
             return false;
+        // What the program loads once the database is open.
+        TovraUser::loadAllUsers(false);
+        TovraConvo::loadAllConvos(false);
         if (!m_keysStored.contains(appId)) {
             if (!world.storeKeys(appId))
                 return false;
@@ -109,6 +112,16 @@ public:
                 return service->commitWorker()->waitingCount() == 0;
             },
             15000);
+    }
+
+    // The users checked with the server, as the program does for a contact: the core library
+    // then holds their current keys and devices.
+    static bool validate(const QList<TovraUser *> &users)
+    {
+        TovraUserValidateUpdate validation(users, true, true, true, 0);
+        QSignalSpy done(&validation, &TovraUserValidateUpdate::signalRequestCompleted);
+        return runtimePostRequest(&validation, false, 0) && done.wait(15000)
+            && validation.succeeded();
     }
 
     // A user record on the signed-in device.
