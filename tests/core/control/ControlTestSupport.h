@@ -79,12 +79,13 @@ public:
             return false;
         StoreTest::RecordingListener listener;
         bool lockFailed = false;
-        if (!TovraDBAdapter::initializeDB(0, StoreTest::testKey(), &lockFailed, &listener)
-            || !TovraUser::getSelfUser())
+        if (!TovraDBAdapter::initializeDB(0, StoreTest::testKey(), &lockFailed, &listener))
             return false;
         // What the program loads once the database is open.
         TovraUser::loadAllUsers(false);
         TovraConvo::loadAllConvos(false);
+        if (!TovraUser::getSelfUser())
+            return false;
         if (!m_keysStored.contains(appId)) {
             if (!world.storeKeys(appId))
                 return false;

@@ -1,6 +1,6 @@
-// A room on three accounts: Alice creates it with Bob and Carol; each device takes its turn, sends
-// through the send worker and receives through the message check, the commit worker and the
-// dispatcher.
+// A room's life on three accounts: Alice creates it with Bob and Carol, makes Bob a moderator,
+// changes its title and lifetime, and deletes it. Each device takes its turn, sends through the
+// send worker and receives through the message check, the commit worker and the dispatcher.
 
 #include "ControlTestSupport.h"
 
@@ -15,7 +15,10 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    // In this order: each case goes on from the state the one before left.
     void createdRoomReachesEveryMember();
+    void moderatorTitleAndLifetimeChangesFollowOnEveryDevice();
+    void deletedRoomDisappearsAndStaysTombstoned();
 
 private:
     struct RoomState
@@ -130,6 +133,60 @@ void tst_TovraSecureRoomLife::createdRoomReachesEveryMember()
         QVERIFY(seen.members.contains(QStringLiteral("alice")));
         QCOMPARE(texts(4001).size(), 1);
     }
+}
+
+void tst_TovraSecureRoomLife::moderatorTitleAndLifetimeChangesFollowOnEveryDevice()
+{
+    QVERIFY(m_rooms.become(m_rooms.world.alice.appId));
+    TovraSecureRoomMgr *manager = RoomWorld::manager();
+    QSignalSpy errors(manager, &TovraSecureRoomMgr::signalError);
+    QVERIFY(manager->editSecureRoomStart(TovraSecureRoomMgr::kRoomSettings, m_room, QString(),
+        QString(), 3600, QStringLiteral("Planning"), QStringLiteral("weekly"),
+        { m_aliceId, m_bobId }, 0, false));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        state().masters, QStringList({ QStringLiteral("alice"), QStringLiteral("bob") }), 20000);
+    manager->editSecureRoomConfigStart(m_room, 7200, QStringLiteral("Planning, second round"),
+        QStringLiteral("weekly"), { m_aliceId, m_bobId }, 0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(state().title, QStringLiteral("Planning, second round"), 20000);
+    QCOMPARE(state().lifetime, 7200);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QCOMPARE(texts(4004).size(), 2);
+
+    struct Expected
+    {
+        const DeviceAccount *device;
+        bool moderator;
+    };
+    for (const Expected &expected :
+        { Expected { &m_rooms.bob, true }, Expected { &m_rooms.carol, false } }) {
+        QVERIFY(m_rooms.become(expected.device->appId));
+        QVERIFY(m_rooms.receive(expected.device->appId));
+        QTRY_COMPARE_WITH_TIMEOUT(state().title, QStringLiteral("Planning, second round"), 20000);
+        const RoomState seen = state();
+        QCOMPARE(seen.masters, QStringList({ QStringLiteral("alice"), QStringLiteral("bob") }));
+        QCOMPARE(seen.moderator, expected.moderator);
+        QCOMPARE(seen.title, QStringLiteral("Planning, second round"));
+        QCOMPARE(seen.lifetime, 7200);
+        QCOMPARE(texts(4004).size(), 2);
+    }
+}
+
+void tst_TovraSecureRoomLife::deletedRoomDisappearsAndStaysTombstoned()
+{
+    QVERIFY(m_rooms.become(m_rooms.world.alice.appId));
+    TovraSecureRoomMgr *manager = RoomWorld::manager();
+    QSignalSpy errors(manager, &TovraSecureRoomMgr::signalError);
+    manager->deleteSecureRoomStart(m_room);
+    QTRY_VERIFY_WITH_TIMEOUT(!state().exists, 20000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QVERIFY(manager->isTombstoned(m_room));
+
+    QVERIFY(m_rooms.become(m_rooms.bob.appId));
+    QVERIFY(state().exists);
+    QVERIFY(m_rooms.receive(m_rooms.bob.appId));
+    QTRY_VERIFY_WITH_TIMEOUT(!state().exists, 20000);
+    QVERIFY(manager->isTombstoned(m_room));
+    QCOMPARE(World::count(QStringLiteral("Tovra_Tombstone WHERE vgroupId = ?"), { m_room }), 1);
 }
 
 QTEST_MAIN(tst_TovraSecureRoomLife)
