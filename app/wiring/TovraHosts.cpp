@@ -28,9 +28,15 @@
 #include "core/transport/TovraMockService.h"
 #include "core/transport/TovraShredderService.h"
 #include "core/transport/TovraSwitchboardService.h"
+#ifdef TOVRA_WITH_CONTROL
+#include "core/control/TovraOneToOneMgr.h"
+#endif
 #include "platform/tovracore/TovraCore.h"
 #ifdef TOVRA_WITH_TRANSFER
 #include "transfer/TovraFileTransferService.h"
+#endif
+#ifdef TOVRA_WITH_CONTROL
+#include "core/control/TovraSecureRoomMgr.h"
 #endif
 
 #include <QDateTime>
@@ -197,6 +203,23 @@ private:
     TovraSwitchboardService m_service;
 };
 
+#ifdef TOVRA_WITH_CONTROL
+// The one-to-one manager on the GUI thread, registered with the message service's subscribers.
+class OneToOneComponent : public TovraOneToOneApi
+{
+public:
+    TovraCore::TovraOneToOneMgr *oneToOneMgr() override { return &m_manager; }
+    void subscribe(TovraMessageService *message) override
+    {
+        if (message)
+            message->subscriberMgr().addSubscriber(&m_manager);
+    }
+
+private:
+    TovraCore::TovraOneToOneMgr m_manager;
+};
+#endif
+
 class MockServiceComponent : public TovraMockApi
 {
 public:
@@ -263,6 +286,39 @@ public:
 private:
     TovraFriendFinderService m_service;
 };
+
+#ifdef TOVRA_WITH_CONTROL
+// The secure room manager: the first subscriber of the message service. Its recovery answers wait
+// for the end of the sign-in download; its tombstones come back when the message service signs in
+// (the account's database is open by then).
+class SecureRoomComponent : public TovraSecureRoomApi
+{
+public:
+    TovraCore::TovraSecureRoomMgr *secureRoomMgr() override { return &m_manager; }
+    void subscribe(TovraMessageService *message) override
+    {
+        if (!message)
+            return;
+        m_message = message;
+        message->subscriberMgr().addSubscriber(&m_manager);
+    }
+    void start() override
+    {
+        if (m_message) {
+            QObject::connect(m_message, &TovraMessageService::signalDownloadAtLoginEnd, &m_manager,
+                &TovraCore::TovraSecureRoomMgr::processQueuedRecoveryRequests);
+            QObject::connect(m_message, &TovraMessageService::signalLogin, &m_manager,
+                &TovraCore::TovraSecureRoomMgr::reloadTombstones);
+        }
+        m_manager.start();
+    }
+    void setSuspendFlag() override { m_manager.deferRecoveryRequests(); }
+
+private:
+    TovraCore::TovraSecureRoomMgr m_manager;
+    QPointer<TovraMessageService> m_message;
+};
+#endif
 
 class EnvironmentComponent : public TovraEnvironmentApi
 {
@@ -658,12 +714,20 @@ TovraDatabaseApi *TovraProgramRuntimeHost::createDatabaseService()
 
 TovraSecureRoomApi *TovraProgramRuntimeHost::createSecureRoomMgr()
 {
+#ifdef TOVRA_WITH_CONTROL
+    return new SecureRoomComponent;
+#else
     return nullptr;
+#endif
 }
 
 TovraOneToOneApi *TovraProgramRuntimeHost::createOneToOneMgr()
 {
+#ifdef TOVRA_WITH_CONTROL
+    return new OneToOneComponent;
+#else
     return nullptr;
+#endif
 }
 
 TovraKeyVerificationApi *TovraProgramRuntimeHost::createKeyVerificationMgr()

@@ -65,6 +65,8 @@ public:
 
     QString typeName() const;
     QString errorString() const { return errorText; }
+    // An argument stored by the context's creator for its completion; invalid when absent.
+    QVariant getArgument(int id) const { return arguments.value(id); }
     TovraRequestResult result() const { return { status, apiStatus, errorText }; }
     void setReply(QNetworkReply *reply) { pendingReply = reply; }
     // Makes the pending reply the parent of the body, so the body is freed with the reply.
@@ -123,16 +125,13 @@ public:
     QList<TovraRequestType> followUpTypes;
     bool autoDelete = false;
     int delayMs = 0;
+    QMap<int, QVariant> arguments; // by argument id, filled by the creator
     QString registrationReplyKey;
     QString secureJson;
     QString secureJsonId;
     QString requestJsonText; // plain request JSON: never logged
     bool skipPinning = false;
     bool isSocketRequest = false;
-    // What the creator keeps for its completion, by integer id.
-    QMap<int, QVariant> arguments;
-    // The value stored under the id; invalid when there is none.
-    QVariant getArgument(int id) const { return arguments.value(id); }
 
 signals:
     // The run ended; emitted once per run, on the thread that ended it, before the concrete

@@ -1,0 +1,265 @@
+// Room recovery between members (requests, deferred answers, responses turned back into message
+// records) and the tombstones of rooms this account left or saw deleted.
+
+#include "core/api/TovraSendContext.h"
+#include "core/control/TovraControlLog.h"
+#include "core/control/TovraGroupControlSyncRecoveryReq.h"
+#include "core/control/TovraGroupControlSyncRecoveryRsp.h"
+#include "core/control/TovraSecureRoomMgr.h"
+#include "core/control/TovraSecureRoomSupport.h"
+#include "core/model/TovraApp.h"
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
+#include "core/model/TovraModelHost.h"
+#include "core/model/TovraRoomEventLog.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "core/store/TovraBoundStatement.h"
+#include "core/store/TovraDBAdapter.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace TovraCore {
+
+using namespace RoomSupport;
+
+namespace {
+
+void sendWithoutCompletion(TovraSendContext *context)
+{
+    if (!runtimeSendMessage(context, true))
+        delete context;
+}
+
+} // namespace
+
+// ---- Requests -------------------------------------------------------------------------------
+
+void TovraSecureRoomMgr::sendRecoveryRequest(TovraConvo *convo, const QString &refMsgId)
+{
+    Q_UNUSED(refMsgId) // not sent: requests always carry an empty reference
+    if (!convo)
+        return;
+    TovraGroupControlSyncRecoveryReq message { QString() };
+    if (message.isValid()) {
+        const QByteArray body = message.serialize();
+        if (!body.isEmpty())
+            sendWithoutCompletion(
+                new TovraSendContext(kTypeRecoveryRequest, convo, body, QList<TovraUser *>()));
+    }
+    convo->lastRecoverTimestamp = TovraModel::appClockNow(); // -1 without an app clock
+    convo->dirty = true;
+    convo->Save();
+}
+
+void TovraSecureRoomMgr::receiveRecoveryRequest(TovraMessage *message)
+{
+    TovraUser *sender = message->getSenderUser();
+    const QString userName = sender ? sender->getUserName() : QString();
+    TovraApp *app = message->getSenderApp();
+    const QString appId = app ? app->getAppID() : message->senderAppID;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_deferRecovery) {
+            m_pendingRecoveryRequests.insert(qMakePair(message->vGroupID, appId), userName);
+            return;
+        }
+    }
+    sendRecoveryResponse(TovraConvo::findConvo(message->vGroupID), userName, appId);
+}
+
+void TovraSecureRoomMgr::processQueuedRecoveryRequests()
+{
+    QMap<QPair<QString, QString>, QString> queued;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_deferRecovery = false;
+        queued.swap(m_pendingRecoveryRequests);
+    }
+    // Answered outside the mutex: the answers take the database mutex, which the commit thread
+    // may hold while it asks for tombstones.
+    for (auto it = queued.cbegin(); it != queued.cend(); ++it) {
+        if (TovraConvo *convo = TovraConvo::findConvo(it.key().first))
+            sendRecoveryResponse(convo, it.value(), it.key().second);
+    }
+}
+
+void TovraSecureRoomMgr::deferRecoveryRequests()
+{
+    QMutexLocker locker(&m_mutex);
+    m_deferRecovery = true;
+}
+
+bool TovraSecureRoomMgr::isDeferringRecovery() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_deferRecovery;
+}
+
+int TovraSecureRoomMgr::pendingRecoveryCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pendingRecoveryRequests.size();
+}
+
+// ---- Responses ------------------------------------------------------------------------------
+
+void TovraSecureRoomMgr::sendRecoveryResponse(
+    TovraConvo *convo, const QString &userName, const QString &appId)
+{
+    if (!convo)
+        return;
+    QList<DbMsgEvent> events;
+    for (int i = 0; i < convo->syncLog.eventCount(); ++i)
+        events.append(convo->syncLog.eventAt(i));
+    TovraGroupControlSyncRecoveryRsp message(events);
+    auto *user = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(userName));
+    if (!user) {
+        qCDebug(lcControl).noquote() << QStringLiteral(
+            "RECOVERY REQUEST PROCESSING ERROR: Could not find user %1 to dispatch Recovery "
+            "Response to.")
+                                            .arg(userName);
+        return;
+    }
+    if (!message.isValid())
+        return;
+    const QByteArray body = message.serialize();
+    if (body.isEmpty())
+        return;
+    // Only the asking device gets the room's log.
+    TovraSendContext *context = appId.isEmpty()
+        ? new TovraSendContext(kTypeRecoveryResponse, convo, body, QList<TovraUser *> { user })
+        : new TovraSendContext(kTypeRecoveryResponse, convo, body,
+            QList<TovraSendTarget> { TovraSendTarget { user, { appId } } });
+    sendWithoutCompletion(context);
+}
+
+bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const QString &senderName,
+    const TovraGroupControlSyncRecoveryRsp *response)
+{
+    Q_UNUSED(senderName)
+    if (!response)
+        return false;
+    TovraConvo *convo = TovraConvo::findConvo(vGroupID);
+    int cutoff = 0;
+    if (convo
+        && ((convo->convoType != TovraConvo::Room && convo->convoType != TovraConvo::Group)
+            || convo->syncLog.hasMsgEvents()))
+        cutoff = convo->syncLog.eventAt(0).timestamp;
+
+    const QList<DbMsgEvent> events = response->events();
+    for (const DbMsgEvent &event : events) {
+        if (!event.isValid()) {
+            // The key stays out of the log.
+            qCCritical(lcControl).noquote()
+                << "REJECTING INVALID RECOVERY RESPONSE: Bad Message Event" << event.msgID
+                << event.senderUserIDHash << event.senderAppIDHash << event.msgType
+                << event.timestamp;
+            return false;
+        }
+    }
+
+    QList<TovraMessage *> handOver;
+    bool restored = false;
+    for (const DbMsgEvent &event : events) {
+        if (event.timestamp < cutoff)
+            continue;
+        TovraInbox *inbox = TovraGroupControlSyncMgr::createInboxFromEvent(&event, vGroupID);
+        if (!inbox) {
+            qCDebug(lcControl, "RECOVERY ERROR: Could not recover message event.");
+            continue;
+        }
+        inbox->bodyKey = event.msgKey;
+        if (TovraDBAdapter::messageExists(inbox->msgID, false)) {
+            inbox->reap();
+            continue;
+        }
+        inbox->dirty = true;
+        inbox->Save();
+        // Leaves come last, in the log's order; the rest in reverse.
+        if (event.msgType == kTypeLeaveRoom)
+            handOver.append(inbox);
+        else
+            handOver.prepend(inbox);
+        restored = true;
+    }
+    if (restored)
+        runtimeDownloadMessages(handOver);
+    return restored;
+}
+
+// ---- Tombstones -----------------------------------------------------------------------------
+
+void TovraSecureRoomMgr::addTombstone(const QString &vGroupID)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_tombstones.contains(vGroupID))
+            return;
+        m_tombstones.append(vGroupID);
+    }
+    // The ids come from other members' messages: bound, never spliced into the statement.
+    TovraBoundStatement::run(
+        QStringLiteral("INSERT OR REPLACE INTO Tovra_Tombstone(vgroupId, timestamp) VALUES (?, ?)"),
+        { vGroupID, QDateTime::currentSecsSinceEpoch() }, "TOMBSTONE ADD");
+}
+
+void TovraSecureRoomMgr::removeTombstone(const QString &vGroupID)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_tombstones.removeAll(vGroupID) == 0)
+            return;
+    }
+    TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_Tombstone where vgroupId = ?"),
+        { vGroupID }, "TOMBSTONE REMOVE");
+}
+
+bool TovraSecureRoomMgr::isTombstoned(const QString &vGroupID)
+{
+    QMutexLocker locker(&m_mutex);
+    return m_tombstones.contains(vGroupID);
+}
+
+QStringList TovraSecureRoomMgr::tombstones() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_tombstones;
+}
+
+void TovraSecureRoomMgr::loadTombstones()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_tombstones.isEmpty())
+            return;
+    }
+    QStringList stored;
+    {
+        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+        QSqlQuery query(TovraDBAdapter::database());
+        if (query.exec(QStringLiteral("SELECT vgroupId FROM Tovra_Tombstone"))) {
+            while (query.next())
+                stored.append(query.value(0).toString());
+        }
+    }
+    QMutexLocker locker(&m_mutex);
+    for (const QString &vGroupID : qAsConst(stored))
+        if (!m_tombstones.contains(vGroupID))
+            m_tombstones.append(vGroupID);
+}
+
+void TovraSecureRoomMgr::reloadTombstones()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_tombstones.clear();
+    }
+    loadTombstones();
+}
+
+} // namespace TovraCore

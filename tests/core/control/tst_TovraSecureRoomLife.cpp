@@ -1,0 +1,193 @@
+// A room's life on three accounts: Alice creates it with Bob and Carol, makes Bob a moderator,
+// changes its title and lifetime, and deletes it. Each device takes its turn, sends through the
+// send worker and receives through the message check, the commit worker and the dispatcher.
+
+#include "ControlTestSupport.h"
+
+#include <QSqlQuery>
+
+using namespace ControlTest;
+
+class tst_TovraSecureRoomLife : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    // In this order: each case goes on from the state the one before left.
+    void createdRoomReachesEveryMember();
+    void moderatorTitleAndLifetimeChangesFollowOnEveryDevice();
+    void deletedRoomDisappearsAndStaysTombstoned();
+
+private:
+    struct RoomState
+    {
+        bool exists = false;
+        int type = -1;
+        QString title;
+        int lifetime = 0;
+        QStringList members, masters;
+        bool moderator = false;
+        bool synced = false;
+    };
+    RoomState state() const;
+    // The display text stored for the room's control messages of a type.
+    QStringList texts(int type) const;
+
+    RoomWorld m_rooms;
+    QString m_room;
+    QString m_aliceId, m_bobId, m_carolId;
+};
+
+void tst_TovraSecureRoomLife::initTestCase()
+{
+    QVERIFY(m_rooms.setUp(QStringLiteral("tst_TovraSecureRoomLife")));
+    m_aliceId = RoomWorld::userId(QStringLiteral("alice"));
+    m_bobId = RoomWorld::userId(QStringLiteral("bob"));
+    m_carolId = RoomWorld::userId(QStringLiteral("carol"));
+    QVERIFY(!m_aliceId.isEmpty() && !m_bobId.isEmpty() && !m_carolId.isEmpty());
+}
+
+void tst_TovraSecureRoomLife::cleanupTestCase()
+{
+    m_rooms.tearDown();
+}
+
+tst_TovraSecureRoomLife::RoomState tst_TovraSecureRoomLife::state() const
+{
+    RoomState out;
+    TovraConvo *convo = TovraConvo::findConvo(m_room);
+    if (!convo)
+        return out;
+    out.exists = true;
+    out.type = convo->convoType;
+    out.title = convo->getVGroupTag();
+    out.lifetime = convo->destructTime;
+    out.members = RoomWorld::memberNames(convo);
+    out.masters = RoomWorld::masterNames(convo);
+    out.moderator = convo->masterOfRoom;
+    out.synced = convo->syncLog.hasMsgEvents();
+    return out;
+}
+
+QStringList tst_TovraSecureRoomLife::texts(int type) const
+{
+    QStringList out;
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery query(TovraDBAdapter::database());
+    query.prepare(
+        QStringLiteral("SELECT bodyText FROM Tovra_Message WHERE vGroupID = ? AND type = ? "
+                       "ORDER BY _id"));
+    query.addBindValue(m_room);
+    query.addBindValue(type);
+    if (query.exec())
+        while (query.next())
+            out.append(query.value(0).toString());
+    return out;
+}
+
+void tst_TovraSecureRoomLife::createdRoomReachesEveryMember()
+{
+    QVERIFY(m_rooms.become(m_rooms.world.alice.appId));
+    TovraSecureRoomMgr *manager = RoomWorld::manager();
+    // The people Alice picks are contacts of hers, checked with the server.
+    QVERIFY(RoomWorld::validate(
+        { RoomWorld::user(QStringLiteral("bob")), RoomWorld::user(QStringLiteral("carol")) }));
+    QSignalSpy created(manager, &TovraSecureRoomMgr::roomCreated);
+    QSignalSpy accepted(manager, &TovraSecureRoomMgr::roomCreatedServerSuccess);
+    QSignalSpy errors(manager, &TovraSecureRoomMgr::signalError);
+    m_room = manager->createSecureRoomConvoStart(m_bobId + QLatin1Char(',') + m_carolId, m_aliceId,
+        3600, QStringLiteral("Planning"), QStringLiteral("weekly"), 0);
+    QVERIFY(m_room.startsWith(QLatin1Char('S')));
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(created.first().first().toString(), m_room);
+    QVERIFY(accepted.wait(20000));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+
+    RoomState alice = state();
+    QVERIFY(alice.exists);
+    QCOMPARE(alice.type, int(TovraConvo::Room));
+    QCOMPARE(alice.title, QStringLiteral("Planning"));
+    QCOMPARE(alice.lifetime, 3600);
+    QCOMPARE(alice.members, QStringList({ QStringLiteral("bob"), QStringLiteral("carol") }));
+    QCOMPARE(alice.masters, QStringList({ QStringLiteral("alice") }));
+    QVERIFY(alice.moderator);
+    QVERIFY(alice.synced);
+    const QStringList createTexts = texts(4001);
+    QCOMPARE(createTexts.size(), 1);
+    QVERIFY2(createTexts.first().endsWith(QStringLiteral("created this room.")),
+        qPrintable(createTexts.first()));
+
+    for (const DeviceAccount *device : { &m_rooms.bob, &m_rooms.carol }) {
+        QVERIFY(m_rooms.become(device->appId));
+        QVERIFY(m_rooms.receive(device->appId));
+        QTRY_VERIFY_WITH_TIMEOUT(state().exists && state().synced, 20000);
+        const RoomState seen = state();
+        QCOMPARE(seen.type, int(TovraConvo::Room));
+        QCOMPARE(seen.title, QStringLiteral("Planning"));
+        QCOMPARE(seen.lifetime, 3600);
+        QCOMPARE(seen.masters, QStringList({ QStringLiteral("alice") }));
+        QVERIFY(!seen.moderator);
+        QVERIFY(seen.synced);
+        QVERIFY(seen.members.contains(QStringLiteral("alice")));
+        QCOMPARE(texts(4001).size(), 1);
+    }
+}
+
+void tst_TovraSecureRoomLife::moderatorTitleAndLifetimeChangesFollowOnEveryDevice()
+{
+    QVERIFY(m_rooms.become(m_rooms.world.alice.appId));
+    TovraSecureRoomMgr *manager = RoomWorld::manager();
+    QSignalSpy errors(manager, &TovraSecureRoomMgr::signalError);
+    QVERIFY(manager->editSecureRoomStart(TovraSecureRoomMgr::kRoomSettings, m_room, QString(),
+        QString(), 3600, QStringLiteral("Planning"), QStringLiteral("weekly"),
+        { m_aliceId, m_bobId }, 0, false));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        state().masters, QStringList({ QStringLiteral("alice"), QStringLiteral("bob") }), 20000);
+    manager->editSecureRoomConfigStart(m_room, 7200, QStringLiteral("Planning, second round"),
+        QStringLiteral("weekly"), { m_aliceId, m_bobId }, 0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(state().title, QStringLiteral("Planning, second round"), 20000);
+    QCOMPARE(state().lifetime, 7200);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QCOMPARE(texts(4004).size(), 2);
+
+    struct Expected
+    {
+        const DeviceAccount *device;
+        bool moderator;
+    };
+    for (const Expected &expected :
+        { Expected { &m_rooms.bob, true }, Expected { &m_rooms.carol, false } }) {
+        QVERIFY(m_rooms.become(expected.device->appId));
+        QVERIFY(m_rooms.receive(expected.device->appId));
+        QTRY_COMPARE_WITH_TIMEOUT(state().title, QStringLiteral("Planning, second round"), 20000);
+        const RoomState seen = state();
+        QCOMPARE(seen.masters, QStringList({ QStringLiteral("alice"), QStringLiteral("bob") }));
+        QCOMPARE(seen.moderator, expected.moderator);
+        QCOMPARE(seen.title, QStringLiteral("Planning, second round"));
+        QCOMPARE(seen.lifetime, 7200);
+        QCOMPARE(texts(4004).size(), 2);
+    }
+}
+
+void tst_TovraSecureRoomLife::deletedRoomDisappearsAndStaysTombstoned()
+{
+    QVERIFY(m_rooms.become(m_rooms.world.alice.appId));
+    TovraSecureRoomMgr *manager = RoomWorld::manager();
+    QSignalSpy errors(manager, &TovraSecureRoomMgr::signalError);
+    manager->deleteSecureRoomStart(m_room);
+    QTRY_VERIFY_WITH_TIMEOUT(!state().exists, 20000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QVERIFY(manager->isTombstoned(m_room));
+
+    QVERIFY(m_rooms.become(m_rooms.bob.appId));
+    QVERIFY(state().exists);
+    QVERIFY(m_rooms.receive(m_rooms.bob.appId));
+    QTRY_VERIFY_WITH_TIMEOUT(!state().exists, 20000);
+    QVERIFY(manager->isTombstoned(m_room));
+    QCOMPARE(World::count(QStringLiteral("Tovra_Tombstone WHERE vgroupId = ?"), { m_room }), 1);
+}
+
+QTEST_MAIN(tst_TovraSecureRoomLife)
+#include "tst_TovraSecureRoomLife.moc"
