@@ -9,7 +9,9 @@
 #include "core/control/TovraControlLog.h"
 #include "core/control/TovraControlMessage.h"
 #include "core/control/TovraConvoFind.h"
+#include "core/control/TovraGroupControlDeleteMessage.h"
 #include "core/control/TovraGroupControlDeleteSecureRoom.h"
+#include "core/control/TovraGroupControlMessageAttributes.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraMessage.h"
@@ -229,6 +231,18 @@ bool TovraOneToOneMgr::onRecv(TovraMessage *message)
     case TovraCtlMsg::kDeleteRoom:
         onRecvDeleteOneToOne(message->vGroupID, false);
         break;
+    case TovraCtlMsg::kRecallDeleteMessage: {
+        const auto *remove = static_cast<TovraGroupControlDeleteMessage *>(control.get());
+        onRecvDeleteMessage(
+            message->getSenderUser(), remove->vGroupID(), remove->msgID(), remove->isRecallMsg());
+        break;
+    }
+    case TovraCtlMsg::kMessageAttributes: {
+        const auto *attributes = static_cast<TovraGroupControlMessageAttributes *>(control.get());
+        onRecvMessageAttributes(
+            message->getSenderUser(), attributes->vGroupID(), attributes->attributes());
+        break;
+    }
     default:
         break;
     }

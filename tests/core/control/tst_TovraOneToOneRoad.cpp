@@ -1,10 +1,13 @@
 // One-to-one control end to end on the loopback deployment, with the program's message service and
 // one-to-one manager: Alice (two devices) and Bob. A conversation is created once the server has
-// confirmed Bob and deleted on both of Alice's devices but not at Bob's. Each device runs in turn
-// with its own session and a fresh database, and receives through its switchboard channel.
+// confirmed Bob and deleted on both of Alice's devices but not at Bob's; messages are recalled by
+// their author (gone at Bob), deleted on Alice's devices only and starred on both of Alice's
+// devices; a recall of Bob's message is refused. Each device runs in turn with its own session and
+// a fresh database, and receives through its switchboard channel.
 
 #include "core/api/TovraComposeCtx.h"
 #include "core/control/TovraConvoFind.h"
+#include "core/control/TovraMessageAttributes.h"
 #include "core/control/TovraOneToOneMgr.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraOutbox.h"
@@ -20,6 +23,7 @@
 
 using namespace TransportTest;
 using TovraCore::TovraMessage;
+using TovraCore::TovraMessageAttributes;
 using TovraCore::TovraOneToOneMgr;
 
 class tst_TovraOneToOneRoad : public QObject
@@ -35,6 +39,8 @@ private slots:
     void createdThenDeletedOnOwnDevicesOnly();
     void clearVerifStateOnlyForOneToOne_data();
     void clearVerifStateOnlyForOneToOne();
+    void recallDeleteAndStarReachTheRightDevices();
+    void recallOfAnotherAuthorsMessageIsRefused();
 
 private:
     // The device becomes the signed-in one: fresh database, its keys, the message service.
@@ -270,6 +276,86 @@ void tst_TovraOneToOneRoad::clearVerifStateOnlyForOneToOne()
     QCOMPARE(convo->guiVerificationState, expected);
     // An id without a conversation is left alone.
     runtimeOneToOneMgr()->slotClearVerifState(QStringLiteral("no-such-conversation"));
+}
+
+void tst_TovraOneToOneRoad::recallDeleteAndStarReachTheRightDevices()
+{
+    QVERIFY(become(m_world.alice.appId));
+    TovraConvo *convo = oneToOneWith(QStringLiteral("bob"));
+    QVERIFY(convo);
+    const QString vGroupID = convo->vGroupId();
+    const QString recalled = sendText(convo, QStringLiteral("taken back"));
+    const QString deleted = sendText(convo, QStringLiteral("gone from my devices"));
+    const QString starred = sendText(convo, QStringLiteral("worth keeping"));
+    QVERIFY(!recalled.isEmpty() && !deleted.isEmpty() && !starred.isEmpty());
+    const QStringList waitingA2 = m_world.deployment->waiting(m_a2.appId);
+    const QStringList waitingB1 = m_world.deployment->waiting(m_b1.appId);
+
+    TovraOneToOneMgr *manager = runtimeOneToOneMgr();
+    QSignalSpy errors(manager, &TovraOneToOneMgr::signalError);
+    manager->deleteMessageStart(vGroupID, recalled, true);
+    manager->deleteMessageStart(convo, deleted, false);
+    TovraMessage *star = convo->findMessage(starred);
+    QVERIFY(star);
+    QVERIFY(manager->messageAttributesStart(
+        vGroupID, QList<TovraMessageAttributes> { TovraMessageAttributes(starred, true) }));
+    // Starred here only once the send has completed.
+    QVERIFY(star->attributesPending);
+    QVERIFY(!star->isMsgStarred);
+    QTRY_VERIFY_WITH_TIMEOUT(star->isMsgStarred && !star->attributesPending, 15000);
+    QVERIFY(!convo->findMessage(recalled));
+    QVERIFY(!convo->findMessage(deleted));
+    QCOMPARE(rows(recalled), 0);
+    QCOMPARE(rows(deleted), 0);
+    QCOMPARE(starredRows(starred), 1);
+    QCOMPARE(errors.count(), 0);
+    // Bob hears of the recall only; Alice's other device of all three.
+    QCOMPARE(newWaiting(m_a2.appId, waitingA2).size(), 3);
+    const QStringList toBob = newWaiting(m_b1.appId, waitingB1);
+    QCOMPARE(toBob.size(), 1);
+
+    QVERIFY(become(m_b1.appId));
+    QVERIFY(connectSwitchboard(m_b1.appId));
+    // The recall is the last thing Bob receives: once it is stored, the text it names is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(rows(toBob.first()), 1, 30000);
+    QTRY_COMPARE(m_messages->messageService()->commitWorker()->waitingCount(), 0);
+    QCOMPARE(rows(recalled), 0);
+    QCOMPARE(rows(deleted), 1);
+    QCOMPARE(rows(starred), 1);
+    QCOMPARE(starredRows(starred), 0);
+
+    QVERIFY(become(m_a2.appId));
+    QVERIFY(connectSwitchboard(m_a2.appId));
+    // The starring comes last.
+    QTRY_COMPARE_WITH_TIMEOUT(starredRows(starred), 1, 30000);
+    QCOMPARE(rows(recalled), 0);
+    QCOMPARE(rows(deleted), 0);
+}
+
+void tst_TovraOneToOneRoad::recallOfAnotherAuthorsMessageIsRefused()
+{
+    QVERIFY(become(m_b1.appId));
+    TovraConvo *atBob = oneToOneWith(QStringLiteral("alice"));
+    QVERIFY(atBob);
+    const QString fromBob = sendText(atBob, QStringLiteral("mine, not yours"));
+    QVERIFY(!fromBob.isEmpty());
+
+    QVERIFY(become(m_world.alice.appId));
+    QVERIFY(connectSwitchboard(m_world.alice.appId));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(fromBob), 1, 30000);
+    TovraConvo *convo = TovraConvo::findConvo(atBob->vGroupId());
+    QVERIFY(convo);
+    TovraMessage *message = convo->findMessage(fromBob);
+    QVERIFY(message);
+    TovraOneToOneMgr *manager = runtimeOneToOneMgr();
+    manager->deleteMessageStart(convo, fromBob, true);
+    // Starring goes through the same send queue after the recall: once it is applied, the
+    // recall's completion has run.
+    QVERIFY(manager->messageAttributesStart(
+        convo, QList<TovraMessageAttributes> { TovraMessageAttributes(fromBob, true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(message->isMsgStarred, 15000);
+    QCOMPARE(convo->findMessage(fromBob), message);
+    QCOMPARE(rows(fromBob), 1);
 }
 
 QTEST_MAIN(tst_TovraOneToOneRoad)
