@@ -65,6 +65,8 @@ public:
 
     QString typeName() const;
     QString errorString() const { return errorText; }
+    // An argument stored by the context's creator for its completion; invalid when absent.
+    QVariant getArgument(int id) const { return arguments.value(id); }
     TovraRequestResult result() const { return { status, apiStatus, errorText }; }
     void setReply(QNetworkReply *reply) { pendingReply = reply; }
     // Makes the pending reply the parent of the body, so the body is freed with the reply.
@@ -123,6 +125,7 @@ public:
     QList<TovraRequestType> followUpTypes;
     bool autoDelete = false;
     int delayMs = 0;
+    QMap<int, QVariant> arguments; // by argument id, filled by the creator
     QString registrationReplyKey;
     QString secureJson;
     QString secureJsonId;
