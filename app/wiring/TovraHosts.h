@@ -72,8 +72,8 @@ public:
     bool networkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent) override;
 };
 
-// The runtime's factory: the task service, the environment manager and the mock switchboard of the
-// headless mode; the other components are not part of this build yet.
+// The runtime's factory: the services, the room and one-to-one managers and the environment
+// manager; file transfer and conversation control join when their libraries are part of the build.
 class TovraProgramRuntimeHost : public TovraRuntimeHost
 {
 public:

@@ -37,8 +37,9 @@ private:
 
 // Asks the directory service for the users matching a typed term: a JSON post of the app id and
 // the encrypted search document to the directory's search URL. Made by the directory search's
-// server query, one per query (request id = the query's number), posted without auto-delete; the
-// receiver judges success by succeeded() and takes results().
+// server query, one per query (request id = the query's number), posted with auto-delete so that a
+// reply whose query is gone still frees it; the receiver judges success by succeeded() and takes
+// results() before the context goes.
 class TovraDirectorySearchContext : public TovraRequestContext
 {
     Q_OBJECT
