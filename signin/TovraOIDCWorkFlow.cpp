@@ -191,6 +191,7 @@ void tovraOIDCWorkFlow::startDiscovery(const QString &issuer, const QString &cli
     const QString &clientSecret, const QString &redirect, const QString &scopes)
 {
     transactionId = 0;
+    answered = false;
     authorizationCode.clear();
     accessToken.clear();
     idToken.clear();
@@ -225,8 +226,6 @@ bool tovraOIDCWorkFlow::configureReplyHandler(const QString &redirect)
     oauth.setReplyHandler(replyHandler);
     connect(replyHandler, &QAbstractOAuthReplyHandler::tokensReceived, this,
         &tovraOIDCWorkFlow::onTokensReceived);
-    connect(replyHandler, &QAbstractOAuthReplyHandler::callbackReceived, this,
-        [this](const QVariantMap &) { emit closeUrl(); });
     return true;
 }
 
@@ -272,6 +271,13 @@ void tovraOIDCWorkFlow::modifyParameters(QAbstractOAuth::Stage stage, QVariantMa
 
 void tovraOIDCWorkFlow::onAuthorizationCallback(const QVariantMap &values)
 {
+    // The browser keeps asking the listener for more (its icon, a reload) around the answer: only
+    // the first request that carries a code or an error is the provider's answer to this run.
+    if (answered
+        || (!values.contains(QStringLiteral("code")) && !values.contains(QStringLiteral("error"))))
+        return;
+    answered = true;
+    emit closeUrl();
     const QString providerError = values.value(QStringLiteral("error")).toString();
     if (!providerError.isEmpty()) {
         const QString description = values.value(QStringLiteral("error_description")).toString();

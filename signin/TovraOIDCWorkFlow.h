@@ -201,6 +201,7 @@ private:
     TovraResetAccountContext *pendingResetAccount = nullptr; // owned until posted
     // The state sent with the current authorization; the callback must carry it back.
     QString expectedState;
+    bool answered = false; // the provider's answer to the current run has arrived
     std::unique_ptr<TovraCryptoRootKeys> linkData;
     TovraSSOController *m_controller = nullptr; // not owned
     Poster m_post;

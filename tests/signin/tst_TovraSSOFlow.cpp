@@ -531,9 +531,28 @@ void tst_TovraSSOFlow::signsInAgainWithNewTokens()
 {
     QVERIFY(!m_recoveryKey.isEmpty());
     m_controller.logins.clear();
-    QVERIFY(authorize(tovraOIDCWorkFlow::KindReauthenticate));
+    const QUrl authorization = runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate);
+    QVERIFY(!authorization.isEmpty());
+    const QUrl redirect = providerRedirect(authorization);
+    QVERIFY(redirect.toString().startsWith(kRedirect));
+    // A browser asks the listener for its icon before and after the answer: neither is an answer.
+    QSignalSpy errors(m_flow.get(), &tovraOIDCWorkFlow::error);
+    QSignalSpy closed(m_flow.get(), &tovraOIDCWorkFlow::closeUrl);
+    const auto askForIcon = [this] {
+        const QUrl icon = QUrl(m_flow->localCallbackUrl()).resolved(QUrl("/favicon.ico"));
+        QNetworkReply *reply = m_browser.get(QNetworkRequest(icon));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        const bool done = finished.wait(kWaitMs);
+        reply->deleteLater();
+        return done;
+    };
+    QVERIFY(askForIcon());
+    QVERIFY(deliver(redirect));
+    QVERIFY(askForIcon());
     QTRY_VERIFY_WITH_TIMEOUT(
         m_controller.logins.size() == 1 && m_controller.logins[0].done, kWaitMs);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(closed.size(), 1);
     const TestController::Login first = m_controller.logins[0];
     QCOMPARE(first.userName, kUser);
     QVERIFY(!first.migration);
