@@ -6,6 +6,7 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraRegistrationContext.h"
+#include "signin/TovraSealedForm.h"
 
 #include <QDebug>
 
@@ -39,11 +40,7 @@ bool TovraAccountDeviceRequest::makeRequest()
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Can't make request.");
         return false;
     }
-    auto *body = new TovraHttpRequest;
-    body->requestUrl = QUrl(endpoint());
-    tovraAddTextFormPart(body, QStringLiteral("json_secure"), secureJson);
-    tovraAddTextFormPart(body, QStringLiteral("json_id"), secureJsonId);
-    httpRequest = body;
+    httpRequest = tovraSealedForm(QUrl(endpoint()), secureJson, secureJsonId);
     // The sealed request carries keys and recovery data: only its redacted form is logged.
     qCDebug(lcApi).noquote() << jsonLogLabel() << requestJsonText;
     return true;
@@ -231,11 +228,8 @@ bool TovraPushNewDeviceContext::makeRequest()
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Can't make request.");
         return false;
     }
-    auto *body = new TovraHttpRequest;
-    body->requestUrl = QUrl(endpointUrl(TovraEndpoint::PushNewDevice));
-    tovraAddTextFormPart(body, QStringLiteral("json_secure"), secureJson);
-    tovraAddTextFormPart(body, QStringLiteral("json_id"), secureJsonId);
-    httpRequest = body;
+    httpRequest = tovraSealedForm(
+        QUrl(endpointUrl(TovraEndpoint::PushNewDevice)), secureJson, secureJsonId);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/api/TovraHttpRequest.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "signin/TovraOIDCCoreCalls.h"
+#include "signin/TovraSealedForm.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -80,11 +81,7 @@ bool TovraOIDCServerRequest::makeRequest()
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Can't make request.");
         return false;
     }
-    auto *body = new TovraHttpRequest;
-    body->requestUrl = QUrl(endpoint());
-    tovraAddTextFormPart(body, QStringLiteral("json_secure"), secureJson);
-    tovraAddTextFormPart(body, QStringLiteral("json_id"), secureJsonId);
-    httpRequest = body;
+    httpRequest = tovraSealedForm(QUrl(endpoint()), secureJson, secureJsonId);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/api/TovraSession.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/runtime/TovraEndpoints.h"
+#include "signin/TovraSealedForm.h"
 
 #include <QDebug>
 
@@ -44,10 +45,7 @@ bool TovraProvisionUserContext::makeRequest()
     // Only the redacted form of the request is logged.
     qCDebug(lcApi).noquote() << QStringLiteral("TovraProvisionUserContext: JSON=")
             + requestParts.value(QStringLiteral("json"));
-    auto *body = new TovraHttpRequest;
-    body->requestUrl = QUrl(endpointUrl(TovraEndpoint::ProvisionUser));
-    tovraAddTextFormPart(body, QStringLiteral("json_secure"), secure);
-    tovraAddTextFormPart(body, QStringLiteral("json_id"), id);
+    auto *body = tovraSealedForm(QUrl(endpointUrl(TovraEndpoint::ProvisionUser)), secure, id);
     if (!encoded.isEmpty())
         tovraAddBlobFormPart(body, QStringLiteral("blob"), encoded);
     httpRequest = body;

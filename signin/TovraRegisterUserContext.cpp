@@ -11,6 +11,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "signin/TovraDeviceSettingsFile.h"
 #include "signin/TovraRegistrationCtx.h"
+#include "signin/TovraSealedForm.h"
 
 #include <QMutexLocker>
 #include <QRecursiveMutex>
@@ -86,12 +87,8 @@ bool TovraRegisterCheckGetSaltContext::makeRegistrationBody(
     const TovraEndpoint endpoint = registrationStep
         ? (bot ? TovraEndpoint::RegisterBotUser : TovraEndpoint::RegisterUser)
         : (bot ? TovraEndpoint::RegisterBotUserCheck : TovraEndpoint::RegisterUserCheck);
-    auto *body = new TovraHttpRequest;
-    body->requestUrl = QUrl(endpointUrl(endpoint));
-    tovraAddTextFormPart(
-        body, QStringLiteral("json_secure"), parts.value(QStringLiteral("json_secure")));
-    tovraAddTextFormPart(body, QStringLiteral("json_id"), parts.value(QStringLiteral("json_id")));
-    httpRequest = body;
+    httpRequest = tovraSealedForm(QUrl(endpointUrl(endpoint)),
+        parts.value(QStringLiteral("json_secure")), parts.value(QStringLiteral("json_id")));
     return true;
 }
 
