@@ -106,7 +106,7 @@ QImage TovraImageProvider::requestImage(
         if (it != m_pictures.constEnd())
             return it.value();
     }
-    if (QFile::exists(key) && isReadablePath(key))
+    if (isReadablePath(key) && QFile::exists(key))
         return store(key, QImage(key, "PNG"), true);
 
     QMutexLocker locker(&m_lock);

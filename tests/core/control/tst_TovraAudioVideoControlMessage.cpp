@@ -428,6 +428,17 @@ void tst_TovraAudioVideoControlMessage::bodyReplacesOtherContent()
     QVERIFY(!body.has_text());
     QCOMPARE(body.content_case(), MessageBody::kCallmessage);
     QCOMPARE(body.callmessage().synccall().msgid(), std::string("start-msg"));
+
+    // Filled again as an invitation, then as a plain start: the invitation does not linger.
+    const TovraAudioVideoControlMessage invite(TOVRA_AV_MSG_CALLSTART, QStringLiteral("e"), kKey,
+        QStringLiteral("h"), { QStringLiteral("bob") }, QStringLiteral("inv"));
+    const TovraAudioVideoControlMessage plain(TOVRA_AV_MSG_CALLSTART, QStringLiteral("e2"), kKey,
+        QStringLiteral("h"), { QStringLiteral("carol") }, QString());
+    invite.toMessageBody(body, {});
+    plain.toMessageBody(body, {});
+    QVERIFY(!body.callmessage().startinfo().has_invitemsgid());
+    QCOMPARE(body.callmessage().startinfo().listofparticipants_size(), 1);
+    QCOMPARE(body.callmessage().startinfo().listofparticipants(0), std::string("carol"));
 }
 
 void tst_TovraAudioVideoControlMessage::supportedVersion_data()
