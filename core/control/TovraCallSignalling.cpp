@@ -153,18 +153,27 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::queueCallSend(TovraConvo *
     auto *context = new TovraSendContext(kCallMessageType, convo, body, delivery);
     QPointer<TovraSendContext> sent(context);
     QPointer<TovraAudioVideoControlMgr> self(this);
-    auto onSuccess = [self, sent, startFound, statusMsg, body, onSent] {
+    // A silent ring never stays in a conversation: not even the sender's own record of it.
+    auto dropSilentRing = [sent, silentRing] {
+        TovraOutbox *outbox = sent && sent->compose ? sent->compose->outbox() : nullptr;
+        if (silentRing && outbox)
+            outbox->remove(true);
+    };
+    auto onSuccess = [self, sent, startFound, silentRing, statusMsg, body, onSent, dropSilentRing] {
         if (!sent)
             return;
-        if (!startFound) {
+        if (silentRing) {
+            dropSilentRing();
+        } else if (!startFound) {
             TovraOutbox *outbox = sent->compose ? sent->compose->outbox() : nullptr;
             setEntry(outbox, statusMsg, &body);
         }
         if (self && onSent)
             onSent(sent.data());
     };
-    auto onFailure = [self, sent, onFailed] {
+    auto onFailure = [self, sent, onFailed, dropSilentRing] {
         qCWarning(lcControl) << "[OUT] VV_SIGNALING_FAILED" << (sent ? sent->errorText : QString());
+        dropSilentRing();
         if (!self)
             return;
         self->m_startFailureReason = 1;

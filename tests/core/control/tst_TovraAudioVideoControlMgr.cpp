@@ -517,6 +517,10 @@ void tst_TovraAudioVideoControlMgr::acceptSendsSilentRingToOwnDevices()
     QCOMPARE(lastSend().delivery, QStringList { m_self->getUserName() });
     // Its body still names the call's participants.
     QCOMPARE(lastSend().parsed().targetusers_size(), 1);
+    // Sent or not, it leaves no entry in the conversation here either.
+    QVERIFY(m_oneToOne->findMessage(lastSend().outboxId));
+    m_messages->complete(0, true);
+    QTRY_VERIFY(!m_oneToOne->findMessage(lastSend().outboxId));
 }
 
 void tst_TovraAudioVideoControlMgr::acceptWithRefusedMediaStopsRinging()
