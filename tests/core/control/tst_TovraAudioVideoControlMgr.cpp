@@ -126,7 +126,10 @@ private slots:
     void connectionEnded_data();
     void connectionEnded();
     void addedUserMakesAMeeting();
+    void hostsEndReachesAddedUsers();
     void joinRunningMeeting();
+    void runningSessionIsStoppedFirst_data();
+    void runningSessionIsStoppedFirst();
 
 private:
     void ring(const QString &eventId = QStringLiteral("ev-bob"),
@@ -785,6 +788,76 @@ void tst_TovraAudioVideoControlMgr::joinRunningMeeting()
         unknown.onSuccess(), unknown.onFailure());
     QCOMPARE(unknown.failed, 1);
     QCOMPARE(m_mgr->state(), TovraCore::READY);
+}
+
+void tst_TovraAudioVideoControlMgr::hostsEndReachesAddedUsers()
+{
+    Outcome outcome;
+    QVERIFY(placeCall(&outcome));
+    m_mgr->handleUserJoined();
+    QCOMPARE(m_mgr->state(), TovraCore::CONNECTED_OUTGOING);
+    const QString startId = m_mgr->startMsgId();
+    m_mgr->addUserToVideoSession(m_carol);
+    QCOMPARE(sendCount(), 2);
+    const QString invitationId = lastSend().outboxId;
+    QVERIFY(!invitationId.isEmpty());
+    m_messages->complete(1, true);
+    QTRY_VERIFY(m_mgr->isMeeting());
+    m_mgr->endCall();
+    QCOMPARE(m_mgr->state(), TovraCore::READY);
+    // The summary to the conversation, then one to Carol for her invitation.
+    QCOMPARE(m_messages->kinds(), QList<int>({ 0, 0, 1, 1 }));
+    QCOMPARE(m_messages->sends.at(2).referencedMsgId(), startId);
+    QCOMPARE(m_messages->sends.at(2).vGroupID, m_oneToOne->vGroupID);
+    QCOMPARE(m_messages->sends.at(3).referencedMsgId(), invitationId);
+    QCOMPARE(m_messages->sends.at(3).vGroupID, m_messages->sends.at(1).vGroupID);
+    QVERIFY(endedForAll(*m_session));
+}
+
+void tst_TovraAudioVideoControlMgr::runningSessionIsStoppedFirst_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("answering") << "accept";
+    QTest::newRow("calling") << "call";
+    QTest::newRow("joining") << "join";
+}
+
+void tst_TovraAudioVideoControlMgr::runningSessionIsStoppedFirst()
+{
+    QFETCH(QString, operation);
+    if (operation == QLatin1String("accept"))
+        ring();
+    // The last call's media is still winding down.
+    m_session->finishOnStop = false;
+    QVERIFY(m_session->start(QStringLiteral("ev-old"), QByteArray("old"), QStringLiteral("old")));
+    const TovraCallState before = m_mgr->state();
+    Outcome outcome;
+    if (operation == QLatin1String("accept")) {
+        m_mgr->acceptIncomingCall(outcome.onSuccess(), outcome.onFailure());
+    } else if (operation == QLatin1String("call")) {
+        m_mgr->makeMeeting(m_group, {}, outcome.onSuccess(), outcome.onFailure());
+    } else {
+        m_mgr->connectCall(QStringLiteral("ev-meet"), QByteArray("key"), QStringLiteral("uri"),
+            m_group->vGroupID, m_bob->userIdHash(), QStringLiteral("start-meet"), {},
+            outcome.onSuccess(), outcome.onFailure());
+    }
+    // Nothing happens until that session has ended.
+    QVERIFY(m_session->stopRequested());
+    QCOMPARE(m_mgr->state(), before);
+    QCOMPARE(outcome.succeeded + outcome.failed, 0);
+    QCOMPARE(m_tasks->participants.size(), 0);
+    m_session->finish();
+    if (operation == QLatin1String("call")) {
+        QTRY_COMPARE_WITH_TIMEOUT(sendCount(), 1, 15000);
+        m_messages->complete(0, true);
+    }
+    // Then the operation runs once, and its callback with it.
+    QTRY_COMPARE(outcome.succeeded, 1);
+    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(m_mgr->state(),
+        operation == QLatin1String("call") ? TovraCore::CONNECTED_OUTGOING
+                                           : TovraCore::CONNECTED_INCOMING);
+    QCOMPARE(m_session->callsNamed(QStringLiteral("start")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraAudioVideoControlMgr)
