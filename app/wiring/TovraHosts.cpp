@@ -38,6 +38,11 @@
 #ifdef TOVRA_WITH_CONTROL
 #include "core/control/TovraSecureRoomMgr.h"
 #endif
+#ifdef TOVRA_WITH_CONTROL
+#include "core/control/TovraAudioVideoControlMgr.h"
+
+#include <QScopedPointer>
+#endif
 
 #include <QDateTime>
 #include <QDebug>
@@ -317,6 +322,31 @@ public:
 private:
     TovraCore::TovraSecureRoomMgr m_manager;
     QPointer<TovraMessageService> m_message;
+};
+#endif
+
+#ifdef TOVRA_WITH_CONTROL
+// The call-control manager, the last subscriber of the message service. Send completions and the
+// conferencing client's reports may still be queued for it when the runtime ends, so it goes by
+// deleteLater. The conferencing client's session interface is handed to it separately.
+class AudioVideoControlComponent : public TovraAudioVideoControlApi
+{
+public:
+    AudioVideoControlComponent()
+        : m_manager(new TovraCore::TovraAudioVideoControlMgr)
+    { }
+    TovraCore::TovraAudioVideoControlMgr *audioVideoControlMgr() override
+    {
+        return m_manager.data();
+    }
+    void subscribe(TovraMessageService *message) override
+    {
+        if (message)
+            message->subscriberMgr().addSubscriber(m_manager.data());
+    }
+
+private:
+    QScopedPointer<TovraCore::TovraAudioVideoControlMgr, QScopedPointerDeleteLater> m_manager;
 };
 #endif
 
@@ -737,7 +767,11 @@ TovraKeyVerificationApi *TovraProgramRuntimeHost::createKeyVerificationMgr()
 
 TovraAudioVideoControlApi *TovraProgramRuntimeHost::createAudioVideoControlMgr()
 {
+#ifdef TOVRA_WITH_CONTROL
+    return new AudioVideoControlComponent;
+#else
     return nullptr;
+#endif
 }
 
 TovraEnvironmentApi *TovraProgramRuntimeHost::createEnvironmentMgr()

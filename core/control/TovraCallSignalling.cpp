@@ -1,0 +1,270 @@
+// The message side of the call manager: sending call messages to the current call's conversation
+// or to one user, and taking in the call messages that arrive. A call shows in its conversation as
+// one entry, the call start message, whose text and body follow the call; a summary that arrives
+// takes the start entry's place, and silent rings never stay.
+
+#include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraComposeCtx.h"
+#include "core/api/TovraSendContext.h"
+#include "core/control/TovraAudioVideoControlMessage.h"
+#include "core/control/TovraAudioVideoControlMgr.h"
+#include "core/control/TovraCallSupport.h"
+#include "core/control/TovraControlLog.h"
+#include "core/control/TovraConvoFind.h"
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
+#include "core/model/TovraMessage.h"
+#include "core/model/TovraOutbox.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "proto/MessageBody.pb.h"
+
+#include <QDebug>
+
+#include <memory>
+
+namespace TovraCore {
+
+namespace {
+
+// The outgoing record that decoding built for a message another device of this account sent.
+TovraMessage *syncedOutbox(TovraMessage *message)
+{
+    if (!message || !message->isInbox() || !message->synced)
+        return nullptr;
+    return static_cast<TovraInbox *>(message)->convertedOutbox;
+}
+
+// Only a call start can be taken over by a summary: a summary must not remove any other message.
+bool isCallStartMessage(TovraMessage *message)
+{
+    if (!message || message->type != kCallMessageType)
+        return false;
+    MessageBody parsed;
+    const MessageBody *body = message->messageBody();
+    if (!body) {
+        if (message->bodyData.isEmpty()
+            || !parsed.ParseFromArray(message->bodyData.constData(), message->bodyData.size()))
+            return false;
+        body = &parsed;
+    }
+    return body->has_callmessage() && body->callmessage().has_startinfo();
+}
+
+// The call's entry in the conversation, for a message that refers to it.
+TovraMessage *callStartEntry(TovraConvo *convo, const QString &startMsgId)
+{
+    if (!convo || startMsgId.isEmpty())
+        return nullptr;
+    TovraMessage *start = convo->findMessage(startMsgId);
+    return isCallStartMessage(start) ? start : nullptr;
+}
+
+void setEntry(TovraMessage *message, const QString &text, const QByteArray *body)
+{
+    if (!message)
+        return;
+    message->setBodyText(text, true, true);
+    if (body)
+        message->setBodyData(*body, true, true);
+}
+
+} // namespace
+
+QString outboxMsgId(TovraSendContext *context)
+{
+    TovraOutbox *outbox = context && context->compose ? context->compose->outbox() : nullptr;
+    return outbox ? outbox->getMsgID() : QString();
+}
+
+// ---- Sending ----------------------------------------------------------------------------------
+
+QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToConvo(
+    const TovraAudioVideoControlMessage &msg, std::function<void(TovraSendContext *)> onSent,
+    std::function<void()> onFailed)
+{
+    const QList<TovraUser *> targets = m_remoteUsers + m_addedUsers;
+    TovraConvo *convo = TovraConvo::findConvo(m_vGroupId);
+    if (!convo) {
+        m_startFailureReason = 1;
+        if (onFailed)
+            onFailed();
+        return {};
+    }
+    const QByteArray body = msg.serialize(targets);
+    if (body.isEmpty()) {
+        if (onFailed)
+            onFailed();
+        return {};
+    }
+    TovraUser *self = TovraUser::getSelfUser();
+    const QString statusMsg = msg.descriptions(self, convo).statusMsg;
+    // A silent ring goes to this user's other devices only.
+    QList<TovraUser *> delivery;
+    if (msg.msgType() != TOVRA_AV_MSG_SILENTRING)
+        delivery = m_remoteUsers;
+    if (self)
+        delivery.append(self);
+    return queueCallSend(convo, msg, body, statusMsg, delivery, onSent, onFailed);
+}
+
+QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToUser(TovraUser *user,
+    const TovraAudioVideoControlMessage &msg, std::function<void(TovraSendContext *)> onSent,
+    std::function<void()> onFailed)
+{
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    if (!user || !environment) {
+        if (onFailed)
+            onFailed();
+        return {};
+    }
+    TovraConvoFind find(true, environment->maxMessageTTL().toInt(),
+        environment->maxMessageBOR().toInt(), QString(), 0);
+    find.addPendingUser(user->getUserName());
+    TovraConvo *convo = find.findOrCreateConvo();
+    if (!convo) {
+        m_startFailureReason = 1;
+        if (onFailed)
+            onFailed();
+        return {};
+    }
+    const QByteArray body = msg.serialize({ user });
+    if (body.isEmpty()) {
+        if (onFailed)
+            onFailed();
+        return {};
+    }
+    const QString statusMsg = msg.descriptions(TovraUser::getSelfUser(), convo).statusMsg;
+    // Every member of the conversation and this user's other devices.
+    return queueCallSend(convo, msg, body, statusMsg, {}, onSent, onFailed);
+}
+
+QPointer<TovraSendContext> TovraAudioVideoControlMgr::queueCallSend(TovraConvo *convo,
+    const TovraAudioVideoControlMessage &msg, const QByteArray &body, const QString &statusMsg,
+    const QList<TovraUser *> &delivery, std::function<void(TovraSendContext *)> onSent,
+    std::function<void()> onFailed)
+{
+    // The call's entry follows the call: it now reads, for example, "Call Ended".
+    const bool silentRing = msg.msgType() == TOVRA_AV_MSG_SILENTRING;
+    TovraMessage *start = silentRing ? nullptr : callStartEntry(convo, msg.callStartMsgId());
+    setEntry(start, statusMsg, &body);
+    const bool startFound = start != nullptr;
+
+    auto *context = new TovraSendContext(kCallMessageType, convo, body, delivery);
+    QPointer<TovraSendContext> sent(context);
+    QPointer<TovraAudioVideoControlMgr> self(this);
+    // A silent ring never stays in a conversation: not even the sender's own record of it.
+    auto dropSilentRing = [sent, silentRing] {
+        TovraOutbox *outbox = sent && sent->compose ? sent->compose->outbox() : nullptr;
+        if (silentRing && outbox)
+            outbox->remove(true);
+    };
+    auto onSuccess = [self, sent, startFound, silentRing, statusMsg, body, onSent, dropSilentRing] {
+        if (!sent)
+            return;
+        if (silentRing) {
+            dropSilentRing();
+        } else if (!startFound) {
+            TovraOutbox *outbox = sent->compose ? sent->compose->outbox() : nullptr;
+            setEntry(outbox, statusMsg, &body);
+        }
+        if (self && onSent)
+            onSent(sent.data());
+    };
+    auto onFailure = [self, sent, onFailed, dropSilentRing] {
+        qCWarning(lcControl) << "[OUT] VV_SIGNALING_FAILED" << (sent ? sent->errorText : QString());
+        dropSilentRing();
+        if (!self)
+            return;
+        self->m_startFailureReason = 1;
+        if (onFailed)
+            onFailed();
+    };
+    QPointer<TovraSendContext> queued
+        = runtimeSendCallControlMessage(context, onSuccess, onFailure);
+    // Not taken by the message service: nothing else will free it.
+    if (!queued && sent)
+        delete sent.data();
+    return queued;
+}
+
+// ---- Receiving (commit worker's thread) -------------------------------------------------------
+
+bool TovraAudioVideoControlMgr::onRecv(TovraMessage *message)
+{
+    if (!message || message->type != kCallMessageType)
+        return false;
+    MessageBody parsed;
+    const MessageBody *body = message->messageBody();
+    if (!body) {
+        if (!parsed.ParseFromArray(message->bodyData.constData(), message->bodyData.size()))
+            return false;
+        body = &parsed;
+    }
+    std::unique_ptr<TovraAudioVideoControlMessage> msg(
+        TovraAudioVideoControlMessage::fromMessageBody(*body));
+    if (!msg)
+        return false;
+    // The message stays as stored and the state machine never sees it.
+    if (!msg->isSupportedVersion())
+        return false;
+    TovraUser *sender = message->getSenderUser();
+    TovraConvo *convo = TovraConvo::findConvo(message->vGroupID);
+    if (!sender || !convo)
+        return false;
+    // Read before a summary takes over the start entry's sender and time.
+    const QString senderHash = sender->userIdHash();
+    const long timestamp = long(message->timestamp);
+    QByteArray bodyBytes = message->bodyData;
+    if (bodyBytes.isEmpty()) {
+        const std::string bytes = body->SerializeAsString();
+        bodyBytes = QByteArray(bytes.data(), int(bytes.size()));
+    }
+    QString startMsgId = msg->callStartMsgId();
+    if (startMsgId.isEmpty())
+        startMsgId = message->getMsgID();
+    const QString statusMsg = msg->descriptions(sender, convo).statusMsg;
+    TovraMessage *outbox = syncedOutbox(message);
+
+    switch (msg->msgType()) {
+    case TOVRA_AV_MSG_CALLSTART:
+        setEntry(message, statusMsg, nullptr);
+        setEntry(outbox, statusMsg, nullptr);
+        break;
+    case TOVRA_AV_MSG_SILENTRING:
+        message->remove(true);
+        if (outbox)
+            outbox->remove(true);
+        break;
+    default: {
+        TovraMessage *start = callStartEntry(convo, startMsgId);
+        if (!start || start == message) {
+            // A summary whose call start is not in the conversation is not kept.
+            message->remove(true);
+            if (outbox)
+                outbox->remove(true);
+            break;
+        }
+        for (TovraMessage *record : { message, outbox }) {
+            if (!record)
+                continue;
+            record->timestamp = start->timestamp;
+            record->setSender(start->senderUserID, start->senderAppID);
+            record->markRead(start->readTimestamp);
+            setEntry(record, statusMsg, nullptr);
+        }
+        start->remove(true);
+        break;
+    }
+    }
+
+    QMetaObject::invokeMethod(
+        this,
+        [this, bodyBytes, vGroupId = convo->vGroupID, senderHash, timestamp, startMsgId] {
+            recvCallMessage(bodyBytes, vGroupId, senderHash, timestamp, startMsgId);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+} // namespace TovraCore
