@@ -111,6 +111,7 @@ private slots:
     void rowOperations();
     void userWithoutNameIsDiscarded();
     void itemSlotsChangeTheUser();
+    void attachWithoutListOnlyMarksSelf();
     void attachFollowsListFromWorker();
     void detachDropsQueuedChanges();
     void searchResultsMerge();
@@ -630,6 +631,21 @@ void tst_UserListModel::itemSlotsChangeTheUser()
     label.setCustomName(QStringLiteral("x"));
     QVERIFY(!label.isFavorite() && !label.isBlocked());
     QCOMPARE(label.customName(), QStringLiteral("All Users"));
+}
+
+void tst_UserListModel::attachWithoutListOnlyMarksSelf()
+{
+    TovraUser *self = TovraUser::getSelfUser();
+    QVERIFY(self);
+    QVERIFY(self->setHidden(true));
+    self->Verified = TovraUser::kPending;
+    TovraUserDirectoryModel directory;
+    directory.setUserList(nullptr);
+    QVERIFY(!self->isHidden);
+    QCOMPARE(self->Verified, TovraUser::kVerified);
+    QVERIFY(user(QStringLiteral("unseen")));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(directory.count(), 0);
 }
 
 void tst_UserListModel::attachFollowsListFromWorker()
