@@ -184,6 +184,13 @@ private:
     friend class TovraUserPicture;
     // Guards picture and userImageSec between the threads that load and set the picture.
     mutable QMutex m_pictureMutex;
+
+public:
+    // ---- For the view models
+    // Loads the picture when needed and copies it under the picture lock, so that a reader on the
+    // GUI thread never sees a picture being replaced. False when the user has no picture object
+    // even after loading (a stored but empty picture gives true and a null image).
+    bool profileImageCopy(QImage *out);
 };
 
 } // namespace TovraCore

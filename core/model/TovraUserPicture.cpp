@@ -90,4 +90,17 @@ QByteArray TovraUserPicture::storedCopy(const TovraUser &user)
     return user.userImageSec;
 }
 
+// ---- For the view models
+
+bool TovraUser::profileImageCopy(QImage *out)
+{
+    loadSecureProfileImage();
+    QMutexLocker locker(&m_pictureMutex);
+    if (!picture)
+        return false;
+    if (out)
+        *out = *picture;
+    return true;
+}
+
 } // namespace TovraCore
