@@ -4,6 +4,7 @@
 
 #include "RecordingViewModelHost.h"
 #include "core/control/ControlTestSupport.h"
+#include "core/store/TovraGlobalLists.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/MessageModel.h"
