@@ -202,7 +202,7 @@ void tst_ConvoModel::attachInsertsSortedRowsInOneInsertion()
     QCOMPARE(inserted.at(0).at(2).toInt(), 2);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(added.count(), 3);
-    QVERIFY(count.count() >= 1);
+    QCOMPARE(count.count(), 1);
     QCOMPARE(others.titles(), (QStringList { "carol", "alice, bob, carol", "bob" }));
     QCOMPARE(others.model.data(others.model.index(0), ConvoModel::TimestampRole).toLongLong(),
         qint64(300));
