@@ -86,6 +86,8 @@ private slots:
     void showMessagesPublishes();
     void markReadLocally_data();
     void markReadLocally();
+    void messageUnlock_data();
+    void messageUnlock();
 
 private:
     // bob (newest), carol, dan (oldest) in the one-to-one model.
@@ -707,6 +709,32 @@ void tst_ConvoModel::markReadLocally()
     for (const QList<QVariant> &args : qAsConst(changed))
         announcedUnread |= args.at(2).value<QVector<int>>().contains(ConvoModel::UnreadRole);
     QCOMPARE(announcedUnread, marked);
+}
+
+void tst_ConvoModel::messageUnlock_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("unread messages") << 2 << true;
+    QTest::newRow("nothing unread") << 0 << false;
+}
+
+void tst_ConvoModel::messageUnlock()
+{
+    QFETCH(int, unread);
+    QFETCH(bool, marked);
+    Watched w(false);
+    threeOneToOnes(w);
+    for (int i = 0; i < unread; ++i)
+        m_carol->addUnread();
+    w.host.autoUnlockMessages = false; // not asked: unlocking is the user's own act
+    w.host.clearRecord();
+    m_fixture.clockNow = 1700000600;
+    w.model.itemAt(1)->messageUnlock(1700000042000000);
+    QCOMPARE(m_carol->lastReadTimestamp, marked ? qint64(1700000042000000) : qint64(0));
+    QCOMPARE(m_carol->lastViewTimestamp, marked ? qint64(1700000600) : qint64(0));
+    QCOMPARE(m_carol->getUnreadMessages(), unread); // the database service lowers it later
+    QCOMPARE(w.host.count(QStringLiteral("showMessageNotification")), marked ? 1 : 0);
 }
 
 QTEST_MAIN(tst_ConvoModel)
