@@ -194,6 +194,18 @@ protected:
     // and announces the change.
     void lowerConvoCleanupTime(qint32 time);
     void announceChanged() { emitChanged(); }
+
+public:
+    // ---- What the message list shows
+    // The stored error records, read from the database on the first call and kept in `errors`.
+    const QList<TovraError *> &errorIds();
+    // Reads the error records of all these messages (of one conversation) in one query and keeps
+    // them as errorIds would; messages already read are left alone. Database mutex taken here.
+    static void loadErrorIds(const QList<TovraMessage *> &messages);
+    // Set by errorIds and loadErrorIds. Not stored.
+    bool errorsLoaded = false;
+    // A long-running action on the message is under way (set by the screens). Not stored.
+    bool processing = false;
 };
 
 } // namespace TovraCore

@@ -16,7 +16,9 @@
 #include "core/store/TovraSchema.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMutexLocker>
+#include <QPair>
 #include <QRecursiveMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -187,6 +189,54 @@ void TovraMessage::removeErrors(const QString &userIdHash)
             errors.removeAt(i);
             delete error;
         }
+    }
+}
+
+const QList<TovraError *> &TovraMessage::errorIds()
+{
+    if (!errorsLoaded) {
+        errorsLoaded = true;
+        if (id != -1) {
+            QList<TovraError *> *stored = getErrors();
+            qDeleteAll(errors);
+            errors = *stored;
+            delete stored;
+        }
+    }
+    return errors;
+}
+
+void TovraMessage::loadErrorIds(const QList<TovraMessage *> &messages)
+{
+    QHash<qint32, TovraMessage *> byRowId;
+    for (TovraMessage *message : messages) {
+        if (message && !message->errorsLoaded && message->id != -1)
+            byRowId.insert(message->id, message);
+    }
+    if (byRowId.isEmpty())
+        return;
+    QList<QPair<qint32, qint32>> rows; // error row, message row
+    {
+        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+        QSqlQuery query(TovraDBAdapter::database());
+        // One pass over the error table: a conversation holds few errors and many messages.
+        if (!query.exec(
+                QStringLiteral("SELECT _id, msgRef FROM Tovra_Error WHERE msgRef IS NOT NULL")))
+            return;
+        while (query.next()) {
+            const qint32 messageRow = query.value(1).toInt();
+            if (byRowId.contains(messageRow))
+                rows.append({ query.value(0).toInt(), messageRow });
+        }
+    }
+    for (TovraMessage *message : qAsConst(byRowId)) {
+        qDeleteAll(message->errors);
+        message->errors.clear();
+        message->errorsLoaded = true;
+    }
+    for (const auto &row : qAsConst(rows)) {
+        TovraMessage *message = byRowId.value(row.second);
+        message->errors.append(new TovraError(row.first, message));
     }
 }
 

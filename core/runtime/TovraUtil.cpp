@@ -259,3 +259,14 @@ bool TovraUtil::saveImageAsJpeg(const QImage &image, QIODevice *device)
     writer.setCompression(9);
     return writer.write(image);
 }
+
+QString TovraUtil::decodeHtmlEntities(const QString &text)
+{
+    QString decoded = text;
+    decoded.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    decoded.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    decoded.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    decoded.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    decoded.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return decoded;
+}

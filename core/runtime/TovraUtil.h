@@ -24,4 +24,8 @@ public:
 
     // Returns whether the image was written.
     static bool saveImageAsJpeg(const QImage &image, QIODevice *device);
+
+    // The five entities escapeHtml writes back to their characters ("&amp;" last, so "&amp;lt;"
+    // gives "&lt;"); nothing else is decoded.
+    static QString decodeHtmlEntities(const QString &text);
 };
