@@ -57,6 +57,11 @@ ConvoItem::~ConvoItem()
     delete m_messageModel.data();
 }
 
+MessageModel *ConvoItem::messageModel() const
+{
+    return m_messageModel.data();
+}
+
 uint ConvoItem::unread() const
 {
     return m_convo ? uint(m_convo->getUnreadMessages()) : 0;

@@ -32,7 +32,7 @@ public:
     bool update(QVector<int> *changedRoles = nullptr);
 
     TovraCore::TovraConvo *convo() const { return m_convo; }
-    MessageModel *messageModel() const { return m_messageModel; }
+    MessageModel *messageModel() const;
     ConvoModel *model() const { return m_model; }
 
     bool isRoom() const { return m_isRoom; }

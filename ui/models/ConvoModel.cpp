@@ -264,8 +264,9 @@ void ConvoModel::setConvoList(TovraNotifyList *list)
         [](const ConvoItem *a, const ConvoItem *b) { return a->timestamp() > b->timestamp(); });
     insertItems(fresh);
     list->unlock();
+    if (fresh.isEmpty())
+        emit countChanged(); // attached, even with nothing to show
     announceAdded(fresh);
-    emit countChanged();
 }
 
 void ConvoModel::detachConvoList()
