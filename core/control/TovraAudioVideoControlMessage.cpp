@@ -136,7 +136,9 @@ void TovraAudioVideoControlMessage::toMessageBody(
         body.add_targetusers(toUtf8(name));
     }
 
+    // A body filled before keeps nothing of its earlier call content.
     MessageBody_CallMessage *call = body.mutable_callmessage();
+    call->Clear();
     switch (m_msgType) {
     case TOVRA_AV_MSG_CALLSTART: {
         MessageBody_CallMessage_CallStart *start = call->mutable_startinfo();
@@ -145,7 +147,6 @@ void TovraAudioVideoControlMessage::toMessageBody(
         start->set_meetingkey(m_callKey.constData(), size_t(m_callKey.size()));
         start->set_hostip(toUtf8(m_callUri));
         start->set_version(quint64(m_version));
-        start->clear_listofparticipants();
         for (const QString &participant : m_participants)
             start->add_listofparticipants(toUtf8(participant));
         if (!m_inviteMsgId.isEmpty())
