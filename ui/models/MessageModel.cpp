@@ -218,6 +218,9 @@ void MessageModel::setProcessingMsg(int i, bool flag)
 void MessageModel::setMessageList(TovraMessageList *list)
 {
     clear();
+    // A list attached before is followed no longer (and the same one not twice).
+    if (m_list)
+        disconnect(m_list, nullptr, this, nullptr);
     m_list = list;
     if (!list)
         return;
