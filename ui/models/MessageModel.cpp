@@ -20,9 +20,11 @@ namespace {
 const QString kStatusCheckImage = QStringLiteral("ic_check_mark_timestamp_14_x_11");
 constexpr qint64 kJoinableSeconds = 7200;
 
-QDateTime messageTime(const TovraCore::TovraMessage *m)
+// The row's time in milliseconds, as the row's item shows it; a plain number because a local
+// date-time for each of thousands of rows costs more than the rest of attaching.
+qint64 messageTime(const TovraCore::TovraMessage *m)
 {
-    return QDateTime::fromSecsSinceEpoch(m->timestamp).addMSecs(qint64(m->usec / 1000));
+    return qint64(m->timestamp) * 1000 + m->usec / 1000;
 }
 
 qint32 effectiveClass(const TovraCore::TovraMessage *m)
@@ -129,7 +131,7 @@ MessageItem *MessageModel::itemAt(int row) const
     Row &r = m_rows[row];
     if (!r.item) {
         r.item = new MessageItem(r.message, m_clock);
-        r.time = r.item->time;
+        r.time = messageTime(r.message);
     }
     return r.item;
 }
@@ -216,6 +218,9 @@ void MessageModel::setProcessingMsg(int i, bool flag)
 void MessageModel::setMessageList(TovraMessageList *list)
 {
     clear();
+    // A list attached before is followed no longer (and the same one not twice).
+    if (m_list)
+        disconnect(m_list, nullptr, this, nullptr);
     m_list = list;
     if (!list)
         return;
@@ -259,7 +264,7 @@ int MessageModel::rowOf(const TovraDBObject *message) const
     return -1;
 }
 
-int MessageModel::insertionRow(const QDateTime &time, int scanLimit) const
+int MessageModel::insertionRow(qint64 time, int scanLimit) const
 {
     int i = 0;
     while (i < scanLimit && m_rows.at(i).time > time)
@@ -311,9 +316,9 @@ void MessageModel::addRow(TovraCore::TovraMessage *message)
         delete item;
         return;
     }
-    const int i = insertionRow(item->time, m_rows.size());
+    const int i = insertionRow(messageTime(message), m_rows.size());
     beginInsertRows(QModelIndex(), i, i);
-    m_rows.insert(i, Row { message, item, item->time });
+    m_rows.insert(i, Row { message, item, messageTime(message) });
     endInsertRows();
     emit countChanged();
     emit itemAdded();
@@ -346,7 +351,7 @@ void MessageModel::slotConvoMessageChanged(TovraDBObject *object)
     MessageItem *item = itemAt(i);
     QVector<int> roles;
     const bool timeChanged = item->update(m, &roles);
-    m_rows[i].time = item->time;
+    m_rows[i].time = messageTime(m);
     // What the neighbours show depends on this row's time, sender and type.
     const bool neighboursChange = roles.contains(SortedTimeStampRole)
         || roles.contains(SenderUserIdRole) || roles.contains(MsgTypeRole);
@@ -356,7 +361,7 @@ void MessageModel::slotConvoMessageChanged(TovraDBObject *object)
     }
     int b = i;
     if (timeChanged)
-        b = insertionRow(item->time, i);
+        b = insertionRow(m_rows.at(i).time, i);
     if (b == i) {
         // A row nobody read yet shows nothing that could be stale.
         if (wasBuilt && !roles.isEmpty())
@@ -448,7 +453,7 @@ void MessageModel::refreshReadStates()
         if (item->isReadMsg != m->isRead) {
             QVector<int> roles;
             item->update(m, &roles);
-            m_rows[i].time = item->time;
+            m_rows[i].time = messageTime(m);
             for (int role : qAsConst(roles)) {
                 if (!announced.contains(role))
                     announced.append(role);

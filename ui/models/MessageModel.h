@@ -140,13 +140,13 @@ private:
     {
         TovraCore::TovraMessage *message = nullptr;
         MessageItem *item = nullptr; // built on first use
-        QDateTime time; // the sort time; kept for unbuilt rows too
+        qint64 time = 0; // ms since 1970, the sort time; kept for unbuilt rows too
     };
 
     MessageItem *itemAt(int row) const;
     int rowOf(const TovraDBObject *message) const;
     void reindexFrom(int row);
-    int insertionRow(const QDateTime &time, int scanLimit) const;
+    int insertionRow(qint64 time, int scanLimit) const;
     void addRow(TovraCore::TovraMessage *message);
     void clear();
     bool isOpenConversation() const;

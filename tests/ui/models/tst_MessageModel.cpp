@@ -8,6 +8,7 @@
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
+#include "core/store/TovraMessageList.h"
 #include "ui/models/MessageItem.h"
 #include "ui/models/MessageModel.h"
 #include "ui/models/RecordingViewModelHost.h"
@@ -98,6 +99,7 @@ private slots:
     void roleNamesAndEnumerators();
     void attachFillsNewestFirstInOneInsertion();
     void attachWithoutList();
+    void attachingAnotherListLeavesTheFirst();
     void rowsAreBuiltWhenFirstRead();
     void newMessagesFromWorker_data();
     void newMessagesFromWorker();
@@ -303,6 +305,26 @@ void tst_MessageModel::attachFillsNewestFirstInOneInsertion()
     model.setMessageList(&m_convo->messageList);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.count(), 6);
+}
+
+void tst_MessageModel::attachingAnotherListLeavesTheFirst()
+{
+    TovraMessageList first;
+    MessageModel model(nullptr, nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setClock(m_clock);
+    model.setMessageList(&first);
+    inbox(QStringLiteral("mine"), kNow);
+    model.setMessageList(&m_convo->messageList);
+    QCOMPARE(ids(model), QStringList { QStringLiteral("mine") });
+    onWorker([&] {
+        TovraInbox *stray = inbox(QStringLiteral("stray"), kNow + 1, 0, QStringLiteral("x"), false);
+        first.addItem(QStringLiteral("stray"), stray);
+        inbox(QStringLiteral("late"), kNow - 1);
+    });
+    deliver();
+    QCOMPARE(ids(model), QStringList({ "mine", "late" }));
+    first.clear();
 }
 
 void tst_MessageModel::attachWithoutList()
