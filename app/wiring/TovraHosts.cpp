@@ -38,6 +38,9 @@
 #ifdef TOVRA_WITH_CONTROL
 #include "core/control/TovraSecureRoomMgr.h"
 #endif
+#ifdef TOVRA_WITH_CONTROL
+#include "core/control/TovraKeyVerificationMgr.h"
+#endif
 
 #include <QDateTime>
 #include <QDebug>
@@ -317,6 +320,23 @@ public:
 private:
     TovraCore::TovraSecureRoomMgr m_manager;
     QPointer<TovraMessageService> m_message;
+};
+#endif
+
+#ifdef TOVRA_WITH_CONTROL
+// The key verification manager on the GUI thread: the third subscriber of the message service.
+class KeyVerificationComponent : public TovraKeyVerificationApi
+{
+public:
+    TovraCore::TovraKeyVerificationMgr *keyVerificationMgr() override { return &m_manager; }
+    void subscribe(TovraMessageService *message) override
+    {
+        if (message)
+            message->subscriberMgr().addSubscriber(&m_manager);
+    }
+
+private:
+    TovraCore::TovraKeyVerificationMgr m_manager;
 };
 #endif
 
@@ -732,7 +752,11 @@ TovraOneToOneApi *TovraProgramRuntimeHost::createOneToOneMgr()
 
 TovraKeyVerificationApi *TovraProgramRuntimeHost::createKeyVerificationMgr()
 {
+#ifdef TOVRA_WITH_CONTROL
+    return new KeyVerificationComponent;
+#else
     return nullptr;
+#endif
 }
 
 TovraAudioVideoControlApi *TovraProgramRuntimeHost::createAudioVideoControlMgr()
