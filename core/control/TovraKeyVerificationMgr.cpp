@@ -194,6 +194,8 @@ void TovraKeyVerificationMgr::keyVerificationDone(TovraSendContext *context)
 {
     if (!context)
         return;
+    if (!context->succeeded())
+        qCDebug(lcControl).noquote() << "KEY VERIFICATION: send failed:" << context->errorString();
     if (context->succeeded() && context->compose) {
         if (TovraOutbox *outbox = context->compose->outbox())
             outbox->setBodyText(context->getArgument(kArgDisplayText).toString(), true, true);
