@@ -6,6 +6,8 @@
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraUserValidation.h"
+#include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraKeyVerificationMessage.h"
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "core/model/ModelTestSupport.h"
@@ -98,6 +100,8 @@ private slots:
     void receivedFromPeer();
     void receivedFromOwnDevice_data();
     void receivedFromOwnDevice();
+    void fetchCompletions_data();
+    void fetchCompletions();
     void videoKeyOfNewestRequestOrAccept();
     void wordListsStartWithTheirFirstWords();
     void wordListReloadRule();
@@ -584,6 +588,47 @@ void tst_TovraKeyVerificationMgr::receivedFromOwnDevice()
     QCOMPARE(convo->keyVerLastMsgType, kind == 1 ? qint32(Kvm::KindAccept) : 0);
     QCOMPARE(m_bob->Verified, after);
     QVERIFY(g_messages->sent.isEmpty());
+}
+
+void tst_TovraKeyVerificationMgr::fetchCompletions_data()
+{
+    QTest::addColumn<bool>("video"); // the video fetch completes, else the record lookup
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<int>("after");
+    QTest::newRow("record fetched: ready for review") << false << 7 << true << 3;
+    QTest::newRow("record lookup failed") << false << 7 << false << 6;
+    QTest::newRow("late record lookup ignored") << false << 4 << true << 4;
+    QTest::newRow("late failed record lookup") << false << 4 << false << 6;
+    QTest::newRow("video fetch failed") << true << 7 << false << 6;
+    QTest::newRow("late video ignored") << true << 5 << true << 5;
+    QTest::newRow("late failed video") << true << 5 << false << 6;
+}
+
+void tst_TovraKeyVerificationMgr::fetchCompletions()
+{
+    QFETCH(bool, video);
+    QFETCH(int, before);
+    QFETCH(bool, success);
+    QFETCH(int, after);
+    TovraConvo *convo = oneToOne({ m_bob });
+    convo->setKeyVerState(before);
+    QPointer<TovraRequestContext> context;
+    if (video) {
+        auto *fetch = new TovraVerificationDataGetContext(m_bob->userId(), "key", true);
+        context = fetch;
+        fetch->arguments.insert(1, convo->vGroupId());
+        fetch->status = success ? 1 : -1;
+        m_mgr->slotVideoUploadDone(fetch);
+    } else {
+        auto *search = new TovraUserValidateSearch(0, m_bob->getUserName(), 0);
+        context = search;
+        search->arguments.insert(1, convo->vGroupId());
+        search->status = success ? 1 : -1;
+        m_mgr->slotUserValidationDone(search);
+    }
+    QCOMPARE(convo->guiVerificationState, after);
+    QTRY_VERIFY(!context); // released in every case
 }
 
 void tst_TovraKeyVerificationMgr::videoKeyOfNewestRequestOrAccept()
