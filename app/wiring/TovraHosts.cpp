@@ -40,6 +40,7 @@
 #endif
 #ifdef TOVRA_WITH_CONTROL
 #include "core/control/TovraAudioVideoControlMgr.h"
+#include "core/control/TovraKeyVerificationMgr.h"
 
 #include <QScopedPointer>
 #endif
@@ -322,6 +323,23 @@ public:
 private:
     TovraCore::TovraSecureRoomMgr m_manager;
     QPointer<TovraMessageService> m_message;
+};
+#endif
+
+#ifdef TOVRA_WITH_CONTROL
+// The key verification manager on the GUI thread: the third subscriber of the message service.
+class KeyVerificationComponent : public TovraKeyVerificationApi
+{
+public:
+    TovraCore::TovraKeyVerificationMgr *keyVerificationMgr() override { return &m_manager; }
+    void subscribe(TovraMessageService *message) override
+    {
+        if (message)
+            message->subscriberMgr().addSubscriber(&m_manager);
+    }
+
+private:
+    TovraCore::TovraKeyVerificationMgr m_manager;
 };
 #endif
 
@@ -762,7 +780,11 @@ TovraOneToOneApi *TovraProgramRuntimeHost::createOneToOneMgr()
 
 TovraKeyVerificationApi *TovraProgramRuntimeHost::createKeyVerificationMgr()
 {
+#ifdef TOVRA_WITH_CONTROL
+    return new KeyVerificationComponent;
+#else
     return nullptr;
+#endif
 }
 
 TovraAudioVideoControlApi *TovraProgramRuntimeHost::createAudioVideoControlMgr()

@@ -271,10 +271,11 @@ QByteArray tovraEncryptVerificationData(const QByteArray &data);
 // when *status is an error.
 QString tovraVerificationDataGetRequestString(const QString &userId, int *status);
 QString tovraVerificationDataSetRequestString(const QByteArray &encrypted, int *status);
-// The video of a reply opened with the user's verification-data key, and its version; empty with
+// The video of a reply opened with the user's verification-data key, its version and the hash of
+// the encrypted video (the form a verify info and a verification request carry); empty with
 // *status the core status when it does not open.
-QByteArray tovraVerificationDataResult(
-    const QByteArray &reply, const QByteArray &key, int *version, int *status);
+QByteArray tovraVerificationDataResult(const QByteArray &reply, const QByteArray &key, int *version,
+    int *status, QString *dataHash = nullptr);
 // Makes the library's default verify info the session's own; the info's bytes, empty when none.
 QByteArray tovraCommitDefaultVerifyInfo();
 // Installs a "vinfo" text pushed from another own device; the default info's bytes afterwards.

@@ -60,7 +60,7 @@ QString tovraVerificationDataSetRequestString(const QByteArray &encrypted, int *
 }
 
 QByteArray tovraVerificationDataResult(
-    const QByteArray &reply, const QByteArray &key, int *version, int *status)
+    const QByteArray &reply, const QByteArray &key, int *version, int *status, QString *dataHash)
 {
     int st = 0;
     TovraVerificationData *record = nullptr;
@@ -68,6 +68,8 @@ QByteArray tovraVerificationDataResult(
         cfOwn(qByteArrayToCFData(key)).get(), cfOwn(qByteArrayToCFData(reply)).get(), &record, &st);
     setOut(status, st);
     setOut(version, record ? record->version : 0);
+    if (dataHash)
+        *dataHash = record ? cfStringToQString(record->hash, false) : QString();
     const QByteArray video = record ? cfDataToQByteArray(record->data, false) : QByteArray();
     freeVerificationData(record);
     return video;

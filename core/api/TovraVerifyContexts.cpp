@@ -146,13 +146,21 @@ bool TovraVerificationDataGetContext::processResponse()
 {
     int coreStatus = 0;
     int got = 0;
-    const QByteArray bytes = tovraVerificationDataResult(replyBody, key, &got, &coreStatus);
+    const QByteArray bytes
+        = tovraVerificationDataResult(replyBody, key, &got, &coreStatus, &dataHash);
     status = coreStatus;
     version = got;
     if (bytes.isEmpty() || status != TOVRA_STATUS_OK) {
         if (status == TOVRA_STATUS_OK)
             status = TOVRA_STATUS_UNKNOWN; // nothing came back
         errorText = TovraStatusStrings::statusText(status);
+        finish();
+        return false;
+    }
+    if (!expectedHash.isEmpty() && dataHash.compare(expectedHash, Qt::CaseInsensitive) != 0) {
+        // Not the video the sender announced (an older or substituted upload).
+        status = TOVRA_STATUS_UNKNOWN;
+        errorText = QStringLiteral("The verification video does not match its announced hash.");
         finish();
         return false;
     }

@@ -53,6 +53,11 @@ public:
     int version = 0;
     bool saveToFiles = true;
     QByteArray video;
+    // The hash the sender announced with the key (hex SHA-256 of the encrypted video). When set,
+    // a video whose encrypted form hashes otherwise fails the request and is neither kept nor
+    // cached.
+    QString expectedHash;
+    QString dataHash; // of the video that came, once it opened
 
 signals:
     void signalRequestCompleted(TovraVerificationDataGetContext *context);

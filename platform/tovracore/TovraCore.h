@@ -239,6 +239,8 @@ typedef struct TovraVerificationData
 {
     CFDataRef data; /* the video */
     int version;
+    CFStringRef
+        hash; /* lower-case hex SHA-256 of the encrypted video, as the verify info holds it */
 } TovraVerificationData;
 
 /* Encrypts data under a new verification-data key, which becomes the process-wide default verify

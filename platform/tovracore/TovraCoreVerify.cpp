@@ -183,8 +183,8 @@ void getVerificationDataResult(
         setStatus(status, TOVRA_STATUS_UNKNOWN);
         return;
     }
-    QByteArray video = decipherWithKey(
-        unb64(json.value(QStringLiteral("blob"))), rawKeyToCipherKey(rawKey), kVideoAad);
+    const QByteArray blob = unb64(json.value(QStringLiteral("blob")));
+    QByteArray video = decipherWithKey(blob, rawKeyToCipherKey(rawKey), kVideoAad);
     if (video.isEmpty()) {
         setStatus(status, TOVRA_STATUS_DECRYPT);
         return;
@@ -192,6 +192,7 @@ void getVerificationDataResult(
     auto *record = new TovraVerificationData;
     record->data = newData(video);
     record->version = json.value(QStringLiteral("version")).toInt(1);
+    record->hash = newString(hexOf(sha256(blob)));
     *out = record;
     setStatus(status, TOVRA_STATUS_OK);
 }
@@ -201,6 +202,7 @@ void freeVerificationData(TovraVerificationData *data)
     if (!data)
         return;
     release(data->data);
+    release(data->hash);
     delete data;
 }
 

@@ -60,6 +60,8 @@ private slots:
     void failedConversionLeavesNoVideo();
     void downloadThatDoesNotOpenTouchesNoFile_data();
     void downloadThatDoesNotOpenTouchesNoFile();
+    void downloadCheckedAgainstAnnouncedHash_data();
+    void downloadCheckedAgainstAnnouncedHash();
     void keyRotationRefusesZeroKeys();
     void keyRotationWithoutClockSendsNothing();
     void keyRotationStoresKeysOnlyAfterAcceptance_data();
@@ -324,6 +326,39 @@ void tst_TovraVerifyContexts::downloadThatDoesNotOpenTouchesNoFile()
     QVERIFY(download.status != TOVRA_STATUS_OK);
     QCOMPARE(download.errorText, TovraStatusStrings::statusText(download.status));
     QVERIFY(runtimeVerifyDir().entryList(QDir::Files).isEmpty());
+}
+
+void tst_TovraVerifyContexts::downloadCheckedAgainstAnnouncedHash_data()
+{
+    QTest::addColumn<QString>("announced"); // "own": the hash of the verify info
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no hash announced") << QString() << true;
+    QTest::newRow("the uploaded video's hash") << QStringLiteral("own") << true;
+    QTest::newRow("the same hash in capitals") << QStringLiteral("OWN") << true;
+    QTest::newRow("another video's hash") << QString(64, QLatin1Char('0')) << false;
+}
+
+void tst_TovraVerifyContexts::downloadCheckedAgainstAnnouncedHash()
+{
+    QFETCH(QString, announced);
+    QFETCH(bool, accepted);
+    installConverter("cp \"$3\" \"$4\"\n");
+    TovraVerificationDataSetContext upload(kVideo);
+    QVERIFY(m_fixture.run(&upload));
+    const QString own = tovraContextVerifyDataHash();
+    QCOMPARE(own.size(), 64);
+    TovraVerificationDataGetContext download(
+        QStringLiteral("alice"), tovraContextVerifyDataKey(), true);
+    download.expectedHash = announced == QLatin1String("own") ? own
+        : announced == QLatin1String("OWN")                   ? own.toUpper()
+                                                              : announced;
+    QVERIFY(m_fixture.run(&download));
+    QCOMPARE(download.succeeded(), accepted);
+    QCOMPARE(download.dataHash, own); // what came is what was uploaded
+    // A video that is not the announced one is neither cached nor converted.
+    QCOMPARE(QFile::exists(TovraVerificationVideo::verificationVideoPath(QStringLiteral("alice"))),
+        accepted);
+    QCOMPARE(runtimeVerifyDir().entryList(QDir::Files).isEmpty(), !accepted);
 }
 
 void tst_TovraVerifyContexts::keyRotationRefusesZeroKeys()
