@@ -11,7 +11,9 @@ if(TOVRA_CCACHE)
 endif()
 
 set(TOVRA_SANITIZER_ENV "")
+set(TOVRA_TIME_SCALE 1) # factor of the tests' time limits
 if(SANITIZE)
+    set(TOVRA_TIME_SCALE 4)
     string(REPLACE ";" "," _san "${SANITIZE}")
     add_compile_options(-fsanitize=${_san} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${_san})
@@ -90,7 +92,12 @@ function(tovra_add_test name)
     endif()
     set(env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=${asan}
         ${TOVRA_SANITIZER_ENV})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    # A sanitizer build runs several times slower: its time limits (CTest's, and Qt Test's own per
+    # test function) grow by the same factor rather than the tests doing less.
+    math(EXPR limit "300 * ${TOVRA_TIME_SCALE}")
+    math(EXPR function_limit_ms "${limit} * 1000")
+    list(APPEND env QTEST_FUNCTION_TIMEOUT=${function_limit_ms})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit})
 endfunction()
 
 # tovra_add_tests_in_folder(LIBS ...): one test per tst_*.cpp beside the calling CMakeLists.txt.
@@ -111,5 +118,6 @@ function(tovra_add_c_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set(env ASAN_OPTIONS=detect_leaks=1 ${TOVRA_SANITIZER_ENV})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
+    math(EXPR limit "300 * ${TOVRA_TIME_SCALE}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} ENVIRONMENT "${env}")
 endfunction()

@@ -76,6 +76,16 @@ TovraDownloadJobContext::TovraDownloadJobContext(
     : TovraDownloadJobContext(jobNumber, DownloadStarted, messages, messages.size())
 { }
 
+TovraDownloadJobContext::~TovraDownloadJobContext()
+{
+    if (!m_discarded)
+        return;
+    for (TovraMessage *message : qAsConst(m_messages)) {
+        if (message && (!message->convo || message->deleted))
+            message->reap();
+    }
+}
+
 TovraDownloadJobContext *TovraDownloadJobContext::forStoredMessages(
     int jobNumber, const QList<TovraCore::TovraMessage *> &messages)
 {
@@ -126,7 +136,7 @@ bool TovraDownloadJobContext::isNextPending(TovraDownloadJobContext *job)
         next = !s_pending.isEmpty() && s_pending.first()->jobNumber == job->jobNumber;
     }
     for (TovraDownloadJobContext *old : dropped)
-        old->release();
+        old->discard();
     return next;
 }
 
@@ -141,7 +151,7 @@ TovraDownloadJobContext *TovraDownloadJobContext::pendingHead()
         head = s_pending.isEmpty() ? nullptr : s_pending.first();
     }
     for (TovraDownloadJobContext *old : dropped)
-        old->release();
+        old->discard();
     return head;
 }
 
@@ -171,13 +181,11 @@ bool TovraDownloadJobContext::clearPendingJobs()
     for (TovraDownloadJobContext *job : taken) {
         hadRecovery = hadRecovery || job->recovery;
         const int state = job->state();
-        if (state == DownloadComplete || state == DecodeComplete) {
-            job->release();
-        } else {
-            // Its downloads or commit are still running; the flag makes them skip it.
+        // Not in state 2 or 3: its downloads or commit are still running; the flag makes them
+        // skip it.
+        if (state != DownloadComplete && state != DecodeComplete)
             job->aborted = true;
-            job->release();
-        }
+        job->discard();
     }
     return hadRecovery;
 }
@@ -210,6 +218,12 @@ void TovraDownloadJobContext::release()
         if (m_deleteQueued.compare_exchange_strong(expected, true))
             deleteLater();
     }
+}
+
+void TovraDownloadJobContext::discard()
+{
+    m_discarded = true;
+    release();
 }
 
 void TovraDownloadJobContext::recordDownloaded(bool isNewContent)

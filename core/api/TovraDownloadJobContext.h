@@ -34,6 +34,7 @@ public:
     // stay out of the download list.
     static TovraDownloadJobContext *forStoredMessages(
         int jobNumber, const QList<TovraCore::TovraMessage *> &messages);
+    ~TovraDownloadJobContext() override;
 
     // ---- The pending queue (one per process, guarded by its own mutex) ----
     static void enqueuePending(TovraDownloadJobContext *job);
@@ -88,6 +89,9 @@ public:
     // The holder lets the job go (the commit worker once it finished the job): it is deleted, on
     // its own thread, once no download context is in flight.
     void release();
+    // Lets the job go unfinished (cleared, aborted, its worker gone): when it leaves memory it
+    // hands the messages no conversation took to the delayed reaping, as nobody else holds them.
+    void discard();
 
     int state() const;
     int messageCount() const { return m_messageCount; }
@@ -118,6 +122,7 @@ private:
     std::atomic<int> m_inFlight { 0 };
     std::atomic<bool> m_released { false };
     std::atomic<bool> m_deleteQueued { false };
+    std::atomic<bool> m_discarded { false };
     bool m_saved = false; // commit worker only
     EnvironmentMgr *m_environment = nullptr; // not owned; null: the runtime's
 };

@@ -101,6 +101,23 @@ bool TovraUserProfileGetContext::processResponse()
     return ok;
 }
 
+namespace {
+
+// The last answer of a profile job writes the job's users.
+void writeJobUsers(TovraProfileJobContext *job, const QString &name)
+{
+    const int updated = TovraCore::TovraUser::bulkUpdate(job->users());
+    qCDebug(lcApi).noquote() << name + QStringLiteral(": Request succeeded, updated ")
+            + QString::number(updated) + QStringLiteral(" users.");
+    if (job->needsBackup) {
+        TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+        if (session && session->contactMan())
+            session->contactMan()->markBackupNeeded();
+    }
+}
+
+} // namespace
+
 void TovraUserProfileGetContext::emitCompleted()
 {
     // Once counted, the job may already be finished and released on its own thread: not touched.
@@ -110,9 +127,13 @@ void TovraUserProfileGetContext::emitCompleted()
     if (!job)
         return;
     // Aborted (never answered): the job ends now with the reason. The abort still counts, so that
-    // the profiles the other requests applied are written once the last of them answers.
+    // the profiles the other requests applied are written once the last of them answers. Counted
+    // (and written, when last) before the job ends: an ended job may be released on its own thread
+    // at once.
+    m_counted = true;
+    if (++job->finishedCount == job->itemCount)
+        writeJobUsers(job, typeName());
     job->finish(errorText.isNull() ? QStringLiteral("") : errorText);
-    answerJob();
 }
 
 void TovraUserProfileGetContext::answerJob()
@@ -123,14 +144,7 @@ void TovraUserProfileGetContext::answerJob()
     m_counted = true;
     if (++job->finishedCount != job->itemCount)
         return;
-    const int updated = TovraCore::TovraUser::bulkUpdate(job->users());
-    qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request succeeded, updated ")
-            + QString::number(updated) + QStringLiteral(" users.");
-    if (job->needsBackup) {
-        TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-        if (session && session->contactMan())
-            session->contactMan()->markBackupNeeded();
-    }
+    writeJobUsers(job, typeName());
     job->finish(QString());
 }
 

@@ -130,6 +130,17 @@ TovraConvo::~TovraConvo()
 {
     qDeleteAll(memberRecords);
     memberRecords.clear();
+    // A conversation let go through the delayed reaping (a closed database, a cleared cache) is
+    // the last holder of the messages still listed in it; they go with it. Records already on
+    // their own way to the reaping stay with it.
+    if (reapTime != 0) {
+        const QList<TovraDBObject *> messages = messageList.getItems(true);
+        messageList.clear();
+        for (TovraDBObject *message : messages) {
+            if (message && message->reapTime == 0)
+                delete message;
+        }
+    }
 }
 
 void TovraConvo::storeOnce()

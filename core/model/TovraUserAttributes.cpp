@@ -98,7 +98,11 @@ void TovraUser::setTimeFound()
 
 void TovraUser::setTimeLastActive()
 {
-    timeLastActive = TovraModel::nowSeconds();
+    // Called for every received message: a second that is already stored is not written again.
+    const qint64 now = TovraModel::nowSeconds();
+    if (timeLastActive == now)
+        return;
+    timeLastActive = now;
     dirty = true;
 }
 

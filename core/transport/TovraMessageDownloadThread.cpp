@@ -34,7 +34,7 @@ TovraMessageDownloadThread::~TovraMessageDownloadThread()
     releaseReplies();
     // Jobs still waiting for a validation never reached the pending queue: nobody else has them.
     for (TovraDownloadJobContext *job : qAsConst(m_validating))
-        job->release();
+        job->discard();
     m_validating.clear();
     releaseManagers();
     qCDebug(lcTransport, "MESSAGE DOWNLOAD: Worker Destroyed.");
@@ -72,7 +72,7 @@ void TovraMessageDownloadThread::slotLogout(int reason)
     // Their validations still come back (and are deleted then); the jobs end here.
     for (TovraDownloadJobContext *job : qAsConst(m_validating)) {
         job->abort();
-        job->release();
+        job->discard();
     }
     m_validating.clear();
     m_service->clearDownloadQueue();
@@ -225,7 +225,7 @@ void TovraMessageDownloadThread::postJobDownloads(TovraDownloadJobContext *job)
     QWriteLocker locker(&m_lock);
     if (m_state != ThreadLoggedIn) {
         job->abort();
-        job->release();
+        job->discard();
         return;
     }
     // Held while its downloads are posted: a discard of the pending queue meanwhile cannot
