@@ -129,6 +129,12 @@ void TovraTaskService::finishAbandonedRequests()
     }
 }
 
+int TovraTaskService::unfinishedCount()
+{
+    QMutexLocker lock(&m_postedMutex);
+    return m_posted.size() + m_postedJobs.size();
+}
+
 bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
 {
     if (!job)

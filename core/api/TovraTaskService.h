@@ -48,6 +48,9 @@ public:
     // Transfer time-out of every request in ms; 0 (the default) leaves only the HTTP library's own.
     void setTransferTimeout(int ms);
 
+    // Runs and profile jobs posted and not ended yet.
+    int unfinishedCount();
+
     // As last reported by the worker (delivered on the service's thread).
     TovraServiceState serviceState() const;
     // The worker (lives on the service's thread); null after shutdown began. For connections and

@@ -175,7 +175,7 @@ bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const Q
         }
         inbox->bodyKey = event.msgKey;
         if (TovraDBAdapter::messageExists(inbox->msgID, false)) {
-            inbox->reap();
+            delete inbox; // never shared
             continue;
         }
         inbox->dirty = true;
@@ -187,8 +187,10 @@ bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const Q
             handOver.prepend(inbox);
         restored = true;
     }
-    if (restored)
-        runtimeDownloadMessages(handOver);
+    // The records are saved undownloaded: when no download worker takes them, a later message
+    // check loads them again, and the copies here are nobody's.
+    if (restored && runtimeDownloadMessages(handOver) < handOver.size())
+        qDeleteAll(handOver);
     return restored;
 }
 

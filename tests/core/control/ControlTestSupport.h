@@ -6,11 +6,16 @@
 // sends goes through the send worker to the deployment; what it receives comes through the message
 // check, the download, the commit worker and the dispatcher, as in the program.
 
+#include "core/api/TovraComposeCtx.h"
+#include "core/api/TovraDownloadJobContext.h"
+#include "core/api/TovraTaskService.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraApp.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
+#include "core/model/TovraOutbox.h"
 #include "core/transport/TovraMessageCommitThread.h"
+#include "core/transport/TovraMessageDownloadThread.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TransportTestSupport.h"
 
@@ -42,7 +47,8 @@ public:
         if (!world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &bob)
             || !world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &carol))
             return false;
-        m_keysStored.insert(world.alice.appId);
+        // Alice's keys go into her device's database at her first turn, as everybody's: the
+        // world's set-up opened another database.
         return become(world.alice.appId);
     }
 
@@ -67,10 +73,13 @@ public:
         if (!service)
             return false;
         if (service->serviceState() == ServiceLoggedIn) {
+            if (!settle())
+                return false;
             service->logout(1);
             if (!QTest::qWaitFor([&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
                 return false;
         }
+        m_signInDownloaded = false;
         TovraDBAdapter::closeDatabase();
         if (!TovraDBAdapter::setDatabaseName(
                 QStringLiteral("room-%1.sqlite").arg(databaseIndex(appId))))
@@ -97,22 +106,95 @@ public:
     }
 
     // The signed-in device fetches what waits for it on the deployment and commits it; true once
-    // nothing waits any more and the commit worker has run what it was given.
+    // nothing waits any more and the pipeline is quiet (see quiet()). The first fetch of a turn
+    // is the device's sign-in download: its end lets the room manager answer the recovery
+    // requests it held back.
     bool receive(const QString &appId)
     {
         TovraMessageService *service = messageService();
-        if (!service || !runtimeMessageCheck(0))
+        const int reason = m_signInDownloaded ? 0 : 1;
+        if (!service || !runtimeMessageCheck(reason))
             return false;
+        m_signInDownloaded = true;
         const bool drained
             = QTest::qWaitFor([&] { return world.deployment->waiting(appId).isEmpty(); }, 30000);
-        if (!drained)
+        return drained && quiet();
+    }
+
+    // The download jobs are committed (messages fetched by id for a recovered room among them),
+    // their sender checks and the other task-service runs have ended, and the commit worker has
+    // run what it was given.
+    bool quiet()
+    {
+        TovraMessageService *service = messageService();
+        TovraTaskService *tasks = runtimeTaskService();
+        if (!service || !tasks)
             return false;
+        // Twice in a row: a finished run can hand work on to a worker by a queued call.
+        int quietRounds = 0;
         return QTest::qWaitFor(
             [&] {
+                TransportTest::runOn(service->downloadWorker(), [] {});
                 TransportTest::runOn(service->commitWorker(), [] {});
-                return service->commitWorker()->waitingCount() == 0;
+                const bool idle = service->downloadQueueSize() == 0
+                    && TovraDownloadJobContext::pendingCount() == 0 && tasks->unfinishedCount() == 0
+                    && service->commitWorker()->waitingCount() == 0;
+                quietRounds = idle ? quietRounds + 1 : 0;
+                return quietRounds >= 2;
             },
-            15000);
+            30000);
+    }
+
+    // A further device of an account, with keys on the deployment; its database starts empty at
+    // its first turn. The message service is signed out first: the active session changes here.
+    bool addDevice(const QString &user, const QString &sid, DeviceAccount *out)
+    {
+        TovraMessageService *service = messageService();
+        if (!service)
+            return false;
+        if (service->serviceState() == ServiceLoggedIn) {
+            service->logout(1);
+            if (!QTest::qWaitFor([&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
+                return false;
+        }
+        return world.addDevice(user, sid, true, out);
+    }
+
+    // A text from the signed-in device to every member of the conversation and the account's
+    // other devices; the server's message id once the send completed, empty on failure.
+    static QString sendText(TovraConvo *convo, const QString &text)
+    {
+        auto *context = new TovraSendContext(TovraCore::TovraMessage::TypeText, convo,
+            TovraCore::TovraMessage::encodeTextBody(text, convo), QList<TovraUser *>());
+        QSignalSpy sent(context, &TovraSendContext::signalRequestCompleted);
+        QString msgId;
+        if (runtimeSendMessage(context, false) && sent.wait(20000) && context->succeeded()
+            && context->compose && context->compose->outbox())
+            msgId = context->compose->outbox()->msgID;
+        delete context;
+        return msgId;
+    }
+
+    // What the signed-in device does by itself has ended: the commit worker has run what it was
+    // given, no send is in progress (recovery requests and answers among them: a device that
+    // signs out with a send in progress loses it) and the task service is idle.
+    bool settle()
+    {
+        TovraMessageService *service = messageService();
+        if (!service)
+            return false;
+        if (!quiet())
+            return false;
+        TransportTest::runOn(service->sendWorker(), [] {});
+        // Profile fetches and validations that the device's messages started run on the task
+        // service with the device's session and database: they end before the next device's turn.
+        TovraTaskService *tasks = runtimeTaskService();
+        return QTest::qWaitFor(
+            [tasks] {
+                return TovraSendContext::pendingSendRequests().isEmpty()
+                    && tasks->unfinishedCount() == 0;
+            },
+            20000);
     }
 
     // The users checked with the server, as the program does for a contact: the core library
@@ -163,6 +245,7 @@ private:
 
     TovraMessageApi *m_messages = nullptr; // owned by the runtime
     QSet<QString> m_keysStored;
+    bool m_signInDownloaded = false; // this turn's first fetch was made
     QHash<QString, int> m_index;
 };
 

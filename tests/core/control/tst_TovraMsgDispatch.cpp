@@ -39,6 +39,18 @@ public:
     }
     QStringList offered;
     bool result = true;
+    // Queued calls delivered, the completions of its sends among them: a send's context is
+    // released only by its completion, so a case waits for them before the subscriber goes.
+    int delivered = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        const bool handled = TovraMsgSubscriber::event(e);
+        if (e->type() == QEvent::MetaCall)
+            ++delivered;
+        return handled;
+    }
 };
 
 class FakeRoomGate : public TovraRoomGate
@@ -447,6 +459,9 @@ void tst_TovraMsgDispatch::failingSubscriberKeepsTheMessageAndTheOthersAreAsked(
     QCOMPARE(next.offered, QStringList { message->msgID });
     QVERIFY(!message->deleted);
     TovraConvo::flushPendingNotification(room);
+    // Kept but listed nowhere (a recall is not folded in): released as the commit worker does
+    // after its save.
+    message->reap();
 }
 
 // ---- Applying removals and attributes as they arrive
@@ -575,11 +590,12 @@ void tst_TovraMsgDispatch::recallOfOwnMessageAppliesOnceSent()
     QSignalSpy errors(&subscriber, &TovraMsgSubscriber::signalError);
     // Recalling Bob's message goes out, but is not applied here: this account is not its author.
     subscriber.deleteMessageStart(convo, fromBob->msgID, true);
-    // Nothing changes before the send completes; then the own message goes. The sends complete
-    // in order, so Bob's message has had its turn by then.
+    // Nothing changes before the send completes; then the own message goes. The two sends run
+    // side by side: both completions are waited for.
     subscriber.deleteMessageStart(convo->vGroupID, msgId, true);
     QVERIFY(convo->findMessage(msgId));
-    QTRY_VERIFY_WITH_TIMEOUT(!convo->findMessage(msgId), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.delivered, 2, 30000);
+    QVERIFY(!convo->findMessage(msgId));
     QCOMPARE(storedRows(msgId), 0);
     QVERIFY(convo->findMessage(fromBob->msgID));
     QCOMPARE(storedRows(fromBob->msgID), 1);
@@ -600,7 +616,8 @@ void tst_TovraMsgDispatch::deleteGoesToOwnDevicesOnlyAndAppliesOnceSent()
     RecordingSubscriber subscriber;
     subscriber.deleteMessageStart(convo->vGroupID, msgId, false);
     QVERIFY(convo->findMessage(msgId));
-    QTRY_VERIFY_WITH_TIMEOUT(!convo->findMessage(msgId), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.delivered, 1, 30000);
+    QVERIFY(!convo->findMessage(msgId));
     QCOMPARE(storedRows(msgId), 0);
     QCOMPARE(m_world.deployment->waiting(m_a2.appId).size(), ownBefore.size() + 1);
     QCOMPARE(m_world.deployment->waiting(m_b1.appId), bobBefore);

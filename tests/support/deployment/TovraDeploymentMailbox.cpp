@@ -11,6 +11,7 @@ void TovraDeploymentMailbox::post(
     message.senderUser = senderUser;
     for (auto it = downloads.constBegin(); it != downloads.constEnd(); ++it) {
         message.recipients.insert(it.key());
+        message.download = it.value();
         m_queues[it.key()].append(it.value());
         if (m_queued)
             m_queued(it.key(), it.value());
@@ -31,6 +32,22 @@ bool TovraDeploymentMailbox::take(
     for (int i = 0; i < queue->size(); ++i) {
         if (queue->at(i).value(QStringLiteral("msgid")).toString() == msgId) {
             *download = queue->takeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TovraDeploymentMailbox::copyFor(const QString &msgId,
+    const std::function<bool(const QString &recipientAppIdHash)> &sameAccount,
+    QJsonObject *download) const
+{
+    const auto it = m_messages.constFind(msgId);
+    if (it == m_messages.constEnd() || it->download.isEmpty())
+        return false;
+    for (const QString &recipient : it->recipients) {
+        if (sameAccount(recipient)) {
+            *download = it->download;
             return true;
         }
     }

@@ -39,6 +39,12 @@ public:
     // Hands out the waiting message and takes it from the device's queue; false when it does not
     // wait there (never posted to it, or downloaded already).
     bool take(const QString &appIdHash, const QString &msgId, QJsonObject *download);
+    // The message as posted, for a device it was not addressed to when one of the devices it was
+    // addressed to passes sameAccount (a device of the same user: the room log of another member
+    // names it with its key). False for a message never posted, or of no such account.
+    bool copyFor(const QString &msgId,
+        const std::function<bool(const QString &recipientAppIdHash)> &sameAccount,
+        QJsonObject *download) const;
     bool addressedTo(const QString &msgId, const QString &appIdHash) const;
     // Records a reader device's open; a later one of the same device keeps the first. The
     // record as kept; false for a message not addressed to the device.
@@ -59,6 +65,7 @@ private:
     {
         QString senderUser;
         QSet<QString> recipients; // app id hashes
+        QJsonObject download; // the same for every recipient device: the packet is shared
         QVector<TovraOpenAck> opens;
     };
     QHash<QString, Message> m_messages; // by message id

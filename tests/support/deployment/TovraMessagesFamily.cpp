@@ -1,7 +1,8 @@
 // Messages: "/postMessage.php" routes the packet to each recipient device's queue without opening
 // it; "/newMessageCheck.php" lists what waits for the device, and also takes the open
 // acknowledgements (the opened request's "op" tells them apart); "/downloadMessage.php" hands out
-// one waiting message and only then takes it from the device's queue.
+// one waiting message and only then takes it from the device's queue, or a message by its id to
+// another device of an account it was addressed to (a room recovered from a member's log).
 
 #include "platform/tovracore/TovraCoreInternal.h"
 #include "platform/tovracore/TovraCoreRequestsInternal.h"
@@ -85,11 +86,22 @@ private:
             return D::refusal();
         if (opened.body.value(QStringLiteral("op")).toString() != QLatin1String("downloadMessage"))
             return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiValidation } });
+        const D::Device *reader = m_deployment.device(opened.appId);
+        const QString msgId = opened.body.value(QStringLiteral("msgid")).toString();
         QJsonObject message;
-        if (!m_deployment.mailbox().take(m_deployment.device(opened.appId)->appIdHash,
-                opened.body.value(QStringLiteral("msgid")).toString(), &message))
-            return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiNoMessage } });
-        return m_deployment.sealed(opened.appId, message);
+        if (m_deployment.mailbox().take(reader->appIdHash, msgId, &message))
+            return m_deployment.sealed(opened.appId, message);
+        // A device the message never reached asks by the id another member's room log gave it:
+        // served when one of its account's devices was addressed. A device that was addressed
+        // has had its copy.
+        const auto sameAccount = [this, reader](const QString &recipientAppIdHash) {
+            const D::Device *recipient = m_deployment.deviceByHash(recipientAppIdHash);
+            return recipient && recipient->userName == reader->userName;
+        };
+        if (!m_deployment.mailbox().addressedTo(msgId, reader->appIdHash)
+            && m_deployment.mailbox().copyFor(msgId, sameAccount, &message))
+            return m_deployment.sealed(opened.appId, message);
+        return m_deployment.sealed(opened.appId, { { QStringLiteral("api"), kApiNoMessage } });
     }
 
     D::Reply post(const D::Request &request)

@@ -132,6 +132,8 @@ private slots:
     void postReachesEveryAddressedDevice();
     void postIsPushedToALoggedInDevice();
     void downloadEmptiesOnlyThatDevicesQueue();
+    void messageByIdReachesOnlyDevicesOfAnAddressedAccount_data();
+    void messageByIdReachesOnlyDevicesOfAnAddressedAccount();
     void openAcknowledgementReachesTheSender();
     void refusedAcknowledgementsRecordNothing_data();
     void refusedAcknowledgementsRecordNothing();
@@ -668,6 +670,45 @@ void tst_TovraLoopbackDeployment::downloadEmptiesOnlyThatDevicesQueue()
     QVERIFY(signIn(m_b2));
     QCOMPARE(apiCode(m_b2, download(m_b2, first).body), 0);
     QVERIFY(!checkedIds(m_b2).contains(first));
+}
+
+// A device that was not addressed asks for a message by an id that a room log gave it (a new
+// device of a member recovering a room): it gets the message when a device of its account was
+// addressed, without taking anything from the queues of the addressed devices.
+void tst_TovraLoopbackDeployment::messageByIdReachesOnlyDevicesOfAnAddressedAccount_data()
+{
+    QTest::addColumn<bool>("withOwnDevices");
+    QTest::addColumn<QString>("reader"); // "a1" (the sender's device), "c1"
+    QTest::addColumn<int>("api");
+    QTest::newRow("sender's other device was addressed") << true << QStringLiteral("a1") << 0;
+    QTest::newRow("no device of the account was addressed") << false << QStringLiteral("a1") << 16;
+    QTest::newRow("another account") << true << QStringLiteral("c1") << 16;
+}
+
+void tst_TovraLoopbackDeployment::messageByIdReachesOnlyDevicesOfAnAddressedAccount()
+{
+    QFETCH(bool, withOwnDevices);
+    QFETCH(QString, reader);
+    QFETCH(int, api);
+    const QString msgId = postToBob("for the room log", withOwnDevices);
+    QVERIFY(!msgId.isEmpty());
+    Client &c = reader == QLatin1String("a1") ? m_a1 : m_c1;
+    const QStringList waitingBefore = m_deployment->waiting(c.account.appId);
+    QVERIFY(!waitingBefore.contains(msgId));
+
+    const Http downloaded = download(c, msgId);
+    QCOMPARE(downloaded.status, 200);
+    QCOMPARE(apiCode(c, downloaded.body), api);
+    QCOMPARE(m_deployment->waiting(c.account.appId), waitingBefore);
+    // The addressed devices still have their own copies.
+    QVERIFY(m_deployment->waiting(m_b1.account.appId).contains(msgId));
+    QVERIFY(m_deployment->waiting(m_b2.account.appId).contains(msgId));
+    QCOMPARE(m_deployment->waiting(m_a2.account.appId).contains(msgId), withOwnDevices);
+    if (withOwnDevices) {
+        // Once the addressed device has taken its copy the message is still served by id.
+        QCOMPARE(apiCode(m_a2, download(m_a2, msgId).body), 0);
+        QCOMPARE(apiCode(c, download(c, msgId).body), api);
+    }
 }
 
 void tst_TovraLoopbackDeployment::openAcknowledgementReachesTheSender()
