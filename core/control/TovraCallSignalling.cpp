@@ -27,14 +27,6 @@ namespace TovraCore {
 
 namespace {
 
-// The outgoing record that decoding built for a message another device of this account sent.
-TovraMessage *syncedOutbox(TovraMessage *message)
-{
-    if (!message || !message->isInbox() || !message->synced)
-        return nullptr;
-    return static_cast<TovraInbox *>(message)->convertedOutbox;
-}
-
 // Only a call start can be taken over by a summary: a summary must not remove any other message.
 bool isCallStartMessage(TovraMessage *message)
 {
@@ -224,7 +216,7 @@ bool TovraAudioVideoControlMgr::onRecv(TovraMessage *message)
     if (startMsgId.isEmpty())
         startMsgId = message->getMsgID();
     const QString statusMsg = msg->descriptions(sender, convo).statusMsg;
-    TovraMessage *outbox = syncedOutbox(message);
+    TovraMessage *outbox = TovraMsgSubscriber::syncedOutbox(message);
 
     switch (msg->msgType()) {
     case TOVRA_AV_MSG_CALLSTART:

@@ -47,19 +47,6 @@ constexpr int kArgDisplayText = 4;
 const char *const kWordList1 = ":/etc/wordlist.txt";
 const char *const kWordList2 = ":/etc/wordlist.2.txt";
 
-qint32 messageClass(const TovraMessage *message)
-{
-    return message->msgClass == TovraMessage::ClassUnsupported
-        ? TovraMessage::messageClassForType(message->type)
-        : message->msgClass;
-}
-
-// The inbox copy of a message that another device of this account sent.
-bool isSentBySelf(const TovraMessage *message)
-{
-    return message->isInbox() && message->synced;
-}
-
 TovraConvo *convoOf(TovraMessage *message)
 {
     return message->convo ? message->convo : TovraConvo::findConvo(message->vGroupID);
@@ -278,7 +265,7 @@ bool TovraKeyVerificationMgr::onRecv(TovraMessage *message)
 {
     if (!message || message->type != TovraMessage::TypeKeyVerification)
         return false;
-    if (messageClass(message) != TovraMessage::ClassKeyVerification)
+    if (TovraMsgSubscriber::messageClassOf(message) != TovraMessage::ClassKeyVerification)
         return true;
     return isSentBySelf(message) ? onRecvFromOwnDevice(message) : onRecvFromPeer(message);
 }
@@ -551,7 +538,8 @@ QByteArray TovraKeyVerificationMgr::getVideoEncryptionKey(TovraConvo *convo)
     for (TovraDBObject *item : items) {
         auto *message = static_cast<TovraMessage *>(item);
         // Only the peer's messages carry the key of the peer's video.
-        if (!message->isInbox() || messageClass(message) != TovraMessage::ClassKeyVerification)
+        if (!message->isInbox()
+            || TovraMsgSubscriber::messageClassOf(message) != TovraMessage::ClassKeyVerification)
             continue;
         const std::unique_ptr<TovraKeyVerificationMessage> decoded = decode(message);
         if (!decoded)

@@ -9,6 +9,7 @@
 #include "core/control/TovraGroupControlDeleteMessage.h"
 #include "core/control/TovraGroupControlMessageAttributes.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
@@ -24,6 +25,7 @@ using TovraCore::TovraControlMessage;
 using TovraCore::TovraConvo;
 using TovraCore::TovraGroupControlDeleteMessage;
 using TovraCore::TovraGroupControlMessageAttributes;
+using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
 using TovraCore::TovraMessageAttributes;
 using TovraCore::TovraUser;
@@ -71,6 +73,23 @@ void clearPending(TovraConvo *convo, const QList<TovraMessageAttributes> &attrib
 }
 
 } // namespace
+
+qint32 TovraMsgSubscriber::messageClassOf(const TovraMessage *message)
+{
+    return message->msgClass == TovraMessage::ClassUnsupported
+        ? TovraMessage::messageClassForType(message->type)
+        : message->msgClass;
+}
+
+bool TovraMsgSubscriber::isSentBySelf(const TovraMessage *message)
+{
+    return message && message->isInbox() && message->synced;
+}
+
+TovraMessage *TovraMsgSubscriber::syncedOutbox(TovraMessage *message)
+{
+    return isSentBySelf(message) ? static_cast<TovraInbox *>(message)->convertedOutbox : nullptr;
+}
 
 TovraSendContext *TovraMsgSubscriber::makeControlSend(
     const TovraControlMessage &message, TovraConvo *convo, const QList<TovraUser *> &recipients)

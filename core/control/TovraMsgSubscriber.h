@@ -31,6 +31,13 @@ public:
     // False: the subscriber failed on this message (logged; the others are still asked).
     virtual bool onRecv(TovraCore::TovraMessage *message) = 0;
 
+    // The class of a message (text, control, ...), from its type when the record carries none.
+    static qint32 messageClassOf(const TovraCore::TovraMessage *message);
+    // The inbox copy of a message that another device of this account sent.
+    static bool isSentBySelf(const TovraCore::TovraMessage *message);
+    // The outgoing record that decoding built for such a message; null for any other message.
+    static TovraCore::TovraMessage *syncedOutbox(TovraCore::TovraMessage *message);
+
     // The send of a control message to the conversation: null when the message is not valid or
     // its body is empty. recipients: empty for every member and this account's devices, only the
     // self user for this account's other devices. The caller stores its arguments, connects the

@@ -38,26 +38,6 @@ constexpr qint32 kMessageAttributes = 4012;
 constexpr qint32 kAttributesSyncRequest = 4013;
 constexpr qint64 kProfileStaleSeconds = 1800;
 
-qint32 messageClass(const TovraMessage *message)
-{
-    return message->msgClass == TovraMessage::ClassUnsupported
-        ? TovraMessage::messageClassForType(message->type)
-        : message->msgClass;
-}
-
-// The inbox copy of a message that another device of this account sent.
-bool isSentBySelf(const TovraMessage *message)
-{
-    return message->isInbox() && message->synced;
-}
-
-TovraMessage *syncedOutbox(TovraMessage *message)
-{
-    if (!isSentBySelf(message))
-        return nullptr;
-    return static_cast<TovraInbox *>(message)->convertedOutbox;
-}
-
 QList<TovraUser *> messageMembers(TovraMessage *message)
 {
     return message->isInbox() ? static_cast<TovraInbox *>(message)->groupUsers
@@ -171,7 +151,7 @@ bool TovraMsgSubscriberMgr::screenMessage(TovraMessage *message, Screening *scre
     if (isMessageAllowed(message, screening))
         return true;
     // A refused message leaves no trace, nor does its synced copy.
-    TovraMessage *outbox = syncedOutbox(message);
+    TovraMessage *outbox = TovraMsgSubscriber::syncedOutbox(message);
     if (outbox && !outbox->deleted)
         outbox->remove(true);
     message->remove(true);
@@ -182,7 +162,7 @@ bool TovraMsgSubscriberMgr::isMessageAllowed(TovraMessage *message, Screening *s
 {
     if (message->deleted)
         return false;
-    const qint32 cls = messageClass(message);
+    const qint32 cls = TovraMsgSubscriber::messageClassOf(message);
     const qint32 type = message->type;
     const QString &vGroupID = message->vGroupID;
     const bool roomStateType = type == kCreateRoom || type == kEditMembers;
@@ -319,7 +299,7 @@ bool TovraMsgSubscriberMgr::dispatchMessage(TovraMessage *message, const Screeni
     if (message->deleted)
         return false;
     const QString vGroupID = message->vGroupID;
-    const bool sentBySelf = isSentBySelf(message);
+    const bool sentBySelf = TovraMsgSubscriber::isSentBySelf(message);
     TovraConvo *convo = TovraConvo::findConvo(vGroupID);
     bool created = false;
     if (convo) {
@@ -338,7 +318,7 @@ bool TovraMsgSubscriberMgr::dispatchMessage(TovraMessage *message, const Screeni
         created = true;
     }
 
-    TovraMessage *update = sentBySelf ? syncedOutbox(message) : message;
+    TovraMessage *update = sentBySelf ? TovraMsgSubscriber::syncedOutbox(message) : message;
     const qint32 type = message->type;
     const bool neverFolded = type == kRecoveryRequest || type == kRecoveryResponse
         || type == kDeleteMessage || type == kMessageAttributes || type == kAttributesSyncRequest;
@@ -366,7 +346,7 @@ bool TovraMsgSubscriberMgr::dispatchMessage(TovraMessage *message, const Screeni
             gate->sendRecoveryRequest(convo, QString());
     }
 
-    if (messageClass(message) != TovraMessage::ClassText) {
+    if (TovraMsgSubscriber::messageClassOf(message) != TovraMessage::ClassText) {
         QList<TovraMsgSubscriber *> subscribers;
         {
             QMutexLocker locker(&m_mutex);
@@ -397,7 +377,7 @@ bool TovraMsgSubscriberMgr::finishMessage(TovraMessage *message)
     const bool recoveryType = [](qint32 type) {
         return type == kRecoveryRequest || type == kRecoveryResponse;
     }(message->type);
-    if (isSentBySelf(message)) {
+    if (TovraMsgSubscriber::isSentBySelf(message)) {
         // The inbox artefact of an own message is never kept: its synced copy is the record.
         message->remove(true);
         auto *inbox = static_cast<TovraInbox *>(message);

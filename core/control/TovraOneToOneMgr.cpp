@@ -214,10 +214,7 @@ bool TovraOneToOneMgr::onRecv(TovraMessage *message)
 {
     if (!message)
         return true;
-    const qint32 messageClass = message->msgClass == TovraMessage::ClassUnsupported
-        ? TovraMessage::messageClassForType(message->type)
-        : message->msgClass;
-    if (messageClass != TovraMessage::ClassControl)
+    if (messageClassOf(message) != TovraMessage::ClassControl)
         return true;
     std::unique_ptr<TovraControlMessage> control;
     if (const MessageBody *body = message->messageBody())

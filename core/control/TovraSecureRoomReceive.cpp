@@ -67,10 +67,7 @@ bool TovraSecureRoomMgr::onRecv(TovraMessage *message)
 {
     if (!message)
         return true;
-    const qint32 messageClass = message->msgClass == TovraMessage::ClassUnsupported
-        ? TovraMessage::messageClassForType(message->type)
-        : message->msgClass;
-    if (messageClass != TovraMessage::ClassControl)
+    if (messageClassOf(message) != TovraMessage::ClassControl)
         return true;
     const MessageBody *body = message->messageBody();
     std::unique_ptr<TovraControlMessage> control(
@@ -148,7 +145,7 @@ bool TovraSecureRoomMgr::onRecv(TovraMessage *message)
 void TovraSecureRoomMgr::setDisplayText(TovraMessage *message, const QString &text)
 {
     TovraMessage *target = message;
-    if (message->isInbox() && message->synced) {
+    if (isSentBySelf(message)) {
         // The account's own message from another device: the stored record is its outbox copy.
         target = static_cast<TovraInbox *>(message)->convertedOutbox;
         if (!target)

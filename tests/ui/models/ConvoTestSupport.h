@@ -3,6 +3,7 @@
 // Conversations of a signed-in account on a temporary encrypted store, made the way the services
 // make them, for the conversation list model tests.
 
+#include "WorkerSupport.h"
 #include "core/model/ModelTestSupport.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraRoomEventLog.h"
@@ -20,14 +21,7 @@ using TovraCore::DbMsgEvent;
 using TovraCore::TovraConvo;
 using TovraCore::TovraUser;
 
-// Runs the work on a thread of its own, as the services change the lists: every list signal it
-// raises reaches the GUI thread queued.
-inline void onWorker(const std::function<void()> &work)
-{
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    thread->start();
-    thread->wait();
-}
+using ModelThreads::onWorker;
 
 inline TovraUser *contact(const QString &name)
 {

@@ -2,6 +2,7 @@
 // attachment, the rows the message list announces from a worker thread, the roles and what every
 // operation announces, the lazily built rows, shutting down and the latest joinable call.
 
+#include "WorkerSupport.h"
 #include "core/control/TovraAudioVideoControlMessage.h"
 #include "core/model/ModelTestSupport.h"
 #include "core/model/TovraConvo.h"
@@ -32,19 +33,8 @@ namespace {
 
 constexpr qint64 kNow = 1700000000;
 
-// Runs fn on a thread of its own and waits for it; the list signals it raises reach the model
-// queued, and are delivered by deliver().
-void onWorker(const std::function<void()> &fn)
-{
-    std::unique_ptr<QThread> thread(QThread::create(fn));
-    thread->start();
-    thread->wait();
-}
-
-void deliver()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-}
+using ModelThreads::deliver;
+using ModelThreads::onWorker;
 
 // dataChanged as (first row, last row, sorted roles).
 struct Announcement

@@ -4,6 +4,7 @@
 // changes from a worker thread.
 
 #include "RecordingViewModelHost.h"
+#include "WorkerSupport.h"
 #include "core/model/ModelTestSupport.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
@@ -32,19 +33,8 @@ namespace {
 
 constexpr qint32 kNow = 1700000000;
 
-// Runs the work on a thread of its own, as the services change the lists: the list signals reach
-// the models queued, and deliver() hands them over.
-void onWorker(const std::function<void()> &work)
-{
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    thread->start();
-    thread->wait();
-}
-
-void deliver()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-}
+using ModelThreads::deliver;
+using ModelThreads::onWorker;
 
 using Span = QPair<int, int>;
 

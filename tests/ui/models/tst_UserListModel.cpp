@@ -1,6 +1,7 @@
 // People rows (UserItem), the user list model and the user directory against a temporary encrypted
 // store, the real user records and the global user list changed from a worker thread.
 
+#include "WorkerSupport.h"
 #include "core/api/DirSearchEntry.h"
 #include "core/model/ModelTestSupport.h"
 #include "core/model/TovraUser.h"
@@ -37,13 +38,7 @@ public:
     using UserListModel::removeItemAt;
 };
 
-// Runs the job on a thread of its own and waits for it: list signals leave from that thread.
-void onWorker(const std::function<void()> &job)
-{
-    std::unique_ptr<QThread> thread(QThread::create(job));
-    thread->start();
-    thread->wait();
-}
+using ModelThreads::onWorker;
 
 void runDeferredDeletes()
 {
