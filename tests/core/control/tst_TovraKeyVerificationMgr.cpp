@@ -88,6 +88,7 @@ private slots:
     void requestWithoutVerifyInfoSendsNothing();
     void acceptAnswersByLastKind_data();
     void acceptAnswersByLastKind();
+    void laterKeyChangeUndoesVerification();
     void requestCarriesOwnVerifyInfo_data();
     void requestCarriesOwnVerifyInfo();
     void declineAndPostpone_data();
@@ -297,6 +298,32 @@ void tst_TovraKeyVerificationMgr::acceptAnswersByLastKind()
     QCOMPARE(convo->guiVerificationState, qint32(Mgr::keyVerStateDone));
     QCOMPARE(convo->keyVerLastMsgType, 0);
     QCOMPARE(m_bob->Verified, TovraUser::kVerified);
+}
+
+void tst_TovraKeyVerificationMgr::laterKeyChangeUndoesVerification()
+{
+    QVERIFY(giveOwnVerifyInfo());
+    TovraConvo *convo = oneToOne({ m_bob }, TovraConvo::computeVGroupID({ m_bob }, 0));
+    convo->keyVerLastMsgType = Kvm::KindAccept;
+    convo->setKeyVerState(Mgr::keyVerStateReviewVideo);
+    m_bob->setVerificationPending();
+    QVERIFY(m_mgr->acceptVerification(convo));
+    QCOMPARE(m_bob->Verified, TovraUser::kVerified);
+    QCOMPARE(convo->guiVerificationState, qint32(Mgr::keyVerStateDone));
+
+    // A later look-up brings Bob with another signing key (a new identity): what was verified no
+    // longer stands, and there is nothing left to accept.
+    QVERIFY(!m_bob->userSigningKey.isEmpty());
+    QByteArray otherKey = m_bob->userSigningKey;
+    otherKey[otherKey.size() - 1] = char(otherKey.at(otherKey.size() - 1) ^ 0x01);
+    m_bob->updateAliasAndKey(
+        m_bob->userAliasHash, m_bob->userAlias, m_bob->userNameSec, otherKey, true);
+    QCOMPARE(m_bob->Verified, TovraUser::kUnknown);
+    QCOMPARE(convo->guiVerificationState, qint32(Mgr::keyVerStateNone));
+    clearSends();
+    convo->keyVerLastMsgType = 0;
+    QVERIFY(!m_mgr->acceptVerification(convo));
+    QVERIFY(g_messages->sent.isEmpty());
 }
 
 void tst_TovraKeyVerificationMgr::requestCarriesOwnVerifyInfo_data()
