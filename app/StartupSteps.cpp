@@ -12,20 +12,11 @@
 
 #include <cstdio>
 
-QString applicationVersion()
-{
-    return QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionPatch);
-}
-
 QString appVersionString()
 {
-#ifdef Q_OS_WIN
-    const QString platform = QStringLiteral("Windows");
-#else
-    const QString platform = QStringLiteral("Linux");
-#endif
-    return platform + QStringLiteral(" v") + applicationVersion() + QStringLiteral("\r\nbuild ")
-        + QString::number(kBuildNumber);
+    return ProductIdentity::platformName() + QLatin1Char(' ')
+        + ProductIdentity::applicationVersion(true) + QStringLiteral("\r\n")
+        + ProductIdentity::buildText(true);
 }
 
 bool readStyleSheet(const QString &path, QString *text)

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "app/ProductIdentity.h"
+
 #include <QString>
 
 class QLocale;
 class QTranslator;
 
 // Start-up steps of main that can be checked on their own.
-
-// "4.39.5"
-QString applicationVersion();
 
 // Platform name, " v", the version, CR LF, "build " and the build number.
 QString appVersionString();

@@ -34,7 +34,7 @@ void tst_StartupSteps::initTestCase()
 
 void tst_StartupSteps::versionString()
 {
-    QCOMPARE(applicationVersion(), QStringLiteral("4.39.5"));
+    QCOMPARE(ProductIdentity::applicationVersion(), QStringLiteral("4.39.5"));
     QCOMPARE(appVersionString(), QStringLiteral("Linux v4.39.5\r\nbuild 1"));
 }
 
