@@ -1,6 +1,7 @@
 #include "app/TovraWinSparkle.h"
 #include "platform/updater/RecordingUpdatePresenter.h"
 #include "platform/updater/UpdateFeedFixture.h"
+#include "platform/updater/UpdaterBuildOptions.h"
 #include "platform/updater/UpdaterTestHooks.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -176,6 +177,12 @@ void tst_TovraWinSparkle::emptyFeedAddressMakesNoUpdater()
     std::unique_ptr<TovraWinSparkle> updater(createUpdater(feedAddress()));
     QVERIFY(updater);
     QVERIFY(updaterSettings().running);
+    updater.reset();
+
+    // The built-in address (a build option) gives an updater exactly when the build sets one.
+    const QString builtIn = QString::fromUtf8(kUpdateFeedUrl);
+    updater.reset(createUpdater(builtIn));
+    QCOMPARE(updater == nullptr, builtIn.isEmpty());
 }
 
 void tst_TovraWinSparkle::destructionStopsTheChecker()
