@@ -10,6 +10,17 @@
 
 Q_LOGGING_CATEGORY(lcUpdater, "tovra.updater")
 
+namespace {
+
+// Called on a copy: a receiver may end the checker (and its events) from inside.
+void notify(const std::function<void()> &event)
+{
+    if (const std::function<void()> copy = event)
+        copy();
+}
+
+} // namespace
+
 UpdateChecker::UpdateChecker(
     const Config &config, UpdatePresenter *presenter, const Events &events, QObject *parent)
     : QObject(parent)
@@ -87,7 +98,10 @@ QNetworkReply *UpdateChecker::fetch(const QUrl &url, int cap)
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, &UpdateChecker::onReplyFinished);
+    // Queued: the outcome's receivers may end the checker, and with it this reply, which must not
+    // happen inside the reply's own signal.
+    connect(reply, &QNetworkReply::finished, this, &UpdateChecker::onReplyFinished,
+        Qt::QueuedConnection);
     return reply;
 }
 
@@ -167,29 +181,26 @@ void UpdateChecker::finish(Outcome outcome, const QString &why, const UpdateOffe
     switch (outcome) {
     case Outcome::NotFound:
         qCInfo(lcUpdater) << "no newer version than" << m_config.appBuildVersion;
-        if (m_events.notFound)
-            m_events.notFound();
+        notify(m_events.notFound);
         if (self && interactive && m_presenter)
             m_presenter->showNoUpdate(m_config.appName, m_config.appVersion);
         break;
     case Outcome::Error:
         qCWarning(lcUpdater).noquote() << "update check failed:" << why;
-        if (m_events.error)
-            m_events.error();
+        notify(m_events.error);
         if (self && interactive && m_presenter)
             m_presenter->showError(m_config.appName);
         break;
     case Outcome::Found: {
         qCInfo(lcUpdater).noquote() << "newer version found:" << offer->version;
         const UpdateOffer shown = *offer;
-        if (m_events.found)
-            m_events.found();
+        notify(m_events.found);
         if (!self || !m_presenter || (!interactive && shown.version == m_lastOffered))
             break;
         m_lastOffered = shown.version;
         m_presenter->showUpdateFound(shown, [self](bool accepted) {
-            if (self && !accepted && self->m_events.cancelled)
-                self->m_events.cancelled();
+            if (self && !accepted)
+                notify(self->m_events.cancelled);
         });
         break;
     }

@@ -25,6 +25,8 @@ private slots:
     void dismissedOfferIsCancelled();
     void checkUnderWayBecomesInteractive();
     void automaticChecksRepeatAndStayQuiet();
+    void receiverMayEndTheChecker_data();
+    void receiverMayEndTheChecker();
 
 private:
     std::unique_ptr<UpdateChecker> makeChecker(UpdateChecker::Config config = {});
@@ -325,6 +327,36 @@ void tst_UpdateChecker::automaticChecksRepeatAndStayQuiet()
             QStringLiteral("not found") }));
     // The same newer version is offered once; errors and "nothing newer" are not shown at all.
     QCOMPARE(m_presenter.shown, QStringList { QStringLiteral("found") });
+}
+
+void tst_UpdateChecker::receiverMayEndTheChecker_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("signedByUs");
+    QTest::newRow("found") << "4.40.0 001" << true;
+    QTest::newRow("not found") << "4.39.5 001" << true;
+    QTest::newRow("error") << "4.40.0 001" << false;
+}
+
+void tst_UpdateChecker::receiverMayEndTheChecker()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, signedByUs);
+    const QByteArray feed = feedText({ { version, "https://www.tovra.invalid/downloads" } });
+    serve(feed, signedByUs ? m_key.sign(feed) : Ed25519TestKey().sign(feed));
+    std::unique_ptr<UpdateChecker> checker;
+    int ended = 0;
+    const auto end = [&checker, &ended] {
+        checker.reset();
+        ++ended;
+    };
+    checker = std::make_unique<UpdateChecker>(
+        config(), &m_presenter, UpdateChecker::Events { end, end, end, end });
+    checker->check(true);
+    QTRY_COMPARE(ended, 1);
+    QVERIFY(!checker);
+    // Ended before its turn to show anything.
+    QVERIFY(m_presenter.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_UpdateChecker)
