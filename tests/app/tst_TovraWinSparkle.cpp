@@ -207,7 +207,7 @@ void tst_TovraWinSparkle::quittingStopsTheChecker()
 {
     auto updater = std::make_unique<TovraWinSparkle>(feedAddress());
     QVERIFY(updaterSettings().running);
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
     QVERIFY(!updaterSettings().running);
     QVERIFY(!updaterRegisteredCallbacks().shutdownRequest);
