@@ -22,12 +22,6 @@ QVariant BlockedUsersViewModel::data(const QModelIndex &index, int role) const
     return QIdentityProxyModel::data(index, role);
 }
 
-QHash<int, QByteArray> BlockedUsersViewModel::roleNames() const
-{
-    // The user roles as the source names them; the proxy adds none.
-    return sourceModel() ? sourceModel()->roleNames() : QHash<int, QByteArray>();
-}
-
 void BlockedUsersViewModel::reset()
 {
     m_pending.clear();

@@ -15,7 +15,6 @@ public:
     explicit BlockedUsersViewModel(QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
     bool isPending(const QString &hash) const { return m_pending.contains(hash); }
     int pendingCount() const { return m_pending.size(); }

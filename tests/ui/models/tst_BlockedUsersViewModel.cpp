@@ -317,7 +317,6 @@ void tst_BlockedUsersViewModel::emptyOrMissingSource()
     // Without a source nothing is answered and the slots are harmless.
     BlockedUsersViewModel bare;
     QVERIFY(!bare.data(QModelIndex(), Roles::IsBlockedRole).isValid());
-    QVERIFY(bare.roleNames().isEmpty());
     QSignalSpy bareChanged(&bare, &QAbstractItemModel::dataChanged);
     bare.toggleBlockedUser(QStringLiteral("someone"));
     bare.unblockPendingUsers();
