@@ -421,6 +421,7 @@ void tst_FileSharePrepareModel::bidiControlsDropped()
 
     // The name the dialog sets reaches the upload without them.
     FileSharePrepareModel model;
+    Tester tester(&model, Tester::FailureReportingMode::QtTest);
     QVERIFY(model.addFile({ sized(QStringLiteral("drop.bin"), 2) }));
     QSignalSpy accepted(&model, &FileSharePrepareModel::uploadAccepted);
     model.updateData(0, QStringLiteral("newFileNameFile"), name);
