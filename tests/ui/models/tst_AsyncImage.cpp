@@ -279,6 +279,8 @@ private slots:
     void failuresAreNotCached();
     void refusedSources_data();
     void refusedSources();
+    void resourceSourcesAreShownAsTheyAre_data();
+    void resourceSourcesAreShownAsTheyAre();
     void workStaysOffTheGuiThread();
     void resultsForGoneItemsAreDropped();
     void resultOfAnEarlierSourceIsDropped();
@@ -787,6 +789,39 @@ void tst_AsyncImage::refusedSources()
     QCOMPARE(item.status(), 0);
     QCOMPARE(item.image().pixelColor(0, 0), kPlaceholder);
     QCOMPARE(AsyncImageLoader::decryptions(), decryptions);
+    QCOMPARE(AsyncImageLoader::instance()->jobsStarted(), jobs);
+    QCOMPARE(m_downloads.size(), 0);
+}
+
+void tst_AsyncImage::resourceSourcesAreShownAsTheyAre_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("placeholder") << AsyncImage::placeholderSource() << QSize(20, 10)
+                                 << kPlaceholder;
+    QTest::newRow("qrc url") << "qrc:/images/mimeicons/PDF_icon_100x100.png" << QSize(100, 100)
+                             << kPdfIcon;
+    QTest::newRow("resource path")
+        << ":/images/mimeicons/PDF_icon_100x100.png" << QSize(100, 100) << kPdfIcon;
+}
+
+void tst_AsyncImage::resourceSourcesAreShownAsTheyAre()
+{
+    QFETCH(QString, source);
+    QFETCH(QSize, size);
+    QFETCH(QColor, colour);
+    const QString guid = putAttachment(encoded(halves({ 30, 30 }, Qt::red, Qt::blue), "PNG"));
+    QVERIFY(!guid.isEmpty());
+    AsyncImage item;
+    item.setKey(m_keyHex);
+    item.setSource(guid);
+    QTRY_VERIFY(item.loaded());
+
+    const quint64 jobs = AsyncImageLoader::instance()->jobsStarted();
+    item.setSource(source);
+    QCOMPARE(item.image().size(), size);
+    QCOMPARE(item.image().pixelColor(5, 5), colour);
     QCOMPARE(AsyncImageLoader::instance()->jobsStarted(), jobs);
     QCOMPARE(m_downloads.size(), 0);
 }
