@@ -13,7 +13,7 @@ TovraSearchService::TovraSearchService(QObject *parent)
     qRegisterMetaType<SearchItem>("SearchItem");
     qRegisterMetaType<QHash<int, QByteArray>>("QHash<int,QByteArray>");
     QWriteLocker locker(&m_lock);
-    m_worker = new TovraSearchThread(&m_thread, this);
+    m_worker = new TovraSearchThread(&m_thread);
     connect(m_worker, &TovraSearchThread::signalSearchStarting, this,
         &TovraSearchService::signalSearchStarting);
     connect(m_worker, &TovraSearchThread::signalSearchResult, this,

@@ -44,9 +44,8 @@ const QString kNewestFirst = QStringLiteral(" ORDER BY timestamp DESC");
 
 } // namespace
 
-TovraSearchThread::TovraSearchThread(QThread *thread, TovraSearchService *service)
+TovraSearchThread::TovraSearchThread(QThread *thread)
     : m_thread(thread)
-    , m_service(service)
 {
     qRegisterMetaType<ThreadState>("ThreadState");
     m_thread->setObjectName(QStringLiteral("TovraSearchThread"));
@@ -109,12 +108,10 @@ void TovraSearchThread::slotRunSearchAction()
     if (!action || !action->active)
         return;
 
-    m_running = 2;
     emit signalSearchStarting();
     if (action->useNewQuery) {
         runSearchAction(*action);
         emit signalSearchComplete();
-        m_running = 0;
     } else {
         runBodyTextSearch(*action);
     }
@@ -157,7 +154,6 @@ void TovraSearchThread::emitRoleNames(const QSqlRecord &record)
 
 void TovraSearchThread::stopInterrupted()
 {
-    m_running = 0;
     endQuery();
     emit signalSearchInterrupted();
 }
@@ -182,27 +178,7 @@ void TovraSearchThread::runSearchAction(const SearchAction &action)
         columns = m_query->record();
     }
     emitRoleNames(columns);
-    const bool checkField = action.searchType != SearchAction::kStarred;
-    for (;;) {
-        if (interruptRequested()) {
-            stopInterrupted();
-            return;
-        }
-        QSqlRecord row;
-        {
-            QMutexLocker db(&TovraDBAdapter::databaseMutex());
-            if (!m_query->next())
-                break;
-            row = m_query->record();
-        }
-        if (checkField && row.indexOf(action.field) < 0) {
-            qCDebug(lcUi) << "Field Name fed by QML doesnt match the database schema [search]";
-            stopInterrupted();
-            return;
-        }
-        emit signalSearchResult(itemForRow(action, row, true));
-    }
-    endQuery();
+    stepRows(action, action.searchType != SearchAction::kStarred, true);
 }
 
 void TovraSearchThread::runBodyTextSearch(const SearchAction &action)
@@ -219,10 +195,16 @@ void TovraSearchThread::runBodyTextSearch(const SearchAction &action)
         columns = m_query->record();
     }
     emitRoleNames(columns);
+    if (stepRows(action, true, false))
+        emit signalSearchComplete();
+}
+
+bool TovraSearchThread::stepRows(const SearchAction &action, bool checkField, bool withFiles)
+{
     for (;;) {
         if (interruptRequested()) {
             stopInterrupted();
-            return;
+            return false;
         }
         QSqlRecord row;
         {
@@ -231,16 +213,15 @@ void TovraSearchThread::runBodyTextSearch(const SearchAction &action)
                 break;
             row = m_query->record();
         }
-        if (row.indexOf(action.field) < 0) {
+        if (checkField && row.indexOf(action.field) < 0) {
             qCDebug(lcUi) << "Field Name fed by QML doesnt match the database schema [search]";
             stopInterrupted();
-            return;
+            return false;
         }
-        emit signalSearchResult(itemForRow(action, row, false));
+        emit signalSearchResult(itemForRow(action, row, withFiles));
     }
     endQuery();
-    emit signalSearchComplete();
-    m_running = 0;
+    return true;
 }
 
 SearchItem TovraSearchThread::itemForRow(

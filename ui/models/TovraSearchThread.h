@@ -15,7 +15,6 @@
 class QSqlQuery;
 class QSqlRecord;
 class QThread;
-class TovraSearchService;
 
 // One request for the search thread: a search, or a stop (active false).
 struct SearchAction
@@ -44,7 +43,7 @@ public:
     Q_ENUM(ThreadState)
 
     // Moves itself to the thread; deleted when the thread finishes.
-    TovraSearchThread(QThread *thread, TovraSearchService *service);
+    explicit TovraSearchThread(QThread *thread);
     ~TovraSearchThread() override;
 
     // Any thread: queues the action and wakes the worker; a running search gives way.
@@ -75,6 +74,8 @@ private:
     // Returns when out of rows or interrupted.
     void runSearchAction(const SearchAction &action);
     void runBodyTextSearch(const SearchAction &action);
+    // Reports the rows one by one; false when interrupted (already reported).
+    bool stepRows(const SearchAction &action, bool checkField, bool withFiles);
     bool prepQuery(const SearchAction &action);
     void emitRoleNames(const QSqlRecord &record);
     bool interruptRequested() const { return m_interrupt.load(); }
@@ -85,9 +86,7 @@ private:
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive }; // guards the queue and the state
     QThread *m_thread = nullptr;
-    TovraSearchService *m_service = nullptr;
     ThreadState m_state = UNINITIALIZED;
-    std::atomic<int> m_running { 0 }; // 2 while a search runs
     std::deque<std::unique_ptr<SearchAction>> m_queue;
     // Raised while the queue holds an action or the service stops; read before every row.
     std::atomic<bool> m_interrupt { false };

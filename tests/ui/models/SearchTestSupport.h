@@ -122,7 +122,7 @@ class FirstHitGate
 public:
     explicit FirstHitGate(TovraSearchThread *worker)
     {
-        QObject::connect(
+        m_connection = QObject::connect(
             worker, &TovraSearchThread::signalSearchResult, worker,
             [this](const SearchItem &) {
                 if (++m_seen == 1) {
@@ -132,7 +132,11 @@ public:
             },
             Qt::DirectConnection);
     }
-    ~FirstHitGate() { release(); }
+    ~FirstHitGate()
+    {
+        QObject::disconnect(m_connection);
+        release();
+    }
     bool waitReached() { return m_reached.tryAcquire(1, 30000); }
     void release()
     {
@@ -142,6 +146,7 @@ public:
     int seen() const { return m_seen.load(); }
 
 private:
+    QMetaObject::Connection m_connection;
     QSemaphore m_reached;
     QSemaphore m_proceed;
     std::atomic<int> m_seen { 0 };
