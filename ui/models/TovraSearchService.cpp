@@ -1,0 +1,83 @@
+#include "ui/models/TovraSearchService.h"
+
+#include "ui/TovraUiLog.h"
+#include "ui/models/TovraSearchThread.h"
+
+#include <QDebug>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+TovraSearchService::TovraSearchService(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<SearchItem>("SearchItem");
+    qRegisterMetaType<QHash<int, QByteArray>>("QHash<int,QByteArray>");
+    QWriteLocker locker(&m_lock);
+    m_worker = new TovraSearchThread(&m_thread);
+    connect(m_worker, &TovraSearchThread::signalSearchStarting, this,
+        &TovraSearchService::signalSearchStarting);
+    connect(m_worker, &TovraSearchThread::signalSearchResult, this,
+        &TovraSearchService::signalSearchResult);
+    connect(m_worker, &TovraSearchThread::signalSearchComplete, this,
+        &TovraSearchService::signalSearchComplete);
+    connect(m_worker, &TovraSearchThread::signalSearchInterrupted, this,
+        &TovraSearchService::signalSearchInterrupted);
+    connect(
+        m_worker, &TovraSearchThread::signalRoleNames, this, &TovraSearchService::signalRoleNames);
+    m_thread.start(QThread::InheritPriority);
+    setObjectName(QStringLiteral("TovraSearchService"));
+    m_state = STARTED;
+}
+
+TovraSearchService::~TovraSearchService()
+{
+    QWriteLocker locker(&m_lock);
+    // The running search notices before its next row; no waiting on a spinning worker.
+    m_worker->requestStop();
+    m_thread.quit();
+    m_thread.wait();
+    qCDebug(lcUi)
+        << QStringLiteral("SEARCH THREAD: Shutdown Thread (%1)").arg(quintptr(&m_thread), 0, 16);
+    m_state = SHUTDOWN;
+}
+
+TovraSearchService::ServiceState TovraSearchService::state() const
+{
+    QReadLocker locker(&m_lock);
+    return m_state;
+}
+
+void TovraSearchService::queue(bool active, const QString &keywords, const QString &source,
+    const QString &field, int searchType, bool useNew)
+{
+    auto action = std::make_unique<SearchAction>();
+    action->active = active;
+    action->keywords = keywords;
+    action->source = source;
+    action->field = field;
+    action->searchType = searchType;
+    action->useNewQuery = useNew;
+    m_worker->enqueue(std::move(action));
+}
+
+void TovraSearchService::searchKeywords(
+    const QString &keywords, const QString &source, const QString &field, bool useNew)
+{
+    queue(true, keywords, source, field, SearchAction::kKeywords, useNew);
+}
+
+void TovraSearchService::searchStarAndKeywords(
+    const QString &keywords, const QString &source, const QString &field)
+{
+    queue(true, keywords, source, field, SearchAction::kStarredAndKeywords, true);
+}
+
+void TovraSearchService::searchStar()
+{
+    queue(true, QString(), QString(), QString(), SearchAction::kStarred, true);
+}
+
+void TovraSearchService::stopSearch()
+{
+    queue(false, QString(), QString(), QString(), 0, false);
+}
