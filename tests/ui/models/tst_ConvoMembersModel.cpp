@@ -89,6 +89,7 @@ private slots:
     void pickerFollowsTheEditModel();
     void pickerAnnouncesOnlyTheChangedId();
     void pickerSwitchesEditModels();
+    void pickerFollowsDirectoryChangesFromWorker();
     void pickerWithoutSource();
 
 private:
@@ -504,6 +505,39 @@ void tst_ConvoMembersModel::pickerSwitchesEditModels()
     old.reset();
     QVERIFY(!picker.associatedModel());
     QVERIFY(!picker.index(0, 0).data(Roles::IsRoomParticipantRole).toBool());
+}
+
+void tst_ConvoMembersModel::pickerFollowsDirectoryChangesFromWorker()
+{
+    TovraUserDirectoryModel directory;
+    directory.setUserList(tovraUserList());
+    ConvoMembersEditHelperModel members;
+    DirectoryModelWithMembershipInfo picker(nullptr, &directory);
+    QAbstractItemModelTester tester(
+        &picker, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    picker.setAssociatedModel(&members);
+    members.setConvo(m_room->vGroupId());
+    const int before = picker.rowCount();
+
+    TovraUser *erin = nullptr;
+    onWorker([&erin] { erin = contact(QStringLiteral("erin")); });
+    QVERIFY(erin);
+    ModelThreads::deliver();
+    QTRY_COMPARE(picker.rowCount(), before + 1);
+    const QModelIndex row = picker.index(before, 0);
+    QCOMPARE(row.data(Roles::UserNameRole).toString(), QStringLiteral("erin"));
+    QVERIFY(!row.data(Roles::IsRoomParticipantRole).toBool());
+
+    QSignalSpy changed(&picker, &QAbstractItemModel::dataChanged);
+    members.addMember(QStringLiteral("erin"), erin->userId(), false);
+    QVERIFY(row.data(Roles::IsRoomParticipantRole).toBool());
+    QCOMPARE(announcements(changed), QStringList { QStringLiteral("%1-%1:266,267").arg(before) });
+
+    // The user leaves the directory: its row goes, the member stays.
+    onWorker([erin] { erin->setHidden(true); });
+    ModelThreads::deliver();
+    QTRY_COMPARE(picker.rowCount(), before);
+    QVERIFY(members.contains(erin->userId()));
 }
 
 void tst_ConvoMembersModel::pickerWithoutSource()
