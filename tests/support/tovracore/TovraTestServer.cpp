@@ -371,6 +371,12 @@ QByteArray TovraTestServer::handleValidation(const QString &appId, const QString
                     validatedUser(name, m_accounts.value(name).signingKey, devices) } });
         }
     } else if (op == QLatin1String("searchUser")) {
+        if (m_replyOverrides.contains(op)) {
+            QJsonObject reply = m_replyOverrides.value(op);
+            if (!reply.contains(QStringLiteral("vid")))
+                reply.insert(QStringLiteral("vid"), request.value(QStringLiteral("vid")));
+            return sealReply(appId, reply);
+        }
         const QString name = normalisedName(request.value(QStringLiteral("name")).toString());
         const auto it = m_accounts.constFind(name);
         if (!name.isEmpty() && it != m_accounts.constEnd()) {

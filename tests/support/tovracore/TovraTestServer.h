@@ -146,7 +146,8 @@ public:
     QByteArray handleQRCode(const QString &appId, const QString &requestText);
     QByteArray handleInitCall(const QString &appId, const QString &requestText);
     // The reply fields sent for op instead of the normal answer (cleared with an empty object),
-    // as a misbehaving or refusing server would send them; "tag" is added when op asks for one.
+    // as a misbehaving or refusing server would send them; "tag" is added when op asks for one,
+    // "vid" for "searchUser" (answers a normal search cannot give, such as code 51).
     void setReplyOverride(const QString &op, const QJsonObject &reply);
     // The text of the account's authenticator code.
     static QString qrCodeText(const QString &userName);
