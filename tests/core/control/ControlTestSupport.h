@@ -124,26 +124,7 @@ public:
     // The download jobs are committed (messages fetched by id for a recovered room among them),
     // their sender checks and the other task-service runs have ended, and the commit worker has
     // run what it was given.
-    bool quiet()
-    {
-        TovraMessageService *service = messageService();
-        TovraTaskService *tasks = runtimeTaskService();
-        if (!service || !tasks)
-            return false;
-        // Twice in a row: a finished run can hand work on to a worker by a queued call.
-        int quietRounds = 0;
-        return QTest::qWaitFor(
-            [&] {
-                TransportTest::runOn(service->downloadWorker(), [] {});
-                TransportTest::runOn(service->commitWorker(), [] {});
-                const bool idle = service->downloadQueueSize() == 0
-                    && TovraDownloadJobContext::pendingCount() == 0 && tasks->unfinishedCount() == 0
-                    && service->commitWorker()->waitingCount() == 0;
-                quietRounds = idle ? quietRounds + 1 : 0;
-                return quietRounds >= 2;
-            },
-            30000);
-    }
+    bool quiet() { return TransportTest::pipelineQuiet(messageService()); }
 
     // A further device of an account, with keys on the deployment; its database starts empty at
     // its first turn. The message service is signed out first: the active session changes here.
@@ -178,24 +159,7 @@ public:
     // What the signed-in device does by itself has ended: the commit worker has run what it was
     // given, no send is in progress (recovery requests and answers among them: a device that
     // signs out with a send in progress loses it) and the task service is idle.
-    bool settle()
-    {
-        TovraMessageService *service = messageService();
-        if (!service)
-            return false;
-        if (!quiet())
-            return false;
-        TransportTest::runOn(service->sendWorker(), [] {});
-        // Profile fetches and validations that the device's messages started run on the task
-        // service with the device's session and database: they end before the next device's turn.
-        TovraTaskService *tasks = runtimeTaskService();
-        return QTest::qWaitFor(
-            [tasks] {
-                return TovraSendContext::pendingSendRequests().isEmpty()
-                    && tasks->unfinishedCount() == 0;
-            },
-            20000);
-    }
+    bool settle() { return TransportTest::deviceSettled(messageService()); }
 
     // The users checked with the server, as the program does for a contact: the core library
     // then holds their current keys and devices.

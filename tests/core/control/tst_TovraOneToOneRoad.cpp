@@ -100,11 +100,14 @@ void tst_TovraOneToOneRoad::cleanup()
 
 bool tst_TovraOneToOneRoad::become(const QString &appId)
 {
+    TovraMessageService *service = m_messages->messageService();
+    // The previous device's sends, commits and profile fetches end with its own session.
+    if (service->serviceState() == ServiceLoggedIn && !deviceSettled(service))
+        return false;
     disconnect();
     TovraDBAdapter::closeDatabase();
     if (!m_world.signInAgain(appId) || !m_world.openDatabase() || !m_world.storeKeys(appId))
         return false;
-    TovraMessageService *service = m_messages->messageService();
     return service->login()
         && QTest::qWaitFor([&] { return service->serviceState() == ServiceLoggedIn; }, 15000);
 }
@@ -303,8 +306,8 @@ void tst_TovraOneToOneRoad::recallDeleteAndStarReachTheRightDevices()
     QVERIFY(star->attributesPending);
     QVERIFY(!star->isMsgStarred);
     QTRY_VERIFY_WITH_TIMEOUT(star->isMsgStarred && !star->attributesPending, 15000);
-    QVERIFY(!convo->findMessage(recalled));
-    QVERIFY(!convo->findMessage(deleted));
+    // The three sends complete in any order: the recall waits for Bob's keys.
+    QTRY_VERIFY_WITH_TIMEOUT(!convo->findMessage(recalled) && !convo->findMessage(deleted), 15000);
     QCOMPARE(rows(recalled), 0);
     QCOMPARE(rows(deleted), 0);
     QCOMPARE(starredRows(starred), 1);
@@ -326,10 +329,9 @@ void tst_TovraOneToOneRoad::recallDeleteAndStarReachTheRightDevices()
 
     QVERIFY(become(m_a2.appId));
     QVERIFY(connectSwitchboard(m_a2.appId));
-    // The starring comes last.
-    QTRY_COMPARE_WITH_TIMEOUT(starredRows(starred), 1, 30000);
-    QCOMPARE(rows(recalled), 0);
-    QCOMPARE(rows(deleted), 0);
+    // The three sends reached the server in any order.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        starredRows(starred) == 1 && rows(recalled) == 0 && rows(deleted) == 0, 30000);
 }
 
 void tst_TovraOneToOneRoad::recallOfAnotherAuthorsMessageIsRefused()
@@ -339,21 +341,26 @@ void tst_TovraOneToOneRoad::recallOfAnotherAuthorsMessageIsRefused()
     QVERIFY(atBob);
     const QString fromBob = sendText(atBob, QStringLiteral("mine, not yours"));
     QVERIFY(!fromBob.isEmpty());
+    // Bob's conversation object goes with his turn.
+    const QString vGroupID = atBob->vGroupId();
 
     QVERIFY(become(m_world.alice.appId));
     QVERIFY(connectSwitchboard(m_world.alice.appId));
     QTRY_COMPARE_WITH_TIMEOUT(rows(fromBob), 1, 30000);
-    TovraConvo *convo = TovraConvo::findConvo(atBob->vGroupId());
-    QVERIFY(convo);
-    TovraMessage *message = convo->findMessage(fromBob);
-    QVERIFY(message);
+    // The conversation and its message reach the list once the commit has been announced.
+    TovraConvo *convo = nullptr;
+    TovraMessage *message = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (convo = TovraConvo::findConvo(vGroupID)) && (message = convo->findMessage(fromBob)),
+        15000);
     TovraOneToOneMgr *manager = runtimeOneToOneMgr();
     manager->deleteMessageStart(convo, fromBob, true);
-    // Starring goes through the same send queue after the recall: once it is applied, the
-    // recall's completion has run.
     QVERIFY(manager->messageAttributesStart(
         convo, QList<TovraMessageAttributes> { TovraMessageAttributes(fromBob, true) }));
     QTRY_VERIFY_WITH_TIMEOUT(message->isMsgStarred, 15000);
+    // Both sends have completed and their completions have run.
+    QVERIFY(deviceSettled(m_messages->messageService()));
+    QCoreApplication::processEvents();
     QCOMPARE(convo->findMessage(fromBob), message);
     QCOMPARE(rows(fromBob), 1);
 }

@@ -7,7 +7,9 @@
 // are handed out.
 
 #include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraSendContext.h"
+#include "core/api/TovraTaskService.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraUser.h"
@@ -22,7 +24,10 @@
 #include "core/store/StoreTestSupport.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
+#include "core/transport/TovraMessageCommitThread.h"
+#include "core/transport/TovraMessageDownloadThread.h"
 #include "core/transport/TovraMessageSendThread.h"
+#include "core/transport/TovraMessageService.h"
 #include "platform/tovracore/TovraCore.h"
 #include "support/TovraTestHosts.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -50,6 +55,45 @@ using tovratest::TovraLoopbackDeployment;
 inline void runOn(QObject *object, const std::function<void()> &fn)
 {
     QMetaObject::invokeMethod(object, fn, Qt::BlockingQueuedConnection);
+}
+
+// The signed-in device's download jobs are committed, their sender checks and the other
+// task-service runs have ended, and the commit worker has run what it was given.
+inline bool pipelineQuiet(TovraMessageService *service)
+{
+    TovraTaskService *tasks = runtimeTaskService();
+    if (!service || !tasks)
+        return false;
+    // Twice in a row: a finished run can hand work on to a worker by a queued call.
+    int quietRounds = 0;
+    return QTest::qWaitFor(
+        [&] {
+            runOn(service->downloadWorker(), [] {});
+            runOn(service->commitWorker(), [] {});
+            const bool idle = service->downloadQueueSize() == 0
+                && TovraDownloadJobContext::pendingCount() == 0 && tasks->unfinishedCount() == 0
+                && service->commitWorker()->waitingCount() == 0;
+            quietRounds = idle ? quietRounds + 1 : 0;
+            return quietRounds >= 2;
+        },
+        30000);
+}
+
+// What the signed-in device does by itself has ended (see pipelineQuiet), and no send is in
+// progress: a device that signs out while its sends, profile fetches or validations still run
+// loses them, or they run on with the next device's session and database.
+inline bool deviceSettled(TovraMessageService *service)
+{
+    if (!pipelineQuiet(service))
+        return false;
+    runOn(service->sendWorker(), [] {});
+    TovraTaskService *tasks = runtimeTaskService();
+    return QTest::qWaitFor(
+        [tasks] {
+            return TovraSendContext::pendingSendRequests().isEmpty()
+                && tasks->unfinishedCount() == 0;
+        },
+        20000);
 }
 
 class World
