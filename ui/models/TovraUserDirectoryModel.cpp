@@ -4,6 +4,7 @@
 #include "core/model/TovraUser.h"
 #include "core/store/TovraNotifyList.h"
 #include "ui/TovraUiLog.h"
+#include "ui/models/NotifyListLink.h"
 #include "ui/models/UserItem.h"
 
 #include <QDebug>
@@ -65,28 +66,8 @@ void TovraUserDirectoryModel::setUserList(TovraNotifyList *list)
     // user's picture from the database, and a thread holding the database mutex may be waiting
     // for the list's lock.
     const QList<TovraDBObject *> items = list->getItems(false);
-    // The attachment number drops what was queued before a detach.
-    connect(
-        list, &TovraNotifyList::addedItem, this,
-        [this, attachment](TovraDBObject *item) {
-            if (attachment == m_attachment)
-                slotUserAdded(item);
-        },
-        Qt::QueuedConnection);
-    connect(
-        list, &TovraNotifyList::changedItem, this,
-        [this, attachment](TovraDBObject *item) {
-            if (attachment == m_attachment)
-                slotUserChanged(item);
-        },
-        Qt::QueuedConnection);
-    connect(
-        list, &TovraNotifyList::deletedItem, this,
-        [this, attachment](TovraDBObject *item) {
-            if (attachment == m_attachment)
-                slotUserDeleted(item);
-        },
-        Qt::QueuedConnection);
+    linkNotifyList(list, this, &m_attachment, &TovraUserDirectoryModel::slotUserAdded,
+        &TovraUserDirectoryModel::slotUserChanged, &TovraUserDirectoryModel::slotUserDeleted);
     connect(
         list, &TovraNotifyList::searchItems, this,
         [this, attachment](QMap<QString, TovraSearchResult *> results) {

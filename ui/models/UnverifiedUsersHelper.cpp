@@ -5,6 +5,7 @@
 #include "core/model/TovraUser.h"
 #include "core/store/TovraNotifyList.h"
 #include "ui/TovraUiLog.h"
+#include "ui/models/NotifyListLink.h"
 
 #include <QDebug>
 
@@ -40,31 +41,11 @@ void UnverifiedUsersHelper::setUserList(TovraNotifyList *list)
     m_stopped = false;
     if (!list)
         return;
-    const quint64 attachment = m_attachment;
     // Snapshot and connections under the list's lock: every later change arrives queued after
     // the snapshot. The attachment number drops what was queued before a detach.
     const QList<TovraDBObject *> items = list->getItems(false);
-    connect(
-        list, &TovraNotifyList::addedItem, this,
-        [this, attachment](TovraDBObject *item) {
-            if (attachment == m_attachment)
-                slotUserAdded(item);
-        },
-        Qt::QueuedConnection);
-    connect(
-        list, &TovraNotifyList::changedItem, this,
-        [this, attachment](TovraDBObject *item) {
-            if (attachment == m_attachment)
-                slotUserChanged(item);
-        },
-        Qt::QueuedConnection);
-    connect(
-        list, &TovraNotifyList::deletedItem, this,
-        [this, attachment](TovraDBObject *item) {
-            if (attachment == m_attachment)
-                slotUserDeleted(item);
-        },
-        Qt::QueuedConnection);
+    linkNotifyList(list, this, &m_attachment, &UnverifiedUsersHelper::slotUserAdded,
+        &UnverifiedUsersHelper::slotUserChanged, &UnverifiedUsersHelper::slotUserDeleted);
     list->unlock();
     // Read after the unlock: decoding a name may wait for a thread that waits for the list.
     for (TovraDBObject *item : items)
