@@ -3,7 +3,8 @@
 // conversation models and the user directory are attached, every role of one conversation's rows
 // is read, everything is detached and the store closed. Three such cycles; prints VmRSS and VmHWM
 // after each step, the bytes per message the data model and the view models add, and the growth
-// from cycle to cycle. Asserts nothing.
+// from cycle to cycle. The reaper's clock is moved past its delay after each close, so that the
+// released records are really deleted before the last figure of a cycle. Asserts nothing.
 
 #include "core/api/TovraDatabaseLoadContext.h"
 #include "core/control/TovraAudioVideoControlMessage.h"
@@ -12,6 +13,7 @@
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraSecureFileTransferMessage.h"
 #include "core/store/StoreTestSupport.h"
+#include "support/TovraTestHosts.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/ConvoTestSupport.h"
@@ -23,6 +25,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <malloc.h>
 #include <memory>
 
 using TovraCore::TovraConvo;
@@ -79,6 +82,21 @@ Memory readMemory()
     return memory;
 }
 
+// Released records are deleted by a later release once their delay has passed.
+class SweepTrigger : public TovraDBObject
+{
+public:
+    void emptyHook() override { }
+};
+
+qint64 s_reapClock = 1700000000;
+
+void reapReleasedRecords()
+{
+    s_reapClock += 3600;
+    (new SweepTrigger)->reap();
+}
+
 // Deferred deletions and the data model's delayed reaping run before a figure is taken.
 void settle()
 {
@@ -86,6 +104,9 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    // Freed memory goes back to the system, so that VmRSS shows what is live rather than what the
+    // allocator kept.
+    malloc_trim(0);
 }
 
 TovraInbox *message(TovraConvo *convo, TovraUser *sender, int index)
@@ -235,7 +256,9 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     ModelTest::Fixture fixture;
-    if (!fixture.setUp() || !fixture.openDatabase()) {
+    const bool ready = fixture.setUp();
+    TovraTestHosts::shared().store.on_reapClockSeconds = [] { return s_reapClock; };
+    if (!ready || !fixture.openDatabase()) {
         QTextStream(stderr) << "could not set up the signed-in session\n";
         return 1;
     }
@@ -244,6 +267,7 @@ int main(int argc, char **argv)
         return 1;
     }
     fixture.closeDatabase();
+    reapReleasedRecords();
     settle();
     out << "session of " << kConvos * kMessagesPerConvo << " stored messages in " << kConvos
         << " conversations, " << kUsers << " users\n";
@@ -288,15 +312,18 @@ int main(int argc, char **argv)
         }
         report.step("view models detached");
         fixture.closeDatabase();
-        const Memory closed = report.step("store closed");
+        report.step("store closed");
+        reapReleasedRecords();
+        const Memory closed = report.step("released records reaped");
         closedRss.append(closed.rssKb);
         const double perMessage = messages > 0 ? 1024.0 / messages : 0;
         out << "    " << messages << " messages loaded; bytes per message: data model "
             << (loaded.rssKb - opened.rssKb) * perMessage << ", view models "
             << (read.rssKb - loaded.rssKb) * perMessage << "\n";
-        out << "    held after the cycle: " << closed.rssKb - before.rssKb << " kB\n";
+        out << "    held after the cycle: " << closed.rssKb - before.rssKb
+            << " kB; records waiting to be reaped: " << TovraDBObject::pendingReapCount() << "\n";
     }
-    out << "growth of VmRSS after closing, cycle 1 to " << kCycles << ": "
+    out << "growth of VmRSS after reaping, cycle 1 to " << kCycles << ": "
         << closedRss.last() - closedRss.first() << " kB\n";
     fixture.tearDown();
     return 0;

@@ -574,8 +574,8 @@ void tst_UserListModel::rowOperations()
     QCOMPARE(removed.count(), 0);
 
     QList<QPointer<UserItem>> items;
-    for (const QString &name : { "r0", "r1", "r2", "r3" }) {
-        items << new UserItem(name, QString());
+    for (const char *name : { "r0", "r1", "r2", "r3" }) {
+        items << new UserItem(QString::fromLatin1(name), QString());
         QVERIFY(model.addItem(items.last()));
     }
     QCOMPARE(model.count(), 4);
