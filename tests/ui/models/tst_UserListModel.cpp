@@ -746,7 +746,8 @@ void tst_UserListModel::attachFollowsListFromWorker()
     onWorker([bert] { bert->setHidden(true); });
     QTRY_COMPARE(directory.count(), 3);
     QVERIFY(!directory.findItem(QStringLiteral("bertram")));
-    onWorker([anna] { tovraUserList()->removeItem(anna->userIDHash); });
+    // Taken out of the list, the record is ours to give up.
+    onWorker([anna] { tovraUserList()->removeItem(anna->userIDHash)->reap(); });
     QTRY_COMPARE(directory.count(), 2);
     QVERIFY(!directory.findItem(QStringLiteral("annabel")));
     onWorker([dora] {
@@ -785,7 +786,7 @@ void tst_UserListModel::detachDropsQueuedChanges()
     onWorker([anna] {
         TovraUser::createUserWithUsername(QStringLiteral("emmanuel"), nullptr);
         tovraUserList()->emitChangedItem(anna);
-        tovraUserList()->removeItem(anna->userIDHash);
+        tovraUserList()->removeItem(anna->userIDHash)->reap();
     });
     QSignalSpy inserted(&directory, &QAbstractItemModel::rowsInserted);
     QSignalSpy dataChanged(&directory, &QAbstractItemModel::dataChanged);
