@@ -22,6 +22,11 @@ if(SANITIZE)
     set(TOVRA_SANITIZER_ENV
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan-qt.supp:print_suppressions=0"
         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    if("thread" IN_LIST SANITIZE)
+        # Races inside the uninstrumented Qt's own threads are suppressed (nothing of ours).
+        list(APPEND TOVRA_SANITIZER_ENV
+            "TSAN_OPTIONS=halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/tsan-qt.supp")
+    endif()
 endif()
 
 # A fuzzing tree (-DTOVRA_FUZZ=ON with clang): every library carries libFuzzer's coverage and the

@@ -3,18 +3,14 @@
 // read, and the time until every role of every row has been read. Prints the figures; asserts
 // nothing.
 
+#include "bench/support/BenchStore.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
-#include "core/runtime/TovraDirectories.h"
-#include "core/store/TovraDBAdapter.h"
-#include "core/store/TovraDBEvent.h"
 #include "ui/models/MessageModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -30,12 +26,6 @@ constexpr int kMessages = 10000;
 constexpr int kFirstRows = 50;
 constexpr int kRounds = 3;
 constexpr double kTargetMs = 100.0;
-
-class QuietListener : public tovraDBEvent
-{
-public:
-    void databaseUpgrading(bool) override { }
-};
 
 void storeConversation(TovraConvo *convo)
 {
@@ -96,17 +86,9 @@ void measure(TovraConvo *convo, qint64 *firstRowsNs, qint64 *allRowsNs, int *row
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // As in the program: diagnostics go nowhere.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir dir;
-    runtimeSetupDirectories(dir.path());
-    QuietListener listener;
-    bool lockFailed = false;
-    if (!TovraDBAdapter::initializeDB(0, QString(64, QLatin1Char('a')), &lockFailed, &listener)) {
-        QTextStream(stderr) << "could not open the database\n";
+    Bench::TemporaryStore store;
+    if (!store.open())
         return 1;
-    }
     auto *convo
         = new TovraConvo(QStringLiteral("Gbench"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     storeConversation(convo);
@@ -128,6 +110,5 @@ int main(int argc, char **argv)
         << " ms (target < " << kTargetMs << " ms, ratio " << firstMs / kTargetMs << ")\n";
     out << "  attach and read every role of all rows: " << bestAll / 1000000.0 << " ms\n";
 
-    TovraDBAdapter::closeDatabase();
     return 0;
 }

@@ -2,12 +2,11 @@
 // rows written with one raw prepared statement through our SQL driver, and a conversation of 10,000
 // messages loaded into its message list. Prints the figures; asserts nothing.
 
+#include "bench/support/BenchStore.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraOutbox.h"
-#include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
-#include "core/store/TovraDBEvent.h"
 #include "core/store/TovraSchema.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
@@ -20,8 +19,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QVariant>
 
@@ -35,12 +32,6 @@ namespace {
 
 constexpr int kMessages = 10000;
 constexpr int kRounds = 3;
-
-class QuietListener : public tovraDBEvent
-{
-public:
-    void databaseUpgrading(bool) override { }
-};
 
 QByteArray textBody(int i)
 {
@@ -160,17 +151,9 @@ qint64 queryOnly(TovraConvo *convo)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // As in the program: diagnostics go nowhere.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir dir;
-    runtimeSetupDirectories(dir.path());
-    QuietListener listener;
-    bool lockFailed = false;
-    if (!TovraDBAdapter::initializeDB(0, QString(64, QLatin1Char('a')), &lockFailed, &listener)) {
-        QTextStream(stderr) << "could not open the database\n";
+    Bench::TemporaryStore store;
+    if (!store.open())
         return 1;
-    }
     auto *convo
         = new TovraConvo(QStringLiteral("Gbench"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     const QList<TovraMessage *> batch = makeBatch(convo);
@@ -201,6 +184,5 @@ int main(int argc, char **argv)
         << " ms (target < 100 ms); the query alone: " << bestQuery / 1000000.0 << " ms\n";
 
     qDeleteAll(batch);
-    TovraDBAdapter::closeDatabase();
     return 0;
 }

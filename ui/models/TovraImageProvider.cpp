@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
+
+#include <mutex>
 
 namespace {
 
@@ -19,7 +20,7 @@ TovraImageProvider::TovraImageProvider()
 
 QImage TovraImageProvider::store(const QString &id, const QImage &image, bool onlyIfAbsent)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     auto it = m_pictures.find(id);
     if (it != m_pictures.end() && onlyIfAbsent)
         return it.value();
@@ -43,13 +44,13 @@ void TovraImageProvider::addImageFromFile(const QString &id, const QString &path
 
 bool TovraImageProvider::hasImage(const QString &id) const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_pictures.contains(id);
 }
 
 QImage TovraImageProvider::image(const QString &id) const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     auto it = m_pictures.constFind(id);
     if (it != m_pictures.constEnd())
         return it.value();
@@ -62,7 +63,7 @@ void TovraImageProvider::setDefaultImage(const QString &path)
     if (resolved.startsWith(QLatin1String("qrc:/")))
         resolved.replace(QLatin1String("qrc:/"), QLatin1String(":/"));
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_defaultImagePath = resolved;
     }
     store(kDefaultId, QImage(resolved), false);
@@ -70,13 +71,13 @@ void TovraImageProvider::setDefaultImage(const QString &path)
 
 QString TovraImageProvider::defaultImagePath() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_defaultImagePath;
 }
 
 quint64 TovraImageProvider::imageGeneration(const QString &id) const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_generations.value(id);
 }
 
@@ -101,7 +102,7 @@ QImage TovraImageProvider::requestImage(
     // Screens add "?" and a changing tail to force a reload.
     const QString key = id.left(id.indexOf(QLatin1Char('?')));
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         auto it = m_pictures.constFind(key);
         if (it != m_pictures.constEnd())
             return it.value();
@@ -109,7 +110,7 @@ QImage TovraImageProvider::requestImage(
     if (isReadablePath(key) && QFile::exists(key))
         return store(key, QImage(key, "PNG"), true);
 
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     auto it = m_pictures.constFind(kDefaultId);
     if (it != m_pictures.constEnd())
         return it.value();

@@ -3,9 +3,10 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
-#include <QMutex>
 #include <QQuickImageProvider>
 #include <QString>
+
+#include <mutex>
 
 // Pictures the native code holds in memory (decrypted attachments, profile and network pictures,
 // upload previews), served to QML under text ids ("image://<provider>/<id>"). Entries are only
@@ -43,7 +44,9 @@ private:
     // Stores under id; with onlyIfAbsent an existing picture is kept. Returns what id holds.
     QImage store(const QString &id, const QImage &image, bool onlyIfAbsent);
 
-    mutable QMutex m_lock;
+    // A standard mutex rather than QMutex: ThreadSanitizer sees its hand-overs, while QMutex's
+    // contended path runs inside the uninstrumented Qt library and shows up as false races.
+    mutable std::mutex m_lock;
     QMap<QString, QImage> m_pictures;
     QHash<QString, quint64> m_generations;
     QString m_defaultImagePath;

@@ -4,7 +4,6 @@
 #include "core/model/TovraUser.h"
 #include "ui/TovraUiLog.h"
 #include "ui/models/TovraImageProvider.h"
-#include "ui/models/TovraImageServer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -135,12 +134,11 @@ QString UserItem::profileImageId() const
 QString UserItem::profilePic() const
 {
     const QString id = profileImageId();
-    TovraImageProvider *provider = tovraImageServer();
-    if (id.isEmpty() || !provider || !provider->hasImage(id))
+    if (id.isEmpty() || !m_pictures || !m_pictures->hasImage(id))
         return QString();
     // The generation changes whenever the picture is stored again, so QML reloads exactly then.
     return QStringLiteral("image://imageserver/") + id + QLatin1Char('?')
-        + QString::number(provider->imageGeneration(id));
+        + QString::number(m_pictures->imageGeneration(id));
 }
 
 bool UserItem::inNetwork() const

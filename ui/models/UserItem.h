@@ -4,6 +4,7 @@
 #include <QString>
 
 class QImage;
+class TovraImageProvider;
 
 namespace TovraCore {
 class DirSearchEntry;
@@ -78,6 +79,9 @@ public:
     QString profileImageId() const;
     // The id, and the user's picture when it has one that is not null.
     bool profileImage(QString *id, QImage *image) const;
+    // The picture store profilePic addresses; handed on by the list model. Null: no picture URL.
+    void setImageProvider(TovraImageProvider *pictures) { m_pictures = pictures; }
+    TovraImageProvider *imageProvider() const { return m_pictures; }
 
     TovraCore::TovraUser *localUser() const { return m_user; }
     TovraCore::DirSearchEntry *searchEntry() const { return m_entry; }
@@ -105,6 +109,7 @@ private:
     QString m_customName;
     TovraCore::TovraUser *m_user = nullptr; // not owned
     TovraCore::DirSearchEntry *m_entry = nullptr; // owned
+    TovraImageProvider *m_pictures = nullptr; // not owned
     bool m_participantOfCurrentRoom = false;
     bool m_masterOfCurrentRoom = false;
     bool m_isSearchResult = false;

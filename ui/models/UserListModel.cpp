@@ -3,7 +3,6 @@
 #include "core/model/TovraUser.h"
 #include "ui/TovraUiLog.h"
 #include "ui/models/TovraImageProvider.h"
-#include "ui/models/TovraImageServer.h"
 #include "ui/models/UserItem.h"
 
 #include <QDebug>
@@ -109,6 +108,38 @@ QHash<int, QByteArray> UserListModel::roleNames() const
     };
 }
 
+void UserListModel::setImageProvider(TovraImageProvider *pictures)
+{
+    if (m_pictures == pictures)
+        return;
+    m_pictures = pictures;
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < m_items.size(); ++row) {
+        UserItem *item = m_items.at(row);
+        const QString before = item->profilePic();
+        item->setImageProvider(pictures);
+        if (item->localUser())
+            storePicture(item);
+        if (item->profilePic() == before)
+            continue;
+        emit item->itemChanged();
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, 0), { ProfilePicRole });
+}
+
+void UserListModel::storePicture(const UserItem *item)
+{
+    QString id;
+    QImage picture;
+    if (m_pictures && item->profileImage(&id, &picture))
+        m_pictures->addImage(id, picture);
+}
+
 int UserListModel::rowOf(const UserItem *item) const
 {
     return m_rowOf.value(item, -1);
@@ -182,12 +213,10 @@ bool UserListModel::addItem(UserItem *item)
             item->deleteLater();
             return false;
         }
-        QString id;
-        QImage picture;
-        TovraImageProvider *provider = tovraImageServer();
-        if (provider && item->profileImage(&id, &picture))
-            provider->addImage(id, picture);
+        storePicture(item);
     }
+    // Search rows too: one may become a known user's row.
+    item->setImageProvider(m_pictures);
     const int row = m_items.size();
     beginInsertRows(QModelIndex(), row, row);
     m_items.append(item);

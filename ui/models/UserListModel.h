@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+class TovraImageProvider;
 class UserItem;
 
 namespace TovraCore {
@@ -53,6 +54,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return m_items.size(); }
+    // The picture store ("imageserver") that rows put their users' pictures in and address; not
+    // owned: the front end hands it over when it registers it and takes it back (null) before the
+    // engine that owns it goes. Rows already held get the new store and their pictures stored.
+    void setImageProvider(TovraImageProvider *pictures);
+    TovraImageProvider *imageProvider() const { return m_pictures; }
     UserItem *itemAt(int row) const { return m_items.value(row); }
     // The row of the item, -1 when the model does not hold it.
     int rowOf(const UserItem *item) const;
@@ -85,6 +91,8 @@ protected:
     void reindexItem(UserItem *item, const QString &oldName, TovraCore::TovraUser *oldUser);
 
 private:
+    // Puts the item's user picture in the picture store, when there are both.
+    void storePicture(const UserItem *item);
     UserItem *firstItemOf(const QList<UserItem *> &items) const;
     void indexItem(UserItem *item);
     void dropFromIndex(UserItem *item, const QString &name, const TovraCore::TovraUser *user);
@@ -95,4 +103,5 @@ private:
     QHash<QString, QList<UserItem *>> m_byName;
     QHash<const TovraCore::TovraUser *, QList<UserItem *>> m_byUser;
     QHash<const UserItem *, int> m_rowOf;
+    TovraImageProvider *m_pictures = nullptr;
 };

@@ -567,6 +567,8 @@ void tst_ConvoModel::deletingConvos()
     // The row's item and message model go on the next turn of the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(!gone && !goneMessages);
+    // The list gave the deleted record up and nothing else frees it.
+    convo->reap();
 }
 
 void tst_ConvoModel::detachIgnoresQueuedSignals()
@@ -603,6 +605,8 @@ void tst_ConvoModel::detachIgnoresQueuedSignals()
     QVERIFY(w.model.messageModels().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(!messages);
+    // The list gave the deleted record up and nothing else frees it.
+    m_bob->reap();
 }
 
 void tst_ConvoModel::reattachAfterDetachSeesEachConvoOnce()

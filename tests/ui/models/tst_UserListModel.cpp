@@ -7,7 +7,6 @@
 #include "core/model/TovraUser.h"
 #include "core/store/TovraGlobalLists.h"
 #include "ui/models/TovraImageProvider.h"
-#include "ui/models/TovraImageServer.h"
 #include "ui/models/TovraUserDirectoryModel.h"
 #include "ui/models/UserItem.h"
 #include "ui/models/UserListModel.h"
@@ -102,6 +101,7 @@ private slots:
     void searchAndLabelRows_data();
     void searchAndLabelRows();
     void profilePicture();
+    void pictureStoreHandOver();
     void lookUpsCompareNamesExactly();
     void rowOperations();
     void userWithoutNameIsDiscarded();
@@ -125,12 +125,10 @@ void tst_UserListModel::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
     m_pictures = std::make_unique<TovraImageProvider>();
-    setTovraImageServer(m_pictures.get());
 }
 
 void tst_UserListModel::cleanupTestCase()
 {
-    setTovraImageServer(nullptr);
     m_fixture.tearDown();
 }
 
@@ -441,10 +439,12 @@ void tst_UserListModel::profilePicture()
     QVERIFY(!m_pictures->hasImage(id));
 
     OpenListModel model;
+    model.setImageProvider(m_pictures.get());
     auto *item = new UserItem(withPicture);
     QCOMPARE(item->profileImageId(), id);
-    QVERIFY(item->profilePic().isEmpty()); // not in the picture store yet
+    QVERIFY(item->profilePic().isEmpty()); // no picture store yet
     QVERIFY(model.addItem(item));
+    QCOMPARE(item->imageProvider(), m_pictures.get());
     QVERIFY(model.addItem(new UserItem(without)));
     QVERIFY(m_pictures->hasImage(id));
     QCOMPARE(m_pictures->image(id).pixel(1, 1), picture.pixel(1, 1));
@@ -465,6 +465,56 @@ void tst_UserListModel::profilePicture()
 
     QVERIFY(model.index(1, 0).data(Roles::ProfilePicRole).toString().isEmpty());
     QVERIFY(UserItem(without).profileImageId().isEmpty());
+}
+
+void tst_UserListModel::pictureStoreHandOver()
+{
+    TovraUser *withPicture = user(QStringLiteral("early"));
+    TovraUser *without = user(QStringLiteral("faceless"));
+    QVERIFY(withPicture && without);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    withPicture->setUserImage(&picture);
+    const QString id = withPicture->userId() + QStringLiteral("_profile");
+
+    // Rows made before the store exists: no address, and nothing stored anywhere.
+    OpenListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.addItem(new UserItem(without)));
+    auto *item = new UserItem(withPicture);
+    QVERIFY(model.addItem(item));
+    auto *hitRow = new UserItem(hit(1, 0, QStringLiteral("stranger"), nullptr));
+    QVERIFY(model.addItem(hitRow));
+    QVERIFY(model.index(1, 0).data(Roles::ProfilePicRole).toString().isEmpty());
+
+    // Handed over: the held rows get the store, the picture goes in, the changed row is announced.
+    TovraImageProvider store;
+    QSignalSpy dataChanged(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy itemChanged(item, &UserItem::itemChanged);
+    model.setImageProvider(&store);
+    QVERIFY(store.hasImage(id));
+    QCOMPARE(store.image(id).pixel(0, 0), picture.pixel(0, 0));
+    QCOMPARE(announcements(dataChanged), QStringList { "1:268" });
+    QCOMPARE(itemChanged.count(), 1);
+    QVERIFY(model.index(1, 0)
+                .data(Roles::ProfilePicRole)
+                .toString()
+                .startsWith(QStringLiteral("image://imageserver/") + id + QLatin1Char('?')));
+    QCOMPARE(hitRow->imageProvider(), &store);
+    QVERIFY(model.index(0, 0).data(Roles::ProfilePicRole).toString().isEmpty());
+
+    // The same store again changes nothing; another model's store is its own.
+    model.setImageProvider(&store);
+    QCOMPARE(dataChanged.count(), 1);
+    OpenListModel other;
+    QVERIFY(other.addItem(new UserItem(withPicture)));
+    QVERIFY(other.index(0, 0).data(Roles::ProfilePicRole).toString().isEmpty());
+
+    // Taken back before the store goes: the address empties and is announced.
+    model.setImageProvider(nullptr);
+    QCOMPARE(announcements(dataChanged), (QStringList { "1:268", "1:268" }));
+    QVERIFY(model.index(1, 0).data(Roles::ProfilePicRole).toString().isEmpty());
+    QVERIFY(!item->imageProvider() && !hitRow->imageProvider());
 }
 
 void tst_UserListModel::lookUpsCompareNamesExactly()
@@ -524,8 +574,8 @@ void tst_UserListModel::rowOperations()
     QCOMPARE(removed.count(), 0);
 
     QList<QPointer<UserItem>> items;
-    for (const QString &name : { "r0", "r1", "r2", "r3" }) {
-        items << new UserItem(name, QString());
+    for (const char *name : { "r0", "r1", "r2", "r3" }) {
+        items << new UserItem(QString::fromLatin1(name), QString());
         QVERIFY(model.addItem(items.last()));
     }
     QCOMPARE(model.count(), 4);
@@ -696,7 +746,8 @@ void tst_UserListModel::attachFollowsListFromWorker()
     onWorker([bert] { bert->setHidden(true); });
     QTRY_COMPARE(directory.count(), 3);
     QVERIFY(!directory.findItem(QStringLiteral("bertram")));
-    onWorker([anna] { tovraUserList()->removeItem(anna->userIDHash); });
+    // Taken out of the list, the record is ours to give up.
+    onWorker([anna] { tovraUserList()->removeItem(anna->userIDHash)->reap(); });
     QTRY_COMPARE(directory.count(), 2);
     QVERIFY(!directory.findItem(QStringLiteral("annabel")));
     onWorker([dora] {
@@ -735,7 +786,7 @@ void tst_UserListModel::detachDropsQueuedChanges()
     onWorker([anna] {
         TovraUser::createUserWithUsername(QStringLiteral("emmanuel"), nullptr);
         tovraUserList()->emitChangedItem(anna);
-        tovraUserList()->removeItem(anna->userIDHash);
+        tovraUserList()->removeItem(anna->userIDHash)->reap();
     });
     QSignalSpy inserted(&directory, &QAbstractItemModel::rowsInserted);
     QSignalSpy dataChanged(&directory, &QAbstractItemModel::dataChanged);
