@@ -4,7 +4,6 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
 #include "ui/models/TovraImageProvider.h"
-#include "ui/models/TovraImageServer.h"
 
 #include <QDir>
 #include <QPainter>
@@ -151,7 +150,7 @@ void AsyncImage::loadImage(const QString &filename, const QString &guid, const Q
         m_shownGuid = guid;
     }
     const PictureFit fit = pictureFit(guid);
-    TovraImageProvider *store = tovraImageServer();
+    TovraImageProvider *store = AsyncImageLoader::instance()->pictureStore();
     if (store && store->hasImage(fit.id)) {
         m_retryTimer.stop();
         showPicture(store->image(fit.id));

@@ -2,7 +2,6 @@
 
 #include "transfer/TovraAttachmentCrypto.h"
 #include "ui/models/TovraImageProvider.h"
-#include "ui/models/TovraImageServer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -205,7 +204,7 @@ void AsyncImageLoader::finish(
     const QList<Waiter> waiters = m_inFlight.take(jobKey);
     // Stored even when every requester is gone: the next item needs no decryption. Failures are
     // not stored, so that a later item tries again.
-    if (TovraImageProvider *store = tovraImageServer()) {
+    if (TovraImageProvider *store = m_store) {
         if (outcome.state == PictureOutcome::Decoded)
             store->addImage(guid, outcome.full);
         for (auto it = outcome.fitted.constBegin(); it != outcome.fitted.constEnd(); ++it)

@@ -39,6 +39,8 @@ struct PictureOutcome
 // pool: one job per file (and key) in flight, later requests for it wait for that job. Results
 // come back queued to the GUI thread, fill the shared picture store (failures are not stored) and
 // reach the requesters still alive. Decrypted bytes stay in memory. Lives on the GUI thread.
+class TovraImageProvider;
+
 class AsyncImageLoader : public QObject
 {
     Q_OBJECT
@@ -52,6 +54,12 @@ public:
     // receiver is gone by then. key: the file key as the file message carries it.
     void request(const QString &guid, const QString &cipherPath, const QByteArray &key,
         const PictureFit &fit, QObject *receiver, const Delivery &deliver);
+
+    // The picture store the results go to and the items read from: the screens' "imageserver",
+    // handed over by the front end once it has made it (null until then, and again before the
+    // store goes: pictures are then decoded but not kept).
+    void setPictureStore(TovraImageProvider *store) { m_store = store; }
+    TovraImageProvider *pictureStore() const { return m_store; }
 
     // Statistics of the process: jobs started and decryptions attempted.
     quint64 jobsStarted() const { return m_jobsStarted; }
@@ -87,4 +95,5 @@ private:
 
     QHash<QString, QList<Waiter>> m_inFlight; // by guid and key
     quint64 m_jobsStarted = 0;
+    TovraImageProvider *m_store = nullptr; // not owned
 };

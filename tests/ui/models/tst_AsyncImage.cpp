@@ -12,7 +12,6 @@
 #include "ui/models/AsyncImageLoader.h"
 #include "ui/models/ThumbnailAsyncImage.h"
 #include "ui/models/TovraImageProvider.h"
-#include "ui/models/TovraImageServer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -325,7 +324,7 @@ void tst_AsyncImage::initTestCase()
         QStringLiteral("https://127.0.0.1:1/api"), QString(), true, 0, m_root.path(), 1);
     QVERIFY(runtimeStarted());
     QVERIFY(runtimeAttachmentFilesDir().exists());
-    setTovraImageServer(&m_store);
+    AsyncImageLoader::instance()->setPictureStore(&m_store);
     m_key = randomBytes(32);
     m_keyHex = QString::fromLatin1(m_key.toHex());
     QVERIFY(!QImage(AsyncImage::placeholderSource()).isNull());
@@ -333,7 +332,7 @@ void tst_AsyncImage::initTestCase()
 
 void tst_AsyncImage::cleanupTestCase()
 {
-    setTovraImageServer(nullptr);
+    AsyncImageLoader::instance()->setPictureStore(nullptr);
     runtimeShutdown();
     TovraTestHosts::shared().reset();
 }

@@ -9,7 +9,6 @@
 #include "ui/models/BlockedUsersViewModel.h"
 #include "ui/models/SortedFilteredUserDirectoryModel.h"
 #include "ui/models/TovraImageProvider.h"
-#include "ui/models/TovraImageServer.h"
 #include "ui/models/TovraUserDirectoryModel.h"
 #include "ui/models/UserListModel.h"
 
@@ -38,6 +37,7 @@ struct Drawer
         sorted.setSourceModel(&directory);
         sorted.setDirType(dirType);
         view.setSourceModel(&sorted);
+        directory.setImageProvider(&pictures);
         directory.setUserList(tovraUserList());
         // The attach's own reports of the signed-in user.
         QCoreApplication::processEvents();
@@ -65,6 +65,7 @@ struct Drawer
         return out;
     }
 
+    TovraImageProvider pictures;
     TovraUserDirectoryModel directory;
     SortedFilteredUserDirectoryModel sorted;
     BlockedUsersViewModel view;
@@ -112,19 +113,15 @@ private slots:
 private:
     TovraUser *user(const QString &name, bool blocked);
     ModelTest::Fixture m_fixture;
-    std::unique_ptr<TovraImageProvider> m_pictures;
 };
 
 void tst_BlockedUsersViewModel::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    m_pictures = std::make_unique<TovraImageProvider>();
-    setTovraImageServer(m_pictures.get());
 }
 
 void tst_BlockedUsersViewModel::cleanupTestCase()
 {
-    setTovraImageServer(nullptr);
     m_fixture.tearDown();
 }
 
