@@ -254,21 +254,24 @@ void tst_TovraSecureRoomLife::newDeviceOfAMemberRecoversTheRoomFromAMembersLog()
     QCOMPARE(m_rooms.world.deployment->waiting(m_bob2.appId).size(), 1);
     QCOMPARE(m_rooms.world.deployment->waiting(m_rooms.bob.appId), atBob1);
 
-    // The logged messages are fetched by their ids and applied as if they had just arrived.
+    // The logged messages are fetched by their ids and applied as if they had just arrived. The
+    // answer came after the device had signed out and in again: the member who answers is still
+    // known as one. Carol's leave is held until the room's state has made her known.
     QVERIFY(m_rooms.become(m_bob2.appId));
+    QCOMPARE(state().members, QStringList { QStringLiteral("alice") });
     QVERIFY(m_rooms.receive(m_bob2.appId));
-    // Known fault, not traced yet: the new device's dispatcher refuses Alice's answer (4007).
-    QEXPECT_FAIL("", "the recovery answer is refused on the new device", Abort);
     QTRY_COMPARE_WITH_TIMEOUT(state().title, QStringLiteral("Planning, second round"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(state().members, QStringList { QStringLiteral("alice") }, 20000);
+    QCOMPARE(RoomWorld::manager()->heldRecoveredCount(m_room), 0);
     const RoomState seen = state();
     QVERIFY(seen.synced);
     QCOMPARE(seen.type, int(TovraConvo::Room));
     QCOMPARE(seen.lifetime, 7200);
     QCOMPARE(seen.masters, QStringList({ QStringLiteral("alice"), QStringLiteral("bob") }));
     QVERIFY(seen.moderator);
-    QCOMPARE(texts(4001).size(), 1);
-    QCOMPARE(texts(4004).size(), 2);
+    // A room's log keeps its latest full state and the leaves after it: that is what comes back.
+    QCOMPARE(texts(4001).size(), 0);
+    QCOMPARE(texts(4004).size(), 1);
     QCOMPARE(texts(4003).size(), 1);
     QCOMPARE(storedInRoom(welcome), 1);
 }
