@@ -4,6 +4,7 @@
 // receives through the message check, the download, the commit worker and the dispatcher.
 
 #include "ControlTestSupport.h"
+#include "core/model/TovraRoomEventLog.h"
 
 #include <QSqlQuery>
 
@@ -126,6 +127,10 @@ void tst_TovraSecureRoomLife::createdRoomReachesEveryMember()
     QCOMPARE(alice.masters, QStringList({ QStringLiteral("alice") }));
     QVERIFY(alice.moderator);
     QVERIFY(alice.synced);
+    // Alice's own event, as her other devices and the members' new devices will be sent it.
+    const TovraCore::DbMsgEvent ownEvent = TovraConvo::findConvo(m_room)->syncLog.eventAt(0);
+    QVERIFY(ownEvent.isValid());
+    QCOMPARE(ownEvent.senderUserIDHash, TovraUser::getSelfUser()->userIdHash());
     const QStringList createTexts = texts(4001);
     QCOMPARE(createTexts.size(), 1);
     QVERIFY2(createTexts.first().endsWith(QStringLiteral("created this room.")),
@@ -144,6 +149,11 @@ void tst_TovraSecureRoomLife::createdRoomReachesEveryMember()
         QVERIFY(seen.synced);
         QVERIFY(seen.members.contains(QStringLiteral("alice")));
         QCOMPARE(texts(4001).size(), 1);
+        // The logged event names Alice's device by the hashed ids the message came with: another
+        // device rebuilds the room from it.
+        const TovraCore::DbMsgEvent logged = TovraConvo::findConvo(m_room)->syncLog.eventAt(0);
+        QVERIFY(logged.isValid());
+        QCOMPARE(logged.senderUserIDHash, RoomWorld::user(QStringLiteral("alice"))->userIdHash());
     }
 }
 
