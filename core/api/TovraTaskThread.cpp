@@ -20,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -46,8 +47,19 @@ TovraTaskThread::TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags)
 
 TovraTaskThread::~TovraTaskThread()
 {
-    // Runs on the worker thread as it finishes: whatever is still on the wire ends here.
+    // Runs on the worker thread as it finishes: whatever is still on the wire ends here. This
+    // thread's event loop is gone, and so may be the loop of the thread a context lives in (the
+    // commit worker's, for a profile request it posted): an aborted context that asked to be
+    // deleted later is deleted now, or nobody would.
+    const QList<QPointer<TovraRequestContext>> ending = m_inFlight.values();
     abortInFlight(notLoggedInText());
+    for (const QPointer<TovraRequestContext> &context : ending) {
+        if (!context || !context->autoDelete || !context->isFinished())
+            continue;
+        QThread *home = context->thread();
+        if (!home || home == QThread::currentThread() || !home->isRunning())
+            delete context.data();
+    }
     releaseManagers();
     qCDebug(lcApi, "TASK THREAD: Worker Destroyed.");
 }

@@ -187,11 +187,52 @@ bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const Q
             handOver.prepend(inbox);
         restored = true;
     }
+    // A record is decoded as soon as it is downloaded: one whose sender this device does not know
+    // yet (a member that an earlier event of the log brings in) would fail to open, so it waits
+    // until a room state applied here has made its sender known.
+    QList<TovraMessage *> now;
+    QList<TovraMessage *> held;
+    for (TovraMessage *record : qAsConst(handOver))
+        (record->getSenderUser() ? now : held).append(record);
+    if (!held.isEmpty()) {
+        QMutexLocker locker(&m_mutex);
+        m_heldRecovered[vGroupID] += held;
+    }
+    handOverRecovered(now);
+    return restored;
+}
+
+void TovraSecureRoomMgr::handOverRecovered(const QList<TovraMessage *> &records)
+{
     // The records are saved undownloaded: when no download worker takes them, a later message
     // check loads them again, and the copies here are nobody's.
-    if (restored && runtimeDownloadMessages(handOver) < handOver.size())
-        qDeleteAll(handOver);
-    return restored;
+    if (!records.isEmpty() && runtimeDownloadMessages(records) < records.size())
+        qDeleteAll(records);
+}
+
+void TovraSecureRoomMgr::releaseHeldRecovered(const QString &vGroupID)
+{
+    QList<TovraMessage *> ready;
+    {
+        QMutexLocker locker(&m_mutex);
+        auto it = m_heldRecovered.find(vGroupID);
+        if (it == m_heldRecovered.end())
+            return;
+        QList<TovraMessage *> waiting;
+        for (TovraMessage *record : qAsConst(it.value()))
+            (record->getSenderUser() ? ready : waiting).append(record);
+        if (waiting.isEmpty())
+            m_heldRecovered.erase(it);
+        else
+            it.value() = waiting;
+    }
+    handOverRecovered(ready);
+}
+
+int TovraSecureRoomMgr::heldRecoveredCount(const QString &vGroupID) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_heldRecovered.value(vGroupID).size();
 }
 
 // ---- Tombstones -----------------------------------------------------------------------------

@@ -40,6 +40,8 @@ TovraSecureRoomMgr::TovraSecureRoomMgr(QObject *parent)
 
 TovraSecureRoomMgr::~TovraSecureRoomMgr()
 {
+    for (const QList<TovraMessage *> &records : qAsConst(m_heldRecovered))
+        qDeleteAll(records);
     qCDebug(lcControl, "SECURE ROOM MANAGER: Shutdown.");
 }
 

@@ -66,6 +66,9 @@ public:
     // commit queue. True when at least one message was restored.
     bool onRecvRecoveryResponse(const QString &vGroupID, const QString &senderName,
         const TovraGroupControlSyncRecoveryRsp *response);
+    // Recovered records of the room held back because their sender was not known yet; handed over
+    // once a room state that was just applied has made the sender known.
+    int heldRecoveredCount(const QString &vGroupID) const;
 
     // ---- Tombstones (Tovra_Tombstone)
     void addTombstone(const QString &vGroupID);
@@ -142,12 +145,16 @@ private:
     QMap<int, QVariant> takeArguments(TovraSendContext *context);
     void receiveRecoveryRequest(TovraMessage *message);
     void setDisplayText(TovraMessage *message, const QString &text);
+    void handOverRecovered(const QList<TovraMessage *> &records);
+    void releaseHeldRecovered(const QString &vGroupID);
 
     // (vGroupID, requesting app id) -> requesting user's name
     QMap<QPair<QString, QString>, QString> m_pendingRecoveryRequests;
     bool m_deferRecovery = true;
     mutable QMutex m_mutex;
     QStringList m_tombstones;
+    // vGroupID -> recovered records whose sender this device did not know yet (owned)
+    QHash<QString, QList<TovraMessage *>> m_heldRecovered;
 };
 
 } // namespace TovraCore

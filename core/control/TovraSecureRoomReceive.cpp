@@ -139,6 +139,9 @@ bool TovraSecureRoomMgr::onRecv(TovraMessage *message)
     default:
         break;
     }
+    // A room state that names members may have made the senders of held recovered records known.
+    if (command == kCmdCreateRoom || command == kCmdEditMembers || command == kCmdEditSettings)
+        releaseHeldRecovered(vGroupID);
     return true;
 }
 

@@ -426,6 +426,12 @@ bool TovraConvoMemberSet::saveMembers(TovraConvo &c, bool deleteFirst, bool all)
     if (c.convoType == TovraConvo::Room || c.convoType == TovraConvo::Group) {
         if (!saveMemberRecords(c, all))
             return false;
+        // Members known without a key record (a room first met through one of its messages) are
+        // stored too, keyless, or the room would come back without them.
+        for (TovraUser *user : qAsConst(c.m_users)) {
+            if (user->id != -1 && !findConvoUser(c, user))
+                saveMemberRecord(c, user->id, QByteArray());
+        }
     } else {
         for (TovraUser *user : qAsConst(c.m_users))
             saveMemberRecord(c, user->id, user->signingKey());

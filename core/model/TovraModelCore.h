@@ -70,8 +70,9 @@ QList<TovraUser *> contactLookupResult(
 
 // ---- Room event log (TovraRoomEventLogCore.cpp) -------------------------------------------------
 
-// The active session's own device id; empty when the library reports an error.
-QString sessionAppId();
+// The hash of the active session's own device id, as messages carry it; empty when the library
+// reports an error.
+QString sessionAppIdHash();
 
 // The message fields the library derives from a logged control event.
 struct EventMessageMeta

@@ -1,5 +1,6 @@
 #include "core/model/TovraRoomEventLog.h"
 
+#include "core/model/TovraApp.h"
 #include "core/model/TovraControlCommands.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
@@ -53,22 +54,37 @@ DbMsgEvent::DbMsgEvent(const MessageBody_Control_StateRecoveryResponse_MsgInfo &
     , timestamp(int(quint32(info.timestamp() & 0xffffffffu)))
 { }
 
+// The sender fields are the hashed ids the message travelled with: a device that rebuilds the room
+// from the event derives the message record from them, and finds its sender by them.
 DbMsgEvent *DbMsgEvent::fromInbox(TovraMessage *message, int ctlMsgType)
 {
     if (!message)
         return nullptr;
-    return new DbMsgEvent(message->getMsgID(), message->bodyKey, message->senderUserIDText(),
-        message->senderAppIDText(), message->type, ctlMsgType, message->timestamp);
+    QString user = message->senderUserID;
+    if (user.isEmpty())
+        if (TovraUser *sender = message->getSenderUser())
+            user = sender->userIdHash();
+    QString app = message->senderAppID;
+    if (app.isEmpty())
+        if (TovraApp *senderApp = message->getSenderApp())
+            app = senderApp->appIDHash;
+    return new DbMsgEvent(message->getMsgID(), message->bodyKey, user, app, message->type,
+        ctlMsgType, message->timestamp);
 }
 
 DbMsgEvent *DbMsgEvent::fromOutbox(TovraMessage *message, int ctlMsgType)
 {
     if (!message)
         return nullptr;
-    TovraUser *self = TovraUser::getSelfUser();
-    const QString appId = ModelCore::sessionAppId();
-    return new DbMsgEvent(message->getMsgID(), message->bodyKey, self ? self->userId() : QString(),
-        appId, message->type, ctlMsgType, message->timestamp);
+    QString user = message->senderUserID;
+    if (user.isEmpty())
+        if (TovraUser *self = TovraUser::getSelfUser())
+            user = self->userIdHash();
+    QString app = message->senderAppID;
+    if (app.isEmpty())
+        app = ModelCore::sessionAppIdHash();
+    return new DbMsgEvent(message->getMsgID(), message->bodyKey, user, app, message->type,
+        ctlMsgType, message->timestamp);
 }
 
 bool DbMsgEvent::isValid() const

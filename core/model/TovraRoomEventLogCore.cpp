@@ -1,5 +1,5 @@
-// Core-library adapter of the room event log: the session's own device id for events it sends, and
-// the message the library derives from a logged event.
+// Core-library adapter of the room event log: the session's own device id hash for events it sends,
+// and the message the library derives from a logged event.
 
 #include "core/model/TovraModelCore.h"
 #include "core/runtime/CFBridge.h"
@@ -7,14 +7,19 @@
 #include "core/runtime/TovraCFRef.h"
 #include "platform/tovracore/TovraCore.h"
 
+#include <QCryptographicHash>
+
 namespace TovraCore::ModelCore {
 
-QString sessionAppId()
+QString sessionAppIdHash()
 {
     int status = 0;
     const QString appId
         = cfStringToQString(activeSessionGetAppID(activeSessionContext(), &status), true);
-    return tovraIsError(status) ? QString() : appId;
+    if (tovraIsError(status) || appId.isEmpty())
+        return QString();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(appId.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 bool messageMetaFromEvent(const QString &vGroupID, const QString &msgID, qint32 msgType,

@@ -4,6 +4,7 @@
 // receives through the message check, the download, the commit worker and the dispatcher.
 
 #include "ControlTestSupport.h"
+#include "core/model/TovraRoomEventLog.h"
 
 #include <QSqlQuery>
 
@@ -126,6 +127,10 @@ void tst_TovraSecureRoomLife::createdRoomReachesEveryMember()
     QCOMPARE(alice.masters, QStringList({ QStringLiteral("alice") }));
     QVERIFY(alice.moderator);
     QVERIFY(alice.synced);
+    // Alice's own event, as her other devices and the members' new devices will be sent it.
+    const TovraCore::DbMsgEvent ownEvent = TovraConvo::findConvo(m_room)->syncLog.eventAt(0);
+    QVERIFY(ownEvent.isValid());
+    QCOMPARE(ownEvent.senderUserIDHash, TovraUser::getSelfUser()->userIdHash());
     const QStringList createTexts = texts(4001);
     QCOMPARE(createTexts.size(), 1);
     QVERIFY2(createTexts.first().endsWith(QStringLiteral("created this room.")),
@@ -144,6 +149,11 @@ void tst_TovraSecureRoomLife::createdRoomReachesEveryMember()
         QVERIFY(seen.synced);
         QVERIFY(seen.members.contains(QStringLiteral("alice")));
         QCOMPARE(texts(4001).size(), 1);
+        // The logged event names Alice's device by the hashed ids the message came with: another
+        // device rebuilds the room from it.
+        const TovraCore::DbMsgEvent logged = TovraConvo::findConvo(m_room)->syncLog.eventAt(0);
+        QVERIFY(logged.isValid());
+        QCOMPARE(logged.senderUserIDHash, RoomWorld::user(QStringLiteral("alice"))->userIdHash());
     }
 }
 
@@ -254,21 +264,24 @@ void tst_TovraSecureRoomLife::newDeviceOfAMemberRecoversTheRoomFromAMembersLog()
     QCOMPARE(m_rooms.world.deployment->waiting(m_bob2.appId).size(), 1);
     QCOMPARE(m_rooms.world.deployment->waiting(m_rooms.bob.appId), atBob1);
 
-    // The logged messages are fetched by their ids and applied as if they had just arrived.
+    // The logged messages are fetched by their ids and applied as if they had just arrived. The
+    // answer came after the device had signed out and in again: the member who answers is still
+    // known as one. Carol's leave is held until the room's state has made her known.
     QVERIFY(m_rooms.become(m_bob2.appId));
+    QCOMPARE(state().members, QStringList { QStringLiteral("alice") });
     QVERIFY(m_rooms.receive(m_bob2.appId));
-    // Known fault, not traced yet: the new device's dispatcher refuses Alice's answer (4007).
-    QEXPECT_FAIL("", "the recovery answer is refused on the new device", Abort);
     QTRY_COMPARE_WITH_TIMEOUT(state().title, QStringLiteral("Planning, second round"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(state().members, QStringList { QStringLiteral("alice") }, 20000);
+    QCOMPARE(RoomWorld::manager()->heldRecoveredCount(m_room), 0);
     const RoomState seen = state();
     QVERIFY(seen.synced);
     QCOMPARE(seen.type, int(TovraConvo::Room));
     QCOMPARE(seen.lifetime, 7200);
     QCOMPARE(seen.masters, QStringList({ QStringLiteral("alice"), QStringLiteral("bob") }));
     QVERIFY(seen.moderator);
-    QCOMPARE(texts(4001).size(), 1);
-    QCOMPARE(texts(4004).size(), 2);
+    // A room's log keeps its latest full state and the leaves after it: that is what comes back.
+    QCOMPARE(texts(4001).size(), 0);
+    QCOMPARE(texts(4004).size(), 1);
     QCOMPARE(texts(4003).size(), 1);
     QCOMPARE(storedInRoom(welcome), 1);
 }

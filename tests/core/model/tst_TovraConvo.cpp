@@ -38,6 +38,8 @@ private slots:
     void setRoomMastersFollowsList();
     void replaceMastersMakesRowsEqual();
     void memberKeys();
+    void roomMetThroughAMessageKeepsItsMembers_data();
+    void roomMetThroughAMessageKeepsItsMembers();
     void titleEncryptedAtRest();
     void titleKeptWhenDecryptionFails();
     void blankTitleClears();
@@ -364,6 +366,53 @@ void tst_TovraConvo::memberKeys()
         QStringLiteral("SELECT userSigningKey FROM Tovra_ConvoUser WHERE user = ?"), { b->id })
                 .isNull());
     room.deleteFromDatabase(2, true);
+}
+
+void tst_TovraConvo::roomMetThroughAMessageKeepsItsMembers_data()
+{
+    QTest::addColumn<QString>("vGroupID");
+    QTest::addColumn<int>("type");
+    QTest::newRow("room") << QStringLiteral("Smet") << int(TovraConvo::Room);
+    QTest::newRow("group") << QStringLiteral("Gmet") << int(TovraConvo::Group);
+}
+
+// A room first met through one of its messages knows its members without key records; they are
+// stored keyless, so the room comes back with them, and a key stored later is not overwritten.
+void tst_TovraConvo::roomMetThroughAMessageKeepsItsMembers()
+{
+    QFETCH(QString, vGroupID);
+    QFETCH(int, type);
+    TovraUser *a = contact(QStringLiteral("alfred"));
+    TovraUser *b = contact(QStringLiteral("bertha"));
+    QVERIFY(a && b);
+    TovraConvo met(vGroupID, nullptr, { a, b }, type, false);
+    QVERIFY(met.id != -1);
+    QVERIFY(!met.findConvoUser(a));
+    QVERIFY(met.setUserSigningKey(b, "key-b")); // saving off: written with the next save
+    met.saveEnabled = true;
+    met.dirty = true;
+    met.Save();
+    const qint32 rowId = met.id;
+
+    TovraConvo loaded(rowId);
+    QCOMPARE(loaded.users().size(), 2);
+    QVERIFY(loaded.users().contains(a) && loaded.users().contains(b));
+    QVERIFY(ModelTest::scalar(QStringLiteral("SELECT userSigningKey FROM Tovra_ConvoUser WHERE "
+                                             "convo = ? AND user = ?"),
+        { rowId, a->id })
+                .isNull());
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT userSigningKey FROM Tovra_ConvoUser WHERE "
+                                              "convo = ? AND user = ?"),
+                 { rowId, b->id })
+                 .toByteArray(),
+        QByteArray("key-b"));
+    met.dirty = true;
+    met.Save(); // saving again adds no second row
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM Tovra_ConvoUser WHERE convo = ?"), { rowId })
+                 .toInt(),
+        2);
+    met.deleteFromDatabase(2, true);
 }
 
 void tst_TovraConvo::titleEncryptedAtRest()
