@@ -16,6 +16,7 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
 #include "support/TovraTestHosts.h"
+#include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QFile>
@@ -59,6 +60,7 @@ public:
     // Once per test program: the folder, the deployment and its accounts.
     bool setUp(const QStringList &others)
     {
+        tovratest::logWorkerThreadsDirectly();
         QStandardPaths::setTestModeEnabled(true);
         if (!m_dir.isValid())
             return false;

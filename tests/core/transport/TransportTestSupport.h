@@ -30,6 +30,7 @@
 #include "core/transport/TovraMessageService.h"
 #include "platform/tovracore/TovraCore.h"
 #include "support/TovraTestHosts.h"
+#include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QFile>
@@ -103,6 +104,7 @@ public:
     bool setUp(
         const QString &program, const std::function<void(TovraTestRuntimeHost &)> &configure = {})
     {
+        tovratest::logWorkerThreadsDirectly();
         QStandardPaths::setTestModeEnabled(true);
         if (!m_dir.isValid() || !m_runtimeRoot.isValid())
             return false;
