@@ -4,4 +4,11 @@ import QtQuick 2.9
 QtObject {
     // 0 required, 1 optional, 2 none (EnvironmentMgr.VerificationRequired ...).
     property int verificationMode: 1
+
+    property bool requireTransitiveTrust: false
+    property bool canAddContact: true
+    property bool canLeaveNetwork: true
+    property bool canChangePassword: true
+    property bool isOnPrem: false
+    property bool isComplianceConfigValid: false
 }

@@ -1,0 +1,51 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    property int maxVisibleItems: 15
+    property string query: ""
+    property bool popupOpen: visible
+    property var model: null
+
+    signal memberSelected(string membername, int index)
+
+    visible: false
+
+    function open() {
+        StubCalls.record(root, "open", []);
+        query = "";
+        visible = true;
+    }
+
+    function updatePos(x, y) {
+        StubCalls.record(root, "updatePos", [x, y]);
+        root.x = x;
+        root.y = y;
+    }
+
+    function update() {
+        StubCalls.record(root, "update", []);
+    }
+
+    function close() {
+        StubCalls.record(root, "close", []);
+        visible = false;
+        query = "";
+    }
+
+    function incrementList() {
+        StubCalls.record(root, "incrementList", []);
+    }
+
+    function decrementList() {
+        StubCalls.record(root, "decrementList", []);
+    }
+
+    // No rows in the stand-in: nothing is ever current.
+    function currentListItem() {
+        return undefined;
+    }
+}

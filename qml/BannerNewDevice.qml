@@ -1,0 +1,25 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    anchors.fill: parent
+    visible: state === "shown"
+    state: "hidden"
+    states: [
+        State { name: "shown" },
+        State { name: "hidden" }
+    ]
+
+    function show() {
+        StubCalls.record(root, "show", []);
+        state = "shown";
+    }
+
+    function hide() {
+        StubCalls.record(root, "hide", []);
+        state = "hidden";
+    }
+}

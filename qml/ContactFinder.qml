@@ -1,0 +1,14 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    signal noThanks()
+    signal findContacts()
+
+    function reset() {
+        StubCalls.record(root, "reset", []);
+    }
+}

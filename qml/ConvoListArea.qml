@@ -1,0 +1,18 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    property alias roomList: rooms
+    property alias convoList: convos
+
+    SecureRoomList {
+        id: rooms
+    }
+
+    OneToOneConvoList {
+        id: convos
+    }
+}

@@ -1,0 +1,21 @@
+import QtQuick 2.9
+import "widgets"
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+TovraDrawer {
+    id: root
+
+    property bool editStarted: false
+
+    function editSucceeded() {
+        StubCalls.record(root, "editSucceeded", []);
+        editStarted = false;
+        closeDrawer();
+    }
+
+    function editFailed() {
+        StubCalls.record(root, "editFailed", []);
+        editStarted = false;
+    }
+}

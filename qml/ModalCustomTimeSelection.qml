@@ -1,0 +1,18 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    property int startingValue: 0
+    property int minValue: 1
+    property int maxValue: 1
+    property string titleText: ""
+    property var callback: undefined
+
+    function show() {
+        StubCalls.record(root, "show", []);
+        visible = true;
+    }
+}

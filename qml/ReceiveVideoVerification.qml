@@ -1,0 +1,16 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    signal gotoPreviousPage()
+
+    height: parent ? parent.height : 0
+
+    function beginClosePopout() {
+        StubCalls.record(root, "beginClosePopout", []);
+        visible = false;
+    }
+}

@@ -1,0 +1,15 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    signal continueRegistration()
+    signal continueMigration()
+
+    function show(qrCode, textCode, migrationFlag) {
+        StubCalls.record(root, "show", [qrCode, textCode, migrationFlag]);
+        visible = true;
+    }
+}

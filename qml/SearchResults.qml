@@ -1,0 +1,11 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Rectangle {
+    id: root
+
+    signal searchResultSelected(var msgID)
+
+    color: "transparent"
+}

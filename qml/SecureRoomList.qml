@@ -1,0 +1,15 @@
+import QtQuick 2.9
+import "StubCalls.js" as StubCalls
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    function adjustPopupPosition() {
+        StubCalls.record(root, "adjustPopupPosition", []);
+    }
+
+    function handleSelected(vgroupID) {
+        StubCalls.record(root, "handleSelected", [vgroupID]);
+    }
+}
