@@ -1,7 +1,6 @@
 import QtQuick 2.9
-import "StubCalls.js" as StubCalls
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+// Stand-in until its own subsystem lands: the named drop blockers, drawing nothing.
 Item {
     id: root
 
@@ -11,13 +10,11 @@ Item {
     anchors.fill: parent
 
     function setBlocker(source) {
-        StubCalls.record(root, "setBlocker", [source]);
         blockerLocker[source] = true;
         dragDropBlocked = true;
     }
 
     function clearBlocker(source) {
-        StubCalls.record(root, "clearBlocker", [source]);
         blockerLocker[source] = false;
         dragDropBlocked = Object.keys(blockerLocker).some(function (k) { return blockerLocker[k] === true; });
     }
