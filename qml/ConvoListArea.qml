@@ -10,9 +10,11 @@ Item {
 
     SecureRoomList {
         id: rooms
+        objectName: "roomList"
     }
 
     OneToOneConvoList {
         id: convos
+        objectName: "oneToOneConvoList"
     }
 }
