@@ -17,6 +17,7 @@ Item {
 
     MessageList {
         id: list
+        objectName: "msgsList"
     }
 
     Loader {

@@ -1234,10 +1234,10 @@ ApplicationWindow {
 
                         onTextChanged: {
                             if (header.searchExpanded)
-                                startChosenSearch();
+                                searchPanel.startChosenSearch();
                         }
                         onAccepted: {
-                            startChosenSearch();
+                            searchPanel.startChosenSearch();
                             searchResultsTable.forceActiveFocus();
                         }
                         Keys.onPressed: {
