@@ -4,4 +4,10 @@ import QtQuick 2.9
 QtObject {
     // 0 required, 1 optional, 2 none (EnvironmentMgr.VerificationRequired ...).
     property int verificationMode: 1
+
+    // Network settings read by the sign-in screens and the validator stand-in.
+    property bool emailAsUserIdMode: false
+    property string userNameRules: "^[A-Za-z0-9._-]+$"
+    property bool canResetPassword: false
+    property bool isOnPrem: false
 }

@@ -3,4 +3,30 @@ import QtQuick 2.9
 // Stand-in for the dashboard data: the signed-in user.
 QtObject {
     property string myUserId: "me"
+
+    // Sign-in state. The program's dashboard signals `sigOnlineChanged` on every online report and
+    // `ssoErrorChanged` on every error, equal texts included; the slots below do the same.
+    property bool loginAnimation: false
+    property bool loginCompleted: false
+    property bool legacyUserMigrating: false
+    property bool online: true
+    property string ssoError: ""
+
+    signal loginLegacyMigrationChanged()
+    signal sigOnlineChanged()
+
+    onLegacyUserMigratingChanged: loginLegacyMigrationChanged()
+
+    function slotOnlineFlag(flag) {
+        online = flag;
+        sigOnlineChanged();
+    }
+
+    function slotSSOError(error) {
+        loginAnimation = false;
+        if (ssoError === error)
+            ssoErrorChanged();
+        else
+            ssoError = error;
+    }
 }

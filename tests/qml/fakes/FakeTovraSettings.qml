@@ -3,4 +3,25 @@ import QtQuick 2.9
 // Stand-in for the settings facade: the product-variant flag.
 QtObject {
     property bool isMessenger: false
+
+    // Sign-in screens: edition flags and interface generation (writable here, constant in the
+    // program), the stored last user and held password, remember and re-authentication switches.
+    property bool isProfessional: false
+    property bool isEnterprise: false
+    property bool nextGenUI: false
+    property string lastLoggedInUser: ""
+    property string heldPassword: ""
+    property bool rememberPassword: false
+    property bool isAutoLoginEnabled: false
+    property bool isAlwaysReauthDisplayEnabled: false
+    property bool ssoEnabled: false
+    property string ssoNetworkId: ""
+    property var rememberPasswordCalls: []
+
+    function getLastLoggedInUser() { return lastLoggedInUser; }
+    function getPassword() { return heldPassword; }
+    function setRememberPassword(flag) {
+        rememberPasswordCalls = rememberPasswordCalls.concat([flag]);
+        rememberPassword = flag;
+    }
 }
