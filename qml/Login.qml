@@ -434,7 +434,8 @@ Rectangle {
             id: legacyTextRect
             objectName: "legacyTextRect"
             anchors.centerIn: parent
-            width: root.calcLegacyWidth()
+            // Reading the font ties the width to it, so it is measured again once the face loads.
+            width: msgFontMetrics.font.family, root.calcLegacyWidth()
             height: TovraStyle.zoom(150)
             color: TovraStyle.pureBlack
             radius: 0

@@ -445,7 +445,8 @@ Rectangle {
         Rectangle {
             objectName: "legacyTextRect"
             anchors.centerIn: parent
-            width: msgFontMetrics.boundingRect(legacyTextLabel.text).width / 2 + 100
+            // Reading the font ties the width to it, so it is measured again once the face loads.
+            width: msgFontMetrics.font.family, msgFontMetrics.boundingRect(legacyTextLabel.text).width / 2 + 100
             height: TovraStyle.zoom(150)
             color: TovraStyle.pureBlack
 
