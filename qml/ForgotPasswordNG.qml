@@ -176,6 +176,9 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 hoverEnabled: true
                 onPressed: {
+                    // Declined, so the area holds no grab: disabled mid-press it never sees the
+                    // release and would stay pressed, ignoring the first press after reset().
+                    mouse.accepted = false;
                     resetPasswordButton.enabled = false;
                     root.confirm();
                 }

@@ -197,6 +197,9 @@ Rectangle {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onPressed: {
+                    // Declined, so the area holds no grab: disabled mid-press it never sees the
+                    // release and would stay pressed, ignoring the first press after reset().
+                    mouse.accepted = false;
                     resetAccountButton.enabled = false;
                     root.confirm();
                 }
