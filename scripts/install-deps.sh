@@ -20,7 +20,7 @@ packages=(
     libqt5svg5-dev qttools5-dev qttools5-dev-tools qtdeclarative5-dev-tools
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
     qml-module-qtquick-layouts qml-module-qtquick-templates2 qml-module-qtgraphicaleffects
-    qml-module-qtquick-dialogs qml-module-qtmultimedia qml-module-qttest
+    qml-module-qtquick-dialogs qml-module-qtquick-controls qml-module-qtmultimedia qml-module-qttest
     qml-module-qtqml-models2 qml-module-qtquick-shapes qml-module-qt-labs-platform
     libsqlcipher-dev sqlcipher libssl-dev openssl libbenchmark-dev
     libprotobuf-dev protobuf-compiler libprotobuf-c-dev protobuf-c-compiler

@@ -9,6 +9,11 @@ QtObject {
     property bool canAddContact: true
     property bool canLeaveNetwork: true
     property bool canChangePassword: true
-    property bool isOnPrem: false
     property bool isComplianceConfigValid: false
+
+    // Network settings read by the sign-in screens and the validator stand-in.
+    property bool emailAsUserIdMode: false
+    property string userNameRules: "^[A-Za-z0-9._-]+$"
+    property bool canResetPassword: false
+    property bool isOnPrem: false
 }

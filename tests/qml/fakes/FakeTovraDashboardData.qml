@@ -4,11 +4,35 @@ import QtQuick 2.9
 QtObject {
     property string myUserId: "me"
 
-    property bool loginCompleted: false
-    property bool loginAnimation: false
     property bool isServerConnected: true
     property string myFirstName: ""
     property string myLastName: ""
     property string joinedNetworkName: ""
     property string version: "1.0.0"
+
+    // Sign-in state. The program's dashboard signals `sigOnlineChanged` on every online report and
+    // `ssoErrorChanged` on every error, equal texts included; the slots below do the same.
+    property bool loginAnimation: false
+    property bool loginCompleted: false
+    property bool legacyUserMigrating: false
+    property bool online: true
+    property string ssoError: ""
+
+    signal loginLegacyMigrationChanged()
+    signal sigOnlineChanged()
+
+    onLegacyUserMigratingChanged: loginLegacyMigrationChanged()
+
+    function slotOnlineFlag(flag) {
+        online = flag;
+        sigOnlineChanged();
+    }
+
+    function slotSSOError(error) {
+        loginAnimation = false;
+        if (ssoError === error)
+            ssoErrorChanged();
+        else
+            ssoError = error;
+    }
 }

@@ -4,22 +4,35 @@ import QtQuick 2.9
 QtObject {
     property bool isMessenger: false
 
-    // Edition, platform and sign-in generation, writable for the tests.
-    property bool nextGenUI: false
-    property bool isEnterprise: false
+    // Edition, platform and main-window flags, writable for the tests.
     property bool isProduct: true
     property bool isMac: false
     property bool isAlpha: false
     property bool isAutoUpdate: false
-    property string ssoNetworkId: ""
-    property bool ssoEnabled: false
     property bool enableChangePW: true
     property bool isSettingsDrawerEnabled: false
     property bool isDirectorySearchEnabled: false
     property bool isPasswordConfigured: false
     property bool isVoiceMemoEnabled: true
-    // What getLastLoggedInUser() answers.
+
+    // Sign-in screens: edition flags and interface generation (writable here, constant in the
+    // program), the stored last user and held password, remember and re-authentication switches.
+    property bool isProfessional: false
+    property bool isEnterprise: false
+    property bool nextGenUI: false
     property string lastLoggedInUser: ""
+    property string heldPassword: ""
+    property bool rememberPassword: false
+    property bool isAutoLoginEnabled: false
+    property bool isAlwaysReauthDisplayEnabled: false
+    property bool ssoEnabled: false
+    property string ssoNetworkId: ""
+    property var rememberPasswordCalls: []
 
     function getLastLoggedInUser() { return lastLoggedInUser; }
+    function getPassword() { return heldPassword; }
+    function setRememberPassword(flag) {
+        rememberPasswordCalls = rememberPasswordCalls.concat([flag]);
+        rememberPassword = flag;
+    }
 }

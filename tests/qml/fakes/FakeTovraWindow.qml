@@ -35,4 +35,22 @@ Item {
 
     Rectangle { id: rightOverlay; visible: false; color: "#CCCCCC"; opacity: 0.3 }
     Rectangle { id: leftOverlay; visible: false; color: "#333"; opacity: 0.5 }
+
+    // Root signals the sign-in screens emit, and their message boxes, recorded for the tests.
+    signal hyperlinkClicked(string link)
+    signal sigResetDevice()
+    signal sigSSOProvision(string networkId)
+    signal sigSSOReauthenticate(string networkId)
+    signal sigSSOMigrate(string password)
+
+    property var messageBoxes: []
+
+    function showMessageBox(msg, title, buttons, callback) {
+        messageBoxes = messageBoxes.concat([{ kind: "message", msg: msg, title: title,
+                                              buttons: buttons, callback: callback }]);
+    }
+    function showResetDeviceBox(msg, title, buttons, callback) {
+        messageBoxes = messageBoxes.concat([{ kind: "resetDevice", msg: msg, title: title,
+                                              buttons: buttons, callback: callback }]);
+    }
 }
