@@ -11,13 +11,35 @@ var screenNames = ["bootStrapScreen", "bootStrapScreenNG", "registrationScreen",
 function load(testCase) {
     var component = Qt.createComponent("qrc:/main.qml");
     testCase.verify(component.status === 1, "main.qml: " + component.errorString());
-    var window = component.createObject(null);
+    var window = component.createObject(testCase);
     testCase.verify(window !== null, "main.qml root not created");
     return window;
 }
 
+function release(window) {
+    if (window)
+        window.destroy();
+}
+
+function directChild(parent, name) {
+    for (var i = 0; i < parent.children.length; ++i) {
+        if (parent.children[i].objectName === name)
+            return parent.children[i];
+    }
+    return null;
+}
+
+// The window's own items by name: its top-level items, the screens, then inside the main view and
+// the search panel. The screens' insides are not searched: their names are their own.
 function child(testCase, window, name) {
-    var item = testCase.findChild(window, name);
+    var top = window.contentItem;
+    var item = directChild(top, name);
+    if (!item)
+        item = directChild(directChild(top, "registrationAndLoginView").children[0], name);
+    if (!item)
+        item = testCase.findChild(directChild(top, "messageView"), name);
+    if (!item)
+        item = testCase.findChild(directChild(top, "searchPanel"), name);
     testCase.verify(item !== null, "no child " + name);
     return item;
 }

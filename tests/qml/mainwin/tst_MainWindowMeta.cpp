@@ -135,7 +135,9 @@ void tst_MainWindowMeta::nativeFunctionsTakeVariantsByName()
 
 void tst_MainWindowMeta::nativeCallByNameReachesTheScene()
 {
-    auto *header = m_root->findChild<QObject *>(QStringLiteral("header"));
+    auto *view = m_root->property("messageView").value<QObject *>();
+    QVERIFY(view);
+    auto *header = view->property("header").value<QObject *>();
     QVERIFY(header);
     QCOMPARE(header->property("searchExpanded").toBool(), false);
     QVariant result;

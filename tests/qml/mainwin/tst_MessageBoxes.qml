@@ -23,8 +23,7 @@ TestCase {
     }
 
     function cleanup() {
-        if (window)
-            window.destroy();
+        Harness.release(window);
         window = null;
         tovraSettings.nextGenUI = false;
         tovraDashboardData.loginAnimation = false;
@@ -68,8 +67,12 @@ TestCase {
             compare(box.buttons, data.boxButtons ? data.boxButtons : ["OK"]);
         }
         var calls = StubCalls.calls();
+        var classicMarked = child("loginScreen").isCredentialError();
+        var ngMarked = child("loginScreenNG").isCredentialError();
+        compare(classicMarked, data.credential === "loginScreen", "classic sign-in marked");
+        compare(ngMarked, data.credential === "loginScreenNG", "newer sign-in marked");
         if (data.credential !== "") {
-            compare(calls, [data.credential + ".showCredentialError"]);
+            compare(calls, []);
             compare(tovraDashboardData.loginAnimation, false);
         } else if (data.configuration) {
             compare(calls, [data.configuration + ".showCredentialError"]);
@@ -178,13 +181,13 @@ TestCase {
     function test_closingOverTheSignInScreenResetsIt(data) {
         open(data.nextGenUI);
         compare(Harness.currentScreen(testCase, window), data.screen);
+        var email = findChild(child(data.screen), "inputEmail");
         tovraDashboardData.loginAnimation = true;
         window.showMessageBox("Server said no", "", [], undefined);
         window.showMessageBox("Server said no again", "", [], undefined);
-        StubCalls.clear();
+        email.text = "typed@example.org";
         child("messageBox").closeMessageBox(0);
-        // One close after a replacement: one reset.
-        compare(StubCalls.calls(), [data.screen + ".reset"]);
+        compare(email.text, "ann", "the sign-in screen is back to its fresh state");
         compare(tovraDashboardData.loginAnimation, false);
     }
 

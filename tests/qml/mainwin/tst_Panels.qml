@@ -43,7 +43,7 @@ TestCase {
     }
 
     function cleanup() {
-        window.destroy();
+        Harness.release(window);
         window = null;
         environmentMgr.verificationMode = EnvironmentMgr.VerificationOptional;
     }

@@ -12,9 +12,9 @@ TestCase {
 
     property var window: null
 
+    // The resets of resetEverything() that the stand-ins record (the sign-in screens are real).
     readonly property var resetEverythingCalls: ["registrationScreen.reset", "registrationNativeScreen.reset",
-        "loginScreen.reset", "loginScreenNG.reset", "contactFinderScreen.reset", "bootStrapScreen.reset",
-        "bootStrapScreenNG.reset", "messages.resetMessageEntry"]
+        "contactFinderScreen.reset", "bootStrapScreen.reset", "bootStrapScreenNG.reset", "messages.resetMessageEntry"]
 
     Component {
         id: spyComponent
@@ -44,8 +44,7 @@ TestCase {
     }
 
     function cleanup() {
-        if (window)
-            window.destroy();
+        Harness.release(window);
         window = null;
         tovraDashboardData.loginAnimation = false;
     }
@@ -79,7 +78,7 @@ TestCase {
         StubCalls.clear();
         window.resetAndShowInitialScreen();
         compare(Harness.currentScreen(testCase, window), "splashScreen");
-        compare(StubCalls.calls(), resetEverythingCalls.concat(["splashScreen.reset"]));
+        compare(StubCalls.calls(), resetEverythingCalls);
         compare(userSelfProvisioningHelper.clears, 1);
     }
 
@@ -107,17 +106,17 @@ TestCase {
             { tag: "contact finder", nextGenUI: false, fn: "showContactFinderScreen", args: [],
               screen: "contactFinderScreen", calls: ["contactFinderScreen.reset"] },
             { tag: "reset account", nextGenUI: true, fn: "showResetAccountScreen", args: ["KEY"],
-              screen: "resetAccountScreen", calls: ["resetAccountScreen.reset"] },
+              screen: "resetAccountScreen", calls: [] },
             { tag: "configuration classic ignores the file", nextGenUI: false, fn: "showBootStrapScreen", args: ["a.cfg"],
               screen: "bootStrapScreen", calls: [] },
             { tag: "configuration NG", nextGenUI: true, fn: "showBootStrapScreen", args: ["a.cfg"],
               screen: "bootStrapScreenNG", calls: [] },
             { tag: "single sign-on", nextGenUI: true, fn: "showRegistrationSSOScreen", args: [],
-              screen: "loginScreenSSO", calls: ["loginScreenSSO.show"] },
+              screen: "loginScreenSSO", calls: [] },
             { tag: "sign-in classic ignores the reason", nextGenUI: false, fn: "showLoginScreen", args: [TovraLoginMode.LOGIN_SSO_EXPIRED],
-              screen: "loginScreen", calls: ["loginScreen.reset"] },
+              screen: "loginScreen", calls: [] },
             { tag: "registration complete", nextGenUI: true, fn: "registrationComplete", args: [],
-              screen: "loginScreenNG", calls: ["loginScreenNG.reset"] },
+              screen: "loginScreenNG", calls: [] },
             // The landing page comes into view with the main view and clears the header.
             { tag: "session", nextGenUI: true, fn: "startSession", args: [], screen: "messageView", calls: ["header.clearHeader"] },
             { tag: "recovery key", nextGenUI: true, fn: "saveRecoveryKey", args: ["qr", "text", true],
@@ -174,7 +173,10 @@ TestCase {
 
     function test_stopSession(data) {
         open(data);
+        tovraSettings.lastLoggedInUser = "ann";
         window.startSession();
+        var email = findChild(child(data.nextGenUI ? "loginScreenNG" : "loginScreen"), "inputEmail");
+        email.text = "typed@example.org";
         StubCalls.clear();
         window.stopSession(data.reason, "s3cret");
         compare(Harness.currentScreen(testCase, window), data.screen);
@@ -183,15 +185,10 @@ TestCase {
         compare(userSelfProvisioningHelper.clears, 1);
         if (data.mode >= 0)
             compare(child("loginScreenNG").loginMode, data.mode);
+        compare(email.text, "ann", "the sign-in screen is reset too");
         // Only the migration screen is handed the password.
-        var migration = child("migrationScreenSSO");
-        var migrationShows = StubCalls.calls().indexOf("migrationScreenSSO.show");
-        if (data.screen === "migrationScreenSSO") {
-            verify(migrationShows >= 0);
-            compare(StubCalls.argsOf(migrationShows), ["s3cret"]);
-        } else {
-            compare(migrationShows, -1);
-        }
+        compare(child("migrationScreenSSO").sessionPassword, data.screen === "migrationScreenSSO" ? "s3cret" : "");
+        tovraSettings.lastLoggedInUser = "";
     }
 
     function test_otpKeepsWhatWasTyped_data() {
@@ -203,13 +200,18 @@ TestCase {
 
     function test_otpKeepsWhatWasTyped(data) {
         open(data);
+        var screen = child(data.screen);
+        var email = findChild(screen, "inputEmail");
+        var password = findChild(screen, "inputPassword");
+        email.text = "typed@example.org";
+        password.text = "typed password";
         tovraDashboardData.loginAnimation = true;
         window.showLoginScreenWithOTP(true);
         compare(Harness.currentScreen(testCase, window), data.screen);
         // No reset: the typed identity and password stay.
-        compare(StubCalls.calls(), [data.screen + ".activateOTPInput"]);
-        compare(StubCalls.argsOf(0), [true]);
-        compare(child(data.screen).showOTPInput, true);
+        compare(email.text, "typed@example.org");
+        compare(password.text, "typed password");
+        compare(screen.showOTPInput, true);
         compare(tovraDashboardData.loginAnimation, false);
         window.showLoginScreenWithOTP(false);
         compare(child(data.screen).showOTPInput, false);

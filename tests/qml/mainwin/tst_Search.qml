@@ -30,7 +30,7 @@ TestCase {
     }
 
     function cleanup() {
-        window.destroy();
+        Harness.release(window);
         window = null;
     }
 

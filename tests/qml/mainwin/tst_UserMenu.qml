@@ -52,8 +52,7 @@ TestCase {
     }
 
     function cleanup() {
-        if (window)
-            window.destroy();
+        Harness.release(window);
         window = null;
         apply(tovraSettings, baseSettings, { isMessenger: false });
         apply(environmentMgr, baseEnvironment, {});
