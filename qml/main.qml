@@ -155,6 +155,7 @@ ApplicationWindow {
 
     DynamicSoundEffect {
         id: callRingbackSound
+        objectName: "callRingbackSound"
         source: "qrc:/etc/ringbacktone.wav"
         loops: 5
     }

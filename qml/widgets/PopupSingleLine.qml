@@ -8,7 +8,7 @@ Rectangle {
     id: root
 
     height: theText !== "" ? TovraStyle.zoom(25) : TovraStyle.zoom(10)
-    width: parent ? parent.width : 0
+    width: ListView.view ? ListView.view.width : 0
     color: "transparent"
 
     Text {

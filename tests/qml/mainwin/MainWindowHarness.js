@@ -40,6 +40,8 @@ function child(testCase, window, name) {
         item = testCase.findChild(directChild(top, "messageView"), name);
     if (!item)
         item = testCase.findChild(directChild(top, "searchPanel"), name);
+    if (!item)
+        item = testCase.findChild(window, name); // the window's own timer and sound
     testCase.verify(item !== null, "no child " + name);
     return item;
 }
