@@ -834,10 +834,13 @@ ApplicationWindow {
             on__RebuildInputsChanged: loadMenuItems()
             Component.onCompleted: loadMenuItems()
 
+            // Opens just below the arrow rather than over it, so that the arrow stays in reach to
+            // close the menu again.
             onVisibleChanged: {
-                var p = userProfile.menuArrow.mapToItem(userPopup.parent, 0, 0);
+                var arrow = userProfile.menuArrow;
+                var p = arrow.mapToItem(userPopup.parent, 0, arrow.height);
                 userPopup.x = p.x - 5;
-                userPopup.y = p.y - 5;
+                userPopup.y = p.y + 5;
             }
 
             onMenuItemClicked: handleUserMenuCommand(sig)
@@ -1293,6 +1296,7 @@ ApplicationWindow {
 
             DividerHeader {
                 id: spDividerHeader
+                objectName: "spDividerHeader"
                 bottomColor: searchResultsTable.color
             }
 

@@ -230,21 +230,27 @@ TestCase {
         open({}, {});
         var arrow = findChild(child("userProfile"), "menuArrow");
         verify(arrow !== null);
+        var chosen = spy("optionsMenuItemClicked");
+        var entries = createTemporaryObject(spyComponent, testCase, { target: menu, signalName: "menuItemClicked" });
         mouseClick(arrow);
         verify(menu.visible);
-        var corner = arrow.mapToItem(menu.parent, 0, 0);
+        // Just below the arrow, leaving the arrow itself uncovered.
+        var corner = arrow.mapToItem(menu.parent, 0, arrow.height);
         compare(menu.x, corner.x - 5);
-        compare(menu.y, corner.y - 5);
-        // The arrow is the menu's controller: its press does not close the menu, its click does.
+        compare(menu.y, corner.y + 5);
+        // The arrow is the menu's controller: its press does not close the menu, its click does,
+        // and no entry is chosen on the way.
         mouseClick(arrow);
         verify(!menu.visible);
         mouseClick(arrow);
         verify(menu.visible);
+        compare(entries.count, 0);
+        verify(!child("contactList").visible);
         // A press elsewhere closes it without choosing.
-        var chosen = spy("optionsMenuItemClicked");
         mouseClick(child("landing"), 400, 400);
         verify(!menu.visible);
         compare(chosen.count, 0);
+        compare(entries.count, 0);
     }
 
     function test_clickOnALine() {

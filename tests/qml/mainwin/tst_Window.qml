@@ -221,4 +221,17 @@ TestCase {
         tovraDashboardData.isServerConnected = true;
         compare(String(dot.color), online);
     }
+
+    function test_searchPanelDivider() {
+        var divider = child("spDividerHeader");
+        compare(divider.height, 7);
+        compare(divider.width, child("searchPanel").width - 1);
+        var stops = divider.gradient.stops;
+        compare(stops.length, 2);
+        compare(stops[0].position, 0);
+        compare(String(stops[0].color), "#cdcdcd");
+        compare(stops[1].position, 1);
+        // Fades into the results list's own background.
+        compare(String(stops[1].color), String(child("searchResultsTable").color));
+    }
 }
