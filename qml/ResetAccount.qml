@@ -122,7 +122,8 @@ Rectangle {
                 font.weight: Font.Normal
                 font.pointSize: TovraStyle.fontSize(16)
                 lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.5
+                // 1.5 runs the five lines into CANCEL with the bundled face; 1.3 keeps them clear.
+                lineHeight: 1.3
             }
 
             Rectangle {

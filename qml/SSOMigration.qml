@@ -256,12 +256,10 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
+                // Either signal closes the screen, which also drops the kept password.
                 onPressed: {
-                    // The kept password leaves the screen with this press and is not held any longer.
-                    const password = root.sessionPassword;
-                    root.sessionPassword = "";
-                    if (password.length >= 1)
-                        root.continueMigrationCachedPassword(password);
+                    if (root.sessionPassword.length >= 1)
+                        root.continueMigrationCachedPassword(root.sessionPassword);
                     else
                         root.continueMigration();
                 }
@@ -274,6 +272,7 @@ Rectangle {
         visible = true;
     }
 
+    // The password is held only until the migration is started or the screen is left.
     function close() {
         sessionPassword = "";
         visible = false;

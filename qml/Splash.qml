@@ -271,7 +271,7 @@ Rectangle {
         headerImageResource: "qrc:///images/ic-help.png"
         popupSubjectText: qsTr("Welcome to the customer self-hosted,\ncompliance-ready, secure collaboration\nsolution powered by Tovra.")
         popupSubjectFontSize: 16
-        popupBodyMainText: qsTr("To learn more, <a href=\"%1\">tovra.com/compliance</a>").arg(branding.questionsURL)
+        popupBodyMainText: qsTr("To learn more, <a href=\"%1\">tovra.invalid/compliance</a>").arg(branding.questionsURL)
         popupBodyMainHeight: 42
         popupBodyMainIsLink: true
         popupBodySecondaryText: qsTr("For custom deployments, please contact <a href=\"%1\">%2</a>")

@@ -118,5 +118,11 @@ Item {
             compare(card.height, 675);
             view.width = 520;
         }
+
+        function test_newerWarningStaysClearOfCancel() {
+            make(newerComponent);
+            var body = child("popupPrimaryBody"), cancel = child("cancelButton");
+            verify(body.y + body.contentHeight <= cancel.y);
+        }
     }
 }

@@ -268,6 +268,10 @@ Item {
             verify(!screen.isCredentialError());
 
             screen.showCredentialError();
+            child("inputOTPCode").text = "556";   // typing a code clears it too
+            verify(!screen.isCredentialError());
+
+            screen.showCredentialError();
             tovraDashboardData.loginCompleted = true;   // a session started: error gone
             verify(!screen.isCredentialError());
         }

@@ -88,5 +88,11 @@ Item {
             compare(confirmSpy.count, 2);
             mouseRelease(child("resetAccountArea"));
         }
+
+        function test_warningStaysClearOfCancel() {
+            show("k");
+            var body = child("popupPrimaryBody"), cancel = child("cancelButton");
+            verify(body.y + body.contentHeight <= cancel.y);
+        }
     }
 }
