@@ -28,7 +28,7 @@ packages=(
     libmd4c-dev libmd4c-html0-dev libyuv-dev libconcurrentqueue-dev libqrencode-dev
     libqzxing-dev libcjson-dev libvpx-dev libopus-dev
     fonts-open-sans fonts-lato famfamfam-flag-png
-    ffmpeg xvfb xauth imagemagick wamerican wbritish
+    ffmpeg xvfb xauth imagemagick xdotool wamerican wbritish
     clang-format
 )
 if [ "$fuzz" = 1 ]; then
