@@ -310,7 +310,8 @@ void Recorder::macTranscode()
     // Without "-y" ffmpeg would ask whether to overwrite a leftover output, and wait for ever.
     if (QFile::exists(output) && QFileInfo(output) != QFileInfo(input))
         TovraLocalData::deleteFile(output);
-    const float seconds = float(m_timeUnitMs) * 2.0f / 1000.0f;
+    const int unitMs = m_timeUnit ? m_timeUnit() : kDefaultTimeUnitMs;
+    const float seconds = float(unitMs) * 2.0f / 1000.0f;
     m_processOutput = output;
     runFfmpeg({ QStringLiteral("-i"), input, QStringLiteral("-ss"),
                   QString::number(double(seconds), 'g', 6), output },

@@ -54,8 +54,8 @@ public:
     {
         m_registrationReset = std::move(reset);
     }
-    // The settings' verification-video time unit (ms), from which the trim of macTranscode follows.
-    void setTimeUnitMs(int ms) { m_timeUnitMs = ms; }
+    // The settings' verification-video time unit (ms), read at each macTranscode; unset: 1200.
+    void setTimeUnitSource(std::function<int()> source) { m_timeUnit = std::move(source); }
     // The microphone QAudioRecorder records from; empty: the system default.
     void setAudioInput(const QString &name) { m_audioInput = name; }
 
@@ -107,7 +107,7 @@ private:
 
     MessageBoxHandler m_messageBox;
     std::function<void()> m_registrationReset;
-    int m_timeUnitMs = kDefaultTimeUnitMs;
+    std::function<int()> m_timeUnit;
     QString m_audioInput;
 };
 

@@ -334,7 +334,7 @@ void tst_Recorder::transcodeTrimsTheCameraVideo()
     leftover.write("old");
     leftover.close();
 
-    recorder.setTimeUnitMs(1000); // the first 2 s are cut
+    recorder.setTimeUnitSource([] { return 1000; }); // the first 2 s are cut
     recorder.setVideoFileName(QStringLiteral("file://") + camera);
     QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
     recorder.macTranscode();
