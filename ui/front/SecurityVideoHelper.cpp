@@ -7,6 +7,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/VerifyFolder.h"
@@ -22,11 +23,6 @@ using TovraCore::TovraUser;
 const QString SecurityVideoHelper::kDefaultSelfVideoUrl = QStringLiteral("qrc:///images/black.mp4");
 
 namespace {
-
-bool succeeded(const TovraRequestContext *context)
-{
-    return context->status == 1 && context->apiStatus == 0;
-}
 
 QString signedInUserName()
 {
@@ -188,7 +184,7 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
     m_pendingConvos.insert(contact->userName, vGroupID);
     int status = 0;
     m_contactKeyHash = TovraUser::signingKeyHashFromCore(contact, &status);
-    if (status != 1)
+    if (status != TOVRA_STATUS_OK)
         m_contactKeyHash.clear();
 
     const QString contactId = contact->userId();
@@ -215,7 +211,7 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
     connect(request, &TovraVerificationDataGetContext::signalRequestCompleted, this,
         [this, vGroupID, contactId, keyHash, verify](TovraVerificationDataGetContext *context) {
             TovraConvo *convo = TovraConvo::findConvo(vGroupID);
-            if (succeeded(context)) {
+            if (context->succeeded()) {
                 if (TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr())
                     setWords(manager->wordList(keyHash, context->version));
                 showPopupFor(convo,
@@ -325,7 +321,7 @@ void SecurityVideoHelper::fetchSelfVideo()
     qCDebug(lcUi) << "fetching video for " << self;
     const QDir verify = verifyDirOf(m_recorder);
     fetchOwnVideo([this, self, verify](TovraVerificationDataGetContext *context) {
-        if (!context || !succeeded(context)) {
+        if (!context || !context->succeeded()) {
             qCDebug(lcUi, "Get Verification failed!");
             return;
         }
@@ -456,7 +452,7 @@ void SecurityVideoHelper::compressed(int exitCode, bool crashed)
         connect(upload, &TovraVerificationDataSetContext::signalRequestCompleted, this,
             [this](TovraVerificationDataSetContext *context) {
                 context->deleteLater();
-                if (!succeeded(context)) {
+                if (!context->succeeded()) {
                     qCDebug(lcUi, "Set Verification failed!");
                     emit replaceSelfVideoError();
                     return;
@@ -467,7 +463,7 @@ void SecurityVideoHelper::compressed(int exitCode, bool crashed)
                     return;
                 }
                 fetchOwnVideo([this](TovraVerificationDataGetContext *fetched) {
-                    if (fetched && succeeded(fetched)) {
+                    if (fetched && fetched->succeeded()) {
                         qCDebug(lcUi,
                             "SecurityVideoHelper::replaceSelfVideo(): Get Verification successful");
                         emit replaceSelfVideoComplete();
