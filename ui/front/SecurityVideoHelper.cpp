@@ -43,6 +43,7 @@ SecurityVideoHelper::SecurityVideoHelper(Recorder *recorder, QObject *parent)
 {
     m_hooks.postRequest
         = [](TovraRequestContext *context) { return runtimePostRequest(context, false, 0); };
+    m_hooks.keyVerificationMgr = [] { return runtimeKeyVerificationMgr(); };
 }
 
 SecurityVideoHelper::~SecurityVideoHelper()
@@ -61,6 +62,8 @@ void SecurityVideoHelper::setHooks(Hooks hooks)
 {
     if (!hooks.postRequest)
         hooks.postRequest = m_hooks.postRequest;
+    if (!hooks.keyVerificationMgr)
+        hooks.keyVerificationMgr = m_hooks.keyVerificationMgr;
     m_hooks = std::move(hooks);
 }
 
@@ -134,6 +137,11 @@ void SecurityVideoHelper::setWords(const QStringList &words)
     emit randomWordsChanged();
 }
 
+TovraKeyVerificationMgr *SecurityVideoHelper::manager() const
+{
+    return m_hooks.keyVerificationMgr ? m_hooks.keyVerificationMgr() : nullptr;
+}
+
 bool SecurityVideoHelper::post(TovraRequestContext *context)
 {
     if (m_hooks.postRequest && m_hooks.postRequest(context))
@@ -191,16 +199,16 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
     const QDir verify = verifyDirOf(m_recorder);
     const QString video = TovraVerificationVideo::verificationVideoPath(contactId);
     if (!video.isEmpty() && QFile::exists(video)) {
-        if (TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr()) {
-            setWords(manager->wordList(
+        if (TovraKeyVerificationMgr *verifier = manager()) {
+            setWords(verifier->wordList(
                 m_contactKeyHash, TovraVerificationVideo::cachedVerificationVersion(contactId)));
         }
         showPopupFor(convo, VerifyFolder::copyTo(verify, video, QStringLiteral("wmv")));
         return;
     }
 
-    TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr();
-    const QByteArray key = manager ? manager->getVideoEncryptionKey(convo) : QByteArray();
+    TovraKeyVerificationMgr *verifier = manager();
+    const QByteArray key = verifier ? verifier->getVideoEncryptionKey(convo) : QByteArray();
     if (key.isEmpty()) {
         qCDebug(lcUi, "error, can't find key from convo");
         showPopupFor(convo, QString());
@@ -212,8 +220,8 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
         [this, vGroupID, contactId, keyHash, verify](TovraVerificationDataGetContext *context) {
             TovraConvo *convo = TovraConvo::findConvo(vGroupID);
             if (context->succeeded()) {
-                if (TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr())
-                    setWords(manager->wordList(keyHash, context->version));
+                if (TovraKeyVerificationMgr *verifier = manager())
+                    setWords(verifier->wordList(keyHash, context->version));
                 showPopupFor(convo,
                     VerifyFolder::copyTo(verify,
                         TovraVerificationVideo::verificationVideoPath(contactId),
@@ -238,9 +246,9 @@ void SecurityVideoHelper::acceptUsersVideo(QString email)
     if (m_pendingConvos.contains(email)) {
         TovraConvo *convo = TovraConvo::findConvo(m_pendingConvos.take(email));
         m_pendingUsers.remove(email);
-        TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr();
-        if (manager && convo)
-            manager->acceptVerification(convo);
+        TovraKeyVerificationMgr *verifier = manager();
+        if (verifier && convo)
+            verifier->acceptVerification(convo);
         setSelfVideoUrl(kDefaultSelfVideoUrl);
         m_currentConvo.clear();
     } else {
@@ -251,12 +259,12 @@ void SecurityVideoHelper::acceptUsersVideo(QString email)
 
 void SecurityVideoHelper::declineUsersVideo(QString email)
 {
-    TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr();
+    TovraKeyVerificationMgr *verifier = manager();
     if (m_pendingConvos.contains(email)) {
         TovraConvo *convo = TovraConvo::findConvo(m_pendingConvos.take(email));
         m_pendingUsers.remove(email);
-        if (manager && convo)
-            manager->declineVerification(convo);
+        if (verifier && convo)
+            verifier->declineVerification(convo);
         setSelfVideoUrl(kDefaultSelfVideoUrl);
         m_currentConvo.clear();
         removeVerifyFiles();
@@ -266,8 +274,8 @@ void SecurityVideoHelper::declineUsersVideo(QString email)
     TovraUser *user = TovraUser::findByName(email);
     TovraConvo *convo
         = user ? TovraConvo::findConvo(TovraConvo::findGroupWithMembers({ user })) : nullptr;
-    if (manager && convo) {
-        manager->declineVerification(convo);
+    if (verifier && convo) {
+        verifier->declineVerification(convo);
         return;
     }
     qCDebug(lcUi) << "error attempting to decline a video for user: " << email;
@@ -334,8 +342,8 @@ void SecurityVideoHelper::fetchSelfVideo()
 
 void SecurityVideoHelper::updateSelfWords(int version)
 {
-    if (TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr())
-        setWords(manager->userWords(nullptr, version));
+    if (TovraKeyVerificationMgr *verifier = manager())
+        setWords(verifier->userWords(nullptr, version));
 }
 
 void SecurityVideoHelper::waitForFile(const QString &path, std::function<void(bool)> done)

@@ -19,6 +19,7 @@ class TovraVerificationDataSetContext;
 
 namespace TovraCore {
 class TovraConvo;
+class TovraKeyVerificationMgr;
 } // namespace TovraCore
 
 // The front end's side of identity-video verification: prepares the popup in which the user watches
@@ -58,6 +59,8 @@ public:
         std::function<bool(const QString &userName)> sendNotNowVerification;
         // Posts a request; default the task service. False when it was not posted.
         std::function<bool(TovraRequestContext *context)> postRequest;
+        // The key-verification manager, or null; default the runtime's.
+        std::function<TovraCore::TovraKeyVerificationMgr *()> keyVerificationMgr;
     };
 
     // recorder: where the recorded video and the compression output live (not owned).
@@ -119,6 +122,7 @@ private:
     void showPopupFor(TovraCore::TovraConvo *convo, const QString &videoUrl);
     void removeVerifyFiles();
     bool post(TovraRequestContext *context);
+    TovraCore::TovraKeyVerificationMgr *manager() const;
     void fetchOwnVideo(std::function<void(TovraVerificationDataGetContext *)> done);
     // Calls done(true) once path opens for reading, or done(false) after kFileWaitMs, polling on
     // a timer: the screens keep running meanwhile.
