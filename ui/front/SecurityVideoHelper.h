@@ -63,11 +63,13 @@ public:
         std::function<TovraCore::TovraKeyVerificationMgr *()> keyVerificationMgr;
     };
 
-    // recorder: where the recorded video and the compression output live (not owned).
-    explicit SecurityVideoHelper(Recorder *recorder, QObject *parent = nullptr);
+    // recorder: where the recorded video and the compression output live (not owned); it may come
+    // later through setRecorder.
+    explicit SecurityVideoHelper(Recorder *recorder = nullptr, QObject *parent = nullptr);
     ~SecurityVideoHelper() override;
 
     void setHooks(Hooks hooks);
+    void setRecorder(Recorder *recorder) { m_recorder = recorder; }
 
     QVariant randomWords() const { return QVariant(m_randomWords); }
     QString receivedNameToShow() const { return m_receivedNameToShow; }
