@@ -47,6 +47,7 @@ private slots:
     void popupShowsTheContactsWordsAndVideo();
     void answersReachKeyVerification();
     void groupConversationOpensNoPopup();
+    void withoutVideoOrKeyThePopupOpensEmpty();
 
 private:
     // Bob's cached video and its version, as a fetch leaves them.
@@ -198,6 +199,24 @@ void tst_SecurityVideoPopupRoad::groupConversationOpensNoPopup()
     QVERIFY(m_calls.isEmpty());
     QVERIFY(!helper->isPending(QStringLiteral("bob")));
     QVERIFY(helper->receivedUserID().isEmpty());
+}
+
+void tst_SecurityVideoPopupRoad::withoutVideoOrKeyThePopupOpensEmpty()
+{
+    TovraUser *carol = m_fixture.knownUser(QStringLiteral("carol"));
+    QVERIFY(carol);
+    auto *convo = new TovraConvo(TovraConvo::computeVGroupID({ carol }, 0), QString(), { carol },
+        3600, TovraConvo::OneToOne, true, 0);
+    m_calls.clear();
+    auto helper = makeHelper();
+    helper->setReceivedVideoUrl(QStringLiteral("stale"));
+    helper->initiateSecurityVideoPopup(convo);
+    // No cached video and no request in the conversation carrying its key: nothing to fetch.
+    QCOMPARE(m_calls, QStringList { QStringLiteral("show") });
+    QVERIFY(helper->receivedVideoUrl().isEmpty());
+    QCOMPARE(helper->receivedUserID(), QStringLiteral("carol"));
+    QCOMPARE(helper->vGroupID2(), convo->vGroupId());
+    QVERIFY(helper->isPending(QStringLiteral("carol")));
 }
 
 QTEST_MAIN(tst_SecurityVideoPopupRoad)
