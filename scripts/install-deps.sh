@@ -29,6 +29,7 @@ packages=(
     libqzxing-dev libcjson-dev libvpx-dev libopus-dev
     fonts-open-sans fonts-lato famfamfam-flag-png
     ffmpeg xvfb xauth imagemagick xdotool wamerican wbritish
+    libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     clang-format
 )
 if [ "$fuzz" = 1 ]; then

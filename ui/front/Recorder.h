@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QAbstractVideoFilter>
+#include <QDir>
+#include <QMutex>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+#include <QVideoFilterRunnable>
+
+#include <functional>
+
+class QAudioRecorder;
+class QImage;
+
+// Records the identity video: the camera screen's frames pass through the filter runnable, which
+// saves every second one as a numbered JPEG while recording; the microphone goes to a WAV file;
+// ffmpeg joins both when recording stops. All work files live in the verify folder. One instance,
+// published to the screens. Lives on the GUI thread; only the runnable runs on the video thread.
+class Recorder : public QAbstractVideoFilter
+{
+    Q_OBJECT
+    Q_PROPERTY(
+        QString videoFileName READ videoFileName WRITE setVideoFileName NOTIFY videoFileNameChanged)
+    Q_PROPERTY(bool compressionDone READ compressionDone WRITE setCompressionDone NOTIFY
+            signalCompressionDone)
+
+public:
+    // Shows a failure (message, title) through the main scene's message box. Unset: only logged.
+    using MessageBoxHandler = std::function<void(const QString &message, const QString &title)>;
+
+    static constexpr qint64 kMinAudioBytes = 1024;
+    static constexpr int kDefaultTimeUnitMs = 1200;
+
+    // The runtime's verify folder.
+    explicit Recorder(QObject *parent = nullptr);
+    Recorder(const QDir &verifyDir, QObject *parent);
+    ~Recorder() override;
+
+    QVideoFilterRunnable *createFilterRunnable() override;
+
+    QString videoFileName() const { return m_videoFileName; }
+    void setVideoFileName(const QString &name);
+    bool compressionDone() const { return m_compressionDone; }
+    void setCompressionDone(bool done);
+
+    QDir verifyWorkDir() const { return m_verifyDir; }
+    QString uncompressedVideoPath() const { return m_uncompressedVideoPath; }
+    QString compressedVideoPath() const { return m_compressedVideoPath; }
+
+    void setMessageBoxHandler(MessageBoxHandler handler) { m_messageBox = std::move(handler); }
+    // Clears the self-registration pages after a microphone failure has been shown.
+    void setRegistrationReset(std::function<void()> reset)
+    {
+        m_registrationReset = std::move(reset);
+    }
+    // The settings' verification-video time unit (ms), read at each macTranscode; unset: 1200.
+    void setTimeUnitSource(std::function<int()> source) { m_timeUnit = std::move(source); }
+    // The microphone QAudioRecorder records from; empty: the system default.
+    void setAudioInput(const QString &name) { m_audioInput = name; }
+
+    // How long the microphone has recorded so far (ms); 0 when it does not record.
+    qint64 recordedDurationMs() const;
+
+    // Called by the runnable for each examined frame; thread-safe.
+    bool isRecording();
+    void saveFrame(const QImage &image);
+
+signals:
+    void finished(QObject *result);
+    void videoFileNameChanged();
+    void signalCompressionDone();
+
+private slots:
+    void slotReadOutput();
+    void slotReadErrorOutput();
+
+public:
+    Q_INVOKABLE void record();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void deleteVideoFiles2();
+    Q_INVOKABLE void macTranscode();
+
+private:
+    QString verifyPath(const QString &name) const { return m_verifyDir.absoluteFilePath(name); }
+    void releaseAudioRecorder();
+    void releaseProcess();
+    void runFfmpeg(const QStringList &arguments, void (Recorder::*onFinished)(int, bool));
+    void microphoneFailure(const QString &message);
+    void audioWritten(qint64 durationMs);
+    void assembled(int exitCode, bool outputWritten);
+    void transcoded(int exitCode, bool outputWritten);
+
+    QDir m_verifyDir;
+    QString m_uncompressedVideoPath;
+    QString m_compressedVideoPath;
+    QString m_processOutput; // the file the running ffmpeg writes
+
+    QAudioRecorder *m_audioRecorder = nullptr;
+    QMutex m_frameLock;
+    bool m_recording = false; // guarded by m_frameLock
+    int m_savedFrames = 0; // guarded by m_frameLock
+    QString m_videoFileName;
+    bool m_compressionDone = false;
+    QUrl m_audioLocation;
+    QProcess *m_ffmpeg = nullptr;
+
+    MessageBoxHandler m_messageBox;
+    std::function<void()> m_registrationReset;
+    std::function<int()> m_timeUnit;
+    QString m_audioInput;
+};
+
+// Saves every second frame while the recorder records; the frame itself passes on unchanged.
+class RecorderFilterRunnable : public QVideoFilterRunnable
+{
+public:
+    explicit RecorderFilterRunnable(Recorder *recorder)
+        : m_recorder(recorder)
+    { }
+
+    QVideoFrame run(
+        QVideoFrame *input, const QVideoSurfaceFormat &surfaceFormat, RunFlags flags) override;
+
+    // The frame as an image read with its own row stride; null when it cannot be read within its
+    // mapped bytes.
+    static QImage frameImage(const QVideoFrame &frame);
+
+private:
+    Recorder *m_recorder;
+    int m_frames = 0;
+};
