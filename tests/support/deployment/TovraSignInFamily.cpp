@@ -39,13 +39,18 @@ private:
                 device->userName, login.value(QStringLiteral("access_token")).toString()))
             return D::refusal(kApiWrongCredentials);
         m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
+        if (const int refusal = m_deployment.signInRefusal())
+            return m_deployment.sealed(
+                appId, TovraApiTestServer::loginReceipt(refusal, m_deployment.now()));
         // A fresh sign-in ends the device's open push channels; a relogin keeps them.
         m_deployment.switchboard().signedIn(appId, login.value(QStringLiteral("relogin")).toBool());
         // The push channel, and the object store's credentials at the receipt positions the
         // client reads them from.
         TovraDeploymentStorage &storage = m_deployment.storage();
+        // "0": the account belongs to no company network, as a real server says.
         const QJsonObject fields { { QStringLiteral("switchboard_address"),
                                        m_deployment.switchboardAddress() },
+            { QStringLiteral("network_id"), QStringLiteral("0") },
             { QStringLiteral("switchboard_token"),
                 m_deployment.switchboard().switchboardToken(appId) },
             { QStringLiteral("storage21"), storage.bucket() },
