@@ -14,7 +14,7 @@ class TovraSendContext;
 class TovraSettings;
 namespace TovraCore {
 class TovraConvo;
-class TovraMessage;
+class TovraInbox;
 }
 
 // What the front end calls on, and connects to, the application controller. The controller is a
@@ -44,7 +44,7 @@ public:
     // Records a new network and reloads; false when nothing changed.
     virtual bool updateNetwork(const QString &networkId, int networkVersion, bool reload) = 0;
     // Tray notification of an incoming message; given false clears it.
-    virtual void showMessageNotification(bool given, TovraCore::TovraMessage *message) = 0;
+    virtual void showMessageNotification(bool given, TovraCore::TovraInbox *message) = 0;
     // Posts the "not now" answer to a verification request; false when nothing was posted.
     virtual bool sendNotNowVerification(const QString &userName) = 0;
 
