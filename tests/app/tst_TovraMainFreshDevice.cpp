@@ -54,9 +54,8 @@ void tst_TovraMainFreshDevice::startsSignedOutWithoutAnAccount()
     QCOMPARE(m_world.front->count(QStringLiteral("initQmlAndConnections")), 1);
     // Nobody signed in before: no automatic sign-in, nothing sent.
     QCOMPARE(m_world.requestsTo("/doLogin.php"), 0);
-    QVERIFY(main->window());
-    QCOMPARE(main->window()->windowTitle(), QStringLiteral("Tovra Vanta"));
-    QVERIFY(!main->window()->isVisible());
+    QCOMPARE(main->windowTitle(), QStringLiteral("Tovra Vanta"));
+    QVERIFY(!main->isVisible());
 }
 
 void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
@@ -78,9 +77,9 @@ void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
     // The first sign-in of the device: invitations and the conversation restore.
     QCOMPARE(m_world.requestsTo("/getNetworkInvites.php"), 1);
     QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), 1);
-    QVERIFY(!main->coreSettings().firstLogin());
-    QCOMPARE(main->coreSettings().lastSuccessfulUser(), kUser);
-    QCOMPARE(main->coreSettings().value(QStringLiteral("failedLoginAttempts")).toInt(), 0);
+    QVERIFY(!main->coreSettings()->firstLogin());
+    QCOMPARE(main->coreSettings()->lastSuccessfulUser(), kUser);
+    QCOMPARE(main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(), 0);
     // The front end: the sign-in input first, the session activated and started once.
     const QStringList names = m_world.front->names();
     QVERIFY(names.indexOf(QStringLiteral("storeLoginInput"))
@@ -101,7 +100,7 @@ void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
 void tst_TovraMainFreshDevice::relaunchSignsInOnTheCachedKey()
 {
     QVERIFY(m_world.main);
-    m_world.main->coreSettings().setAutoLogin(true);
+    m_world.main->coreSettings()->setAutoLogin(true);
     const int registrations = m_world.requestsTo("/registerUser.php");
     const int signIns = m_world.requestsTo("/doLogin.php");
     const int restores = m_world.requestsTo("/getGroupBackup.php");
@@ -112,8 +111,8 @@ void tst_TovraMainFreshDevice::relaunchSignsInOnTheCachedKey()
     tovraMain *main = m_world.start();
     QVERIFY(main);
     // The password is not kept anywhere: the key cache opens the data.
-    QVERIFY(main->coreSettings().password().isEmpty());
-    QVERIFY(!main->coreSettings().cachedDatabaseKey().isEmpty());
+    QVERIFY(main->coreSettings()->password().isEmpty());
+    QVERIFY(!main->coreSettings()->cachedDatabaseKey().isEmpty());
     QCOMPARE(m_world.front->count(QStringLiteral("resetAndShowInitialScreen")), 1);
     QVERIFY2(m_world.waitForState(STARTED), qPrintable(m_world.explain()));
     QCOMPARE(World::transitions(),
