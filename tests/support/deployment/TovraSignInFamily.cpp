@@ -38,10 +38,16 @@ private:
         if (!m_deployment.sso().signInAllowed(
                 device->userName, login.value(QStringLiteral("access_token")).toString()))
             return D::refusal(kApiWrongCredentials);
-        m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
-        if (const int refusal = m_deployment.signInRefusal())
-            return m_deployment.sealed(
+        if (const int refusal = m_deployment.signInRefusal()) {
+            // Readable under the proposed key, but a refused sign-in changes no session.
+            const QByteArray previous = m_deployment.accounts().sessionKey(appId);
+            m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
+            const D::Reply reply = m_deployment.sealed(
                 appId, TovraApiTestServer::loginReceipt(refusal, m_deployment.now()));
+            m_deployment.accounts().setSessionKey(appId, previous);
+            return reply;
+        }
+        m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
         // A fresh sign-in ends the device's open push channels; a relogin keeps them.
         m_deployment.switchboard().signedIn(appId, login.value(QStringLiteral("relogin")).toBool());
         // The push channel, and the object store's credentials at the receipt positions the
