@@ -352,6 +352,9 @@ void tovraMain::cleanTemporaryFiles(bool force)
 {
     static bool firstCall = true;
     static qint64 lastCleanMs = -1;
+    // Before the runtime set up its folders there is nothing of ours to clean.
+    if (!runtimeAppContext())
+        return;
     const qint64 nowMs = now().toMSecsSinceEpoch();
     if (firstCall) {
         firstCall = false;
@@ -474,7 +477,6 @@ void tovraMain::slotLoginStart(const QString &username, const QString &password,
             qCWarning(lcApp, "tovraMain: the sign-in request could not be posted.");
             delete login;
             setLoginAnimation(quickMain, false);
-            setApplicationState(INITIALIZED);
             return;
         }
         settings.setLastAttemptedUser(username);
@@ -603,8 +605,6 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
         setLoginAnimation(quickMain, false);
         if (quickMain)
             quickMain->showLoginScreenWithOTP(true);
-        if (applicationState == LOGIN_STARTED)
-            setApplicationState(INITIALIZED);
         ls->deleteLater();
         return;
     }
@@ -642,9 +642,6 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
         if (quickMain)
             quickMain->resetAndShowInitialScreen();
     }
-    // Nothing signed in: the screens go back to the sign-in form.
-    if (applicationState == LOGIN_STARTED)
-        setApplicationState(INITIALIZED);
     setLoginAnimation(quickMain, false);
     const int code = ls->apiStatus;
     if (code == 3 || code == 4 || code == 56) {

@@ -17,6 +17,14 @@ public:
     static bool &suspendLogoutPending(tovraMain &main) { return main.suspendLogoutPending; }
     static TovraCore::TovraSession *&session(tovraMain &main) { return main.session; }
     static void reloginCheck(tovraMain &main) { main.reloginCheck(); }
+    static void loginReceiptProcessActions(tovraMain &main, TovraLoginContext *ls)
+    {
+        main.loginReceiptProcessActions(ls);
+    }
+    static void showMigrationPrompt(tovraMain &main, const QString &oldFolder)
+    {
+        main.showMigrationPrompt(oldFolder);
+    }
     static void cleanTemporaryFiles(tovraMain &main, bool force)
     {
         main.cleanTemporaryFiles(force);
