@@ -64,6 +64,13 @@ void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
     QVERIFY(main);
     World::clearTransitions();
     const int registrations = m_world.requestsTo("/registerUser.php");
+    // A company network invites the user, who is on no company network ("0") yet.
+    tovratest::NetworkRecord network;
+    network.id = QStringLiteral("net-42");
+    network.name = QStringLiteral("Harbor Works");
+    network.admins = QStringList { QStringLiteral("admin@harbor.test") };
+    m_world.deployment->accountSecurity().addNetwork(network);
+    m_world.deployment->accountSecurity().invite(kUser, network.id);
     main->slotLoginStart(kUser, kPassword, QString());
     // No account on this device yet: the sign-in registers it first.
     QCOMPARE(
@@ -77,6 +84,10 @@ void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
     // The first sign-in of the device: invitations and the conversation restore.
     QCOMPARE(m_world.requestsTo("/getNetworkInvites.php"), 1);
     QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), 1);
+    // On network "0" the invitation is taken without asking.
+    QTRY_COMPARE(m_world.front->last(QStringLiteral("slotJoinNetwork")),
+        QVariantList { QStringLiteral("net-42") });
+    QCOMPARE(m_world.front->count(QStringLiteral("showNetworkTile")), 0);
     QVERIFY(!main->coreSettings()->firstLogin());
     QCOMPARE(main->coreSettings()->lastSuccessfulUser(), kUser);
     QCOMPARE(main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(), 0);

@@ -6,6 +6,7 @@
 
 #include "app/support/RecordingFrontEnd.h"
 #include "app/support/TovraMainTestAccess.h"
+#include "core/api/TovraNetworkContexts.h"
 #include "core/runtime/PowerFlags.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraSettings.h"
@@ -60,6 +61,10 @@ private slots:
     void receiptPrompts();
     void migrationKeepsLinkedFolders();
     void cleanUpIsThrottled();
+    void switchboardStates_data();
+    void switchboardStates();
+    void invitationOutsideNetworkZero_data();
+    void invitationOutsideNetworkZero();
 
 private:
     TovraLoginContext *reply(int apiStatus);
@@ -121,6 +126,7 @@ void tst_TovraMainStates::oneInstancePerProcess()
     options.clock = [this] { return QDateTime::currentDateTime().addSecs(m_offset.load()); };
     options.listenToPowerEvents = false;
     options.useDefaultUpdateFeed = false;
+    options.callClientVersion = [] { return QStringLiteral("call client 7.1"); };
     m_main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, options);
     QVERIFY(m_main);
     QCOMPARE(tovraMain::instance(nullptr, true), m_main);
@@ -129,6 +135,7 @@ void tst_TovraMainStates::oneInstancePerProcess()
     qInstallMessageHandler(keepLog);
     m_main->onStartup();
     QCOMPARE(m_main->state(), INITIALIZED);
+    QVERIFY(s_log.contains(QStringLiteral("kalo ver/revision: call client 7.1")));
     QCOMPARE(m_front->last(QStringLiteral("showMessageBox")).value(1).toString(),
         QStringLiteral("TovraLumo Migration"));
     QCOMPARE(m_front->last(QStringLiteral("showMessageBox")).value(2).toList().size(), 2);
@@ -412,6 +419,92 @@ void tst_TovraMainStates::cleanUpIsThrottled()
     m_offset += 61;
     TovraMainTestAccess::cleanTemporaryFiles(*m_main, false);
     QCOMPARE(s_log.count(line), 3);
+}
+
+void tst_TovraMainStates::switchboardStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown"); // empty: no sign-out
+    const QString unavailable
+        = QStringLiteral("Switchboard currently unavailable, you are being logged out.");
+    QTest::newRow("login timed out") << int(STARTED) << int(SB_STATUS_LOGIN_TIMEOUT)
+                                     << QStringLiteral("Switchboard login has timed out, you are "
+                                                       "being logged out.");
+    QTest::newRow("validation failure")
+        << int(STARTED) << int(SB_STATUS_VALIDATION_FAILURE)
+        << QStringLiteral(
+               "Server connectivity error has occurred, you are being logged out. No data loss.");
+    QTest::newRow("refused while loading")
+        << int(LOGIN_COMPLETE) << int(SB_STATUS_LOGIN_FAILED) << unavailable;
+    QTest::newRow("refused while running")
+        << int(STARTED) << int(SB_STATUS_LOGIN_FAILED) << QString();
+    QTest::newRow("connection lost") << int(STARTED) << int(SB_STATUS_CONNECTION_LOST) << QString();
+    QTest::newRow("connection lost while loading")
+        << int(LOGIN_COMPLETE) << int(SB_STATUS_CONNECTION_LOST) << QString();
+}
+
+void tst_TovraMainStates::switchboardStates()
+{
+    QFETCH(int, state);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    TovraMainTestAccess::setState(*m_main, TovraApplicationState(state));
+    m_front->dashboard()->setIsServerConnected(true);
+    m_main->slotSwitchboardServiceState(ServiceLoggedOut, SBSessionStatus(status), QString());
+    if (shown.isEmpty()) {
+        QCOMPARE(int(m_main->state()), state);
+        QVERIFY(m_front->messageTexts().isEmpty());
+        QCOMPARE(m_front->count(QStringLiteral("stopSession")), 0);
+    } else {
+        QCOMPARE(m_front->messageTexts(), QStringList { shown });
+        QCOMPARE(m_main->state(), LOGOUT);
+        QCOMPARE(m_front->last(QStringLiteral("stopSession")),
+            QVariantList { int(TovraLoginMode::LOGIN_NATIVE) });
+    }
+    // A lost connection only tells the screens.
+    QCOMPARE(m_front->dashboard()->isServerConnected(), status != SB_STATUS_CONNECTION_LOST);
+}
+
+void tst_TovraMainStates::invitationOutsideNetworkZero_data()
+{
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<bool>("withAdmin");
+    QTest::addColumn<bool>("tile");
+    QTest::newRow("invitation") << true << true << true;
+    QTest::newRow("nobody to ask") << true << false << false;
+    QTest::newRow("failed request") << false << true << false;
+}
+
+void tst_TovraMainStates::invitationOutsideNetworkZero()
+{
+    QFETCH(bool, succeeded);
+    QFETCH(bool, withAdmin);
+    QFETCH(bool, tile);
+    // No session here, so the account is on no network "0": the tile is shown, nothing joined.
+    auto *context = new TovraNetworkInvitesGetContext();
+    context->status = 1;
+    context->apiStatus = succeeded ? 0 : 9;
+    TovraNetworkInfo invite;
+    invite.id = QStringLiteral("net-9");
+    invite.name = QStringLiteral("Harbor Works");
+    if (withAdmin)
+        invite.admins = QStringList { QStringLiteral("boss@harbor.test"),
+            QStringLiteral("second@harbor.test") };
+    invite.image = QImage(4, 4, QImage::Format_RGB32);
+    context->invites = { invite };
+    m_main->slotNetworkInvitesDone(context);
+    QCOMPARE(m_front->count(QStringLiteral("slotJoinNetwork")), 0);
+    if (tile) {
+        QCOMPARE(m_front->last(QStringLiteral("showNetworkTile")),
+            (QVariantList { QStringLiteral("net-9"), QStringLiteral("Harbor Works"),
+                QStringLiteral("boss@harbor.test") }));
+        QCOMPARE(m_front->last(QStringLiteral("storeImage")).value(0).toString(),
+            QStringLiteral("invite_net-9"));
+    } else {
+        QCOMPARE(m_front->count(QStringLiteral("showNetworkTile")), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int main(int argc, char *argv[])
