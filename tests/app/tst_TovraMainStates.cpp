@@ -7,6 +7,7 @@
 #include "app/support/RecordingFrontEnd.h"
 #include "app/support/TovraMainTestAccess.h"
 #include "core/api/TovraNetworkContexts.h"
+#include "core/api/TovraVerifyContexts.h"
 #include "core/runtime/PowerFlags.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraSettings.h"
@@ -65,6 +66,8 @@ private slots:
     void switchboardStates();
     void invitationOutsideNetworkZero_data();
     void invitationOutsideNetworkZero();
+    void failedConversationRestore_data();
+    void failedConversationRestore();
 
 private:
     TovraLoginContext *reply(int apiStatus);
@@ -504,6 +507,43 @@ void tst_TovraMainStates::invitationOutsideNetworkZero()
     } else {
         QCOMPARE(m_front->count(QStringLiteral("showNetworkTile")), 0);
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_TovraMainStates::failedConversationRestore_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("keepsAccount");
+    // No answer: signed out, the data and the first-sign-in mark kept for the next attempt.
+    QTest::newRow("no answer") << -100 << true;
+    // The server refused: the account is reset.
+    QTest::newRow("refused") << 9 << false;
+}
+
+void tst_TovraMainStates::failedConversationRestore()
+{
+    QFETCH(int, code);
+    QFETCH(bool, keepsAccount);
+    m_main->coreSettings()->setFirstLogin(true);
+    TovraMainTestAccess::setState(*m_main, LOGIN_STARTED);
+    auto *context = new TovraConvoRestoreContext();
+    context->status = 1;
+    context->apiStatus = code;
+    context->errorText = QStringLiteral("backup unreadable");
+    m_main->slotConvoRestoreDone(context);
+    QCOMPARE(m_front->messageTexts().size(), 1);
+    QVERIFY(m_front->messageTexts().first().endsWith(QStringLiteral("Error = backup unreadable")));
+    if (keepsAccount) {
+        QCOMPARE(m_front->last(QStringLiteral("stopSession")),
+            QVariantList { int(TovraLoginMode::LOGIN_NATIVE) });
+        QVERIFY(m_main->coreSettings()->firstLogin());
+    } else {
+        // Whatever the reset shows next, it is no plain sign-out.
+        QVERIFY(m_front->last(QStringLiteral("stopSession")).value(0).toInt()
+                != int(TovraLoginMode::LOGIN_NATIVE)
+            || m_front->count(QStringLiteral("stopSession")) == 0);
+    }
+    QVERIFY(m_main->state() != STARTED && m_main->state() != LOGIN_COMPLETE);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
