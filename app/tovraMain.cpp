@@ -1169,6 +1169,11 @@ void tovraMain::activateSession()
     DashboardData *dashboard = quickMain ? quickMain->dashboard() : nullptr;
     if (dashboard) {
         dashboard->setMyUserId(session->userName());
+        if (TovraCore::TovraUser *self = TovraCore::TovraUser::getSelfUser()) {
+            dashboard->setMyFirstName(self->firstName);
+            dashboard->setMyLastName(self->lastName);
+            dashboard->setMyDisplayName(self->getDisplayName(true));
+        }
     }
     if (quickMain)
         quickMain->startSession();

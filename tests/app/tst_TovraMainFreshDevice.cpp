@@ -98,6 +98,8 @@ void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
     QCOMPARE(m_world.front->count(QStringLiteral("onSessionActivated")), 1);
     QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
     QCOMPARE(m_world.front->dashboard()->myUserId(), kUser);
+    // Without a profile name the user's name stands for it.
+    QCOMPARE(m_world.front->dashboard()->myDisplayName(), kUser);
     QVERIFY(main->statusTick().isActive());
     QVERIFY(main->backupTick().isActive());
     QVERIFY(TovraCore::TovraSession::activeSession());
