@@ -1,0 +1,183 @@
+#include "MessageSyntaxHighlighter.h"
+
+#include "SpellChecker.h"
+#include "core/runtime/TovraUtil.h"
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
+
+namespace {
+
+const QColor kActionColour(243, 146, 0);
+const QColor kMisspeltColour(200, 0, 0);
+
+struct Patterns
+{
+    QRegularExpression webLink { QStringLiteral(
+        R"((https?://|www\.)[a-zA-Z0-9+=!,?&%#@:\._/()-]*[a-zA-Z0-9/])") };
+    QRegularExpression email { QStringLiteral(
+        R"([a-zA-Z0-9\._-]+\@[a-zA-Z0-9%\._-]*[a-zA-Z0-9])") };
+    QRegularExpression mention { QStringLiteral(R"(\@[\pL\pM\pN\'\@\.]*[\pL\pM\pN\'])") };
+    QRegularExpression word { QStringLiteral("[a-zA-Z']{2,}") };
+    QRegularExpression number { QStringLiteral(R"([+-]?[0-9](?:[0-9\.:\ \(\)\/-]*[0-9])?)") };
+};
+
+// Built once: the patterns never change and the highlighter runs on the GUI thread only.
+const Patterns &patterns()
+{
+    static const Patterns p;
+    return p;
+}
+
+QTextCharFormat linkFormat()
+{
+    QTextCharFormat format;
+    format.setForeground(kActionColour);
+    format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    return format;
+}
+
+QTextCharFormat mentionFormat()
+{
+    QTextCharFormat format;
+    format.setForeground(kActionColour);
+    return format;
+}
+
+QTextCharFormat numberFormat()
+{
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::NoUnderline);
+    return format;
+}
+
+QTextCharFormat misspeltFormat()
+{
+    QTextCharFormat format;
+    format.setForeground(kMisspeltColour);
+    return format;
+}
+
+// The length of an anchored match of pattern at position, or 0.
+int matchAt(const QRegularExpression &pattern, const QString &text, int position, QString *match)
+{
+    const QRegularExpressionMatch m = pattern.match(
+        text, position, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    if (!m.hasMatch())
+        return 0;
+    *match = m.captured(0);
+    return match->size();
+}
+
+const SyntaxData *syntaxDataAt(const QTextDocument *document, int position, int *offset)
+{
+    if (!document)
+        return nullptr;
+    const QTextBlock block = document->findBlock(position);
+    if (!block.isValid())
+        return nullptr;
+    *offset = position - block.position();
+    return dynamic_cast<const SyntaxData *>(block.userData());
+}
+
+} // namespace
+
+MessageSyntaxHighlighter::MessageSyntaxHighlighter(QTextDocument *document, bool spellCheckEnabled)
+    : QSyntaxHighlighter(document)
+    , m_spellCheckEnabled(spellCheckEnabled)
+{ }
+
+bool MessageSyntaxHighlighter::isMisspelt(const QString &word) const
+{
+    if (!m_spellCheckEnabled)
+        return false;
+    const SpellChecker *checker = SpellChecker::instance();
+    return checker && !checker->isCorrect(word);
+}
+
+void MessageSyntaxHighlighter::highlightBlock(const QString &text)
+{
+    const Patterns &p = patterns();
+    auto *data = new SyntaxData;
+    QString match;
+    int k = 0;
+    while (k < text.size()) {
+        if (text.at(k).isSpace()) {
+            ++k;
+            continue;
+        }
+        if (int n = matchAt(p.webLink, text, k, &match)) {
+            const bool withScheme = match.startsWith(QLatin1String("http://"))
+                || match.startsWith(QLatin1String("https://"));
+            if (withScheme || TovraUtil::looksLikeWebAddress(match)) {
+                setFormat(k, n, linkFormat());
+                data->links.append(
+                    { k, n, withScheme ? match : QStringLiteral("http://") + match });
+                k += n;
+            } else {
+                ++k;
+            }
+            continue;
+        }
+        if (int n = matchAt(p.email, text, k, &match)) {
+            if (TovraUtil::isValidEmail(match)) {
+                setFormat(k, n, linkFormat());
+                data->links.append({ k, n, QStringLiteral("mailto:") + match });
+                k += n;
+            } else {
+                ++k;
+            }
+            continue;
+        }
+        if (int n = matchAt(p.mention, text, k, &match)) {
+            setFormat(k, n, mentionFormat());
+            k += n;
+            continue;
+        }
+        if (int n = matchAt(p.word, text, k, &match)) {
+            const bool stillTyped = m_userTyping && k + n == text.size();
+            if (!stillTyped && isMisspelt(match))
+                setFormat(k, n, misspeltFormat());
+            k += n;
+            continue;
+        }
+        if (int n = matchAt(p.number, text, k, &match)) {
+            setFormat(k, n, numberFormat());
+            data->numbers.append({ k, n, match });
+            k += n;
+            continue;
+        }
+        ++k;
+    }
+    setCurrentBlockUserData(data);
+}
+
+QString MessageSyntaxHighlighter::linkAt(const QTextDocument *document, int position)
+{
+    int r = 0;
+    const SyntaxData *data = syntaxDataAt(document, position, &r);
+    if (!data)
+        return QString();
+    // Strictly after the first character: the pointer resting on a link's edge does not count.
+    for (const SyntaxRange &range : data->links) {
+        if (range.start < r && range.start + range.length > r)
+            return range.text;
+    }
+    return QString();
+}
+
+QString MessageSyntaxHighlighter::numberAt(const QTextDocument *document, int position)
+{
+    int r = 0;
+    const SyntaxData *data = syntaxDataAt(document, position, &r);
+    if (!data)
+        return QString();
+    for (const SyntaxRange &range : data->numbers) {
+        if (range.start <= r && range.start + range.length > r)
+            return range.text;
+    }
+    return QString();
+}
