@@ -12,6 +12,7 @@
 namespace {
 
 const QColor kActionColour(243, 146, 0);
+constexpr int kMaxEmailLength = 254; // longer addresses fail the e-mail test
 const QColor kMisspeltColour(200, 0, 0);
 
 struct Patterns
@@ -72,6 +73,51 @@ int matchAt(const QRegularExpression &pattern, const QString &text, int position
     return match->size();
 }
 
+bool isLocalPartCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
+        || u == '_' || u == '-';
+}
+
+// Peer text is scanned on the GUI thread: a long run of address characters must not be searched
+// again from each of its positions. Both shortcuts below give exactly what the plain scan gives.
+class EmailScan
+{
+public:
+    explicit EmailScan(const QString &text)
+        : m_text(text)
+    { }
+
+    // Whether the e-mail pattern can match at position: its local part runs up to an at sign.
+    bool mayMatchAt(int position)
+    {
+        if (position >= m_runEnd) {
+            m_runEnd = position;
+            while (m_runEnd < m_text.size() && isLocalPartCharacter(m_text.at(m_runEnd)))
+                ++m_runEnd;
+        }
+        return m_runEnd > position && m_runEnd < m_text.size()
+            && m_text.at(m_runEnd) == QLatin1Char('@');
+    }
+
+    // Where to go on after a match of length n at position failed the e-mail test. The matches
+    // from the next positions of the same local part end where this one ended, so those still
+    // too long fail as well; a "www." among them is left to the link pattern.
+    int nextAfterRejected(int position, int n) const
+    {
+        const int stillTooLong = qMin(position + n - kMaxEmailLength, m_runEnd);
+        if (stillTooLong <= position + 1)
+            return position + 1;
+        const int www = m_text.indexOf(QLatin1String("www."), position + 1);
+        return www >= 0 && www < stillTooLong ? www : stillTooLong;
+    }
+
+private:
+    const QString &m_text;
+    int m_runEnd = 0;
+};
+
 const SyntaxData *syntaxDataAt(const QTextDocument *document, int position, int *offset)
 {
     if (!document)
@@ -102,10 +148,17 @@ void MessageSyntaxHighlighter::highlightBlock(const QString &text)
 {
     const Patterns &p = patterns();
     auto *data = new SyntaxData;
+    EmailScan emailScan(text);
+    int rejectedLinkEnd = 0;
     QString match;
     int k = 0;
     while (k < text.size()) {
         if (text.at(k).isSpace()) {
+            ++k;
+            continue;
+        }
+        // A "www." well inside a rejected link matches up to the same end and fails the same test.
+        if (k + 4 < rejectedLinkEnd && text.midRef(k, 4) == QLatin1String("www.")) {
             ++k;
             continue;
         }
@@ -118,17 +171,19 @@ void MessageSyntaxHighlighter::highlightBlock(const QString &text)
                     { k, n, withScheme ? match : QStringLiteral("http://") + match });
                 k += n;
             } else {
+                rejectedLinkEnd = k + n;
                 ++k;
             }
             continue;
         }
-        if (int n = matchAt(p.email, text, k, &match)) {
+        int n = emailScan.mayMatchAt(k) ? matchAt(p.email, text, k, &match) : 0;
+        if (n) {
             if (TovraUtil::isValidEmail(match)) {
                 setFormat(k, n, linkFormat());
                 data->links.append({ k, n, QStringLiteral("mailto:") + match });
                 k += n;
             } else {
-                ++k;
+                k = emailScan.nextAfterRejected(k, n);
             }
             continue;
         }

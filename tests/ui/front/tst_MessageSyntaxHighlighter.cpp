@@ -70,6 +70,10 @@ void tst_MessageSyntaxHighlighter::marksParagraph_data()
     // The scan moves on by one character: the 'w's after the first are read as a word.
     QTest::newRow("www rejected, rest read as words") << "www.example.xyz" << true << false
         << " SS SSSSSSS SSS" << QStringList() << QStringList();
+    QTest::newRow("www inside a rejected www") << "www.www.xyz http://a.org" << true << false
+        << " SS  SS SSS LLLLLLLLLLLL" << QStringList { "12+12:http://a.org" } << QStringList();
+    QTest::newRow("www at the end of a rejected www") << "www.a-www. x" << true << false
+        << " SS   SSS   " << QStringList() << QStringList();
     QTest::newRow("scheme is case-sensitive") << "HTTP://X.ORG" << false << false
         << "            " << QStringList() << QStringList();
     QTest::newRow("e-mail address") << "to bob.s@example.com." << false << false
@@ -101,6 +105,21 @@ void tst_MessageSyntaxHighlighter::marksParagraph_data()
     QTest::newRow("everything in one line") << "@al see www.x.com or 7, cxt" << true << false
         << "MMM SSS LLLLLLLLL SS N  SSS" << QStringList { "8+9:http://www.x.com" } << QStringList { "21+1:7" };
     // clang-format on
+
+    // Long runs of address characters, as a peer may send them.
+    const QString a64 = QString(64, QLatin1Char('a'));
+    QTest::newRow("too long a local part, its last 64 characters an address")
+        << QString(300, QLatin1Char('a')) + "@example.com" << false << false
+        << QString(236, QLatin1Char(' ')) + QString(76, QLatin1Char('L'))
+        << QStringList { "236+76:mailto:" + a64 + "@example.com" } << QStringList();
+    const QString webTail = "www.example.com" + QString(300, QLatin1Char('c')) + "@x.org";
+    QTest::newRow("www inside a local part too long for an address")
+        << QString(20, QLatin1Char('a')) + webTail << false << false
+        << QString(20, QLatin1Char(' ')) + QString(webTail.size(), QLatin1Char('L'))
+        << QStringList { "20+321:http://" + webTail } << QStringList();
+    QTest::newRow("too long a domain, read on from the at sign")
+        << "a@" + QString(300, QLatin1Char('b')) + ".com" << false << false
+        << " " + QString(305, QLatin1Char('M')) << QStringList() << QStringList();
 }
 
 void tst_MessageSyntaxHighlighter::marksParagraph()
