@@ -12,8 +12,9 @@
 namespace {
 
 const QColor kActionColour(243, 146, 0);
-constexpr int kMaxEmailLength = 254; // longer addresses fail the e-mail test
 const QColor kMisspeltColour(200, 0, 0);
+// An address has at most 254 characters: TovraUtil::isValidEmail refuses anything longer.
+constexpr int kMaxEmailLength = 254;
 
 struct Patterns
 {
@@ -62,15 +63,32 @@ QTextCharFormat misspeltFormat()
     return format;
 }
 
-// The length of an anchored match of pattern at position, or 0.
+// The length of an anchored match of pattern at position, or 0. The text must be valid UTF-16
+// (see validSubject): the engine would otherwise check all of it again on every call.
 int matchAt(const QRegularExpression &pattern, const QString &text, int position, QString *match)
 {
-    const QRegularExpressionMatch m = pattern.match(
-        text, position, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    const QRegularExpressionMatch m = pattern.match(text, position, QRegularExpression::NormalMatch,
+        QRegularExpression::AnchoredMatchOption
+            | QRegularExpression::DontCheckSubjectStringMatchOption);
     if (!m.hasMatch())
         return 0;
     *match = m.captured(0);
     return match->size();
+}
+
+// The paragraph with every lone surrogate replaced, so that positions stay and the patterns may
+// skip their own check of the text.
+QString validSubject(const QString &text)
+{
+    QString subject = text;
+    for (int i = 0; i < subject.size(); ++i) {
+        const QChar c = subject.at(i);
+        if (c.isHighSurrogate() && i + 1 < subject.size() && subject.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            subject[i] = QChar::ReplacementCharacter;
+    }
+    return subject;
 }
 
 bool isLocalPartCharacter(QChar c)
@@ -144,8 +162,9 @@ bool MessageSyntaxHighlighter::isMisspelt(const QString &word) const
     return checker && !checker->isCorrect(word);
 }
 
-void MessageSyntaxHighlighter::highlightBlock(const QString &text)
+void MessageSyntaxHighlighter::highlightBlock(const QString &paragraph)
 {
+    const QString text = validSubject(paragraph);
     const Patterns &p = patterns();
     auto *data = new SyntaxData;
     EmailScan emailScan(text);

@@ -43,7 +43,7 @@ public:
     static QString numberAt(const QTextDocument *document, int position);
 
 protected:
-    void highlightBlock(const QString &text) override;
+    void highlightBlock(const QString &paragraph) override;
 
 private:
     bool isMisspelt(const QString &word) const;

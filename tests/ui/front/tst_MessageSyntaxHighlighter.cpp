@@ -106,6 +106,11 @@ void tst_MessageSyntaxHighlighter::marksParagraph_data()
         << "MMM SSS LLLLLLLLL SS N  SSS" << QStringList { "8+9:http://www.x.com" } << QStringList { "21+1:7" };
     // clang-format on
 
+    // Text from a peer need not be valid UTF-16: a lone surrogate must not stop the others.
+    QTest::newRow("lone surrogate")
+        << QString(QChar(0xD800)) + " see 42 " + QChar(0xDC00) << false << false << "      NN  "
+        << QStringList() << QStringList { "6+2:42" };
+
     // Long runs of address characters, as a peer may send them.
     const QString a64 = QString(64, QLatin1Char('a'));
     QTest::newRow("too long a local part, its last 64 characters an address")
