@@ -20,6 +20,8 @@ inline QString problem(const QByteArray &html)
         QStringLiteral("&(?:[A-Za-z][A-Za-z0-9]*|#[0-9]+|#[xX][0-9A-Fa-f]+);"));
     if (html.contains('\0'))
         return QStringLiteral("a null byte");
+    // Decoded text is valid UTF-16: the engine need not check it again on every call.
+    constexpr auto kNoCheck = QRegularExpression::DontCheckSubjectStringMatchOption;
     const QString text = QString::fromUtf8(html.constData(), html.size());
     QStringList open;
     for (int i = 0; i < text.size(); ++i) {
@@ -29,21 +31,21 @@ inline QString problem(const QByteArray &html)
         if (c == QLatin1Char('&')) {
             if (!entity
                      .match(text, i, QRegularExpression::NormalMatch,
-                         QRegularExpression::AnchoredMatchOption)
+                         QRegularExpression::AnchoredMatchOption | kNoCheck)
                      .hasMatch())
                 return QStringLiteral("a bare '&' at %1").arg(i);
             continue;
         }
         if (c != QLatin1Char('<'))
             continue;
-        const QRegularExpressionMatch v = voidTag.match(
-            text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+        const QRegularExpressionMatch v = voidTag.match(text, i, QRegularExpression::NormalMatch,
+            QRegularExpression::AnchoredMatchOption | kNoCheck);
         if (v.hasMatch()) {
             i += v.capturedLength() - 1;
             continue;
         }
-        const QRegularExpressionMatch m = tag.match(
-            text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+        const QRegularExpressionMatch m = tag.match(text, i, QRegularExpression::NormalMatch,
+            QRegularExpression::AnchoredMatchOption | kNoCheck);
         if (!m.hasMatch())
             return QStringLiteral("a foreign tag at %1: %2").arg(i).arg(text.mid(i, 40));
         const QString name = m.captured(2);

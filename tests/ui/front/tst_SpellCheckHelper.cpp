@@ -134,6 +134,16 @@ void tst_SpellCheckHelper::systemDictionary()
     const QStringList suggestions = helper.suggestions().toStringList();
     QVERIFY2(suggestions.contains(QStringLiteral("receive")), qPrintable(suggestions.join(',')));
     QCOMPARE(helper.suggestedWord0(), suggestions.first());
+
+    // Asked again, the helper answers from memory: only the list is announced again.
+    HelperSpies spies(&helper);
+    QVERIFY(!helper.checkSpelling(QStringLiteral("recieve")));
+    QCOMPARE(spies.counts(), (QList<int> { 1, 0, 0, 0, 0 }));
+
+    // The correction is correct: the menu's words go, the list stays.
+    QVERIFY(helper.checkSpelling(QStringLiteral("receive")));
+    QCOMPARE(shownWords(helper), (QStringList { "", "", "", "" }));
+    QCOMPARE(helper.suggestions().toStringList(), suggestions);
 }
 
 void tst_SpellCheckHelper::readsUserDictionary()
