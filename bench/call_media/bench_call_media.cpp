@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <time.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,6 +35,15 @@ double percentile(std::vector<double> values, double p)
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// This thread's processor time: the codec's own work, without the time other processes took
+// the processor away from it.
+double threadMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 void report(const char *what, double value, double target)
@@ -73,7 +83,7 @@ void frameWork(int frames)
     tovraStreamCryptoManagerAddStream(receiver, stream, key, TOVRA_STREAM_REMOTE);
     std::vector<double> codec, crypto;
     // Where the codec time goes, and keyframes against delta frames.
-    std::vector<double> videoEncode, videoDecode, audioWork, keyframes, deltaFrames;
+    std::vector<double> videoEncode, videoDecode, audioWork, keyframes, deltaFrames, codecCpu;
     int undecoded = 0;
     std::vector<uint8_t> out;
     std::vector<int16_t> tone(kalo::kAudioFrameSamples), decodedTone;
@@ -81,6 +91,7 @@ void frameWork(int frames)
         tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / kalo::kAudioSampleRate));
     for (int n = 0; n < frames; ++n) {
         KaloAVPacket *p = picture(n);
+        const double cpu0 = threadMs();
         const auto t0 = Clock::now();
         bool keyframe = false;
         encoder.encode(p, false, out, keyframe);
@@ -91,6 +102,7 @@ void frameWork(int frames)
         audioEncoder.encode(tone.data(), tone.size(), audio);
         audioDecoder.decode(audio.data(), audio.size(), decodedTone);
         const auto t1 = Clock::now();
+        codecCpu.push_back(threadMs() - cpu0);
         videoEncode.push_back(ms(encoded - t0));
         videoDecode.push_back(ms(decodedAt - encoded));
         audioWork.push_back(ms(t1 - decodedAt));
@@ -130,6 +142,8 @@ void frameWork(int frames)
         "ms), first frame %.2f ms, %d not decoded\n",
         keyframes.size(), percentile(keyframes, 0.5), percentile(keyframes, 1), deltaFrames.size(),
         percentile(deltaFrames, 0.5), codec.empty() ? 0 : codec.front(), undecoded);
+    std::printf("  processor time of the codec per frame: median %.2f ms, p95 %.2f ms\n",
+        percentile(codecCpu, 0.5), percentile(codecCpu, 0.95));
     report("crypto per frame (median)", percentile(crypto, 0.5), kFrameWorkTargetMs);
     report("crypto per frame (p95)", percentile(crypto, 0.95), kFrameWorkTargetMs);
 }
