@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <time.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -36,6 +37,15 @@ double ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// This thread's processor time: the codec's own work, without the time other processes took
+// the processor away from it.
+double threadMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void report(const char *what, double value, double target)
 {
     std::printf("%-28s %8.2f ms  target %5.1f ms  ratio %.3f %s\n", what, value, target,
@@ -51,6 +61,8 @@ KaloAVPacket *picture(int n)
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
             d.planes[0][y * d.strides[0] + x] = uint8_t((x + y + 4 * n) & 0xff);
+    // Stamped as a camera stamps: the encoder's rate control and keyframe cadence read them.
+    p->descriptor.timestampUs = int64_t(n) * 1000000 / kFps;
     return p;
 }
 
@@ -70,23 +82,34 @@ void frameWork(int frames)
     tovraStreamCryptoManagerAddStream(sender, stream, key, TOVRA_STREAM_OWN);
     tovraStreamCryptoManagerAddStream(receiver, stream, key, TOVRA_STREAM_REMOTE);
     std::vector<double> codec, crypto;
+    // Where the codec time goes, and keyframes against delta frames.
+    std::vector<double> videoEncode, videoDecode, audioWork, keyframes, deltaFrames, codecCpu;
+    int undecoded = 0;
     std::vector<uint8_t> out;
     std::vector<int16_t> tone(kalo::kAudioFrameSamples), decodedTone;
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / kalo::kAudioSampleRate));
     for (int n = 0; n < frames; ++n) {
         KaloAVPacket *p = picture(n);
-        KaloAVPacketDescriptor d {};
-        KaloAVPacketGetDescriptor(p, &d);
-        d.timestampUs = int64_t(n) * 1000000 / kFps;
+        const double cpu0 = threadMs();
         const auto t0 = Clock::now();
         bool keyframe = false;
         encoder.encode(p, false, out, keyframe);
+        const auto encoded = Clock::now();
         KaloAVPacket *decoded = decoder.decode(out.data(), out.size());
+        const auto decodedAt = Clock::now();
         std::vector<uint8_t> audio;
         audioEncoder.encode(tone.data(), tone.size(), audio);
         audioDecoder.decode(audio.data(), audio.size(), decodedTone);
         const auto t1 = Clock::now();
+        codecCpu.push_back(threadMs() - cpu0);
+        videoEncode.push_back(ms(encoded - t0));
+        videoDecode.push_back(ms(decodedAt - encoded));
+        audioWork.push_back(ms(t1 - decodedAt));
+        if (n > 0) // the first frame also opens the codecs: reported on its own
+            (keyframe ? keyframes : deltaFrames).push_back(ms(t1 - t0));
+        if (!decoded)
+            ++undecoded;
         CFDataRef plain = CFDataCreateWithBytesNoCopy(
             nullptr, out.data(), CFIndex(out.size()), kCFAllocatorNull);
         CFDataRef sealed
@@ -109,6 +132,18 @@ void frameWork(int frames)
     tovraStreamCryptoManagerFree(&receiver);
     report("codec per frame (median)", percentile(codec, 0.5), kFrameWorkTargetMs);
     report("codec per frame (p95)", percentile(codec, 0.95), kFrameWorkTargetMs);
+    std::printf(
+        "  of which (median / p95): video encode %.2f / %.2f ms, video decode %.2f / %.2f ms, "
+        "audio %.2f / %.2f ms\n",
+        percentile(videoEncode, 0.5), percentile(videoEncode, 0.95), percentile(videoDecode, 0.5),
+        percentile(videoDecode, 0.95), percentile(audioWork, 0.5), percentile(audioWork, 0.95));
+    std::printf(
+        "  %zu later keyframes (median %.2f ms, slowest %.2f ms), %zu delta frames (median %.2f "
+        "ms), first frame %.2f ms, %d not decoded\n",
+        keyframes.size(), percentile(keyframes, 0.5), percentile(keyframes, 1), deltaFrames.size(),
+        percentile(deltaFrames, 0.5), codec.empty() ? 0 : codec.front(), undecoded);
+    std::printf("  processor time of the codec per frame: median %.2f ms, p95 %.2f ms\n",
+        percentile(codecCpu, 0.5), percentile(codecCpu, 0.95));
     report("crypto per frame (median)", percentile(crypto, 0.5), kFrameWorkTargetMs);
     report("crypto per frame (p95)", percentile(crypto, 0.95), kFrameWorkTargetMs);
 }

@@ -15,6 +15,9 @@ namespace kalo {
 
 // ---- VP8 ----
 
+// Fixed realtime speed, the fastest the encoder has.
+constexpr int kEncoderSpeed = -16;
+
 struct VideoEncoder::State
 {
     vpx_codec_ctx_t codec {};
@@ -26,6 +29,8 @@ struct VideoEncoder::State
     bool reconfigure = false;
     int64_t lastKeyUs = 0;
     int64_t lastPts = -1;
+    int64_t stampedPts = 0; // the last picture's own stamp
+    int64_t unstamped = 0; // pictures since, counted at the frame rate
 
     void close()
     {
@@ -52,7 +57,10 @@ struct VideoEncoder::State
         config.kf_mode = VPX_KF_DISABLED;
         if (vpx_codec_enc_init(&codec, vpx_codec_vp8_cx(), &config, 0) != VPX_CODEC_OK)
             return false;
-        vpx_codec_control(&codec, VP8E_SET_CPUUSED, 8);
+        // A negative value fixes the speed. A positive one lets the encoder slow down until it
+        // fills part of the frame interval (its slowest search at 10 fps), which keeps a call's
+        // media threads busy for nothing; the fastest search costs little picture quality.
+        vpx_codec_control(&codec, VP8E_SET_CPUUSED, kEncoderSpeed);
         open = true;
         width = w;
         height = h;
@@ -99,7 +107,18 @@ bool VideoEncoder::encode(
         vpx_codec_enc_config_set(&d->codec, &d->config);
         d->reconfigure = false;
     }
-    int64_t pts = std::max<int64_t>(p.timestampUs, d->lastPts + 1);
+    // A picture not stamped later than the last (a source without clock) counts one frame
+    // interval on from the last real stamp: rate control and the keyframe cadence read
+    // durations from the stamps.
+    int64_t pts;
+    if (d->lastPts < 0 || p.timestampUs > d->lastPts) {
+        pts = std::max<int64_t>(p.timestampUs, 0);
+        d->stampedPts = pts;
+        d->unstamped = 0;
+    } else {
+        ++d->unstamped;
+        pts = std::max(d->stampedPts + d->unstamped * 1000000 / d->fps, d->lastPts + 1);
+    }
     if (d->lastPts < 0 || pts - d->lastKeyUs >= kKeyframeIntervalUs)
         key = true;
     d->lastPts = pts;

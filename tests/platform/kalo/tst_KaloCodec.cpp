@@ -41,12 +41,16 @@ struct Encoded
     bool keyframe = false;
 };
 
-std::vector<Encoded> encodeFrames(
-    VideoEncoder &encoder, int count, int width, int height, int fps, const QSet<int> &forced = {})
+// fps 0: every picture stamped 0, as a source without clock leaves them. fading: the colour
+// changes from frame to frame, so that every frame costs bits.
+std::vector<Encoded> encodeFrames(VideoEncoder &encoder, int count, int width, int height, int fps,
+    const QSet<int> &forced = {}, bool fading = false)
 {
     std::vector<Encoded> out;
     for (int i = 0; i < count; ++i) {
-        KaloAVPacket *p = picture(width, height, 0x3080c0, int64_t(i) * 1000000 / fps);
+        const uint32_t colour
+            = fading ? 0x3080c0u + uint32_t((i * 2) % 128) * 0x010000u : 0x3080c0u;
+        KaloAVPacket *p = picture(width, height, colour, fps > 0 ? int64_t(i) * 1000000 / fps : 0);
         Encoded e;
         if (!encoder.encode(p, forced.contains(i), e.bytes, e.keyframe))
             out.push_back({});
@@ -139,28 +143,38 @@ void tst_KaloCodec::videoRoundTrip()
 void tst_KaloCodec::keyframeCadence_data()
 {
     QTest::addColumn<int>("fps");
+    QTest::addColumn<bool>("stamped");
     QTest::addColumn<int>("frames");
     QTest::addColumn<QList<int>>("forced");
     QTest::addColumn<QList<int>>("keyframes");
-    QTest::newRow("every 3 s at 10 fps") << 10 << 70 << QList<int> {} << QList<int> { 0, 30, 60 };
-    QTest::newRow("every 3 s at 30 fps") << 30 << 100 << QList<int> {} << QList<int> { 0, 90 };
+    QTest::newRow("every 3 s at 10 fps")
+        << 10 << true << 70 << QList<int> {} << QList<int> { 0, 30, 60 };
+    QTest::newRow("every 3 s at 30 fps")
+        << 30 << true << 100 << QList<int> {} << QList<int> { 0, 90 };
     QTest::newRow("asked for one: 3 s counted from it")
-        << 10 << 80 << QList<int> { 45 } << QList<int> { 0, 30, 45, 75 };
-    QTest::newRow("asked for the first one") << 10 << 5 << QList<int> { 0 } << QList<int> { 0 };
+        << 10 << true << 80 << QList<int> { 45 } << QList<int> { 0, 30, 45, 75 };
+    QTest::newRow("asked for the first one")
+        << 10 << true << 5 << QList<int> { 0 } << QList<int> { 0 };
     QTest::newRow("asked twice in a row")
-        << 10 << 10 << QList<int> { 3, 4 } << QList<int> { 0, 3, 4 };
+        << 10 << true << 10 << QList<int> { 3, 4 } << QList<int> { 0, 3, 4 };
+    // Pictures without stamps count at the frame rate the encoder was given.
+    QTest::newRow("unstamped at 10 fps")
+        << 10 << false << 70 << QList<int> {} << QList<int> { 0, 30, 60 };
+    QTest::newRow("unstamped at 30 fps")
+        << 30 << false << 100 << QList<int> {} << QList<int> { 0, 90 };
 }
 
 void tst_KaloCodec::keyframeCadence()
 {
     QFETCH(int, fps);
+    QFETCH(bool, stamped);
     QFETCH(int, frames);
     QFETCH(QList<int>, forced);
     QFETCH(QList<int>, keyframes);
     VideoEncoder encoder;
     encoder.setFrameRate(fps);
-    const auto encoded
-        = encodeFrames(encoder, frames, 96, 96, fps, QSet<int>(forced.begin(), forced.end()));
+    const QSet<int> asked(forced.begin(), forced.end());
+    const auto encoded = encodeFrames(encoder, frames, 96, 96, stamped ? fps : 0, asked, true);
     QList<int> keys;
     VideoDecoder decoder;
     for (int i = 0; i < int(encoded.size()); ++i) {
@@ -174,6 +188,15 @@ void tst_KaloCodec::keyframeCadence()
         KaloAVPacketRelease(out);
     }
     QCOMPARE(keys, keyframes);
+    if (!stamped) {
+        // The same stream as from pictures stamped at that rate: rate control saw the same
+        // frame durations.
+        VideoEncoder reference;
+        reference.setFrameRate(fps);
+        const auto expected = encodeFrames(reference, frames, 96, 96, fps, asked, true);
+        for (size_t i = 0; i < encoded.size(); ++i)
+            QVERIFY2(encoded[i].bytes == expected[i].bytes, qPrintable(QString::number(i)));
+    }
 }
 
 void tst_KaloCodec::sizeChangeStartsAgain()
