@@ -23,6 +23,12 @@ QRect centredSquare(const QSize &size)
     return QRect(0, (h - w) / 2, w, w);
 }
 
+QImage squareProfilePicture(const QImage &picture)
+{
+    return picture.copy(centredSquare(picture.size()))
+        .scaledToHeight(200, Qt::SmoothTransformation);
+}
+
 QString inviteAddress(const QString &typed, const QString &selfUserName)
 {
     const QString address = typed.trimmed().toLower();

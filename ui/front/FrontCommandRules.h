@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,9 @@ std::optional<int> downloadProgress(int done, int total);
 // The centred square of a picture: a wider picture loses (width - height) / 2 on the left, a
 // taller one (height - width) / 2 on top.
 QRect centredSquare(const QSize &size);
+
+// A new own picture: the centred square, scaled (smoothly) to 200 pixels high.
+QImage squareProfilePicture(const QImage &picture);
 
 // The address to invite: trimmed and in lower case; empty when nothing is to be sent (empty, or
 // the signed-in user's own user name in any letter case).

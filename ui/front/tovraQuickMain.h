@@ -280,4 +280,26 @@ private:
     bool m_callEventsConnected = false;
 
     // commands
+public:
+    // The ringing of an incoming call and its end, shown by the incoming-call helper of the call
+    // client once it exists; without them a call does not ring.
+    using CallAlert = std::function<void(const QString &statusMsg, const QString &subStatusMsg,
+        TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo)>;
+    void setCallAlert(CallAlert show, std::function<void()> stop);
+    // The second half of a new own picture, once the user confirmed the chosen file.
+    void setSelfProfilePicture(const QString &file);
+
+private:
+    void stopRinging();
+    void setInCall(bool inCall);
+    bool isOneToOneView() const;
+    // The other member of the open conversation, without the signed-in user; empty unless one.
+    QString otherCallParty() const;
+    // Accept of the ringing call: shared by the accept button and the simultaneous call.
+    void answerRingingCall();
+    QString freshProfilePicUrl(const QString &userId);
+
+    CallAlert m_showCallAlert;
+    std::function<void()> m_stopRinging;
+    quint64 m_profilePicCounter = 0;
 };

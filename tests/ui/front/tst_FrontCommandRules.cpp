@@ -4,6 +4,7 @@
 
 #include "ui/front/FrontCommandRules.h"
 
+#include <QImage>
 #include <QtTest>
 
 #include <climits>
@@ -18,6 +19,8 @@ private slots:
     void downloadProgress();
     void centredSquare_data();
     void centredSquare();
+    void profilePicture_data();
+    void profilePicture();
     void inviteAddress_data();
     void inviteAddress();
     void ids_data();
@@ -71,6 +74,35 @@ void tst_FrontCommandRules::centredSquare()
 {
     QFETCH(QSize, size);
     QTEST(FrontCommandRules::centredSquare(size), "square");
+}
+
+void tst_FrontCommandRules::profilePicture_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("kept"); // the part painted green; the rest is red
+    QTest::newRow("300 x 200") << QSize(300, 200) << QRect(50, 0, 200, 200);
+    QTest::newRow("100 x 300, scaled up") << QSize(100, 300) << QRect(0, 100, 100, 100);
+    QTest::newRow("800 x 600, scaled down") << QSize(800, 600) << QRect(100, 0, 600, 600);
+}
+
+// Only the centred square survives, 200 pixels high and as wide.
+void tst_FrontCommandRules::profilePicture()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, kept);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = kept.top(); y <= kept.bottom(); ++y) {
+        for (int x = kept.left(); x <= kept.right(); ++x)
+            picture.setPixelColor(x, y, Qt::green);
+    }
+    const QImage square = squareProfilePicture(picture);
+    QCOMPARE(square.size(), QSize(200, 200));
+    for (const QPoint &p :
+        { QPoint(0, 0), QPoint(199, 0), QPoint(0, 199), QPoint(199, 199), QPoint(100, 100) }) {
+        const QColor c = square.pixelColor(p);
+        QVERIFY2(c.green() > 200 && c.red() < 60, qPrintable(c.name()));
+    }
 }
 
 void tst_FrontCommandRules::inviteAddress_data()
