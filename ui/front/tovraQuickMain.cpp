@@ -356,7 +356,7 @@ void tovraQuickMain::connectModelSignals()
     for (ConvoModel *model : { m_secureRoomModel, m_oneToOneModel }) {
         connect(model, &ConvoModel::inboxActivity, this, &tovraQuickMain::showInboxNotification);
         connect(model, &ConvoModel::messageActivity, this,
-            [this](TovraCore::TovraMessage *) { checkConvoVerificationState(); });
+            &tovraQuickMain::checkConvoVerificationState);
         connect(model, &ConvoModel::signalConvoDeleted, this, &tovraQuickMain::slotConvoDeleted);
     }
 #ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
@@ -574,7 +574,8 @@ void tovraQuickMain::connectMainRoot(QObject *root)
     for (const Row &row : rows)
         connectRootSignal(main, row.signal, row.receiver, row.slot);
     if (m_app)
-        connect(m_app, &TovraAppControl::signalError, this, &tovraQuickMain::slotShowError);
+        m_wired << connect(
+            m_app, &TovraAppControl::signalError, this, &tovraQuickMain::slotShowError);
     connectRootSignal(main, "starTagMessage(QString,QString,int,bool)", this,
         "slotMessageStarTagMessage(QString,QString,int,bool)");
     connectRootSignal(main, "createConvoAccepted(QString,int,int)", this,

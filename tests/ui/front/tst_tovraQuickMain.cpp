@@ -4,6 +4,7 @@
 
 #include "RecordingAppControl.h"
 #include "core/api/TovraTaskService.h"
+#include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/control/TovraOneToOneMgr.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/transport/TovraMessageService.h"
@@ -12,9 +13,11 @@
 #include "ui/Branding.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
 #include "ui/front/tovraQuickMain.h"
+#include "ui/models/ConvoModel.h"
 #include "ui/models/DashboardData.h"
 #include "ui/models/InviteListModel.h"
 #include "ui/models/Settings.h"
+#include "ui/models/TovraUserDirectoryModel.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -29,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QZXing.h>
 
 #include <memory>
@@ -147,6 +151,16 @@ bool hasAnyConnection(QObject *root, const char *signal)
             root, root->metaObject()->method(signalIndex), nullptr, QMetaMethod());
 }
 
+// Whether anything listens to a signal; QObject keeps the question to the sender itself.
+class SignalProbe : public QObject
+{
+public:
+    static bool connected(QObject *sender, const QMetaMethod &signal)
+    {
+        return static_cast<SignalProbe *>(sender)->isSignalConnected(signal);
+    }
+};
+
 } // namespace
 
 class tst_tovraQuickMain : public QObject
@@ -171,6 +185,8 @@ private slots:
     void rootSignalsReachTheApplication_data();
     void rootSignalsReachTheApplication();
     void rootSignalsReachTheirReceivers();
+    void contextObjectRowsAreConnected();
+    void callEventsConnectedBeforeTheScenes();
     void missingServicesLogTheirTexts();
     void presentServicesAreWired();
     void suspendedAccountSignedOutOnceThenTold_data();
@@ -544,6 +560,60 @@ void tst_tovraQuickMain::rootSignalsReachTheirReceivers()
         { "saveProfileImage()", "userSettings(QString)", "callAnswered(QString)",
             "inviteByUsername(QString)", "signalAudioVideoButtonPress()" })
         QVERIFY2(!hasAnyConnection(main, signal), signal);
+}
+
+void tst_tovraQuickMain::contextObjectRowsAreConnected()
+{
+    tovraQuickMain *front = m_front.get();
+    for (ConvoModel *model : { m_front->secureRoomModel(), m_front->oneToOneModel() }) {
+        QVERIFY(QObject::disconnect(
+            model, &ConvoModel::inboxActivity, front, &tovraQuickMain::showInboxNotification));
+        QVERIFY(QObject::disconnect(model, &ConvoModel::messageActivity, front,
+            &tovraQuickMain::checkConvoVerificationState));
+        QVERIFY(QObject::disconnect(
+            model, &ConvoModel::signalConvoDeleted, front, &tovraQuickMain::slotConvoDeleted));
+    }
+    QVERIFY(QObject::disconnect(m_front->directoryModel(),
+        &TovraUserDirectoryModel::signalUserChanged, front, &tovraQuickMain::slotUserChanged));
+    QVERIFY(QObject::disconnect(m_front->dashboardData(), &DashboardData::loginCompletedChanged,
+        front, &tovraQuickMain::loginStateChanged));
+    QVERIFY(QObject::disconnect(m_app.get(), &TovraAppControl::signalChangePasswordCompleted, front,
+        &tovraQuickMain::slotChangePasswordResponseHandler));
+
+    // The picture poll waits for a command to start it.
+    QTimer *poll = nullptr;
+    for (QTimer *timer : m_front->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        if (timer->interval() == 1800000)
+            poll = timer;
+    QVERIFY(poll);
+    QVERIFY(!poll->isActive());
+    QVERIFY(QObject::disconnect(
+        poll, &QTimer::timeout, front, &tovraQuickMain::slotServerProfilePicPollTimeout));
+
+    // The application's errors are shown once the main scene is there.
+    QVERIFY(!QObject::disconnect(
+        m_app.get(), &TovraAppControl::signalError, front, &tovraQuickMain::slotShowError));
+    loadStubs();
+    QVERIFY(QObject::disconnect(
+        m_app.get(), &TovraAppControl::signalError, front, &tovraQuickMain::slotShowError));
+}
+
+void tst_tovraQuickMain::callEventsConnectedBeforeTheScenes()
+{
+    using Mgr = TovraCore::TovraAudioVideoControlMgr;
+    Mgr calls;
+    const QMetaMethod events[] = { QMetaMethod::fromSignal(&Mgr::signalIncomingCall),
+        QMetaMethod::fromSignal(&Mgr::signalNoMoreIncomingCall),
+        QMetaMethod::fromSignal(&Mgr::signalIncomingSimultaneousReciprocalCall),
+        QMetaMethod::fromSignal(&Mgr::signalNumParticipantsJoinedChanged),
+        QMetaMethod::fromSignal(&Mgr::signalCallEnded) };
+    tovraQuickMain::Services services;
+    services.calls = &calls;
+    m_front->useServices(services);
+    // Even a main scene that fails to load leaves the call events wired.
+    m_front->loadScenes(QUrl(QStringLiteral("qrc:/no-such-scene.qml")), stubUrl("StubCall.qml"));
+    for (const QMetaMethod &event : events)
+        QVERIFY2(SignalProbe::connected(&calls, event), event.methodSignature().constData());
 }
 
 void tst_tovraQuickMain::missingServicesLogTheirTexts()
