@@ -103,6 +103,11 @@ public:
     // The password remembered on this device, when the controller keeps one: it explains a
     // password change the server reports.
     QString rememberedPassword;
+    // The server refused the sign-in, or the password did not open the data: a failure that
+    // counts against the device. A run without an answer from the server is no refusal.
+    bool refused = false;
+    // The device's keys cannot be unlocked at all: it must be reset and registered anew.
+    bool unlockImpossible = false;
 
 signals:
     void signalRequestCompleted(TovraLoginContext *context);

@@ -45,7 +45,7 @@ void tovraQuickMain::stopRinging()
 
 void tovraQuickMain::setInCall(bool inCall)
 {
-    TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    TovraAudioVideoControlMgr *calls = services().calls;
     m_dashboardData->setCall(inCall, inCall && calls ? calls->currentCallString() : QString());
 }
 
@@ -65,7 +65,7 @@ QString tovraQuickMain::otherCallParty() const
 
 void tovraQuickMain::handleAudioVideoButtonPress()
 {
-    TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls || !m_callRoot)
         return;
     if (m_dashboardData->inCall()) {
@@ -101,7 +101,7 @@ void tovraQuickMain::handleAudioVideoButtonPress()
         [self, oneToOne] {
             if (!self)
                 return;
-            TovraAudioVideoControlMgr *mgr = runtimeAudioVideoControlMgr();
+            TovraAudioVideoControlMgr *mgr = self->services().calls;
             const int code = mgr ? mgr->startFailureReason() : kStartFailed;
             qCWarning(lcUi) << "Start meeting failed!" << code;
             invokeMainRoot("playRingbackSound", { false });
@@ -120,7 +120,7 @@ void tovraQuickMain::handleAudioVideoButtonPress()
 void tovraQuickMain::answerRingingCall()
 {
     stopRinging();
-    TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls)
         return;
     m_convoActivator->activateConvo(calls->currentCallString());
@@ -161,7 +161,7 @@ void tovraQuickMain::handleAcceptCall()
 
 void tovraQuickMain::handleDeclineCall()
 {
-    if (TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr())
+    if (TovraAudioVideoControlMgr *calls = services().calls)
         calls->declineIncomingCall();
 }
 
@@ -169,7 +169,7 @@ void tovraQuickMain::handleJoinMeeting(QString callID, QVariant callKey, QString
     QString vGroupId, QString senderUserIdHash, QString startMsgId, QVariant participants)
 {
     qCDebug(lcUi) << "tovraQuickMain::handleJoinMeeting";
-    TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls || !m_callRoot)
         return;
     invokeCallRoot("setViewMode", { false });
@@ -207,7 +207,7 @@ void tovraQuickMain::handleStartScreenShare(int sharedScreenIndex, bool appShari
 
 void tovraQuickMain::handleAdditionalUsersSelected(QString hashes)
 {
-    TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls)
         return;
     QStringList names;
@@ -225,7 +225,7 @@ void tovraQuickMain::handleAdditionalUsersSelected(QString hashes)
 
 void tovraQuickMain::handleStopAVSession()
 {
-    if (TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr())
+    if (TovraAudioVideoControlMgr *calls = services().calls)
         calls->endCall();
     setInCall(false);
     stopRinging();
@@ -278,7 +278,7 @@ void tovraQuickMain::onIncomingSimultaneousReciprocalCall()
 
 void tovraQuickMain::onNumParticipantsJoinedChanged(int)
 {
-    TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    TovraAudioVideoControlMgr *calls = services().calls;
     if (m_callRoot && calls)
         m_callRoot->setProperty("numParticipantsJoined", calls->numParticipantsJoined());
 }

@@ -137,7 +137,7 @@ void tovraQuickMain::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpda
     const QString members = context->getArgument(kArgMembers).toString();
     context->deleteLater();
 
-    TovraCore::TovraSecureRoomMgr *rooms = runtimeSecureRoomMgr();
+    TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
     if (!rooms)
         return;
     TovraUser *self = TovraUser::getSelfUser();
@@ -224,7 +224,7 @@ void tovraQuickMain::continueEditGroupConvo(
     }
     const QStringList moderators
         = FrontCommandRules::splitIds(members + QLatin1Char(',') + self->userId());
-    TovraCore::TovraSecureRoomMgr *rooms = runtimeSecureRoomMgr();
+    TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
     if (!rooms) {
         slotEditConvoFailure(tr("Internal error!"));
         return;
@@ -245,7 +245,7 @@ void tovraQuickMain::slotCreateSecureRoom(QString members, QString masters, int 
     // Whole ids: a text search would take the own id for found inside a longer one.
     const QStringList moderators
         = FrontCommandRules::withSelf(FrontCommandRules::splitIds(masters), selfUserId());
-    if (TovraCore::TovraSecureRoomMgr *rooms = runtimeSecureRoomMgr())
+    if (TovraCore::TovraSecureRoomMgr *rooms = services().rooms)
         rooms->createSecureRoomConvoStart(members, moderators.join(QLatin1Char(',')),
             destructionTime, roomTitle, roomDescription, burnOnRead, true);
 }
@@ -256,7 +256,7 @@ void tovraQuickMain::slotEditSecureRoom(QString vgroupID, bool configMembers,
 {
     const QStringList moderators
         = FrontCommandRules::withSelf(FrontCommandRules::splitIds(masters), selfUserId());
-    if (TovraCore::TovraSecureRoomMgr *rooms = runtimeSecureRoomMgr())
+    if (TovraCore::TovraSecureRoomMgr *rooms = services().rooms)
         rooms->editSecureRoomStart(configMembers ? kRoomSettingsAndMembers : kRoomSettings,
             vgroupID, addedUsersHash, deletedUsersHash, destructionTime, roomTitle, roomDescription,
             moderators, burnOnRead, notifyMe);

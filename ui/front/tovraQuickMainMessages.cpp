@@ -20,11 +20,11 @@ using TovraCore::TovraConvo;
 namespace {
 
 // The room manager answers for rooms, the one-to-one manager for every other conversation.
-TovraMsgSubscriber *subscriberFor(const TovraConvo *convo)
+TovraMsgSubscriber *subscriberFor(const tovraQuickMain::Services &services, const TovraConvo *convo)
 {
     if (convo->convoType == TovraConvo::Room)
-        return runtimeSecureRoomMgr();
-    return runtimeOneToOneMgr();
+        return services.rooms;
+    return services.oneToOne;
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void tovraQuickMain::slotMessageDeleteMessage(QString vGroupID, QString msgID, b
     TovraConvo *convo = TovraConvo::findConvo(vGroupID);
     if (!convo)
         return;
-    if (TovraMsgSubscriber *subscriber = subscriberFor(convo))
+    if (TovraMsgSubscriber *subscriber = subscriberFor(services(), convo))
         subscriber->deleteMessageStart(convo, msgID, doRecall);
 }
 
@@ -73,7 +73,7 @@ void tovraQuickMain::slotMessageStarTagMessage(
         return;
     }
     if (convo) {
-        if (TovraMsgSubscriber *subscriber = subscriberFor(convo)) {
+        if (TovraMsgSubscriber *subscriber = subscriberFor(services(), convo)) {
             // The row stays busy until the model hears of the change.
             if (subscriber->messageAttributesStart(
                     convo, { TovraCore::TovraMessageAttributes(msgID, isStarred) }))

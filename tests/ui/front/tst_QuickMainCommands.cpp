@@ -87,6 +87,7 @@ void tst_QuickMainCommands::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
     qRegisterMetaType<ConvoItem *>();
+    qRegisterMetaType<TovraLoginMode::Mode>();
 }
 
 void tst_QuickMainCommands::init()
@@ -174,7 +175,9 @@ void tst_QuickMainCommands::menuCommands_data()
     QTest::addColumn<int>("logoutSignals");
     QTest::addColumn<QStringList>("appCalls");
     QTest::addColumn<QStringList>("callWindow");
-    QTest::newRow("do logout") << "do logout" << 1 << QStringList() << QStringList();
+    // The application controller hears of the sign-out through sigLogout.
+    QTest::newRow("do logout") << "do logout" << 1 << QStringList { "slotLogout(false,0)" }
+                               << QStringList();
     QTest::newRow("do quit") << "do quit" << 0 << QStringList { "slotLogout(true,0)" }
                              << QStringList { "closeCallWindow" };
     QTest::newRow("show settings") << "show settings" << 0 << QStringList() << QStringList();
