@@ -8,11 +8,13 @@
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraUser.h"
+#include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraSettings.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSwitchboardService.h"
+#include "qml/QmlResources.h"
 #include "signin/UserSelfProvisioningHelper.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/Branding.h"
@@ -56,6 +58,7 @@
 #endif
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaMethod>
@@ -68,6 +71,7 @@
 
 namespace {
 
+tovraQuickMain *s_instance = nullptr;
 QPointer<QQuickWindow> s_mainRoot;
 // Read by the call client's threads under s_callRootLock; the plain copy by the screen-share code.
 QMutex s_callRootLock;
@@ -134,14 +138,21 @@ bool connectRootSignal(QObject *root, const char *signal, QObject *receiver, con
 
 } // namespace
 
-tovraQuickMain::tovraQuickMain(TovraAppControl *app)
+tovraQuickMain::tovraQuickMain(TovraAppControl *app, QQmlEngine *engine)
     : QObject(nullptr)
     , m_app(app)
     , m_oidcWorkFlow(QByteArray(), this)
 {
-    m_engine = new QQmlApplicationEngine();
+    if (engine) {
+        m_engine = engine;
+    } else {
+        m_ownEngine = new QQmlApplicationEngine();
+        m_engine = m_ownEngine;
+    }
     m_engine->addImportPath(QStringLiteral("qml"));
     m_engine->addImportPath(QStringLiteral("qrc:/qml/widgets/"));
+    initQmlResources();
+    addQmlImportPaths(m_engine);
     m_rootContext = m_engine->rootContext();
 
     registerTypes();
@@ -150,9 +161,11 @@ tovraQuickMain::tovraQuickMain(TovraAppControl *app)
 
     createContextObjects();
 
-    if (m_app)
+    if (m_app) {
         connect(m_app, &TovraAppControl::signalChangePasswordCompleted, this,
             &tovraQuickMain::slotChangePasswordResponseHandler, Qt::QueuedConnection);
+        connect(this, &tovraQuickMain::sigLogout, m_app, &TovraAppControl::slotLogout);
+    }
 
     if (QCoreApplication *application = QCoreApplication::instance()) {
         application->installEventFilter(this);
@@ -161,6 +174,7 @@ tovraQuickMain::tovraQuickMain(TovraAppControl *app)
             application, &QCoreApplication::aboutToQuit, this, [this] { m_loginPassword.clear(); });
     }
 
+    s_instance = this;
     m_profilePicPollTimer = new QTimer(this);
     m_profilePicPollTimer->setInterval(1800000);
     connect(m_profilePicPollTimer, &QTimer::timeout, this,
@@ -169,6 +183,8 @@ tovraQuickMain::tovraQuickMain(TovraAppControl *app)
 
 tovraQuickMain::~tovraQuickMain()
 {
+    if (s_instance == this)
+        s_instance = nullptr;
     if (QCoreApplication *application = QCoreApplication::instance())
         application->removeEventFilter(this);
     m_loginPassword.clear();
@@ -178,12 +194,50 @@ tovraQuickMain::~tovraQuickMain()
             s_callRootGuarded = nullptr;
     }
     // The scenes go first: their bindings read the context objects deleted below.
-    delete m_engine;
+    delete m_ownEngine;
+    m_ownEngine = nullptr;
     m_engine = nullptr;
     s_imageServer = nullptr;
+    if (s_mainRoot && s_mainRoot == m_mainRootConnected)
+        s_mainRoot = nullptr;
+    if (s_callRootPlain == m_callRoot)
+        s_callRootPlain = nullptr;
     delete m_branding;
     delete m_clipboard;
     delete m_settings;
+}
+
+void tovraQuickMain::publish(const QString &name, const QVariant &value)
+{
+    m_rootContext->setContextProperty(name, value);
+    m_contextPropertyNames << name;
+}
+
+void tovraQuickMain::publish(const QString &name, QObject *object)
+{
+    m_rootContext->setContextProperty(name, object);
+    m_contextPropertyNames << name;
+}
+
+tovraQuickMain::Services tovraQuickMain::services() const
+{
+    if (m_servicesGiven)
+        return m_services;
+    Services runtime;
+    runtime.switchboard = runtimeSwitchboardService();
+    runtime.messages = runtimeMessageService();
+    runtime.tasks = runtimeTaskService();
+    runtime.files = runtimeFileTransferService();
+    runtime.rooms = runtimeSecureRoomMgr();
+    runtime.oneToOne = runtimeOneToOneMgr();
+    runtime.calls = runtimeAudioVideoControlMgr();
+    return runtime;
+}
+
+void tovraQuickMain::useServices(const Services &services)
+{
+    m_services = services;
+    m_servicesGiven = true;
 }
 
 void tovraQuickMain::registerTypes()
@@ -215,94 +269,83 @@ void tovraQuickMain::createContextObjects()
     QObject *appParent = m_app ? static_cast<QObject *>(m_app) : static_cast<QObject *>(this);
 
     m_branding = new Branding();
-    m_rootContext->setContextProperty(QStringLiteral("branding"), m_branding);
-    m_rootContext->setContextProperty(
-        QStringLiteral("globalColorPalette"), m_branding->globalColorPalette());
-    m_rootContext->setContextProperty(
-        QStringLiteral("chatColorPalette"), m_branding->chatColorPalette());
-    m_rootContext->setContextProperty(
-        QStringLiteral("headerColorPalette"), m_branding->headerColorPalette());
-    m_rootContext->setContextProperty(
-        QStringLiteral("footerColorPalette"), m_branding->footerColorPalette());
-    m_rootContext->setContextProperty(
-        QStringLiteral("sideNavColorPalette"), m_branding->sideNavColorPalette());
+    publish(QStringLiteral("branding"), m_branding);
+    publish(QStringLiteral("globalColorPalette"), m_branding->globalColorPalette());
+    publish(QStringLiteral("chatColorPalette"), m_branding->chatColorPalette());
+    publish(QStringLiteral("headerColorPalette"), m_branding->headerColorPalette());
+    publish(QStringLiteral("footerColorPalette"), m_branding->footerColorPalette());
+    publish(QStringLiteral("sideNavColorPalette"), m_branding->sideNavColorPalette());
 
     m_clipboard = new Clipboard();
-    m_rootContext->setContextProperty(QStringLiteral("clipboard"), m_clipboard);
+    publish(QStringLiteral("clipboard"), m_clipboard);
 
 #ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator = new ActiveConvoController(this);
-    m_rootContext->setContextProperty(QStringLiteral("convoActivator"), m_convoActivator);
+    publish(QStringLiteral("convoActivator"), m_convoActivator);
 #endif
 
     m_secureRoomModel = new ConvoModel(appParent, true, this);
-    m_rootContext->setContextProperty(QStringLiteral("secureRoomModel"), m_secureRoomModel);
+    publish(QStringLiteral("secureRoomModel"), m_secureRoomModel);
     m_sortedSecureRoomModel = new SortedFilteredConvoModel(this);
     m_sortedSecureRoomModel->setSourceModel(m_secureRoomModel);
     m_sortedSecureRoomModel->setSortRole(273);
     m_sortedSecureRoomModel->setDynamicSortFilter(true);
     m_sortedSecureRoomModel->sort(0, Qt::AscendingOrder);
-    m_rootContext->setContextProperty(
-        QStringLiteral("sortedSecureRoomModel"), m_sortedSecureRoomModel);
+    publish(QStringLiteral("sortedSecureRoomModel"), m_sortedSecureRoomModel);
 
     m_oneToOneModel = new ConvoModel(appParent, false, this);
-    m_rootContext->setContextProperty(QStringLiteral("oneToOneModel"), m_oneToOneModel);
-    m_rootContext->setContextProperty(
-        QStringLiteral("convoMessages"), QVariant::fromValue<QObject *>(nullptr));
+    publish(QStringLiteral("oneToOneModel"), m_oneToOneModel);
+    publish(QStringLiteral("convoMessages"), QVariant::fromValue<QObject *>(nullptr));
     m_sortedOneToOneModel = new SortedFilteredConvoModel(this);
     m_sortedOneToOneModel->setSourceModel(m_oneToOneModel);
     m_sortedOneToOneModel->setSortRole(273);
     m_sortedOneToOneModel->setDynamicSortFilter(true);
     m_sortedOneToOneModel->sort(0, Qt::AscendingOrder);
-    m_rootContext->setContextProperty(QStringLiteral("sortedOneToOneModel"), m_sortedOneToOneModel);
+    publish(QStringLiteral("sortedOneToOneModel"), m_sortedOneToOneModel);
 
 #ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->setModels(m_oneToOneModel, m_secureRoomModel);
 #endif
 
     m_directoryModel = new TovraUserDirectoryModel(appParent);
-    m_rootContext->setContextProperty(QStringLiteral("directoryModel"), m_directoryModel);
+    publish(QStringLiteral("directoryModel"), m_directoryModel);
     m_convoMembersModel = new ConvoMembersModel(appParent, ConvoMembersModel::kMemberList);
-    m_rootContext->setContextProperty(QStringLiteral("convoMembersModel"), m_convoMembersModel);
+    publish(QStringLiteral("convoMembersModel"), m_convoMembersModel);
     m_atMentionsMembersModel = new ConvoMembersModel(appParent, ConvoMembersModel::kMentionList);
-    m_rootContext->setContextProperty(
-        QStringLiteral("atMentionsMembersModel"), m_atMentionsMembersModel);
+    publish(QStringLiteral("atMentionsMembersModel"), m_atMentionsMembersModel);
     m_inviteModel = new InviteListModel(appParent);
     m_inviteModel->setLoadStatus(QStringLiteral("unavailable"));
-    m_rootContext->setContextProperty(QStringLiteral("inviteModel"), m_inviteModel);
+    publish(QStringLiteral("inviteModel"), m_inviteModel);
 
     m_dashboardData = new DashboardData(appParent);
     m_dashboardData->setIsServerConnected(true);
     m_dashboardData->setBrandedProdName(m_branding->productName());
     m_dashboardData->setVersion(QCoreApplication::applicationVersion());
-    m_rootContext->setContextProperty(QStringLiteral("tovraDashboardData"), m_dashboardData);
+    publish(QStringLiteral("tovraDashboardData"), m_dashboardData);
 
-    m_rootContext->setContextProperty(QStringLiteral("environmentMgr"), runtimeEnvironmentMgr());
+    publish(QStringLiteral("environmentMgr"), runtimeEnvironmentMgr());
 
     m_userSelfProvisioningHelper = new UserSelfProvisioningHelper(nullptr, this);
-    m_rootContext->setContextProperty(
-        QStringLiteral("userSelfProvisioningHelper"), m_userSelfProvisioningHelper);
+    publish(QStringLiteral("userSelfProvisioningHelper"), m_userSelfProvisioningHelper);
 
     m_unverifiedUsersHelper = new UnverifiedUsersHelper(this);
-    m_rootContext->setContextProperty(
-        QStringLiteral("unverifiedUsersHelper"), m_unverifiedUsersHelper);
+    publish(QStringLiteral("unverifiedUsersHelper"), m_unverifiedUsersHelper);
     m_usernameValidatorHelper = new UsernameValidatorHelper(this, m_directoryModel);
-    m_rootContext->setContextProperty(
-        QStringLiteral("usernameValidatorHelper"), m_usernameValidatorHelper);
+    publish(QStringLiteral("usernameValidatorHelper"), m_usernameValidatorHelper);
 
     m_settings = new Settings(m_app ? m_app->coreSettings() : nullptr);
-    m_rootContext->setContextProperty(QStringLiteral("tovraSettings"), m_settings);
+    publish(QStringLiteral("tovraSettings"), m_settings);
     m_settings->setFileTransfer(true);
 
     m_searchModel = new SearchModel(this);
-    m_rootContext->setContextProperty(QStringLiteral("searchModel"), m_searchModel);
+    publish(QStringLiteral("searchModel"), m_searchModel);
 
     s_imageServer = new TovraImageProvider();
     m_engine->addImageProvider(QStringLiteral("imageserver"), s_imageServer);
     QZXing::registerQMLImageProvider(*m_engine);
 
     m_filePrepareModel = new FileSharePrepareModel(this);
-    m_rootContext->setContextProperty(QStringLiteral("filePrepareModel"), m_filePrepareModel);
+    publish(QStringLiteral("filePrepareModel"), m_filePrepareModel);
     m_filePrepareModel->publishImageProvider(m_engine);
 
     connectModelSignals();
@@ -313,7 +356,7 @@ void tovraQuickMain::connectModelSignals()
     for (ConvoModel *model : { m_secureRoomModel, m_oneToOneModel }) {
         connect(model, &ConvoModel::inboxActivity, this, &tovraQuickMain::showInboxNotification);
         connect(model, &ConvoModel::messageActivity, this,
-            [this](TovraCore::TovraMessage *) { checkConvoVerificationState(); });
+            &tovraQuickMain::checkConvoVerificationState);
         connect(model, &ConvoModel::signalConvoDeleted, this, &tovraQuickMain::slotConvoDeleted);
     }
 #ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
@@ -367,25 +410,33 @@ void tovraQuickMain::onCurrentConvoChanged()
 
 void tovraQuickMain::initQmlAndConnections()
 {
-    const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
-    const QUrl callUrl(QStringLiteral("qrc:/qml/CallGrid.qml"));
+    loadScenes(
+        QUrl(QStringLiteral("qrc:/main.qml")), QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")));
+}
 
+void tovraQuickMain::loadScenes(const QUrl &mainUrl, const QUrl &callUrl)
+{
+    if (!m_ownEngine)
+        return;
     connect(
-        m_engine, &QQmlApplicationEngine::objectCreated, m_engine,
+        m_ownEngine, &QQmlApplicationEngine::objectCreated, m_ownEngine,
         [this, callUrl](QObject *object, const QUrl &url) { onSceneCreated(object, url, callUrl); },
         Qt::DirectConnection);
     connectCallEvents();
 
-    m_engine->load(mainUrl);
-    m_engine->load(callUrl);
+    m_ownEngine->load(mainUrl);
+    // The main scene is what the main URL made: a failed main load must not promote the call
+    // window, loaded next, to the main scene.
+    const QList<QObject *> mainRoots = m_ownEngine->rootObjects();
+    QObject *main = mainRoots.isEmpty() ? nullptr : mainRoots.first();
+    m_ownEngine->load(callUrl);
 
-    const QList<QObject *> roots = m_engine->rootObjects();
-    if (roots.isEmpty()) {
+    if (!main) {
         qCWarning(lcUi) << "QML LOAD PROBLEM: There was a problem loading main.qml or one of its "
                            "children pages";
         return;
     }
-    connectMainRoot(roots.first());
+    connectMainRoot(main);
 }
 
 void tovraQuickMain::attachScenes(QObject *mainRoot, QObject *callRoot)
@@ -400,7 +451,7 @@ void tovraQuickMain::attachScenes(QObject *mainRoot, QObject *callRoot)
 void tovraQuickMain::onSceneCreated(QObject *object, const QUrl &url, const QUrl &callUrl)
 {
     qCDebug(lcUi) << "objectCreated: url" << url
-                  << ", # root objects = " << m_engine->rootObjects().size();
+                  << ", # root objects = " << (m_ownEngine ? m_ownEngine->rootObjects().size() : 0);
     if (object && url == callUrl) {
         setCallRoot(object);
         connectCallWindow(object);
@@ -429,7 +480,7 @@ void tovraQuickMain::connectCallWindow(QObject *root)
 
 void tovraQuickMain::connectCallEvents()
 {
-    TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    TovraCore::TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls || m_callEventsConnected)
         return;
     m_callEventsConnected = true;
@@ -453,6 +504,10 @@ void tovraQuickMain::connectMainRoot(QObject *root)
     if (s_mainRoot && m_mainRootConnected == s_mainRoot.data())
         return;
     m_mainRootConnected = s_mainRoot.data();
+    // Scenes handed over again (tests) are wired anew; the services only once at a time.
+    for (const QMetaObject::Connection &connection : qAsConst(m_wired))
+        disconnect(connection);
+    m_wired.clear();
 
     initSecureRoomMgrConnections();
     initOneToOneMgrConnections();
@@ -519,7 +574,8 @@ void tovraQuickMain::connectMainRoot(QObject *root)
     for (const Row &row : rows)
         connectRootSignal(main, row.signal, row.receiver, row.slot);
     if (m_app)
-        connect(m_app, &TovraAppControl::signalError, this, &tovraQuickMain::slotShowError);
+        m_wired << connect(
+            m_app, &TovraAppControl::signalError, this, &tovraQuickMain::slotShowError);
     connectRootSignal(main, "starTagMessage(QString,QString,int,bool)", this,
         "slotMessageStarTagMessage(QString,QString,int,bool)");
     connectRootSignal(main, "createConvoAccepted(QString,int,int)", this,
@@ -535,9 +591,10 @@ void tovraQuickMain::connectMainRoot(QObject *root)
 
 void tovraQuickMain::initMessageServicesConnections()
 {
-    TovraSwitchboardService *switchboard = runtimeSwitchboardService();
-    TovraMessageService *messages = runtimeMessageService();
-    TovraTaskService *tasks = runtimeTaskService();
+    const Services given = services();
+    TovraSwitchboardService *switchboard = given.switchboard;
+    TovraMessageService *messages = given.messages;
+    TovraTaskService *tasks = given.tasks;
     if (!switchboard || !messages || !tasks) {
         qCWarning(lcUi) << "initMessageServicesConnections(): SWITCHBOARD, MESSAGE, TASK SERVICES "
                            "- Not initialized.";
@@ -549,49 +606,49 @@ void tovraQuickMain::initMessageServicesConnections()
         return;
     }
     if (m_app) {
-        connect(switchboard, &TovraSwitchboardService::signalState, m_app,
+        m_wired << connect(switchboard, &TovraSwitchboardService::signalState, m_app,
             &TovraAppControl::slotSwitchboardServiceState);
-        connect(switchboard, &TovraSwitchboardService::signalUserVideoUpdate, m_app,
+        m_wired << connect(switchboard, &TovraSwitchboardService::signalUserVideoUpdate, m_app,
             &TovraAppControl::slotUserVideoUpdate);
-        connect(switchboard, &TovraSwitchboardService::signalAdminUserSuspend, m_app,
+        m_wired << connect(switchboard, &TovraSwitchboardService::signalAdminUserSuspend, m_app,
             &TovraAppControl::slotAdminUserSuspend);
-        connect(switchboard, &TovraSwitchboardService::signalAdminDeviceSuspend, m_app,
+        m_wired << connect(switchboard, &TovraSwitchboardService::signalAdminDeviceSuspend, m_app,
             &TovraAppControl::slotAdminDeviceSuspend);
-        connect(switchboard, &TovraSwitchboardService::signalPushNotification, m_app,
+        m_wired << connect(switchboard, &TovraSwitchboardService::signalPushNotification, m_app,
             &TovraAppControl::showTrayMsg);
     }
-    connect(switchboard, &TovraSwitchboardService::signalNetworkInfoUpdate, this,
+    m_wired << connect(switchboard, &TovraSwitchboardService::signalNetworkInfoUpdate, this,
         &tovraQuickMain::slotRefreshNetworkInfo);
     if (m_app) {
-        connect(messages, &TovraMessageService::signalState, m_app,
+        m_wired << connect(messages, &TovraMessageService::signalState, m_app,
             &TovraAppControl::slotMessageServiceState);
         // The controller signs out here; the handler below only tells the user why.
-        connect(messages, &TovraMessageService::signalSuspendedAccount, m_app,
+        m_wired << connect(messages, &TovraMessageService::signalSuspendedAccount, m_app,
             &TovraAppControl::slotSetSuspendError);
     }
-    connect(messages, &TovraMessageService::signalSuspendedAccount, this,
+    m_wired << connect(messages, &TovraMessageService::signalSuspendedAccount, this,
         [this](bool deviceIsSuspended) { onSuspendedAccount(deviceIsSuspended); });
-    connect(switchboard, &TovraSwitchboardService::signalDownloadAtLoginStart, this,
+    m_wired << connect(switchboard, &TovraSwitchboardService::signalDownloadAtLoginStart, this,
         &tovraQuickMain::slotMessageDownloadStatusStart);
-    connect(messages, &TovraMessageService::signalDownloadAtLoginUpdate, this,
+    m_wired << connect(messages, &TovraMessageService::signalDownloadAtLoginUpdate, this,
         &tovraQuickMain::slotMessageDownloadStatusUpdate);
-    connect(messages, &TovraMessageService::signalDownloadAtLoginEnd, this,
+    m_wired << connect(messages, &TovraMessageService::signalDownloadAtLoginEnd, this,
         &tovraQuickMain::slotMessageDownloadStatusEnd);
     if (m_app) {
-        connect(messages, &TovraMessageService::signalDownloadAtLoginEnd, m_app,
+        m_wired << connect(messages, &TovraMessageService::signalDownloadAtLoginEnd, m_app,
             &TovraAppControl::slotOnLoginMsgSynchronizationComplete);
-        connect(
+        m_wired << connect(
             tasks, &TovraTaskService::signalState, m_app, &TovraAppControl::slotTaskServiceState);
     }
     connectRootSignal(s_mainRoot, "loginTaskService()", this, "slotTaskServiceLogin()");
-    if (TovraFileTransferService *files = runtimeFileTransferService()) {
+    if (TovraFileTransferService *files = given.files) {
         if (m_app) {
-            connect(files, &TovraFileTransferService::signalState, m_app,
+            m_wired << connect(files, &TovraFileTransferService::signalState, m_app,
                 &TovraAppControl::slotFileTransferServiceState);
-            connect(m_app, &TovraAppControl::signalWakingUp, files,
+            m_wired << connect(m_app, &TovraAppControl::signalWakingUp, files,
                 &TovraFileTransferService::signalWakeup);
         }
-        connect(
+        m_wired << connect(
             files, &TovraFileTransferService::statusChanged, files,
             [this](QString uuid, QString status, float progress, QString finalFileName) {
                 onFileProgress(uuid, status, progress, finalFileName);
@@ -603,7 +660,7 @@ void tovraQuickMain::initMessageServicesConnections()
 
 void tovraQuickMain::initSecureRoomMgrConnections()
 {
-    TovraCore::TovraSecureRoomMgr *rooms = runtimeSecureRoomMgr();
+    TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
     if (!rooms) {
         qCWarning(lcUi) << "initSecureRoomMgrConnections(): SECURE ROOM MANAGER - Not initialized.";
         return;
@@ -613,9 +670,9 @@ void tovraQuickMain::initSecureRoomMgrConnections()
                            "problem loading main.qml or one of its children pages";
         return;
     }
-    connect(rooms, &TovraCore::TovraSecureRoomMgr::roomCreated, this,
+    m_wired << connect(rooms, &TovraCore::TovraSecureRoomMgr::roomCreated, this,
         [this](const QString &vgroupID) { onRoomCreated(vgroupID); });
-    connect(
+    m_wired << connect(
         rooms, &TovraCore::TovraSecureRoomMgr::signalError, this, &tovraQuickMain::slotShowError);
     connectRootSignal(
         s_mainRoot, "leaveRoomAccepted(QString)", rooms, "leaveSecureRoomStart(QString)");
@@ -626,7 +683,7 @@ void tovraQuickMain::initSecureRoomMgrConnections()
 
 void tovraQuickMain::initOneToOneMgrConnections()
 {
-    TovraCore::TovraOneToOneMgr *oneToOne = runtimeOneToOneMgr();
+    TovraCore::TovraOneToOneMgr *oneToOne = services().oneToOne;
     if (!oneToOne) {
         qCWarning(lcUi) << "initOneToOneMgrConnections(): ONE-TO-ONE MANAGER - Not initialized.";
         return;
@@ -636,11 +693,11 @@ void tovraQuickMain::initOneToOneMgrConnections()
                            "loading main.qml or one of its children pages";
         return;
     }
-    connect(oneToOne, &TovraCore::TovraOneToOneMgr::oneToOneCreated, this,
+    m_wired << connect(oneToOne, &TovraCore::TovraOneToOneMgr::oneToOneCreated, this,
         [this](const QString &vgroupID) { onOneToOneCreated(vgroupID); });
-    connect(
+    m_wired << connect(
         oneToOne, &TovraCore::TovraOneToOneMgr::signalError, this, &tovraQuickMain::slotShowError);
-    connect(oneToOne, &TovraCore::TovraOneToOneMgr::signalCreationFailure, this,
+    m_wired << connect(oneToOne, &TovraCore::TovraOneToOneMgr::signalCreationFailure, this,
         &tovraQuickMain::slotCreationFailure);
     connectRootSignal(s_mainRoot, "create1To1Accepted(QString,int,int)", oneToOne,
         "createOneToOne(QString,int,int)");
@@ -694,6 +751,11 @@ void tovraQuickMain::onOneToOneCreated(const QString &vgroupID)
 }
 
 // ---- Calls into the scenes
+
+tovraQuickMain *tovraQuickMain::instance()
+{
+    return s_instance;
+}
 
 QQuickWindow *tovraQuickMain::mainRoot()
 {
@@ -755,6 +817,18 @@ QVariant callbackVariant(tovraQuickMain::MessageBoxCallback callback)
 void tovraQuickMain::showMessageBox(const QString &msg, const QString &title,
     const QVariantList &buttons, MessageBoxCallback callback)
 {
+    messageBox(msg, title, buttons, std::move(callback));
+}
+
+void tovraQuickMain::showNewMessageBox(const QString &msg, const QString &title,
+    const QVariantList &buttons, int primaryIndex, MessageBoxCallback callback)
+{
+    newMessageBox(msg, title, buttons, primaryIndex, std::move(callback));
+}
+
+void tovraQuickMain::messageBox(const QString &msg, const QString &title,
+    const QVariantList &buttons, MessageBoxCallback callback)
+{
     if (!s_mainRoot) {
         qCWarning(lcUi) << "ironically, a qml error is preventing the error message from being "
                            "loaded";
@@ -764,7 +838,7 @@ void tovraQuickMain::showMessageBox(const QString &msg, const QString &title,
     invokeMainRoot("showMessageBox", { msg, title, QVariant(buttons), callbackArg });
 }
 
-void tovraQuickMain::showNewMessageBox(const QString &msg, const QString &title,
+void tovraQuickMain::newMessageBox(const QString &msg, const QString &title,
     const QVariantList &buttons, int primaryIndex, MessageBoxCallback callback)
 {
     if (!s_mainRoot) {
@@ -794,7 +868,7 @@ void tovraQuickMain::showUpdatePrompt(const QString &info, bool required)
         buttons << tr("Close and Upgrade") << tr("Later");
     }
     QPointer<tovraQuickMain> self(this);
-    showMessageBox(text, title, buttons, [self](int button) {
+    messageBox(text, title, buttons, [self](int button) {
         if (button == 0 && self)
             self->slotQuitApp();
     });
@@ -819,8 +893,9 @@ void tovraQuickMain::setNewDeviceRegistration(bool isNew)
     m_newDeviceRegistration = isNew;
 }
 
-void tovraQuickMain::onSessionActivated(TovraNotifyList *convoList)
+void tovraQuickMain::onSessionActivated()
 {
+    TovraNotifyList *convoList = getConvoList();
     TovraNotifyList *users = tovraUserList();
     m_directoryModel->setUserList(users);
     m_unverifiedUsersHelper->setUserList(users);
@@ -897,9 +972,75 @@ void tovraQuickMain::closeCallWindow()
     invokeCallRoot("closeCallWindow");
 }
 
-bool tovraQuickMain::isMainWindowActive() const
+bool tovraQuickMain::isMainWindowActive()
 {
     return s_mainRoot && s_mainRoot->property("active").toBool();
+}
+
+void tovraQuickMain::showMainWindow()
+{
+    if (!s_mainRoot)
+        return;
+    s_mainRoot->setWindowStates(s_mainRoot->windowStates() & ~Qt::WindowMinimized);
+    s_mainRoot->show();
+    s_mainRoot->raise();
+}
+
+QWindow *tovraQuickMain::mainWindow()
+{
+    return s_mainRoot.data();
+}
+
+void tovraQuickMain::refreshOwnProfilePicture()
+{
+    slotUserListUpdated();
+}
+
+void tovraQuickMain::removeDirectoryFiles(const QString &filter)
+{
+    QDir dir = runtimeVerifyDir();
+    for (const QString &name : dir.entryList({ filter }, QDir::Files | QDir::Hidden))
+        dir.remove(name);
+}
+
+void tovraQuickMain::deactivateAllConvos()
+{
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->deactivateAllConvos();
+#endif
+}
+
+void tovraQuickMain::clearConvoListsReady()
+{
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->setListsReady(false);
+#endif
+}
+
+void tovraQuickMain::storeImage(const QString &id, const QImage &image)
+{
+    if (s_imageServer)
+        s_imageServer->addImage(id, image);
+}
+
+QString tovraQuickMain::groupConvoTitle(TovraCore::TovraConvo *convo)
+{
+    return ConvoItem::groupConvoTitle(convo);
+}
+
+void tovraQuickMain::changeTTLFromController(const QString &vgroupId, int destructionTime)
+{
+    slotChangeTTL(vgroupId, destructionTime);
+}
+
+void tovraQuickMain::changeBORFromController(const QString &vgroupId, int selectedBOR)
+{
+    slotChangeBOR(vgroupId, selectedBOR);
+}
+
+void tovraQuickMain::joinNetworkFromController(const QString &networkId)
+{
+    slotJoinNetwork(networkId);
 }
 
 // ---- View-model host

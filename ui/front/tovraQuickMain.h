@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signin/TovraOIDCWorkFlow.h"
+#include "ui/front/TovraFrontEnd.h"
 #include "ui/front/TovraLoginMode.h"
 #include "ui/models/TovraViewModelHost.h"
 
@@ -23,7 +24,15 @@ class ConvoModel;
 class DashboardData;
 class FileSharePrepareModel;
 class InviteListModel;
+class EnvironmentMgr;
 class QEvent;
+class QQmlEngine;
+class QUrl;
+class QWindow;
+class TovraFileTransferService;
+class TovraMessageService;
+class TovraSwitchboardService;
+class TovraTaskService;
 class QQmlApplicationEngine;
 class QQmlContext;
 class QQuickWindow;
@@ -40,16 +49,40 @@ class UnverifiedUsersHelper;
 class UserSelfProvisioningHelper;
 class UsernameValidatorHelper;
 namespace TovraCore {
+class TovraAudioVideoControlMgr;
 class TovraConvo;
 class TovraInbox;
+class TovraOneToOneMgr;
+class TovraSecureRoomMgr;
 class TovraUser;
 }
+
+// The controller-facing names whose parameter lists differ from the screens' slots of the same
+// name: the slots keep the signatures the root signals connect to.
+class TovraFrontEndSlots : public TovraFrontEnd
+{
+public:
+    void slotChangeTTL(const QString &vgroupId, int destructionTime) final
+    {
+        changeTTLFromController(vgroupId, destructionTime);
+    }
+    void slotChangeBOR(const QString &vgroupId, int selectedBOR) final
+    {
+        changeBORFromController(vgroupId, selectedBOR);
+    }
+    void slotJoinNetwork(const QString &networkId) final { joinNetworkFromController(networkId); }
+
+protected:
+    virtual void changeTTLFromController(const QString &vgroupId, int destructionTime) = 0;
+    virtual void changeBORFromController(const QString &vgroupId, int selectedBOR) = 0;
+    virtual void joinNetworkFromController(const QString &networkId) = 0;
+};
 
 // The native object behind the QML interface: it owns the engine and the objects the screens
 // reach by name, loads the main scene and the call window, wires their root signals to the
 // services, managers and the application controller, and answers the screens through their root
 // functions and message boxes. One per process, on the GUI thread.
-class tovraQuickMain : public QObject, public TovraViewModelHost
+class tovraQuickMain : public QObject, public TovraViewModelHost, public TovraFrontEndSlots
 {
     Q_OBJECT
 
@@ -58,16 +91,38 @@ public:
     // replaced by a newer one before it was answered.
     using MessageBoxCallback = std::function<void(int)>;
 
-    explicit tovraQuickMain(TovraAppControl *app);
+    // The services and managers the wiring connects; by default the runtime's.
+    struct Services
+    {
+        TovraSwitchboardService *switchboard = nullptr;
+        TovraMessageService *messages = nullptr;
+        TovraTaskService *tasks = nullptr;
+        TovraFileTransferService *files = nullptr;
+        TovraCore::TovraSecureRoomMgr *rooms = nullptr;
+        TovraCore::TovraOneToOneMgr *oneToOne = nullptr;
+        TovraCore::TovraAudioVideoControlMgr *calls = nullptr;
+    };
+
+    // engine: a given engine (not owned) instead of an own one; scenes are then attached, not
+    // loaded.
+    explicit tovraQuickMain(TovraAppControl *app, QQmlEngine *engine = nullptr);
     ~tovraQuickMain() override;
 
+    // The one instance, or null.
+    static tovraQuickMain *instance();
+
     // Loads "qrc:/main.qml" and "qrc:/qml/CallGrid.qml" and makes the connections; once.
-    void initQmlAndConnections();
+    void initQmlAndConnections() override;
+    void loadScenes(const QUrl &mainUrl, const QUrl &callUrl);
     // Wires roots loaded elsewhere (tests hand stub windows): mainRoot is taken only when it is a
     // window; callRoot may be null.
     void attachScenes(QObject *mainRoot, QObject *callRoot);
+    // Replaces the runtime's services for the wiring (before the scenes are attached).
+    void useServices(const Services &services);
 
-    QQmlApplicationEngine *engine() const { return m_engine; }
+    QQmlEngine *engine() const { return m_engine; }
+    // The context properties in the order they were published.
+    QStringList contextPropertyNames() const { return m_contextPropertyNames; }
     TovraAppControl *appControl() const { return m_app; }
 
     // Process-wide references: the main scene's root window (null when it did not load), the
@@ -86,35 +141,66 @@ public:
     bool invokeCallRoot(
         const char *function, const QVariantList &args = {}, QVariant *result = nullptr) const;
 
-    // Modal message boxes of the main scene.
-    static void showMessageBox(const QString &msg, const QString &title,
+    // Modal message boxes of the main scene, for native code with or without the instance.
+    static void messageBox(const QString &msg, const QString &title,
         const QVariantList &buttons = {}, MessageBoxCallback callback = {});
-    static void showNewMessageBox(const QString &msg, const QString &title,
-        const QVariantList &buttons, int primaryIndex, MessageBoxCallback callback = {});
-    void showUpdatePrompt(const QString &info, bool required);
+    static void newMessageBox(const QString &msg, const QString &title, const QVariantList &buttons,
+        int primaryIndex, MessageBoxCallback callback = {});
+    static void showMessageBox(const QString &msg, const QString &title) { messageBox(msg, title); }
+    static void showMessageBox(
+        const QString &msg, const QString &title, const QVariantList &buttons)
+    {
+        messageBox(msg, title, buttons);
+    }
+    void showMessageBox(const QString &msg, const QString &title, const QVariantList &buttons,
+        MessageBoxCallback callback) override;
+    void showNewMessageBox(const QString &msg, const QString &title, const QVariantList &buttons,
+        int primaryIndex, MessageBoxCallback callback) override;
+    void showUpdatePrompt(const QString &info, bool required) override;
 
     // Session hooks for the application controller.
     void storeLoginInput(const QString &userName, const QString &password, const QString &code,
-        const QString &accessToken, const QString &refreshToken, bool isMigration);
-    void setNewDeviceRegistration(bool isNew);
-    void onSessionActivated(TovraNotifyList *convoList);
-    void startSession();
-    void stopSession(int reason);
-    void resetModels();
-    void showLoginScreenWithOTP(bool showOTP);
-    static void resetAndShowInitialScreen();
-    static void closeVideoVerificationDialog();
+        const QString &accessToken, const QString &refreshToken, bool isMigration) override;
+    void setNewDeviceRegistration(bool isNew) override;
+    void onSessionActivated() override;
+    void startSession() override;
+    void stopSession(int reason) override;
+    void resetModels() override;
+    void showLoginScreenWithOTP(bool showOTP) override;
+    void resetAndShowInitialScreen() override;
+    void closeVideoVerificationDialog() override;
     void showApprovalPopup();
     void hideApprovalPopup();
-    void closeCallWindow();
-    bool isMainWindowActive() const;
+    void closeCallWindow() override;
+    bool isMainWindowActive() override;
+    void showMainWindow() override;
+    QWindow *mainWindow() override;
+    void refreshOwnProfilePicture() override;
     // The application controller's empty callback.
-    void doNothing() { }
+    void doNothing() override { }
+    void removeDirectoryFiles(const QString &filter) override;
+    QString ssoNetworkId() override { return m_ssoNetworkId; }
+    void deactivateAllConvos() override;
+    void clearConvoListsReady() override;
+    void storeImage(const QString &id, const QImage &image) override;
+    QString groupConvoTitle(TovraCore::TovraConvo *convo) override;
 
     // Account screens' helpers called by the application controller.
-    static void showConnectionIssue();
-    void showNetworkTile(const QString &id, const QString &name, const QString &admin);
-    void resetInviteModelStatus();
+    void showConnectionIssue() override;
+    void showNetworkTile(const QString &id, const QString &name, const QString &admin) override;
+    void resetInviteModelStatus() override;
+
+    // The front end's objects as the application controller reads them.
+    DashboardData *dashboard() override { return m_dashboardData; }
+    ConvoModel *roomsConvoModel() override { return m_secureRoomModel; }
+    ConvoModel *oneToOneConvoModel() override { return m_oneToOneModel; }
+    Settings *qmlSettings() override { return m_settings; }
+    ActiveConvoController *activeConvoController() override { return m_convoActivator; }
+    TovraImageProvider *imageProvider() override { return imageServer(); }
+    UserSelfProvisioningHelper *selfProvisioningHelper() override
+    {
+        return m_userSelfProvisioningHelper;
+    }
 
     // TovraViewModelHost
     QQmlContext *rootContext() const override { return m_rootContext; }
@@ -139,7 +225,7 @@ public:
         return m_userSelfProvisioningHelper;
     }
     FileSharePrepareModel *filePrepareModel() const { return m_filePrepareModel; }
-    tovraOIDCWorkFlow *oidcWorkFlow() { return &m_oidcWorkFlow; }
+    tovraOIDCWorkFlow *oidcWorkFlow() override { return &m_oidcWorkFlow; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -147,13 +233,13 @@ signals:
     void sigLogout(bool isclosing, TovraLoginMode::Mode mode);
 
 public slots:
-    void slotRefreshNetworkInfo();
+    void slotRefreshNetworkInfo() override;
     void slotUserListUpdated();
     void slotUserChanged(TovraCore::TovraUser *user);
     void slotChangePasswordResponseHandler(bool success, QString message, bool forceLogout);
     void slotConvoDeleted(TovraCore::TovraConvo *convo, bool isActiveConvo);
     void slotQuitApp();
-    void checkForUnverified();
+    void checkForUnverified() override;
     void checkConvoVerificationState() override;
     void handleAudioVideoButtonPress();
     void handleAcceptCall();
@@ -217,7 +303,15 @@ public slots:
     void slotToggleFriendFinder(bool enabled);
     void slotToggleUseMacContacts(bool enabled);
 
+protected:
+    void changeTTLFromController(const QString &vgroupId, int destructionTime) override;
+    void changeBORFromController(const QString &vgroupId, int selectedBOR) override;
+    void joinNetworkFromController(const QString &networkId) override;
+
 private:
+    void publish(const QString &name, const QVariant &value);
+    void publish(const QString &name, QObject *object);
+    Services services() const;
     void registerTypes();
     void createContextObjects();
     void connectModelSignals();
@@ -253,7 +347,8 @@ private:
     DashboardData *m_dashboardData = nullptr;
     UserSelfProvisioningHelper *m_userSelfProvisioningHelper = nullptr;
     UsernameValidatorHelper *m_usernameValidatorHelper = nullptr;
-    QQmlApplicationEngine *m_engine = nullptr;
+    QQmlEngine *m_engine = nullptr;
+    QQmlApplicationEngine *m_ownEngine = nullptr; // null when the engine was given
     QQmlContext *m_rootContext = nullptr; // owned by the engine
     tovraOIDCWorkFlow m_oidcWorkFlow;
     QObject *m_callRoot = nullptr;
@@ -276,8 +371,36 @@ private:
     int m_syncedMsgCount = 0;
     // Secret: never logged; only the sign-on migration's sign-in screen receives it.
     QString m_loginPassword;
+    // The single sign-on network of the current sign-in, kept by the sign-on commands.
+    QString m_ssoNetworkId;
     QObject *m_mainRootConnected = nullptr;
     bool m_callEventsConnected = false;
+    bool m_servicesGiven = false;
+    QList<QMetaObject::Connection> m_wired;
+    Services m_services;
+    QStringList m_contextPropertyNames;
 
     // commands
+public:
+    // The ringing of an incoming call and its end, shown by the incoming-call helper of the call
+    // client once it exists; without them a call does not ring.
+    using CallAlert = std::function<void(const QString &statusMsg, const QString &subStatusMsg,
+        TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo)>;
+    void setCallAlert(CallAlert show, std::function<void()> stop);
+    // The second half of a new own picture, once the user confirmed the chosen file.
+    void setSelfProfilePicture(const QString &file);
+
+private:
+    void stopRinging();
+    void setInCall(bool inCall);
+    bool isOneToOneView() const;
+    // The other member of the open conversation, without the signed-in user; empty unless one.
+    QString otherCallParty() const;
+    // Accept of the ringing call: shared by the accept button and the simultaneous call.
+    void answerRingingCall();
+    QString freshProfilePicUrl(const QString &userId);
+
+    CallAlert m_showCallAlert;
+    std::function<void()> m_stopRinging;
+    quint64 m_profilePicCounter = 0;
 };

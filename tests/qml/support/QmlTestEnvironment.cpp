@@ -3,6 +3,7 @@
 #include "qml/QmlResources.h"
 #include "ui/Branding.h"
 #include "ui/StandardIconImageProvider.h"
+#include "ui/front/Clipboard.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -47,6 +48,7 @@ void installQmlTestEnvironment(QQmlEngine *engine)
         QStringLiteral("sideNavColorPalette"), branding->sideNavColorPalette());
     root->setContextProperty(
         QStringLiteral("fonts"), createFrom(engine, QUrl(QStringLiteral("qrc:/Fonts.qml"))));
+    root->setContextProperty(QStringLiteral("clipboard"), new Clipboard(engine));
 
     const QDir fakes(QStringLiteral(TOVRA_QML_FAKES_DIR));
     const QStringList files

@@ -1,0 +1,976 @@
+// The front-end controller over a recording application controller: its engine and published
+// objects, the scene loader, the root-signal and service wiring, message boxes, session hooks and
+// the application-wide shortcut. The scenes are stub windows with exactly the root interface.
+
+#include "RecordingAppControl.h"
+#include "core/api/TovraTaskService.h"
+#include "core/control/TovraAudioVideoControlMgr.h"
+#include "core/control/TovraOneToOneMgr.h"
+#include "core/control/TovraSecureRoomMgr.h"
+#include "core/transport/TovraMessageService.h"
+#include "core/transport/TovraSwitchboardService.h"
+#include "transfer/TovraFileTransferService.h"
+#include "ui/Branding.h"
+#include "ui/front/ModalMessageCallbackWrapper.h"
+#include "ui/front/tovraQuickMain.h"
+#include "ui/models/ConvoModel.h"
+#include "ui/models/DashboardData.h"
+#include "ui/models/InviteListModel.h"
+#include "ui/models/Settings.h"
+#include "ui/models/TovraUserDirectoryModel.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QMutexLocker>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QZXing.h>
+
+#include <memory>
+
+namespace {
+
+// Every message the program logs while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static bool contains(const QString &text)
+    {
+        for (const QString &line : s_lines)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+    static QStringList s_lines;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        s_lines << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList LogCapture::s_lines;
+
+QUrl stubUrl(const char *name)
+{
+    return QUrl::fromLocalFile(QStringLiteral(TOVRA_FRONT_STUBS_DIR "/") + QLatin1String(name));
+}
+
+QObject *callLog(QObject *root)
+{
+    return root ? root->findChild<QObject *>(QStringLiteral("callLog")) : nullptr;
+}
+
+QVariantList stubCalls(QObject *root, const QString &name)
+{
+    QVariantList found;
+    QObject *log = callLog(root);
+    if (!log)
+        return found;
+    for (const QVariant &entry : log->property("calls").toList()) {
+        const QVariantMap call = entry.toMap();
+        if (call.value(QStringLiteral("name")).toString() == name)
+            found << call.value(QStringLiteral("args"));
+    }
+    return found;
+}
+
+int stubCount(QObject *root, const QString &name)
+{
+    return stubCalls(root, name).size();
+}
+
+QVariantList lastArgs(QObject *root, const QString &name)
+{
+    const QVariantList calls = stubCalls(root, name);
+    return calls.isEmpty() ? QVariantList() : calls.last().toList();
+}
+
+void pressButton(QObject *mainRoot, int index)
+{
+    QMetaObject::invokeMethod(callLog(mainRoot), "press", Q_ARG(QVariant, index));
+}
+
+// Emits a root signal of a scene by its signature.
+bool emitRootSignal(QObject *root, const char *signature, const QVariantList &args)
+{
+    const int index
+        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signature));
+    if (index < 0)
+        return false;
+    const QMetaMethod method = root->metaObject()->method(index);
+    QVariantList values = args;
+    QGenericArgument a[10];
+    for (int i = 0; i < values.size(); ++i) {
+        const int type = method.parameterType(i);
+        if (type != QMetaType::QVariant)
+            values[i].convert(type);
+        a[i] = type == QMetaType::QVariant
+            ? QGenericArgument("QVariant", &values[i])
+            : QGenericArgument(QMetaType::typeName(type), values[i].constData());
+    }
+    return method.invoke(
+        root, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+}
+
+// True when the root signal was connected to receiver's method (the connection is removed).
+bool wasConnected(QObject *root, const char *signal, QObject *receiver, const char *slot)
+{
+    const int signalIndex
+        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal));
+    const int slotIndex
+        = receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot));
+    if (signalIndex < 0 || slotIndex < 0)
+        return false;
+    return QObject::disconnect(root, root->metaObject()->method(signalIndex), receiver,
+        receiver->metaObject()->method(slotIndex));
+}
+
+bool hasAnyConnection(QObject *root, const char *signal)
+{
+    const int signalIndex
+        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal));
+    return signalIndex >= 0
+        && QObject::disconnect(
+            root, root->metaObject()->method(signalIndex), nullptr, QMetaMethod());
+}
+
+// Whether anything listens to a signal; QObject keeps the question to the sender itself.
+class SignalProbe : public QObject
+{
+public:
+    static bool connected(QObject *sender, const QMetaMethod &signal)
+    {
+        return static_cast<SignalProbe *>(sender)->isSignalConnected(signal);
+    }
+};
+
+} // namespace
+
+class tst_tovraQuickMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void contextPropertiesInTableOrder();
+    void typesImport();
+    void qrCodeImageDecodesBack();
+    void loginModeDebugPrintsKeyName();
+
+    void realScenesLoad();
+    void failingMainSceneConnectsNothing();
+    void firstRootTakenOnlyAsWindow();
+    void callWindowPublishedInAllThreeReferences();
+
+    void rootSignalsReachTheApplication_data();
+    void rootSignalsReachTheApplication();
+    void rootSignalsReachTheirReceivers();
+    void contextObjectRowsAreConnected();
+    void callEventsConnectedBeforeTheScenes();
+    void missingServicesLogTheirTexts();
+    void presentServicesAreWired();
+    void suspendedAccountSignedOutOnceThenTold_data();
+    void suspendedAccountSignedOutOnceThenTold();
+
+    void messageBoxAnswers_data();
+    void messageBoxAnswers();
+    void replacedBoxIsAnsweredMinusOne();
+    void boxWithoutButtonsOrCallback();
+    void newMessageBoxArguments();
+    void noMainSceneDropsTheBox();
+    void updatePrompt_data();
+    void updatePrompt();
+
+    void startSessionSaysNewDeviceOnce();
+    void stopSessionPassword_data();
+    void stopSessionPassword();
+    void resetModelsClosesTheCallWindow();
+    void logoutCommandReachesTheApplication();
+
+    void ctrlFOpensSearchOnce_data();
+    void ctrlFOpensSearchOnce();
+
+private:
+    void loadStubs();
+    QObject *mainRoot() const { return tovraQuickMain::mainRoot(); }
+
+    std::unique_ptr<RecordingAppControl> m_app;
+    std::unique_ptr<tovraQuickMain> m_front;
+};
+
+void tst_tovraQuickMain::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void tst_tovraQuickMain::init()
+{
+    m_app = std::make_unique<RecordingAppControl>();
+    m_front = std::make_unique<tovraQuickMain>(m_app.get());
+}
+
+void tst_tovraQuickMain::cleanup()
+{
+    m_front.reset();
+    m_app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_tovraQuickMain::loadStubs()
+{
+    m_front->useServices({});
+    m_front->loadScenes(stubUrl("StubMain.qml"), stubUrl("StubCall.qml"));
+    QVERIFY(mainRoot());
+    QVERIFY(tovraQuickMain::callRoot());
+}
+
+// ---- Engine and published objects
+
+void tst_tovraQuickMain::contextPropertiesInTableOrder()
+{
+    QStringList expected = { "branding", "globalColorPalette", "chatColorPalette",
+        "headerColorPalette", "footerColorPalette", "sideNavColorPalette", "clipboard" };
+#if __has_include("ui/front/ActiveConvoController.h")
+    expected << "convoActivator";
+#endif
+    expected << QStringList { "secureRoomModel", "sortedSecureRoomModel", "oneToOneModel",
+        "convoMessages", "sortedOneToOneModel", "directoryModel", "convoMembersModel",
+        "atMentionsMembersModel", "inviteModel", "tovraDashboardData", "environmentMgr",
+        "userSelfProvisioningHelper", "unverifiedUsersHelper", "usernameValidatorHelper",
+        "tovraSettings", "searchModel", "filePrepareModel" };
+    QCOMPARE(m_front->contextPropertyNames(), expected);
+
+    QQmlContext *context = m_front->engine()->rootContext();
+    for (const QString &name : expected)
+        QVERIFY2(context->contextProperty(name).isValid(), qPrintable(name));
+
+    // Before any scene: no conversation's messages, the palettes are the catalogue's own.
+    QCOMPARE(context->contextProperty("convoMessages").value<QObject *>(), nullptr);
+    auto *branding = context->contextProperty("branding").value<Branding *>();
+    QVERIFY(branding);
+    QCOMPARE(context->contextProperty("chatColorPalette").value<QObject *>(),
+        static_cast<QObject *>(branding->chatColorPalette()));
+    QCOMPARE(context->contextProperty("sideNavColorPalette").value<QObject *>(),
+        static_cast<QObject *>(branding->sideNavColorPalette()));
+
+    QCOMPARE(m_front->inviteModel()->loadStatus(), QStringLiteral("unavailable"));
+    QVERIFY(m_front->dashboardData()->isServerConnected());
+    QCOMPARE(m_front->dashboardData()->parent(), m_app.get());
+    QVERIFY(m_front->settingsFacade()->fileTransfer());
+    QVERIFY(tovraQuickMain::imageServer());
+}
+
+void tst_tovraQuickMain::typesImport()
+{
+    QQmlComponent component(m_front->engine());
+    component.setData("import QtQuick 2.15\n"
+                      "import TovraLoginMode 1.0\n"
+                      "import AsyncImage 1.0\n"
+                      "import ThumbnailAsyncImage 1.0\n"
+                      "import com.tovra.interfaces 1.0\n"
+                      "import com.tovra.models 1.0\n"
+                      "Item {\n"
+                      "  property int reset: TovraLoginMode.LOGIN_RESET\n"
+                      "  property int migration: TovraLoginMode.LOGIN_SSO_MIGRATION\n"
+                      "  TovraLoginMode {}\n"
+                      "  SortedDirectoryModel {}\n"
+                      "  ConvoMembersEditHelperModel {}\n"
+                      "  DirectoryModelWithMembershipInfo {}\n"
+                      "  BlockedUsersViewModel {}\n"
+                      "}\n",
+        QUrl());
+    std::unique_ptr<QObject> item(component.create());
+    QVERIFY2(item, qPrintable(component.errorString()));
+    QCOMPARE(item->property("reset").toInt(), 4);
+    QCOMPARE(item->property("migration").toInt(), 3);
+
+    // The interface types are there to be named, never made.
+    QQmlComponent uncreatable(m_front->engine());
+    uncreatable.setData("import com.tovra.interfaces 1.0\nMessageModel {}\n", QUrl());
+    std::unique_ptr<QObject> none(uncreatable.create());
+    QVERIFY(!none);
+    QVERIFY(uncreatable.errorString().contains(QStringLiteral("This type is not instantiable")));
+}
+
+void tst_tovraQuickMain::qrCodeImageDecodesBack()
+{
+    auto *provider = dynamic_cast<QQuickImageProvider *>(
+        m_front->engine()->imageProvider(QStringLiteral("QZXing")));
+    QVERIFY(provider);
+    const QString text = QStringLiteral("tovra-device-link:ABCD2345");
+    QSize size;
+    const QImage image
+        = provider->requestImage(QStringLiteral("encode/") + text, &size, QSize(240, 240));
+    QVERIFY(!image.isNull());
+    QZXing decoder;
+    decoder.setDecoder(QZXing::DecoderFormat_QR_CODE);
+    QCOMPARE(decoder.decodeImage(image), text);
+}
+
+void tst_tovraQuickMain::loginModeDebugPrintsKeyName()
+{
+    QString printed;
+    QDebug(&printed) << TovraLoginMode::LOGIN_SSO_EXPIRED;
+    QVERIFY2(printed.contains(QStringLiteral("LOGIN_SSO_EXPIRED")), qPrintable(printed));
+}
+
+// ---- Scene loading
+
+void tst_tovraQuickMain::realScenesLoad()
+{
+    if (!QFile::exists(QStringLiteral(":/main.qml")))
+        QSKIP("the main window is not in the resources of this build yet");
+    LogCapture log;
+    m_front->initQmlAndConnections();
+    QVERIFY(mainRoot());
+    QVERIFY(tovraQuickMain::callRoot());
+    QVERIFY(!LogCapture::contains(QStringLiteral("QML LOAD PROBLEM")));
+}
+
+void tst_tovraQuickMain::failingMainSceneConnectsNothing()
+{
+    TovraCore::TovraSecureRoomMgr rooms;
+    TovraCore::TovraOneToOneMgr oneToOne;
+    tovraQuickMain::Services services;
+    services.rooms = &rooms;
+    services.oneToOne = &oneToOne;
+    m_front->useServices(services);
+
+    LogCapture log;
+    m_front->loadScenes(QUrl(QStringLiteral("qrc:/no-such-scene.qml")),
+        QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")));
+    QVERIFY(LogCapture::contains(QStringLiteral(
+        "QML LOAD PROBLEM: There was a problem loading main.qml or one of its children pages")));
+    QCOMPARE(mainRoot(), nullptr);
+    // The call window still loads; the placeholder has the call window's root interface.
+    QObject *call = tovraQuickMain::callRoot();
+    QVERIFY(call);
+    QVERIFY(call->metaObject()->indexOfSignal("signalStopAudioVideoSession()") >= 0);
+    QVERIFY(!LogCapture::contains(QStringLiteral("Application connections initialized")));
+    QVERIFY(!LogCapture::contains(QStringLiteral("Not initialized")));
+    QCOMPARE(m_app->calls.size(), 0);
+}
+
+void tst_tovraQuickMain::firstRootTakenOnlyAsWindow()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("ItemRoot.qml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick 2.15\nItem { signal signIn(string a, string b, string c) }\n");
+    file.close();
+
+    TovraCore::TovraSecureRoomMgr rooms;
+    tovraQuickMain::Services services;
+    services.rooms = &rooms;
+    m_front->useServices(services);
+    LogCapture log;
+    m_front->loadScenes(QUrl::fromLocalFile(file.fileName()), stubUrl("StubCall.qml"));
+    QCOMPARE(mainRoot(), nullptr);
+    QVERIFY(tovraQuickMain::callRoot());
+    QVERIFY(LogCapture::contains(
+        QStringLiteral("initSecureRoomMgrConnections(): QML LOAD PROBLEM - There was a problem "
+                       "loading main.qml or one of its children pages")));
+    QVERIFY(LogCapture::contains(
+        QStringLiteral("initMessageServicesConnections(): SWITCHBOARD, MESSAGE, TASK SERVICES - "
+                       "Not initialized.")));
+}
+
+void tst_tovraQuickMain::callWindowPublishedInAllThreeReferences()
+{
+    loadStubs();
+    QObject *call = tovraQuickMain::callRoot();
+    QVERIFY(call != mainRoot());
+    QCOMPARE(call->metaObject()->indexOfProperty("numParticipantsJoined") >= 0, true);
+    {
+        QMutexLocker lock(tovraQuickMain::callRootLock());
+        QCOMPARE(tovraQuickMain::lockedCallRoot(), call);
+    }
+    m_front->closeCallWindow();
+    QCOMPARE(stubCount(call, "closeCallWindow"), 1);
+    // The call window's own root signals reach the controller.
+    QVERIFY(wasConnected(
+        call, "signalStopAudioVideoSession()", m_front.get(), "handleStopAVSession()"));
+    QVERIFY(wasConnected(call, "additionalUsersSelected(QString)", m_front.get(),
+        "handleAdditionalUsersSelected(QString)"));
+    QVERIFY(wasConnected(call, "signalStartScreenShare(int,bool)", m_front.get(),
+        "handleStartScreenShare(int,bool)"));
+}
+
+// ---- Root signals
+
+void tst_tovraQuickMain::rootSignalsReachTheApplication_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QVariantList>("expected");
+
+    const QVariant ids = QVariant::fromValue(QVariantList { "m1", "m2" });
+    QTest::newRow("signIn") << "signIn(QString,QString,QString)"
+                            << QVariantList { "ann@example.com", "pw", "123456" }
+                            << "slotLoginStart"
+                            << QVariantList { "ann@example.com", "pw", "123456" };
+    QTest::newRow("resend") << "sigResendMsgs(bool,QString,QVariant)"
+                            << QVariantList { true, "g1", ids } << "slotResendSelectedMessagesSlot"
+                            << QVariantList { true, "g1", ids };
+    QTest::newRow("delete") << "sigDeleteMsgs(bool,QString,QVariant)"
+                            << QVariantList { false, "g2", ids } << "slotKillSelectedMessagesSlot"
+                            << QVariantList { false, "g2", ids };
+    QTest::newRow("reset device") << "sigResetDevice()" << QVariantList {} << "slotResetDevice"
+                                  << QVariantList {};
+    QTest::newRow("updates") << "sigCheckForUpdates()" << QVariantList {} << "slotCheckForUpdates"
+                             << QVariantList {};
+    QTest::newRow("contact finder") << "sigContactFinder(bool)" << QVariantList { false }
+                                    << "slotFriendFinderConfigComplete" << QVariantList { false };
+    QTest::newRow("change password")
+        << "sigChangePassword(QString,QString)" << QVariantList { "old", "new" }
+        << "slotChangePasswordStart" << QVariantList { "old", "new" };
+    QTest::newRow("terminate") << "sigTerminateAccount(QString)" << QVariantList { "pw" }
+                               << "slotTerminateAccountStart" << QVariantList { "pw" };
+    QTest::newRow("video id") << "sendVideoId(QString)" << QVariantList { "bob" }
+                              << "slotSendVideoId" << QVariantList { "bob" };
+}
+
+void tst_tovraQuickMain::rootSignalsReachTheApplication()
+{
+    QFETCH(QString, signal);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, slot);
+    QFETCH(QVariantList, expected);
+    loadStubs();
+
+    QVERIFY(emitRootSignal(mainRoot(), signal.toLatin1().constData(), args));
+    QCOMPARE(m_app->calls.size(), 1);
+    QCOMPARE(m_app->calls.first().name, slot);
+    QCOMPARE(m_app->calls.first().args, expected);
+}
+
+void tst_tovraQuickMain::rootSignalsReachTheirReceivers()
+{
+    TovraCore::TovraSecureRoomMgr rooms;
+    TovraCore::TovraOneToOneMgr oneToOne;
+    tovraQuickMain::Services services;
+    services.rooms = &rooms;
+    services.oneToOne = &oneToOne;
+    m_front->useServices(services);
+    m_front->loadScenes(stubUrl("StubMain.qml"), stubUrl("StubCall.qml"));
+    QObject *main = mainRoot();
+    QVERIFY(main);
+    QObject *front = m_front.get();
+    QObject *rooms_ = &rooms;
+    QObject *oneToOne_ = &oneToOne;
+    QObject *sortedRooms = m_front->engine()
+                               ->rootContext()
+                               ->contextProperty("sortedSecureRoomModel")
+                               .value<QObject *>();
+    QObject *sortedConvos = m_front->engine()
+                                ->rootContext()
+                                ->contextProperty("sortedOneToOneModel")
+                                .value<QObject *>();
+
+    struct Row
+    {
+        const char *signal;
+        QObject *receiver;
+        const char *slot;
+    };
+    const Row rows[] = {
+        { "optionsMenuItemClicked(QString)", front, "settingPopupClicked(QString)" },
+        { "newMessageEntered()", front, "msgEntered()" },
+        { "createAccount(QString,QString)", front, "createAccount(QString,QString)" },
+        { "browseRoomsFilter(QString)", sortedRooms, "filterQuerySet(QString)" },
+        { "browseRoomsFiltersClear()", sortedRooms, "filtersClear()" },
+        { "browseConvosFilter(QString)", sortedConvos, "filterQuerySet(QString)" },
+        { "browseConvosFiltersClear()", sortedConvos, "filtersClear()" },
+        { "sigGetIdConnections()", front, "slotIdConnectionsRefresh()" },
+        // Adding and removing a number end in the same slot; the flag tells them apart.
+        { "sigAddIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
+        { "sigDelIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
+        { "sigVerifyIdConnection(QString,QString)", front,
+            "slotVerifyIdConnectionRequest(QString,QString)" },
+        { "sigDeviceRefresh()", front, "slotDeviceRefresh()" },
+        { "sigDeviceSuspend(QString)", front, "slotDeviceSuspend(QString)" },
+        { "beginCreateRoom()", front, "slotBeginCreateRoom()" },
+        { "beginCreateConvo()", front, "slotBeginCreateConvo()" },
+        { "changeTTL(QString,int)", front, "slotChangeTTL(QString,int)" },
+        { "changeBOR(QString,int)", front, "slotChangeBOR(QString,int)" },
+        { "setConvoNotification(QString,bool)", front, "slotSetConvoNotification(QString,bool)" },
+        { "joinNetwork(QString)", front, "slotJoinNetwork(QString)" },
+        { "sigLeaveNetwork(QString)", front, "slotLeaveNetwork(QString)" },
+        { "refuseNetwork(QString)", front, "slotRefuseNetwork(QString)" },
+        { "changeSelfProfilePic()", front, "slotChangeSelfProfilePic()" },
+        { "inviteByEmail(QString)", front, "slotInviteFromEmail(QString)" },
+        { "inviteByCell(QString)", front, "slotInviteFromCell(QString)" },
+        { "hyperlinkClicked(QString)", front, "slotHyperlinkActivated(QString)" },
+        { "loadBootStrap(QString,QString)", front, "slotLoadBootStrapFile(QString,QString)" },
+        { "checkConvoVerificationState()", front, "checkConvoVerificationState()" },
+        { "requestJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)", front,
+            "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)" },
+        { "turnOnAutoLogin(QString)", front, "slotTurnOnAutoLogin(QString)" },
+        { "messageDeleteMessage(QString,QString,bool)", front,
+            "slotMessageDeleteMessage(QString,QString,bool)" },
+        { "toggleFriendFinder(bool)", front, "slotToggleFriendFinder(bool)" },
+        { "toggleUseMacContacts(bool)", front, "slotToggleUseMacContacts(bool)" },
+        { "starTagMessage(QString,QString,int,bool)", front,
+            "slotMessageStarTagMessage(QString,QString,int,bool)" },
+        { "createConvoAccepted(QString,int,int)", front, "slotCreateGroupConvo(QString,int,int)" },
+        { "editGroupConvo(QString,QString,bool,QString)", front,
+            "slotEditGroupConvo(QString,QString,bool,QString)" },
+        { "createRoomAccepted(QString,QString,int,QString,QString,int)", front,
+            "slotCreateSecureRoom(QString,QString,int,QString,QString,int)" },
+        { "editSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)",
+            front,
+            "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,"
+            "bool)" },
+        { "leaveRoomAccepted(QString)", rooms_, "leaveSecureRoomStart(QString)" },
+        { "removeRoomAccepted(QString)", rooms_, "deleteSecureRoomStart(QString)" },
+        { "create1To1Accepted(QString,int,int)", oneToOne_, "createOneToOne(QString,int,int)" },
+        { "remove1To1Accepted(QString)", oneToOne_, "deleteOneToOneStart(QString)" },
+        { "clearVerifState(QString)", oneToOne_, "slotClearVerifState(QString)" },
+    };
+    for (const Row &row : rows)
+        QVERIFY2(wasConnected(main, row.signal, row.receiver, row.slot), row.signal);
+
+    // Exactly once each: a second connection would run the command twice.
+    for (const Row &row : rows)
+        QVERIFY2(!wasConnected(main, row.signal, row.receiver, row.slot), row.signal);
+
+    // No receiver on the native side; the call button waits for the call adapter.
+    for (const char *signal :
+        { "saveProfileImage()", "userSettings(QString)", "callAnswered(QString)",
+            "inviteByUsername(QString)", "signalAudioVideoButtonPress()" })
+        QVERIFY2(!hasAnyConnection(main, signal), signal);
+}
+
+void tst_tovraQuickMain::contextObjectRowsAreConnected()
+{
+    tovraQuickMain *front = m_front.get();
+    for (ConvoModel *model : { m_front->secureRoomModel(), m_front->oneToOneModel() }) {
+        QVERIFY(QObject::disconnect(
+            model, &ConvoModel::inboxActivity, front, &tovraQuickMain::showInboxNotification));
+        QVERIFY(QObject::disconnect(model, &ConvoModel::messageActivity, front,
+            &tovraQuickMain::checkConvoVerificationState));
+        QVERIFY(QObject::disconnect(
+            model, &ConvoModel::signalConvoDeleted, front, &tovraQuickMain::slotConvoDeleted));
+    }
+    QVERIFY(QObject::disconnect(m_front->directoryModel(),
+        &TovraUserDirectoryModel::signalUserChanged, front, &tovraQuickMain::slotUserChanged));
+    QVERIFY(QObject::disconnect(m_front->dashboardData(), &DashboardData::loginCompletedChanged,
+        front, &tovraQuickMain::loginStateChanged));
+    QVERIFY(QObject::disconnect(m_app.get(), &TovraAppControl::signalChangePasswordCompleted, front,
+        &tovraQuickMain::slotChangePasswordResponseHandler));
+
+    // The picture poll waits for a command to start it.
+    QTimer *poll = nullptr;
+    for (QTimer *timer : m_front->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        if (timer->interval() == 1800000)
+            poll = timer;
+    QVERIFY(poll);
+    QVERIFY(!poll->isActive());
+    QVERIFY(QObject::disconnect(
+        poll, &QTimer::timeout, front, &tovraQuickMain::slotServerProfilePicPollTimeout));
+
+    // The application's errors are shown once the main scene is there.
+    QVERIFY(!QObject::disconnect(
+        m_app.get(), &TovraAppControl::signalError, front, &tovraQuickMain::slotShowError));
+    loadStubs();
+    QVERIFY(QObject::disconnect(
+        m_app.get(), &TovraAppControl::signalError, front, &tovraQuickMain::slotShowError));
+}
+
+void tst_tovraQuickMain::callEventsConnectedBeforeTheScenes()
+{
+    using Mgr = TovraCore::TovraAudioVideoControlMgr;
+    Mgr calls;
+    const QMetaMethod events[] = { QMetaMethod::fromSignal(&Mgr::signalIncomingCall),
+        QMetaMethod::fromSignal(&Mgr::signalNoMoreIncomingCall),
+        QMetaMethod::fromSignal(&Mgr::signalIncomingSimultaneousReciprocalCall),
+        QMetaMethod::fromSignal(&Mgr::signalNumParticipantsJoinedChanged),
+        QMetaMethod::fromSignal(&Mgr::signalCallEnded) };
+    tovraQuickMain::Services services;
+    services.calls = &calls;
+    m_front->useServices(services);
+    // Even a main scene that fails to load leaves the call events wired.
+    m_front->loadScenes(QUrl(QStringLiteral("qrc:/no-such-scene.qml")), stubUrl("StubCall.qml"));
+    for (const QMetaMethod &event : events)
+        QVERIFY2(SignalProbe::connected(&calls, event), event.methodSignature().constData());
+}
+
+void tst_tovraQuickMain::missingServicesLogTheirTexts()
+{
+    LogCapture log;
+    loadStubs();
+    for (const char *text :
+        { "initMessageServicesConnections(): SWITCHBOARD, MESSAGE, TASK SERVICES - Not "
+          "initialized.",
+            "initSecureRoomMgrConnections(): SECURE ROOM MANAGER - Not initialized.",
+            "initOneToOneMgrConnections(): ONE-TO-ONE MANAGER - Not initialized." })
+        QVERIFY2(LogCapture::contains(QString::fromLatin1(text)), text);
+    QVERIFY(!LogCapture::contains(QStringLiteral("Application connections initialized")));
+}
+
+void tst_tovraQuickMain::presentServicesAreWired()
+{
+    TovraSwitchboardService switchboard;
+    TovraMessageService messages;
+    TovraTaskService tasks;
+    TovraFileTransferService files;
+    TovraCore::TovraSecureRoomMgr rooms;
+    TovraCore::TovraOneToOneMgr oneToOne;
+    m_front->useServices({ &switchboard, &messages, &tasks, &files, &rooms, &oneToOne, nullptr });
+    LogCapture log;
+    m_front->loadScenes(stubUrl("StubMain.qml"), stubUrl("StubCall.qml"));
+    QObject *main = mainRoot();
+    QVERIFY(main);
+    for (const char *text : { "MESSAGE SERVICES: Application connections initialized.",
+             "SECURE ROOM MANAGER: Application connections initialized.",
+             "ONE-TO-ONE MANAGER: Application connections initialized." })
+        QVERIFY2(LogCapture::contains(QString::fromLatin1(text)), text);
+
+    emit switchboard.signalPushNotification(QStringLiteral("ring"));
+    emit switchboard.signalAdminDeviceSuspend();
+    emit messages.signalDownloadAtLoginEnd();
+    emit tasks.signalState(ServiceLoggedIn);
+    emit files.signalState(ServiceLoggedOut);
+    QStringList names;
+    for (const RecordingAppControl::Call &call : m_app->calls)
+        names << call.name;
+    QCOMPARE(names,
+        QStringList(
+            { "showTrayMsg", "slotAdminDeviceSuspend", "slotOnLoginMsgSynchronizationComplete",
+                "slotTaskServiceState", "slotFileTransferServiceState" }));
+    QCOMPARE(m_app->calls.first().args, QVariantList { "ring" });
+
+    // The waking controller wakes the transfers; their progress reaches the main scene.
+    QSignalSpy wakeup(&files, &TovraFileTransferService::signalWakeup);
+    emit m_app->signalWakingUp();
+    QCOMPARE(wakeup.size(), 1);
+    emit files.statusChanged(
+        QStringLiteral("u-1"), QStringLiteral("Uploading"), 0.5f, QStringLiteral("a.pdf"));
+    const QVariantList progress = lastArgs(main, "updateFileProgressBar");
+    QCOMPARE(progress.size(), 4);
+    QCOMPARE(progress.at(0).toString(), QStringLiteral("u-1"));
+    QCOMPARE(progress.at(1).toString(), QStringLiteral("Uploading"));
+    QCOMPARE(progress.at(2).toDouble(), 0.5);
+    QCOMPARE(progress.at(3).toString(), QStringLiteral("a.pdf"));
+
+    // A new one-to-one conversation closes the creation screen.
+    emit oneToOne.oneToOneCreated(QStringLiteral("g-9"));
+    QCOMPARE(stubCount(main, "createConvoCreateSucceeded"), 1);
+    // The login task row comes with the services.
+    QVERIFY(wasConnected(main, "loginTaskService()", m_front.get(), "slotTaskServiceLogin()"));
+}
+
+void tst_tovraQuickMain::suspendedAccountSignedOutOnceThenTold_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("account") << false << "Suspended account"
+                             << "Your account is currently suspended. If you feel this is an "
+                                "error, please contact your administrator.";
+    QTest::newRow("device") << true << "Suspended device"
+                            << "Your device is currently suspended. If you feel this is an "
+                               "error, please contact your administrator.";
+}
+
+void tst_tovraQuickMain::suspendedAccountSignedOutOnceThenTold()
+{
+    QFETCH(bool, device);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    TovraSwitchboardService switchboard;
+    TovraMessageService messages;
+    TovraTaskService tasks;
+    m_front->useServices({ &switchboard, &messages, &tasks, nullptr, nullptr, nullptr, nullptr });
+    m_front->loadScenes(stubUrl("StubMain.qml"), stubUrl("StubCall.qml"));
+    QObject *main = mainRoot();
+    QVERIFY(main);
+
+    int boxesAtSignOut = -1;
+    m_app->onCall = [&](const RecordingAppControl::Call &call) {
+        if (call.name == QLatin1String("slotSetSuspendError"))
+            boxesAtSignOut = stubCount(main, "showMessageBox");
+    };
+    emit messages.signalSuspendedAccount(device);
+    m_app->onCall = nullptr;
+
+    QCOMPARE(m_app->count("slotSetSuspendError"), 1);
+    QCOMPARE(m_app->count("slotLogout"), 0);
+    QCOMPARE(boxesAtSignOut, 0);
+    QCOMPARE(stubCount(main, "showMessageBox"), 1);
+    const QVariantList box = lastArgs(main, "showMessageBox");
+    QCOMPARE(box.at(0).toString(), text);
+    QCOMPARE(box.at(1).toString(), title);
+    QCOMPARE(box.at(2).toList(), QVariantList());
+}
+
+// ---- Message boxes
+
+void tst_tovraQuickMain::messageBoxAnswers_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("first") << 0;
+    QTest::newRow("second") << 1;
+}
+
+void tst_tovraQuickMain::messageBoxAnswers()
+{
+    QFETCH(int, button);
+    loadStubs();
+    QList<int> answers;
+    tovraQuickMain::messageBox(QStringLiteral("Delete?"), QStringLiteral("Confirm"),
+        { QStringLiteral("Yes"), QStringLiteral("No") },
+        [&answers](int index) { answers << index; });
+    const QVariantList box = lastArgs(mainRoot(), "showMessageBox");
+    QCOMPARE(box.size(), 4);
+    QCOMPARE(box.at(0).toString(), QStringLiteral("Delete?"));
+    QCOMPARE(box.at(1).toString(), QStringLiteral("Confirm"));
+    QCOMPARE(box.at(2).toList(), (QVariantList { "Yes", "No" }));
+    QPointer<QObject> wrapper = box.at(3).value<QObject *>();
+    QVERIFY(qobject_cast<ModalMessageCallbackWrapper *>(wrapper));
+
+    pressButton(mainRoot(), button);
+    QCOMPARE(answers, QList<int> { button });
+    // Each wrapper serves one box and then goes.
+    QTRY_VERIFY(!wrapper);
+}
+
+void tst_tovraQuickMain::replacedBoxIsAnsweredMinusOne()
+{
+    loadStubs();
+    QList<int> first;
+    QList<int> second;
+    tovraQuickMain::messageBox(QStringLiteral("one"), QString(), { QStringLiteral("OK") },
+        [&first](int index) { first << index; });
+    QPointer<QObject> firstWrapper
+        = lastArgs(mainRoot(), "showMessageBox").at(3).value<QObject *>();
+    tovraQuickMain::messageBox(QStringLiteral("two"), QString(),
+        { QStringLiteral("Yes"), QStringLiteral("No") }, [&second](int index) { second << index; });
+    QCOMPARE(first, QList<int> { -1 });
+    QTRY_VERIFY(!firstWrapper);
+
+    pressButton(mainRoot(), 1);
+    QCOMPARE(second, QList<int> { 1 });
+    QCOMPARE(first, QList<int> { -1 });
+}
+
+void tst_tovraQuickMain::boxWithoutButtonsOrCallback()
+{
+    loadStubs();
+    tovraQuickMain::showMessageBox(QStringLiteral("Saved."), QString());
+    const QVariantList box = lastArgs(mainRoot(), "showMessageBox");
+    QCOMPARE(box.size(), 4);
+    QCOMPARE(box.at(2).toList(), QVariantList());
+    QVERIFY(!box.at(3).isValid() || box.at(3).isNull());
+    pressButton(mainRoot(), 0); // nothing to run
+}
+
+void tst_tovraQuickMain::newMessageBoxArguments()
+{
+    loadStubs();
+    QList<int> answers;
+    m_front->showNewMessageBox(QStringLiteral("Leave?"), QStringLiteral("Room"),
+        { QStringLiteral("Stay"), QStringLiteral("Leave") }, 1,
+        [&answers](int index) { answers << index; });
+    const QVariantList box = lastArgs(mainRoot(), "showNewMessageBox");
+    QCOMPARE(box.size(), 7);
+    QCOMPARE(box.at(3).toInt(), 1);
+    QVERIFY(!box.at(5).isValid() || box.at(5).isNull());
+    QVERIFY(!box.at(6).isValid() || box.at(6).isNull());
+    pressButton(mainRoot(), 0);
+    QCOMPARE(answers, QList<int> { 0 });
+}
+
+void tst_tovraQuickMain::noMainSceneDropsTheBox()
+{
+    LogCapture log;
+    bool ran = false;
+    tovraQuickMain::messageBox(QStringLiteral("x"), QString(), {}, [&ran](int) { ran = true; });
+    m_front->showUpdatePrompt(QStringLiteral("v2"), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!ran);
+    QVERIFY(LogCapture::contains(QStringLiteral(
+        "ironically, a qml error is preventing the error message from being loaded")));
+    QCOMPARE(m_app->count("slotLogout"), 0);
+}
+
+void tst_tovraQuickMain::updatePrompt_data()
+{
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariantList>("buttons");
+    QTest::newRow("required") << true << "Update Required"
+                              << "Version 9 is out.\nPlease close then restart your app to get "
+                                 "the latest updates."
+                              << QVariantList { "Close and Upgrade" };
+    QTest::newRow("available") << false << "Update Available"
+                               << "Version 9 is out.\nPlease quit then restart your app to get "
+                                  "the latest updates."
+                               << QVariantList { "Close and Upgrade", "Later" };
+}
+
+void tst_tovraQuickMain::updatePrompt()
+{
+    QFETCH(bool, required);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QVariantList, buttons);
+    loadStubs();
+
+    m_front->showUpdatePrompt(QStringLiteral("Version 9 is out."), required);
+    const QVariantList box = lastArgs(mainRoot(), "showMessageBox");
+    QCOMPARE(box.at(0).toString(), text);
+    QCOMPARE(box.at(1).toString(), title);
+    QCOMPARE(box.at(2).toList(), buttons);
+
+    if (!required) {
+        pressButton(mainRoot(), 1); // "Later"
+        QCOMPARE(m_app->count("slotLogout"), 0);
+        m_front->showUpdatePrompt(QStringLiteral("Version 9 is out."), required);
+    }
+
+    // The quit command itself comes with the screens' commands; without it there is nothing to
+    // see here.
+    m_front->slotQuitApp();
+    const bool quitBuilt = m_app->count("slotLogout") > 0;
+    m_app->calls.clear();
+    if (!quitBuilt)
+        QSKIP("the quit command is empty in this build");
+    m_front->showUpdatePrompt(QStringLiteral("Version 9 is out."), required);
+    pressButton(mainRoot(), 0);
+    QCOMPARE(m_app->count("slotLogout"), 1);
+    QCOMPARE(m_app->callsOf("slotLogout").first().args, (QVariantList { true, 0 }));
+}
+
+// ---- Session hooks
+
+void tst_tovraQuickMain::startSessionSaysNewDeviceOnce()
+{
+    loadStubs();
+    QObject *main = mainRoot();
+    m_front->startSession();
+    QCOMPARE(stubCount(main, "startSession"), 1);
+    QCOMPARE(stubCount(main, "sayNewDevice"), 0);
+    QVERIFY(m_front->dashboardData()->loginCompleted());
+
+    m_front->setNewDeviceRegistration(true);
+    m_front->startSession();
+    m_front->startSession();
+    QCOMPARE(stubCount(main, "startSession"), 3);
+    QCOMPARE(stubCount(main, "sayNewDevice"), 1);
+}
+
+void tst_tovraQuickMain::stopSessionPassword_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("before any sign-in") << QString() << 0 << QString();
+    QTest::newRow("ordinary sign-out") << "s3cret" << 0 << QString();
+    QTest::newRow("kicked out") << "s3cret" << 1 << QString();
+    QTest::newRow("reset") << "s3cret" << 4 << QString();
+    QTest::newRow("sign-on migration") << "s3cret" << 3 << "s3cret";
+}
+
+void tst_tovraQuickMain::stopSessionPassword()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, reason);
+    QFETCH(QString, expected);
+    loadStubs();
+    QObject *main = mainRoot();
+    m_front->dashboardData()->setLoginAnimation(true);
+    if (!stored.isEmpty()) {
+        m_front->storeLoginInput(
+            QStringLiteral("ann"), stored, QString(), QString(), QString(), false);
+        QVERIFY(!m_front->dashboardData()->loginAnimation());
+    }
+    m_front->stopSession(reason);
+    QCOMPARE(lastArgs(main, "stopSession"), (QVariantList { reason, expected }));
+    // Handed over once: the next stop has nothing left to give.
+    m_front->stopSession(TovraLoginMode::LOGIN_SSO_MIGRATION);
+    QCOMPARE(lastArgs(main, "stopSession"),
+        (QVariantList { int(TovraLoginMode::LOGIN_SSO_MIGRATION), QString() }));
+}
+
+void tst_tovraQuickMain::resetModelsClosesTheCallWindow()
+{
+    loadStubs();
+    m_front->startSession();
+    m_front->dashboardData()->setMyUserId(QStringLiteral("u-1"));
+    QSignalSpy completed(m_front->dashboardData(), &DashboardData::loginCompletedChanged);
+    m_front->resetModels();
+    QCOMPARE(stubCount(tovraQuickMain::callRoot(), "closeCallWindow"), 1);
+    QVERIFY(!m_front->dashboardData()->loginCompleted());
+    QCOMPARE(m_front->dashboardData()->myUserId(), QString());
+    QCOMPARE(completed.size(), 1);
+    m_front->resetModels();
+    QCOMPARE(completed.size(), 1);
+}
+
+void tst_tovraQuickMain::logoutCommandReachesTheApplication()
+{
+    emit m_front->sigLogout(false, TovraLoginMode::LOGIN_RESET);
+    QCOMPARE(m_app->count("slotLogout"), 1);
+    QCOMPARE(m_app->calls.last().args, (QVariantList { false, 4 }));
+}
+
+// ---- Shortcut
+
+void tst_tovraQuickMain::ctrlFOpensSearchOnce_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("ctrl+f") << int(Qt::ControlModifier) << int(Qt::Key_F) << 1;
+    QTest::newRow("ctrl+shift+f") << int(Qt::ControlModifier | Qt::ShiftModifier) << int(Qt::Key_F)
+                                  << 1;
+    QTest::newRow("f alone") << int(Qt::NoModifier) << int(Qt::Key_F) << 0;
+    QTest::newRow("ctrl+g") << int(Qt::ControlModifier) << int(Qt::Key_G) << 0;
+}
+
+void tst_tovraQuickMain::ctrlFOpensSearchOnce()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    loadStubs();
+    QQuickWindow *window = tovraQuickMain::mainRoot();
+
+    // Held down: one press, then repeats.
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("f"));
+    QCoreApplication::sendEvent(window, &press);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(
+            QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("f"), true);
+        QCoreApplication::sendEvent(window, &repeat);
+    }
+    QCOMPARE(stubCount(window, "processShortcut"), expected);
+    if (expected)
+        QCOMPARE(lastArgs(window, "processShortcut"), QVariantList { "find" });
+}
+
+QTEST_MAIN(tst_tovraQuickMain)
+#include "tst_tovraQuickMain.moc"

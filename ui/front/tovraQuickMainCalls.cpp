@@ -1,0 +1,295 @@
+// Call commands and call events: starting, answering, joining and ending calls, screen sharing,
+// adding people, and the call's state in both scenes.
+#include "core/control/TovraAudioVideoControlMgr.h"
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "ui/TovraUiLog.h"
+#include "ui/front/ActiveConvoController.h"
+#include "ui/front/FrontCommandRules.h"
+#include "ui/front/TovraAppControl.h"
+#include "ui/front/tovraQuickMain.h"
+#include "ui/models/ConvoItem.h"
+#include "ui/models/DashboardData.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWindow>
+
+using TovraCore::TovraAudioVideoControlMgr;
+using TovraCore::TovraUser;
+
+namespace {
+
+constexpr int kStartFailed = 1;
+constexpr int kStartTakenOver = 2;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("tovraQuickMain", text);
+}
+
+} // namespace
+
+void tovraQuickMain::setCallAlert(CallAlert show, std::function<void()> stop)
+{
+    m_showCallAlert = std::move(show);
+    m_stopRinging = std::move(stop);
+}
+
+void tovraQuickMain::stopRinging()
+{
+    if (m_stopRinging)
+        m_stopRinging();
+}
+
+void tovraQuickMain::setInCall(bool inCall)
+{
+    TovraAudioVideoControlMgr *calls = services().calls;
+    m_dashboardData->setCall(inCall, inCall && calls ? calls->currentCallString() : QString());
+}
+
+bool tovraQuickMain::isOneToOneView() const
+{
+    ConvoItem *item = m_convoActivator->currentItem();
+    return item && !item->isRoom() && !item->isGroup();
+}
+
+QString tovraQuickMain::otherCallParty() const
+{
+    QStringList names = m_convoActivator->convoUsers().toStringList();
+    if (TovraUser *self = TovraUser::getSelfUser())
+        names.removeAll(self->getUserName());
+    return names.size() == 1 ? names.first() : QString();
+}
+
+void tovraQuickMain::handleAudioVideoButtonPress()
+{
+    TovraAudioVideoControlMgr *calls = services().calls;
+    if (!calls || !m_callRoot)
+        return;
+    if (m_dashboardData->inCall()) {
+        invokeCallRoot("raise");
+        return;
+    }
+    if (calls->state() != TovraCore::READY)
+        return;
+    ConvoItem *item = m_convoActivator->currentItem();
+    if (!item || !item->convo())
+        return;
+    const bool oneToOne = isOneToOneView();
+    if (oneToOne) {
+        invokeMainRoot("playRingbackSound", { true });
+        const QString other = otherCallParty();
+        if (!other.isEmpty())
+            invokeCallRoot("setOtherCallUser", { other });
+    }
+    invokeCallRoot("setViewMode", { oneToOne });
+    invokeCallRoot("showAndRaise");
+    m_callRoot->setProperty("isIncoming", false);
+
+    calls->setStartFailureReason(0);
+    QPointer<tovraQuickMain> self(this);
+    calls->makeMeeting(
+        item->convo(), {},
+        [self] {
+            if (!self)
+                return;
+            self->setInCall(true);
+            invokeMainRoot("playRingbackSound", { false });
+        },
+        [self, oneToOne] {
+            if (!self)
+                return;
+            TovraAudioVideoControlMgr *mgr = self->services().calls;
+            const int code = mgr ? mgr->startFailureReason() : kStartFailed;
+            qCWarning(lcUi) << "Start meeting failed!" << code;
+            invokeMainRoot("playRingbackSound", { false });
+            // The other side's simultaneous call took the start over: its window stays.
+            if (code == kStartTakenOver)
+                return;
+            self->setInCall(false);
+            self->closeCallWindow();
+            if (code != 0)
+                showMessageBox(oneToOne ? tr("There was a problem starting this call")
+                                        : tr("There was a problem starting this meeting"),
+                    QString());
+        });
+}
+
+void tovraQuickMain::answerRingingCall()
+{
+    stopRinging();
+    TovraAudioVideoControlMgr *calls = services().calls;
+    if (!calls)
+        return;
+    m_convoActivator->activateConvo(calls->currentCallString());
+    const QString other = otherCallParty();
+    if (!other.isEmpty())
+        invokeCallRoot("setOtherCallUser", { other });
+    const bool oneToOne = isOneToOneView();
+    invokeCallRoot("setViewMode", { oneToOne });
+    if (m_callRoot)
+        m_callRoot->setProperty("isIncoming", true);
+    invokeCallRoot("showAndRaise");
+    QPointer<tovraQuickMain> self(this);
+    calls->acceptIncomingCall(
+        [self] {
+            if (self)
+                self->setInCall(true);
+        },
+        [self, oneToOne] {
+            if (!self)
+                return;
+            self->closeCallWindow();
+            showMessageBox(oneToOne ? tr("There was a problem joining this call")
+                                    : tr("There was a problem joining this meeting"),
+                QString());
+        });
+}
+
+void tovraQuickMain::handleAcceptCall()
+{
+    if (!m_callRoot)
+        return;
+    if (m_dashboardData->inCall()) {
+        invokeCallRoot("raise");
+        return;
+    }
+    answerRingingCall();
+}
+
+void tovraQuickMain::handleDeclineCall()
+{
+    if (TovraAudioVideoControlMgr *calls = services().calls)
+        calls->declineIncomingCall();
+}
+
+void tovraQuickMain::handleJoinMeeting(QString callID, QVariant callKey, QString callURI,
+    QString vGroupId, QString senderUserIdHash, QString startMsgId, QVariant participants)
+{
+    qCDebug(lcUi) << "tovraQuickMain::handleJoinMeeting";
+    TovraAudioVideoControlMgr *calls = services().calls;
+    if (!calls || !m_callRoot)
+        return;
+    invokeCallRoot("setViewMode", { false });
+    m_callRoot->setProperty("isIncoming", true);
+    invokeCallRoot("showAndRaise");
+    QPointer<tovraQuickMain> self(this);
+    calls->connectCall(
+        callID, callKey.toByteArray(), callURI, vGroupId, senderUserIdHash, startMsgId,
+        participants.toStringList(),
+        [self] {
+            if (self)
+                self->setInCall(true);
+        },
+        [self] {
+            if (!self)
+                return;
+            self->closeCallWindow();
+            showMessageBox(tr("There was a problem joining this meeting"), QString());
+        });
+}
+
+void tovraQuickMain::handleStartScreenShare(int sharedScreenIndex, bool appSharingRequest)
+{
+    QVariant floating;
+    invokeCallRoot("getFloatingCallControlsWindow", {}, &floating);
+    if (auto *window = qobject_cast<QWindow *>(floating.value<QObject *>()))
+        window->create();
+    // The capture providers and the call adapter belong to the call client, which is not part of
+    // this program yet: no screen or window is offered, so the index gives id 0.
+    const QList<quint64> offered;
+    const quint64 id = FrontCommandRules::shareId(offered, sharedScreenIndex);
+    qCDebug(lcUi) << "screen share of" << id << "app" << appSharingRequest
+                  << "skipped: no call adapter";
+}
+
+void tovraQuickMain::handleAdditionalUsersSelected(QString hashes)
+{
+    TovraAudioVideoControlMgr *calls = services().calls;
+    if (!calls)
+        return;
+    QStringList names;
+    for (const QString &id : FrontCommandRules::splitIds(hashes)) {
+        TovraUser *user = TovraUser::findByUserID(id);
+        if (!user)
+            continue;
+        names.append(user->getUserName());
+        calls->addUserToVideoSession(user);
+    }
+    // The call client's add-to-call notice goes with the call adapter, not part of this program
+    // yet.
+    qCDebug(lcUi) << "added to the call:" << names.size();
+}
+
+void tovraQuickMain::handleStopAVSession()
+{
+    if (TovraAudioVideoControlMgr *calls = services().calls)
+        calls->endCall();
+    setInCall(false);
+    stopRinging();
+}
+
+void tovraQuickMain::closeCallWindowWithError(QString errMsg)
+{
+    closeCallWindow();
+    showMessageBox(errMsg, QStringLiteral("Meeting connection error"));
+}
+
+void tovraQuickMain::showCallInviteNotificationToast(QString inviter, QStringList invitees)
+{
+    invokeCallRoot("showInviteNotificationToast", { inviter, invitees });
+}
+
+void tovraQuickMain::updateAudioMuteState(bool mute)
+{
+    invokeCallRoot("updateAudioMuteState", { mute });
+}
+
+void tovraQuickMain::updateCameraMuteState(bool mute)
+{
+    invokeCallRoot("updateCameraMuteState", { mute });
+}
+
+void tovraQuickMain::onIncomingCall(const QString &statusMsg, const QString &subStatusMsg,
+    const QString &notificationMsg, TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo)
+{
+    if (!m_dashboardData->loginCompleted())
+        return;
+    if (m_app)
+        m_app->showTrayMsg(notificationMsg);
+    // A second call while one runs does not ring.
+    if (!m_dashboardData->inCall() && m_showCallAlert)
+        m_showCallAlert(statusMsg, subStatusMsg, caller, convo);
+}
+
+void tovraQuickMain::onNoMoreIncomingCall()
+{
+    qCDebug(lcUi) << "signalNoMoreIncomingCall";
+    stopRinging();
+}
+
+void tovraQuickMain::onIncomingSimultaneousReciprocalCall()
+{
+    if (m_dashboardData->loginCompleted())
+        answerRingingCall();
+}
+
+void tovraQuickMain::onNumParticipantsJoinedChanged(int)
+{
+    TovraAudioVideoControlMgr *calls = services().calls;
+    if (m_callRoot && calls)
+        m_callRoot->setProperty("numParticipantsJoined", calls->numParticipantsJoined());
+}
+
+void tovraQuickMain::onCallEnded(const QString &error)
+{
+    if (m_dashboardData->inCall() && m_dashboardData->loginCompleted()) {
+        setInCall(false);
+        closeCallWindow();
+    }
+    stopRinging();
+    if (!error.isEmpty())
+        showMessageBox(error, QString());
+}

@@ -1,0 +1,370 @@
+// Conversation and room commands: group conversations, rooms, their settings, removed
+// conversations and the unverified members of the open room.
+#include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraUserValidation.h"
+#include "core/control/TovraSecureRoomMgr.h"
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "core/store/TovraGlobalLists.h"
+#include "ui/TovraUiLog.h"
+#include "ui/front/ActiveConvoController.h"
+#include "ui/front/FrontCommandRules.h"
+#include "ui/front/tovraQuickMain.h"
+#include "ui/models/ConvoItem.h"
+#include "ui/models/UnverifiedUsersHelper.h"
+
+#include <QCoreApplication>
+
+using TovraCore::TovraConvo;
+using TovraCore::TovraUser;
+
+namespace {
+
+// Argument ids of the user check.
+constexpr int kArgVGroupId = 1;
+constexpr int kArgAddedUsers = 5;
+constexpr int kArgMembers = 8;
+constexpr int kArgDestructionTime = 10;
+constexpr int kArgBurnOnRead = 18;
+constexpr int kArgConfigMembers = 23;
+
+constexpr int kRoomSettings = 1;
+constexpr int kRoomSettingsAndMembers = 3;
+
+// A user who must upgrade before others can talk to them.
+constexpr int kUpgradeNeeded = 51;
+
+enum DeleteReason {
+    ReasonRoomDeleted = 2,
+    ReasonRemoved = 3,
+    ReasonLeft = 4,
+    ReasonOneDeleted = 5
+};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("tovraQuickMain", text);
+}
+
+QString selfUserId()
+{
+    TovraUser *self = TovraUser::getSelfUser();
+    return self ? self->userId() : QString();
+}
+
+// The users' failures of a completed user check; empty when every user passed.
+QString userCheckErrorText(const TovraUserValidateUpdate *context)
+{
+    QString upgrade;
+    QString errors;
+    for (const TovraUserValidationResult *result : context->results) {
+        if (!result || result->code == 0)
+            continue;
+        const QString name = result->user ? result->user->getUserName() : QString();
+        qCDebug(lcUi) << "Error adding user: errorcode=" << result->code << ", user=" << name;
+        (result->code == kUpgradeNeeded ? upgrade : errors) += name + QLatin1Char('\n');
+    }
+    QString text;
+    if (!upgrade.isEmpty())
+        text += tr("The following users need to upgrade their Tovra Lumo app for you to "
+                   "communicate with them:\n%1")
+                    .arg(upgrade);
+    if (!errors.isEmpty())
+        text += tr("Error verifying the following users:\n%1").arg(errors);
+    return text;
+}
+
+} // namespace
+
+void tovraQuickMain::slotBeginCreateConvo()
+{
+    m_convoActivator->deactivateAllConvos();
+}
+
+void tovraQuickMain::slotBeginCreateRoom()
+{
+    m_convoActivator->deactivateAllConvos();
+}
+
+void tovraQuickMain::slotCreateGroupConvo(QString members, int destructionTime, int burnOnRead)
+{
+    QList<TovraUser *> users;
+    for (const QString &id : FrontCommandRules::splitIds(members)) {
+        TovraUser *user = TovraUser::findByUserID(id);
+        if (!user) {
+            slotCreationFailure(tr("Error finding user record for %1").arg(id));
+            return;
+        }
+        if (!users.contains(user))
+            users.append(user);
+    }
+    const QString existing = TovraConvo::findGroupWithMembers(users);
+    if (!existing.isEmpty()) {
+        m_convoActivator->activateConvo(existing);
+        invokeMainRoot("createConvoCreateSucceeded");
+        return;
+    }
+    auto *context = new TovraUserValidateUpdate(users, true, true, true, 0);
+    context->arguments.insert(kArgDestructionTime, destructionTime);
+    context->arguments.insert(kArgBurnOnRead, burnOnRead);
+    context->arguments.insert(kArgMembers, members);
+    connect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
+        &tovraQuickMain::slotCreateGroupConvoUserCheckComplete, Qt::QueuedConnection);
+    if (!runtimePostRequest(context, false, 0)) {
+        // Nobody would ever answer: the screen must not wait for it.
+        delete context;
+        slotCreationFailure(tr("Error verifying users!"));
+    }
+}
+
+void tovraQuickMain::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
+{
+    if (!context || !context->succeeded()) {
+        if (context)
+            context->deleteLater();
+        slotCreationFailure(tr("Error verifying users!"));
+        return;
+    }
+    const QString errorText = userCheckErrorText(context);
+    if (!errorText.isEmpty()) {
+        context->deleteLater();
+        slotCreationFailure(errorText);
+        return;
+    }
+    const int destructionTime = context->getArgument(kArgDestructionTime).toInt();
+    const int burnOnRead = context->getArgument(kArgBurnOnRead).toInt();
+    const QString members = context->getArgument(kArgMembers).toString();
+    context->deleteLater();
+
+    TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
+    if (!rooms)
+        return;
+    TovraUser *self = TovraUser::getSelfUser();
+    if (!self) {
+        slotCreationFailure(tr("Failed to create room!"));
+        return;
+    }
+    // Every member of a group conversation, the creator included, is a moderator.
+    const QString vgroupID
+        = rooms->createSecureRoomConvoStart(members, members + QLatin1Char(',') + self->userId(),
+            destructionTime, QString(), QString(), burnOnRead, false);
+    invokeMainRoot("createConvoCreateSucceeded");
+    m_convoActivator->activateConvo(vgroupID);
+}
+
+void tovraQuickMain::slotEditGroupConvo(
+    QString vgroupID, QString members, bool configMembers, QString addedUsersHash)
+{
+    if (!configMembers) {
+        continueEditGroupConvo(vgroupID, members, configMembers, addedUsersHash);
+        return;
+    }
+    QList<TovraUser *> unchecked;
+    for (const QString &id : FrontCommandRules::splitIds(addedUsersHash)) {
+        TovraUser *user = TovraUser::findByUserID(id);
+        if (!user) {
+            slotEditConvoFailure(tr("Failed to retrieve user record"));
+            return;
+        }
+        if (user->signingKey().isEmpty() && !unchecked.contains(user))
+            unchecked.append(user);
+    }
+    if (unchecked.isEmpty()) {
+        continueEditGroupConvo(vgroupID, members, configMembers, addedUsersHash);
+        return;
+    }
+    auto *context = new TovraUserValidateUpdate(unchecked, true, true, true, 0);
+    context->arguments.insert(kArgVGroupId, vgroupID);
+    context->arguments.insert(kArgMembers, members);
+    context->arguments.insert(kArgConfigMembers, configMembers);
+    context->arguments.insert(kArgAddedUsers, addedUsersHash);
+    connect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
+        &tovraQuickMain::slotEditGroupConvoUserCheckComplete, Qt::QueuedConnection);
+    if (!runtimePostRequest(context, false, 0)) {
+        delete context;
+        slotEditConvoFailure(tr("Error verifying users!"));
+    }
+}
+
+void tovraQuickMain::slotEditGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
+{
+    if (!context || !context->succeeded()) {
+        if (context)
+            context->deleteLater();
+        slotEditConvoFailure(tr("Error verifying users!"));
+        return;
+    }
+    const QString errorText = userCheckErrorText(context);
+    if (!errorText.isEmpty()) {
+        context->deleteLater();
+        slotEditConvoFailure(errorText);
+        return;
+    }
+    const QString vgroupID = context->getArgument(kArgVGroupId).toString();
+    const QString members = context->getArgument(kArgMembers).toString();
+    const bool configMembers = context->getArgument(kArgConfigMembers).toBool();
+    const QString added = context->getArgument(kArgAddedUsers).toString();
+    context->deleteLater();
+    continueEditGroupConvo(vgroupID, members, configMembers, added);
+}
+
+void tovraQuickMain::continueEditGroupConvo(
+    QString vgroupID, QString members, bool configMembers, QString addedUsersHash)
+{
+    TovraConvo *convo = TovraConvo::findConvo(vgroupID);
+    if (!convo) {
+        slotEditConvoFailure(tr("Failed to retrieve group conversation!"));
+        return;
+    }
+    TovraUser *self = TovraUser::getSelfUser();
+    if (!self) {
+        slotEditConvoFailure(tr("Failed to edit group conversation!"));
+        return;
+    }
+    const QStringList moderators
+        = FrontCommandRules::splitIds(members + QLatin1Char(',') + self->userId());
+    TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
+    if (!rooms) {
+        slotEditConvoFailure(tr("Internal error!"));
+        return;
+    }
+    const bool sent
+        = rooms->editSecureRoomStart(configMembers ? kRoomSettingsAndMembers : kRoomSettings,
+            vgroupID, addedUsersHash, QString(), convo->destructTime, QString(), QString(),
+            moderators, convo->bor, convo->isMuted());
+    if (sent)
+        invokeMainRoot("editConvoEditSucceeded");
+    else
+        slotEditConvoFailure(QString()); // the room manager reported its own reason
+}
+
+void tovraQuickMain::slotCreateSecureRoom(QString members, QString masters, int destructionTime,
+    QString roomTitle, QString roomDescription, int burnOnRead)
+{
+    // Whole ids: a text search would take the own id for found inside a longer one.
+    const QStringList moderators
+        = FrontCommandRules::withSelf(FrontCommandRules::splitIds(masters), selfUserId());
+    if (TovraCore::TovraSecureRoomMgr *rooms = services().rooms)
+        rooms->createSecureRoomConvoStart(members, moderators.join(QLatin1Char(',')),
+            destructionTime, roomTitle, roomDescription, burnOnRead, true);
+}
+
+void tovraQuickMain::slotEditSecureRoom(QString vgroupID, bool configMembers,
+    QString addedUsersHash, QString deletedUsersHash, int destructionTime, QString roomTitle,
+    QString roomDescription, QString masters, int burnOnRead, bool notifyMe)
+{
+    const QStringList moderators
+        = FrontCommandRules::withSelf(FrontCommandRules::splitIds(masters), selfUserId());
+    if (TovraCore::TovraSecureRoomMgr *rooms = services().rooms)
+        rooms->editSecureRoomStart(configMembers ? kRoomSettingsAndMembers : kRoomSettings,
+            vgroupID, addedUsersHash, deletedUsersHash, destructionTime, roomTitle, roomDescription,
+            moderators, burnOnRead, notifyMe);
+}
+
+void tovraQuickMain::slotChangeTTL(QString vgroupID, int destructionTime)
+{
+    TovraConvo *convo = TovraConvo::findConvo(vgroupID);
+    if (!convo)
+        return;
+    if (convo->convoType != TovraConvo::OneToOne) {
+        slotEditSecureRoom(vgroupID, false, QString(), QString(), destructionTime,
+            convo->getVGroupTag(), convo->roomPurpose,
+            convo->getRoomMasterIDs().join(QLatin1Char(',')), convo->bor, convo->isMuted());
+        return;
+    }
+    if (convo->setDestructTime(destructionTime))
+        m_convoActivator->refreshCurrentConvo();
+}
+
+void tovraQuickMain::slotChangeBOR(QString vgroupID, int selectedBOR)
+{
+    TovraConvo *convo = TovraConvo::findConvo(vgroupID);
+    if (!convo)
+        return;
+    if (convo->convoType != TovraConvo::OneToOne) {
+        slotEditSecureRoom(vgroupID, false, QString(), QString(), convo->destructTime,
+            convo->getVGroupTag(), convo->roomPurpose,
+            convo->getRoomMasterIDs().join(QLatin1Char(',')), selectedBOR, convo->isMuted());
+        return;
+    }
+    if (convo->bor != selectedBOR) {
+        convo->bor = selectedBOR;
+        convo->dirty = true;
+        convo->Save();
+        getConvoList()->emitChangedItem(convo);
+    }
+    m_convoActivator->refreshCurrentConvo();
+}
+
+void tovraQuickMain::slotSetConvoNotification(QString vgroupID, bool meOnly)
+{
+    TovraConvo *convo = TovraConvo::findConvo(vgroupID);
+    if (!convo)
+        return;
+    convo->setMuted(meOnly);
+    m_convoActivator->refreshCurrentConvo();
+}
+
+void tovraQuickMain::slotCreationFailure(QString msg)
+{
+    showMessageBox(msg, QString());
+    invokeMainRoot("createConvoCreateFailed");
+}
+
+void tovraQuickMain::slotEditConvoFailure(QString msg)
+{
+    if (!msg.isEmpty())
+        showMessageBox(msg, QString());
+    invokeMainRoot("editConvoEditFailed");
+}
+
+void tovraQuickMain::slotConvoDeleted(TovraCore::TovraConvo *convo, bool isActiveConvo)
+{
+    if (!convo)
+        return;
+    const int reason = convo->deleteReason;
+    switch (convo->convoType) {
+    case TovraConvo::OneToOne:
+        if (reason != ReasonOneDeleted)
+            return;
+        invokeMainRoot("hideSendVerificationVideoFor1to1");
+        if (isActiveConvo)
+            m_convoActivator->activateLandingPage();
+        return;
+    case TovraConvo::Room:
+        if (!isActiveConvo)
+            return;
+        if (reason == ReasonRoomDeleted) {
+            m_convoActivator->activateLandingPage();
+            // deleteSilently marks a removal this client made itself.
+            if (!convo->deleteSilently)
+                showMessageBox(tr("This room has been deleted"), QString());
+        } else if (reason == ReasonRemoved) {
+            m_convoActivator->activateLandingPage();
+            showMessageBox(tr("You've been removed from this room"), QString());
+        } else if (reason == ReasonLeft) {
+            m_convoActivator->activateLandingPage();
+        }
+        return;
+    case TovraConvo::Group:
+        if (reason == ReasonLeft && isActiveConvo)
+            m_convoActivator->activateLandingPage();
+        return;
+    default:
+        return;
+    }
+}
+
+void tovraQuickMain::checkForUnverified()
+{
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    if (!environment || !environment->requireTransitiveTrust())
+        return;
+    m_unverifiedUsersHelper->clear();
+    ConvoItem *item = m_convoActivator->currentItem();
+    TovraConvo *convo = item ? item->convo() : nullptr;
+    if (!convo || convo->convoType != TovraConvo::Room || !convo->syncLog.hasMsgEvents())
+        return;
+    m_unverifiedUsersHelper->checkConvoUsers(convo, convo->users(), convo->masterOfRoom);
+}
