@@ -308,6 +308,17 @@ void tst_tovraQuickMain::typesImport()
     QCOMPARE(item->property("reset").toInt(), 4);
     QCOMPARE(item->property("migration").toInt(), 3);
 
+#if __has_include("ui/front/EmailValidator.h") && __has_include("ui/front/TransientItem.h")
+    QQmlComponent widgets(m_front->engine());
+    widgets.setData("import QtQuick 2.15\n"
+                    "import Validators 1.0\n"
+                    "import com.tovra.widgets 1.0\n"
+                    "Item { EmailValidator {} TransientItem {} }\n",
+        QUrl());
+    std::unique_ptr<QObject> widgetItem(widgets.create());
+    QVERIFY2(widgetItem, qPrintable(widgets.errorString()));
+#endif
+
     // The interface types are there to be named, never made.
     QQmlComponent uncreatable(m_front->engine());
     uncreatable.setData("import com.tovra.interfaces 1.0\nMessageModel {}\n", QUrl());
