@@ -7,6 +7,7 @@
 #include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/control/TovraOneToOneMgr.h"
 #include "core/control/TovraSecureRoomMgr.h"
+#include "core/model/TovraConvo.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSwitchboardService.h"
 #include "transfer/TovraFileTransferService.h"
@@ -181,6 +182,8 @@ private slots:
     void failingMainSceneConnectsNothing();
     void firstRootTakenOnlyAsWindow();
     void callWindowPublishedInAllThreeReferences();
+    void newCallWindowReplacesTheOld();
+    void missingScenesMakeEveryCallANoOp();
 
     void rootSignalsReachTheApplication_data();
     void rootSignalsReachTheApplication();
@@ -206,6 +209,7 @@ private slots:
     void stopSessionPassword();
     void resetModelsClosesTheCallWindow();
     void logoutCommandReachesTheApplication();
+    void sessionActivationHandsOverTheLists();
 
     void ctrlFOpensSearchOnce_data();
     void ctrlFOpensSearchOnce();
@@ -303,6 +307,17 @@ void tst_tovraQuickMain::typesImport()
     QVERIFY2(item, qPrintable(component.errorString()));
     QCOMPARE(item->property("reset").toInt(), 4);
     QCOMPARE(item->property("migration").toInt(), 3);
+
+#if __has_include("ui/front/EmailValidator.h") && __has_include("ui/front/TransientItem.h")
+    QQmlComponent widgets(m_front->engine());
+    widgets.setData("import QtQuick 2.15\n"
+                    "import Validators 1.0\n"
+                    "import com.tovra.widgets 1.0\n"
+                    "Item { EmailValidator {} TransientItem {} }\n",
+        QUrl());
+    std::unique_ptr<QObject> widgetItem(widgets.create());
+    QVERIFY2(widgetItem, qPrintable(widgets.errorString()));
+#endif
 
     // The interface types are there to be named, never made.
     QQmlComponent uncreatable(m_front->engine());
@@ -414,6 +429,47 @@ void tst_tovraQuickMain::callWindowPublishedInAllThreeReferences()
         "handleAdditionalUsersSelected(QString)"));
     QVERIFY(wasConnected(call, "signalStartScreenShare(int,bool)", m_front.get(),
         "handleStartScreenShare(int,bool)"));
+}
+
+void tst_tovraQuickMain::newCallWindowReplacesTheOld()
+{
+    loadStubs();
+    QQmlComponent component(m_front->engine(), stubUrl("StubCall.qml"));
+    std::unique_ptr<QObject> second(component.create());
+    QVERIFY2(second, qPrintable(component.errorString()));
+    QObject *first = tovraQuickMain::callRoot();
+    m_front->attachScenes(mainRoot(), second.get());
+    QCOMPARE(tovraQuickMain::callRoot(), second.get());
+    {
+        QMutexLocker lock(tovraQuickMain::callRootLock());
+        QCOMPARE(tovraQuickMain::lockedCallRoot(), second.get());
+    }
+    m_front->closeCallWindow();
+    QCOMPARE(stubCount(second.get(), "closeCallWindow"), 1);
+    QCOMPARE(stubCount(first, "closeCallWindow"), 0);
+    QVERIFY(wasConnected(
+        second.get(), "signalStopAudioVideoSession()", m_front.get(), "handleStopAVSession()"));
+}
+
+void tst_tovraQuickMain::missingScenesMakeEveryCallANoOp()
+{
+    LogCapture log;
+    m_front->startSession();
+    m_front->stopSession(TovraLoginMode::LOGIN_NATIVE);
+    m_front->showLoginScreenWithOTP(true);
+    m_front->resetAndShowInitialScreen();
+    m_front->closeVideoVerificationDialog();
+    m_front->showApprovalPopup();
+    m_front->hideApprovalPopup();
+    m_front->closeCallWindow();
+    m_front->showMainWindow();
+    QVERIFY(!m_front->isMainWindowActive());
+    QCOMPARE(m_front->mainWindow(), nullptr);
+    QVERIFY(!tovraQuickMain::invokeMainRoot("startSession"));
+    // Silent: no missing-function complaints when there is no scene at all.
+    QVERIFY(!LogCapture::contains(QStringLiteral("root function missing")));
+    // The native half still runs.
+    QVERIFY(m_front->dashboardData()->loginCompleted());
 }
 
 // ---- Root signals
@@ -935,6 +991,15 @@ void tst_tovraQuickMain::logoutCommandReachesTheApplication()
     emit m_front->sigLogout(false, TovraLoginMode::LOGIN_RESET);
     QCOMPARE(m_app->count("slotLogout"), 1);
     QCOMPARE(m_app->calls.last().args, (QVariantList { false, 4 }));
+}
+
+void tst_tovraQuickMain::sessionActivationHandsOverTheLists()
+{
+    TovraCore::TovraConvo::convoBackupNeeded = true;
+    m_front->onSessionActivated();
+    QVERIFY(!TovraCore::TovraConvo::convoBackupNeeded);
+    QCOMPARE(m_app->count("slotDevInfoStart"), 1);
+    m_front->resetModels();
 }
 
 // ---- Shortcut
