@@ -11,6 +11,7 @@
 #include "core/runtime/TovraRuntime.h"
 #include "core/store/TovraSqlCipherDriver.h"
 #include "proto/WireCodec.h"
+#include "ui/front/tovraQuickMain.h"
 
 #include <QIcon>
 #include <QLocale>
@@ -24,11 +25,13 @@
 
 namespace {
 
-// The controller's parts in this build. The front-end controller is plugged in here once it is
-// part of the program; until then the controller logs that it runs without screens.
+// The controller's parts in this build: the QML front end, made at start-up over its own engine.
 TovraMainOptions mainControllerOptions()
 {
-    return TovraMainOptions();
+    TovraMainOptions options;
+    options.frontEndFactory
+        = [](tovraMain *controller) -> TovraFrontEnd * { return new tovraQuickMain(controller); };
+    return options;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The front-end controller's own QML types the widgets use, registered as the controller does.
+#include "ui/front/TovraLoginMode.h"
 #include "ui/front/TransientItem.h"
 
 #include <QCoreApplication>
@@ -7,5 +8,6 @@
 static void registerFrontTypes()
 {
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
+    qmlRegisterType<TovraLoginMode>("TovraLoginMode", 1, 0, "TovraLoginMode");
 }
 Q_COREAPP_STARTUP_FUNCTION(registerFrontTypes)

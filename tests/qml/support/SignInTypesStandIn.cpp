@@ -1,7 +1,6 @@
-// Test stand-ins for the two types the front-end controller registers for the sign-in screens:
-// `EmailValidator` (module Validators 1.0) and `TovraLoginMode` (module TovraLoginMode 1.0).
-// The validator reads the mode and user-name rules of the context property `environmentMgr`,
-// as the real one reads the environment manager.
+// Test stand-in for the front-end controller's `EmailValidator` (module Validators 1.0): the QML
+// runner has no runtime, so its environment manager is the QML fake `environmentMgr`, whose mode
+// and user-name rules this stand-in reads the way the real validator reads the runtime's.
 #include <QCoreApplication>
 #include <QObject>
 #include <QQmlContext>
@@ -75,25 +74,9 @@ private:
     bool m_valid = false;
 };
 
-class TovraLoginModeStandIn : public QObject
-{
-    Q_OBJECT
-public:
-    enum Mode {
-        LOGIN_NATIVE = 0,
-        LOGIN_SSO_KICKOUT = 1,
-        LOGIN_SSO_EXPIRED = 2,
-        LOGIN_SSO_MIGRATION = 3,
-        LOGIN_RESET = 4
-    };
-    Q_ENUM(Mode)
-};
-
 static void registerSignInTypesStandIn()
 {
     qmlRegisterType<EmailValidatorStandIn>("Validators", 1, 0, "EmailValidator");
-    qmlRegisterUncreatableType<TovraLoginModeStandIn>("TovraLoginMode", 1, 0, "TovraLoginMode",
-        QStringLiteral("TovraLoginMode only carries the sign-in modes"));
 }
 Q_COREAPP_STARTUP_FUNCTION(registerSignInTypesStandIn)
 
