@@ -268,6 +268,8 @@ void TovraLoginContext::startPasswordChangeRegistration()
                     offlineEligible = false;
                 }
                 apiStatus = -1;
+                // The password did not open the local data.
+                refused = true;
                 errorText = tr("Invalid password");
                 finish();
                 return;
@@ -433,6 +435,7 @@ bool TovraLoginContext::processResponse()
     }
     if (result->apiCode != 0) {
         apiStatus = result->apiCode;
+        refused = true;
         return failLogin(TovraAPICodeStrings::codeText(result->apiCode), true);
     }
     if (resetPassword) {
@@ -440,8 +443,10 @@ bool TovraLoginContext::processResponse()
         finish();
         return true;
     }
-    if (result->unlockState == kUnlockImpossible)
+    if (result->unlockState == kUnlockImpossible) {
+        resetAndRegister = true;
         return failLogin(tr("Unable to unlock device"), false);
+    }
     TovraCore::TovraAccount *account = session->account();
     if (!result->passwordChanged) {
         copyReceipt(*result);
@@ -471,12 +476,16 @@ bool TovraLoginContext::processResponse()
         finish();
         return true;
     }
-    if (result->unlockState == 0)
+    if (result->unlockState == 0) {
+        refused = true;
         return failLogin(tr("Invalid password"), true);
+    }
     copyReceipt(*result);
-    if (!rememberedPassword.isEmpty() && rememberedPassword == password)
+    if (!rememberedPassword.isEmpty() && rememberedPassword == password) {
+        refused = true;
         return failLogin(
             tr("Password was changed on another device. Please login with new password."), true);
+    }
     oldPassword = rememberedPassword;
     resetPassword = true;
     loginState = StateChangePasswordRegister;

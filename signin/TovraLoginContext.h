@@ -103,6 +103,11 @@ public:
     // The password remembered on this device, when the controller keeps one: it explains a
     // password change the server reports.
     QString rememberedPassword;
+    // The server turned the sign-in down, or the password did not open the local data: what
+    // counts toward the device's limit of refused sign-ins. No answer is no refusal.
+    bool refused = false;
+    // The server can no longer unlock this device's keys: reset it and register it anew.
+    bool resetAndRegister = false;
 
 signals:
     void signalRequestCompleted(TovraLoginContext *context);
