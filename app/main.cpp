@@ -4,6 +4,7 @@
 #include "app/TovraAppLog.h"
 #include "app/TovraApplication.h"
 #include "app/UnixSignalQuitter.h"
+#include "app/tovraMain.h"
 #include "app/wiring/TovraWiring.h"
 #include "core/runtime/ProfileClock.h"
 #include "core/runtime/TovraMessageSink.h"
@@ -14,11 +15,23 @@
 #include <QIcon>
 #include <QLocale>
 #include <QNetworkProxyFactory>
+#include <QTimer>
 #include <QTranslator>
 #include <QZXing.h>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// The controller's parts in this build. The front-end controller is plugged in here once it is
+// part of the program; until then the controller logs that it runs without screens.
+TovraMainOptions mainControllerOptions()
+{
+    return TovraMainOptions();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -85,10 +98,11 @@ int main(int argc, char *argv[])
     ProfileClock::mark(QStringLiteral("CLIENT START"), ProfileClock::ApplicationStart);
     qCDebug(lcApp).noquote() << appVersionString();
 
-    // TODO(application controller issue): the controller takes over here (instance, 0 ms start-up
-    // timer, and its onAboutToQuit replaces the shutdown below). Until then the loop runs until a
-    // signal or the last window closes.
-    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { runtimeShutdown(); });
+    // The controller takes over: its start-up runs from the event loop, its shutdown ends the
+    // runtime. Without a front end it runs screenless until a signal quits it.
+    tovraMain *controller = tovraMain::instance(app, true, mainControllerOptions());
+    QTimer::singleShot(0, controller, &tovraMain::onStartup);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, controller, &tovraMain::onAboutToQuit);
     UnixSignalQuitter signalQuitter;
 
     const int result = QApplication::exec();

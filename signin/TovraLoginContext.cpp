@@ -262,14 +262,14 @@ void TovraLoginContext::startPasswordChangeRegistration()
             if (!done->succeeded()) {
                 TovraCore::TovraSession::closeSession(true);
                 failureDetail = done->failureDetail;
+                // The server judged the password; an aborted check (no answer) is no refusal.
+                refused = done->apiStatus > 0;
                 done->deleteLater();
                 if (!relogin) {
                     closeLocalDatabase();
                     offlineEligible = false;
                 }
                 apiStatus = -1;
-                // The password did not open the local data.
-                refused = true;
                 errorText = tr("Invalid password");
                 finish();
                 return;
@@ -444,7 +444,7 @@ bool TovraLoginContext::processResponse()
         return true;
     }
     if (result->unlockState == kUnlockImpossible) {
-        resetAndRegister = true;
+        unlockImpossible = true;
         return failLogin(tr("Unable to unlock device"), false);
     }
     TovraCore::TovraAccount *account = session->account();

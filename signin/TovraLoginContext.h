@@ -103,11 +103,11 @@ public:
     // The password remembered on this device, when the controller keeps one: it explains a
     // password change the server reports.
     QString rememberedPassword;
-    // The server turned the sign-in down, or the password did not open the local data: what
-    // counts toward the device's limit of refused sign-ins. No answer is no refusal.
+    // The server refused the sign-in, or the password did not open the data: a failure that
+    // counts against the device. A run without an answer from the server is no refusal.
     bool refused = false;
-    // The server can no longer unlock this device's keys: reset it and register it anew.
-    bool resetAndRegister = false;
+    // The device's keys cannot be unlocked at all: it must be reset and registered anew.
+    bool unlockImpossible = false;
 
 signals:
     void signalRequestCompleted(TovraLoginContext *context);

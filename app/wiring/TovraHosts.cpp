@@ -1,5 +1,6 @@
 #include "app/wiring/TovraHosts.h"
 
+#include "app/wiring/TovraRememberedPassword.h"
 #include "app/wiring/TovraWiringLog.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraContactContexts.h"
@@ -828,5 +829,5 @@ void TovraProgramRuntimeHost::releaseDownloadMessages(int, QObject *)
 
 TovraSettingsSources *TovraProgramRuntimeHost::settingsSources()
 {
-    return nullptr; // the sign-in policies and the remembered password arrive with the controller
+    return tovraControllerSettingsSources();
 }

@@ -1,0 +1,298 @@
+#pragma once
+
+#include "app/TovraApplicationState.h"
+#include "core/api/TovraServiceState.h"
+#include "core/runtime/TovraSettings.h"
+#include "core/transport/TovraSwitchboardTypes.h"
+#include "ui/front/TovraLoginMode.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QMainWindow;
+class QNetworkConfigurationManager;
+class QSqlRelationalTableModel;
+class QSystemTrayIcon;
+class TovraAccountInfoGetContext;
+class TovraAppContext;
+class TovraChangePasswordContext;
+class TovraContactManagementContext;
+class TovraContactValidateContext;
+class TovraConvoRestoreContext;
+class TovraDatabaseLoadContext;
+class TovraDeviceSuspendContext;
+class TovraFrontEnd;
+class TovraJobContext;
+class TovraLoginContext;
+class TovraNetworkInvitesGetContext;
+class TovraPreRegistrationData;
+class TovraRegisterUserContext;
+class TovraRequestContext;
+class TovraSendContext;
+class TovraWinSparkle;
+class WindowsPowerEventFilter;
+namespace TovraCore {
+class TovraConvo;
+class TovraMessage;
+class TovraSession;
+class TovraUser;
+}
+
+class tovraMain;
+
+// What the controller takes from the program (and tests replace): the front end, the clock, the
+// timer periods, the call client's parts and the update feed.
+struct TovraMainOptions
+{
+    // Makes the front end at start-up; null (or a factory returning null) runs without one.
+    std::function<TovraFrontEnd *(tovraMain *)> frontEndFactory;
+    // The wall clock; the current time when empty.
+    std::function<QDateTime()> clock;
+    int statusIntervalMs = 960;
+    int backupIntervalMs = 15000;
+    // The call client's version text and its session adapter; empty until the call client exists.
+    std::function<QString()> callClientVersion;
+    std::function<QObject *(tovraMain *)> callAdapterFactory;
+    // Empty: no updater.
+    QString updateFeedUrl;
+    bool useDefaultUpdateFeed = true;
+    // Subscribe to the system's sleep announcements (off in tests, which feed the filter).
+    bool listenToPowerEvents = true;
+};
+
+// Network bootstrap store: its keys belong to the environment manager.
+class TovraNetworkSettings : public QSettings
+{
+    Q_OBJECT
+public:
+    TovraNetworkSettings();
+};
+
+// The application and session controller: one per process, on the GUI thread. It starts the front
+// end, drives sign-in, re-sign-in, registration, lock-out, suspension, sleep, sign-out and quit,
+// and keeps the application state. It is never shown; the hidden window it owns gives the program
+// its window title and layout direction.
+class tovraMain : public QObject
+{
+    Q_OBJECT
+public:
+    // The one instance: constructed with app and options when none exists and create is true.
+    // During its construction the current (null) pointer is returned.
+    static tovraMain *instance(
+        QApplication *app, bool create, const TovraMainOptions &options = TovraMainOptions());
+    ~tovraMain() override;
+
+    static QString applicationStateName(int state);
+    TovraApplicationState state() const { return applicationState; }
+
+    // Start-up and shutdown.
+    void onStartup();
+    void onAboutToQuit();
+    void cleanTemporaryFiles(bool force);
+
+    // The controller's parts, for the front end and tests.
+    TovraFrontEnd *frontEnd() const { return quickMain; }
+    TovraSettings &coreSettings() { return settings; }
+    TovraNetworkSettings &bootstrapSettings() { return networkSettings; }
+    TovraWinSparkle *autoUpdater() const { return updater; }
+    WindowsPowerEventFilter *powerEventFilter() const { return m_powerFilter; }
+    QMainWindow *window() const { return m_window.get(); }
+    TovraCore::TovraSession *currentSession() const { return session; }
+    QTimer &statusTick() { return statusTimer; }
+    QTimer &backupTick() { return backupTimer; }
+    QDateTime now() const;
+    qint64 nowSecs() const { return now().toSecsSinceEpoch(); }
+
+    // Sign-in road.
+    void loginComplete();
+    void sessionStarted();
+
+    // Lock-out and account flows.
+    bool handleFailedLogin(const QString &errorText, int failureDetail);
+    void registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail);
+    bool writeDeviceSettingsFile(const QByteArray &bytes);
+    QStringList preRegistrationKeyPhrase();
+    void renewPreRegistrationData();
+
+    // Session operations called by the front end.
+    void validateEmailContact(const QString &address);
+    void validatePhoneContact(const QString &number);
+    bool sendNotNowVerification(const QString &userName);
+    bool updateNetwork(const QString &networkId, int networkVersion, bool reload);
+    void activateSession();
+
+    // Tray, notifications, sign-out and errors.
+    void showMessageNotification(bool given, TovraCore::TovraMessage *message);
+    void signOut(bool isclosing, TovraLoginMode::Mode mode);
+    void showError(const QString &text, const QString &title = QString());
+    void showServerConnectionError();
+    static QString formatRelativeDateTime(qint64 secondsSinceEpoch);
+    static QString formatDuration(qint64 seconds);
+
+signals:
+    void signalUserListUpdated();
+    void signalOnlineFlag(bool online);
+    void signalPasswordChangeReceived();
+    void signalChangePasswordCompleted(bool success, const QString &message, bool forceLogout);
+    void signalLoggingout();
+    void signalWakingUp();
+    void signalError(const QString &errorMsg);
+    void signalMakeJob(TovraJobContext *job);
+
+public slots:
+    // Start-up, shutdown, updates.
+    void slotAppStartup();
+    void slotAppQuit();
+    void addLoggingMessage(const QString &msg);
+    void slotInitSparkle(bool requestResponse);
+    void slotInitSparkle();
+    void slotCheckForUpdates();
+
+    // Sign-in, re-sign-in and automatic sign-in.
+    void slotLoginStart(const QString &username, const QString &password, const QString &code,
+        const QString &ssoAccessToken, const QString &ssoRefreshToken, bool isMigration);
+    void slotLoginStart(const QString &username, const QString &password, const QString &code);
+    void slotLoginStart(const QString &username, const QString &password, const QString &code,
+        const QString &ssoAccessToken);
+    void slotLoginStart(const QString &username, const QString &password, const QString &code,
+        const QString &ssoAccessToken, const QString &ssoRefreshToken);
+    void slotLoginDone(TovraLoginContext *ls);
+    void slotReloginStart();
+    void slotReloginDone(TovraLoginContext *ls);
+    void slotStartAutoLogin();
+    void slotCloseSession();
+
+    // Lock-out, account reset and device suspension.
+    void slotResetAccount();
+    void slotResetDevice();
+    void slotResetAccountAndLogin(const QString &userid, const QString &pass);
+    void slotSuspendCurrentDevice();
+    void slotSuspendDone(TovraDeviceSuspendContext *c);
+    void slotSetSuspendError();
+    void slotAdminDeviceSuspend();
+    void slotAdminUserSuspend(SBSessionError code, const QString &reason);
+
+    // Registration, password change and account termination.
+    void slotRegisterEnterprise(const QString &userId, const QString &password,
+        const QString &transactionid, bool newUser, bool sync, bool isRekey);
+    void slotRegisterOnPrem(const QString &username, const QString &password,
+        const QString &newPassword, const QString &salt, const QString &transactionid, bool newUser,
+        bool sync);
+    void slotRegistrationDone(TovraRegisterUserContext *c);
+    void slotSSORegistrationDone(TovraRequestContext *c);
+    void slotChangePasswordShow();
+    void slotChangePasswordStart(const QString &oldPwd, const QString &newPwd);
+    void slotChangePWRegCheckDone(TovraRegisterUserContext *c);
+    void slotChangePasswordDone(TovraChangePasswordContext *c);
+    void slotTerminateAccountStart(const QString &password);
+    void slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx);
+
+    // Session ticks, messages, contacts and policy.
+    void slotStatus();
+    void slotBackupTick();
+    void slotFileTransferServiceState(TovraServiceState state);
+    void slotTaskServiceState(TovraServiceState state);
+    void slotMessageStart(const QString &inMsg, TovraCore::TovraConvo *currentConvo);
+    void slotMessageDone(TovraSendContext *ctx);
+    void slotResendSelectedMessagesSlot(
+        bool isRoomMsg, const QString &convoId, const QVariant &msgIds);
+    void slotResendDone(TovraSendContext *ctx);
+    void slotKillSelectedMessagesSlot(
+        bool isRoomMsg, const QString &convoId, const QVariant &msgIds);
+    void slotDevInfoStart();
+    void slotDevInfoDone(TovraAccountInfoGetContext *c);
+    void slotGetProfiles(const QList<TovraCore::TovraUser *> &users, bool needsBackup);
+    void slotGetProfile(TovraCore::TovraUser *user);
+    void slotFriendFinderConfigComplete(bool findContacts);
+    void updateFriendFinder(bool enable);
+    void updateUseMacContacts(bool enable);
+    void slotEmailValidate(TovraContactValidateContext *c);
+    void slotPhoneValidate(TovraContactValidateContext *c);
+    void slotUserVideoUpdate(const QString &vinfo);
+    void slotSendVideoId(const QString &userName);
+    void applyMessageTTLSettings();
+
+    // Tray, sleep and wake, sign-out.
+    void showTrayMsg(const QString &msg);
+    void slotTrayShow();
+    void slotClientSleepHandler(bool isSleep);
+    void slotLogout(bool isclosing, TovraLoginMode::Mode mode);
+    void slotOnExit();
+
+    // Loading the session after sign-in.
+    void slotDatabaseLoadStart();
+    void slotDatabaseLoadDone(TovraDatabaseLoadContext *c);
+    void slotInitialContactRestoreComplete();
+    void slotContactManagementStart();
+    void slotContactManagementDone(TovraContactManagementContext *c);
+    void slotNetworkInvitesDone(TovraNetworkInvitesGetContext *c);
+    void slotConvoRestoreDone(TovraConvoRestoreContext *c);
+    void slotMessageServiceState(TovraServiceState state, int reason);
+    void slotSwitchboardServiceState(
+        TovraServiceState state, SBSessionStatus sessionStatus, const QString &text);
+    void slotOnLoginMsgSynchronizationComplete();
+
+private:
+    // Tests reach the state and the internal operations through it.
+    friend class TovraMainTestAccess;
+
+    tovraMain(QApplication *app, const TovraMainOptions &options);
+
+    void setApplicationState(TovraApplicationState newState, bool log = true);
+    void startupBody();
+    void initializeSettingsStore();
+    void showMigrationPrompt(const QString &oldFolder);
+    void createTrayIcon();
+
+    void autoSignInAtStart();
+    void reloginCheck();
+    void loginReceiptProcessActions(TovraLoginContext *ls);
+    QString readRememberedPassword();
+    void removeRememberedPassword();
+    bool machineIsOnline();
+
+    void startOnlineSession();
+    void recoverRoomsAfterFirstLogin();
+    void dropUnrecoveredRooms();
+
+    QApplication *application = nullptr;
+    QSystemTrayIcon *trayIcon = nullptr;
+    TovraCore::TovraSession *session = nullptr;
+    TovraFrontEnd *quickMain = nullptr;
+    TovraSettings settings;
+    TovraNetworkSettings networkSettings;
+    TovraAppContext *appContext = nullptr;
+    QSqlRelationalTableModel *sqlModel = nullptr;
+    TovraApplicationState applicationState = UNINITIALIZED;
+    bool freshSignIn = true;
+    bool onlineLogin = false;
+    bool suspendLogoutPending = false;
+    qint64 lastLoginTime = 0;
+    int contactBackupVersion = 0;
+    TovraPreRegistrationData *preRegistrationData = nullptr;
+    QObject *callAdapter = nullptr;
+    QTimer statusTimer;
+    QTimer backupTimer;
+    QTimer spareTimer;
+    qint64 lastStatusTick = 0;
+    QNetworkConfigurationManager *networkManager = nullptr;
+    TovraWinSparkle *updater = nullptr;
+
+    TovraMainOptions m_options;
+    std::unique_ptr<QMainWindow> m_window;
+    WindowsPowerEventFilter *m_powerFilter = nullptr;
+    // Update prompt shown in this run (seconds), for the once-a-day rule; 0: never.
+    qint64 m_lastUpdatePrompt = 0;
+    bool m_startupDone = false;
+};
