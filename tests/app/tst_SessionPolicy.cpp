@@ -24,7 +24,7 @@ void tst_SessionPolicy::messageLength_data()
     QTest::addColumn<QString>("sent");
     QTest::addColumn<bool>("tooLong");
     QTest::newRow("plain") << "hello" << 10000 << "hello" << false;
-    QTest::newRow("only spaces: empty text, sent") << "   " << 10000 << "" << false;
+    QTest::newRow("only spaces: trimmed to nothing") << "   " << 10000 << "" << false;
     QTest::newRow("trailing newline and tab") << "hi \n\t" << 10000 << "hi" << false;
     QTest::newRow("leading space kept") << "  hi" << 10000 << "  hi" << false;
     QTest::newRow("one under the limit")
