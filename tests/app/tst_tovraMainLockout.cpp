@@ -1,0 +1,180 @@
+// Refused sign-ins through the controller against the loopback deployment: the warnings, the reset
+// at the device's limit, and sign-ins that never reach the server counting nothing.
+
+#include "app/flows/RecordingFrontEnd.h"
+#include "app/tovraMain.h"
+#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/EnvironmentMgr.h"
+#include "core/model/TovraAccount.h"
+#include "core/runtime/TovraDirectories.h"
+#include "core/runtime/TovraRuntime.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "core/store/TovraMachineIdentity.h"
+#include "support/TovraTestHosts.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+
+constexpr int kSignInWaitMs = 120000; // password derivations are slow on a loaded machine
+
+} // namespace
+
+class tst_tovraMainLockout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void unansweredSignInCountsNothing();
+    void refusalsWarnThenReset();
+
+private:
+    // Signs in with the password and waits until the sign-in road has answered.
+    void refusedSignIn(const QString &password);
+    int failedAttempts()
+    {
+        return m_main->coreSettings().value(QStringLiteral("failedLoginAttempts"), 0).toInt();
+    }
+
+    QTemporaryDir m_home;
+    DeploymentSession m_fixture;
+    tovraMain *m_main = nullptr;
+    RecordingFrontEnd *m_frontEnd = nullptr;
+};
+
+void tst_tovraMainLockout::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    // The settings stores are the native user stores: under a temporary home.
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.config")));
+    QVERIFY(m_fixture.setUp({}));
+    // The account's database on this device, then nobody signed in.
+    QVERIFY(m_fixture.open());
+    m_fixture.close();
+    QVERIFY(TovraDBAdapter::databaseFileExists());
+
+    TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
+    runtime.on_createSwitchboardService = [] { return nullptr; };
+    runtime.on_createMessageService = [] { return nullptr; };
+    runtime.on_createShredderService = [](int) { return nullptr; };
+    runtime.on_createFriendFinderService = [] { return nullptr; };
+    runtime.on_createFileTransferService = [] { return nullptr; };
+    runtime.on_createDirSearchService = [] { return nullptr; };
+    runtime.on_createDatabaseService = [] { return nullptr; };
+    runtime.on_setProductType = [](int) {};
+    static char name[] = "tst_tovraMainLockout";
+    static char *argv[] = { name, nullptr };
+    QString root = runtimeDataRootPath();
+    root.chop(1);
+    runtimeInit(1, argv, 0, QStringLiteral("Tovra, LLC"), QStringLiteral("TovraLumo"),
+        m_fixture.deployment->apiBaseUrl(), QString(), true, 0, root, 1);
+    QVERIFY(runtimeStarted());
+    QVERIFY(runtimeEnvironmentMgr());
+    runtimeEnvironmentMgr()->setPinnedCertificates({ m_fixture.certificate.certificate });
+    // The registration check that judges a password the data did not open needs the server's key.
+    const QByteArray pem = m_fixture.deployment->signIns().registrationPublicKeyPem();
+    QVERIFY(setServerKeys({ QString::fromLatin1(pem) }));
+
+    TovraMainOptions options;
+    options.frontEndFactory = [this](tovraMain *) {
+        m_frontEnd = new RecordingFrontEnd;
+        return m_frontEnd;
+    };
+    options.listenToPowerEvents = false;
+    options.useDefaultUpdateFeed = false;
+    m_main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, options);
+    QVERIFY(m_main);
+    m_main->setTrayNotifier(new RecordingTrayNotifier);
+    m_main->onStartup();
+    QVERIFY(m_frontEnd);
+    QCOMPARE(m_main->state(), INITIALIZED);
+    m_main->coreSettings().clear();
+}
+
+void tst_tovraMainLockout::cleanupTestCase()
+{
+    delete m_main;
+    runtimeShutdown();
+    TovraTestHosts::shared().reset();
+}
+
+void tst_tovraMainLockout::refusedSignIn(const QString &password)
+{
+    const int stops = m_frontEnd->count(QStringLiteral("stopSession"));
+    m_main->slotLoginStart(QStringLiteral("alice"), password, QString());
+    QCOMPARE(m_main->state(), LOGIN_STARTED);
+    // Every failed sign-in ends with the front end back on its sign-in screens.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_frontEnd->count(QStringLiteral("stopSession")) > stops, kSignInWaitMs);
+}
+
+void tst_tovraMainLockout::unansweredSignInCountsNothing()
+{
+    runtimeEnvironmentMgr()->setForceDeviceLockout(3);
+    const int attemptsOnServer
+        = m_fixture.deployment->registrations().attemptsLeft(QStringLiteral("alice"));
+    TovraTestHosts::shared().api.setOnline(false);
+    m_frontEnd->boxTexts.clear();
+    refusedSignIn(QStringLiteral("wrong-offline"));
+    refusedSignIn(QStringLiteral("wrong-offline"));
+    refusedSignIn(QStringLiteral("wrong-offline"));
+    TovraTestHosts::shared().api.setOnline(true);
+
+    QCOMPARE(failedAttempts(), 0);
+    QVERIFY(TovraDBAdapter::databaseFileExists());
+    QCOMPARE(m_frontEnd->count(QStringLiteral("resetAndShowInitialScreen")), 0);
+    QCOMPARE(m_fixture.deployment->registrations().attemptsLeft(QStringLiteral("alice")),
+        attemptsOnServer);
+    // Each time the connectivity text, never a warning.
+    QCOMPARE(m_frontEnd->boxTexts.size(), 3);
+    for (const QString &text : qAsConst(m_frontEnd->boxTexts))
+        QVERIFY2(text.startsWith(QLatin1String("Login failed due to no network connectivity.")),
+            qPrintable(text));
+}
+
+void tst_tovraMainLockout::refusalsWarnThenReset()
+{
+    runtimeEnvironmentMgr()->setForceDeviceLockout(3);
+    m_main->coreSettings().setAutoLogin(true);
+    m_frontEnd->boxTexts.clear();
+
+    // Each refusal before the limit warns of the reset to come. (The account warning that a
+    // failure detail of 1 to 3 would bring instead is covered by the policy's table: this
+    // road's refusals carry no detail.)
+    refusedSignIn(QStringLiteral("wrong-1"));
+    QCOMPARE(failedAttempts(), 1);
+    QCOMPARE(m_frontEnd->boxTexts.last(),
+        QStringLiteral("You have 2 attempts left before your device is reset"));
+    // Any handled refusal switches the automatic sign-in off.
+    QVERIFY(!m_main->coreSettings().autoLogin());
+
+    refusedSignIn(QStringLiteral("wrong-2"));
+    QCOMPARE(failedAttempts(), 2);
+    QCOMPARE(m_frontEnd->boxTexts.last(),
+        QStringLiteral("You have 1 attempts left before your device is reset"));
+    QCOMPARE(m_frontEnd->count(QStringLiteral("resetAndShowInitialScreen")), 0);
+    QVERIFY(TovraDBAdapter::databaseFileExists());
+
+    // Third: the device is reset.
+    refusedSignIn(QStringLiteral("wrong-3"));
+    QCOMPARE(m_frontEnd->boxTexts.last(),
+        QStringLiteral("Too many failed login attempts. Your device has been reset."));
+    QCOMPARE(m_main->state(), LOGOUT);
+    QCOMPARE(m_frontEnd->count(QStringLiteral("resetAndShowInitialScreen")), 1);
+    QVERIFY(!TovraDBAdapter::databaseFileExists());
+    QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath()));
+    QStringList left = runtimeDataRootFiles();
+    left.removeAll(QString::fromLatin1(TovraMachineIdentity::kSecretFileName));
+    left.removeAll(QStringLiteral("settings"));
+    left.removeAll(QStringLiteral("bootstrap"));
+    QCOMPARE(left, QStringList { QStringLiteral("ds.tvr") });
+    // The count went with the rest of the settings.
+    QCOMPARE(failedAttempts(), 0);
+    QVERIFY(m_main->coreSettings().lastAttemptedUser().isEmpty());
+}
+
+QTEST_MAIN(tst_tovraMainLockout)
+#include "tst_tovraMainLockout.moc"
