@@ -1,7 +1,7 @@
 // Refused sign-ins through the controller against the loopback deployment: the warnings, the reset
 // at the device's limit, and sign-ins that never reach the server counting nothing.
 
-#include "app/flows/RecordingFrontEnd.h"
+#include "app/flows/ControllerFixture.h"
 #include "app/tovraMain.h"
 #include "core/api/DeploymentSessionSupport.h"
 #include "core/api/EnvironmentMgr.h"
@@ -38,67 +38,22 @@ private:
         return m_main->coreSettings().value(QStringLiteral("failedLoginAttempts"), 0).toInt();
     }
 
-    QTemporaryDir m_home;
-    DeploymentSession m_fixture;
+    ControllerFixture m_controller;
     tovraMain *m_main = nullptr;
     RecordingFrontEnd *m_frontEnd = nullptr;
 };
 
 void tst_tovraMainLockout::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    // The settings stores are the native user stores: under a temporary home.
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.config")));
-    QVERIFY(m_fixture.setUp({}));
-    // The account's database on this device, then nobody signed in.
-    QVERIFY(m_fixture.open());
-    m_fixture.close();
+    QVERIFY(m_controller.setUp("tst_tovraMainLockout"));
+    m_main = m_controller.main;
+    m_frontEnd = m_controller.frontEnd;
     QVERIFY(TovraDBAdapter::databaseFileExists());
-
-    TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
-    runtime.on_createSwitchboardService = [] { return nullptr; };
-    runtime.on_createMessageService = [] { return nullptr; };
-    runtime.on_createShredderService = [](int) { return nullptr; };
-    runtime.on_createFriendFinderService = [] { return nullptr; };
-    runtime.on_createFileTransferService = [] { return nullptr; };
-    runtime.on_createDirSearchService = [] { return nullptr; };
-    runtime.on_createDatabaseService = [] { return nullptr; };
-    runtime.on_setProductType = [](int) {};
-    static char name[] = "tst_tovraMainLockout";
-    static char *argv[] = { name, nullptr };
-    QString root = runtimeDataRootPath();
-    root.chop(1);
-    runtimeInit(1, argv, 0, QStringLiteral("Tovra, LLC"), QStringLiteral("TovraLumo"),
-        m_fixture.deployment->apiBaseUrl(), QString(), true, 0, root, 1);
-    QVERIFY(runtimeStarted());
-    QVERIFY(runtimeEnvironmentMgr());
-    runtimeEnvironmentMgr()->setPinnedCertificates({ m_fixture.certificate.certificate });
-    // The registration check that judges a password the data did not open needs the server's key.
-    const QByteArray pem = m_fixture.deployment->signIns().registrationPublicKeyPem();
-    QVERIFY(setServerKeys({ QString::fromLatin1(pem) }));
-
-    TovraMainOptions options;
-    options.frontEndFactory = [this](tovraMain *) {
-        m_frontEnd = new RecordingFrontEnd;
-        return m_frontEnd;
-    };
-    options.listenToPowerEvents = false;
-    options.useDefaultUpdateFeed = false;
-    m_main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, options);
-    QVERIFY(m_main);
-    m_main->setTrayNotifier(new RecordingTrayNotifier);
-    m_main->onStartup();
-    QVERIFY(m_frontEnd);
-    QCOMPARE(m_main->state(), INITIALIZED);
-    m_main->coreSettings().clear();
 }
 
 void tst_tovraMainLockout::cleanupTestCase()
 {
-    delete m_main;
-    runtimeShutdown();
-    TovraTestHosts::shared().reset();
+    m_controller.tearDown();
 }
 
 void tst_tovraMainLockout::refusedSignIn(const QString &password)
@@ -115,7 +70,7 @@ void tst_tovraMainLockout::unansweredSignInCountsNothing()
 {
     runtimeEnvironmentMgr()->setForceDeviceLockout(3);
     const int attemptsOnServer
-        = m_fixture.deployment->registrations().attemptsLeft(QStringLiteral("alice"));
+        = m_controller.deployment.deployment->registrations().attemptsLeft(QStringLiteral("alice"));
     TovraTestHosts::shared().api.setOnline(false);
     m_frontEnd->boxTexts.clear();
     refusedSignIn(QStringLiteral("wrong-offline"));
@@ -126,7 +81,8 @@ void tst_tovraMainLockout::unansweredSignInCountsNothing()
     QCOMPARE(failedAttempts(), 0);
     QVERIFY(TovraDBAdapter::databaseFileExists());
     QCOMPARE(m_frontEnd->count(QStringLiteral("resetAndShowInitialScreen")), 0);
-    QCOMPARE(m_fixture.deployment->registrations().attemptsLeft(QStringLiteral("alice")),
+    QCOMPARE(
+        m_controller.deployment.deployment->registrations().attemptsLeft(QStringLiteral("alice")),
         attemptsOnServer);
     // Each time the connectivity text, never a warning.
     QCOMPARE(m_frontEnd->boxTexts.size(), 3);
