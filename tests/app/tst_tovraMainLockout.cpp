@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kSignInWaitMs = 120000; // password derivations are slow on a loaded machine
+const QString kUser = QStringLiteral("dave");
+const QString kPassword = QStringLiteral("pw-dave-1");
 
 } // namespace
 
@@ -45,9 +47,13 @@ private:
 
 void tst_tovraMainLockout::initTestCase()
 {
-    QVERIFY(m_controller.setUp("tst_tovraMainLockout"));
+    QVERIFY(m_controller.setUp("tst_tovraMainLockout", true));
     m_main = m_controller.main;
     m_frontEnd = m_controller.frontEnd;
+    // An account the server judges passwords of, registered here; then signed out.
+    QVERIFY(m_controller.registerAccount(kUser, kPassword));
+    m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kSignInWaitMs);
     QVERIFY(TovraDBAdapter::databaseFileExists());
 }
 
@@ -59,7 +65,7 @@ void tst_tovraMainLockout::cleanupTestCase()
 void tst_tovraMainLockout::refusedSignIn(const QString &password)
 {
     const int stops = m_frontEnd->count(QStringLiteral("stopSession"));
-    m_main->slotLoginStart(QStringLiteral("alice"), password, QString());
+    m_main->slotLoginStart(kUser, password, QString());
     QCOMPARE(m_main->state(), LOGIN_STARTED);
     // Every failed sign-in ends with the front end back on its sign-in screens.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -70,7 +76,7 @@ void tst_tovraMainLockout::unansweredSignInCountsNothing()
 {
     runtimeEnvironmentMgr()->setForceDeviceLockout(3);
     const int attemptsOnServer
-        = m_controller.deployment.deployment->registrations().attemptsLeft(QStringLiteral("alice"));
+        = m_controller.deployment.deployment->registrations().attemptsLeft(kUser);
     TovraTestHosts::shared().api.setOnline(false);
     m_frontEnd->boxTexts.clear();
     refusedSignIn(QStringLiteral("wrong-offline"));
@@ -82,8 +88,7 @@ void tst_tovraMainLockout::unansweredSignInCountsNothing()
     QVERIFY(TovraDBAdapter::databaseFileExists());
     QCOMPARE(m_frontEnd->count(QStringLiteral("resetAndShowInitialScreen")), 0);
     QCOMPARE(
-        m_controller.deployment.deployment->registrations().attemptsLeft(QStringLiteral("alice")),
-        attemptsOnServer);
+        m_controller.deployment.deployment->registrations().attemptsLeft(kUser), attemptsOnServer);
     // Each time the connectivity text, never a warning.
     QCOMPARE(m_frontEnd->boxTexts.size(), 3);
     for (const QString &text : qAsConst(m_frontEnd->boxTexts))
@@ -97,20 +102,21 @@ void tst_tovraMainLockout::refusalsWarnThenReset()
     m_main->coreSettings().setAutoLogin(true);
     m_frontEnd->boxTexts.clear();
 
-    // Each refusal before the limit warns of the reset to come. (The account warning that a
-    // failure detail of 1 to 3 would bring instead is covered by the policy's table: this
-    // road's refusals carry no detail.)
+    // First refusal: the device warning (the server still grants four attempts: no account one).
     refusedSignIn(QStringLiteral("wrong-1"));
     QCOMPARE(failedAttempts(), 1);
+    QCOMPARE(m_controller.deployment.deployment->registrations().attemptsLeft(kUser), 4);
     QCOMPARE(m_frontEnd->boxTexts.last(),
         QStringLiteral("You have 2 attempts left before your device is reset"));
     // Any handled refusal switches the automatic sign-in off.
     QVERIFY(!m_main->coreSettings().autoLogin());
 
+    // Second: the server's own count (three left) comes first.
     refusedSignIn(QStringLiteral("wrong-2"));
     QCOMPARE(failedAttempts(), 2);
     QCOMPARE(m_frontEnd->boxTexts.last(),
-        QStringLiteral("You have 1 attempts left before your device is reset"));
+        QStringLiteral(
+            "You have 3 attempts left before your account will be suspended for 24 hours"));
     QCOMPARE(m_frontEnd->count(QStringLiteral("resetAndShowInitialScreen")), 0);
     QVERIFY(TovraDBAdapter::databaseFileExists());
 
