@@ -18,6 +18,7 @@
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/PowerFlags.h"
@@ -92,14 +93,12 @@ tovraMain *tovraMain::instance(QApplication *app, bool create, const TovraMainOp
 }
 
 tovraMain::tovraMain(QApplication *app, const TovraMainOptions &options)
-    : application(app)
+    : tovraMainControl(nullptr)
+    , application(app)
     , m_options(options)
 {
     if (m_options.useDefaultUpdateFeed && m_options.updateFeedUrl.isEmpty())
         m_options.updateFeedUrl = QString::fromUtf8(kUpdateFeedUrl);
-    // The hidden window needs the widgets application; without one the controller runs windowless.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        m_window = std::make_unique<QMainWindow>();
     statusTimer.setObjectName(QStringLiteral("statusTimer"));
     backupTimer.setObjectName(QStringLiteral("backupTimer"));
     if (app) {
@@ -271,15 +270,13 @@ void tovraMain::startupBody()
     setApplicationState(INITIALIZED);
     sqlModel = nullptr;
 
-    if (m_window) {
-        m_window->hide();
-        m_window->setWindowTitle(tr("Tovra Vanta"));
-    }
+    hide();
+    setWindowTitle(tr("Tovra Vanta"));
     showMessageNotification(false, nullptr);
     if (quickMain)
         quickMain->initQmlAndConnections();
-    if (m_window && tr("LTR") == QLatin1String("RTL"))
-        m_window->setLayoutDirection(Qt::RightToLeft);
+    if (tr("LTR") == QLatin1String("RTL"))
+        setLayoutDirection(Qt::RightToLeft);
 
     cleanTemporaryFiles(true);
 
@@ -355,6 +352,9 @@ void tovraMain::cleanTemporaryFiles(bool force)
 {
     static bool firstCall = true;
     static qint64 lastCleanMs = -1;
+    // Before the runtime set up its folders there is nothing of ours to clean.
+    if (!runtimeAppContext())
+        return;
     const qint64 nowMs = now().toMSecsSinceEpoch();
     if (firstCall) {
         firstCall = false;
@@ -477,7 +477,6 @@ void tovraMain::slotLoginStart(const QString &username, const QString &password,
             qCWarning(lcApp, "tovraMain: the sign-in request could not be posted.");
             delete login;
             setLoginAnimation(quickMain, false);
-            setApplicationState(INITIALIZED);
             return;
         }
         settings.setLastAttemptedUser(username);
@@ -606,8 +605,6 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
         setLoginAnimation(quickMain, false);
         if (quickMain)
             quickMain->showLoginScreenWithOTP(true);
-        if (applicationState == LOGIN_STARTED)
-            setApplicationState(INITIALIZED);
         ls->deleteLater();
         return;
     }
@@ -645,9 +642,6 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
         if (quickMain)
             quickMain->resetAndShowInitialScreen();
     }
-    // Nothing signed in: the screens go back to the sign-in form.
-    if (applicationState == LOGIN_STARTED)
-        setApplicationState(INITIALIZED);
     setLoginAnimation(quickMain, false);
     const int code = ls->apiStatus;
     if (code == 3 || code == 4 || code == 56) {
@@ -1175,6 +1169,11 @@ void tovraMain::activateSession()
     DashboardData *dashboard = quickMain ? quickMain->dashboard() : nullptr;
     if (dashboard) {
         dashboard->setMyUserId(session->userName());
+        if (TovraCore::TovraUser *self = TovraCore::TovraUser::getSelfUser()) {
+            dashboard->setMyFirstName(self->firstName);
+            dashboard->setMyLastName(self->lastName);
+            dashboard->setMyDisplayName(self->getDisplayName(true));
+        }
     }
     if (quickMain)
         quickMain->startSession();
@@ -1222,4 +1221,91 @@ bool tovraMain::updateNetwork(const QString &networkId, int networkVersion, bool
             delete management;
     }
     return true;
+}
+
+// ---- The front end's interface
+
+int tovraMainControl::applicationState() const
+{
+    return static_cast<const tovraMain *>(this)->state();
+}
+
+TovraSettings *tovraMainControl::coreSettings()
+{
+    return &static_cast<tovraMain *>(this)->settings;
+}
+
+QSettings *tovraMainControl::networkSettings()
+{
+    return &static_cast<tovraMain *>(this)->networkSettings;
+}
+
+void tovraMainControl::showMessageNotification(bool given, TovraCore::TovraInbox *message)
+{
+    static_cast<tovraMain *>(this)->showMessageNotification(given, message);
+}
+
+void tovraMainControl::slotLoginStart(QString username, QString password, QString code)
+{
+    static_cast<tovraMain *>(this)->slotLoginStart(username, password, code);
+}
+
+void tovraMainControl::slotResendSelectedMessagesSlot(
+    bool isRoomMsg, QString convoId, QVariant msgIds)
+{
+    static_cast<tovraMain *>(this)->slotResendSelectedMessagesSlot(isRoomMsg, convoId, msgIds);
+}
+
+void tovraMainControl::slotKillSelectedMessagesSlot(
+    bool isRoomMsg, QString convoId, QVariant msgIds)
+{
+    static_cast<tovraMain *>(this)->slotKillSelectedMessagesSlot(isRoomMsg, convoId, msgIds);
+}
+
+void tovraMainControl::slotChangePasswordStart(QString oldPwd, QString newPwd)
+{
+    static_cast<tovraMain *>(this)->slotChangePasswordStart(oldPwd, newPwd);
+}
+
+void tovraMainControl::slotTerminateAccountStart(QString password)
+{
+    static_cast<tovraMain *>(this)->slotTerminateAccountStart(password);
+}
+
+void tovraMainControl::slotSendVideoId(QString userName)
+{
+    static_cast<tovraMain *>(this)->slotSendVideoId(userName);
+}
+
+void tovraMainControl::slotSwitchboardServiceState(
+    TovraServiceState state, SBSessionStatus sessionStatus, QString text)
+{
+    static_cast<tovraMain *>(this)->slotSwitchboardServiceState(state, sessionStatus, text);
+}
+
+void tovraMainControl::slotUserVideoUpdate(QString vinfo)
+{
+    static_cast<tovraMain *>(this)->slotUserVideoUpdate(vinfo);
+}
+
+void tovraMainControl::slotAdminUserSuspend(SBSessionError code, QString reason)
+{
+    static_cast<tovraMain *>(this)->slotAdminUserSuspend(code, reason);
+}
+
+void tovraMainControl::showTrayMsg(QString msg)
+{
+    static_cast<tovraMain *>(this)->showTrayMsg(msg);
+}
+
+void tovraMainControl::slotMessageStart(QString inMsg, TovraCore::TovraConvo *currentConvo)
+{
+    static_cast<tovraMain *>(this)->slotMessageStart(inMsg, currentConvo);
+}
+
+void tovraMainControl::slotRegisterEnterprise(
+    QString userId, QString password, QString transactionid, bool newUser, bool sync, bool isRekey)
+{
+    static_cast<tovraMain *>(this)->slotRegisterEnterprise(
+        userId, password, transactionid, newUser, sync, isRekey);
 }

@@ -4,6 +4,7 @@
 #include "core/api/TovraServiceState.h"
 #include "core/runtime/TovraSettings.h"
 #include "core/transport/TovraSwitchboardTypes.h"
+#include "ui/front/TovraAppControl.h"
 #include "ui/front/TovraLoginMode.h"
 
 #include <QDateTime>
@@ -80,11 +81,42 @@ public:
     TovraNetworkSettings();
 };
 
+// The controller as the front end reaches it. The interface takes its texts by value and names
+// two accessors as the controller names its fields; this layer answers the interface by calling
+// the controller's own members (defined with the controller).
+class tovraMainControl : public TovraAppControl
+{
+    Q_OBJECT
+public:
+    using TovraAppControl::TovraAppControl;
+
+    int applicationState() const override;
+    TovraSettings *coreSettings() override;
+    QSettings *networkSettings() override;
+    void showMessageNotification(bool given, TovraCore::TovraInbox *message) override;
+
+public slots:
+    void slotLoginStart(QString username, QString password, QString code) override;
+    void slotResendSelectedMessagesSlot(bool isRoomMsg, QString convoId, QVariant msgIds) override;
+    void slotKillSelectedMessagesSlot(bool isRoomMsg, QString convoId, QVariant msgIds) override;
+    void slotChangePasswordStart(QString oldPwd, QString newPwd) override;
+    void slotTerminateAccountStart(QString password) override;
+    void slotSendVideoId(QString userName) override;
+    void slotSwitchboardServiceState(
+        TovraServiceState state, SBSessionStatus sessionStatus, QString text) override;
+    void slotUserVideoUpdate(QString vinfo) override;
+    void slotAdminUserSuspend(SBSessionError code, QString reason) override;
+    void showTrayMsg(QString msg) override;
+    void slotMessageStart(QString inMsg, TovraCore::TovraConvo *currentConvo) override;
+    void slotRegisterEnterprise(QString userId, QString password, QString transactionid,
+        bool newUser, bool sync, bool isRekey) override;
+};
+
 // The application and session controller: one per process, on the GUI thread. It starts the front
 // end, drives sign-in, re-sign-in, registration, lock-out, suspension, sleep, sign-out and quit,
-// and keeps the application state. It is never shown; the hidden window it owns gives the program
-// its window title and layout direction.
-class tovraMain : public QObject
+// and keeps the application state. A window that is never shown: it gives the program its window
+// title and layout direction.
+class tovraMain : public tovraMainControl
 {
     Q_OBJECT
 public:
@@ -104,11 +136,8 @@ public:
 
     // The controller's parts, for the front end and tests.
     TovraFrontEnd *frontEnd() const { return quickMain; }
-    TovraSettings &coreSettings() { return settings; }
-    TovraNetworkSettings &bootstrapSettings() { return networkSettings; }
     TovraWinSparkle *autoUpdater() const { return updater; }
     WindowsPowerEventFilter *powerEventFilter() const { return m_powerFilter; }
-    QMainWindow *window() const { return m_window.get(); }
     TovraCore::TovraSession *currentSession() const { return session; }
     QTimer &statusTick() { return statusTimer; }
     QTimer &backupTick() { return backupTimer; }
@@ -127,10 +156,10 @@ public:
     void renewPreRegistrationData();
 
     // Session operations called by the front end.
-    void validateEmailContact(const QString &address);
-    void validatePhoneContact(const QString &number);
-    bool sendNotNowVerification(const QString &userName);
-    bool updateNetwork(const QString &networkId, int networkVersion, bool reload);
+    void validateEmailContact(const QString &address) override;
+    void validatePhoneContact(const QString &number) override;
+    bool sendNotNowVerification(const QString &userName) override;
+    bool updateNetwork(const QString &networkId, int networkVersion, bool reload) override;
     void activateSession();
 
     // Tray, notifications, sign-out and errors.
@@ -142,13 +171,10 @@ public:
     static QString formatDuration(qint64 seconds);
 
 signals:
-    void signalUserListUpdated();
-    void signalOnlineFlag(bool online);
+    // With the front end's signalUserListUpdated, signalOnlineFlag, signalChangePasswordCompleted,
+    // signalWakingUp and signalError.
     void signalPasswordChangeReceived();
-    void signalChangePasswordCompleted(bool success, const QString &message, bool forceLogout);
     void signalLoggingout();
-    void signalWakingUp();
-    void signalError(const QString &errorMsg);
     void signalMakeJob(TovraJobContext *job);
 
 public slots:
@@ -158,7 +184,7 @@ public slots:
     void addLoggingMessage(const QString &msg);
     void slotInitSparkle(bool requestResponse);
     void slotInitSparkle();
-    void slotCheckForUpdates();
+    void slotCheckForUpdates() override;
 
     // Sign-in, re-sign-in and automatic sign-in.
     void slotLoginStart(const QString &username, const QString &password, const QString &code,
@@ -168,20 +194,20 @@ public slots:
         const QString &ssoAccessToken);
     void slotLoginStart(const QString &username, const QString &password, const QString &code,
         const QString &ssoAccessToken, const QString &ssoRefreshToken);
-    void slotLoginDone(TovraLoginContext *ls);
+    void slotLoginDone(TovraLoginContext *ls) override;
     void slotReloginStart();
-    void slotReloginDone(TovraLoginContext *ls);
+    void slotReloginDone(TovraLoginContext *ls) override;
     void slotStartAutoLogin();
     void slotCloseSession();
 
     // Lock-out, account reset and device suspension.
     void slotResetAccount();
-    void slotResetDevice();
+    void slotResetDevice() override;
     void slotResetAccountAndLogin(const QString &userid, const QString &pass);
     void slotSuspendCurrentDevice();
     void slotSuspendDone(TovraDeviceSuspendContext *c);
-    void slotSetSuspendError();
-    void slotAdminDeviceSuspend();
+    void slotSetSuspendError() override;
+    void slotAdminDeviceSuspend() override;
     void slotAdminUserSuspend(SBSessionError code, const QString &reason);
 
     // Registration, password change and account termination.
@@ -202,33 +228,33 @@ public slots:
     // Session ticks, messages, contacts and policy.
     void slotStatus();
     void slotBackupTick();
-    void slotFileTransferServiceState(TovraServiceState state);
-    void slotTaskServiceState(TovraServiceState state);
+    void slotFileTransferServiceState(TovraServiceState state) override;
+    void slotTaskServiceState(TovraServiceState state) override;
     void slotMessageStart(const QString &inMsg, TovraCore::TovraConvo *currentConvo);
-    void slotMessageDone(TovraSendContext *ctx);
+    void slotMessageDone(TovraSendContext *ctx) override;
     void slotResendSelectedMessagesSlot(
         bool isRoomMsg, const QString &convoId, const QVariant &msgIds);
     void slotResendDone(TovraSendContext *ctx);
     void slotKillSelectedMessagesSlot(
         bool isRoomMsg, const QString &convoId, const QVariant &msgIds);
-    void slotDevInfoStart();
+    void slotDevInfoStart() override;
     void slotDevInfoDone(TovraAccountInfoGetContext *c);
     void slotGetProfiles(const QList<TovraCore::TovraUser *> &users, bool needsBackup);
     void slotGetProfile(TovraCore::TovraUser *user);
-    void slotFriendFinderConfigComplete(bool findContacts);
-    void updateFriendFinder(bool enable);
-    void updateUseMacContacts(bool enable);
+    void slotFriendFinderConfigComplete(bool findContacts) override;
+    void updateFriendFinder(bool enable) override;
+    void updateUseMacContacts(bool enable) override;
     void slotEmailValidate(TovraContactValidateContext *c);
     void slotPhoneValidate(TovraContactValidateContext *c);
     void slotUserVideoUpdate(const QString &vinfo);
     void slotSendVideoId(const QString &userName);
-    void applyMessageTTLSettings();
+    void applyMessageTTLSettings() override;
 
     // Tray, sleep and wake, sign-out.
     void showTrayMsg(const QString &msg);
     void slotTrayShow();
     void slotClientSleepHandler(bool isSleep);
-    void slotLogout(bool isclosing, TovraLoginMode::Mode mode);
+    void slotLogout(bool isclosing, TovraLoginMode::Mode mode) override;
     void slotOnExit();
 
     // Loading the session after sign-in.
@@ -239,14 +265,15 @@ public slots:
     void slotContactManagementDone(TovraContactManagementContext *c);
     void slotNetworkInvitesDone(TovraNetworkInvitesGetContext *c);
     void slotConvoRestoreDone(TovraConvoRestoreContext *c);
-    void slotMessageServiceState(TovraServiceState state, int reason);
+    void slotMessageServiceState(TovraServiceState state, int reason) override;
     void slotSwitchboardServiceState(
         TovraServiceState state, SBSessionStatus sessionStatus, const QString &text);
-    void slotOnLoginMsgSynchronizationComplete();
+    void slotOnLoginMsgSynchronizationComplete() override;
 
 private:
     // Tests reach the state and the internal operations through it.
     friend class TovraMainTestAccess;
+    friend class tovraMainControl;
 
     tovraMain(QApplication *app, const TovraMainOptions &options);
 
@@ -291,7 +318,6 @@ private:
     TovraWinSparkle *updater = nullptr;
 
     TovraMainOptions m_options;
-    std::unique_ptr<QMainWindow> m_window;
     WindowsPowerEventFilter *m_powerFilter = nullptr;
     // Update prompt shown in this run (seconds), for the once-a-day rule; 0: never.
     qint64 m_lastUpdatePrompt = 0;

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QObject>
+#include <QDebug>
+#include <QQuickItem>
 
-// The sign-in screen a sign-out leads to, shared by the native code and the screens.
-class TovraLoginMode
+// Why the sign-in screens are shown. A QML type only for its enumeration: the screens read the
+// keys by name after importing "TovraLoginMode" 1.0, and the numbers travel with sigLogout.
+class TovraLoginMode : public QQuickItem
 {
-    Q_GADGET
+    Q_OBJECT
+
 public:
     enum Mode {
         LOGIN_NATIVE = 0,
@@ -15,4 +18,7 @@ public:
         LOGIN_RESET = 4,
     };
     Q_ENUM(Mode)
+
+    explicit TovraLoginMode(QQuickItem *parent = nullptr);
+    ~TovraLoginMode() override;
 };

@@ -90,6 +90,11 @@ public:
     const Device *device(const QString &appId) const;
     const Device *deviceByHash(const QString &appIdHash) const;
 
+    // Every sign-in from now on (fresh or re-sign-in) is refused with this API code, under the
+    // session key the device proposed; 0 signs in normally again.
+    void setSignInRefusal(int apiCode) { m_signInRefusal = apiCode; }
+    int signInRefusal() const { return m_signInRefusal; }
+
     // The server clock in seconds since 1970 (the system clock unless a test sets another).
     qint64 now() const;
     void setClock(const std::function<qint64()> &clock) { m_clock = clock; }
@@ -161,6 +166,7 @@ private:
     QHash<QString, Device> m_devices; // by app id
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;
+    int m_signInRefusal = 0;
     std::vector<std::unique_ptr<TovraEndpointFamily>> m_families;
     // Last: it reads the accounts and the mailbox until it is gone.
     std::unique_ptr<TovraDeploymentSwitchboard> m_switchboard;

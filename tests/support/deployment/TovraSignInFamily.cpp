@@ -38,14 +38,25 @@ private:
         if (!m_deployment.sso().signInAllowed(
                 device->userName, login.value(QStringLiteral("access_token")).toString()))
             return D::refusal(kApiWrongCredentials);
+        if (const int refusal = m_deployment.signInRefusal()) {
+            // Readable under the proposed key, but a refused sign-in changes no session.
+            const QByteArray previous = m_deployment.accounts().sessionKey(appId);
+            m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
+            const D::Reply reply = m_deployment.sealed(
+                appId, TovraApiTestServer::loginReceipt(refusal, m_deployment.now()));
+            m_deployment.accounts().setSessionKey(appId, previous);
+            return reply;
+        }
         m_deployment.accounts().setSessionKey(appId, m_deployment.signIns().sessionKey(appId));
         // A fresh sign-in ends the device's open push channels; a relogin keeps them.
         m_deployment.switchboard().signedIn(appId, login.value(QStringLiteral("relogin")).toBool());
         // The push channel, and the object store's credentials at the receipt positions the
         // client reads them from.
         TovraDeploymentStorage &storage = m_deployment.storage();
+        // "0": the account belongs to no company network, as a real server says.
         const QJsonObject fields { { QStringLiteral("switchboard_address"),
                                        m_deployment.switchboardAddress() },
+            { QStringLiteral("network_id"), QStringLiteral("0") },
             { QStringLiteral("switchboard_token"),
                 m_deployment.switchboard().switchboardToken(appId) },
             { QStringLiteral("storage21"), storage.bucket() },

@@ -1,0 +1,150 @@
+// A fresh device of an existing account, end to end: the user signs in, the device registers,
+// signs in, loads the session and reaches STARTED; the first sign-in restores conversations and
+// asks for invitations. Closed and started again with automatic sign-in on, the program signs in
+// on the cached key without a password and without registering again.
+
+#include "app/support/TovraMainWorld.h"
+#include "core/runtime/TovraSettings.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+
+using namespace TovraMainTest;
+
+namespace {
+const QString kUser = QStringLiteral("dora");
+const QString kPassword = QStringLiteral("dora-pass-1");
+} // namespace
+
+class tst_TovraMainFreshDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startsSignedOutWithoutAnAccount();
+    void freshDeviceRegistersAndSignsIn();
+    void relaunchSignsInOnTheCachedKey();
+
+private:
+    World m_world;
+};
+
+void tst_TovraMainFreshDevice::initTestCase()
+{
+    QVERIFY(m_world.setUp("tst_TovraMainFreshDevice"));
+    QVERIFY(m_world.registerAccountElsewhere(kUser, kPassword));
+}
+
+void tst_TovraMainFreshDevice::cleanupTestCase()
+{
+    m_world.tearDown();
+}
+
+void tst_TovraMainFreshDevice::startsSignedOutWithoutAnAccount()
+{
+    World::clearTransitions();
+    tovraMain *main = m_world.start();
+    QVERIFY(main);
+    // A second call constructs nothing.
+    QCOMPARE(tovraMain::instance(nullptr, true), main);
+    QCOMPARE(m_world.state(), INITIALIZED);
+    QCOMPARE(World::transitions(), QStringList { QStringLiteral("INITIALIZED") });
+    QCOMPARE(m_world.front->count(QStringLiteral("initQmlAndConnections")), 1);
+    // Nobody signed in before: no automatic sign-in, nothing sent.
+    QCOMPARE(m_world.requestsTo("/doLogin.php"), 0);
+    QCOMPARE(main->windowTitle(), QStringLiteral("Tovra Vanta"));
+    QVERIFY(!main->isVisible());
+}
+
+void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
+{
+    tovraMain *main = m_world.main;
+    QVERIFY(main);
+    World::clearTransitions();
+    const int registrations = m_world.requestsTo("/registerUser.php");
+    // A company network invites the user, who is on no company network ("0") yet.
+    tovratest::NetworkRecord network;
+    network.id = QStringLiteral("net-42");
+    network.name = QStringLiteral("Harbor Works");
+    network.admins = QStringList { QStringLiteral("admin@harbor.test") };
+    m_world.deployment->accountSecurity().addNetwork(network);
+    m_world.deployment->accountSecurity().invite(kUser, network.id);
+    main->slotLoginStart(kUser, kPassword, QString());
+    // No account on this device yet: the sign-in registers it first.
+    QCOMPARE(
+        m_world.front->last(QStringLiteral("setNewDeviceRegistration")), QVariantList { true });
+    QVERIFY2(m_world.waitForState(STARTED), qPrintable(m_world.explain()));
+    QCOMPARE(World::transitions(),
+        (QStringList { QStringLiteral("LOGIN_STARTED"), QStringLiteral("LOGIN_COMPLETE"),
+            QStringLiteral("STARTED") }));
+    QCOMPARE(m_world.requestsTo("/registerUser.php"), registrations + 1);
+    QCOMPARE(m_world.requestsTo("/doLogin.php"), 1);
+    // The first sign-in of the device: invitations and the conversation restore.
+    QCOMPARE(m_world.requestsTo("/getNetworkInvites.php"), 1);
+    QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), 1);
+    // On network "0" the invitation is taken without asking.
+    QTRY_COMPARE(m_world.front->last(QStringLiteral("slotJoinNetwork")),
+        QVariantList { QStringLiteral("net-42") });
+    QCOMPARE(m_world.front->count(QStringLiteral("showNetworkTile")), 0);
+    QVERIFY(!main->coreSettings()->firstLogin());
+    QCOMPARE(main->coreSettings()->lastSuccessfulUser(), kUser);
+    QCOMPARE(main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(), 0);
+    // The front end: the sign-in input first, the session activated and started once.
+    const QStringList names = m_world.front->names();
+    QVERIFY(names.indexOf(QStringLiteral("storeLoginInput"))
+        < names.indexOf(QStringLiteral("onSessionActivated")));
+    QCOMPARE(m_world.front->count(QStringLiteral("onSessionActivated")), 1);
+    QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
+    QCOMPARE(m_world.front->dashboard()->myUserId(), kUser);
+    // Without a profile name the user's name stands for it.
+    QCOMPARE(m_world.front->dashboard()->myDisplayName(), kUser);
+    QVERIFY(main->statusTick().isActive());
+    QVERIFY(main->backupTick().isActive());
+    QVERIFY(TovraCore::TovraSession::activeSession());
+    // Still STARTED once the switchboard and the downloads have settled.
+    QTest::qWait(200);
+    QCOMPARE(m_world.state(), STARTED);
+    QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
+    QVERIFY(m_world.front->messageTexts().isEmpty());
+}
+
+void tst_TovraMainFreshDevice::relaunchSignsInOnTheCachedKey()
+{
+    QVERIFY(m_world.main);
+    m_world.main->coreSettings()->setAutoLogin(true);
+    const int registrations = m_world.requestsTo("/registerUser.php");
+    const int signIns = m_world.requestsTo("/doLogin.php");
+    const int restores = m_world.requestsTo("/getGroupBackup.php");
+    m_world.stop();
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+
+    World::clearTransitions();
+    tovraMain *main = m_world.start();
+    QVERIFY(main);
+    // The password is not kept anywhere: the key cache opens the data.
+    QVERIFY(main->coreSettings()->password().isEmpty());
+    QVERIFY(!main->coreSettings()->cachedDatabaseKey().isEmpty());
+    QCOMPARE(m_world.front->count(QStringLiteral("resetAndShowInitialScreen")), 1);
+    QVERIFY2(m_world.waitForState(STARTED), qPrintable(m_world.explain()));
+    QCOMPARE(World::transitions(),
+        (QStringList { QStringLiteral("INITIALIZED"), QStringLiteral("LOGIN_STARTED"),
+            QStringLiteral("LOGIN_COMPLETE"), QStringLiteral("STARTED") }));
+    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns + 1);
+    QCOMPARE(m_world.requestsTo("/registerUser.php"), registrations);
+    // Not a first sign-in any more: no conversation restore.
+    QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), restores);
+    QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
+    QCOMPARE(m_world.front->last(QStringLiteral("storeLoginInput")).value(0).toString(), kUser);
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tst_TovraMainFreshDevice test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_TovraMainFreshDevice.moc"

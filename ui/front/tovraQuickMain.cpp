@@ -1,0 +1,967 @@
+#include "ui/front/tovraQuickMain.h"
+
+#include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraTaskService.h"
+#include "core/control/TovraAudioVideoControlMgr.h"
+#include "core/control/TovraOneToOneMgr.h"
+#include "core/control/TovraSecureRoomMgr.h"
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "core/runtime/TovraSettings.h"
+#include "core/store/TovraGlobalLists.h"
+#include "core/transport/TovraMessageService.h"
+#include "core/transport/TovraSwitchboardService.h"
+#include "signin/UserSelfProvisioningHelper.h"
+#include "transfer/TovraFileTransferService.h"
+#include "ui/Branding.h"
+#include "ui/StandardIconImageProvider.h"
+#include "ui/TovraUiLog.h"
+#include "ui/front/Clipboard.h"
+#include "ui/front/ModalMessageCallbackWrapper.h"
+#include "ui/front/TovraAppControl.h"
+#include "ui/models/AsyncImage.h"
+#include "ui/models/BlockedUsersViewModel.h"
+#include "ui/models/ConvoItem.h"
+#include "ui/models/ConvoMembersEditHelperModel.h"
+#include "ui/models/ConvoMembersModel.h"
+#include "ui/models/ConvoModel.h"
+#include "ui/models/DashboardData.h"
+#include "ui/models/DirectoryModelWithMembershipInfo.h"
+#include "ui/models/FileSharePrepareModel.h"
+#include "ui/models/InviteListModel.h"
+#include "ui/models/MessageModel.h"
+#include "ui/models/SearchModel.h"
+#include "ui/models/Settings.h"
+#include "ui/models/SortedFilteredConvoModel.h"
+#include "ui/models/SortedFilteredUserDirectoryModel.h"
+#include "ui/models/ThumbnailAsyncImage.h"
+#include "ui/models/TovraImageProvider.h"
+#include "ui/models/TovraUserDirectoryModel.h"
+#include "ui/models/UnverifiedUsersHelper.h"
+#include "ui/models/UsernameValidatorHelper.h"
+
+#if __has_include("ui/front/ActiveConvoController.h")
+#include "ui/front/ActiveConvoController.h"
+#define TOVRA_FRONT_HAS_CONVO_ACTIVATOR 1
+#endif
+#if __has_include("ui/front/EmailValidator.h")
+#include "ui/front/EmailValidator.h"
+#define TOVRA_FRONT_HAS_EMAIL_VALIDATOR 1
+#endif
+#if __has_include("ui/front/TransientItem.h")
+#include "ui/front/TransientItem.h"
+#define TOVRA_FRONT_HAS_TRANSIENT_ITEM 1
+#endif
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QZXing.h>
+#include <QtQml>
+
+namespace {
+
+QPointer<QQuickWindow> s_mainRoot;
+// Read by the call client's threads under s_callRootLock; the plain copy by the screen-share code.
+QMutex s_callRootLock;
+QObject *s_callRootGuarded = nullptr;
+QPointer<QObject> s_callRootPlain;
+TovraImageProvider *s_imageServer = nullptr; // owned by the engine
+// The box the scene shows now; a newer box replaces it and it is answered with -1.
+QPointer<ModalMessageCallbackWrapper> s_pendingBox;
+
+const char *const kNotInstantiable = "This type is not instantiable";
+
+// The method of a root object (QML function or slot) by name; an invalid method when absent.
+QMetaMethod rootMethod(QObject *root, const char *name)
+{
+    const QMetaObject *meta = root->metaObject();
+    for (int i = meta->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Signal && method.name() == name)
+            return method;
+    }
+    return {};
+}
+
+bool invokeRoot(QObject *root, const char *function, const QVariantList &args, QVariant *result,
+    Qt::ConnectionType type)
+{
+    if (!root)
+        return false;
+    const QMetaMethod method = rootMethod(root, function);
+    if (!method.isValid() || args.size() > 10) {
+        qCWarning(lcUi) << "root function missing:" << function;
+        return false;
+    }
+    QGenericArgument a[10];
+    for (int i = 0; i < args.size(); ++i)
+        a[i] = Q_ARG(QVariant, args.at(i));
+    QVariant ignored;
+    QVariant *ret = result ? result : &ignored;
+    // A QML function always returns a variant; a native slot may return nothing.
+    const bool returnsVariant = method.returnType() == QMetaType::QVariant;
+    if (returnsVariant && type != Qt::QueuedConnection)
+        return method.invoke(root, type, Q_RETURN_ARG(QVariant, *ret), a[0], a[1], a[2], a[3], a[4],
+            a[5], a[6], a[7], a[8], a[9]);
+    return method.invoke(root, type, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+}
+
+// Connects a root signal, found by its signature, to a receiver's slot; logs what is missing.
+bool connectRootSignal(QObject *root, const char *signal, QObject *receiver, const char *slot,
+    Qt::ConnectionType type = Qt::AutoConnection)
+{
+    if (!root || !receiver)
+        return false;
+    const int signalIndex
+        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
+    const int slotIndex
+        = receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData());
+    if (signalIndex < 0 || slotIndex < 0) {
+        qCWarning(lcUi) << "cannot connect" << signal << "to" << slot;
+        return false;
+    }
+    return QObject::connect(root, root->metaObject()->method(signalIndex), receiver,
+        receiver->metaObject()->method(slotIndex), type);
+}
+
+} // namespace
+
+tovraQuickMain::tovraQuickMain(TovraAppControl *app)
+    : QObject(nullptr)
+    , m_app(app)
+    , m_oidcWorkFlow(QByteArray(), this)
+{
+    m_engine = new QQmlApplicationEngine();
+    m_engine->addImportPath(QStringLiteral("qml"));
+    m_engine->addImportPath(QStringLiteral("qrc:/qml/widgets/"));
+    m_rootContext = m_engine->rootContext();
+
+    registerTypes();
+    m_engine->addImageProvider(
+        QStringLiteral("standardiconprovider"), new StandardIconImageProvider());
+
+    createContextObjects();
+
+    if (m_app)
+        connect(m_app, &TovraAppControl::signalChangePasswordCompleted, this,
+            &tovraQuickMain::slotChangePasswordResponseHandler, Qt::QueuedConnection);
+
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+        // The kept password goes no further than the process.
+        connect(
+            application, &QCoreApplication::aboutToQuit, this, [this] { m_loginPassword.clear(); });
+    }
+
+    m_profilePicPollTimer = new QTimer(this);
+    m_profilePicPollTimer->setInterval(1800000);
+    connect(m_profilePicPollTimer, &QTimer::timeout, this,
+        &tovraQuickMain::slotServerProfilePicPollTimeout);
+}
+
+tovraQuickMain::~tovraQuickMain()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+    m_loginPassword.clear();
+    {
+        QMutexLocker lock(&s_callRootLock);
+        if (s_callRootGuarded == m_callRoot)
+            s_callRootGuarded = nullptr;
+    }
+    // The scenes go first: their bindings read the context objects deleted below.
+    delete m_engine;
+    m_engine = nullptr;
+    s_imageServer = nullptr;
+    delete m_branding;
+    delete m_clipboard;
+    delete m_settings;
+}
+
+void tovraQuickMain::registerTypes()
+{
+    qmlRegisterType<TovraLoginMode>("TovraLoginMode", 1, 0, "TovraLoginMode");
+#ifdef TOVRA_FRONT_HAS_EMAIL_VALIDATOR
+    qmlRegisterType<EmailValidator>("Validators", 1, 0, "EmailValidator");
+#endif
+    qmlRegisterType<AsyncImage>("AsyncImage", 1, 0, "AsyncImage");
+    qmlRegisterType<ThumbnailAsyncImage>("ThumbnailAsyncImage", 1, 0, "ThumbnailAsyncImage");
+#ifdef TOVRA_FRONT_HAS_TRANSIENT_ITEM
+    qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
+#endif
+    qmlRegisterUncreatableType<EnvironmentMgr>(
+        "com.tovra.interfaces", 1, 0, "EnvironmentMgr", QString::fromLatin1(kNotInstantiable));
+    qmlRegisterUncreatableType<MessageModel>(
+        "com.tovra.interfaces", 1, 0, "MessageModel", QString::fromLatin1(kNotInstantiable));
+    qmlRegisterType<SortedFilteredUserDirectoryModel>(
+        "com.tovra.models", 1, 0, "SortedDirectoryModel");
+    qmlRegisterType<ConvoMembersEditHelperModel>(
+        "com.tovra.models", 1, 0, "ConvoMembersEditHelperModel");
+    qmlRegisterType<DirectoryModelWithMembershipInfo>(
+        "com.tovra.models", 1, 0, "DirectoryModelWithMembershipInfo");
+    qmlRegisterType<BlockedUsersViewModel>("com.tovra.models", 1, 0, "BlockedUsersViewModel");
+}
+
+void tovraQuickMain::createContextObjects()
+{
+    QObject *appParent = m_app ? static_cast<QObject *>(m_app) : static_cast<QObject *>(this);
+
+    m_branding = new Branding();
+    m_rootContext->setContextProperty(QStringLiteral("branding"), m_branding);
+    m_rootContext->setContextProperty(
+        QStringLiteral("globalColorPalette"), m_branding->globalColorPalette());
+    m_rootContext->setContextProperty(
+        QStringLiteral("chatColorPalette"), m_branding->chatColorPalette());
+    m_rootContext->setContextProperty(
+        QStringLiteral("headerColorPalette"), m_branding->headerColorPalette());
+    m_rootContext->setContextProperty(
+        QStringLiteral("footerColorPalette"), m_branding->footerColorPalette());
+    m_rootContext->setContextProperty(
+        QStringLiteral("sideNavColorPalette"), m_branding->sideNavColorPalette());
+
+    m_clipboard = new Clipboard();
+    m_rootContext->setContextProperty(QStringLiteral("clipboard"), m_clipboard);
+
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator = new ActiveConvoController(this);
+    m_rootContext->setContextProperty(QStringLiteral("convoActivator"), m_convoActivator);
+#endif
+
+    m_secureRoomModel = new ConvoModel(appParent, true, this);
+    m_rootContext->setContextProperty(QStringLiteral("secureRoomModel"), m_secureRoomModel);
+    m_sortedSecureRoomModel = new SortedFilteredConvoModel(this);
+    m_sortedSecureRoomModel->setSourceModel(m_secureRoomModel);
+    m_sortedSecureRoomModel->setSortRole(273);
+    m_sortedSecureRoomModel->setDynamicSortFilter(true);
+    m_sortedSecureRoomModel->sort(0, Qt::AscendingOrder);
+    m_rootContext->setContextProperty(
+        QStringLiteral("sortedSecureRoomModel"), m_sortedSecureRoomModel);
+
+    m_oneToOneModel = new ConvoModel(appParent, false, this);
+    m_rootContext->setContextProperty(QStringLiteral("oneToOneModel"), m_oneToOneModel);
+    m_rootContext->setContextProperty(
+        QStringLiteral("convoMessages"), QVariant::fromValue<QObject *>(nullptr));
+    m_sortedOneToOneModel = new SortedFilteredConvoModel(this);
+    m_sortedOneToOneModel->setSourceModel(m_oneToOneModel);
+    m_sortedOneToOneModel->setSortRole(273);
+    m_sortedOneToOneModel->setDynamicSortFilter(true);
+    m_sortedOneToOneModel->sort(0, Qt::AscendingOrder);
+    m_rootContext->setContextProperty(QStringLiteral("sortedOneToOneModel"), m_sortedOneToOneModel);
+
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->setModels(m_oneToOneModel, m_secureRoomModel);
+#endif
+
+    m_directoryModel = new TovraUserDirectoryModel(appParent);
+    m_rootContext->setContextProperty(QStringLiteral("directoryModel"), m_directoryModel);
+    m_convoMembersModel = new ConvoMembersModel(appParent, ConvoMembersModel::kMemberList);
+    m_rootContext->setContextProperty(QStringLiteral("convoMembersModel"), m_convoMembersModel);
+    m_atMentionsMembersModel = new ConvoMembersModel(appParent, ConvoMembersModel::kMentionList);
+    m_rootContext->setContextProperty(
+        QStringLiteral("atMentionsMembersModel"), m_atMentionsMembersModel);
+    m_inviteModel = new InviteListModel(appParent);
+    m_inviteModel->setLoadStatus(QStringLiteral("unavailable"));
+    m_rootContext->setContextProperty(QStringLiteral("inviteModel"), m_inviteModel);
+
+    m_dashboardData = new DashboardData(appParent);
+    m_dashboardData->setIsServerConnected(true);
+    m_dashboardData->setBrandedProdName(m_branding->productName());
+    m_dashboardData->setVersion(QCoreApplication::applicationVersion());
+    m_rootContext->setContextProperty(QStringLiteral("tovraDashboardData"), m_dashboardData);
+
+    m_rootContext->setContextProperty(QStringLiteral("environmentMgr"), runtimeEnvironmentMgr());
+
+    m_userSelfProvisioningHelper = new UserSelfProvisioningHelper(nullptr, this);
+    m_rootContext->setContextProperty(
+        QStringLiteral("userSelfProvisioningHelper"), m_userSelfProvisioningHelper);
+
+    m_unverifiedUsersHelper = new UnverifiedUsersHelper(this);
+    m_rootContext->setContextProperty(
+        QStringLiteral("unverifiedUsersHelper"), m_unverifiedUsersHelper);
+    m_usernameValidatorHelper = new UsernameValidatorHelper(this, m_directoryModel);
+    m_rootContext->setContextProperty(
+        QStringLiteral("usernameValidatorHelper"), m_usernameValidatorHelper);
+
+    m_settings = new Settings(m_app ? m_app->coreSettings() : nullptr);
+    m_rootContext->setContextProperty(QStringLiteral("tovraSettings"), m_settings);
+    m_settings->setFileTransfer(true);
+
+    m_searchModel = new SearchModel(this);
+    m_rootContext->setContextProperty(QStringLiteral("searchModel"), m_searchModel);
+
+    s_imageServer = new TovraImageProvider();
+    m_engine->addImageProvider(QStringLiteral("imageserver"), s_imageServer);
+    QZXing::registerQMLImageProvider(*m_engine);
+
+    m_filePrepareModel = new FileSharePrepareModel(this);
+    m_rootContext->setContextProperty(QStringLiteral("filePrepareModel"), m_filePrepareModel);
+    m_filePrepareModel->publishImageProvider(m_engine);
+
+    connectModelSignals();
+}
+
+void tovraQuickMain::connectModelSignals()
+{
+    for (ConvoModel *model : { m_secureRoomModel, m_oneToOneModel }) {
+        connect(model, &ConvoModel::inboxActivity, this, &tovraQuickMain::showInboxNotification);
+        connect(model, &ConvoModel::messageActivity, this,
+            [this](TovraCore::TovraMessage *) { checkConvoVerificationState(); });
+        connect(model, &ConvoModel::signalConvoDeleted, this, &tovraQuickMain::slotConvoDeleted);
+    }
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, m_convoMembersModel,
+        [this] { m_convoMembersModel->setConvo(m_convoActivator->vgroupID()); });
+    connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, m_atMentionsMembersModel,
+        [this] { m_atMentionsMembersModel->setConvo(m_convoActivator->vgroupID()); });
+    connect(m_convoActivator, &ActiveConvoController::convoUsersChanged, m_atMentionsMembersModel,
+        [this] { onConvoUsersChanged(); });
+#endif
+    if (EnvironmentMgr *environment = runtimeEnvironmentMgr(); environment && m_app) {
+        connect(environment, &EnvironmentMgr::onAvailableEnvelopeTTLChanged, m_app,
+            &TovraAppControl::applyMessageTTLSettings);
+        connect(environment, &EnvironmentMgr::onAvailableEnvelopeBORChanged, m_app,
+            &TovraAppControl::applyMessageTTLSettings);
+    }
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, this,
+        [this] { onCurrentConvoChanged(); });
+#endif
+    connect(m_directoryModel, &TovraUserDirectoryModel::signalUserChanged, this,
+        &tovraQuickMain::slotUserChanged);
+    connect(m_dashboardData, &DashboardData::loginCompletedChanged, this,
+        &tovraQuickMain::loginStateChanged);
+}
+
+void tovraQuickMain::onConvoUsersChanged()
+{
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    if (!m_convoActivator->convoUsers().toStringList().isEmpty())
+        m_atMentionsMembersModel->setConvo(m_convoActivator->vgroupID());
+    else
+        m_atMentionsMembersModel->removeAll();
+#endif
+}
+
+void tovraQuickMain::onCurrentConvoChanged()
+{
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    if (!environment || !environment->requireTransitiveTrust())
+        return;
+    checkForUnverified();
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    ConvoItem *item = m_convoActivator->currentItem();
+    if (item && item->convo() && item->convo()->convoType == TovraCore::TovraConvo::OneToOne)
+        checkConvoVerificationState();
+#endif
+}
+
+// ---- Scenes
+
+void tovraQuickMain::initQmlAndConnections()
+{
+    const QUrl mainUrl(QStringLiteral("qrc:/main.qml"));
+    const QUrl callUrl(QStringLiteral("qrc:/qml/CallGrid.qml"));
+
+    connect(
+        m_engine, &QQmlApplicationEngine::objectCreated, m_engine,
+        [this, callUrl](QObject *object, const QUrl &url) { onSceneCreated(object, url, callUrl); },
+        Qt::DirectConnection);
+    connectCallEvents();
+
+    m_engine->load(mainUrl);
+    m_engine->load(callUrl);
+
+    const QList<QObject *> roots = m_engine->rootObjects();
+    if (roots.isEmpty()) {
+        qCWarning(lcUi) << "QML LOAD PROBLEM: There was a problem loading main.qml or one of its "
+                           "children pages";
+        return;
+    }
+    connectMainRoot(roots.first());
+}
+
+void tovraQuickMain::attachScenes(QObject *mainRoot, QObject *callRoot)
+{
+    if (callRoot)
+        onSceneCreated(callRoot, QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")),
+            QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")));
+    connectCallEvents();
+    connectMainRoot(mainRoot);
+}
+
+void tovraQuickMain::onSceneCreated(QObject *object, const QUrl &url, const QUrl &callUrl)
+{
+    qCDebug(lcUi) << "objectCreated: url" << url
+                  << ", # root objects = " << m_engine->rootObjects().size();
+    if (object && url == callUrl) {
+        setCallRoot(object);
+        connectCallWindow(object);
+    }
+}
+
+void tovraQuickMain::setCallRoot(QObject *root)
+{
+    m_callRoot = root;
+    {
+        QMutexLocker lock(&s_callRootLock);
+        s_callRootGuarded = root;
+    }
+    s_callRootPlain = root;
+}
+
+void tovraQuickMain::connectCallWindow(QObject *root)
+{
+    // The media rows need the call adapter, which this build does not have yet.
+    connectRootSignal(
+        root, "signalStartScreenShare(int,bool)", this, "handleStartScreenShare(int,bool)");
+    connectRootSignal(
+        root, "additionalUsersSelected(QString)", this, "handleAdditionalUsersSelected(QString)");
+    connectRootSignal(root, "signalStopAudioVideoSession()", this, "handleStopAVSession()");
+}
+
+void tovraQuickMain::connectCallEvents()
+{
+    TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    if (!calls || m_callEventsConnected)
+        return;
+    m_callEventsConnected = true;
+    using Mgr = TovraCore::TovraAudioVideoControlMgr;
+    connect(calls, &Mgr::signalIncomingCall, this,
+        [this](QString statusMsg, QString subStatusMsg, QString notificationMsg,
+            TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo) {
+            onIncomingCall(statusMsg, subStatusMsg, notificationMsg, caller, convo);
+        });
+    connect(calls, &Mgr::signalNoMoreIncomingCall, this, [this] { onNoMoreIncomingCall(); });
+    connect(calls, &Mgr::signalIncomingSimultaneousReciprocalCall, this,
+        [this] { onIncomingSimultaneousReciprocalCall(); });
+    connect(calls, &Mgr::signalNumParticipantsJoinedChanged, this,
+        [this](int count) { onNumParticipantsJoinedChanged(count); });
+    connect(calls, &Mgr::signalCallEnded, this, [this](QString error) { onCallEnded(error); });
+}
+
+void tovraQuickMain::connectMainRoot(QObject *root)
+{
+    s_mainRoot = qobject_cast<QQuickWindow *>(root);
+    if (s_mainRoot && m_mainRootConnected == s_mainRoot.data())
+        return;
+    m_mainRootConnected = s_mainRoot.data();
+
+    initSecureRoomMgrConnections();
+    initOneToOneMgrConnections();
+    initMessageServicesConnections();
+    if (!s_mainRoot)
+        return;
+
+    QObject *main = s_mainRoot.data();
+    QObject *app = m_app;
+    struct Row
+    {
+        const char *signal;
+        QObject *receiver;
+        const char *slot;
+    };
+    const Row rows[] = {
+        { "optionsMenuItemClicked(QString)", this, "settingPopupClicked(QString)" },
+        { "newMessageEntered()", this, "msgEntered()" },
+        { "createAccount(QString,QString)", this, "createAccount(QString,QString)" },
+        { "signIn(QString,QString,QString)", app, "slotLoginStart(QString,QString,QString)" },
+        { "browseRoomsFilter(QString)", m_sortedSecureRoomModel, "filterQuerySet(QString)" },
+        { "browseRoomsFiltersClear()", m_sortedSecureRoomModel, "filtersClear()" },
+        { "browseConvosFilter(QString)", m_sortedOneToOneModel, "filterQuerySet(QString)" },
+        { "browseConvosFiltersClear()", m_sortedOneToOneModel, "filtersClear()" },
+        { "sigResendMsgs(bool,QString,QVariant)", app,
+            "slotResendSelectedMessagesSlot(bool,QString,QVariant)" },
+        { "sigDeleteMsgs(bool,QString,QVariant)", app,
+            "slotKillSelectedMessagesSlot(bool,QString,QVariant)" },
+        { "sigResetDevice()", app, "slotResetDevice()" },
+        { "sigGetIdConnections()", this, "slotIdConnectionsRefresh()" },
+        { "sigAddIdConnection(QString,bool)", this, "slotIdConnectionRequest(QString,bool)" },
+        { "sigDelIdConnection(QString,bool)", this, "slotIdConnectionRequest(QString,bool)" },
+        { "sigVerifyIdConnection(QString,QString)", this,
+            "slotVerifyIdConnectionRequest(QString,QString)" },
+        { "sigCheckForUpdates()", app, "slotCheckForUpdates()" },
+        { "sigContactFinder(bool)", app, "slotFriendFinderConfigComplete(bool)" },
+        { "sigDeviceRefresh()", this, "slotDeviceRefresh()" },
+        { "sigDeviceSuspend(QString)", this, "slotDeviceSuspend(QString)" },
+        { "sigChangePassword(QString,QString)", app, "slotChangePasswordStart(QString,QString)" },
+        { "sigTerminateAccount(QString)", app, "slotTerminateAccountStart(QString)" },
+        { "beginCreateRoom()", this, "slotBeginCreateRoom()" },
+        { "beginCreateConvo()", this, "slotBeginCreateConvo()" },
+        { "changeTTL(QString,int)", this, "slotChangeTTL(QString,int)" },
+        { "changeBOR(QString,int)", this, "slotChangeBOR(QString,int)" },
+        { "setConvoNotification(QString,bool)", this, "slotSetConvoNotification(QString,bool)" },
+        { "joinNetwork(QString)", this, "slotJoinNetwork(QString)" },
+        { "sigLeaveNetwork(QString)", this, "slotLeaveNetwork(QString)" },
+        { "refuseNetwork(QString)", this, "slotRefuseNetwork(QString)" },
+        { "changeSelfProfilePic()", this, "slotChangeSelfProfilePic()" },
+        { "inviteByEmail(QString)", this, "slotInviteFromEmail(QString)" },
+        { "inviteByCell(QString)", this, "slotInviteFromCell(QString)" },
+        { "hyperlinkClicked(QString)", this, "slotHyperlinkActivated(QString)" },
+        { "sendVideoId(QString)", app, "slotSendVideoId(QString)" },
+        { "loadBootStrap(QString,QString)", this, "slotLoadBootStrapFile(QString,QString)" },
+        { "checkConvoVerificationState()", this, "checkConvoVerificationState()" },
+        { "requestJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)", this,
+            "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)" },
+        { "turnOnAutoLogin(QString)", this, "slotTurnOnAutoLogin(QString)" },
+        { "messageDeleteMessage(QString,QString,bool)", this,
+            "slotMessageDeleteMessage(QString,QString,bool)" },
+        { "toggleFriendFinder(bool)", this, "slotToggleFriendFinder(bool)" },
+        { "toggleUseMacContacts(bool)", this, "slotToggleUseMacContacts(bool)" },
+    };
+    for (const Row &row : rows)
+        connectRootSignal(main, row.signal, row.receiver, row.slot);
+    if (m_app)
+        connect(m_app, &TovraAppControl::signalError, this, &tovraQuickMain::slotShowError);
+    connectRootSignal(main, "starTagMessage(QString,QString,int,bool)", this,
+        "slotMessageStarTagMessage(QString,QString,int,bool)");
+    connectRootSignal(main, "createConvoAccepted(QString,int,int)", this,
+        "slotCreateGroupConvo(QString,int,int)");
+    connectRootSignal(main, "editGroupConvo(QString,QString,bool,QString)", this,
+        "slotEditGroupConvo(QString,QString,bool,QString)");
+    connectRootSignal(main, "createRoomAccepted(QString,QString,int,QString,QString,int)", this,
+        "slotCreateSecureRoom(QString,QString,int,QString,QString,int)");
+    connectRootSignal(main,
+        "editSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)", this,
+        "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)");
+}
+
+void tovraQuickMain::initMessageServicesConnections()
+{
+    TovraSwitchboardService *switchboard = runtimeSwitchboardService();
+    TovraMessageService *messages = runtimeMessageService();
+    TovraTaskService *tasks = runtimeTaskService();
+    if (!switchboard || !messages || !tasks) {
+        qCWarning(lcUi) << "initMessageServicesConnections(): SWITCHBOARD, MESSAGE, TASK SERVICES "
+                           "- Not initialized.";
+        return;
+    }
+    if (!s_mainRoot) {
+        qCWarning(lcUi) << "initMessageServicesConnections(): QML LOAD PROBLEM - There was a "
+                           "problem loading main.qml or one of its children pages";
+        return;
+    }
+    if (m_app) {
+        connect(switchboard, &TovraSwitchboardService::signalState, m_app,
+            &TovraAppControl::slotSwitchboardServiceState);
+        connect(switchboard, &TovraSwitchboardService::signalUserVideoUpdate, m_app,
+            &TovraAppControl::slotUserVideoUpdate);
+        connect(switchboard, &TovraSwitchboardService::signalAdminUserSuspend, m_app,
+            &TovraAppControl::slotAdminUserSuspend);
+        connect(switchboard, &TovraSwitchboardService::signalAdminDeviceSuspend, m_app,
+            &TovraAppControl::slotAdminDeviceSuspend);
+        connect(switchboard, &TovraSwitchboardService::signalPushNotification, m_app,
+            &TovraAppControl::showTrayMsg);
+    }
+    connect(switchboard, &TovraSwitchboardService::signalNetworkInfoUpdate, this,
+        &tovraQuickMain::slotRefreshNetworkInfo);
+    if (m_app) {
+        connect(messages, &TovraMessageService::signalState, m_app,
+            &TovraAppControl::slotMessageServiceState);
+        // The controller signs out here; the handler below only tells the user why.
+        connect(messages, &TovraMessageService::signalSuspendedAccount, m_app,
+            &TovraAppControl::slotSetSuspendError);
+    }
+    connect(messages, &TovraMessageService::signalSuspendedAccount, this,
+        [this](bool deviceIsSuspended) { onSuspendedAccount(deviceIsSuspended); });
+    connect(switchboard, &TovraSwitchboardService::signalDownloadAtLoginStart, this,
+        &tovraQuickMain::slotMessageDownloadStatusStart);
+    connect(messages, &TovraMessageService::signalDownloadAtLoginUpdate, this,
+        &tovraQuickMain::slotMessageDownloadStatusUpdate);
+    connect(messages, &TovraMessageService::signalDownloadAtLoginEnd, this,
+        &tovraQuickMain::slotMessageDownloadStatusEnd);
+    if (m_app) {
+        connect(messages, &TovraMessageService::signalDownloadAtLoginEnd, m_app,
+            &TovraAppControl::slotOnLoginMsgSynchronizationComplete);
+        connect(
+            tasks, &TovraTaskService::signalState, m_app, &TovraAppControl::slotTaskServiceState);
+    }
+    connectRootSignal(s_mainRoot, "loginTaskService()", this, "slotTaskServiceLogin()");
+    if (TovraFileTransferService *files = runtimeFileTransferService()) {
+        if (m_app) {
+            connect(files, &TovraFileTransferService::signalState, m_app,
+                &TovraAppControl::slotFileTransferServiceState);
+            connect(m_app, &TovraAppControl::signalWakingUp, files,
+                &TovraFileTransferService::signalWakeup);
+        }
+        connect(
+            files, &TovraFileTransferService::statusChanged, files,
+            [this](QString uuid, QString status, float progress, QString finalFileName) {
+                onFileProgress(uuid, status, progress, finalFileName);
+            },
+            Qt::DirectConnection);
+    }
+    qCInfo(lcUi) << "MESSAGE SERVICES: Application connections initialized.";
+}
+
+void tovraQuickMain::initSecureRoomMgrConnections()
+{
+    TovraCore::TovraSecureRoomMgr *rooms = runtimeSecureRoomMgr();
+    if (!rooms) {
+        qCWarning(lcUi) << "initSecureRoomMgrConnections(): SECURE ROOM MANAGER - Not initialized.";
+        return;
+    }
+    if (!s_mainRoot) {
+        qCWarning(lcUi) << "initSecureRoomMgrConnections(): QML LOAD PROBLEM - There was a "
+                           "problem loading main.qml or one of its children pages";
+        return;
+    }
+    connect(rooms, &TovraCore::TovraSecureRoomMgr::roomCreated, this,
+        [this](const QString &vgroupID) { onRoomCreated(vgroupID); });
+    connect(
+        rooms, &TovraCore::TovraSecureRoomMgr::signalError, this, &tovraQuickMain::slotShowError);
+    connectRootSignal(
+        s_mainRoot, "leaveRoomAccepted(QString)", rooms, "leaveSecureRoomStart(QString)");
+    connectRootSignal(
+        s_mainRoot, "removeRoomAccepted(QString)", rooms, "deleteSecureRoomStart(QString)");
+    qCInfo(lcUi) << "SECURE ROOM MANAGER: Application connections initialized.";
+}
+
+void tovraQuickMain::initOneToOneMgrConnections()
+{
+    TovraCore::TovraOneToOneMgr *oneToOne = runtimeOneToOneMgr();
+    if (!oneToOne) {
+        qCWarning(lcUi) << "initOneToOneMgrConnections(): ONE-TO-ONE MANAGER - Not initialized.";
+        return;
+    }
+    if (!s_mainRoot) {
+        qCWarning(lcUi) << "initOneToOneMgrConnections(): QML LOAD PROBLEM - There was a problem "
+                           "loading main.qml or one of its children pages";
+        return;
+    }
+    connect(oneToOne, &TovraCore::TovraOneToOneMgr::oneToOneCreated, this,
+        [this](const QString &vgroupID) { onOneToOneCreated(vgroupID); });
+    connect(
+        oneToOne, &TovraCore::TovraOneToOneMgr::signalError, this, &tovraQuickMain::slotShowError);
+    connect(oneToOne, &TovraCore::TovraOneToOneMgr::signalCreationFailure, this,
+        &tovraQuickMain::slotCreationFailure);
+    connectRootSignal(s_mainRoot, "create1To1Accepted(QString,int,int)", oneToOne,
+        "createOneToOne(QString,int,int)");
+    connectRootSignal(
+        s_mainRoot, "remove1To1Accepted(QString)", oneToOne, "deleteOneToOneStart(QString)");
+    connectRootSignal(
+        s_mainRoot, "clearVerifState(QString)", oneToOne, "slotClearVerifState(QString)");
+    qCInfo(lcUi) << "ONE-TO-ONE MANAGER: Application connections initialized.";
+}
+
+// ---- Handlers
+
+void tovraQuickMain::onSuspendedAccount(bool deviceIsSuspended)
+{
+    // The application controller's own suspension slot has signed out already: a second sign-out
+    // here would run the whole sign-out again.
+    if (deviceIsSuspended)
+        showMessageBox(tr("Your device is currently suspended. If you feel this is an error, "
+                          "please contact your administrator."),
+            tr("Suspended device"));
+    else
+        showMessageBox(tr("Your account is currently suspended. If you feel this is an error, "
+                          "please contact your administrator."),
+            tr("Suspended account"));
+}
+
+void tovraQuickMain::onFileProgress(
+    const QString &uuid, const QString &status, float progress, const QString &finalFileName)
+{
+    invokeMainRoot(
+        "updateFileProgressBar", { uuid, status, QVariant::fromValue(progress), finalFileName });
+}
+
+void tovraQuickMain::onRoomCreated(const QString &vgroupID)
+{
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->activateConvo(vgroupID);
+#else
+    Q_UNUSED(vgroupID)
+#endif
+}
+
+void tovraQuickMain::onOneToOneCreated(const QString &vgroupID)
+{
+    invokeMainRoot("createConvoCreateSucceeded");
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->activateConvo(vgroupID);
+#else
+    Q_UNUSED(vgroupID)
+#endif
+}
+
+// ---- Calls into the scenes
+
+QQuickWindow *tovraQuickMain::mainRoot()
+{
+    return s_mainRoot.data();
+}
+
+QObject *tovraQuickMain::callRoot()
+{
+    return s_callRootPlain.data();
+}
+
+QObject *tovraQuickMain::lockedCallRoot()
+{
+    return s_callRootGuarded;
+}
+
+QMutex *tovraQuickMain::callRootLock()
+{
+    return &s_callRootLock;
+}
+
+TovraImageProvider *tovraQuickMain::imageServer()
+{
+    return s_imageServer;
+}
+
+bool tovraQuickMain::invokeMainRoot(
+    const char *function, const QVariantList &args, QVariant *result)
+{
+    return invokeRoot(s_mainRoot.data(), function, args, result, Qt::AutoConnection);
+}
+
+bool tovraQuickMain::invokeCallRoot(
+    const char *function, const QVariantList &args, QVariant *result) const
+{
+    return invokeRoot(m_callRoot, function, args, result, Qt::AutoConnection);
+}
+
+// ---- Message boxes
+
+namespace {
+
+QVariant callbackVariant(tovraQuickMain::MessageBoxCallback callback)
+{
+    // A box still waiting for its answer is replaced now: the scene will never call it.
+    if (s_pendingBox && !s_pendingBox->answered())
+        s_pendingBox->msgBoxCallback(-1);
+    s_pendingBox = nullptr;
+    if (!callback)
+        return QVariant();
+    auto *wrapper = new ModalMessageCallbackWrapper(std::move(callback));
+    QQmlEngine::setObjectOwnership(wrapper, QQmlEngine::CppOwnership);
+    s_pendingBox = wrapper;
+    return QVariant::fromValue<QObject *>(wrapper);
+}
+
+} // namespace
+
+void tovraQuickMain::showMessageBox(const QString &msg, const QString &title,
+    const QVariantList &buttons, MessageBoxCallback callback)
+{
+    if (!s_mainRoot) {
+        qCWarning(lcUi) << "ironically, a qml error is preventing the error message from being "
+                           "loaded";
+        return;
+    }
+    const QVariant callbackArg = callbackVariant(std::move(callback));
+    invokeMainRoot("showMessageBox", { msg, title, QVariant(buttons), callbackArg });
+}
+
+void tovraQuickMain::showNewMessageBox(const QString &msg, const QString &title,
+    const QVariantList &buttons, int primaryIndex, MessageBoxCallback callback)
+{
+    if (!s_mainRoot) {
+        qCWarning(lcUi) << "ironically, a qml error is preventing the error message from being "
+                           "loaded";
+        return;
+    }
+    const QVariant callbackArg = callbackVariant(std::move(callback));
+    invokeMainRoot("showNewMessageBox",
+        { msg, title, QVariant(buttons), primaryIndex, callbackArg, QVariant(), QVariant() });
+}
+
+void tovraQuickMain::showUpdatePrompt(const QString &info, bool required)
+{
+    QString title;
+    QString text;
+    QVariantList buttons;
+    if (required) {
+        title = tr("Update Required");
+        text = info + QLatin1Char('\n')
+            + tr("Please close then restart your app to get the latest updates.");
+        buttons << tr("Close and Upgrade");
+    } else {
+        title = tr("Update Available");
+        text = info + QLatin1Char('\n')
+            + tr("Please quit then restart your app to get the latest updates.");
+        buttons << tr("Close and Upgrade") << tr("Later");
+    }
+    QPointer<tovraQuickMain> self(this);
+    showMessageBox(text, title, buttons, [self](int button) {
+        if (button == 0 && self)
+            self->slotQuitApp();
+    });
+}
+
+// ---- Session hooks
+
+void tovraQuickMain::storeLoginInput(const QString &userName, const QString &password,
+    const QString &code, const QString &accessToken, const QString &refreshToken, bool isMigration)
+{
+    Q_UNUSED(userName)
+    Q_UNUSED(code)
+    Q_UNUSED(accessToken)
+    Q_UNUSED(refreshToken)
+    Q_UNUSED(isMigration)
+    m_dashboardData->setLoginAnimation(false);
+    m_loginPassword = password;
+}
+
+void tovraQuickMain::setNewDeviceRegistration(bool isNew)
+{
+    m_newDeviceRegistration = isNew;
+}
+
+void tovraQuickMain::onSessionActivated(TovraNotifyList *convoList)
+{
+    TovraNotifyList *users = tovraUserList();
+    m_directoryModel->setUserList(users);
+    m_unverifiedUsersHelper->setUserList(users);
+    m_secureRoomModel->setConvoList(convoList);
+    m_oneToOneModel->setConvoList(convoList);
+    TovraCore::TovraConvo::convoBackupNeeded = false;
+    if (m_app)
+        m_app->slotDevInfoStart();
+}
+
+void tovraQuickMain::startSession()
+{
+    qCInfo(lcUi) << "tovraQuickMain::startSession called!!";
+    invokeMainRoot("startSession");
+    if (m_newDeviceRegistration) {
+        invokeMainRoot("sayNewDevice");
+        m_newDeviceRegistration = false;
+    }
+    m_dashboardData->setLoginCompleted(true);
+}
+
+void tovraQuickMain::stopSession(int reason)
+{
+    qCInfo(lcUi) << "tovraQuickMain::stopSession: Reason = " << reason;
+    // Only the sign-on migration's screen needs the password again; nobody else gets it.
+    const QString password
+        = reason == TovraLoginMode::LOGIN_SSO_MIGRATION ? m_loginPassword : QString();
+    m_loginPassword.clear();
+    invokeMainRoot("stopSession", { reason, password });
+}
+
+void tovraQuickMain::resetModels()
+{
+    m_secureRoomModel->setConvoList(nullptr);
+    m_oneToOneModel->setConvoList(nullptr);
+    m_directoryModel->setUserList(nullptr);
+    m_unverifiedUsersHelper->setUserList(nullptr);
+    m_filePrepareModel->clearFiles();
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->deactivateAllConvos();
+#endif
+    closeCallWindow();
+    m_dashboardData->setMyUserId(QString());
+    m_dashboardData->setLoginCompleted(false);
+}
+
+void tovraQuickMain::showLoginScreenWithOTP(bool showOTP)
+{
+    invokeMainRoot("showLoginScreenWithOTP", { showOTP });
+}
+
+void tovraQuickMain::resetAndShowInitialScreen()
+{
+    invokeMainRoot("resetAndShowInitialScreen");
+}
+
+void tovraQuickMain::closeVideoVerificationDialog()
+{
+    invokeMainRoot("qmlCloseVideoVerificationDialog");
+}
+
+void tovraQuickMain::showApprovalPopup()
+{
+    invokeMainRoot("showApprovalPopup");
+}
+
+void tovraQuickMain::hideApprovalPopup()
+{
+    invokeMainRoot("hideApprovalPopup");
+}
+
+void tovraQuickMain::closeCallWindow()
+{
+    invokeCallRoot("closeCallWindow");
+}
+
+bool tovraQuickMain::isMainWindowActive() const
+{
+    return s_mainRoot && s_mainRoot->property("active").toBool();
+}
+
+// ---- View-model host
+
+bool tovraQuickMain::isAutoUnlockMessages() const
+{
+    return m_settings && m_settings->isAutoUnlockMessages();
+}
+
+std::optional<QString> tovraQuickMain::chatMsgBubbleStatusCheckImgSrc() const
+{
+    if (!m_branding)
+        return std::nullopt;
+    return m_branding->chatMsgBubbleStatusCheckImgSrc();
+}
+
+ConvoItem *tovraQuickMain::currentItem() const
+{
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    return m_convoActivator->currentItem();
+#else
+    return nullptr;
+#endif
+}
+
+void tovraQuickMain::refreshCurrentConvo()
+{
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->refreshCurrentConvo();
+#endif
+}
+
+void tovraQuickMain::clearCurrentConvo()
+{
+#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
+    m_convoActivator->clearCurrentConvo();
+#endif
+}
+
+void tovraQuickMain::showMessageNotification(bool show, TovraCore::TovraInbox *inbox)
+{
+    if (m_app)
+        m_app->showMessageNotification(show, inbox);
+}
+
+// The verification prompt belongs to the verification-video work, not built here yet.
+void tovraQuickMain::checkConvoVerificationState()
+{ }
+
+// ---- Application-wide shortcut
+
+bool tovraQuickMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // A held key repeats; the search opens once.
+        if (!key->isAutoRepeat() && key->key() == Qt::Key_F
+            && (key->modifiers() & Qt::ControlModifier)) {
+            invokeMainRoot("processShortcut", { QStringLiteral("find") });
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
