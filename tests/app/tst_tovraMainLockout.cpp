@@ -37,7 +37,7 @@ private:
     void refusedSignIn(const QString &password);
     int failedAttempts()
     {
-        return m_main->coreSettings().value(QStringLiteral("failedLoginAttempts"), 0).toInt();
+        return m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts"), 0).toInt();
     }
 
     ControllerFixture m_controller;
@@ -99,7 +99,7 @@ void tst_tovraMainLockout::unansweredSignInCountsNothing()
 void tst_tovraMainLockout::refusalsWarnThenReset()
 {
     runtimeEnvironmentMgr()->setForceDeviceLockout(3);
-    m_main->coreSettings().setAutoLogin(true);
+    m_main->coreSettings()->setAutoLogin(true);
     m_frontEnd->boxTexts.clear();
 
     // First refusal: the device warning (the server still grants four attempts: no account one).
@@ -109,7 +109,7 @@ void tst_tovraMainLockout::refusalsWarnThenReset()
     QCOMPARE(m_frontEnd->boxTexts.last(),
         QStringLiteral("You have 2 attempts left before your device is reset"));
     // Any handled refusal switches the automatic sign-in off.
-    QVERIFY(!m_main->coreSettings().autoLogin());
+    QVERIFY(!m_main->coreSettings()->autoLogin());
 
     // Second: the server's own count (three left) comes first.
     refusedSignIn(QStringLiteral("wrong-2"));
@@ -135,7 +135,7 @@ void tst_tovraMainLockout::refusalsWarnThenReset()
     QCOMPARE(left, QStringList { QStringLiteral("ds.tvr") });
     // The count went with the rest of the settings.
     QCOMPARE(failedAttempts(), 0);
-    QVERIFY(m_main->coreSettings().lastAttemptedUser().isEmpty());
+    QVERIFY(m_main->coreSettings()->lastAttemptedUser().isEmpty());
 }
 
 QTEST_MAIN(tst_tovraMainLockout)

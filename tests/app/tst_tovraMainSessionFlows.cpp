@@ -108,7 +108,7 @@ void tst_tovraMainSessionFlows::signOutOncePerSession()
 {
     if (!TovraCore::TovraSession::activeSession())
         QVERIFY(signIn(kPassword));
-    m_main->coreSettings().setAutoLogin(true);
+    m_main->coreSettings()->setAutoLogin(true);
     QVERIFY(QFile::exists(runtimeDataFilePath(QStringLiteral("skc.tvr"))));
     const int backups = m_controller.requestsTo("/setGroupBackup.php");
     const int stops = m_frontEnd->count(QStringLiteral("stopSession"));
@@ -128,7 +128,7 @@ void tst_tovraMainSessionFlows::signOutOncePerSession()
     QCOMPARE(m_frontEnd->count(QStringLiteral("stopSession")), stops + 1);
     QCOMPARE(m_frontEnd->stopModes.last(), int(TovraLoginMode::LOGIN_NATIVE));
     QVERIFY(!TovraCore::TovraSession::activeSession());
-    QVERIFY(!m_main->coreSettings().autoLogin());
+    QVERIFY(!m_main->coreSettings()->autoLogin());
     for (const char *cache : { "skc.tvr", "skd.tvr", "dkc.tvr", "dkd.tvr" })
         QVERIFY2(!QFile::exists(runtimeDataFilePath(QString::fromLatin1(cache))), cache);
 

@@ -80,7 +80,7 @@ public:
         tray = new RecordingTrayNotifier;
         main->setTrayNotifier(tray);
         main->onStartup();
-        main->coreSettings().clear();
+        main->coreSettings()->clear();
         return frontEnd && main->state() == INITIALIZED;
     }
 
