@@ -33,6 +33,7 @@ private slots:
     void cleanupTestCase();
 
     void sleepAndWake();
+    void trayNotices();
     void signOutOncePerSession();
     void kickCodes_data();
     void kickCodes();
@@ -102,6 +103,29 @@ void tst_tovraMainSessionFlows::sleepAndWake()
         m_main->state() == STARTED || m_main->state() == RELOGIN_FAILED, kWaitMs);
     QCOMPARE(m_main->state(), STARTED);
     QCOMPARE(waking.size(), 1);
+}
+
+void tst_tovraMainSessionFlows::trayNotices()
+{
+    RecordingTrayNotifier *tray = m_controller.tray;
+    QCOMPARE(tray->icon, QStringLiteral(":/images/icon_tovra_systray_windows_1x.png"));
+    tray->notices.clear();
+    // Nothing unread counted (no models here): a general notice unless the window is active.
+    m_frontEnd->mainWindowActive = true;
+    m_main->showMessageNotification(false, nullptr);
+    QVERIFY(tray->notices.isEmpty());
+    m_frontEnd->mainWindowActive = false;
+    m_main->showMessageNotification(false, nullptr);
+    QCOMPARE(tray->notices, QStringList { QStringLiteral("Tovra Lumo: You have a new message") });
+    // A given message that is missing shows nothing.
+    m_main->showMessageNotification(true, nullptr);
+    m_main->showTrayMsg(QStringLiteral("pushed <b>notice</b>"));
+    QCOMPARE(tray->notices.last(), QStringLiteral("Tovra Lumo: pushed <b>notice</b>"));
+    QCOMPARE(tray->notices.size(), 2);
+    // The icon brings the main window forward.
+    const int raised = m_frontEnd->count(QStringLiteral("showMainWindow"));
+    emit tray->activated();
+    QCOMPARE(m_frontEnd->count(QStringLiteral("showMainWindow")), raised + 1);
 }
 
 void tst_tovraMainSessionFlows::signOutOncePerSession()
