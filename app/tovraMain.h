@@ -42,6 +42,7 @@ class TovraRegisterUserContext;
 class TovraRequestContext;
 class TovraSendContext;
 class TovraWinSparkle;
+class TrayNotifier;
 class WindowsPowerEventFilter;
 namespace TovraCore {
 class TovraConvo;
@@ -321,4 +322,29 @@ private:
     // Update prompt shown in this run (seconds), for the once-a-day rule; 0: never.
     qint64 m_lastUpdatePrompt = 0;
     bool m_startupDone = false;
+
+    // lock-out, account flows, ticks, tray
+public:
+    // A notifier put in place before start-up is used instead of the desktop's (tests record);
+    // the controller owns it.
+    void setTrayNotifier(TrayNotifier *notifier);
+    TrayNotifier *trayNotifier() const { return m_tray; }
+
+private:
+    void resetNetworkBootstrap();
+    void finishLogout(bool isclosing, TovraLoginMode::Mode mode);
+    void releaseKeptSends();
+    QString pendingKeyFilePath() const;
+    QString pendingDeviceSettingsPath() const;
+    void discardPendingPasswordFiles();
+
+    TrayNotifier *m_tray = nullptr;
+    // A sign-out waiting for its conversation backup: a second request joins it.
+    bool m_logoutInFlight = false;
+    bool m_quitAfterLogout = false;
+    bool m_inSignOut = false;
+    // The state to return to when this device's own suspension fails.
+    TovraApplicationState m_stateBeforeSuspend = UNINITIALIZED;
+    // Send contexts of messages not yet sent; released at sign-out.
+    QList<QPointer<TovraSendContext>> m_keptSends;
 };

@@ -269,8 +269,9 @@ void TovraLoginContext::startPasswordChangeRegistration()
                     closeLocalDatabase();
                     offlineEligible = false;
                 }
-                apiStatus = -1;
-                errorText = tr("Invalid password");
+                // Without an answer the reason is the missing connection, not the password.
+                apiStatus = refused ? -1 : -100;
+                errorText = refused ? tr("Invalid password") : done->errorString();
                 finish();
                 return;
             }

@@ -97,11 +97,17 @@ bool TovraLocalData::deleteFile(const QString &path)
 void TovraLocalData::cleanDirectory(const QDir &directory, const QStringList &nameFilters,
     bool includeDirectories, qint64 maxAgeSeconds)
 {
+    cleanDirectory(
+        directory, nameFilters, includeDirectories, maxAgeSeconds, QDateTime::currentDateTime());
+}
+
+void TovraLocalData::cleanDirectory(const QDir &directory, const QStringList &nameFilters,
+    bool includeDirectories, qint64 maxAgeSeconds, const QDateTime &now)
+{
     QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     if (includeDirectories)
         filters |= QDir::Dirs;
     const QFileInfoList entries = directory.entryInfoList(nameFilters, filters, QDir::Unsorted);
-    const QDateTime now = QDateTime::currentDateTime();
     for (const QFileInfo &entry : entries) {
         if (creationTime(entry).secsTo(now) <= maxAgeSeconds)
             continue;

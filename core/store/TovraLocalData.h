@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ public:
     // (state 0) while the database is open.
     static void cleanDirectory(const QDir &directory, const QStringList &nameFilters,
         bool includeDirectories, qint64 maxAgeSeconds);
+    // The same with the age measured against `now`: the caller's clock (birth times cannot be
+    // set back, so a clock is how an age is given).
+    static void cleanDirectory(const QDir &directory, const QStringList &nameFilters,
+        bool includeDirectories, qint64 maxAgeSeconds, const QDateTime &now);
     // Account reset: every data-root file but "settings", "bootstrap", "ds.tvr" and the
     // machine-identity secret, then the temp folders.
     static void cleanDataFolder();

@@ -46,6 +46,7 @@ struct Outcome
     int status = 0;
     int apiStatus = 0;
     QString errorText;
+    bool refused = false; // a sign-in's: counts toward the device's limit
     bool succeeded() const { return completed && status == 1 && apiStatus == 0; }
 };
 
@@ -78,6 +79,7 @@ private slots:
     void signsInAfterPasswordChangedElsewhere();
     void refusedPasswordChangeKeepsPassword();
     void abortedCheckKeepsKeyFile();
+    void unansweredSignInIsNoRefusal();
     void signInWhileSignedInSendsNothing();
     void migratesOlderAccount();
     void failedMigrationKeepsSeedAndKey();
@@ -125,7 +127,9 @@ Outcome TestPasswordAccount::signIn(const QString &password)
 {
     TovraLoginContext login(kUser, password, QString(), TovraCore::TovraSession::kBuildNumber);
     login.setEnvironment(m_env.get());
-    return run(&login);
+    Outcome outcome = run(&login);
+    outcome.refused = login.refused;
+    return outcome;
 }
 
 std::unique_ptr<TovraRegisterUserContext> TestPasswordAccount::registration(const QString &user,
@@ -306,6 +310,7 @@ void TestPasswordAccount::refusesWrongPasswordAndRecovers()
     QVERIFY(wrong.completed);
     QCOMPARE(wrong.apiStatus, -1);
     QCOMPARE(wrong.errorText, QStringLiteral("Invalid password"));
+    QVERIFY(wrong.refused);
     QVERIFY(!TovraCore::TovraSession::activeSession());
     QVERIFY(!TovraDBAdapter::isOpen());
     QCOMPARE(m_deployment->registrations().attemptsLeft(kUser),
@@ -317,6 +322,7 @@ void TestPasswordAccount::refusesWrongPasswordAndRecovers()
     // The right password recovers the device's keys from the server: the same database key.
     const Outcome right = signIn(kPassword);
     QVERIFY2(right.succeeded(), qPrintable(right.errorText));
+    QVERIFY(!right.refused);
     QCOMPARE(TovraDBAdapter::currentDatabaseKey(), m_databaseKey);
     QVERIFY(ownerOnly(TovraDBAdapter::keyFilePath()));
     QCOMPARE(m_deployment->registrations().attemptsLeft(kUser),
@@ -351,6 +357,7 @@ void TestPasswordAccount::changesPassword()
     const Outcome old = signIn(kPassword);
     QCOMPARE(old.errorText, QStringLiteral("Invalid password"));
     QVERIFY(!old.succeeded());
+    QVERIFY(old.refused);
 }
 
 void TestPasswordAccount::signsInAfterPasswordChangedElsewhere()
@@ -407,6 +414,19 @@ void TestPasswordAccount::abortedCheckKeepsKeyFile()
     QVERIFY(QFile::exists(TovraDBAdapter::keyFilePath()));
     QCOMPARE(keyFor(kThirdPassword), m_databaseKey);
     QCOMPARE(m_deployment->registrations().attemptsLeft(kUser), attempts);
+}
+
+void TestPasswordAccount::unansweredSignInIsNoRefusal()
+{
+    // The right password offline: the data opens, the server is not reached, nobody refused.
+    TovraTestHosts::shared().api.setOnline(false);
+    const Outcome offline = signIn(kThirdPassword);
+    TovraTestHosts::shared().api.setOnline(true);
+    QVERIFY(offline.completed);
+    QVERIFY(!offline.succeeded());
+    QCOMPARE(offline.apiStatus, -100);
+    QVERIFY(!offline.refused);
+    signOut();
 }
 
 void TestPasswordAccount::signInWhileSignedInSendsNothing()

@@ -23,6 +23,8 @@ private slots:
     void deleteFileOverwritesInPlace();
     void deleteMissingFile();
     void cleanDirectoryByAge();
+    void cleanDirectoryAgainstClock_data();
+    void cleanDirectoryAgainstClock();
     void cleanDirectoryRecordsFailures();
     void resetKeepsOnlyListedFiles();
     void resetKeepsDeviceIdentity();
@@ -111,6 +113,40 @@ void tst_TovraLocalData::cleanDirectoryByAge()
     QVERIFY(dir.exists(QStringLiteral("sub")));
     TovraLocalData::cleanDirectory(dir, { QStringLiteral("*") }, true, -1);
     QVERIFY(!dir.exists(QStringLiteral("sub")));
+}
+
+void tst_TovraLocalData::cleanDirectoryAgainstClock_data()
+{
+    QTest::addColumn<qint64>("laterBySeconds");
+    QTest::addColumn<bool>("includeDirectories");
+    QTest::addColumn<bool>("fileRemoved");
+    QTest::addColumn<bool>("folderRemoved");
+    QTest::newRow("59 minutes old") << qint64(59 * 60) << true << false << false;
+    QTest::newRow("61 minutes old") << qint64(61 * 60) << true << true << true;
+    QTest::newRow("61 minutes old, files only") << qint64(61 * 60) << false << true << false;
+    QTest::newRow("a clock in the past") << qint64(-3600) << true << false << false;
+}
+
+void tst_TovraLocalData::cleanDirectoryAgainstClock()
+{
+    QFETCH(qint64, laterBySeconds);
+    QFETCH(bool, includeDirectories);
+    QFETCH(bool, fileRemoved);
+    QFETCH(bool, folderRemoved);
+    QTemporaryDir temp;
+    QDir dir(temp.path());
+    writeFile(dir.filePath(QStringLiteral("Preview1.png")), "p");
+    writeFile(dir.filePath(QStringLiteral("other.png")), "o");
+    QVERIFY(dir.mkpath(QStringLiteral("Preview2/inner")));
+    writeFile(dir.filePath(QStringLiteral("Preview2/inner/x")), "x");
+
+    // The preview rule: "Preview*" older than an hour, measured against the given clock.
+    const QDateTime now = QDateTime::currentDateTime().addSecs(laterBySeconds);
+    TovraLocalData::cleanDirectory(
+        dir, { QStringLiteral("Preview*") }, includeDirectories, 3600, now);
+    QCOMPARE(!QFile::exists(dir.filePath(QStringLiteral("Preview1.png"))), fileRemoved);
+    QCOMPARE(!dir.exists(QStringLiteral("Preview2")), folderRemoved);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("other.png"))));
 }
 
 void tst_TovraLocalData::cleanDirectoryRecordsFailures()

@@ -1,0 +1,345 @@
+// Registration, password change and account termination.
+#include "app/TovraAppLog.h"
+#include "app/tovraMain.h"
+#include "app/wiring/TovraRememberedPassword.h"
+#include "core/api/TovraAccountContexts.h"
+#include "core/api/TovraChangePasswordContext.h"
+#include "core/api/TovraSession.h"
+#include "core/control/TovraKeyVerificationMgr.h"
+#include "core/model/TovraAccount.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/TovraDirectories.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraMachineIdentity.h"
+#include "core/store/TovraPreRegistrationData.h"
+#include "platform/tovracore/TovraCoreStatus.h"
+#include "signin/TovraRegisterUserContext.h"
+#include "signin/TovraRegistrationCtx.h"
+#include "signin/UserSelfProvisioningHelper.h"
+#include "ui/front/TovraFrontEnd.h"
+#include "ui/models/DashboardData.h"
+#include "ui/models/Settings.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+enum RegistrationArgument { kArgUser = 2, kArgPassword = 3, kArgNewPassword = 17, kArgHash = 19 };
+
+QString ownUserName()
+{
+    if (TovraCore::TovraUser *self = TovraCore::TovraUser::getSelfUser())
+        return self->getUserName();
+    TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
+    return active ? active->userName() : QString();
+}
+
+// Whole or not at all, owner-only from the first byte.
+bool writeOwnerOnly(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void setRegStatus(TovraFrontEnd *frontEnd, int status)
+{
+    UserSelfProvisioningHelper *helper = frontEnd ? frontEnd->selfProvisioningHelper() : nullptr;
+    if (helper && helper->regStatus() != status)
+        helper->setRegStatus(status);
+}
+
+} // namespace
+
+void tovraMain::slotRegisterEnterprise(const QString &userId, const QString &password,
+    const QString &transactionid, bool newUser, bool sync, bool isRekey)
+{
+    settings.setFirstLogin(true);
+    const TovraRegistrationCredentials credentials(userId, transactionid, QString());
+    auto *registration = new TovraRegisterUserContext(userId, password, QString(),
+        TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
+        isRekey, false, credentials, nullptr, false, 0, false);
+    registration->arguments.insert(kArgUser, userId);
+    registration->arguments.insert(kArgPassword, password);
+    connect(registration, &TovraRegisterUserContext::signalLoginLegacyUser, this, [this] {
+        if (quickMain && quickMain->dashboard())
+            quickMain->dashboard()->setLegacyUserMigrating(true);
+    });
+    setRegStatus(quickMain, 0);
+    connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
+        &tovraMain::slotRegistrationDone, Qt::QueuedConnection);
+    if (!runtimePostRequest(registration, false, 0))
+        delete registration;
+}
+
+void tovraMain::slotRegisterOnPrem(const QString &username, const QString &password,
+    const QString &newPassword, const QString &salt, const QString &transactionid, bool newUser,
+    bool sync)
+{
+    const QString hash = salt.isEmpty() ? QString() : createAuthHash(password, salt);
+    // The hash proves the password: it stays out of the log.
+    qCInfo(lcApp).noquote() << QStringLiteral("Password Hash=")
+            + (hash.isEmpty() ? QString() : QStringLiteral("(set)"));
+    const TovraRegistrationCredentials credentials(username, transactionid, hash);
+    auto *registration = new TovraRegisterUserContext(username, newPassword, QString(),
+        TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
+        false, false, credentials, nullptr, false, 0, false);
+    registration->arguments.insert(kArgUser, username);
+    registration->arguments.insert(kArgPassword, newPassword);
+    if (!hash.isEmpty())
+        registration->arguments.insert(kArgHash, hash);
+    connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
+        &tovraMain::slotRegistrationDone, Qt::QueuedConnection);
+    if (!runtimePostRequest(registration, false, 0))
+        delete registration;
+}
+
+void tovraMain::slotRegistrationDone(TovraRegisterUserContext *c)
+{
+    if (!c)
+        return;
+    registrationDone(c, c->newUser, c->failureDetail);
+    c->deleteLater();
+}
+
+void tovraMain::slotSSORegistrationDone(TovraRequestContext *c)
+{
+    if (!c)
+        return;
+    if (auto *registration = qobject_cast<TovraRegisterUserContext *>(c))
+        registrationDone(registration, true, -1);
+    else if (!c->succeeded())
+        showError(c->errorString());
+    c->deleteLater();
+}
+
+void tovraMain::registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail)
+{
+    if (quickMain && quickMain->dashboard() && quickMain->dashboard()->legacyUserMigrating())
+        quickMain->dashboard()->setLegacyUserMigrating(false);
+    if (!c->succeeded()) {
+        showError(c->errorString());
+        if (c->apiStatus == 13) {
+            if (failureDetail == -1)
+                return;
+            if (handleFailedLogin(c->errorString(), failureDetail))
+                return;
+        }
+        setRegStatus(quickMain, 2);
+        return;
+    }
+    const QString user = c->getArgument(kArgUser).toString();
+    const QString password = c->getArgument(kArgPassword).toString();
+    setRegStatus(quickMain, 0);
+    if (newUser) {
+        settings.setFirstLogin(true);
+        if (quickMain && quickMain->qmlSettings())
+            quickMain->qmlSettings()->setSsoNetworkId(quickMain->ssoNetworkId());
+    }
+    settings.setLastSuccessfulUser(user);
+    slotLoginStart(user, password, QString(), QString(), QString(), false);
+}
+
+void tovraMain::slotChangePasswordShow()
+{
+    session = TovraCore::TovraSession::activeSession();
+}
+
+void tovraMain::slotChangePasswordStart(const QString &oldPwd, const QString &newPwd)
+{
+    if (oldPwd == newPwd) {
+        emit signalChangePasswordCompleted(
+            false, tr("The new password must be different from the old password"), false);
+        return;
+    }
+    const QString user = ownUserName();
+    const TovraRegistrationCredentials credentials(user, QStringLiteral("UNUSED"), QString());
+    auto *check = new TovraRegisterUserContext(user, oldPwd, newPwd,
+        TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
+        false, false, credentials, nullptr, true, 0, false);
+    check->arguments.insert(kArgPassword, oldPwd);
+    check->arguments.insert(kArgNewPassword, newPwd);
+    connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
+        &tovraMain::slotChangePWRegCheckDone, Qt::QueuedConnection);
+    if (!runtimePostRequest(check, false, 0)) {
+        delete check;
+        emit signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
+    }
+}
+
+QString tovraMain::pendingKeyFilePath() const
+{
+    return TovraDBAdapter::keyFilePath() + QStringLiteral(".pending");
+}
+
+QString tovraMain::pendingDeviceSettingsPath() const
+{
+    return runtimeDataFilePath(QStringLiteral("ds.tvr.pending"));
+}
+
+void tovraMain::discardPendingPasswordFiles()
+{
+    QFile::remove(pendingKeyFilePath());
+    QFile::remove(pendingDeviceSettingsPath());
+}
+
+void tovraMain::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
+{
+    if (!c)
+        return;
+    c->deleteLater();
+    if (!c->succeeded()) {
+        emit signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
+        return;
+    }
+    const QString oldPwd = c->getArgument(kArgPassword).toString();
+    const QString newPwd = c->getArgument(kArgNewPassword).toString();
+    const QByteArray keyBlob = c->storageKeysWithPassword(newPwd);
+    const QByteArray salt = c->deviceSalt();
+    // Beside the files in use: only a change the server accepted replaces them, so a refusal
+    // leaves the old password opening the data.
+    discardPendingPasswordFiles();
+    if ((!salt.isEmpty() && !writeOwnerOnly(pendingDeviceSettingsPath(), salt)) || keyBlob.isEmpty()
+        || !writeOwnerOnly(pendingKeyFilePath(), keyBlob)) {
+        discardPendingPasswordFiles();
+        const QString text = tr("There was a problem writing device encryption information");
+        qCWarning(lcApp).noquote() << QStringLiteral(": Failed, Error = ") + text;
+        emit signalChangePasswordCompleted(false, text, false);
+        return;
+    }
+    auto *change = new TovraChangePasswordContext(
+        oldPwd, newPwd, c->passwordChangeMaterialA(), c->passwordChangeMaterialB());
+    connect(change, &TovraChangePasswordContext::signalRequestCompleted, this,
+        &tovraMain::slotChangePasswordDone, Qt::QueuedConnection);
+    if (!runtimePostRequest(change, false, 0)) {
+        delete change;
+        discardPendingPasswordFiles();
+        emit signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
+    }
+}
+
+void tovraMain::slotChangePasswordDone(TovraChangePasswordContext *c)
+{
+    if (!c)
+        return;
+    bool success = c->succeeded();
+    if (success) {
+        QFile pending(pendingKeyFilePath());
+        QByteArray blob;
+        if (pending.open(QIODevice::ReadOnly))
+            blob = pending.readAll();
+        pending.close();
+        bool ok = false;
+        TovraDBAdapter::createDatabaseKey(blob, c->newPassword, &ok);
+        blob.fill('\0');
+        const QString salt = pendingDeviceSettingsPath();
+        if (ok && QFile::exists(salt)
+            && std::rename(QFile::encodeName(salt).constData(),
+                   QFile::encodeName(runtimeDataFilePath(QStringLiteral("ds.tvr"))).constData())
+                != 0)
+            ok = false;
+        if (!ok)
+            qCWarning(lcApp,
+                "CHANGE PASSWORD: the server took the new password, the local files "
+                "could not follow; the next sign-in recovers the keys.");
+        if (appContext) {
+            tovraRemoveRememberedPassword();
+            TovraCore::TovraSession::removeStorageKeyCache();
+            TovraCore::TovraSession::removeDeviceKeyCache();
+        }
+    }
+    discardPendingPasswordFiles();
+    const QString errorText = c->errorString();
+    const int code = c->apiStatus;
+    c->deleteLater();
+    int count = settings.value(QStringLiteral("failedLoginAttempts"), 0).toInt();
+    if (success && code != 14) {
+        settings.resetFailedLoginAttempts();
+        count = 0;
+    } else if (!success && (code == 13 || code == 14)) {
+        count = settings.incrementFailedLoginAttempts();
+    }
+    if (count >= 3 || code == 14)
+        emit signalChangePasswordCompleted(
+            success, tr("Invalid password attempts has been exceeded"), true);
+    else
+        emit signalChangePasswordCompleted(success, errorText, false);
+}
+
+void tovraMain::slotTerminateAccountStart(const QString &password)
+{
+    TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
+    if (!active || active->unlockWithPassword(password) != TOVRA_STATUS_OK) {
+        showError(tr("Incorrect credentials - please try again."));
+        return;
+    }
+    const QString user = ownUserName();
+    const TovraRegistrationCredentials credentials(user, QStringLiteral("UNUSED"), QString());
+    auto *check = new TovraRegisterUserContext(user, password, password + QStringLiteral("CHANGE"),
+        TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
+        false, false, credentials, nullptr, true, 0, false);
+    check->arguments.insert(kArgPassword, password);
+    connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
+        &tovraMain::slotTerminateAccountRegCheckDone, Qt::QueuedConnection);
+    if (!runtimePostRequest(check, false, 0))
+        delete check;
+}
+
+void tovraMain::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx)
+{
+    if (!regCtx)
+        return;
+    regCtx->deleteLater();
+    if (!regCtx->succeeded())
+        return;
+    auto *terminate = new TovraTerminateAccountContext(
+        regCtx->getArgument(kArgPassword).toString(), regCtx->passwordChangeMaterialB());
+    connect(
+        terminate, &TovraTerminateAccountContext::signalRequestCompleted, this,
+        [this](TovraTerminateAccountContext *done) {
+            const bool ok = done->succeeded();
+            done->deleteLater();
+            if (!ok) {
+                showError(tr("Failed to terminate account."));
+                return;
+            }
+            slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+        },
+        Qt::QueuedConnection);
+    if (!runtimePostRequest(terminate, false, 0)) {
+        delete terminate;
+        showError(tr("Failed to terminate account."));
+    }
+}
+
+bool tovraMain::writeDeviceSettingsFile(const QByteArray &bytes)
+{
+    return writeOwnerOnly(runtimeDataFilePath(QStringLiteral("ds.tvr")), bytes);
+}
+
+QStringList tovraMain::preRegistrationKeyPhrase()
+{
+    if (!preRegistrationData)
+        preRegistrationData = new TovraPreRegistrationData();
+    const QByteArray key = preRegistrationData->getUserSigningKey();
+    if (TovraCore::TovraKeyVerificationMgr *verification = runtimeKeyVerificationMgr())
+        return verification->wordList(key, 2);
+    return {};
+}
+
+void tovraMain::renewPreRegistrationData()
+{
+    if (preRegistrationData)
+        preRegistrationData->reinitialize();
+    else
+        preRegistrationData = new TovraPreRegistrationData();
+}

@@ -1,0 +1,280 @@
+// A signed-in session through the controller against the loopback deployment: sleep and wake,
+// sign-out, the switchboard's kick codes, the password change, the account termination and the
+// suspension of this device. The steps build on each other: one account, one data folder.
+
+#include "app/flows/ControllerFixture.h"
+#include "app/tovraMain.h"
+#include "core/api/TovraSession.h"
+#include "core/model/TovraConvo.h"
+#include "core/model/TovraUser.h"
+#include "core/runtime/PowerEventState.h"
+#include "core/runtime/PowerFlags.h"
+#include "core/runtime/TovraDirectories.h"
+#include "core/runtime/WindowsPowerEventFilter.h"
+#include "core/store/TovraDBAdapter.h"
+#include "core/store/TovraDeviceMan.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int kWaitMs = 120000; // password derivations are slow on a loaded machine
+const QString kUser = QStringLiteral("carol");
+const QString kPassword = QStringLiteral("pw-carol-1");
+const QString kNewPassword = QStringLiteral("pw-carol-2");
+
+} // namespace
+
+class tst_tovraMainSessionFlows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void sleepAndWake();
+    void trayNotices();
+    void signOutOncePerSession();
+    void kickCodes_data();
+    void kickCodes();
+    void passwordChange();
+    void terminationWithWrongPassword();
+    void ownSuspensionFailsThenSucceeds();
+
+private:
+    bool signIn(const QString &password);
+    int boxes() const { return m_frontEnd->boxTexts.size(); }
+
+    ControllerFixture m_controller;
+    tovraMain *m_main = nullptr;
+    RecordingFrontEnd *m_frontEnd = nullptr;
+};
+
+void tst_tovraMainSessionFlows::initTestCase()
+{
+    QVERIFY(m_controller.setUp("tst_tovraMainSessionFlows", true));
+    m_main = m_controller.main;
+    m_frontEnd = m_controller.frontEnd;
+    // This device registers the account and signs in with it.
+    QVERIFY(!TovraDBAdapter::databaseFileExists());
+    QVERIFY(m_controller.registerAccount(kUser, kPassword));
+    QVERIFY(TovraDBAdapter::databaseFileExists());
+}
+
+void tst_tovraMainSessionFlows::cleanupTestCase()
+{
+    m_controller.tearDown();
+}
+
+bool tst_tovraMainSessionFlows::signIn(const QString &password)
+{
+    m_main->slotLoginStart(kUser, password, QString());
+    // Without a message service the online session stops after the local data are loaded.
+    return QTest::qWaitFor(
+               [this] {
+                   return m_main->state() == LOGIN_COMPLETE || m_main->state() == INITIALIZED;
+               },
+               kWaitMs)
+        && m_main->state() == LOGIN_COMPLETE && TovraCore::TovraSession::activeSession();
+}
+
+void tst_tovraMainSessionFlows::sleepAndWake()
+{
+    QCOMPARE(m_main->state(), LOGIN_COMPLETE);
+    WindowsPowerEventFilter *filter = m_main->powerEventFilter();
+    QVERIFY(filter);
+    QSignalSpy power(filter, &WindowsPowerEventFilter::signalWindowsPowerEvent);
+    QSignalSpy waking(m_main, &tovraMain::signalWakingUp);
+
+    // Two suspend notices: the filter passes one, the controller sleeps once.
+    filter->handlePowerEvent(PowerEvent::Suspend);
+    filter->handlePowerEvent(PowerEvent::Suspend);
+    QCOMPARE(power.size(), 1);
+    QTRY_COMPARE(m_main->state(), SLEEP);
+    m_main->slotClientSleepHandler(true);
+    QCOMPARE(m_main->state(), SLEEP);
+
+    // The resume: WAKE, then the re-sign-in as soon as the machine is online.
+    filter->handlePowerEvent(PowerEvent::Resume);
+    QCOMPARE(power.size(), 2);
+    QTRY_COMPARE(waking.size(), 1);
+    QVERIFY(!resumedFromSleep.load());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_main->state() == STARTED || m_main->state() == RELOGIN_FAILED, kWaitMs);
+    QCOMPARE(m_main->state(), STARTED);
+    QCOMPARE(waking.size(), 1);
+}
+
+void tst_tovraMainSessionFlows::trayNotices()
+{
+    RecordingTrayNotifier *tray = m_controller.tray;
+    QCOMPARE(tray->icon, QStringLiteral(":/images/icon_tovra_systray_windows_1x.png"));
+    tray->notices.clear();
+    // Nothing unread counted (no models here): a general notice unless the window is active.
+    m_frontEnd->mainWindowActive = true;
+    m_main->showMessageNotification(false, nullptr);
+    QVERIFY(tray->notices.isEmpty());
+    m_frontEnd->mainWindowActive = false;
+    m_main->showMessageNotification(false, nullptr);
+    QCOMPARE(tray->notices, QStringList { QStringLiteral("Tovra Lumo: You have a new message") });
+    // A given message that is missing shows nothing.
+    m_main->showMessageNotification(true, nullptr);
+    m_main->showTrayMsg(QStringLiteral("pushed <b>notice</b>"));
+    QCOMPARE(tray->notices.last(), QStringLiteral("Tovra Lumo: pushed <b>notice</b>"));
+    QCOMPARE(tray->notices.size(), 2);
+    // The icon brings the main window forward.
+    const int raised = m_frontEnd->count(QStringLiteral("showMainWindow"));
+    emit tray->activated();
+    QCOMPARE(m_frontEnd->count(QStringLiteral("showMainWindow")), raised + 1);
+}
+
+void tst_tovraMainSessionFlows::signOutOncePerSession()
+{
+    if (!TovraCore::TovraSession::activeSession())
+        QVERIFY(signIn(kPassword));
+    m_main->coreSettings()->setAutoLogin(true);
+    QVERIFY(QFile::exists(runtimeDataFilePath(QStringLiteral("skc.tvr"))));
+    const int backups = m_controller.requestsTo("/setGroupBackup.php");
+    const int stops = m_frontEnd->count(QStringLiteral("stopSession"));
+    QSignalSpy loggingOut(m_main, &tovraMain::signalLoggingout);
+
+    // Conversations changed since the last backup, and the online session released the backups
+    // (no message service here to do so): the sign-out backs them up.
+    TovraCore::TovraConvo::convoBackupNeeded = true;
+    QVERIFY(runtimeSetTaskFlagB(false));
+    m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    // A second request while the first waits for its backup joins it.
+    m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
+    // The conversations reached the server before the session ended.
+    QCOMPARE(m_controller.requestsTo("/setGroupBackup.php"), backups + 1);
+    QCOMPARE(loggingOut.size(), 1);
+    QCOMPARE(m_frontEnd->count(QStringLiteral("stopSession")), stops + 1);
+    QCOMPARE(m_frontEnd->stopModes.last(), int(TovraLoginMode::LOGIN_NATIVE));
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+    QVERIFY(!m_main->coreSettings()->autoLogin());
+    for (const char *cache : { "skc.tvr", "skd.tvr", "dkc.tvr", "dkd.tvr" })
+        QVERIFY2(!QFile::exists(runtimeDataFilePath(QString::fromLatin1(cache))), cache);
+
+    // Signed out: a further sign-out does nothing.
+    m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_controller.requestsTo("/setGroupBackup.php"), backups + 1);
+    QCOMPARE(loggingOut.size(), 1);
+    QCOMPARE(m_frontEnd->count(QStringLiteral("stopSession")), stops + 1);
+}
+
+void tst_tovraMainSessionFlows::kickCodes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("SSO expired") << 3
+                                 << "Your SSO session has expired, please reauthenticate to log "
+                                    "back in."
+                                 << int(TovraLoginMode::LOGIN_SSO_EXPIRED);
+    QTest::newRow("other code") << 9 << "You have been logged out of the system.\nREASON: taken"
+                                << int(TovraLoginMode::LOGIN_NATIVE);
+}
+
+void tst_tovraMainSessionFlows::kickCodes()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(int, mode);
+    QVERIFY(signIn(kPassword));
+    const int stops = m_frontEnd->count(QStringLiteral("stopSession"));
+    m_main->slotAdminUserSuspend(SBSessionError(code), QStringLiteral("taken"));
+    QCOMPARE(m_frontEnd->boxTexts.last(), text);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
+    QCOMPARE(m_frontEnd->count(QStringLiteral("stopSession")), stops + 1);
+    QCOMPARE(m_frontEnd->stopModes.last(), mode);
+}
+
+void tst_tovraMainSessionFlows::passwordChange()
+{
+    QVERIFY(signIn(kPassword));
+    QSignalSpy completed(m_main, &tovraMain::signalChangePasswordCompleted);
+    const int checks = m_controller.requestsTo("/registerUserCheck.php");
+
+    // The same password: refused at once, nothing sent.
+    m_main->slotChangePasswordStart(kPassword, kPassword);
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed.last().value(0).toBool(), false);
+    QCOMPARE(completed.last().value(1).toString(),
+        QStringLiteral("The new password must be different from the old password"));
+    QCOMPARE(m_controller.requestsTo("/registerUserCheck.php"), checks);
+
+    // A wrong old password: the check fails and the password stays; the old one still opens
+    // the data after a sign-out.
+    m_main->slotChangePasswordStart(QStringLiteral("not-the-password"), kNewPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(completed.size() == 2, kWaitMs);
+    QCOMPARE(completed.last().value(0).toBool(), false);
+    QCOMPARE(completed.last().value(1).toString(), QStringLiteral("Internal Failure"));
+    QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath() + QStringLiteral(".pending")));
+    m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
+    QVERIFY(signIn(kPassword));
+
+    // Accepted: no side file is left, and the new password signs in.
+    m_main->slotChangePasswordStart(kPassword, kNewPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(completed.size() == 3, kWaitMs);
+    QVERIFY2(completed.last().value(0).toBool(), qPrintable(completed.last().value(1).toString()));
+    QCOMPARE(completed.last().value(2).toBool(), false);
+    QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath() + QStringLiteral(".pending")));
+    QVERIFY(!QFile::exists(runtimeDataFilePath(QStringLiteral("ds.tvr.pending"))));
+    QVERIFY(QFile::exists(runtimeDataFilePath(QStringLiteral("ds.tvr"))));
+    m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
+    QVERIFY(signIn(kNewPassword));
+}
+
+void tst_tovraMainSessionFlows::terminationWithWrongPassword()
+{
+    if (!TovraCore::TovraSession::activeSession())
+        QVERIFY(signIn(kNewPassword));
+    const int checks = m_controller.requestsTo("/registerUserCheck.php");
+    const int kills = m_controller.requestsTo("/doKill.php");
+    m_main->slotTerminateAccountStart(QStringLiteral("not-the-password"));
+    QCOMPARE(
+        m_frontEnd->boxTexts.last(), QStringLiteral("Incorrect credentials - please try again."));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_controller.requestsTo("/registerUserCheck.php"), checks);
+    QCOMPARE(m_controller.requestsTo("/doKill.php"), kills);
+    QVERIFY(TovraCore::TovraSession::activeSession());
+}
+
+void tst_tovraMainSessionFlows::ownSuspensionFailsThenSucceeds()
+{
+    if (!TovraCore::TovraSession::activeSession())
+        QVERIFY(signIn(kNewPassword));
+    const TovraApplicationState before = m_main->state();
+    // The device list comes with the account information.
+    m_main->slotDevInfoStart();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller.requestsTo("/getSelfInfo.php") > 0, kWaitMs);
+    QTRY_VERIFY(TovraCore::TovraSession::activeSession()->deviceMan()
+        && !TovraCore::TovraSession::activeSession()->deviceMan()->devices().isEmpty());
+
+    // Without an answer: back to the state before, the error shown, the account kept.
+    TovraTestHosts::shared().api.setOnline(false);
+    const int shown = boxes();
+    m_main->slotSuspendCurrentDevice();
+    QCOMPARE(m_main->state(), SUSPENDING);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() != SUSPENDING, kWaitMs);
+    TovraTestHosts::shared().api.setOnline(true);
+    QCOMPARE(m_main->state(), before);
+    QCOMPARE(boxes(), shown + 1);
+    QVERIFY(TovraDBAdapter::databaseFileExists());
+
+    // Accepted: the device is reset.
+    m_main->slotSuspendCurrentDevice();
+    QCOMPARE(m_main->state(), SUSPENDING);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
+    QCOMPARE(m_controller.requestsTo("/doSuspend.php"), 1);
+    QVERIFY(!TovraDBAdapter::databaseFileExists());
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+}
+
+QTEST_MAIN(tst_tovraMainSessionFlows)
+#include "tst_tovraMainSessionFlows.moc"
