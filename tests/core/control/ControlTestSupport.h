@@ -252,7 +252,10 @@ private:
         if (!runtimePostRequest(&login, false, 0)
             || !QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 15000))
             return false;
-        return TransportTest::deviceSettled(messageService()) && login.succeeded();
+        // The worker is done with the context before it goes.
+        TovraTaskService *tasks = runtimeTaskService();
+        return tasks && QTest::qWaitFor([tasks] { return tasks->unfinishedCount() == 0; }, 20000)
+            && login.succeeded();
     }
 
     static void closeProgramSession()
