@@ -373,7 +373,9 @@ void tst_TovraKeyVerificationRoad::videoChangedOnTheServerIsRefused()
     QVERIFY(manager()->requestVerification(convo));
     QVERIFY(waitForSend());
 
-    // The stored video is replaced by one of the same size after Carol announced its hash.
+    // A byte of the stored video changes after Carol announced its key and hash: it no longer
+    // opens (the check against the announced hash of a video that does open is the download
+    // request's own test).
     QByteArray &stored = m_world.world.deployment->accounts().storedVideo(QStringLiteral("carol"));
     QVERIFY(!stored.isEmpty());
     const QByteArray original = stored;
