@@ -13,6 +13,7 @@
 #include "core/api/TovraVerifyContexts.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
+#include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -49,6 +50,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QRecursiveMutex>
 
 #include <memory>
@@ -704,6 +706,57 @@ QString TovraProgramApiHost::sessionAppId()
 bool TovraProgramApiHost::networkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent)
 {
     return tovraBearerIsOnline(manager, parent);
+}
+
+bool TovraProgramApiHost::postponeVerification(TovraNotNowVerificationContext *context)
+{
+#ifdef TOVRA_WITH_CONTROL
+    using TovraCore::TovraKeyVerificationMgr;
+    TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr();
+    if (!manager || !context)
+        return false;
+    // Queued both ways: the manager and the data model belong to the manager's thread, the
+    // context to the task worker's.
+    auto heard = std::make_shared<QMetaObject::Connection>();
+    *heard = QObject::connect(
+        manager, &TovraKeyVerificationMgr::signalRequestCompleted, context,
+        [heard, context] {
+            QObject::disconnect(*heard);
+            context->slotVerificationResponse();
+        },
+        Qt::QueuedConnection);
+    QPointer<TovraNotNowVerificationContext> guard(context);
+    const QString vGroupID = context->vGroupID;
+    QMetaObject::invokeMethod(manager, [manager, vGroupID, heard, guard] {
+        TovraCore::TovraConvo *convo = TovraCore::TovraConvo::findConvo(vGroupID);
+        if (convo && manager->postponeVerification(convo))
+            return;
+        QObject::disconnect(*heard);
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [guard] {
+                if (guard)
+                    guard->slotVerificationRefused();
+            });
+    });
+    return true;
+#else
+    Q_UNUSED(context)
+    return false;
+#endif
+}
+
+void TovraProgramApiHost::updateRoomSigningKeys(const QString &userIdHash)
+{
+#ifdef TOVRA_WITH_CONTROL
+    TovraCore::TovraKeyVerificationMgr *manager = runtimeKeyVerificationMgr();
+    if (!manager || userIdHash.isEmpty())
+        return;
+    QMetaObject::invokeMethod(manager, [manager, userIdHash] {
+        manager->updateRoomSigningKeys(TovraCore::TovraUser::findInList(userIdHash));
+    });
+#else
+    Q_UNUSED(userIdHash)
+#endif
 }
 
 // ---- Runtime ----

@@ -70,6 +70,8 @@ public:
     QString contextDevId() override;
     QString sessionAppId() override;
     bool networkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent) override;
+    bool postponeVerification(TovraNotNowVerificationContext *context) override;
+    void updateRoomSigningKeys(const QString &userIdHash) override;
 };
 
 // The runtime's factory: the services, the room and one-to-one managers and the environment

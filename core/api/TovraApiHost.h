@@ -6,10 +6,12 @@
 
 class QNetworkConfigurationManager;
 class QObject;
+class TovraNotNowVerificationContext;
 class TovraProfileJobContext;
 class TovraRequestContext;
 class TovraTaskThread;
 namespace TovraCore {
+class TovraConvo;
 class TovraUser;
 }
 
@@ -62,6 +64,14 @@ public:
     // Whether the machine counts as online (tovraNetworkIsOnline's contract); called on the thread
     // of *manager.
     virtual bool networkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent) = 0;
+
+    // The key verification manager, on its own thread.
+    // Sends the not-now answer of the context's conversation; the manager's next completion then
+    // reaches the context's slotVerificationResponse once, a refusal its slotVerificationRefused.
+    // False when there is no manager.
+    virtual bool postponeVerification(TovraNotNowVerificationContext *context) = 0;
+    // Brings the rooms the user is in up to the user's current signing key.
+    virtual void updateRoomSigningKeys(const QString &userIdHash) = 0;
 };
 
 inline TovraApiHost *apiHost()

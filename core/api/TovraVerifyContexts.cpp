@@ -1,6 +1,7 @@
 #include "core/api/TovraVerifyContexts.h"
 
 #include "core/api/TovraAPICodeStrings.h"
+#include "core/api/TovraApiHost.h"
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraStatusStrings.h"
@@ -348,13 +349,20 @@ bool TovraNotNowVerificationContext::processLocal()
         finish();
         return false;
     }
-    case USER_DIRECTORY_LOAD:
+    case USER_DIRECTORY_LOAD: {
         // The key verification manager sends the answer and reports back through
         // slotVerificationResponse; without one the context waits here.
-        qCDebug(lcApi).noquote() << typeName()
-                + QStringLiteral(": key verification manager not available.");
+        TovraApiHost *host = apiHost();
+        if (!host || !host->postponeVerification(this))
+            qCDebug(lcApi).noquote()
+                << typeName() + QStringLiteral(": key verification manager not available.");
         return true;
+    }
     case FinishAfterMemberCheck:
+        if (TovraApiHost *host = apiHost())
+            host->updateRoomSigningKeys(memberIdHash);
+        finish();
+        return true;
     case Finish:
         finish();
         return true;
@@ -366,6 +374,15 @@ bool TovraNotNowVerificationContext::processLocal()
 void TovraNotNowVerificationContext::slotVerificationResponse()
 {
     state = memberVerifiedUnknown ? FinishAfterMemberCheck : Finish;
+    processLocal();
+}
+
+void TovraNotNowVerificationContext::slotVerificationRefused()
+{
+    // The manager sends nothing for this conversation: no completion would ever come.
+    errorText = QStringLiteral("Unable to send the verification answer.");
+    status = TOVRA_STATUS_UNKNOWN;
+    state = Finish;
     processLocal();
 }
 

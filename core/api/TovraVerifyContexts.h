@@ -114,6 +114,7 @@ signals:
 
 public slots:
     void slotVerificationResponse();
+    void slotVerificationRefused();
 };
 
 // Stores the conversation list on the server ("/setGroupBackup.php"). The task service sends it

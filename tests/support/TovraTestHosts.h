@@ -97,6 +97,9 @@ public:
     TOVRA_TEST_ANSWER(QString, sessionAppId, (), ())
     TOVRA_TEST_ANSWER(bool, networkIsOnline,
         (QNetworkConfigurationManager * &manager, QObject *parent), (manager, parent))
+    TOVRA_TEST_ANSWER(
+        bool, postponeVerification, (TovraNotNowVerificationContext * context), (context))
+    TOVRA_TEST_ANSWER(void, updateRoomSigningKeys, (const QString &userIdHash), (userIdHash))
     // The common case of the network tests: answer online (or offline) without asking the bearer.
     void setOnline(bool online)
     {

@@ -547,17 +547,36 @@ void tst_TovraVerifyContexts::notNowEndsByTheMembersVerification()
     if (member)
         QCOMPARE(context.member()->userIdHash(), member->userIdHash());
     QCOMPARE(context.memberVerifiedUnknown, withConversation && verified == -1);
-    // The members are validated first; without a key verification manager the context then waits.
+    // The members are validated first, then the key verification manager is asked for the answer;
+    // without one the context waits.
+    TovraTestApiHost &api = TovraTestHosts::shared().api;
+    QList<TovraNotNowVerificationContext *> asked;
+    QStringList updated;
+    api.on_postponeVerification = [&asked](TovraNotNowVerificationContext *c) {
+        asked.append(c);
+        return false;
+    };
+    api.on_updateRoomSigningKeys = [&updated](const QString &hash) { updated.append(hash); };
     const int validations = requestsTo("/getUserInfo.php");
     QSignalSpy completed(&context, &TovraNotNowVerificationContext::signalRequestCompleted);
     m_fixture.service->postRequest(&context, false, 0);
     QTRY_COMPARE(context.state, int(TovraNotNowVerificationContext::USER_DIRECTORY_LOAD));
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.first(), &context);
     QCOMPARE(requestsTo("/getUserInfo.php"), validations + (withConversation ? 1 : 0));
     QCOMPARE(completed.size(), 0);
-    // The manager's answer ends it.
+    // The manager's answer ends it; a member whose verification was unknown has the rooms brought
+    // up to their key.
     context.slotVerificationResponse();
+    api.on_postponeVerification = nullptr;
+    api.on_updateRoomSigningKeys = nullptr;
     QCOMPARE(context.state, finalState);
     QCOMPARE(completed.size(), 1);
+    QVERIFY(context.succeeded());
+    QCOMPARE(updated,
+        finalState == TovraNotNowVerificationContext::FinishAfterMemberCheck
+            ? QStringList { member->userIdHash() }
+            : QStringList());
 }
 
 void tst_TovraVerifyContexts::wordListLoads_data()

@@ -6,6 +6,7 @@
 // sends goes through the send worker to the deployment; what it receives comes through the message
 // check, the download, the commit worker and the dispatcher, as in the program.
 
+#include "core/api/DeploymentSessionSupport.h"
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraTaskService.h"
@@ -47,6 +48,8 @@ public:
         if (!world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &bob)
             || !world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &carol))
             return false;
+        for (const DeviceAccount *device : { &world.alice, &bob, &carol })
+            m_devices.insert(device->appId, *device);
         // Alice's keys go into her device's database at her first turn, as everybody's: the
         // world's set-up opened another database.
         return become(world.alice.appId);
@@ -56,8 +59,14 @@ public:
     {
         if (TovraMessageService *service = messageService())
             service->logout(1);
+        closeProgramSession();
         world.tearDown();
     }
+
+    // Each turn also opens the program's signed-in session object for the device and signs it
+    // in over the wire, as the program's sign-in does: requests that name the device by its
+    // session (call set-ups, the verification video) need it. Set before setUp.
+    bool withProgramSession = false;
 
     TovraMessageService *messageService() const
     {
@@ -80,6 +89,7 @@ public:
                 return false;
         }
         m_signInDownloaded = false;
+        closeProgramSession();
         TovraDBAdapter::closeDatabase();
         if (!TovraDBAdapter::setDatabaseName(
                 QStringLiteral("room-%1.sqlite").arg(databaseIndex(appId))))
@@ -89,6 +99,8 @@ public:
         StoreTest::RecordingListener listener;
         bool lockFailed = false;
         if (!TovraDBAdapter::initializeDB(0, StoreTest::testKey(), &lockFailed, &listener))
+            return false;
+        if (withProgramSession && !openProgramSession(appId))
             return false;
         // What the program loads once the database is open.
         TovraUser::loadAllUsers(false);
@@ -138,7 +150,11 @@ public:
             if (!QTest::qWaitFor([&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
                 return false;
         }
-        return world.addDevice(user, sid, true, out);
+        closeProgramSession();
+        if (!world.addDevice(user, sid, true, out))
+            return false;
+        m_devices.insert(out->appId, *out);
+        return true;
     }
 
     // A text from the signed-in device to every member of the conversation and the account's
@@ -200,6 +216,54 @@ public:
     DeviceAccount bob, carol;
 
 private:
+    // The device's key file and settings, then its session object over the world's sign-in: the
+    // world keeps its own handle of the device, the session opens and signs in another one.
+    bool openProgramSession(const QString &appId)
+    {
+        const auto it = m_devices.constFind(appId);
+        if (it == m_devices.constEnd())
+            return false;
+        const DeviceAccount &device = it.value();
+        bool ok = false;
+        TovraDBAdapter::createDatabaseKey(device.keyBlob, device.password, &ok);
+        QFile settings(runtimeDataFilePath(QStringLiteral("ds.tvr")));
+        if (!ok || !settings.open(QIODevice::WriteOnly)
+            || settings.write(device.deviceSettings) != device.deviceSettings.size())
+            return false;
+        settings.close();
+        setActiveSessionContext(nullptr); // the world's handle is not the session's to end
+        auto *account = new TovraCore::TovraAccount;
+        account->userName = device.userNameSealed;
+        account->appID = device.appIdSealed;
+        account->refreshKey = device.refreshKey;
+        account->ePrivateKey = device.ePrivateKey;
+        account->userSigningKey = device.userSigningKey;
+        account->verifyInfo = device.verifyInfo;
+        account->lastAPID = device.lastApid;
+        auto *session = new TovraCore::TovraSession(account, device.password, device.sid);
+        if (!session->isActive()) {
+            delete session;
+            delete account;
+            return false;
+        }
+        world.activeAppId = appId;
+        DeploymentLoginContext login(session);
+        QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
+        if (!runtimePostRequest(&login, false, 0)
+            || !QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 15000))
+            return false;
+        // The worker is done with the context before it goes.
+        TovraTaskService *tasks = runtimeTaskService();
+        return tasks && QTest::qWaitFor([tasks] { return tasks->unfinishedCount() == 0; }, 20000)
+            && login.succeeded();
+    }
+
+    static void closeProgramSession()
+    {
+        if (TovraCore::TovraSession::activeSession())
+            TovraCore::TovraSession::closeSession(true); // ends its core handle too
+    }
+
     int databaseIndex(const QString &appId)
     {
         if (!m_index.contains(appId))
@@ -211,6 +275,7 @@ private:
     QSet<QString> m_keysStored;
     bool m_signInDownloaded = false; // this turn's first fetch was made
     QHash<QString, int> m_index;
+    QHash<QString, DeviceAccount> m_devices; // by app id
 };
 
 } // namespace ControlTest

@@ -1,5 +1,5 @@
-// Calls end to end on the loopback deployment with the program's message service (call set-ups
-// are answered by the test's task service, see CallTestSupport.h): Alice calls Bob
+// Calls end to end on the loopback deployment with the program's message and task services (the
+// deployment sets each call up, "/initCall.php"): Alice calls Bob
 // (two devices), Bob's devices ring, one answers and the other stops ringing, the call connects
 // and ends with its summary in both conversations; two users calling each other at once; an
 // unanswered call that ends as a missed call. Each device runs in turn with its own database and
@@ -18,6 +18,7 @@
 #include "core/transport/TovraDatabaseService.h"
 #include "proto/MessageBody.pb.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,9 +81,21 @@ private:
     static QList<TovraMessage *> callEntries(TovraConvo *convo);
     static qint64 summaryDuration(TovraMessage *message);
     bool placeCall(Phone &caller, const QString &callee, Outcome *outcome);
+    // The call set-ups the deployment was asked for, the users each named.
+    QList<QJsonArray> callSetUps() const
+    {
+        QList<QJsonArray> named;
+        for (const tovratest::TovraLoopbackDeployment::Request &request :
+            m_room.world.deployment->requests()) {
+            tovratest::TovraLoopbackDeployment::SessionRequest opened;
+            if (request.path.endsWith("/initCall.php")
+                && m_room.world.deployment->openSessionRequest(request, &opened))
+                named.append(opened.body.value(QStringLiteral("users")).toArray());
+        }
+        return named;
+    }
 
     RoomWorld m_room;
-    CallTest::InitCallTaskApi *m_tasks = nullptr; // owned by the runtime
     tovratest::DeviceAccount m_bob2;
     Phone m_alice, m_bob1, m_bobOther;
 };
@@ -91,14 +104,18 @@ void tst_TovraCallRoad::initTestCase()
 {
     qRegisterMetaType<TovraCore::TovraUser *>();
     qRegisterMetaType<TovraCore::TovraConvo *>();
-    CallTest::useInitCallTasks(TovraTestHosts::shared().runtime, &m_tasks);
+    // The program's environment manager: invitations find the one-to-one conversation with the
+    // network's limits.
+    TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
+    runtime.on_createEnvironmentMgr
+        = [&runtime] { return runtime.TovraProgramRuntimeHost::createEnvironmentMgr(); };
+    m_room.withProgramSession = true;
     QVERIFY(m_room.setUp(QStringLiteral("tst_TovraCallRoad")));
-    QVERIFY(m_tasks);
     // Alice receives calls here too: her device's database needs her key pairs.
     QVERIFY(m_room.world.storeKeys(m_room.world.alice.appId));
     // The program's wiring made the call manager and subscribed it.
     QVERIFY(runtimeAudioVideoControlMgr());
-    QVERIFY(m_room.world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b2"), true, &m_bob2));
+    QVERIFY(m_room.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b2"), &m_bob2));
     m_alice.appId = m_room.world.alice.appId;
     m_bob1.appId = m_room.bob.appId;
     m_bobOther.appId = m_bob2.appId;
@@ -203,10 +220,18 @@ void tst_TovraCallRoad::callRingsIsAnsweredAndEnds()
 {
     // Alice calls Bob.
     QVERIFY(become(m_alice));
+    const int setUps = callSetUps().size();
     Outcome call;
     QVERIFY(placeCall(m_alice, QStringLiteral("bob"), &call));
     const QString startId = m_alice.manager->startMsgId();
     const QString vGroupId = m_alice.manager->currentCallString();
+    // The deployment set the call up for both and gave it its event.
+    const QList<QJsonArray> named = callSetUps();
+    QCOMPARE(named.size(), setUps + 1);
+    QCOMPARE(named.last(),
+        (QJsonArray {
+            RoomWorld::userId(QStringLiteral("bob")), TovraUser::getSelfUser()->userId() }));
+    QCOMPARE(m_alice.manager->eventId().size(), 32);
     TovraConvo *aliceConvo = TovraConvo::findConvo(vGroupId);
     QVERIFY(aliceConvo);
     TovraMessage *outgoing = aliceConvo->findMessage(startId);

@@ -1,12 +1,12 @@
 // Identity verification end to end on the loopback deployment, with the program's message service
-// and key verification manager: Alice, Bob and Carol each hold the verify info of a recorded video.
-// Alice asks Bob, Bob accepts, Alice approves: both hold the other verified and compute the same
-// phrases. A later answer that names another key than the account's own is not taken and leaves
-// the conversation as after a key change; a declined and a postponed request end as they should.
-// Devices take turns, each with its own database. These devices run without the program's sign-in
-// session, which the video download needs: the fetch a received request or accept starts ends in
-// the error state here (its success is covered with the download request's own tests and the
-// manager's), and the user answers from there.
+// and key verification manager: Alice, Bob, Carol and Dave each upload a recorded video. Alice
+// asks Bob, Bob's device fetches her video for review, he accepts, Alice reviews his and approves:
+// both hold the other verified and compute the same phrases. A verified account that starts over
+// with a new signing key is no longer verified once the other side looks it up again. A video
+// changed on the server is refused and not kept. A later answer that names another key than the
+// account's own is not taken and leaves the conversation as after a key change; a declined, a
+// postponed and a "not now" request end as they should. Devices take turns, each with its own
+// database; the video converter is a stand-in that copies.
 
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -16,6 +16,7 @@
 #include "core/runtime/TovraDirectories.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,9 +33,12 @@ private slots:
     void cleanupTestCase();
 
     void requestAcceptedVerifiesBothSides();
+    void keyChangeAfterVerificationIsDetected();
     void answerNamingAnotherKeyUndoesTheVerification();
     void declinedRequest();
     void postponedRequestStaysWithThisAccount();
+    void videoChangedOnTheServerIsRefused();
+    void notNowAnswerReachesTheManager();
 
 private:
     static TovraKeyVerificationMgr *manager() { return runtimeKeyVerificationMgr(); }
@@ -45,24 +49,45 @@ private:
     // the server first, so that the device can send to them.
     TovraConvo *oneToOneWith(const QString &name);
     bool waitForSend();
+    // The user's video as the fetch left it for playing; empty when there is none.
+    static QByteArray playable(TovraUser *user)
+    {
+        QFile file(
+            TovraVerificationVideo::verificationVideoPath(user ? user->userId() : QString()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     // The signed-in device receives what waits for it; the conversation once the arrival has
     // brought it to the state and last kind given (null when it does not come to that).
     TovraConvo *arrived(
         const DeviceAccount &device, const QString &vGroupID, int state, int lastKind);
 
     RoomWorld m_world;
+    DeviceAccount m_dave;
     QString m_convoAB;
     QStringList m_bobSeenByAlice, m_aliceOwn, m_aliceSeenByBob, m_bobOwn;
     QHash<QString, QByteArray> m_verifyInfo; // sealed verify info by user name
+    QTemporaryDir m_bin; // the stand-in video converter
 };
 
 void tst_TovraKeyVerificationRoad::initTestCase()
 {
+    // The converter the fetch runs to make the video playable: a copy.
+    QVERIFY(m_bin.isValid());
+    QFile converter(m_bin.filePath(QStringLiteral("ffmpeg")));
+    QVERIFY(converter.open(QIODevice::WriteOnly));
+    converter.write("#!/bin/sh\n[ \"$1\" = -y ] && [ \"$2\" = -i ] || exit 4\ncp \"$3\" \"$4\"\n");
+    converter.close();
+    QVERIFY(converter.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("PATH", m_bin.path().toLocal8Bit() + ":/bin:/usr/bin");
+    m_world.withProgramSession = true;
     QVERIFY(m_world.setUp(QStringLiteral("tst_TovraKeyVerificationRoad")));
     QVERIFY(manager());
     // Alice's device keeps its one-time keys in the database it uses here as well.
     QVERIFY(turn(m_world.world.alice) && m_world.world.storeKeys(m_world.world.alice.appId));
-    for (const DeviceAccount *device : { &m_world.world.alice, &m_world.bob, &m_world.carol })
+    QVERIFY(m_world.addDevice(QStringLiteral("dave"), QStringLiteral("sid-d1"), &m_dave));
+    for (const DeviceAccount *device :
+        { &m_world.world.alice, &m_world.bob, &m_world.carol, &m_dave })
         QVERIFY2(recordVideo(*device), qPrintable(device->userName));
 }
 
@@ -85,8 +110,15 @@ bool tst_TovraKeyVerificationRoad::recordVideo(const DeviceAccount &device)
 {
     if (!turn(device))
         return false;
-    // The account's verify info as an upload leaves it: a data key and the hash of the video.
-    if (tovraEncryptVerificationData("ftypmp42 the video of " + device.userName.toUtf8()).isEmpty())
+    // The program's upload: the video encrypted under a new data key goes to the server, and the
+    // account's verify info (that key and the hash of the encrypted video) goes with its messages.
+    auto *upload
+        = new TovraVerificationDataSetContext("ftypmp42 the video of " + device.userName.toUtf8());
+    QSignalSpy uploaded(upload, &TovraVerificationDataSetContext::signalRequestCompleted);
+    const bool sent = runtimePostRequest(upload, false, 0) && uploaded.wait(20000)
+        && upload->succeeded() && m_world.settle();
+    delete upload;
+    if (!sent)
         return false;
     const QByteArray info = tovraCommitDefaultVerifyInfo();
     m_verifyInfo.insert(device.userName, info);
@@ -141,12 +173,14 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
     QVERIFY(waitForSend());
     QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateRequestSent));
 
-    // Bob receives the request (its video fetch cannot run here) and accepts.
+    // Bob receives the request; his device fetches Alice's video for him to review, and he
+    // accepts.
     QVERIFY(turn(bob));
-    convo = arrived(bob, m_convoAB, M::keyVerStateError, Kvm::KindRequest);
+    convo = arrived(bob, m_convoAB, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     TovraUser *aliceSeen = RoomWorld::user(QStringLiteral("alice"));
     QCOMPARE(aliceSeen->Verified, TovraUser::kPending);
+    QCOMPARE(playable(aliceSeen), QByteArray("ftypmp42 the video of alice"));
     QCOMPARE(manager()->getVideoEncryptionKey(convo).size(), 32);
     QVERIFY(manager()->acceptVerification(convo));
     QVERIFY(waitForSend());
@@ -157,9 +191,10 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
 
     // Alice receives the acceptance and approves Bob's video.
     QVERIFY(turn(alice));
-    convo = arrived(alice, m_convoAB, M::keyVerStateError, Kvm::KindAccept);
+    convo = arrived(alice, m_convoAB, M::keyVerStateReviewVideo, Kvm::KindAccept);
     QVERIFY(convo);
     TovraUser *bobSeen = RoomWorld::user(QStringLiteral("bob"));
+    QCOMPARE(playable(bobSeen), QByteArray("ftypmp42 the video of bob"));
     QVERIFY(manager()->acceptVerification(convo));
     QVERIFY(waitForSend());
     QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateDone));
@@ -179,6 +214,57 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
     QVERIFY(m_aliceOwn != m_bobOwn);
 }
 
+void tst_TovraKeyVerificationRoad::keyChangeAfterVerificationIsDetected()
+{
+    using M = TovraKeyVerificationMgr;
+    const DeviceAccount &alice = m_world.world.alice;
+
+    // Alice and Dave verify each other.
+    QVERIFY(turn(alice));
+    TovraConvo *convo = oneToOneWith(QStringLiteral("dave"));
+    QVERIFY(convo);
+    const QString id = convo->vGroupId();
+    QVERIFY(manager()->requestVerification(convo));
+    QVERIFY(waitForSend());
+    QVERIFY(turn(m_dave));
+    convo = arrived(m_dave, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
+    QVERIFY(convo);
+    QVERIFY(manager()->acceptVerification(convo));
+    QVERIFY(waitForSend());
+    QVERIFY(turn(alice));
+    convo = arrived(alice, id, M::keyVerStateReviewVideo, Kvm::KindAccept);
+    QVERIFY(convo);
+    QVERIFY(manager()->acceptVerification(convo));
+    QVERIFY(waitForSend());
+    TovraUser *daveSeen = RoomWorld::user(QStringLiteral("dave"));
+    QCOMPARE(daveSeen->Verified, TovraUser::kVerified);
+    QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateDone));
+    const QByteArray verifiedKey = daveSeen->signingKey();
+    QCOMPARE(
+        verifiedKey, m_world.world.deployment->accounts().userSigningKey(QStringLiteral("dave")));
+
+    // Dave's account starts over on a new device with a new signing key.
+    DeviceAccount renewed;
+    QVERIFY(m_world.world.deployment->renewIdentity(
+        QStringLiteral("dave"), QStringLiteral("pw-dave"), QStringLiteral("sid-d2"), &renewed));
+    const QByteArray newKey
+        = m_world.world.deployment->accounts().userSigningKey(QStringLiteral("dave"));
+    QVERIFY(!newKey.isEmpty() && newKey != verifiedKey);
+    // Nothing changed on Alice's device until she looks Dave up again.
+    QCOMPARE(daveSeen->Verified, TovraUser::kVerified);
+
+    // Her next look-up brings the new key: Dave is undetermined again, and the conversation's
+    // verification starts over with nothing left to approve.
+    QVERIFY(RoomWorld::validate({ daveSeen }));
+    daveSeen = RoomWorld::user(QStringLiteral("dave"));
+    QCOMPARE(daveSeen->signingKey(), newKey);
+    QCOMPARE(daveSeen->Verified, TovraUser::kUnknown);
+    convo = TovraConvo::findConvo(id);
+    QVERIFY(convo);
+    QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateNone));
+    QVERIFY(!manager()->acceptVerification(convo));
+}
+
 void tst_TovraKeyVerificationRoad::answerNamingAnotherKeyUndoesTheVerification()
 {
     using M = TovraKeyVerificationMgr;
@@ -194,7 +280,7 @@ void tst_TovraKeyVerificationRoad::answerNamingAnotherKeyUndoesTheVerification()
     QVERIFY(waitForSend());
 
     QVERIFY(turn(alice));
-    convo = arrived(alice, m_convoAB, M::keyVerStateError, Kvm::KindRequest);
+    convo = arrived(alice, m_convoAB, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     TovraUser *bobSeen = RoomWorld::user(QStringLiteral("bob"));
     const QByteArray otherKey
@@ -230,7 +316,7 @@ void tst_TovraKeyVerificationRoad::declinedRequest()
     QVERIFY(waitForSend());
 
     QVERIFY(turn(carol));
-    convo = arrived(carol, id, M::keyVerStateError, Kvm::KindRequest);
+    convo = arrived(carol, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     QVERIFY(manager()->declineVerification(convo));
     QVERIFY(waitForSend());
@@ -257,7 +343,7 @@ void tst_TovraKeyVerificationRoad::postponedRequestStaysWithThisAccount()
     QVERIFY(waitForSend());
 
     QVERIFY(turn(alice));
-    convo = arrived(alice, id, M::keyVerStateError, Kvm::KindRequest);
+    convo = arrived(alice, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     QCOMPARE(RoomWorld::user(QStringLiteral("carol"))->Verified, TovraUser::kPending);
     const QStringList waitingForCarol = m_world.world.deployment->waiting(carol.appId);
@@ -273,6 +359,90 @@ void tst_TovraKeyVerificationRoad::postponedRequestStaysWithThisAccount()
     convo = TovraConvo::findConvo(id);
     QVERIFY(convo);
     QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateRequestSent));
+}
+
+void tst_TovraKeyVerificationRoad::videoChangedOnTheServerIsRefused()
+{
+    using M = TovraKeyVerificationMgr;
+    const DeviceAccount &alice = m_world.world.alice;
+    const DeviceAccount &carol = m_world.carol;
+    QVERIFY(turn(carol));
+    TovraConvo *convo = oneToOneWith(QStringLiteral("alice"));
+    QVERIFY(convo);
+    const QString id = convo->vGroupId();
+    QVERIFY(manager()->requestVerification(convo));
+    QVERIFY(waitForSend());
+
+    // A byte of the stored video changes after Carol announced its key and hash: it no longer
+    // opens (the check against the announced hash of a video that does open is the download
+    // request's own test).
+    QByteArray &stored = m_world.world.deployment->accounts().storedVideo(QStringLiteral("carol"));
+    QVERIFY(!stored.isEmpty());
+    const QByteArray original = stored;
+    stored[stored.size() / 2] = char(stored.at(stored.size() / 2) ^ 0x20);
+
+    QVERIFY(turn(alice));
+    TovraUser *carolSeen = RoomWorld::user(QStringLiteral("carol"));
+    QVERIFY(carolSeen);
+    // What an earlier fetch of her video left goes first.
+    const QString base = TovraVerificationVideo::cacheBaseName(carolSeen->userId());
+    QStringList cached;
+    for (const char *suffix : { ".wmv", ".mp4", ".vdata_ver" }) {
+        cached.append(runtimeVerifyDir().absoluteFilePath(base + QLatin1String(suffix)));
+        QFile::remove(cached.last());
+    }
+    convo = arrived(alice, id, M::keyVerStateError, Kvm::KindRequest);
+    m_world.world.deployment->accounts().storedVideo(QStringLiteral("carol")) = original;
+    QVERIFY(convo);
+    for (const QString &file : qAsConst(cached))
+        QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+    QCOMPARE(carolSeen->Verified, TovraUser::kPending);
+}
+
+void tst_TovraKeyVerificationRoad::notNowAnswerReachesTheManager()
+{
+    using M = TovraKeyVerificationMgr;
+    const DeviceAccount &alice = m_world.world.alice;
+    const DeviceAccount &carol = m_world.carol;
+    QVERIFY(turn(carol));
+    TovraConvo *convo = oneToOneWith(QStringLiteral("alice"));
+    QVERIFY(convo);
+    const QString id = convo->vGroupId();
+    QVERIFY(manager()->requestVerification(convo));
+    QVERIFY(waitForSend());
+
+    // The screens' "not now" goes through the request context, which hands it to the manager.
+    QVERIFY(turn(alice));
+    convo = arrived(alice, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
+    QVERIFY(convo);
+    const QStringList waitingForCarol = m_world.world.deployment->waiting(carol.appId);
+    auto *notNow = new TovraNotNowVerificationContext(convo);
+    QSignalSpy managerDone(manager(), &TovraKeyVerificationMgr::signalRequestCompleted);
+    QSignalSpy completed(notNow, &TovraNotNowVerificationContext::signalRequestCompleted);
+    QVERIFY(runtimePostRequest(notNow, false, 0));
+    QVERIFY(completed.wait(20000));
+    QCOMPARE(managerDone.size(), 1);
+    QVERIFY2(notNow->succeeded(), qPrintable(notNow->errorText));
+    QCOMPARE(notNow->state, int(TovraNotNowVerificationContext::Finish));
+    QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateDone));
+    QCOMPARE(convo->keyVerLastMsgType, 0);
+    QVERIFY(!manager()->acceptVerification(convo));
+    QCOMPARE(m_world.world.deployment->waiting(carol.appId), waitingForCarol);
+    QCOMPARE(completed.size(), 1);
+    QVERIFY(m_world.settle()); // the task service is done with it
+    delete notNow;
+
+    // A conversation the manager cannot answer for ends the context with an error instead of
+    // leaving it waiting.
+    auto *orphan = new TovraNotNowVerificationContext(nullptr);
+    QSignalSpy refused(orphan, &TovraNotNowVerificationContext::signalRequestCompleted);
+    QVERIFY(runtimePostRequest(orphan, false, 0));
+    QVERIFY(refused.wait(20000));
+    QVERIFY(!orphan->succeeded());
+    QVERIFY(!orphan->errorText.isEmpty());
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(m_world.settle());
+    delete orphan;
 }
 
 QTEST_GUILESS_MAIN(tst_TovraKeyVerificationRoad)

@@ -72,6 +72,16 @@ bool TovraLoopbackDeployment::addDevice(
     return true;
 }
 
+bool TovraLoopbackDeployment::renewIdentity(
+    const QString &userName, const QString &password, const QString &sid, DeviceAccount *out)
+{
+    if (!m_accounts.renewIdentity(userName, password, sid, out))
+        return false;
+    m_accountSecurity.setPassword(userName, password);
+    registerDevice(*out);
+    return true;
+}
+
 TovraSessionCtx *TovraLoopbackDeployment::signIn(const DeviceAccount &account, int *status)
 {
     TovraSessionCtx *session = m_accounts.signIn(account, status);

@@ -79,6 +79,10 @@ public:
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
     bool addDevice(
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
+    // The account starts over with a new identity and signing key on one new device (an account
+    // reset); its earlier devices are no longer listed.
+    bool renewIdentity(
+        const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
     // Makes a registered device one of the older server API: its refresh key no longer signs in
     // until it moved to the newer API with its seed ("/migrate_117.php").
     void setLegacySeed(const QString &appId, const QByteArray &seed);

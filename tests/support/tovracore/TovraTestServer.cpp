@@ -68,6 +68,20 @@ bool TovraTestServer::addDevice(
     return addDeviceRecord(userName, password, sid, it->rootKeys, out);
 }
 
+bool TovraTestServer::renewIdentity(
+    const QString &userName, const QString &password, const QString &sid, DeviceAccount *out)
+{
+    const auto it = m_accounts.find(normalisedName(userName));
+    if (it == m_accounts.end() || !out)
+        return false;
+    for (const DevicePublic &device : qAsConst(it->devices))
+        m_sessionKeys.remove(device.appId);
+    it->rootKeys.clear();
+    it->signingKey.clear();
+    it->devices.clear();
+    return addDeviceRecord(userName, password, sid, QByteArray(), out);
+}
+
 void TovraTestServer::addRegisteredDevice(const DevicePublic &device, const QByteArray &signingKey)
 {
     Account &account = m_accounts[normalisedName(device.userName)];

@@ -69,6 +69,11 @@ public:
     // A further device of an existing account (same root keys, new node identity).
     bool addDevice(
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
+    // The account starts over with a new identity (new root keys, so a new signing key) and one
+    // new device; its earlier devices are gone and their server session keys dropped. False for an
+    // unknown account.
+    bool renewIdentity(
+        const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
     // Adds a device that registered over the wire (its account is made with its first device).
     void addRegisteredDevice(const DevicePublic &device, const QByteArray &signingKey);
     // Opens a session for the device and gives it a server session key (the sign-in stand-in).
