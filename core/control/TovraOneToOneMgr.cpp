@@ -197,6 +197,8 @@ void TovraOneToOneMgr::onRecvDeleteOneToOne(const QString &vGroupID, bool byThis
     // The dispatcher may have suspended the announcements; the removal must be heard.
     convo->notifyEnabled = true;
     convo->deleteFromDatabase(5, byThisDevice);
+    // The list owned it; receivers of its removal may still hold it.
+    convo->reap();
     TovraConvo::convoBackupNeeded = true;
     runtimePostRequest(new TovraConvoBackupContext, true, 0);
 }

@@ -90,7 +90,11 @@ void TovraSecureRoomMgr::deleteRoomLocally(TovraConvo *convo, int reason, bool b
     if (!convo)
         return;
     convo->notifyEnabled = true;
+    const bool listed = TovraConvo::findConvo(convo->vGroupID) == convo;
     convo->deleteFromDatabase(reason, byThisDevice);
+    // The list owned it; receivers of its removal may still hold it.
+    if (listed)
+        convo->reap();
     requestConvoBackup();
 }
 

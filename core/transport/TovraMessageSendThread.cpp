@@ -218,10 +218,15 @@ void TovraMessageSendThread::slotMessageSendRequest(TovraSendContext *context)
         connect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
             &TovraMessageSendThread::slotMessageSendValidationResponse, Qt::UniqueConnection);
         context->setSendState(kValidating, true);
+        // The validation run must not delete the send, and posting it overwrites the send's own
+        // deletion flag: kept here until the validation has ended.
+        if (context->autoDelete)
+            m_deleteWhenDone.insert(context);
         if (!runtimePostRequest(context, false, 0)) {
             // Nobody runs the validation: the send cannot go on.
             disconnect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
                 &TovraMessageSendThread::slotMessageSendValidationResponse);
+            context->autoDelete = m_deleteWhenDone.remove(context) || context->autoDelete;
             failSend(context, tr("Validation service failed"));
         }
         return;
@@ -282,6 +287,9 @@ void TovraMessageSendThread::slotMessageSendValidationResponse(
         return;
     disconnect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
         &TovraMessageSendThread::slotMessageSendValidationResponse);
+    // The run read its own flag before it reported: the send's may come back now.
+    if (m_deleteWhenDone.remove(context))
+        context->autoDelete = true;
     if (!m_inProgress.contains(context)) {
         // Ended by a network reset while the validation ran.
         qCDebug(lcTransport, "MESSAGE SEND: validation of an ended send ignored.");

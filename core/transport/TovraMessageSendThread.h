@@ -90,6 +90,8 @@ private:
     // Sends accepted and not yet ended by this worker: a late validation result or reply of a
     // send that a network reset already ended is dropped, so no send completes twice.
     QSet<TovraSendContext *> m_inProgress;
+    // Sends handed over for deletion whose validation run is still on: the run clears the flag.
+    QSet<TovraSendContext *> m_deleteWhenDone;
     // Posts on the wire, with their sends.
     QHash<QNetworkReply *, QPointer<TovraSendContext>> m_replies;
 };

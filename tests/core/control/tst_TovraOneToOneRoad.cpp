@@ -238,6 +238,8 @@ void tst_TovraOneToOneRoad::createdThenDeletedOnOwnDevicesOnly()
     QTRY_VERIFY_WITH_TIMEOUT(!TovraConvo::findConvo(vGroupID), 15000);
     QCOMPARE(World::count(QStringLiteral("Tovra_Convo WHERE vGroupID = ?"), { vGroupID }), 0);
     QCOMPARE(errors.count(), 0);
+    // Unlisted, the record has no other owner: it goes to the delayed reaping, not astray.
+    QVERIFY(convo->reapTime != 0);
     QCOMPARE(newWaiting(m_a2.appId, waitingA2).size(), 1);
     QVERIFY(newWaiting(m_b1.appId, waitingB1).isEmpty());
     QCOMPARE(TovraConvo::findConvo(roomId), room);
@@ -249,6 +251,7 @@ void tst_TovraOneToOneRoad::createdThenDeletedOnOwnDevicesOnly()
     QCOMPARE(there->vGroupId(), vGroupID);
     QVERIFY(connectSwitchboard(m_a2.appId));
     QTRY_VERIFY_WITH_TIMEOUT(!TovraConvo::findConvo(vGroupID), 30000);
+    QVERIFY(there->reapTime != 0);
     QCOMPARE(World::count(QStringLiteral("Tovra_Convo WHERE vGroupID = ?"), { vGroupID }), 0);
 }
 

@@ -291,15 +291,21 @@ void tst_TovraSecureRoomLife::deletedRoomDisappearsAndStaysTombstoned()
     QVERIFY(m_rooms.become(m_rooms.world.alice.appId));
     TovraSecureRoomMgr *manager = RoomWorld::manager();
     QSignalSpy errors(manager, &TovraSecureRoomMgr::signalError);
+    TovraConvo *deleted = TovraConvo::findConvo(m_room);
+    QVERIFY(deleted);
     manager->deleteSecureRoomStart(m_room);
     QTRY_VERIFY_WITH_TIMEOUT(!state().exists, 20000);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     QVERIFY(manager->isTombstoned(m_room));
+    // Unlisted, the record has no other owner: it goes to the delayed reaping, not astray.
+    QVERIFY(deleted->reapTime != 0);
 
     QVERIFY(m_rooms.become(m_rooms.bob.appId));
     QVERIFY(state().exists);
+    TovraConvo *atBob = TovraConvo::findConvo(m_room);
     QVERIFY(m_rooms.receive(m_rooms.bob.appId));
     QTRY_VERIFY_WITH_TIMEOUT(!state().exists, 20000);
+    QVERIFY(atBob->reapTime != 0);
     QVERIFY(manager->isTombstoned(m_room));
     QCOMPARE(World::count(QStringLiteral("Tovra_Tombstone WHERE vgroupId = ?"), { m_room }), 1);
 }

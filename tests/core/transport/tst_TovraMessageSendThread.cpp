@@ -81,6 +81,7 @@ private slots:
     void keyChangeInOneToOneResetsVerification();
     void controlMessageWithoutRecipientsEndsWithoutPost();
     void textToGroupWithoutMembersIsDone();
+    void sendHandedOverForDeletionGoesOnceEnded();
     void requestIdsAreConsecutiveAndRestartAfterLogout();
     void refusedBeforeValidation_data();
     void refusedBeforeValidation();
@@ -384,6 +385,32 @@ void tst_TovraMessageSendThread::textToGroupWithoutMembersIsDone()
     QVERIFY(waitCompleted(context));
     QCOMPARE(context->sendState, 4);
     QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
+}
+
+void tst_TovraMessageSendThread::sendHandedOverForDeletionGoesOnceEnded()
+{
+    // Posted and not: the validation run in between must not lose the send's own deletion.
+    struct Case
+    {
+        TovraConvo *convo;
+        int type;
+        int posts;
+    };
+    const QList<Case> cases {
+        { World::conversation({ m_bob }, TovraConvo::OneToOne), 1000, 1 },
+        { World::conversation({}, TovraConvo::Group), 1000, 0 },
+    };
+    for (const Case &c : cases) {
+        const int posts = m_world.requestsTo("/postMessage.php");
+        const QByteArray body = TovraMessage::encodeTextBody(QStringLiteral("hello"), c.convo);
+        QPointer<TovraSendContext> context
+            = new TovraSendContext(c.type, c.convo, body, QList<TovraUser *>());
+        QSignalSpy completed(context.data(), &TovraSendContext::signalRequestCompleted);
+        m_world.queue(context, true);
+        QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(context.isNull(), 15000);
+        QCOMPARE(m_world.requestsTo("/postMessage.php"), posts + c.posts);
+    }
 }
 
 void tst_TovraMessageSendThread::requestIdsAreConsecutiveAndRestartAfterLogout()
