@@ -47,14 +47,16 @@ bool TemporaryFilesCleaner::clean(bool force)
     if (!isDue(force, elapsed))
         return false;
 
-    qCDebug(lcApp) << "Time to remove preview files!";
+    qCInfo(lcApp, "Time to remove preview files!");
     TovraLocalData::cleanDirectory(
         runtimePreviewDir(), { QStringLiteral("Preview*") }, true, kPreviewMaxAgeSecs, m_now());
-    const QStringList leftOver = TovraDBAdapter::fileNamesWithState(0);
-    for (const QString &path : leftOver) {
-        QFile::remove(path);
-        if (!QFile::exists(path))
-            TovraDBAdapter::deleteFileRecord(path);
+    // Files that could not be removed earlier are recorded in the database, when one is open.
+    if (TovraDBAdapter::isOpen()) {
+        const QStringList leftOver = TovraDBAdapter::fileNamesWithState(0);
+        for (const QString &path : leftOver) {
+            if (TovraLocalData::deleteFile(path) || !QFile::exists(path))
+                TovraDBAdapter::deleteFileRecord(path);
+        }
     }
     m_lastCleanMs = elapsed;
     return true;

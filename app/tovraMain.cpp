@@ -96,6 +96,7 @@ tovraMain::tovraMain(QApplication *app, const TovraMainOptions &options)
     : tovraMainControl(nullptr)
     , application(app)
     , m_options(options)
+    , m_cleaner([this] { return now().toMSecsSinceEpoch(); }, [this] { return now(); })
 {
     if (m_options.useDefaultUpdateFeed && m_options.updateFeedUrl.isEmpty())
         m_options.updateFeedUrl = QString::fromUtf8(kUpdateFeedUrl);
@@ -350,32 +351,10 @@ void tovraMain::showMigrationPrompt(const QString &oldFolder)
 
 void tovraMain::cleanTemporaryFiles(bool force)
 {
-    static bool firstCall = true;
-    static qint64 lastCleanMs = -1;
     // Before the runtime set up its folders there is nothing of ours to clean.
     if (!runtimeAppContext())
         return;
-    const qint64 nowMs = now().toMSecsSinceEpoch();
-    if (firstCall) {
-        firstCall = false;
-        TovraLocalData::cleanDirectory(
-            runtimeAttachmentsRootDir(), { QStringLiteral("*") }, false, 2);
-        TovraLocalData::cleanDirectory(runtimeVerifyDir(), { QStringLiteral("*") }, false, 2);
-        TovraLocalData::cleanDirectory(
-            runtimeAttachmentFilesDir(), { QStringLiteral("*_tmp") }, false, 2);
-    }
-    if (!force && lastCleanMs >= 0 && nowMs - lastCleanMs <= 60000)
-        return;
-    qCInfo(lcApp, "Time to remove preview files!");
-    TovraLocalData::cleanDirectory(runtimePreviewDir(), { QStringLiteral("Preview*") }, true, 3600);
-    if (TovraDBAdapter::isOpen()) {
-        const QStringList pending = TovraDBAdapter::fileNamesWithState(0);
-        for (const QString &path : pending) {
-            if (TovraLocalData::deleteFile(path) || !QFileInfo::exists(path))
-                TovraDBAdapter::deleteFileRecord(path);
-        }
-    }
-    lastCleanMs = nowMs;
+    m_cleaner.clean(force);
 }
 
 void tovraMain::onAboutToQuit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TemporaryFilesCleaner.h"
 #include "app/TovraApplicationState.h"
 #include "core/api/TovraServiceState.h"
 #include "core/runtime/TovraSettings.h"
@@ -322,6 +323,8 @@ private:
     // Update prompt shown in this run (seconds), for the once-a-day rule; 0: never.
     qint64 m_lastUpdatePrompt = 0;
     bool m_startupDone = false;
+    // Throttle and first-run sweep of cleanTemporaryFiles, on the controller's clock.
+    TemporaryFilesCleaner m_cleaner;
 
     // lock-out, account flows, ticks, tray
 public:
