@@ -4,7 +4,8 @@
 // the runtime with its task service and environment (no message, switchboard or transfer
 // services), the controller started with a recording front end and tray.
 
-#include "app/flows/RecordingFrontEnd.h"
+#include "app/support/RecordingFrontEnd.h"
+#include "app/support/RecordingTrayNotifier.h"
 #include "app/tovraMain.h"
 #include "core/api/DeploymentSessionSupport.h"
 #include "core/api/EnvironmentMgr.h"

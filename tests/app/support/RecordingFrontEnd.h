@@ -59,6 +59,10 @@ public:
         }
         return out;
     }
+    // The boxes shown, each as "title: text" (or the text alone without a title).
+    QStringList boxTexts;
+    // The reasons stopSession was called with, in order.
+    QList<int> stopModes;
     // The callback of the last message box; a test answers it as the user would.
     MessageBoxCallback lastCallback;
     // Answer of isMainWindowActive; the front end's single sign-on network id.
@@ -72,12 +76,14 @@ public:
         MessageBoxCallback callback) override
     {
         lastCallback = callback;
+        boxTexts << boxText(text, title);
         record("showMessageBox", { text, title, buttons });
     }
     void showNewMessageBox(const QString &text, const QString &title, const QVariantList &buttons,
         int primaryIndex, MessageBoxCallback callback) override
     {
         lastCallback = callback;
+        boxTexts << boxText(text, title);
         record("showNewMessageBox", { text, title, buttons, primaryIndex });
     }
     void showUpdatePrompt(const QString &text, bool required) override
@@ -98,7 +104,11 @@ public:
     }
     void onSessionActivated() override { record("onSessionActivated"); }
     void startSession() override { record("startSession"); }
-    void stopSession(int reason) override { record("stopSession", { reason }); }
+    void stopSession(int reason) override
+    {
+        stopModes << reason;
+        record("stopSession", { reason });
+    }
     void resetModels() override { record("resetModels"); }
     void showLoginScreenWithOTP(bool showOTP) override
     {
@@ -168,6 +178,10 @@ public:
     UserSelfProvisioningHelper *selfProvisioning = nullptr;
 
 private:
+    static QString boxText(const QString &text, const QString &title)
+    {
+        return title.isEmpty() ? text : title + QStringLiteral(": ") + text;
+    }
     void record(const char *name, const QVariantList &args = {})
     {
         calls.append({ QString::fromLatin1(name), args });
