@@ -13,7 +13,9 @@ namespace VerifyFolder {
 
 void removeFiles(const QDir &folder, const QString &nameFilter)
 {
-    if (!folder.exists())
+    // A folder never set (before the runtime made its folders) is the working directory: never
+    // empty that.
+    if (folder.path() == QLatin1String(".") || !folder.exists())
         return;
     const QStringList names
         = folder.entryList(QStringList { nameFilter }, QDir::Files | QDir::Hidden, QDir::Unsorted);

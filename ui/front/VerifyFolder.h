@@ -9,7 +9,7 @@
 namespace VerifyFolder {
 
 // Securely deletes the plain files of folder matching the one name filter; a file that resists
-// is logged. Nothing when the folder does not exist.
+// is logged. Nothing when the folder does not exist or was never set (a default QDir).
 void removeFiles(const QDir &folder, const QString &nameFilter);
 
 // A fresh "<uuid>.<extension>" path in folder; when source exists it is copied there (replacing

@@ -20,10 +20,22 @@
 #include "ui/Branding.h"
 #include "ui/StandardIconImageProvider.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/ActiveConvoController.h"
 #include "ui/front/Clipboard.h"
+#include "ui/front/EmailValidator.h"
+#include "ui/front/MarkdownEngine.h"
+#include "ui/front/MessageFormatHelper.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
+#include "ui/front/Recorder.h"
+#include "ui/front/SecurityVideoHelper.h"
+#include "ui/front/SpellCheckHelper.h"
 #include "ui/front/TovraAppControl.h"
+#include "ui/front/TransientItem.h"
+#include "ui/front/VerifyFolder.h"
+#include "ui/front/VoiceMemoPlayback.h"
+#include "ui/front/VoiceMemoRecorder.h"
 #include "ui/models/AsyncImage.h"
+#include "ui/models/AsyncImageLoader.h"
 #include "ui/models/BlockedUsersViewModel.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoMembersEditHelperModel.h"
@@ -43,19 +55,6 @@
 #include "ui/models/TovraUserDirectoryModel.h"
 #include "ui/models/UnverifiedUsersHelper.h"
 #include "ui/models/UsernameValidatorHelper.h"
-
-#if __has_include("ui/front/ActiveConvoController.h")
-#include "ui/front/ActiveConvoController.h"
-#define TOVRA_FRONT_HAS_CONVO_ACTIVATOR 1
-#endif
-#if __has_include("ui/front/EmailValidator.h")
-#include "ui/front/EmailValidator.h"
-#define TOVRA_FRONT_HAS_EMAIL_VALIDATOR 1
-#endif
-#if __has_include("ui/front/TransientItem.h")
-#include "ui/front/TransientItem.h"
-#define TOVRA_FRONT_HAS_TRANSIENT_ITEM 1
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,6 +192,7 @@ tovraQuickMain::~tovraQuickMain()
         if (s_callRootGuarded == m_callRoot)
             s_callRootGuarded = nullptr;
     }
+    takeBackPictureStore();
     // The scenes go first: their bindings read the context objects deleted below.
     delete m_ownEngine;
     m_ownEngine = nullptr;
@@ -205,6 +205,7 @@ tovraQuickMain::~tovraQuickMain()
     delete m_branding;
     delete m_clipboard;
     delete m_settings;
+    delete m_markdownEngine;
 }
 
 void tovraQuickMain::publish(const QString &name, const QVariant &value)
@@ -243,18 +244,17 @@ void tovraQuickMain::useServices(const Services &services)
 void tovraQuickMain::registerTypes()
 {
     qmlRegisterType<TovraLoginMode>("TovraLoginMode", 1, 0, "TovraLoginMode");
-#ifdef TOVRA_FRONT_HAS_EMAIL_VALIDATOR
     qmlRegisterType<EmailValidator>("Validators", 1, 0, "EmailValidator");
-#endif
     qmlRegisterType<AsyncImage>("AsyncImage", 1, 0, "AsyncImage");
     qmlRegisterType<ThumbnailAsyncImage>("ThumbnailAsyncImage", 1, 0, "ThumbnailAsyncImage");
-#ifdef TOVRA_FRONT_HAS_TRANSIENT_ITEM
+    qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
-#endif
     qmlRegisterUncreatableType<EnvironmentMgr>(
         "com.tovra.interfaces", 1, 0, "EnvironmentMgr", QString::fromLatin1(kNotInstantiable));
     qmlRegisterUncreatableType<MessageModel>(
         "com.tovra.interfaces", 1, 0, "MessageModel", QString::fromLatin1(kNotInstantiable));
+    qmlRegisterUncreatableType<VoiceMemoRecorder>(
+        "com.tovra.interfaces", 1, 0, "VoiceMemoRecorder", QString::fromLatin1(kNotInstantiable));
     qmlRegisterType<SortedFilteredUserDirectoryModel>(
         "com.tovra.models", 1, 0, "SortedDirectoryModel");
     qmlRegisterType<ConvoMembersEditHelperModel>(
@@ -268,6 +268,13 @@ void tovraQuickMain::createContextObjects()
 {
     QObject *appParent = m_app ? static_cast<QObject *>(m_app) : static_cast<QObject *>(this);
 
+    m_messageFormatHelper = new MessageFormatHelper(this);
+    publish(QStringLiteral("messageFormatHelper"), m_messageFormatHelper);
+    m_spellCheckHelper = new SpellCheckHelper(this);
+    publish(QStringLiteral("spellCheckHelper"), m_spellCheckHelper);
+    m_markdownEngine = new MarkdownEngine();
+    publish(QStringLiteral("markdownEngine"), m_markdownEngine);
+
     m_branding = new Branding();
     publish(QStringLiteral("branding"), m_branding);
     publish(QStringLiteral("globalColorPalette"), m_branding->globalColorPalette());
@@ -279,10 +286,8 @@ void tovraQuickMain::createContextObjects()
     m_clipboard = new Clipboard();
     publish(QStringLiteral("clipboard"), m_clipboard);
 
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator = new ActiveConvoController(this);
     publish(QStringLiteral("convoActivator"), m_convoActivator);
-#endif
 
     m_secureRoomModel = new ConvoModel(appParent, true, this);
     publish(QStringLiteral("secureRoomModel"), m_secureRoomModel);
@@ -303,9 +308,7 @@ void tovraQuickMain::createContextObjects()
     m_sortedOneToOneModel->sort(0, Qt::AscendingOrder);
     publish(QStringLiteral("sortedOneToOneModel"), m_sortedOneToOneModel);
 
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->setModels(m_oneToOneModel, m_secureRoomModel);
-#endif
 
     m_directoryModel = new TovraUserDirectoryModel(appParent);
     publish(QStringLiteral("directoryModel"), m_directoryModel);
@@ -327,6 +330,8 @@ void tovraQuickMain::createContextObjects()
 
     m_userSelfProvisioningHelper = new UserSelfProvisioningHelper(nullptr, this);
     publish(QStringLiteral("userSelfProvisioningHelper"), m_userSelfProvisioningHelper);
+    m_securityVideoHelper = new SecurityVideoHelper(nullptr, this);
+    publish(QStringLiteral("securityVideoHelper"), m_securityVideoHelper);
 
     m_unverifiedUsersHelper = new UnverifiedUsersHelper(this);
     publish(QStringLiteral("unverifiedUsersHelper"), m_unverifiedUsersHelper);
@@ -339,10 +344,22 @@ void tovraQuickMain::createContextObjects()
 
     m_searchModel = new SearchModel(this);
     publish(QStringLiteral("searchModel"), m_searchModel);
+    m_cameraRecorder = new Recorder(this);
+    publish(QStringLiteral("windowsCameraRecorder"), m_cameraRecorder);
+    m_voiceMemoRecorder = new VoiceMemoRecorder(this);
+    publish(QStringLiteral("voiceMemoRecorder"), m_voiceMemoRecorder);
+    connectMediaHelpers();
 
     s_imageServer = new TovraImageProvider();
     m_engine->addImageProvider(QStringLiteral("imageserver"), s_imageServer);
     QZXing::registerQMLImageProvider(*m_engine);
+    // People rows and attachment pictures keep their pictures in the one store the screens read.
+    for (UserListModel *people : std::initializer_list<UserListModel *> {
+             m_directoryModel, m_convoMembersModel, m_atMentionsMembersModel })
+        people->setImageProvider(s_imageServer);
+    AsyncImageLoader::instance()->setPictureStore(s_imageServer);
+    if (!m_ownEngine)
+        connect(m_engine, &QObject::destroyed, this, [this] { takeBackPictureStore(); });
 
     m_filePrepareModel = new FileSharePrepareModel(this);
     publish(QStringLiteral("filePrepareModel"), m_filePrepareModel);
@@ -359,24 +376,20 @@ void tovraQuickMain::connectModelSignals()
             &tovraQuickMain::checkConvoVerificationState);
         connect(model, &ConvoModel::signalConvoDeleted, this, &tovraQuickMain::slotConvoDeleted);
     }
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, m_convoMembersModel,
         [this] { m_convoMembersModel->setConvo(m_convoActivator->vgroupID()); });
     connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, m_atMentionsMembersModel,
         [this] { m_atMentionsMembersModel->setConvo(m_convoActivator->vgroupID()); });
     connect(m_convoActivator, &ActiveConvoController::convoUsersChanged, m_atMentionsMembersModel,
         [this] { onConvoUsersChanged(); });
-#endif
     if (EnvironmentMgr *environment = runtimeEnvironmentMgr(); environment && m_app) {
         connect(environment, &EnvironmentMgr::onAvailableEnvelopeTTLChanged, m_app,
             &TovraAppControl::applyMessageTTLSettings);
         connect(environment, &EnvironmentMgr::onAvailableEnvelopeBORChanged, m_app,
             &TovraAppControl::applyMessageTTLSettings);
     }
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, this,
         [this] { onCurrentConvoChanged(); });
-#endif
     connect(m_directoryModel, &TovraUserDirectoryModel::signalUserChanged, this,
         &tovraQuickMain::slotUserChanged);
     connect(m_dashboardData, &DashboardData::loginCompletedChanged, this,
@@ -385,12 +398,10 @@ void tovraQuickMain::connectModelSignals()
 
 void tovraQuickMain::onConvoUsersChanged()
 {
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     if (!m_convoActivator->convoUsers().toStringList().isEmpty())
         m_atMentionsMembersModel->setConvo(m_convoActivator->vgroupID());
     else
         m_atMentionsMembersModel->removeAll();
-#endif
 }
 
 void tovraQuickMain::onCurrentConvoChanged()
@@ -399,11 +410,9 @@ void tovraQuickMain::onCurrentConvoChanged()
     if (!environment || !environment->requireTransitiveTrust())
         return;
     checkForUnverified();
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     ConvoItem *item = m_convoActivator->currentItem();
     if (item && item->convo() && item->convo()->convoType == TovraCore::TovraConvo::OneToOne)
         checkConvoVerificationState();
-#endif
 }
 
 // ---- Scenes
@@ -733,21 +742,13 @@ void tovraQuickMain::onFileProgress(
 
 void tovraQuickMain::onRoomCreated(const QString &vgroupID)
 {
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->activateConvo(vgroupID);
-#else
-    Q_UNUSED(vgroupID)
-#endif
 }
 
 void tovraQuickMain::onOneToOneCreated(const QString &vgroupID)
 {
     invokeMainRoot("createConvoCreateSucceeded");
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->activateConvo(vgroupID);
-#else
-    Q_UNUSED(vgroupID)
-#endif
 }
 
 // ---- Calls into the scenes
@@ -931,12 +932,11 @@ void tovraQuickMain::resetModels()
 {
     m_secureRoomModel->setConvoList(nullptr);
     m_oneToOneModel->setConvoList(nullptr);
-    m_directoryModel->setUserList(nullptr);
+    // A null list leaves the directory as it is: the signed-out account's people must go.
+    m_directoryModel->detachUserList();
     m_unverifiedUsersHelper->setUserList(nullptr);
     m_filePrepareModel->clearFiles();
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->deactivateAllConvos();
-#endif
     closeCallWindow();
     m_dashboardData->setMyUserId(QString());
     m_dashboardData->setLoginCompleted(false);
@@ -998,23 +998,17 @@ void tovraQuickMain::refreshOwnProfilePicture()
 
 void tovraQuickMain::removeDirectoryFiles(const QString &filter)
 {
-    QDir dir = runtimeVerifyDir();
-    for (const QString &name : dir.entryList({ filter }, QDir::Files | QDir::Hidden))
-        dir.remove(name);
+    VerifyFolder::removeFiles(runtimeVerifyDir(), filter);
 }
 
 void tovraQuickMain::deactivateAllConvos()
 {
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->deactivateAllConvos();
-#endif
 }
 
 void tovraQuickMain::clearConvoListsReady()
 {
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->setListsReady(false);
-#endif
 }
 
 void tovraQuickMain::storeImage(const QString &id, const QImage &image)
@@ -1059,25 +1053,17 @@ std::optional<QString> tovraQuickMain::chatMsgBubbleStatusCheckImgSrc() const
 
 ConvoItem *tovraQuickMain::currentItem() const
 {
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     return m_convoActivator->currentItem();
-#else
-    return nullptr;
-#endif
 }
 
 void tovraQuickMain::refreshCurrentConvo()
 {
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->refreshCurrentConvo();
-#endif
 }
 
 void tovraQuickMain::clearCurrentConvo()
 {
-#ifdef TOVRA_FRONT_HAS_CONVO_ACTIVATOR
     m_convoActivator->clearCurrentConvo();
-#endif
 }
 
 void tovraQuickMain::showMessageNotification(bool show, TovraCore::TovraInbox *inbox)
@@ -1085,10 +1071,6 @@ void tovraQuickMain::showMessageNotification(bool show, TovraCore::TovraInbox *i
     if (m_app)
         m_app->showMessageNotification(show, inbox);
 }
-
-// The verification prompt belongs to the verification-video work, not built here yet.
-void tovraQuickMain::checkConvoVerificationState()
-{ }
 
 // ---- Application-wide shortcut
 

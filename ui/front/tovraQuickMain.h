@@ -48,6 +48,12 @@ class TovraUserValidateUpdate;
 class UnverifiedUsersHelper;
 class UserSelfProvisioningHelper;
 class UsernameValidatorHelper;
+class MarkdownEngine;
+class MessageFormatHelper;
+class Recorder;
+class SecurityVideoHelper;
+class SpellCheckHelper;
+class VoiceMemoRecorder;
 namespace TovraCore {
 class TovraAudioVideoControlMgr;
 class TovraConvo;
@@ -403,4 +409,24 @@ private:
     CallAlert m_showCallAlert;
     std::function<void()> m_stopRinging;
     quint64 m_profilePicCounter = 0;
+
+    // media, verification and text helpers
+public:
+    SecurityVideoHelper *securityVideoHelper() const { return m_securityVideoHelper; }
+    Recorder *cameraRecorder() const { return m_cameraRecorder; }
+    VoiceMemoRecorder *voiceMemoRecorder() const { return m_voiceMemoRecorder; }
+    // Asks the signed-in user to record an own video before a one-to-one contact's video is shown.
+    void showRecordPopup(TovraCore::TovraConvo *convo);
+
+private:
+    void connectMediaHelpers();
+    // The picture store goes with the engine: the models and the picture items let go of it first.
+    void takeBackPictureStore();
+
+    MessageFormatHelper *m_messageFormatHelper = nullptr;
+    SpellCheckHelper *m_spellCheckHelper = nullptr;
+    MarkdownEngine *m_markdownEngine = nullptr; // owned, no parent
+    SecurityVideoHelper *m_securityVideoHelper = nullptr;
+    Recorder *m_cameraRecorder = nullptr;
+    VoiceMemoRecorder *m_voiceMemoRecorder = nullptr;
 };

@@ -13,13 +13,22 @@
 #include "transfer/TovraFileTransferService.h"
 #include "ui/Branding.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
+#include "ui/front/Recorder.h"
+#include "ui/front/SecurityVideoHelper.h"
+#include "ui/front/VoiceMemoPlayback.h"
+#include "ui/front/VoiceMemoRecorder.h"
 #include "ui/front/tovraQuickMain.h"
+#include "ui/models/AsyncImage.h"
+#include "ui/models/AsyncImageLoader.h"
+#include "ui/models/ConvoMembersModel.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/DashboardData.h"
 #include "ui/models/InviteListModel.h"
 #include "ui/models/Settings.h"
+#include "ui/models/TovraImageProvider.h"
 #include "ui/models/TovraUserDirectoryModel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMetaMethod>
@@ -177,6 +186,10 @@ private slots:
     void typesImport();
     void qrCodeImageDecodesBack();
     void loginModeDebugPrintsKeyName();
+    void pictureStoreHandedOverAndTakenBack();
+    void withoutFoldersNothingIsDeleted();
+    void picturesNamedByTheItemsAreBuiltIn_data();
+    void picturesNamedByTheItemsAreBuiltIn();
 
     void realScenesLoad();
     void failingMainSceneConnectsNothing();
@@ -189,6 +202,7 @@ private slots:
     void rootSignalsReachTheApplication();
     void rootSignalsReachTheirReceivers();
     void contextObjectRowsAreConnected();
+    void mainSceneRowsConnected();
     void callEventsConnectedBeforeTheScenes();
     void missingServicesLogTheirTexts();
     void presentServicesAreWired();
@@ -252,16 +266,25 @@ void tst_tovraQuickMain::loadStubs()
 
 void tst_tovraQuickMain::contextPropertiesInTableOrder()
 {
-    QStringList expected = { "branding", "globalColorPalette", "chatColorPalette",
-        "headerColorPalette", "footerColorPalette", "sideNavColorPalette", "clipboard" };
-#if __has_include("ui/front/ActiveConvoController.h")
-    expected << "convoActivator";
-#endif
-    expected << QStringList { "secureRoomModel", "sortedSecureRoomModel", "oneToOneModel",
-        "convoMessages", "sortedOneToOneModel", "directoryModel", "convoMembersModel",
-        "atMentionsMembersModel", "inviteModel", "tovraDashboardData", "environmentMgr",
-        "userSelfProvisioningHelper", "unverifiedUsersHelper", "usernameValidatorHelper",
-        "tovraSettings", "searchModel", "filePrepareModel" };
+    // The whole table, 35 names in creation order.
+    const QStringList table = { "messageFormatHelper", "spellCheckHelper", "markdownEngine",
+        "branding", "globalColorPalette", "chatColorPalette", "headerColorPalette",
+        "footerColorPalette", "sideNavColorPalette", "clipboard", "convoActivator",
+        "secureRoomModel", "sortedSecureRoomModel", "oneToOneModel", "convoMessages",
+        "sortedOneToOneModel", "directoryModel", "convoMembersModel", "atMentionsMembersModel",
+        "inviteModel", "tovraDashboardData", "environmentMgr", "userSelfProvisioningHelper",
+        "securityVideoHelper", "incomingCallHelper", "unverifiedUsersHelper",
+        "usernameValidatorHelper", "tovraSettings", "searchModel", "windowsCameraRecorder",
+        "voiceMemoRecorder", "screenCaptureImageProvider", "appCaptureImageProvider",
+        "avDeviceSelectionHelper", "filePrepareModel" };
+    QCOMPARE(table.size(), 35);
+    // The call client's objects come with the call client; everything else is here.
+    const QStringList callClient = { "incomingCallHelper", "screenCaptureImageProvider",
+        "appCaptureImageProvider", "avDeviceSelectionHelper" };
+    QStringList expected;
+    for (const QString &name : table)
+        if (!callClient.contains(name))
+            expected << name;
     QCOMPARE(m_front->contextPropertyNames(), expected);
 
     QQmlContext *context = m_front->engine()->rootContext();
@@ -277,6 +300,16 @@ void tst_tovraQuickMain::contextPropertiesInTableOrder()
     QCOMPARE(context->contextProperty("sideNavColorPalette").value<QObject *>(),
         static_cast<QObject *>(branding->sideNavColorPalette()));
 
+    // Parents as the table gives them: the controller's own helpers, the engine without parent.
+    for (const char *name : { "messageFormatHelper", "spellCheckHelper", "securityVideoHelper",
+             "windowsCameraRecorder", "voiceMemoRecorder" })
+        QCOMPARE(context->contextProperty(name).value<QObject *>()->parent(), m_front.get());
+    QCOMPARE(context->contextProperty("markdownEngine").value<QObject *>()->parent(), nullptr);
+    QCOMPARE(m_front->securityVideoHelper(),
+        context->contextProperty("securityVideoHelper").value<QObject *>());
+    QCOMPARE(m_front->cameraRecorder(),
+        context->contextProperty("windowsCameraRecorder").value<QObject *>());
+
     QCOMPARE(m_front->inviteModel()->loadStatus(), QStringLiteral("unavailable"));
     QVERIFY(m_front->dashboardData()->isServerConnected());
     QCOMPARE(m_front->dashboardData()->parent(), m_app.get());
@@ -291,11 +324,15 @@ void tst_tovraQuickMain::typesImport()
                       "import TovraLoginMode 1.0\n"
                       "import AsyncImage 1.0\n"
                       "import ThumbnailAsyncImage 1.0\n"
+                      "import VoiceMemoPlayback 1.0\n"
                       "import com.tovra.interfaces 1.0\n"
                       "import com.tovra.models 1.0\n"
                       "Item {\n"
                       "  property int reset: TovraLoginMode.LOGIN_RESET\n"
                       "  property int migration: TovraLoginMode.LOGIN_SSO_MIGRATION\n"
+                      "  property int recorderIdle: VoiceMemoRecorder.Idle\n"
+                      "  property int recorderPaused: VoiceMemoRecorder.Paused\n"
+                      "  property QtObject player: VoiceMemoPlayback {}\n"
                       "  TovraLoginMode {}\n"
                       "  SortedDirectoryModel {}\n"
                       "  ConvoMembersEditHelperModel {}\n"
@@ -307,8 +344,10 @@ void tst_tovraQuickMain::typesImport()
     QVERIFY2(item, qPrintable(component.errorString()));
     QCOMPARE(item->property("reset").toInt(), 4);
     QCOMPARE(item->property("migration").toInt(), 3);
+    QCOMPARE(item->property("recorderIdle").toInt(), int(VoiceMemoRecorder::Idle));
+    QCOMPARE(item->property("recorderPaused").toInt(), int(VoiceMemoRecorder::Paused));
+    QVERIFY(qobject_cast<VoiceMemoPlayback *>(item->property("player").value<QObject *>()));
 
-#if __has_include("ui/front/EmailValidator.h") && __has_include("ui/front/TransientItem.h")
     QQmlComponent widgets(m_front->engine());
     widgets.setData("import QtQuick 2.15\n"
                     "import Validators 1.0\n"
@@ -317,14 +356,18 @@ void tst_tovraQuickMain::typesImport()
         QUrl());
     std::unique_ptr<QObject> widgetItem(widgets.create());
     QVERIFY2(widgetItem, qPrintable(widgets.errorString()));
-#endif
 
     // The interface types are there to be named, never made.
-    QQmlComponent uncreatable(m_front->engine());
-    uncreatable.setData("import com.tovra.interfaces 1.0\nMessageModel {}\n", QUrl());
-    std::unique_ptr<QObject> none(uncreatable.create());
-    QVERIFY(!none);
-    QVERIFY(uncreatable.errorString().contains(QStringLiteral("This type is not instantiable")));
+    for (const char *type : { "MessageModel", "VoiceMemoRecorder", "EnvironmentMgr" }) {
+        QQmlComponent uncreatable(m_front->engine());
+        uncreatable.setData(
+            QByteArray("import com.tovra.interfaces 1.0\n") + type + " {}\n", QUrl());
+        std::unique_ptr<QObject> none(uncreatable.create());
+        QVERIFY2(!none, type);
+        QVERIFY2(
+            uncreatable.errorString().contains(QStringLiteral("This type is not instantiable")),
+            type);
+    }
 }
 
 void tst_tovraQuickMain::qrCodeImageDecodesBack()
@@ -347,6 +390,77 @@ void tst_tovraQuickMain::loginModeDebugPrintsKeyName()
     QString printed;
     QDebug(&printed) << TovraLoginMode::LOGIN_SSO_EXPIRED;
     QVERIFY2(printed.contains(QStringLiteral("LOGIN_SSO_EXPIRED")), qPrintable(printed));
+}
+
+void tst_tovraQuickMain::pictureStoreHandedOverAndTakenBack()
+{
+    TovraImageProvider *store = tovraQuickMain::imageServer();
+    QVERIFY(store);
+    QCOMPARE(m_front->engine()->imageProvider(QStringLiteral("imageserver")),
+        static_cast<QQmlImageProviderBase *>(store));
+    QQmlContext *context = m_front->engine()->rootContext();
+    QList<QPointer<UserListModel>> people;
+    for (const char *name : { "directoryModel", "convoMembersModel", "atMentionsMembersModel" }) {
+        auto *model
+            = qobject_cast<UserListModel *>(context->contextProperty(name).value<QObject *>());
+        QVERIFY2(model, name);
+        QCOMPARE(model->imageProvider(), store);
+        people << model;
+    }
+    QCOMPARE(AsyncImageLoader::instance()->pictureStore(), store);
+
+    // The people models belong to the application controller and outlive the front end; the
+    // store goes with the front end's engine, so nothing may still point at it.
+    m_front.reset();
+    for (const QPointer<UserListModel> &model : qAsConst(people)) {
+        QVERIFY(model);
+        QCOMPARE(model->imageProvider(), nullptr);
+    }
+    QCOMPARE(AsyncImageLoader::instance()->pictureStore(), nullptr);
+    QCOMPARE(tovraQuickMain::imageServer(), nullptr);
+}
+
+void tst_tovraQuickMain::withoutFoldersNothingIsDeleted()
+{
+    // No runtime made the verify folder: the recorder's clean-up and removeDirectoryFiles must not
+    // fall back to the working directory.
+    m_front.reset();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString kept = dir.filePath(QStringLiteral("keep.txt"));
+    {
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    m_front = std::make_unique<tovraQuickMain>(m_app.get());
+    m_front->removeDirectoryFiles(QStringLiteral("*"));
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(QFile::exists(kept));
+}
+
+void tst_tovraQuickMain::picturesNamedByTheItemsAreBuiltIn_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("placeholder") << AsyncImage::placeholderSource();
+    QTest::newRow("document") << ":/images/mimeicons/PDF_icon_100x100.png";
+    QTest::newRow("file to upload") << ":/images/mimeicons/FILE_icon_100x100.png";
+    QTest::newRow("attachment without picture") << ":/images/mimeicons/generic_file_icon.png";
+}
+
+void tst_tovraQuickMain::picturesNamedByTheItemsAreBuiltIn()
+{
+    QFETCH(QString, path);
+    const QImage picture(path);
+    QVERIFY2(!picture.isNull(), qPrintable(path));
+    QCOMPARE(picture.size(), QSize(100, 100));
+    // A drawing, not an empty canvas.
+    QVERIFY(picture.pixelColor(50, 50).alpha() > 0 || picture.pixelColor(30, 40).alpha() > 0);
+    // The screens ask for the same pictures by URL; sharper ones come along for dense screens.
+    QVERIFY(
+        QFile::exists(QString(path).replace(QStringLiteral(".png"), QStringLiteral("@2x.png"))));
 }
 
 // ---- Scene loading
@@ -652,6 +766,146 @@ void tst_tovraQuickMain::contextObjectRowsAreConnected()
     loadStubs();
     QVERIFY(QObject::disconnect(
         m_app.get(), &TovraAppControl::signalError, front, &tovraQuickMain::slotShowError));
+}
+
+// The main scene's 69 connected root signals (of its 73), each with its receiver: which ones this
+// build connects. A row whose slot the build lacks is listed as missing; every other row must be
+// connected, once.
+void tst_tovraQuickMain::mainSceneRowsConnected()
+{
+    TovraSwitchboardService switchboard;
+    TovraMessageService messages;
+    TovraTaskService tasks;
+    TovraFileTransferService files;
+    TovraCore::TovraSecureRoomMgr rooms;
+    TovraCore::TovraOneToOneMgr oneToOne;
+    m_front->useServices({ &switchboard, &messages, &tasks, &files, &rooms, &oneToOne, nullptr });
+    m_front->loadScenes(stubUrl("StubMain.qml"), stubUrl("StubCall.qml"));
+    QObject *main = mainRoot();
+    QVERIFY(main);
+    QObject *front = m_front.get();
+    QObject *app = m_app.get();
+    QQmlContext *context = m_front->engine()->rootContext();
+    QObject *sortedRooms = context->contextProperty("sortedSecureRoomModel").value<QObject *>();
+    QObject *sortedConvos = context->contextProperty("sortedOneToOneModel").value<QObject *>();
+
+    struct Row
+    {
+        const char *signal;
+        QObject *receiver;
+        const char *slot;
+    };
+    const Row rows[] = {
+        { "signalAudioVideoButtonPress()", front, "handleAudioVideoButtonPress()" },
+        { "optionsMenuItemClicked(QString)", front, "settingPopupClicked(QString)" },
+        { "newMessageEntered()", front, "msgEntered()" },
+        { "createAccount(QString,QString)", front, "createAccount(QString,QString)" },
+        { "signIn(QString,QString,QString)", app, "slotLoginStart(QString,QString,QString)" },
+        { "browseRoomsFilter(QString)", sortedRooms, "filterQuerySet(QString)" },
+        { "browseRoomsFiltersClear()", sortedRooms, "filtersClear()" },
+        { "browseConvosFilter(QString)", sortedConvos, "filterQuerySet(QString)" },
+        { "browseConvosFiltersClear()", sortedConvos, "filtersClear()" },
+        { "sigResendMsgs(bool,QString,QVariant)", app,
+            "slotResendSelectedMessagesSlot(bool,QString,QVariant)" },
+        { "sigDeleteMsgs(bool,QString,QVariant)", app,
+            "slotKillSelectedMessagesSlot(bool,QString,QVariant)" },
+        { "sigResetDevice()", app, "slotResetDevice()" },
+        { "sigGetIdConnections()", front, "slotIdConnectionsRefresh()" },
+        { "sigAddIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
+        { "sigDelIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
+        { "sigVerifyIdConnection(QString,QString)", front,
+            "slotVerifyIdConnectionRequest(QString,QString)" },
+        { "sigCheckForUpdates()", app, "slotCheckForUpdates()" },
+        { "sigSSOReauthenticate(QString)", front, "slotSSOReauthenticate(QString)" },
+        { "sigSSOProvision(QString)", front, "slotSSOProvision(QString)" },
+        { "sigSSOResetAccount(QString)", front, "slotSSOResetAccount(QString)" },
+        { "sigSSOContinueRegisterNewUser()", front, "slotSSOContinueRegisterNewUser()" },
+        { "sigSSOContinueRegisterNewDevice(QString)", front,
+            "slotSSOContinueRegisterNewDevice(QString)" },
+        { "sigSSOPushDeviceInfo(QString)", front, "slotSSOPushDeviceInfo(QString)" },
+        { "sigSSORequestDeviceInfo()", front, "slotSSORequestDeviceInfo()" },
+        { "sigSSOMigrate(QString)", front, "slotSSOMigrate(QString)" },
+        { "sigSSOLocalLogin()", front, "slotSSOLocalLogin()" },
+        { "sigContactFinder(bool)", app, "slotFriendFinderConfigComplete(bool)" },
+        { "sigDeviceRefresh()", front, "slotDeviceRefresh()" },
+        { "sigDeviceSuspend(QString)", front, "slotDeviceSuspend(QString)" },
+        { "sigChangePassword(QString,QString)", app, "slotChangePasswordStart(QString,QString)" },
+        { "sigTerminateAccount(QString)", app, "slotTerminateAccountStart(QString)" },
+        { "fileDropped(QVariant)", front, "fileDropped(QVariant)" },
+        { "beginCreateRoom()", front, "slotBeginCreateRoom()" },
+        { "beginCreateConvo()", front, "slotBeginCreateConvo()" },
+        { "changeTTL(QString,int)", front, "slotChangeTTL(QString,int)" },
+        { "changeBOR(QString,int)", front, "slotChangeBOR(QString,int)" },
+        { "setConvoNotification(QString,bool)", front, "slotSetConvoNotification(QString,bool)" },
+        { "joinNetwork(QString)", front, "slotJoinNetwork(QString)" },
+        { "sigLeaveNetwork(QString)", front, "slotLeaveNetwork(QString)" },
+        { "refuseNetwork(QString)", front, "slotRefuseNetwork(QString)" },
+        { "downloadFile(QString,QString,QString)", front,
+            "slotDownloadFile(QString,QString,QString)" },
+        { "openFile(QString,QString,QString)", front, "slotOpenFile(QString,QString,QString)" },
+        { "cancelDownload(QString)", front, "slotCancelDownload(QString)" },
+        { "cancelUpload(QString)", front, "slotCancelUpload(QString)" },
+        { "retryDownload(QString)", front, "slotRetryDownload(QString)" },
+        { "retryUpload(QString)", front, "slotRetryUpload(QString)" },
+        { "changeSelfProfilePic()", front, "slotChangeSelfProfilePic()" },
+        { "inviteByEmail(QString)", front, "slotInviteFromEmail(QString)" },
+        { "inviteByCell(QString)", front, "slotInviteFromCell(QString)" },
+        { "hyperlinkClicked(QString)", front, "slotHyperlinkActivated(QString)" },
+        { "sendVideoId(QString)", app, "slotSendVideoId(QString)" },
+        { "loadBootStrap(QString,QString)", front, "slotLoadBootStrapFile(QString,QString)" },
+        { "checkConvoVerificationState()", front, "checkConvoVerificationState()" },
+        { "requestJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)", front,
+            "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)" },
+        { "turnOnAutoLogin(QString)", front, "slotTurnOnAutoLogin(QString)" },
+        { "messageDeleteMessage(QString,QString,bool)", front,
+            "slotMessageDeleteMessage(QString,QString,bool)" },
+        { "toggleFriendFinder(bool)", front, "slotToggleFriendFinder(bool)" },
+        { "toggleUseMacContacts(bool)", front, "slotToggleUseMacContacts(bool)" },
+        { "starTagMessage(QString,QString,int,bool)", front,
+            "slotMessageStarTagMessage(QString,QString,int,bool)" },
+        { "loginTaskService()", front, "slotTaskServiceLogin()" },
+        { "create1To1Accepted(QString,int,int)", &oneToOne, "createOneToOne(QString,int,int)" },
+        { "remove1To1Accepted(QString)", &oneToOne, "deleteOneToOneStart(QString)" },
+        { "clearVerifState(QString)", &oneToOne, "slotClearVerifState(QString)" },
+        { "createConvoAccepted(QString,int,int)", front, "slotCreateGroupConvo(QString,int,int)" },
+        { "editGroupConvo(QString,QString,bool,QString)", front,
+            "slotEditGroupConvo(QString,QString,bool,QString)" },
+        { "createRoomAccepted(QString,QString,int,QString,QString,int)", front,
+            "slotCreateSecureRoom(QString,QString,int,QString,QString,int)" },
+        { "editSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)",
+            front,
+            "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,"
+            "bool)" },
+        { "leaveRoomAccepted(QString)", &rooms, "leaveSecureRoomStart(QString)" },
+        { "removeRoomAccepted(QString)", &rooms, "deleteSecureRoomStart(QString)" },
+    };
+    QCOMPARE(int(sizeof(rows) / sizeof(rows[0])), 69);
+
+    QStringList connected;
+    QStringList slotMissing;
+    QStringList notConnected;
+    for (const Row &row : rows) {
+        const QByteArray slot = QMetaObject::normalizedSignature(row.slot);
+        QVERIFY2(
+            main->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(row.signal)) >= 0,
+            row.signal);
+        if (wasConnected(main, row.signal, row.receiver, row.slot)) {
+            connected << QString::fromLatin1(row.signal);
+            // Once: a second connection would run the command twice.
+            QVERIFY2(!wasConnected(main, row.signal, row.receiver, row.slot), row.signal);
+        } else if (row.receiver->metaObject()->indexOfMethod(slot.constData()) < 0) {
+            slotMissing << QString::fromLatin1(row.signal);
+        } else {
+            notConnected << QString::fromLatin1(row.signal);
+        }
+    }
+    qInfo("main-scene rows connected: %d of 69", int(connected.size()));
+    if (!slotMissing.isEmpty())
+        qInfo("rows whose slot this build lacks: %s", qPrintable(slotMissing.join(", ")));
+    // The call button waits for the call adapter of the application controller, which the
+    // front end cannot reach yet; every other row with a slot is connected.
+    QCOMPARE(notConnected, QStringList { "signalAudioVideoButtonPress()" });
+    QCOMPARE(connected.size() + slotMissing.size() + notConnected.size(), 69);
 }
 
 void tst_tovraQuickMain::callEventsConnectedBeforeTheScenes()
