@@ -9,6 +9,7 @@
 #include "core/api/EnvironmentMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
+#include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraGlobalLists.h"
@@ -71,6 +72,7 @@ private slots:
     void unverifiedMembersOfTheOpenRoom();
     void helpersReachTheSceneAndTheApplication();
     void voiceMemoFailureShowsABox();
+    void verifyFolderFilesRemovedByFilter();
 
 private:
     EnvironmentMgr *env() const { return runtimeEnvironmentMgr(); }
@@ -367,6 +369,27 @@ void tst_QuickMainVerification::voiceMemoFailureShowsABox()
     QCOMPARE(boxes.first().value(1).toString(), QStringLiteral("We cannot Detect a Microphone"));
     QCOMPARE(boxes.first().value(2).toList(), QVariantList());
     QCOMPARE(boxes.first().value(3).toInt(), 0);
+}
+
+void tst_QuickMainVerification::verifyFolderFilesRemovedByFilter()
+{
+    const QDir verify = runtimeVerifyDir();
+    QVERIFY(verify.exists());
+    const QStringList names = { "image_1.jpg", "image_2.jpg", "audio.wav", ".hidden.jpg" };
+    for (const QString &name : names) {
+        QFile file(verify.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("frame");
+    }
+    QVERIFY(verify.mkpath(QStringLiteral("sub.jpg")));
+    m_front->main->removeDirectoryFiles(QStringLiteral("*.jpg"));
+    // Plain files matching the filter go, hidden ones too; other files and folders stay.
+    QStringList left = verify.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    QCOMPARE(left, (QStringList { "audio.wav", "sub.jpg" }));
+    m_front->main->removeDirectoryFiles(QStringLiteral("*"));
+    QCOMPARE(verify.entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(verify.rmdir(QStringLiteral("sub.jpg")));
 }
 
 QTEST_MAIN(tst_QuickMainVerification)
