@@ -73,6 +73,7 @@ private slots:
     void helpersReachTheSceneAndTheApplication();
     void voiceMemoFailureShowsABox();
     void verifyFolderFilesRemovedByFilter();
+    void lifetimeChoicesReachTheApplication();
 
 private:
     EnvironmentMgr *env() const { return runtimeEnvironmentMgr(); }
@@ -390,6 +391,16 @@ void tst_QuickMainVerification::verifyFolderFilesRemovedByFilter()
     m_front->main->removeDirectoryFiles(QStringLiteral("*"));
     QCOMPARE(verify.entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(verify.rmdir(QStringLiteral("sub.jpg")));
+}
+
+void tst_QuickMainVerification::lifetimeChoicesReachTheApplication()
+{
+    // The network's message lifetimes and burn-on-read choices changed: the application
+    // controller applies them, once per change.
+    emit env()->onAvailableEnvelopeTTLChanged();
+    QCOMPARE(m_front->app.named(QStringLiteral("applyMessageTTLSettings")).size(), 1);
+    emit env()->onAvailableEnvelopeBORChanged();
+    QCOMPARE(m_front->app.named(QStringLiteral("applyMessageTTLSettings")).size(), 2);
 }
 
 QTEST_MAIN(tst_QuickMainVerification)
