@@ -337,8 +337,11 @@ void tst_QuickMainSso::rejectedCodesPostNothing_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("error");
-    const QString deviceCode
-        = QString::fromLatin1(DeviceLinkCrypto(QStringLiteral("alice")).exportTransferData());
+    // A code with a zero in it (nearly every code has one).
+    QString deviceCode;
+    for (int i = 0; i < 20 && !deviceCode.contains(QLatin1Char('0')); ++i)
+        deviceCode
+            = QString::fromLatin1(DeviceLinkCrypto(QStringLiteral("alice")).exportTransferData());
     QVERIFY(!deviceCode.isEmpty());
     const QString invalid = QStringLiteral("Invalid QR code.");
     QTest::newRow("empty") << QString() << invalid;
@@ -347,6 +350,13 @@ void tst_QuickMainSso::rejectedCodesPostNothing_data()
     QTest::newRow("lower case") << deviceCode.toLower() << invalid;
     QTest::newRow("device code cut short") << deviceCode.left(40) << invalid;
     QTest::newRow("trailing blank") << deviceCode + QLatin1Char(' ') << invalid;
+    // The decoder reads the letter O as the digit zero, so this text would decode to the very key
+    // of the code: still not what a device shows, and refused as such.
+    QString lookalike = deviceCode;
+    lookalike.replace(QLatin1Char('0'), QLatin1Char('O'));
+    QVERIFY(lookalike != deviceCode);
+    QCOMPARE(base32Decode(lookalike.toLatin1()), base32Decode(deviceCode.toLatin1()));
+    QTest::newRow("letter O for zero") << lookalike << invalid;
     // A well-formed code, but this device has no signed-in account to hand over.
     QTest::newRow("nobody signed in")
         << deviceCode << QStringLiteral("No root keys found for device.");
