@@ -131,6 +131,9 @@ private:
     // Device registrations held back by the test instead of posted.
     bool m_holdRegistrations = false;
     QPointer<TovraAddDeviceContext> m_heldRegistration;
+    // Key pushes held back by the test, to be answered by it.
+    bool m_holdPushes = false;
+    QPointer<TovraPushNewDeviceContext> m_heldPush;
     QList<QPointer<TovraRequestContext>> m_posted;
 };
 
@@ -175,6 +178,11 @@ void tst_QuickMainSsoRoad::init()
             if (auto *add = qobject_cast<TovraAddDeviceContext *>(context);
                 add && m_holdRegistrations) {
                 m_heldRegistration = add;
+                return true;
+            }
+            if (auto *push = qobject_cast<TovraPushNewDeviceContext *>(context);
+                push && m_holdPushes) {
+                m_heldPush = push;
                 return true;
             }
             m_posted.append(context);
@@ -416,6 +424,24 @@ void tst_QuickMainSsoRoad::secondDeviceLinksByCode()
     QCOMPARE(m_heldRegistration->registration->signingPublicKey(),
         m_fixture.deployment->accounts().userSigningKey(QStringLiteral("alice")));
     QCOMPARE(m_heldRegistration->registration->userName, QStringLiteral("alice"));
+
+    // A push the server turns down: its text in the box. A pushed answer carries the new
+    // device's own public key and the sealed keys, never the plain ones.
+    m_holdPushes = true;
+    DeviceLinkCrypto another(QStringLiteral("alice"));
+    emitRoot("sigSSOPushDeviceInfo(QString)", QString::fromLatin1(another.exportTransferData()));
+    QVERIFY(m_heldPush);
+    QVERIFY(!m_heldPush->devicePayload.isEmpty());
+    QVERIFY(!m_heldPush->devicePayload.contains(m_fixture.alice.rootKeys));
+    m_heldPush->status = 1;
+    m_heldPush->apiStatus = 9;
+    m_heldPush->errorText = QStringLiteral("Request refused.");
+    emit m_heldPush->signalRequestCompleted(m_heldPush.data());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_heldPush, kWaitMs); // released once answered
+    QCOMPARE(boxes(),
+        QStringList { QStringLiteral("ADD DEVICE ERROR|Your new device was not added to your Tovra "
+                                     "account. Please try again. Error = Request refused.") });
+    m_holdPushes = false;
 
     // Elsewhere, the new device's registration reaches the server.
     m_holdRegistrations = false;
