@@ -213,12 +213,12 @@ void tovraQuickMain::slotSSOAddNewDevice(QString devAuthKey)
 
 void tovraQuickMain::slotSSORequestDeviceInfo()
 {
+    DeviceLinkCrypto *link = m_oidcWorkFlow.currentDeviceLink();
     // Without a provisioned device there is no code another device could have answered.
-    if (!m_oidcWorkFlow.currentDeviceLink()) {
+    if (!link) {
         qCWarning(lcUi) << "REQUEST NEW DEVICE: no device code to wait for";
         return;
     }
-    DeviceLinkCrypto *link = m_oidcWorkFlow.currentDeviceLink();
     // The code the other device answers; a newer code makes the answer worthless.
     const QByteArray shownCode = link->exportTransferData();
     auto *context = new TovraRequestNewDeviceContext(m_oidcWorkFlow.provisionedPushEndpoint(),

@@ -7,7 +7,9 @@
 #include "FrontTestSupport.h"
 #include "crypto/DeviceLinkCrypto.h"
 #include "crypto/TovraBase32.h"
+#include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraNewDeviceContext.h"
+#include "signin/TovraRegistrationContext.h"
 #include "ui/models/DashboardData.h"
 
 #include <QPointer>
@@ -79,6 +81,7 @@ private slots:
     void screenRows_data();
     void screenRows();
     void workFlowAnswersReachScene();
+    void accountResetFromScreens();
     void rejectedCodesPostNothing_data();
     void rejectedCodesPostNothing();
     void waitForKeys();
@@ -331,6 +334,39 @@ void tst_QuickMainSso::workFlowAnswersReachScene()
     emit flow->addNewDevice(QStringLiteral("4567"));
     QCOMPARE(calledArgs(other, QStringLiteral("addNewDevice")),
         (QList<QVariantList> { { QStringLiteral("4567") } }));
+}
+
+void tst_QuickMainSso::accountResetFromScreens()
+{
+    // The reset works on the account the last provisioning named.
+    provisionDevice();
+    clearCalls(m_front->mainWindow);
+    QObject *root = m_front->mainWindow;
+    const QMetaMethod reset = root->metaObject()->method(
+        root->metaObject()->indexOfSignal("sigSSOResetAccount(QString)"));
+    QVERIFY(reset.invoke(root, Qt::DirectConnection, Q_ARG(QString, QStringLiteral("acme-net"))));
+    QVERIFY(m_front->main->dashboardData()->loginAnimation());
+    const QList<QVariantList> keys = calledArgs(root, QStringLiteral("saveRecoveryKey"));
+    QCOMPARE(keys.size(), 1);
+    const QString base32Key = keys.at(0).value(0).toString();
+    QVERIFY(!base32Key.isEmpty());
+    QCOMPARE(keys.at(0).value(1).toString(), tovraOIDCWorkFlow::displayKeyText(base32Key));
+    QCOMPARE(keys.at(0).value(2).toBool(), false);
+    // Nothing leaves before the user confirms the key is saved.
+    QCOMPARE(m_posted.size(), 0);
+
+    const QMetaMethod confirm = root->metaObject()->method(
+        root->metaObject()->indexOfSignal("sigSSOContinueRegisterNewUser()"));
+    QVERIFY(confirm.invoke(root, Qt::DirectConnection));
+    QCOMPARE(m_posted.size(), 1);
+    auto *request = qobject_cast<TovraResetAccountContext *>(m_posted.at(0).data());
+    QVERIFY(request);
+    QVERIFY(request->registration);
+    QCOMPARE(request->registration->userName, QStringLiteral("alice"));
+    QCOMPARE(request->registration->transactionId, QStringLiteral("7"));
+    // A second confirmation has nothing left to send.
+    QVERIFY(confirm.invoke(root, Qt::DirectConnection));
+    QCOMPARE(m_posted.size(), 1);
 }
 
 void tst_QuickMainSso::rejectedCodesPostNothing_data()
