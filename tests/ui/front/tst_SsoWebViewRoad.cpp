@@ -90,14 +90,14 @@ void tst_SsoWebViewRoad::initTestCase()
 {
     // Can the engine run here at all? A page of its own must load.
     {
-        qRegisterMetaType<QWebEnginePage::RenderProcessTerminationStatus>();
         QWebEnginePage probe;
         QSignalSpy loaded(&probe, &QWebEnginePage::loadFinished);
-        QSignalSpy ended(&probe, &QWebEnginePage::renderProcessTerminated);
+        bool ended = false;
+        connect(&probe, &QWebEnginePage::renderProcessTerminated, this, [&ended] { ended = true; });
         probe.setHtml(QStringLiteral("<p>probe</p>"));
-        if (!QTest::qWaitFor([&] { return !loaded.isEmpty() || !ended.isEmpty(); }, 30000))
+        if (!QTest::qWaitFor([&] { return !loaded.isEmpty() || ended; }, 30000))
             QSKIP("The web engine cannot start here: no page loaded within 30 s");
-        if (!ended.isEmpty() || !loaded.at(0).at(0).toBool())
+        if (ended || !loaded.at(0).at(0).toBool())
             QSKIP("The web engine cannot start here: its render process ended");
     }
 
