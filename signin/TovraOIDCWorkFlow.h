@@ -137,6 +137,13 @@ public:
     QString redirectUri() const;
     QByteArray scheme() const { return urlScheme; }
     DeviceLinkCrypto *currentDeviceLink() const { return deviceLink.get(); }
+    // What the last provisioning left for a device link: the account, its transaction and the
+    // push device endpoint (the base of the new-device socket).
+    QString provisionedUserName() const { return userName; }
+    quint64 provisionedTransactionId() const { return transactionId; }
+    QString provisionedPushEndpoint() const { return pushEndpoint; }
+    // The company network of the current run (a migration's stored one included).
+    QString currentNetworkId() const { return networkId; }
 
     // The recovery key text shown to the user: groups of four, each followed by a blank.
     static QString displayKeyText(const QString &base32Key);

@@ -429,4 +429,48 @@ private:
     SecurityVideoHelper *m_securityVideoHelper = nullptr;
     Recorder *m_cameraRecorder = nullptr;
     VoiceMemoRecorder *m_voiceMemoRecorder = nullptr;
+    // single sign-on commands
+public:
+    // The window that shows the identity provider's page; deleting it closes the window.
+    class SsoWebView
+    {
+    public:
+        virtual ~SsoWebView() = default;
+        // Loads url and shows the window.
+        virtual void open(const QUrl &url) = 0;
+    };
+    using SsoWebViewFactory = std::function<SsoWebView *()>;
+    // Replaces the embedded browser (by default a web engine view of its own).
+    void setSsoWebViewFactory(SsoWebViewFactory factory);
+    // The window of the open page; null when none is open.
+    SsoWebView *ssoWebView() const { return m_ssoWebView.get(); }
+    // Where the sign-on and device-link requests go, the work flow's included; the runtime's
+    // task service unless replaced.
+    void setSsoRequestPoster(const tovraOIDCWorkFlow::Poster &poster);
+
+public slots:
+    void slotSSOReauthenticate(QString networkId);
+    void slotSSOProvision(QString networkId);
+    void slotSSOResetAccount(QString networkId);
+    void slotSSOLocalLogin();
+    void slotSSOGotoUrl(QUrl url);
+    void slotSSOCloseUrl();
+    void slotSSOError(QString error);
+    void slotSSOSaveRecoveryKey(QString base32Key, QString displayKey, bool isMigration);
+    void slotSSOAddNewDevice(QString devAuthKey);
+    void slotSSOContinueRegisterNewUser();
+    void slotSSOContinueRegisterNewDevice(QString key);
+    void slotSSOPushDeviceInfo(QString qrCode);
+    void slotSSORequestDeviceInfo();
+    void slotSSOMigrate(QString password);
+
+private:
+    // The screens' sign-on rows and the work flow's answers; made with the main root's rows.
+    void connectSsoCommands(QObject *mainRoot);
+    void startSsoAnimation();
+    bool postSsoRequest(TovraRequestContext *context);
+
+    SsoWebViewFactory m_ssoWebViewFactory;
+    std::unique_ptr<SsoWebView> m_ssoWebView;
+    tovraOIDCWorkFlow::Poster m_ssoPost;
 };

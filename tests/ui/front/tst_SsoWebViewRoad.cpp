@@ -1,0 +1,223 @@
+// The identity provider's page in the controller's own browser window, a real web engine view
+// (offscreen, without sandbox or GPU): the window is reused and closed as the work flow asks, and
+// a sign-on run from the screens goes through the page, the scheme handler and the listener to
+// the sign-in with new tokens. The only program that starts the browser engine; skipped, saying
+// why, when the engine cannot start here.
+
+#include "DeploymentSessionSupport.h"
+#include "FrontTestSupport.h"
+#include "support/deployment/TovraLoopbackOidcProvider.h"
+#include "ui/front/TovraSsoWebEngineView.h"
+#include "ui/models/DashboardData.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineView>
+#include <QtTest>
+
+using FrontTest::Front;
+
+namespace {
+
+const QString kNetwork = QStringLiteral("web-net");
+const QString kUser = QStringLiteral("gus@acme-works.com");
+const QByteArray kScheme("tovrasso");
+constexpr int kWaitMs = 60000;
+
+// The browser keeps its own trust store: the page accepts the loopback provider's certificate,
+// and only that one.
+class ProviderPage : public QWebEnginePage
+{
+public:
+    ProviderPage(const QSslCertificate &provider, QObject *parent)
+        : QWebEnginePage(parent)
+        , m_provider(provider)
+    { }
+
+protected:
+    bool certificateError(const QWebEngineCertificateError &error) override
+    {
+        const auto chain = error.certificateChain();
+        return !chain.isEmpty() && chain.first() == m_provider;
+    }
+
+private:
+    QSslCertificate m_provider;
+};
+
+class Controller : public TovraSSOController
+{
+public:
+    void slotLoginStart(const QString &userName, const QString &, const QString &,
+        const QString &accessToken, const QString &, bool) override
+    {
+        logins.append({ userName, accessToken });
+    }
+    void slotSSORegistrationDone(TovraRequestContext *context) override { context->deleteLater(); }
+    bool writeDeviceSettingsFile(const QByteArray &) override { return false; }
+
+    QList<QPair<QString, QString>> logins;
+};
+
+} // namespace
+
+class tst_SsoWebViewRoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pagesShareOneWindow();
+    void signOnThroughThePage();
+
+private:
+    TovraSsoWebEngineView *openView() const
+    {
+        return dynamic_cast<TovraSsoWebEngineView *>(m_front->main->ssoWebView());
+    }
+
+    DeploymentSession m_fixture;
+    std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
+    std::unique_ptr<Front> m_front;
+    Controller m_controller;
+};
+
+void tst_SsoWebViewRoad::initTestCase()
+{
+    // Can the engine run here at all? A page of its own must load.
+    {
+        QWebEnginePage probe;
+        QSignalSpy loaded(&probe, &QWebEnginePage::loadFinished);
+        bool ended = false;
+        connect(&probe, &QWebEnginePage::renderProcessTerminated, this, [&ended] { ended = true; });
+        probe.setHtml(QStringLiteral("<p>probe</p>"));
+        if (!QTest::qWaitFor([&] { return !loaded.isEmpty() || ended; }, 30000))
+            QSKIP("The web engine cannot start here: no page loaded within 30 s");
+        if (ended || !loaded.at(0).at(0).toBool())
+            QSKIP("The web engine cannot start here: its render process ended");
+    }
+
+    QVERIFY(m_fixture.setUp({}));
+    m_provider = std::make_unique<tovratest::TovraLoopbackOidcProvider>(m_fixture.certificate);
+    QVERIFY(m_provider->start());
+    m_provider->setClient(QStringLiteral("tovra-desktop"), QStringLiteral("web-secret"));
+    m_provider->signInAs(kUser);
+    m_fixture.deployment->sso().addNetwork(kNetwork,
+        { m_provider->issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("web-secret"),
+            QString::fromLatin1(kScheme) + QStringLiteral("://oidc"), QString() });
+
+    TovraTestHosts::shared().api.setOnline(true);
+    setDefaultBaseUrls(
+        m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
+    m_fixture.env = std::make_unique<EnvironmentMgr>();
+    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.service = std::make_unique<TovraTaskService>();
+    m_fixture.service->login();
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.service->serviceState(), ServiceLoggedIn, 15000);
+    setServerKeys(
+        { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });
+
+    m_front = std::make_unique<Front>();
+    QVERIFY(m_front->ready());
+    TovraTaskService *service = m_fixture.service.get();
+    m_front->main->setSsoRequestPoster([service](TovraRequestContext *context) {
+        return service->postRequest(context, false, 0);
+    });
+    // The controller's own window, with a page that trusts the loopback provider.
+    const QSslCertificate provider = m_fixture.certificate.certificate;
+    m_front->main->setSsoWebViewFactory([provider]() -> tovraQuickMain::SsoWebView * {
+        auto *window = new TovraSsoWebEngineView;
+        window->view()->setPage(new ProviderPage(provider, window->view()));
+        return window;
+    });
+    tovraOIDCWorkFlow *flow = m_front->main->oidcWorkFlow();
+    flow->setController(&m_controller);
+    // The redirect's scheme is handed to the work flow's listener.
+    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(
+        kScheme, new tovraUrlSchemeHandler(flow));
+}
+
+void tst_SsoWebViewRoad::cleanupTestCase()
+{
+    m_front.reset();
+    if (m_fixture.service)
+        flushWorker(*m_fixture.service);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_SsoWebViewRoad::pagesShareOneWindow()
+{
+    const QUrl first(QStringLiteral("data:text/html,<p>first</p>"));
+    const QUrl second(QStringLiteral("data:text/html,<p>second</p>"));
+    m_front->main->slotSSOGotoUrl(first);
+    TovraSsoWebEngineView *window = openView();
+    QVERIFY(window);
+    QPointer<QWebEngineView> view = window->view();
+    QVERIFY(view->isVisible());
+    QVERIFY(!view->parent());
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), first, kWaitMs);
+
+    m_front->main->slotSSOGotoUrl(second);
+    QCOMPARE(openView(), window);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), second, kWaitMs);
+
+    m_front->main->slotSSOCloseUrl();
+    QVERIFY(!view);
+    QVERIFY(!m_front->main->ssoWebView());
+    m_front->main->slotSSOCloseUrl();
+    QVERIFY(!m_front->main->ssoWebView());
+}
+
+void tst_SsoWebViewRoad::signOnThroughThePage()
+{
+    QObject *root = m_front->mainWindow;
+    const int index = root->metaObject()->indexOfSignal("sigSSOReauthenticate(QString)");
+    QVERIFY(index >= 0);
+    QVERIFY(root->metaObject()->method(index).invoke(
+        root, Qt::DirectConnection, Q_ARG(QString, kNetwork)));
+    QVERIFY(m_front->main->dashboardData()->loginAnimation());
+
+    QTRY_VERIFY_WITH_TIMEOUT(openView(), kWaitMs);
+    QPointer<QWebEngineView> view = openView()->view();
+    // The provider answered the page at once; its redirect reached the listener, which closed
+    // the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!view, kWaitMs);
+    QVERIFY(!m_front->main->ssoWebView());
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.logins.size(), 1, kWaitMs);
+    QCOMPARE(m_provider->codesExchanged(), 1);
+    QCOMPARE(m_provider->tokenOwner(m_controller.logins.at(0).second), kUser);
+    QCOMPARE(m_front->main->dashboardData()->ssoError(), QString());
+
+    // It was the browser that asked for the page.
+    bool fromBrowser = false;
+    for (const auto &request : m_provider->requests())
+        fromBrowser = fromBrowser
+            || (request.path.contains("authorize")
+                && request.header("User-Agent").contains("QtWebEngine"));
+    QVERIFY(fromBrowser);
+}
+
+int main(int argc, char **argv)
+{
+    // Custom schemes are known to the browser before it starts; the tests run as root without a
+    // GPU.
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    // Without a GPU the view's widget draws through Qt Quick's software renderer.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    tst_SsoWebViewRoad test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SsoWebViewRoad.moc"

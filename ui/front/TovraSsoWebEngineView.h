@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ui/front/tovraQuickMain.h"
+
+class QWebEngineView;
+
+// The identity provider's page in an embedded browser window of its own (no parent): one window
+// for every page of a sign-on, closed and deleted with this object.
+class TovraSsoWebEngineView : public tovraQuickMain::SsoWebView
+{
+public:
+    TovraSsoWebEngineView();
+    ~TovraSsoWebEngineView() override;
+    TovraSsoWebEngineView(const TovraSsoWebEngineView &) = delete;
+    TovraSsoWebEngineView &operator=(const TovraSsoWebEngineView &) = delete;
+
+    void open(const QUrl &url) override;
+    QWebEngineView *view() const { return m_view; }
+
+private:
+    QWebEngineView *m_view; // owned
+};

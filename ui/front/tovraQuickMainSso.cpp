@@ -1,0 +1,305 @@
+// Single sign-on commands of the screens: the work flow's runs and their continuations, the
+// identity provider's page, and both halves of adding a device by QR code (this device waits for
+// its keys; a signed-in device answers a scanned code).
+#include "core/api/TovraSession.h"
+#include "core/runtime/TovraRuntimeAccess.h"
+#include "crypto/DeviceLinkCrypto.h"
+#include "crypto/TovraBase32.h"
+#include "proto/DeviceToDevice.pb.h"
+#include "proto/WireCodec.h"
+#include "signin/TovraAccountDeviceContexts.h"
+#include "signin/TovraNewDeviceContext.h"
+#include "ui/TovraUiLog.h"
+#include "ui/front/TovraSsoWebEngineView.h"
+#include "ui/front/tovraQuickMain.h"
+#include "ui/models/DashboardData.h"
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+#include <QUrl>
+
+using TovraCore::TovraSession;
+
+namespace {
+
+const QString kAddDeviceTitle = QStringLiteral("ADD DEVICE ERROR");
+// The device-link object's code for a code it cannot read.
+constexpr qint32 kInvalidQrCode = 4;
+// Connection attempts of the wait for the keys another device sends.
+constexpr int kNewDeviceAttempts = 4;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("tovraQuickMain", text);
+}
+
+// The scanned text must be base32 through and through: the decoder reads any other character as
+// a zero, which would turn a damaged or foreign code into key bytes.
+bool isBase32Text(const QString &text)
+{
+    static const QString alphabet = QStringLiteral("0123456789ABCDEFGHJKMNPQRSTVWXYZ");
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!alphabet.contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString notAddedText(const QString &error)
+{
+    return tr("Your new device was not added to your Tovra account. Please try again. Error = %1")
+        .arg(error);
+}
+
+void connectRow(QObject *root, const char *signal, QObject *receiver, const char *slot)
+{
+    const int signalIndex
+        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
+    const int slotIndex
+        = receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData());
+    if (signalIndex < 0 || slotIndex < 0) {
+        qCWarning(lcUi) << "cannot connect" << signal << "to" << slot;
+        return;
+    }
+    QObject::connect(root, root->metaObject()->method(signalIndex), receiver,
+        receiver->metaObject()->method(slotIndex));
+}
+
+} // namespace
+
+void tovraQuickMain::connectSsoCommands(QObject *mainRoot)
+{
+    struct Row
+    {
+        const char *signal;
+        const char *slot;
+    };
+    static const Row rows[] = {
+        { "sigSSOReauthenticate(QString)", "slotSSOReauthenticate(QString)" },
+        { "sigSSOProvision(QString)", "slotSSOProvision(QString)" },
+        { "sigSSOResetAccount(QString)", "slotSSOResetAccount(QString)" },
+        { "sigSSOContinueRegisterNewUser()", "slotSSOContinueRegisterNewUser()" },
+        { "sigSSOContinueRegisterNewDevice(QString)", "slotSSOContinueRegisterNewDevice(QString)" },
+        { "sigSSOPushDeviceInfo(QString)", "slotSSOPushDeviceInfo(QString)" },
+        { "sigSSORequestDeviceInfo()", "slotSSORequestDeviceInfo()" },
+        { "sigSSOMigrate(QString)", "slotSSOMigrate(QString)" },
+        { "sigSSOLocalLogin()", "slotSSOLocalLogin()" },
+    };
+    for (const Row &row : rows)
+        connectRow(mainRoot, row.signal, this, row.slot);
+
+    // The work flow lives as long as this object: its answers are connected once.
+    tovraOIDCWorkFlow *flow = &m_oidcWorkFlow;
+    connect(flow, &tovraOIDCWorkFlow::openUrl, this, &tovraQuickMain::slotSSOGotoUrl,
+        Qt::UniqueConnection);
+    connect(flow, &tovraOIDCWorkFlow::closeUrl, this, &tovraQuickMain::slotSSOCloseUrl,
+        Qt::UniqueConnection);
+    connect(
+        flow, &tovraOIDCWorkFlow::error, this, &tovraQuickMain::slotSSOError, Qt::UniqueConnection);
+    connect(flow, &tovraOIDCWorkFlow::saveRecoveryKey, this,
+        &tovraQuickMain::slotSSOSaveRecoveryKey, Qt::UniqueConnection);
+    connect(flow, &tovraOIDCWorkFlow::addNewDevice, this, &tovraQuickMain::slotSSOAddNewDevice,
+        Qt::UniqueConnection);
+}
+
+void tovraQuickMain::setSsoWebViewFactory(SsoWebViewFactory factory)
+{
+    m_ssoWebViewFactory = std::move(factory);
+}
+
+void tovraQuickMain::setSsoRequestPoster(const tovraOIDCWorkFlow::Poster &poster)
+{
+    m_ssoPost = poster;
+    m_oidcWorkFlow.setPoster(poster);
+}
+
+bool tovraQuickMain::postSsoRequest(TovraRequestContext *context)
+{
+    if (m_ssoPost)
+        return m_ssoPost(context);
+    return runtimePostRequest(context, false, 0);
+}
+
+void tovraQuickMain::startSsoAnimation()
+{
+    if (m_dashboardData)
+        m_dashboardData->setLoginAnimation(true);
+}
+
+void tovraQuickMain::slotSSOReauthenticate(QString networkId)
+{
+    startSsoAnimation();
+    m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindReauthenticate);
+    m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
+}
+
+void tovraQuickMain::slotSSOProvision(QString networkId)
+{
+    startSsoAnimation();
+    m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindProvision);
+    m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
+}
+
+void tovraQuickMain::slotSSOResetAccount(QString networkId)
+{
+    startSsoAnimation();
+    m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindResetAccount);
+}
+
+void tovraQuickMain::slotSSOMigrate(QString password)
+{
+    startSsoAnimation();
+    m_oidcWorkFlow.setPassword(password);
+    // The network comes from the sign-in that asked for the migration.
+    m_oidcWorkFlow.execute(QString(), tovraOIDCWorkFlow::KindReauthenticate);
+    m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
+}
+
+void tovraQuickMain::slotSSOLocalLogin()
+{
+    startSsoAnimation();
+    m_oidcWorkFlow.loginWithTokens();
+}
+
+void tovraQuickMain::slotSSOContinueRegisterNewUser()
+{
+    m_oidcWorkFlow.continueRegisterNewUser();
+}
+
+void tovraQuickMain::slotSSOContinueRegisterNewDevice(QString key)
+{
+    m_oidcWorkFlow.continueRegisterNewDevice(key);
+}
+
+void tovraQuickMain::slotSSOGotoUrl(QUrl url)
+{
+    if (!m_ssoWebView) {
+        m_ssoWebView.reset(m_ssoWebViewFactory ? m_ssoWebViewFactory() : new TovraSsoWebEngineView);
+        if (!m_ssoWebView) {
+            qCWarning(lcUi) << "OIDC: no web view for the identity provider's page";
+            return;
+        }
+    }
+    // The address may carry the PKCE challenge and state: only where it goes is logged.
+    qCDebug(lcUi).noquote() << QStringLiteral("OIDC: opening ")
+            + url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    m_ssoWebView->open(url);
+}
+
+void tovraQuickMain::slotSSOCloseUrl()
+{
+    m_ssoWebView.reset();
+}
+
+void tovraQuickMain::slotSSOError(QString error)
+{
+    if (!m_dashboardData)
+        return;
+    m_dashboardData->setLoginAnimation(false);
+    m_dashboardData->setSsoError(error);
+}
+
+void tovraQuickMain::slotSSOSaveRecoveryKey(QString base32Key, QString displayKey, bool isMigration)
+{
+    invokeMainRoot("saveRecoveryKey", { base32Key, displayKey, isMigration });
+}
+
+void tovraQuickMain::slotSSOAddNewDevice(QString devAuthKey)
+{
+    invokeMainRoot("addNewDevice", { devAuthKey });
+}
+
+void tovraQuickMain::slotSSORequestDeviceInfo()
+{
+    DeviceLinkCrypto *link = m_oidcWorkFlow.currentDeviceLink();
+    // Without a provisioned device there is no code another device could have answered.
+    if (!link) {
+        qCWarning(lcUi) << "REQUEST NEW DEVICE: no device code to wait for";
+        return;
+    }
+    // The code the other device answers; a newer code makes the answer worthless.
+    const QByteArray shownCode = link->exportTransferData();
+    auto *context = new TovraRequestNewDeviceContext(m_oidcWorkFlow.provisionedPushEndpoint(),
+        m_oidcWorkFlow.provisionedUserName(), qint64(m_oidcWorkFlow.provisionedTransactionId()),
+        QLatin1Char('v') + QCoreApplication::applicationVersion(), link);
+    context->retriesRemaining = kNewDeviceAttempts;
+    const auto retry = [this](const QString &text) {
+        messageBox(text, kAddDeviceTitle);
+        m_oidcWorkFlow.prepareDeviceLink(true);
+    };
+    connect(
+        context, &TovraRequestNewDeviceContext::signalRequestCompleted, this,
+        [this, retry, shownCode](TovraRequestNewDeviceContext *done) {
+            done->deleteLater();
+            // A newer code replaced (and deleted) the link object the wait was made with: the
+            // answer belongs to a code nobody shows any more.
+            DeviceLinkCrypto *current = m_oidcWorkFlow.currentDeviceLink();
+            if (!current || current->exportTransferData() != shownCode) {
+                qCWarning(lcUi) << "REQUEST NEW DEVICE: answer for a replaced device code dropped";
+                return;
+            }
+            if (!done->succeeded()) {
+                retry(tr("Unable to retrieve device information. Please try again. Error = %1")
+                          .arg(done->errorString()));
+                return;
+            }
+            TovraRootKeysPtr keys = done->decodeRootKeys();
+            if (!keys) {
+                retry(tr("Unable to decode device information. Please try again. Error = %1")
+                          .arg(done->linkResult().second));
+                return;
+            }
+            m_oidcWorkFlow.continueRegisterNewDeviceFromLink(
+                std::make_unique<TovraCryptoRootKeys>(keys.release()));
+        },
+        Qt::QueuedConnection);
+    if (!postSsoRequest(context)) {
+        delete context;
+        retry(tr("Unable to retrieve device information. Please try again. Error = %1")
+                  .arg(tr("Task Service not available.")));
+    }
+}
+
+void tovraQuickMain::slotSSOPushDeviceInfo(QString qrCode)
+{
+    if (!isBase32Text(qrCode)) {
+        messageBox(
+            notAddedText(DeviceLinkCrypto::deviceLinkResultText(kInvalidQrCode)), kAddDeviceTitle);
+        return;
+    }
+    TovraSession *session = TovraSession::activeSession();
+    DeviceLinkCrypto link(session ? session->userName() : QString(), tovraOpenSessionRootKeys());
+    const TovraCryptoSealed answer = link.exportRootKeys(base32Decode(qrCode.toLatin1()));
+    if (link.resultCode() != 0) {
+        messageBox(notAddedText(DeviceLinkCrypto::deviceLinkResultText(link.resultCode())),
+            kAddDeviceTitle);
+        return;
+    }
+    DeviceToDevice message;
+    message.mutable_newdevice()->set_pubkey(answer.key.toStdString());
+    message.mutable_newdevice()->set_ciphertext(answer.cipherData.toStdString());
+    QByteArray bytes;
+    if (!TovraWire::toByteArray(message, &bytes) || bytes.isEmpty()) {
+        // The record holds the account's sealed root keys: it is not logged.
+        qCWarning(lcUi) << "SWITCHBOARD THREAD: Error - Failed to Serialize Message";
+        messageBox(tr("Your new device was not added to your Tovra account. Please try again."),
+            kAddDeviceTitle);
+        return;
+    }
+    auto *context = new TovraPushNewDeviceContext;
+    context->devicePayload = bytes;
+    connect(
+        context, &TovraPushNewDeviceContext::signalRequestCompleted, this,
+        [](TovraPushNewDeviceContext *done) {
+            done->deleteLater();
+            if (!done->succeeded())
+                messageBox(notAddedText(done->errorString()), kAddDeviceTitle);
+        },
+        Qt::QueuedConnection);
+    if (!postSsoRequest(context)) {
+        delete context;
+        messageBox(notAddedText(tr("Task Service not available.")), kAddDeviceTitle);
+    }
+}
