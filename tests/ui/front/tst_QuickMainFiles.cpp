@@ -15,6 +15,7 @@
 #include "transfer/TovraAttachmentCrypto.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
+#include "ui/front/VoiceMemoRecorder.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/ConvoTestSupport.h"
@@ -148,6 +149,7 @@ private slots:
     void uploads_data();
     void uploads();
     void uploadWithoutTarget();
+    void conversationGoneWhileEncrypting();
     void encryptionFailure_data();
     void encryptionFailure();
     void saveThroughChooser_data();
@@ -218,8 +220,19 @@ void tst_QuickMainFiles::cleanupTestCase()
     m_fixture.tearDown();
 }
 
+namespace {
+// Tables of the controller's static rules: no store, no controller.
+bool isRuleTable()
+{
+    const QByteArray name = QTest::currentTestFunction();
+    return name == "previewNames" || name == "refusedTypes";
+}
+} // namespace
+
 void tst_QuickMainFiles::init()
 {
+    if (isRuleTable())
+        return;
     QVERIFY(m_fixture.openDatabase());
     QVERIFY(TovraUser::getSelfUser());
     runtimeEnvironmentMgr()->setMaxUploadSize(QVariant());
@@ -246,13 +259,17 @@ void tst_QuickMainFiles::init()
 
 void tst_QuickMainFiles::cleanup()
 {
+    if (isRuleTable())
+        return;
     // Encryptions still running end before the store goes.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     ModelThreads::deliver();
-    m_front->main->secureRoomModel()->detachConvoList();
-    m_front->main->oneToOneModel()->detachConvoList();
-    m_front.reset();
+    if (m_front) {
+        m_front->main->secureRoomModel()->detachConvoList();
+        m_front->main->oneToOneModel()->detachConvoList();
+        m_front.reset();
+    }
     ModelThreads::deliver();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_fixture.closeDatabase();
@@ -526,6 +543,24 @@ void tst_QuickMainFiles::uploadWithoutTarget()
     QVERIFY(s_files->uploads.isEmpty());
     QCOMPARE(entriesOf(runtimeAttachmentFilesDir()), QStringList());
     QCOMPARE(boxes(mainWindow()), QStringList());
+}
+
+void tst_QuickMainFiles::conversationGoneWhileEncrypting()
+{
+    TovraConvo *bob = oneToOne(contact(QStringLiteral("bob")));
+    QTRY_VERIFY(m_front->main->oneToOneModel()->findItem(bob->vGroupId()));
+    FileSharePrepareItem item;
+    item.url = QUrl::fromLocalFile(write(QStringLiteral("late.txt"), "late"));
+    item.newFileNameFile = QStringLiteral("late.txt");
+    item.convo = bob->vGroupId();
+    m_front->main->slotUploadAccepted(item);
+    // The list loses the conversation before the finished encryption is handled.
+    m_front->main->oneToOneModel()->detachConvoList();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s_files->uploads.isEmpty());
+    QCOMPARE(entriesOf(runtimeAttachmentFilesDir()), QStringList());
 }
 
 void tst_QuickMainFiles::encryptionFailure_data()
@@ -912,6 +947,27 @@ void tst_QuickMainFiles::uploadSourcesConnectedOnce()
     QCOMPARE(s_files->uploads.size(), 1);
     QCOMPARE(s_files->uploads.first().info.name, QStringLiteral("once.txt"));
     QCOMPARE(s_files->uploads.first().convo, bob);
+
+    // The recorder's memos likewise, once.
+    VoiceMemoRecorder recorder;
+    m_front->main->engine()->rootContext()->setContextProperty(
+        QStringLiteral("voiceMemoRecorder"), &recorder);
+    for (int i = 0; i < 2; ++i) {
+        QQuickWindow *again = FrontTest::stubWindow(m_front->main->engine(), "StubMainWindow.qml");
+        QVERIFY(again);
+        m_front->main->attachScenes(again, nullptr);
+    }
+    FileSharePrepareItem memo;
+    memo.newFileNameFile = QStringLiteral("memo");
+    memo.convo = bob->vGroupId();
+    emit recorder.uploadAccepted(memo, QByteArray("RIFF").repeated(20));
+    QTRY_COMPARE(s_files->uploads.size(), 2);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(s_files->uploads.size(), 2);
+    QVERIFY(s_files->uploads.at(1).info.metadata.hasAudioMeta);
+    m_front->main->engine()->rootContext()->setContextProperty(
+        QStringLiteral("voiceMemoRecorder"), nullptr);
 
     // The second main window's rows reach the commands too.
     QVERIFY(QMetaObject::invokeMethod(main2, "cancelUpload", Q_ARG(QString, kGuid)));
