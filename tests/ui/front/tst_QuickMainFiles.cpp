@@ -117,6 +117,19 @@ bool answerLastBox(QObject *mainWindow, int button)
     return true;
 }
 
+// A main window with nothing but the one root signal the wiring test presses.
+QQuickWindow *bareMainWindow(QQmlEngine *engine)
+{
+    QQmlComponent component(engine);
+    component.setData("import QtQuick 2.15\nimport QtQuick.Window 2.15\n"
+                      "Window { signal cancelUpload(string guid) }",
+        QUrl());
+    QObject *object = component.create();
+    if (object)
+        object->setParent(engine);
+    return qobject_cast<QQuickWindow *>(object);
+}
+
 QStringList entriesOf(const QDir &dir)
 {
     return dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -931,7 +944,7 @@ void tst_QuickMainFiles::uploadSourcesConnectedOnce()
     TovraConvo *bob = oneToOne(contact(QStringLiteral("bob")));
     QTRY_VERIFY(m_front->main->oneToOneModel()->findItem(bob->vGroupId()));
     // The scenes wired a second time (a test hands new windows) connect nothing twice.
-    QQuickWindow *main2 = FrontTest::stubWindow(m_front->main->engine(), "StubMainWindow.qml");
+    QQuickWindow *main2 = bareMainWindow(m_front->main->engine());
     QVERIFY(main2);
     m_front->main->attachScenes(main2, nullptr);
 
@@ -953,7 +966,7 @@ void tst_QuickMainFiles::uploadSourcesConnectedOnce()
     m_front->main->engine()->rootContext()->setContextProperty(
         QStringLiteral("voiceMemoRecorder"), &recorder);
     for (int i = 0; i < 2; ++i) {
-        QQuickWindow *again = FrontTest::stubWindow(m_front->main->engine(), "StubMainWindow.qml");
+        QQuickWindow *again = bareMainWindow(m_front->main->engine());
         QVERIFY(again);
         m_front->main->attachScenes(again, nullptr);
     }
