@@ -75,9 +75,12 @@ bool isRunnableType(const QMimeType &type)
     static const char *const runnable[] = { "application/x-executable", "application/x-sharedlib",
         "application/x-shellscript", "application/x-desktop", "application/x-java-archive",
         "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
-        "application/x-iso9660-appimage", "application/vnd.appimage", "application/javascript",
-        "application/x-perl", "application/x-ruby", "text/x-python", "text/x-python3",
-        "application/x-powershell", "application/x-bat" };
+        "application/x-iso9660-appimage", "application/vnd.appimage", "application/x-perl",
+        "application/x-ruby", "text/x-python", "text/x-python3", "application/x-powershell",
+        "application/x-bat" };
+    // JSON is data, although the MIME database files it under the scripts.
+    if (type.inherits(QStringLiteral("application/json")))
+        return false;
     for (const char *name : runnable) {
         if (type.inherits(QLatin1String(name)))
             return true;

@@ -795,8 +795,9 @@ void tst_QuickMainFiles::refusedTypes_data()
         "script.ps1", "code.js", "macro.vbs", "setup.msi", "link.lnk", "folder/../setup.exe" };
     for (const char *name : programs)
         QTest::newRow(name) << QString::fromLatin1(name) << true;
-    const char *const documents[] = { "report.pdf", "photo.jpg", "notes.txt", "archive.zip",
-        "song.mp3", "README", "script.sh.txt", "desktop.png", "exe", "so" };
+    const char *const documents[]
+        = { "report.pdf", "photo.jpg", "notes.txt", "archive.zip", "song.mp3", "README",
+              "script.sh.txt", "desktop.png", "exe", "so", "data.json", "page.html", "sheet.csv" };
     for (const char *name : documents)
         QTest::newRow(name) << QString::fromLatin1(name) << false;
 }
