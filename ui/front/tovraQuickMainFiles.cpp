@@ -36,6 +36,8 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <algorithm>
+
 using TovraCore::FileInfo;
 using TovraCore::TovraConvo;
 
