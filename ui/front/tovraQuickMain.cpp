@@ -583,6 +583,7 @@ void tovraQuickMain::connectMainRoot(QObject *root)
     for (const Row &row : rows)
         connectRootSignal(main, row.signal, row.receiver, row.slot);
     connectSsoCommands(main);
+    connectFileCommands(main);
     if (m_app)
         m_wired << connect(
             m_app, &TovraAppControl::signalError, this, &tovraQuickMain::slotShowError);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/model/FileInfo.h"
 #include "signin/TovraOIDCWorkFlow.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/front/TovraLoginMode.h"
+#include "ui/models/FileSharePrepareItem.h"
 #include "ui/models/TovraViewModelHost.h"
 
 #include <QMap>
@@ -473,4 +475,51 @@ private:
     SsoWebViewFactory m_ssoWebViewFactory;
     std::unique_ptr<SsoWebView> m_ssoWebView;
     tovraOIDCWorkFlow::Poster m_ssoPost;
+    // file commands
+public:
+    // Asks where a file is saved: the dialog's caption and start path in, the chosen path out
+    // (empty when the user cancelled). By default the system's save dialog.
+    using SaveFileChooser
+        = std::function<QString(const QString &caption, const QString &startPath)>;
+    // Hands a local file to the desktop's program for its type. By default the desktop services.
+    using FileOpener = std::function<void(const QUrl &url)>;
+    void setSaveFileChooser(SaveFileChooser chooser);
+    void setFileOpener(FileOpener opener);
+    // The name of the plain copy that an opened attachment gets in the preview folder.
+    static QString previewFileName(const QString &guid, const QString &defaultName);
+    // Files that could run as a program (by name): never opened from a message, only saved.
+    static bool isRefusedForOpening(const QString &fileName);
+
+public slots:
+    void fileDropped(QVariant url);
+    void slotUploadAccepted(FileSharePrepareItem item);
+    void slotVoiceMemoUploadAccepted(FileSharePrepareItem item, QByteArray audioWave);
+    void slotDownloadFile(QString guid, QString key, QString defaultName);
+    void slotOpenFile(QString guid, QString key, QString defaultName);
+    void slotCancelDownload(QString guid);
+    void slotCancelUpload(QString guid);
+    void slotRetryUpload(QString guid);
+    void slotRetryDownload(QString guid);
+
+private:
+    void connectFileCommands(QObject *mainRoot);
+    // Encrypts off the GUI thread (encrypt fills in the hash), then schedules the upload.
+    void encryptAndUpload(const QString &convoId, const QString &destination,
+        const TovraCore::FileInfo &info,
+        std::function<TovraCore::FileInfo(TovraCore::FileInfo)> encrypt, bool voiceMemo);
+    TovraCore::TovraConvo *uploadTarget(const QString &convoId) const;
+    void onFileTransferStatus(const QString &uuid, const QString &status);
+    void askToSaveInstead(const QString &guid, const QString &key, const QString &defaultName);
+
+    SaveFileChooser m_saveFileChooser;
+    FileOpener m_fileOpener;
+    // Attachments being fetched for opening: transfer id -> the preview file, with what the save
+    // box needs when the fetched file turns out to be a program.
+    struct PendingOpen
+    {
+        QString path;
+        QString key;
+        QString defaultName;
+    };
+    QMap<QString, PendingOpen> m_pendingOpens;
 };
