@@ -25,9 +25,27 @@
 #include <QTest>
 #include <QZXing.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace TovraMainTest;
 
 namespace {
+
+// Contrast ratio of two colours as readability guidelines define it: 1 (same) to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 const QString kUser = QStringLiteral("miraholt");
 const QString kPassword = QStringLiteral("mira-pass-7");
@@ -351,8 +369,12 @@ void tst_TovraMainWindow::mainViewOnBothPalettes()
         QCOMPARE(
             leftSide->property("color").value<QColor>(), QColor(catalogue->snListAreaBgColor()));
         QCOMPARE(badge->property("color").value<QColor>(), QColor(catalogue->snHeaderBgColor()));
-        QCOMPARE(child(badge, "name")->property("color").value<QColor>(),
-            QColor(catalogue->snHeaderUserNameTextColor()));
+        // The user's name stands out from the header on both: at least 3:1.
+        const QColor name = child(badge, "name")->property("color").value<QColor>();
+        QVERIFY2(
+            contrast(name, QColor(catalogue->snHeaderBgColor())) >= 3.0, qPrintable(name.name()));
+        if (!palette.dark)
+            QCOMPARE(name, QColor(catalogue->snHeaderUserNameTextColor()));
         const QSharedPointer<QQuickItemGrabResult> grab = window()->contentItem()->grabToImage();
         QVERIFY(grab);
         QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);

@@ -1,83 +1,66 @@
-// Test stand-in for the front-end controller's `EmailValidator` (module Validators 1.0): the QML
-// runner has no runtime, so its environment manager is the QML fake `environmentMgr`, whose mode
-// and user-name rules this stand-in reads the way the real validator reads the runtime's.
+// The sign-in screens' `EmailValidator` (module Validators 1.0) is the front end's own validator.
+// The QML runner has no runtime, so each validator gets a real environment manager of its own,
+// fed from the QML fake `environmentMgr`: its e-mail mode and user-name rules, whenever a test
+// changes them.
+#include "core/api/EnvironmentMgr.h"
+#include "ui/front/EmailValidator.h"
+
 #include <QCoreApplication>
-#include <QObject>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPointer>
 #include <QQmlContext>
-#include <QRegularExpression>
 #include <QtQml>
 
-class EmailValidatorStandIn : public QObject
+class FedEmailValidator : public EmailValidator
 {
     Q_OBJECT
-    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
-    Q_PROPERTY(bool forceEmailCheck READ forceEmailCheck WRITE setForceEmailCheck NOTIFY
-            forceEmailCheckChanged)
-    Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
 public:
-    using QObject::QObject;
-
-    QString email() const { return m_email; }
-    bool forceEmailCheck() const { return m_forceEmailCheck; }
-    bool valid() const { return m_valid; }
-
-    void setEmail(const QString &email)
+    explicit FedEmailValidator(QQuickItem *parent = nullptr)
+        : EmailValidator(parent)
     {
-        if (email == m_email)
-            return;
-        m_email = email;
-        const bool valid = check();
-        if (valid != m_valid) {
-            m_valid = valid;
-            emit validChanged();
-        }
-        emit emailChanged();
+        setEnvironment(&m_environment);
     }
 
-    void setForceEmailCheck(bool force)
+    // Before any binding is applied: the first text is already checked under the fake's rules.
+    void classBegin() override
     {
-        if (force == m_forceEmailCheck)
-            return;
-        m_forceEmailCheck = force;
-        emit forceEmailCheckChanged();
-    }
-
-signals:
-    void emailChanged();
-    void forceEmailCheckChanged();
-    void validChanged();
-    void userIdModeChanged();
-
-private:
-    bool check() const
-    {
+        EmailValidator::classBegin();
         QQmlContext *context = qmlContext(this);
-        QObject *env = context
+        m_fake = context
             ? context->contextProperty(QStringLiteral("environmentMgr")).value<QObject *>()
             : nullptr;
-        if (!env)
-            return false;
-        if (env->property("emailAsUserIdMode").toBool() || m_forceEmailCheck) {
-            static const QRegularExpression address(
-                QStringLiteral("^[A-Z0-9._%+-]{1,64}@(?:[A-Z0-9](?:[A-Z0-9-]*[A-Z0-9])?\\.)+"
-                               "(?:[A-Z][A-Z0-9-]*|xn--[A-Z0-9-]+)$"),
-                QRegularExpression::CaseInsensitiveOption);
-            const QString trimmed = m_email.trimmed();
-            return trimmed.size() < 255 && address.match(trimmed).hasMatch();
+        if (!m_fake)
+            return;
+        const QMetaMethod feed
+            = staticMetaObject.method(staticMetaObject.indexOfSlot("feedEnvironment()"));
+        for (const char *name : { "emailAsUserIdMode", "userNameRules" }) {
+            const QMetaProperty property
+                = m_fake->metaObject()->property(m_fake->metaObject()->indexOfProperty(name));
+            if (property.hasNotifySignal())
+                connect(m_fake, property.notifySignal(), this, feed);
         }
-        const QRegularExpression rules(env->property("userNameRules").toString());
-        return m_email.size() >= 3 && rules.isValid() && rules.match(m_email).hasMatch();
+        feedEnvironment();
     }
 
-    QString m_email;
-    bool m_forceEmailCheck = false;
-    bool m_valid = false;
+private slots:
+    void feedEnvironment()
+    {
+        if (!m_fake)
+            return;
+        m_environment.setEmailAsUserIdMode(m_fake->property("emailAsUserIdMode").toBool());
+        m_environment.setUserNameRules(m_fake->property("userNameRules").toString());
+    }
+
+private:
+    EnvironmentMgr m_environment;
+    QPointer<QObject> m_fake;
 };
 
-static void registerSignInTypesStandIn()
+static void registerSignInTypes()
 {
-    qmlRegisterType<EmailValidatorStandIn>("Validators", 1, 0, "EmailValidator");
+    qmlRegisterType<FedEmailValidator>("Validators", 1, 0, "EmailValidator");
 }
-Q_COREAPP_STARTUP_FUNCTION(registerSignInTypesStandIn)
+Q_COREAPP_STARTUP_FUNCTION(registerSignInTypes)
 
-#include "SignInTypesStandIn.moc"
+#include "SignInTypes.moc"
