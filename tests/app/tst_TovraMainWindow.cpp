@@ -81,6 +81,8 @@ private:
     // The screens of the sign-in host and the main view that are visible now, by object name.
     QStringList visibleScreens() const;
     QString explain() const;
+    // The window as drawn; saved as <name>.png in TOVRA_SHOT_DIR when that is set.
+    void shoot(const QString &name);
 
     World m_world;
 };
@@ -173,6 +175,21 @@ QString tst_TovraMainWindow::explain() const
     return visibleScreens().join(QLatin1Char(',')) + QStringLiteral(" | ") + m_world.explain();
 }
 
+void tst_TovraMainWindow::shoot(const QString &name)
+{
+    const QSharedPointer<QQuickItemGrabResult> grab = window()->contentItem()->grabToImage();
+    QVERIFY(grab);
+    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+    QVERIFY(ready.wait(kWaitMs));
+    const QImage shot = grab->image();
+    QCOMPARE(shot.size(), window()->size() * window()->devicePixelRatio());
+    const QString shotDir = qEnvironmentVariable("TOVRA_SHOT_DIR");
+    if (!shotDir.isEmpty()) {
+        const QString file = QDir(shotDir).filePath(name + QStringLiteral(".png"));
+        QVERIFY2(shot.save(file), qPrintable(file));
+    }
+}
+
 void tst_TovraMainWindow::initTestCase()
 {
     QVERIFY(m_world.setUp("tst_TovraMainWindow"));
@@ -260,6 +277,9 @@ void tst_TovraMainWindow::userMenuSignsOut()
             logOut = line;
     }
     QVERIFY2(logOut, qPrintable(labels.join(QLatin1Char('/'))));
+    shoot(QStringLiteral("user-menu"));
+    if (QTest::currentTestFailed())
+        return;
     click(logOut);
 
     QTRY_VERIFY2(m_world.state() != STARTED, qPrintable(explain()));
@@ -321,6 +341,9 @@ void tst_TovraMainWindow::wrongPasswordThenRight()
     QVERIFY(m_world.state() != STARTED);
     QVERIFY(!TovraCore::TovraSession::activeSession());
     QTRY_VERIFY(password->isAncestorOf(window()->activeFocusItem()));
+    shoot(QStringLiteral("sign-in-refused"));
+    if (QTest::currentTestFailed())
+        return;
 
     // Typing again clears the error; the right password signs in.
     typeText(kPassword);
@@ -355,7 +378,6 @@ void tst_TovraMainWindow::mainViewOnBothPalettes()
     QQuickItem *leftSide = item("leftSide");
     QQuickItem *badge = item("userProfile");
     QVERIFY(leftSide && badge);
-    const QString shotDir = qEnvironmentVariable("TOVRA_SHOT_DIR");
 
     struct Palette
     {
@@ -375,17 +397,9 @@ void tst_TovraMainWindow::mainViewOnBothPalettes()
             contrast(name, QColor(catalogue->snHeaderBgColor())) >= 3.0, qPrintable(name.name()));
         if (!palette.dark)
             QCOMPARE(name, QColor(catalogue->snHeaderUserNameTextColor()));
-        const QSharedPointer<QQuickItemGrabResult> grab = window()->contentItem()->grabToImage();
-        QVERIFY(grab);
-        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-        QVERIFY(ready.wait(kWaitMs));
-        const QImage shot = grab->image();
-        QCOMPARE(shot.size(), window()->size() * window()->devicePixelRatio());
-        if (!shotDir.isEmpty()) {
-            const QString file
-                = QDir(shotDir).filePath(QStringLiteral("main-view-%1.png").arg(palette.name));
-            QVERIFY2(shot.save(file), qPrintable(file));
-        }
+        shoot(QStringLiteral("main-view-%1").arg(palette.name));
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY(applyStartPalette(tovraQuickMain::instance()->engine(), QStringLiteral("light")));
     QVERIFY(!catalogue->testDarkThemeOn());
