@@ -277,13 +277,16 @@ void tst_TovraMainWindow::userMenuSignsOut()
             logOut = line;
     }
     QVERIFY2(logOut, qPrintable(labels.join(QLatin1Char('/'))));
+    QCOMPARE(labels.mid(labels.size() - 2),
+        (QStringList { QStringLiteral("Log Out"), QStringLiteral("Quit") }));
     shoot(QStringLiteral("user-menu"));
     if (QTest::currentTestFailed())
         return;
     click(logOut);
 
-    QTRY_VERIFY2(m_world.state() != STARTED, qPrintable(explain()));
-    QTRY_COMPARE(visibleScreens(), QStringList { QStringLiteral("loginScreen") });
+    QTRY_VERIFY2_WITH_TIMEOUT(m_world.state() != STARTED, qPrintable(explain()), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        visibleScreens(), QStringList { QStringLiteral("loginScreen") }, kWaitMs);
     QVERIFY(!menu->isVisible());
     QVERIFY(!dashboard()->loginCompleted());
     // The "Logging Out" notice went with the main view.
