@@ -64,6 +64,7 @@ private slots:
     void userMenuSignsOut();
     void wrongPasswordThenRight();
     void mainViewOnBothPalettes();
+    void noSceneWarnings();
 
 private:
     QQuickWindow *window() const { return tovraQuickMain::mainRoot(); }
@@ -406,6 +407,12 @@ void tst_TovraMainWindow::mainViewOnBothPalettes()
     }
     QVERIFY(applyStartPalette(tovraQuickMain::instance()->engine(), QStringLiteral("light")));
     QVERIFY(!catalogue->testDarkThemeOn());
+}
+
+void tst_TovraMainWindow::noSceneWarnings()
+{
+    // The whole road drew without a warning from the scene (they name the file and line).
+    QCOMPARE(World::logged(QStringLiteral(".qml:")), 0);
 }
 
 int main(int argc, char *argv[])
