@@ -1,3 +1,4 @@
+#include "app/DeveloperOptions.h"
 #include "app/ProcessHardening.h"
 #include "app/StartupConfig.h"
 #include "app/StartupSteps.h"
@@ -29,8 +30,12 @@ namespace {
 TovraMainOptions mainControllerOptions()
 {
     TovraMainOptions options;
-    options.frontEndFactory
-        = [](tovraMain *controller) -> TovraFrontEnd * { return new tovraQuickMain(controller); };
+    options.frontEndFactory = [](tovraMain *controller) -> TovraFrontEnd * {
+        auto *front = new tovraQuickMain(controller);
+        // Before the screens load, so that they open on the chosen palette.
+        applyStartPalette(front->engine(), qEnvironmentVariable(kPaletteVariable));
+        return front;
+    };
     return options;
 }
 

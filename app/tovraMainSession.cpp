@@ -22,6 +22,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraError.h"
 #include "core/store/TovraGlobalLists.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
@@ -34,6 +35,8 @@
 namespace {
 
 constexpr int kTextMessage = 1000;
+// Argument of a device-info request: the session that asked, as a number.
+constexpr int kArgAskingSession = 40;
 
 ConvoItem *findConvoItem(TovraFrontEnd *frontEnd, bool isRoomMsg, const QString &convoId)
 {
@@ -212,6 +215,9 @@ void tovraMain::slotKillSelectedMessagesSlot(
 void tovraMain::slotDevInfoStart()
 {
     auto *request = new TovraAccountInfoGetContext();
+    // The session that asks: once it has ended (a quick sign-out), its answer concerns nobody.
+    request->arguments.insert(
+        kArgAskingSession, QVariant::fromValue(quintptr(TovraCore::TovraSession::activeSession())));
     connect(request, &TovraAccountInfoGetContext::signalRequestCompleted, this,
         &tovraMain::slotDevInfoDone, Qt::QueuedConnection);
     if (!runtimePostRequest(request, false, 0))
@@ -222,10 +228,15 @@ void tovraMain::slotDevInfoDone(TovraAccountInfoGetContext *c)
 {
     if (!c)
         return;
-    if (!c->succeeded())
+    TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
+    if (!active || c->status == TOVRA_STATUS_NO_SESSION
+        || quintptr(active) != c->getArgument(kArgAskingSession).value<quintptr>()) {
+        qCInfo(lcApp, "DEVICE INFO: the session that asked has ended, its answer is dropped");
+    } else if (!c->succeeded()) {
         showError(c->errorString());
-    else
-        session = TovraCore::TovraSession::activeSession();
+    } else {
+        session = active;
+    }
     c->deleteLater();
 }
 

@@ -50,7 +50,7 @@ Rectangle {
             font.bold: true
             font.pointSize: TovraStyle.fontSize(14)
             font.family: fonts.osSemiBold.name
-            color: branding.snHeaderUserNameTextColor
+            color: root.readableOnHeader(branding.snHeaderUserNameTextColor)
             elide: Text.ElideRight
         }
 
@@ -66,7 +66,7 @@ Rectangle {
             }
             font.pointSize: TovraStyle.fontSize(11)
             font.family: fonts.osSemiBold.name
-            color: branding.snHeaderNetworkNameTextColor
+            color: root.readableOnHeader(branding.snHeaderNetworkNameTextColor)
             elide: Text.ElideRight
         }
     }
@@ -78,7 +78,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: TovraStyle.zoom(15)
         name: branding.snMenuArrowImgSrc
-        color: branding.snHeaderMenuArrowColor
+        color: root.readableOnHeader(branding.snHeaderMenuArrowColor)
 
         MouseArea {
             id: menuMouseArea
@@ -87,5 +87,33 @@ Rectangle {
             hoverEnabled: true
             onClicked: tovraWindow.userPopup.toggleMenu()
         }
+    }
+
+    // The catalogue's colour for text on the header, unless it hardly stands out from the header
+    // (the dark palettes put a light grey on a lighter one): then dark text or white, whichever
+    // stands out more. 3:1 is the least contrast for large text.
+    function readableOnHeader(textColor) {
+        function luminance(c) {
+            function channel(v) {
+                return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+            }
+            return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+        }
+        // A text that names no colour (the dark accents "dark blue", "light blue") stands out from
+        // nothing.
+        function contrast(a, b) {
+            var ca = Qt.lighter(a, 1.0);
+            var cb = Qt.lighter(b, 1.0);
+            if (!ca || !cb)
+                return 1;
+            var la = luminance(ca);
+            var lb = luminance(cb);
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+        }
+        var background = root.color;
+        if (contrast(textColor, background) >= 3)
+            return textColor;
+        return contrast(TovraStyle.darkText, background) >= contrast(TovraStyle.pureWhite, background)
+                ? TovraStyle.darkText : TovraStyle.pureWhite;
     }
 }

@@ -15,7 +15,8 @@ Rectangle {
         id: mainlabel
         objectName: "mainlabel"
         visible: theText !== ""
-        text: theText
+        // A line of a menu being rebuilt loses its text before the line goes.
+        text: theText !== undefined ? theText : ""
         elide: Text.ElideRight
         font.pointSize: TovraStyle.fontSize(14)
         font.family: TovraStyle.fontName()

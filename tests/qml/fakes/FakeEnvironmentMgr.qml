@@ -11,7 +11,7 @@ QtObject {
     property bool canChangePassword: true
     property bool isComplianceConfigValid: false
 
-    // Network settings read by the sign-in screens and the validator stand-in.
+    // Network settings read by the sign-in screens, and copied for the validator.
     property bool emailAsUserIdMode: false
     property string userNameRules: "^[A-Za-z0-9._-]+$"
     property bool canResetPassword: false

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -82,12 +83,24 @@ int main(int argc, char *argv[])
                 || imagesLoading(window))
                 return;
             poll->stop();
-            auto *grabbed = new QMetaObject::Connection;
+            // The shot holds every section: the window grows to the scrolled content first.
+            for (QQuickItem *child : window->contentItem()->childItems()) {
+                const QSize content(
+                    QQmlProperty::read(child, QStringLiteral("contentWidth")).toInt(),
+                    QQmlProperty::read(child, QStringLiteral("contentHeight")).toInt());
+                if (!content.isEmpty())
+                    window->resize(window->size().expandedTo(content));
+            }
+            // Frames swapped before the first queued call runs queue calls of their own: only
+            // the first one grabs.
+            auto grabbed = std::make_shared<QMetaObject::Connection>();
             *grabbed = QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,
                 [window, grabbed, shotFile] {
+                    if (!*grabbed)
+                        return;
                     QObject::disconnect(*grabbed);
-                    delete grabbed;
+                    *grabbed = QMetaObject::Connection();
                     const bool saved = window->grabWindow().save(shotFile);
                     std::fprintf(stderr, saved ? "saved %s\n" : "cannot save %s\n",
                         qUtf8Printable(shotFile));
