@@ -45,6 +45,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace TovraMainTest {
@@ -134,7 +135,9 @@ public:
     tovraMain *start()
     {
         TovraMainOptions options;
-        options.frontEndFactory = [this](tovraMain *) {
+        options.frontEndFactory = [this](tovraMain *controller) -> TovraFrontEnd * {
+            if (frontEndFactory)
+                return frontEndFactory(controller);
             front = new RecordingFrontEnd;
             return front;
         };
@@ -144,7 +147,9 @@ public:
         main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, options);
         if (!main)
             return nullptr;
-        hookUp();
+        // The real front end makes these hook-ups itself once its scenes are attached.
+        if (!frontEndFactory)
+            hookUp();
         main->onStartup();
         return main;
     }
@@ -226,6 +231,9 @@ public:
 
     TestCertificate certificate;
     std::unique_ptr<TovraLoopbackDeployment> deployment;
+    // Set before start(): the controller's front end instead of the recording one (front stays
+    // null then).
+    std::function<TovraFrontEnd *(tovraMain *)> frontEndFactory;
     tovraMain *main = nullptr;
     RecordingFrontEnd *front = nullptr; // owned by the controller
     std::atomic<qint64> clockOffset { 0 };

@@ -276,6 +276,11 @@ QJsonObject TovraAccountTestServer::idConnect(AccountState &account, const QJson
 QJsonObject TovraAccountTestServer::joinNetwork(AccountState &account, const QJsonObject &request)
 {
     const QString id = request.value(QStringLiteral("network_id")).toString();
+    // Leaving a company network is joining the consumer network "0": no invitation needed.
+    if (id == QLatin1String("0")) {
+        account.networkId = id;
+        return api(kApiOk);
+    }
     if (!m_networks.contains(id) || !account.invites.contains(id))
         return api(kApiNetworkRefused);
     account.invites.removeAll(id);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The front-end controller under test: a recording application controller, and the stand-in main
-// and call windows (tests/ui/front/data) whose root functions record their calls.
+// and call windows (tests/ui/front/stubs) whose root functions record their calls in their child
+// object "callLog".
 
 #include "core/runtime/TovraSettings.h"
 #include "ui/front/TovraAppControl.h"
@@ -150,11 +151,11 @@ private:
     QSettings m_network;
 };
 
-// A stand-in window from tests/ui/front/data, created in the controller's engine.
+// A stand-in window from tests/ui/front/stubs, created in the controller's engine.
 inline QQuickWindow *stubWindow(QQmlEngine *engine, const char *file)
 {
     QQmlComponent component(engine,
-        QUrl::fromLocalFile(QStringLiteral(TOVRA_FRONT_TEST_DATA "/") + QString::fromLatin1(file)));
+        QUrl::fromLocalFile(QStringLiteral(TOVRA_FRONT_STUBS_DIR "/") + QString::fromLatin1(file)));
     QObject *object = component.create();
     if (!object) {
         qWarning("%s", qUtf8Printable(component.errorString()));
@@ -164,12 +165,23 @@ inline QQuickWindow *stubWindow(QQmlEngine *engine, const char *file)
     return qobject_cast<QQuickWindow *>(object);
 }
 
+// The record of a stand-in's calls (not part of its root interface).
+inline QObject *callLog(QObject *root)
+{
+    return root ? root->findChild<QObject *>(QStringLiteral("callLog")) : nullptr;
+}
+
+inline QVariantList recordedCalls(QObject *root)
+{
+    QObject *log = callLog(root);
+    return log ? log->property("calls").toList() : QVariantList();
+}
+
 // The names of the root functions a stand-in recorded, in call order.
 inline QStringList calledNames(QObject *root)
 {
     QStringList out;
-    const QVariantList calls = root->property("calls").toList();
-    for (const QVariant &call : calls)
+    for (const QVariant &call : recordedCalls(root))
         out.append(call.toMap().value(QStringLiteral("name")).toString());
     return out;
 }
@@ -178,8 +190,7 @@ inline QStringList calledNames(QObject *root)
 inline QList<QVariantList> calledArgs(QObject *root, const QString &name)
 {
     QList<QVariantList> out;
-    const QVariantList calls = root->property("calls").toList();
-    for (const QVariant &call : calls) {
+    for (const QVariant &call : recordedCalls(root)) {
         const QVariantMap map = call.toMap();
         if (map.value(QStringLiteral("name")).toString() == name)
             out.append(map.value(QStringLiteral("args")).toList());
@@ -189,7 +200,8 @@ inline QList<QVariantList> calledArgs(QObject *root, const QString &name)
 
 inline void clearCalls(QObject *root)
 {
-    root->setProperty("calls", QVariantList());
+    if (QObject *log = callLog(root))
+        log->setProperty("calls", QVariantList());
 }
 
 // The controller over a recording application controller, with both stand-in windows attached.
@@ -198,8 +210,8 @@ struct Front
     Front()
     {
         main = std::make_unique<tovraQuickMain>(&app);
-        mainWindow = stubWindow(main->engine(), "StubMainWindow.qml");
-        callWindow = stubWindow(main->engine(), "StubCallWindow.qml");
+        mainWindow = stubWindow(main->engine(), "StubMain.qml");
+        callWindow = stubWindow(main->engine(), "StubCall.qml");
         if (mainWindow && callWindow)
             main->attachScenes(mainWindow, callWindow);
     }

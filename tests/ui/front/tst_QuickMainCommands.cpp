@@ -491,7 +491,7 @@ void tst_QuickMainCommands::callCommandsWithoutCallManager()
     // A screen share asks for the floating controls and makes their native window; with no
     // screens offered yet the index past the list shares id 0, which nothing sends.
     QQuickWindow floating;
-    call->setProperty("floating", QVariant::fromValue<QObject *>(&floating));
+    FrontTest::callLog(call)->setProperty("floating", QVariant::fromValue<QObject *>(&floating));
     QMetaObject::invokeMethod(call, "signalStartScreenShare", Q_ARG(int, 3), Q_ARG(bool, false));
     QCOMPARE(calledNames(call), QStringList { "getFloatingCallControlsWindow" });
     QVERIFY(floating.handle());

@@ -26,8 +26,13 @@ Window {
         id: callLog
         objectName: "callLog"
         property var calls: []
+        // What getFloatingCallControlsWindow answers.
+        property var floating: null
         function add(name, args) {
             calls = calls.concat([{ "name": name, "args": args }])
+        }
+        function clear() {
+            calls = []
         }
         function count(name) {
             var n = 0
@@ -52,7 +57,7 @@ Window {
     }
     function getFloatingCallControlsWindow() {
         callLog.add("getFloatingCallControlsWindow", [])
-        return null
+        return callLog.floating
     }
     function networkUnstable(state) {
         callLog.add("networkUnstable", [state])
@@ -86,5 +91,9 @@ Window {
     }
     function updateCameraMuteState(mute) {
         callLog.add("updateCameraMuteState", [mute])
+    }
+    // The window's own raise, which the native side calls too.
+    function raise() {
+        callLog.add("raise", [])
     }
 }

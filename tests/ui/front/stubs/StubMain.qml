@@ -91,6 +91,10 @@ Window {
         function add(name, args) {
             calls = calls.concat([{ "name": name, "args": args }])
         }
+        function clear() {
+            calls = []
+            lastCallback = undefined
+        }
         function count(name) {
             var n = 0
             for (var i = 0; i < calls.length; ++i)

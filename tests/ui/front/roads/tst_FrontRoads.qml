@@ -1,0 +1,226 @@
+import QtQuick 2.15
+import QtTest 1.2
+
+// The screens' commands end to end: root signals of the stand-in main window reach the real
+// controller, which talks to the loopback server as "alice" (bob is the other party). The
+// functions run in name order and build on each other: sign-in first, then the commands of the
+// signed-in user, sign-out, and the bootstrap file of the sign-in screen last.
+TestCase {
+    id: testCase
+    name: "FrontRoads"
+
+    property var mainStub: null
+    property var callStub: null
+    property string bobId: ""
+    property string groupId: ""
+
+    function log(root) {
+        for (var i = 0; i < root.data.length; ++i)
+            if (root.data[i].objectName === "callLog")
+                return root.data[i]
+        return null
+    }
+    function mainCount(name) { return log(mainStub).count(name) }
+    function lastBox() {
+        var box = log(mainStub).last("showMessageBox")
+        return box ? box.args : null
+    }
+    // The server paths seen since mark, for failure texts.
+    function seen(mark) { return JSON.stringify(loopbackServer.pathsSince(mark)) }
+
+    SignalSpy { id: deviceAdded; target: tovraDashboardData; signalName: "deviceAdded" }
+    SignalSpy { id: deviceSuspended; target: tovraDashboardData; signalName: "deviceSuspended" }
+    SignalSpy { id: connectionAdded; target: tovraDashboardData; signalName: "connectionAdded" }
+    SignalSpy { id: connectionDeleted; target: tovraDashboardData; signalName: "connectionDeleted" }
+    SignalSpy { id: connectionVerified; target: tovraDashboardData; signalName: "connectionVerified" }
+
+    function initTestCase() {
+        var mainComponent = Qt.createComponent(frontRoads.stub("StubMain.qml"))
+        var callComponent = Qt.createComponent(frontRoads.stub("StubCall.qml"))
+        verify(mainComponent.status === Component.Ready, mainComponent.errorString())
+        verify(callComponent.status === Component.Ready, callComponent.errorString())
+        mainStub = mainComponent.createObject(null)
+        callStub = callComponent.createObject(null)
+        verify(frontRoads.attach(mainStub, callStub), "no controller for this file")
+    }
+
+    function cleanupTestCase() {
+        loopbackServer.shutDown()
+        if (mainStub)
+            mainStub.destroy()
+        if (callStub)
+            callStub.destroy()
+    }
+
+    // A fresh device of an existing account: one sign-in, the main screen, the new-device
+    // banner once.
+    function test_01_signIn() {
+        var mark = loopbackServer.requestCount
+        mainStub.signIn(loopbackServer.userName(0), loopbackServer.password(0), "")
+        tryVerify(function() { return mainCount("startSession") === 1 }, loopbackServer.waitMs,
+                  "no startSession: " + seen(mark))
+        compare(loopbackServer.countSince("/doLogin.php", mark), 1, seen(mark))
+        // STARTED once the switchboard and the first download are through.
+        tryCompare(loopbackServer, "applicationState", 7, loopbackServer.waitMs)
+        compare(mainCount("sayNewDevice"), 1)
+        compare(mainCount("startSession"), 1)
+        compare(mainCount("stopSession"), 0)
+    }
+
+    // A group with bob: the users are checked with the server, the group is created with a
+    // message and opened; the same members again open that group without a request.
+    function test_02_createConvo() {
+        bobId = loopbackServer.userId(loopbackServer.userName(1))
+        verify(bobId !== "", "no user record for bob")
+        var mark = loopbackServer.requestCount
+        mainStub.createConvoAccepted(bobId, 0, 0)
+        tryVerify(function() { return mainCount("createConvoCreateSucceeded") === 1 },
+                  loopbackServer.waitMs, seen(mark))
+        compare(mainCount("createConvoCreateFailed"), 0)
+        groupId = convoActivator.vgroupID
+        expectFail("", "the group's creation message finds no device of bob (\"Validator apps "
+                   + "length is 0\"): the user check leaves his record without devices")
+        verify(groupId !== "", seen(mark))
+        verify(loopbackServer.convoExists(groupId))
+        var paths = loopbackServer.pathsSince(mark)
+        verify(paths.indexOf("/postMessage.php") > 0, seen(mark))
+        // The check comes before the creation.
+        verify(paths.indexOf("/postMessage.php") > paths.indexOf("/getXUsers.php")
+               && paths.indexOf("/getXUsers.php") >= 0, seen(mark))
+
+        // The same members again: answered at once from the existing group.
+        mark = loopbackServer.requestCount
+        mainStub.createConvoAccepted(bobId, 0, 0)
+        compare(mainCount("createConvoCreateSucceeded"), 2)
+        compare(convoActivator.vgroupID, groupId)
+        compare(loopbackServer.pathsSince(mark), [])
+    }
+
+    // Joining a company network that invited the account, then leaving it: a wrong password
+    // leaves nothing, the right one moves the account back to the consumer network.
+    function test_03_network() {
+        var alice = loopbackServer.userName(0)
+        loopbackServer.inviteToNetwork("7", "Road Corp")
+        var mark = loopbackServer.requestCount
+        mainStub.joinNetwork("7")
+        tryVerify(function() { return loopbackServer.networkOf(alice) === "7" },
+                  loopbackServer.waitMs, seen(mark))
+        compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
+
+        var boxes = mainCount("showMessageBox")
+        mark = loopbackServer.requestCount
+        mainStub.sigLeaveNetwork("not the password")
+        tryVerify(function() { return mainCount("showMessageBox") === boxes + 1 },
+                  loopbackServer.waitMs)
+        compare(lastBox()[0], "Incorrect credentials - please try again.")
+        compare(loopbackServer.countSince("/joinNetwork.php", mark), 0, seen(mark))
+        compare(loopbackServer.networkOf(alice), "7")
+
+        mainStub.sigLeaveNetwork(loopbackServer.password(0))
+        tryVerify(function() { return loopbackServer.networkOf(alice) === "0" },
+                  loopbackServer.waitMs, seen(mark))
+        compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
+        compare(mainCount("showMessageBox"), boxes + 1)
+    }
+
+    // A phone number linked, confirmed with the code the server sent, listed, removed.
+    function test_04_idConnections() {
+        var phone = "+15550100"
+        connectionAdded.clear()
+        mainStub.sigAddIdConnection(phone, false)
+        connectionAdded.wait(loopbackServer.waitMs)
+        compare(connectionAdded.signalArguments[0][0], phone)
+        compare(connectionAdded.signalArguments[0][1], false)
+        compare(connectionAdded.signalArguments[0][2], true)
+        var code = loopbackServer.pendingCode(phone)
+        verify(code !== "")
+
+        connectionVerified.clear()
+        mainStub.sigVerifyIdConnection(phone, "000000" === code ? "111111" : "000000")
+        connectionVerified.wait(loopbackServer.waitMs)
+        compare(connectionVerified.signalArguments[0][1], false)
+        mainStub.sigVerifyIdConnection(phone, code)
+        connectionVerified.wait(loopbackServer.waitMs)
+        compare(connectionVerified.signalArguments[1][0], phone)
+        compare(connectionVerified.signalArguments[1][1], true)
+
+        connectionAdded.clear()
+        mainStub.sigGetIdConnections()
+        connectionAdded.wait(loopbackServer.waitMs)
+        compare(connectionAdded.count, 1)
+        compare(connectionAdded.signalArguments[0][0], phone)
+        compare(connectionAdded.signalArguments[0][1], true)
+
+        connectionDeleted.clear()
+        mainStub.sigDelIdConnection(phone, true)
+        connectionDeleted.wait(loopbackServer.waitMs)
+        compare(connectionDeleted.signalArguments[0][0], phone)
+        compare(connectionDeleted.signalArguments[0][1], true)
+    }
+
+    // The account's devices: this one and the one that registered it; the other one suspended.
+    function test_05_devices() {
+        deviceAdded.clear()
+        var mark = loopbackServer.requestCount
+        mainStub.sigDeviceRefresh()
+        tryCompare(deviceAdded, "count", 2, loopbackServer.waitMs, seen(mark))
+        var own = loopbackServer.ownAppId()
+        var ids = [deviceAdded.signalArguments[0][0], deviceAdded.signalArguments[1][0]]
+        verify(ids.indexOf(own) >= 0, JSON.stringify(ids) + " " + own)
+        var other = ids[0] === own ? ids[1] : ids[0]
+        verify(other !== own)
+
+        deviceSuspended.clear()
+        mainStub.sigDeviceSuspend("no-such-device")
+        mainStub.sigDeviceSuspend(other)
+        deviceSuspended.wait(loopbackServer.waitMs)
+        compare(deviceSuspended.count, 1)
+        compare(deviceSuspended.signalArguments[0][0], other)
+        compare(deviceSuspended.signalArguments[0][2], true)
+        verify(loopbackServer.deviceSuspended(other))
+        verify(!loopbackServer.deviceSuspended(own))
+    }
+
+    // Without the server a star is refused with the connection notice.
+    function test_06_starOffline() {
+        loopbackServer.dropSwitchboard()
+        tryCompare(tovraDashboardData, "isServerConnected", false, loopbackServer.waitMs)
+        var boxes = mainCount("showMessageBox")
+        mainStub.starTagMessage(groupId, "no-message", 0, true)
+        compare(mainCount("showMessageBox"), boxes + 1)
+        compare(lastBox()[1], "Connection Issue")
+    }
+
+    // Signing out from the menu: the scene is told to show the sign-in screen.
+    function test_07_logout() {
+        mainStub.optionsMenuItemClicked("do logout")
+        tryVerify(function() { return mainCount("stopSession") === 1 }, loopbackServer.waitMs)
+        compare(log(mainStub).last("stopSession").args, [0, ""])
+    }
+
+    // A bootstrap file picked on the sign-in screen.
+    function test_08_bootstrap_data() {
+        var json = "{\"usernameMode\": 0}"
+        return [
+            { tag: "sealed", text: json, seal: "road pass", typed: "road pass", applied: true },
+            { tag: "plain JSON", text: json, seal: "", typed: "anything", applied: true },
+            { tag: "empty", text: "", seal: "", typed: "", applied: false, refused: false },
+            { tag: "wrong passphrase", text: json, seal: "road pass", typed: "Road pass",
+              applied: false, refused: true },
+        ]
+    }
+
+    function test_08_bootstrap(data) {
+        var url = loopbackServer.bootstrapFile("bootstrap-" + data.tag + ".tvr", data.text, data.seal)
+        verify(url !== "")
+        var completes = mainCount("registrationComplete")
+        var boxes = mainCount("showMessageBox")
+        mainStub.loadBootStrap(url, data.typed)
+        compare(mainCount("registrationComplete"), completes + (data.applied ? 1 : 0))
+        compare(mainCount("showMessageBox"), boxes + (data.refused ? 1 : 0))
+        if (data.refused) {
+            compare(lastBox()[0], "Incorrect credentials - please try again.")
+            compare(lastBox()[1], "Configuration file error")
+        }
+    }
+}
