@@ -328,7 +328,7 @@ void tst_QuickMainSso::workFlowAnswersReachScene()
         (QList<QVariantList> { { QStringLiteral("0123") } }));
 
     // Another main scene is wired anew; the work flow still answers once, in the new scene.
-    QQuickWindow *other = FrontTest::stubWindow(m_front->main->engine(), "StubMainWindow.qml");
+    QQuickWindow *other = FrontTest::stubWindow(m_front->main->engine(), "StubMain.qml");
     QVERIFY(other);
     m_front->main->attachScenes(other, nullptr);
     emit flow->addNewDevice(QStringLiteral("4567"));
