@@ -1132,8 +1132,11 @@ void tovraMain::dropUnrecoveredRooms()
         if (isExpired)
             expired.append(convo);
     }
-    for (TovraCore::TovraConvo *convo : expired)
+    for (TovraCore::TovraConvo *convo : expired) {
         convo->deleteFromDatabase(0, true);
+        // The list owned it; receivers of its removal may still hold it.
+        convo->reap();
+    }
 }
 
 void tovraMain::activateSession()

@@ -47,6 +47,7 @@
 #include <QScopedPointer>
 #endif
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QMutexLocker>
@@ -613,6 +614,10 @@ bool TovraProgramModelHost::postContactRestore(TovraCore::TovraContactMan *manag
 bool TovraProgramModelHost::postRotateKeys(int number, bool fallback)
 {
     auto *context = new TovraRotateKeyContext(number, fallback, 0);
+    // Asked for on the key factory's thread, which ends with the session while the request may
+    // still be under way: its deletion when done must reach a thread that keeps running.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        context->moveToThread(app->thread());
     if (runtimePostRequest(context, true, 0))
         return true;
     delete context;

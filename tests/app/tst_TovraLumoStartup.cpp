@@ -1,6 +1,7 @@
 #include "app/InstanceNames.h"
 #include "platform/os/OsSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,10 @@ private:
                 QStringLiteral("TovraLumo"), QString(), os::currentLogonSessionId());
     }
     qint64 lockOwner() const;
+    // Starts second instances until one ends other than with 1: the first answers a hand-over
+    // only once its start-up lets its event loop run, and a second instance waits 5 s for that
+    // (a sanitizer build starts far slower). The last exit code; -1 when one did not end.
+    int handOver(const EnvironmentChange &change = {});
     // Made by the runtime under the organisation and application names.
     QString dataRoot() const
     {
@@ -100,6 +105,19 @@ qint64 tst_TovraLumoStartup::lockOwner() const
     return file.readLine().trimmed().toLongLong();
 }
 
+int tst_TovraLumoStartup::handOver(const EnvironmentChange &change)
+{
+    QDeadlineTimer deadline(120000);
+    for (;;) {
+        auto second = start(change);
+        if (!second->waitForFinished(30000) || second->exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (second->exitCode() != 1 || deadline.hasExpired())
+            return second->exitCode();
+        QTest::qWait(500);
+    }
+}
+
 void tst_TovraLumoStartup::secondInstanceHandsOver()
 {
     auto first = start();
@@ -108,10 +126,7 @@ void tst_TovraLumoStartup::secondInstanceHandsOver()
     QCOMPARE(lockOwner(), first->processId());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dataRoot()), 15000);
 
-    auto second = start();
-    QVERIFY(second->waitForFinished(30000));
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->exitCode(), 0); // the first instance acknowledged "Starting..."
+    QCOMPARE(handOver(), 0); // the first instance acknowledged "Starting..."
 
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(lockOwner(), first->processId());
@@ -140,9 +155,7 @@ void tst_TovraLumoStartup::crashedInstanceIsReplaced()
     QVERIFY(first->waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 15000);
 
-    auto second = start();
-    QVERIFY(second->waitForFinished(30000));
-    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(handOver(), 0);
     QCOMPARE(first->state(), QProcess::Running);
 }
 
@@ -210,10 +223,7 @@ void tst_TovraLumoStartup::startsWithoutPrivateRuntimeFolder()
     // Started with core files off.
     QCOMPARE(coreLimitLine(first->processId()), QByteArray("Max core file size 0 0 bytes"));
 
-    auto second = start(change);
-    QVERIFY(second->waitForFinished(30000));
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(handOver(change), 0);
     QCOMPARE(first->state(), QProcess::Running);
 }
 

@@ -1,12 +1,15 @@
 // A fresh device of an existing account, end to end: the user signs in, the device registers,
 // signs in, loads the session and reaches STARTED; the first sign-in restores conversations and
 // asks for invitations. Closed and started again with automatic sign-in on, the program signs in
-// on the cached key without a password and without registering again.
+// on the cached key without a password and without registering again; now a member of a company
+// network, the user is shown the pending invitation instead of joining it.
 
 #include "app/support/TovraMainWorld.h"
 #include "core/runtime/TovraSettings.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 
@@ -114,6 +117,24 @@ void tst_TovraMainFreshDevice::relaunchSignsInOnTheCachedKey()
 {
     QVERIFY(m_world.main);
     m_world.main->coreSettings()->setAutoLogin(true);
+    // Meanwhile the user became a member of another company network; the invitation of the
+    // first sign-in is still open (the recorded front end joined nothing), now with a picture.
+    tovratest::NetworkRecord dock;
+    dock.id = QStringLiteral("net-7");
+    dock.name = QStringLiteral("Dock Co");
+    m_world.deployment->accountSecurity().addNetwork(dock);
+    m_world.deployment->accountSecurity().setNetworkOf(kUser, dock.id);
+    tovratest::NetworkRecord harbor;
+    harbor.id = QStringLiteral("net-42");
+    harbor.name = QStringLiteral("Harbor Works");
+    harbor.admins = QStringList { QStringLiteral("admin@harbor.test") };
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    harbor.image = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    m_world.deployment->accountSecurity().addNetwork(harbor);
     const int registrations = m_world.requestsTo("/registerUser.php");
     const int signIns = m_world.requestsTo("/doLogin.php");
     const int restores = m_world.requestsTo("/getGroupBackup.php");
@@ -137,6 +158,16 @@ void tst_TovraMainFreshDevice::relaunchSignsInOnTheCachedKey()
     QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), restores);
     QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
     QCOMPARE(m_world.front->last(QStringLiteral("storeLoginInput")).value(0).toString(), kUser);
+    // A member of a company network is asked: the invitation that is still open shows as a tile
+    // with its picture, nothing is joined.
+    QTRY_COMPARE(m_world.front->last(QStringLiteral("showNetworkTile")),
+        (QVariantList { QStringLiteral("net-42"), QStringLiteral("Harbor Works"),
+            QStringLiteral("admin@harbor.test") }));
+    QCOMPARE(m_world.front->count(QStringLiteral("slotJoinNetwork")), 0);
+    const QVariantList stored = m_world.front->last(QStringLiteral("storeImage"));
+    QCOMPARE(stored.value(0).toString(), QStringLiteral("invite_net-42"));
+    QCOMPARE(stored.value(1).value<QImage>().size(), QSize(3, 2));
+    QCOMPARE(TovraCore::TovraSession::activeSession()->networkId(), QStringLiteral("net-7"));
 }
 
 int main(int argc, char *argv[])

@@ -1,7 +1,9 @@
 // A running session, end to end: every 1,800 s (at the next status tick) it signs in again
 // (STARTED -> RELOGIN_STARTED -> RELOGIN_COMPLETE -> STARTED) without loading the session again;
 // while the machine is offline the attempt moves 20 s on at each tick; a re-sign-in the server
-// refuses leaves RELOGIN_FAILED and is tried again at the next tick; a kick code signs out.
+// refuses leaves RELOGIN_FAILED and is tried again at the next tick; the switchboard's code 4
+// signs in again; the refusal codes 3, 4 and 56 sign out with their modes, on a re-sign-in as on a
+// fresh sign-in.
 
 #include "app/support/TovraMainWorld.h"
 
@@ -28,6 +30,8 @@ private slots:
     void signsInAgainAfterTheInterval();
     void offlinePostponesTwentySecondsAtATime();
     void refusedReSignInIsRetried();
+    void switchboardKick4SignsInAgain();
+    void kickCodeSignsOut_data();
     void kickCodeSignsOut();
 
 private:
@@ -139,21 +143,72 @@ void tst_TovraMainRelogin::refusedReSignInIsRetried()
     QTRY_COMPARE_WITH_TIMEOUT(World::transitions(), kRelogin, kWaitMs);
 }
 
+void tst_TovraMainRelogin::switchboardKick4SignsInAgain()
+{
+    // The switchboard's code 4 (the account moves to single sign-on) asks for a re-sign-in, not a
+    // sign-out.
+    const int signIns = m_world.requestsTo("/doLogin.php");
+    const int shown = m_world.front->messageTexts().size();
+    World::clearTransitions();
+    m_world.main->slotAdminUserSuspend(SBSessionError(4), QStringLiteral("moved"));
+    QTRY_COMPARE_WITH_TIMEOUT(World::transitions(), kRelogin, kWaitMs);
+    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns + 1);
+    QCOMPARE(m_world.front->count(QStringLiteral("stopSession")), 0);
+    QCOMPARE(m_world.front->messageTexts().size(), shown);
+}
+
+void tst_TovraMainRelogin::kickCodeSignsOut_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("singleSignOn");
+    QTest::addColumn<int>("mode");
+    const int native = TovraLoginMode::LOGIN_NATIVE;
+    QTest::newRow("3") << 3 << false << native;
+    QTest::newRow("4") << 4 << false << native;
+    QTest::newRow("56") << 56 << false << native;
+    QTest::newRow("4, single sign-on") << 4 << true << int(TovraLoginMode::LOGIN_SSO_KICKOUT);
+    QTest::newRow("56, single sign-on") << 56 << true << int(TovraLoginMode::LOGIN_SSO_EXPIRED);
+}
+
 void tst_TovraMainRelogin::kickCodeSignsOut()
 {
-    m_world.deployment->setSignInRefusal(3);
+    QFETCH(int, code);
+    QFETCH(bool, singleSignOn);
+    QFETCH(int, mode);
+    tovraMain *main = m_world.main;
+    if (m_world.state() != STARTED) {
+        main->slotLoginStart(kUser, kPassword, QString());
+        QVERIFY2(m_world.waitForState(STARTED), qPrintable(m_world.explain()));
+    }
+    main->coreSettings()->setSsoNetworkId(singleSignOn ? QStringLiteral("net-7") : QString());
+    const int stops = m_world.front->count(QStringLiteral("stopSession"));
+    const int shown = m_world.front->messageTexts().size();
+    m_world.deployment->setSignInRefusal(code);
     m_world.clockOffset += 1900;
     World::clearTransitions();
     tick();
     QVERIFY2(m_world.waitForState(LOGOUT), qPrintable(m_world.explain()));
     QCOMPARE(World::transitions().first(), QStringLiteral("RELOGIN_STARTED"));
     QVERIFY(World::transitions().contains(QStringLiteral("RELOGIN_FAILED")));
-    // The server's text, then the sign-in screens of a password account.
-    QVERIFY(!m_world.front->messageTexts().isEmpty());
-    QCOMPARE(m_world.front->last(QStringLiteral("stopSession")),
-        QVariantList { int(TovraLoginMode::LOGIN_NATIVE) });
-    QVERIFY(!m_world.main->statusTick().isActive());
+    // The server's text, then the sign-in screens of the code's mode.
+    QCOMPARE(m_world.front->messageTexts().size(), shown + 1);
+    QCOMPARE(m_world.front->count(QStringLiteral("stopSession")), stops + 1);
+    QCOMPARE(m_world.front->last(QStringLiteral("stopSession")), QVariantList { mode });
+    QVERIFY(!main->statusTick().isActive());
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+
+    // A fresh sign-in the server answers with the same code ends on the same screens, and does
+    // not count against the device.
+    main->slotLoginStart(kUser, kPassword, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.front->count(QStringLiteral("stopSession")), stops + 2, kWaitMs);
+    QCOMPARE(m_world.front->last(QStringLiteral("stopSession")), QVariantList { mode });
+    QCOMPARE(m_world.front->messageTexts().size(), shown + 2);
+    QCOMPARE(main->coreSettings()->value(QStringLiteral("failedLoginAttempts"), 0).toInt(), 0);
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+
     m_world.deployment->setSignInRefusal(0);
+    main->coreSettings()->setSsoNetworkId(QString());
 }
 
 int main(int argc, char *argv[])

@@ -13,6 +13,7 @@
 #include "core/runtime/WindowsPowerEventFilter.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDeviceMan.h"
+#include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private slots:
     void kickCodes_data();
     void kickCodes();
     void passwordChange();
+    void passwordChangeRefusedByServer();
     void terminationWithWrongPassword();
     void ownSuspensionFailsThenSucceeds();
 
@@ -225,6 +227,72 @@ void tst_tovraMainSessionFlows::passwordChange()
     QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath() + QStringLiteral(".pending")));
     QVERIFY(!QFile::exists(runtimeDataFilePath(QStringLiteral("ds.tvr.pending"))));
     QVERIFY(QFile::exists(runtimeDataFilePath(QStringLiteral("ds.tvr"))));
+    m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
+    QVERIFY(signIn(kNewPassword));
+}
+
+void tst_tovraMainSessionFlows::passwordChangeRefusedByServer()
+{
+    if (!TovraCore::TovraSession::activeSession())
+        QVERIFY(signIn(kNewPassword));
+    tovratest::TovraLoopbackDeployment *server = m_controller.deployment.deployment.get();
+    // The check passes (the old password is right); the change itself is answered with the
+    // code set here, or judged as the server does when it is 0 (static: the server's handler
+    // outlives this function).
+    static int refusal = 0;
+    refusal = 13;
+    server->addEndpoint("/doChangePw.php", [server](const auto &request) {
+        tovratest::TovraLoopbackDeployment::SessionRequest opened;
+        if (!server->openSessionRequest(request, &opened))
+            return tovratest::TovraLoopbackDeployment::refusal();
+        const QString user = server->device(opened.appId)->userName;
+        const int code
+            = refusal != 0 ? refusal : server->registrations().changePassword(user, opened.body);
+        return server->sealed(opened.appId, { { QStringLiteral("api"), code } });
+    });
+    m_main->coreSettings()->resetFailedLoginAttempts();
+    QSignalSpy completed(m_main, &tovraMain::signalChangePasswordCompleted);
+    const QString exceeded = QStringLiteral("Invalid password attempts has been exceeded");
+    const auto attempt = [&](int expectedCount) {
+        const int before = completed.size();
+        m_main->slotChangePasswordStart(kNewPassword, QStringLiteral("pw-carol-3"));
+        QVERIFY(QTest::qWaitFor([&] { return completed.size() == before + 1; }, kWaitMs));
+        QCOMPARE(completed.last().value(0).toBool(), false);
+        QCOMPARE(m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(),
+            expectedCount);
+        // Refused: nothing of the new password is left on the device.
+        QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath() + QStringLiteral(".pending")));
+        QVERIFY(!QFile::exists(runtimeDataFilePath(QStringLiteral("ds.tvr.pending"))));
+    };
+
+    // Code 13 counts; the third one forces the sign-out.
+    attempt(1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(completed.last().value(2).toBool(), false);
+    QVERIFY(completed.last().value(1).toString() != exceeded);
+    attempt(2);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(completed.last().value(2).toBool(), false);
+    attempt(3);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(completed.last().value(1).toString(), exceeded);
+    QCOMPARE(completed.last().value(2).toBool(), true);
+
+    // Code 14 forces it at once.
+    m_main->coreSettings()->resetFailedLoginAttempts();
+    refusal = 14;
+    attempt(1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(completed.last().value(1).toString(), exceeded);
+    QCOMPARE(completed.last().value(2).toBool(), true);
+
+    // The password stayed: the old one still opens the data.
+    refusal = 0;
     m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
     QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
     QVERIFY(signIn(kNewPassword));

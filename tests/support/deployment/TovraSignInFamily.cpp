@@ -53,10 +53,11 @@ private:
         // The push channel, and the object store's credentials at the receipt positions the
         // client reads them from.
         TovraDeploymentStorage &storage = m_deployment.storage();
-        // "0": the account belongs to no company network, as a real server says.
+        // The account's company network; "0" (none) unless a test placed it in one.
         const QJsonObject fields { { QStringLiteral("switchboard_address"),
                                        m_deployment.switchboardAddress() },
-            { QStringLiteral("network_id"), QStringLiteral("0") },
+            { QStringLiteral("network_id"),
+                m_deployment.accountSecurity().networkOf(device->userName) },
             { QStringLiteral("switchboard_token"),
                 m_deployment.switchboard().switchboardToken(appId) },
             { QStringLiteral("storage21"), storage.bucket() },
