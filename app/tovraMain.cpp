@@ -260,6 +260,9 @@ void tovraMain::startupBody()
 
     if (m_options.frontEndFactory)
         quickMain = m_options.frontEndFactory(this);
+    // Without it the work flow's sign-ins with tokens and finished registrations go nowhere.
+    if (quickMain && quickMain->oidcWorkFlow())
+        quickMain->oidcWorkFlow()->setController(this);
     if (!quickMain)
         qCWarning(lcApp, "tovraMain: no front end; the program runs without screens.");
 

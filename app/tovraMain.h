@@ -5,6 +5,7 @@
 #include "core/api/TovraServiceState.h"
 #include "core/runtime/TovraSettings.h"
 #include "core/transport/TovraSwitchboardTypes.h"
+#include "signin/TovraOIDCWorkFlow.h"
 #include "ui/front/TovraAppControl.h"
 #include "ui/front/TovraLoginMode.h"
 
@@ -116,8 +117,8 @@ public slots:
 // The application and session controller: one per process, on the GUI thread. It starts the front
 // end, drives sign-in, re-sign-in, registration, lock-out, suspension, sleep, sign-out and quit,
 // and keeps the application state. A window that is never shown: it gives the program its window
-// title and layout direction.
-class tovraMain : public tovraMainControl
+// title and layout direction. The single sign-on work flow hands it its tokens and registrations.
+class tovraMain : public tovraMainControl, public TovraSSOController
 {
     Q_OBJECT
 public:
@@ -152,7 +153,7 @@ public:
     // Lock-out and account flows.
     bool handleFailedLogin(const QString &errorText, int failureDetail);
     void registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail);
-    bool writeDeviceSettingsFile(const QByteArray &bytes);
+    bool writeDeviceSettingsFile(const QByteArray &bytes) override;
     QStringList preRegistrationKeyPhrase();
     void renewPreRegistrationData();
 
@@ -189,7 +190,7 @@ public slots:
 
     // Sign-in, re-sign-in and automatic sign-in.
     void slotLoginStart(const QString &username, const QString &password, const QString &code,
-        const QString &ssoAccessToken, const QString &ssoRefreshToken, bool isMigration);
+        const QString &ssoAccessToken, const QString &ssoRefreshToken, bool isMigration) override;
     void slotLoginStart(const QString &username, const QString &password, const QString &code);
     void slotLoginStart(const QString &username, const QString &password, const QString &code,
         const QString &ssoAccessToken);
@@ -218,7 +219,7 @@ public slots:
         const QString &newPassword, const QString &salt, const QString &transactionid, bool newUser,
         bool sync);
     void slotRegistrationDone(TovraRegisterUserContext *c);
-    void slotSSORegistrationDone(TovraRequestContext *c);
+    void slotSSORegistrationDone(TovraRequestContext *c) override;
     void slotChangePasswordShow();
     void slotChangePasswordStart(const QString &oldPwd, const QString &newPwd);
     void slotChangePWRegCheckDone(TovraRegisterUserContext *c);

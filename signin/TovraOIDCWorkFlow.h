@@ -112,6 +112,7 @@ public:
     ~tovraOIDCWorkFlow() override;
 
     void setController(TovraSSOController *controller) { m_controller = controller; }
+    TovraSSOController *controller() const { return m_controller; }
     // How request contexts reach the task service (the runtime's, unless replaced).
     using Poster = std::function<bool(TovraRequestContext *context)>;
     void setPoster(const Poster &poster) { m_post = poster; }

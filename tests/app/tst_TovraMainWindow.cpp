@@ -236,6 +236,9 @@ void tst_TovraMainWindow::opensOnTheSignInScreen()
     QVERIFY(!child(login, "loginBtn")->property("enabled").toBool());
     QVERIFY(!dashboard()->loginCompleted());
     QCOMPARE(window()->title(), branding()->productName());
+    // Sign-ins with a provider's tokens and finished sign-on registrations reach this controller.
+    QCOMPARE(m_world.main->frontEnd()->oidcWorkFlow()->controller(),
+        static_cast<TovraSSOController *>(m_world.main));
 }
 
 void tst_TovraMainWindow::createdAccountSignsIn()
