@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,6 +173,10 @@ void tst_SecurityVideoReviewRoad::failedFetchOpensThePopupWithoutVideo()
     QVERIFY(!stored.isEmpty());
     const QByteArray original = stored;
     stored[stored.size() / 2] = char(stored.at(stored.size() / 2) ^ 0x20);
+    // Back as it was however this ends: the next popup fetches it.
+    const auto restore = qScopeGuard([this, original] {
+        m_world.world.deployment->accounts().storedVideo(QStringLiteral("alice")) = original;
+    });
 
     auto helper = makeHelper();
     helper->setReceivedVideoUrl(QStringLiteral("stale"));
@@ -181,7 +186,6 @@ void tst_SecurityVideoReviewRoad::failedFetchOpensThePopupWithoutVideo()
     QCOMPARE(m_shown, 0);
     QCOMPARE(helper->receivedUserID(), QStringLiteral("alice"));
     QTRY_COMPARE_WITH_TIMEOUT(m_shown, 1, 20000);
-    m_world.world.deployment->accounts().storedVideo(QStringLiteral("alice")) = original;
     QVERIFY(helper->receivedVideoUrl().isEmpty());
     QCOMPARE(words.count(), 0);
     QCOMPARE(helper->vGroupID2(), m_convoAB);
