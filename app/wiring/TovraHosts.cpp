@@ -155,7 +155,8 @@ public:
     {
         return m_service.queueSend(context, deleteWhenDone);
     }
-    // Exactly one of the callbacks runs, on the service's (GUI) thread, when the send ends.
+    // Exactly one of the callbacks runs, on the service's (GUI) thread, when the send ends; the
+    // context is deleted after it, so that the callback can still read the send's record.
     QPointer<TovraSendContext> sendCallControlMessage(TovraSendContext *context,
         const std::function<void()> &onSuccess, const std::function<void()> &onFailure) override
     {
@@ -164,19 +165,28 @@ public:
         QPointer<TovraSendContext> guard(context);
         auto connection = std::make_shared<QMetaObject::Connection>();
         TovraMessageService *service = &m_service;
-        // Read where the send ends (the context may be gone once the callback runs), then the
-        // callback is queued to the service's thread.
+        // Read where the send ends, then the callback and the deletion are queued to the
+        // service's thread together: a deletion of its own would be queued apart, and a waiting
+        // loop that runs deferred deletions first would take the context from the callback.
         *connection = QObject::connect(
             context, &TovraSendContext::signalRequestCompleted, context,
             [connection, service, onSuccess, onFailure](TovraSendContext *done) {
                 QObject::disconnect(*connection);
                 const bool sent = done && done->sendState == TovraSendContext::SendDone;
                 const std::function<void()> callback = sent ? onSuccess : onFailure;
-                if (callback)
-                    QMetaObject::invokeMethod(service, callback, Qt::QueuedConnection);
+                const QPointer<TovraSendContext> ended(done);
+                QMetaObject::invokeMethod(
+                    service,
+                    [callback, ended] {
+                        if (callback)
+                            callback();
+                        if (ended)
+                            ended->deleteLater();
+                    },
+                    Qt::QueuedConnection);
             },
             Qt::DirectConnection);
-        if (!m_service.queueSend(context, true)) {
+        if (!m_service.queueSend(context, false)) {
             QObject::disconnect(*connection);
             return {};
         }

@@ -110,8 +110,8 @@ public:
     }
     bool dispatchToSubscribers(TovraCore::TovraMessage *) override { return false; }
 
-    // Ends the send as the send worker does: the callback queued to this thread, the context
-    // deleted after it.
+    // Ends the send as the program's message host does: the callback queued to this thread, the
+    // context deleted once it has run.
     void complete(int index, bool success)
     {
         RecordedSend &send = sends[index];
@@ -122,10 +122,16 @@ public:
             if (!success)
                 send.context->errorText = QStringLiteral("refused by the test");
         }
-        if (callback)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), callback, Qt::QueuedConnection);
-        if (send.context)
-            send.context->deleteLater();
+        const QPointer<TovraSendContext> ended = send.context;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [callback, ended] {
+                if (callback)
+                    callback();
+                if (ended)
+                    ended->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
     QList<int> kinds() const
     {

@@ -74,6 +74,7 @@ private slots:
     void serverAddressParts();
     void stateFollowsAllFourWorkers();
     void programComponentDispatchesAndEndsCallSendsOnce();
+    void callSendOutlivesItsCallback();
     void postedMessageReachesTheOtherDeviceByCheckAndDownload();
     void jobCommitsInMessageOrderWhateverTheReplyOrder();
     void jobThatNeverReachesTheHeadIsDiscardedAndRecovered();
@@ -302,6 +303,40 @@ void tst_TovraMessageService::programComponentDispatchesAndEndsCallSendsOnce()
     QTRY_VERIFY(!sent); // deleted once ended
     QCOMPARE(successes, 0);
     QCOMPARE(failures, 1);
+    api.reset();
+}
+
+void tst_TovraMessageService::callSendOutlivesItsCallback()
+{
+    // The program's component with its service signed out: the send ends at once, failed.
+    TovraTestRuntimeHost &host = TovraTestHosts::shared().runtime;
+    std::unique_ptr<TovraMessageApi> api(host.TovraProgramRuntimeHost::createMessageService());
+    QVERIFY(api && api->messageService());
+    TovraCore::TovraUser *bob = World::contact(QStringLiteral("bob"));
+    QVERIFY(bob);
+    TovraConvo *convo = World::conversation({ bob }, TovraConvo::OneToOne);
+    auto *context = new TovraSendContext(7000, convo,
+        TovraMessage::encodeTextBody(QStringLiteral("ring"), convo),
+        QList<TovraCore::TovraUser *>());
+    QPointer<TovraSendContext> sent;
+    int failures = 0;
+    bool readable = false;
+    sent = api->sendCallControlMessage(
+        context, [] {},
+        [&] {
+            ++failures;
+            // What a caller reads here: the call manager takes the send's record from it.
+            readable = sent && sent->sendState == TovraSendContext::SendFailed;
+        });
+    QVERIFY(sent);
+    // The worker has ended the send: the callback waits in this thread's queue. A waiting loop
+    // may run deferred deletions ahead of it (QTest's waits do); the context must survive that.
+    runOn(api->messageService()->sendWorker(), [] {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(sent);
+    QTRY_COMPARE(failures, 1);
+    QVERIFY(readable);
+    QTRY_VERIFY(!sent); // deleted once the callback has run
     api.reset();
 }
 
