@@ -27,6 +27,7 @@
 #include "ui/front/MessageFormatHelper.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
 #include "ui/front/Recorder.h"
+#include "ui/front/RootSignalConnect.h"
 #include "ui/front/SecurityVideoHelper.h"
 #include "ui/front/SpellCheckHelper.h"
 #include "ui/front/TovraAppControl.h"
@@ -115,24 +116,6 @@ bool invokeRoot(QObject *root, const char *function, const QVariantList &args, Q
         return method.invoke(root, type, Q_RETURN_ARG(QVariant, *ret), a[0], a[1], a[2], a[3], a[4],
             a[5], a[6], a[7], a[8], a[9]);
     return method.invoke(root, type, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
-}
-
-// Connects a root signal, found by its signature, to a receiver's slot; logs what is missing.
-bool connectRootSignal(QObject *root, const char *signal, QObject *receiver, const char *slot,
-    Qt::ConnectionType type = Qt::AutoConnection)
-{
-    if (!root || !receiver)
-        return false;
-    const int signalIndex
-        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
-    const int slotIndex
-        = receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData());
-    if (signalIndex < 0 || slotIndex < 0) {
-        qCWarning(lcUi) << "cannot connect" << signal << "to" << slot;
-        return false;
-    }
-    return QObject::connect(root, root->metaObject()->method(signalIndex), receiver,
-        receiver->metaObject()->method(slotIndex), type);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "transfer/TovraCloudTransferMgr.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraAppControl.h"
 #include "ui/front/VoiceMemoRecorder.h"
 #include "ui/front/tovraQuickMain.h"
@@ -107,35 +108,20 @@ bool hasRunnableSuffix(const QString &fileName)
     return suffixes.contains(suffix) || versionedLibrary.match(fileName).hasMatch();
 }
 
-// Finds a signal of a scene's root and a slot of the receiver by their signatures.
-void connectRootRow(QObject *root, const char *signal, QObject *receiver, const char *slot)
-{
-    const int signalIndex
-        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
-    const int slotIndex
-        = receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData());
-    if (signalIndex < 0 || slotIndex < 0) {
-        qCWarning(lcUi) << "cannot connect" << signal << "to" << slot;
-        return;
-    }
-    QObject::connect(root, root->metaObject()->method(signalIndex), receiver,
-        receiver->metaObject()->method(slotIndex));
-}
-
 } // namespace
 
 void tovraQuickMain::connectFileCommands(QObject *mainRoot)
 {
     if (mainRoot) {
-        connectRootRow(mainRoot, "fileDropped(QVariant)", this, "fileDropped(QVariant)");
-        connectRootRow(mainRoot, "downloadFile(QString,QString,QString)", this,
+        connectRootSignal(mainRoot, "fileDropped(QVariant)", this, "fileDropped(QVariant)");
+        connectRootSignal(mainRoot, "downloadFile(QString,QString,QString)", this,
             "slotDownloadFile(QString,QString,QString)");
-        connectRootRow(mainRoot, "openFile(QString,QString,QString)", this,
+        connectRootSignal(mainRoot, "openFile(QString,QString,QString)", this,
             "slotOpenFile(QString,QString,QString)");
-        connectRootRow(mainRoot, "cancelDownload(QString)", this, "slotCancelDownload(QString)");
-        connectRootRow(mainRoot, "cancelUpload(QString)", this, "slotCancelUpload(QString)");
-        connectRootRow(mainRoot, "retryDownload(QString)", this, "slotRetryDownload(QString)");
-        connectRootRow(mainRoot, "retryUpload(QString)", this, "slotRetryUpload(QString)");
+        connectRootSignal(mainRoot, "cancelDownload(QString)", this, "slotCancelDownload(QString)");
+        connectRootSignal(mainRoot, "cancelUpload(QString)", this, "slotCancelUpload(QString)");
+        connectRootSignal(mainRoot, "retryDownload(QString)", this, "slotRetryDownload(QString)");
+        connectRootSignal(mainRoot, "retryUpload(QString)", this, "slotRetryUpload(QString)");
     }
     // The upload sources, once however often the scenes are wired.
     if (m_filePrepareModel)

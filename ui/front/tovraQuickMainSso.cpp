@@ -10,6 +10,7 @@
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraNewDeviceContext.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraSsoWebEngineView.h"
 #include "ui/front/tovraQuickMain.h"
 #include "ui/models/DashboardData.h"
@@ -53,20 +54,6 @@ QString notAddedText(const QString &error)
         .arg(error);
 }
 
-void connectRow(QObject *root, const char *signal, QObject *receiver, const char *slot)
-{
-    const int signalIndex
-        = root->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
-    const int slotIndex
-        = receiver->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData());
-    if (signalIndex < 0 || slotIndex < 0) {
-        qCWarning(lcUi) << "cannot connect" << signal << "to" << slot;
-        return;
-    }
-    QObject::connect(root, root->metaObject()->method(signalIndex), receiver,
-        receiver->metaObject()->method(slotIndex));
-}
-
 } // namespace
 
 void tovraQuickMain::connectSsoCommands(QObject *mainRoot)
@@ -88,7 +75,7 @@ void tovraQuickMain::connectSsoCommands(QObject *mainRoot)
         { "sigSSOLocalLogin()", "slotSSOLocalLogin()" },
     };
     for (const Row &row : rows)
-        connectRow(mainRoot, row.signal, this, row.slot);
+        connectRootSignal(mainRoot, row.signal, this, row.slot);
 
     // The work flow lives as long as this object: its answers are connected once.
     tovraOIDCWorkFlow *flow = &m_oidcWorkFlow;

@@ -21,6 +21,7 @@
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "core/runtime/TovraRuntimeHost.h"
 #include "core/store/StoreTestSupport.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
@@ -376,6 +377,39 @@ private:
     };
     QHash<QString, QList<Key>> m_keys; // by app id
     QHash<QString, DeviceAccount> m_accounts; // devices added with keys, by app id
+};
+
+// The message service as far as file messages need it: a send goes to the send worker.
+class SendWorkerMessageApi : public TovraMessageApi
+{
+public:
+    explicit SendWorkerMessageApi(World &world)
+        : m_world(world)
+    { }
+    TovraMessageService *messageService() override { return nullptr; }
+    bool login() override { return false; }
+    bool logout(int) override { return false; }
+    bool resetNetwork() override { return false; }
+    bool messageCheck(int) override { return false; }
+    bool commitMessage(int, TovraCore::TovraInbox *, TovraUserValidateUpdate *) override
+    {
+        return false;
+    }
+    int downloadMessages(const QList<TovraCore::TovraMessage *> &) override { return 0; }
+    bool sendMessage(TovraSendContext *context, bool deleteWhenDone) override
+    {
+        m_world.queue(context, deleteWhenDone);
+        return true;
+    }
+    QPointer<TovraSendContext> sendCallControlMessage(
+        TovraSendContext *, const std::function<void()> &, const std::function<void()> &) override
+    {
+        return nullptr;
+    }
+    bool dispatchToSubscribers(TovraCore::TovraMessage *) override { return false; }
+
+private:
+    World &m_world;
 };
 
 } // namespace TransportTest

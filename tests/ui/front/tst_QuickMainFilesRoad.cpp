@@ -30,36 +30,6 @@ using TovraCore::TovraInbox;
 
 namespace {
 
-// The message service as far as file messages need it: a send goes to the send worker.
-class SendWorkerMessageApi : public TovraMessageApi
-{
-public:
-    explicit SendWorkerMessageApi(World &world)
-        : m_world(world)
-    { }
-    TovraMessageService *messageService() override { return nullptr; }
-    bool login() override { return false; }
-    bool logout(int) override { return false; }
-    bool resetNetwork() override { return false; }
-    bool messageCheck(int) override { return false; }
-    bool commitMessage(int, TovraInbox *, TovraUserValidateUpdate *) override { return false; }
-    int downloadMessages(const QList<TovraCore::TovraMessage *> &) override { return 0; }
-    bool sendMessage(TovraSendContext *context, bool deleteWhenDone) override
-    {
-        m_world.queue(context, deleteWhenDone);
-        return true;
-    }
-    QPointer<TovraSendContext> sendCallControlMessage(
-        TovraSendContext *, const std::function<void()> &, const std::function<void()> &) override
-    {
-        return nullptr;
-    }
-    bool dispatchToSubscribers(TovraCore::TovraMessage *) override { return false; }
-
-private:
-    World &m_world;
-};
-
 QByteArray contentsOf(const QString &path)
 {
     QFile file(path);

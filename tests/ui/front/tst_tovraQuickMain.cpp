@@ -200,7 +200,6 @@ private slots:
 
     void rootSignalsReachTheApplication_data();
     void rootSignalsReachTheApplication();
-    void rootSignalsReachTheirReceivers();
     void contextObjectRowsAreConnected();
     void mainSceneRowsConnected();
     void callEventsConnectedBeforeTheScenes();
@@ -635,103 +634,6 @@ void tst_tovraQuickMain::rootSignalsReachTheApplication()
     QCOMPARE(m_app->calls.first().args, expected);
 }
 
-void tst_tovraQuickMain::rootSignalsReachTheirReceivers()
-{
-    TovraCore::TovraSecureRoomMgr rooms;
-    TovraCore::TovraOneToOneMgr oneToOne;
-    tovraQuickMain::Services services;
-    services.rooms = &rooms;
-    services.oneToOne = &oneToOne;
-    m_front->useServices(services);
-    m_front->loadScenes(stubUrl("StubMain.qml"), stubUrl("StubCall.qml"));
-    QObject *main = mainRoot();
-    QVERIFY(main);
-    QObject *front = m_front.get();
-    QObject *rooms_ = &rooms;
-    QObject *oneToOne_ = &oneToOne;
-    QObject *sortedRooms = m_front->engine()
-                               ->rootContext()
-                               ->contextProperty("sortedSecureRoomModel")
-                               .value<QObject *>();
-    QObject *sortedConvos = m_front->engine()
-                                ->rootContext()
-                                ->contextProperty("sortedOneToOneModel")
-                                .value<QObject *>();
-
-    struct Row
-    {
-        const char *signal;
-        QObject *receiver;
-        const char *slot;
-    };
-    const Row rows[] = {
-        { "optionsMenuItemClicked(QString)", front, "settingPopupClicked(QString)" },
-        { "newMessageEntered()", front, "msgEntered()" },
-        { "createAccount(QString,QString)", front, "createAccount(QString,QString)" },
-        { "browseRoomsFilter(QString)", sortedRooms, "filterQuerySet(QString)" },
-        { "browseRoomsFiltersClear()", sortedRooms, "filtersClear()" },
-        { "browseConvosFilter(QString)", sortedConvos, "filterQuerySet(QString)" },
-        { "browseConvosFiltersClear()", sortedConvos, "filtersClear()" },
-        { "sigGetIdConnections()", front, "slotIdConnectionsRefresh()" },
-        // Adding and removing a number end in the same slot; the flag tells them apart.
-        { "sigAddIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
-        { "sigDelIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
-        { "sigVerifyIdConnection(QString,QString)", front,
-            "slotVerifyIdConnectionRequest(QString,QString)" },
-        { "sigDeviceRefresh()", front, "slotDeviceRefresh()" },
-        { "sigDeviceSuspend(QString)", front, "slotDeviceSuspend(QString)" },
-        { "beginCreateRoom()", front, "slotBeginCreateRoom()" },
-        { "beginCreateConvo()", front, "slotBeginCreateConvo()" },
-        { "changeTTL(QString,int)", front, "slotChangeTTL(QString,int)" },
-        { "changeBOR(QString,int)", front, "slotChangeBOR(QString,int)" },
-        { "setConvoNotification(QString,bool)", front, "slotSetConvoNotification(QString,bool)" },
-        { "joinNetwork(QString)", front, "slotJoinNetwork(QString)" },
-        { "sigLeaveNetwork(QString)", front, "slotLeaveNetwork(QString)" },
-        { "refuseNetwork(QString)", front, "slotRefuseNetwork(QString)" },
-        { "changeSelfProfilePic()", front, "slotChangeSelfProfilePic()" },
-        { "inviteByEmail(QString)", front, "slotInviteFromEmail(QString)" },
-        { "inviteByCell(QString)", front, "slotInviteFromCell(QString)" },
-        { "hyperlinkClicked(QString)", front, "slotHyperlinkActivated(QString)" },
-        { "loadBootStrap(QString,QString)", front, "slotLoadBootStrapFile(QString,QString)" },
-        { "checkConvoVerificationState()", front, "checkConvoVerificationState()" },
-        { "requestJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)", front,
-            "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)" },
-        { "turnOnAutoLogin(QString)", front, "slotTurnOnAutoLogin(QString)" },
-        { "messageDeleteMessage(QString,QString,bool)", front,
-            "slotMessageDeleteMessage(QString,QString,bool)" },
-        { "toggleFriendFinder(bool)", front, "slotToggleFriendFinder(bool)" },
-        { "toggleUseMacContacts(bool)", front, "slotToggleUseMacContacts(bool)" },
-        { "starTagMessage(QString,QString,int,bool)", front,
-            "slotMessageStarTagMessage(QString,QString,int,bool)" },
-        { "createConvoAccepted(QString,int,int)", front, "slotCreateGroupConvo(QString,int,int)" },
-        { "editGroupConvo(QString,QString,bool,QString)", front,
-            "slotEditGroupConvo(QString,QString,bool,QString)" },
-        { "createRoomAccepted(QString,QString,int,QString,QString,int)", front,
-            "slotCreateSecureRoom(QString,QString,int,QString,QString,int)" },
-        { "editSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)",
-            front,
-            "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,"
-            "bool)" },
-        { "leaveRoomAccepted(QString)", rooms_, "leaveSecureRoomStart(QString)" },
-        { "removeRoomAccepted(QString)", rooms_, "deleteSecureRoomStart(QString)" },
-        { "create1To1Accepted(QString,int,int)", oneToOne_, "createOneToOne(QString,int,int)" },
-        { "remove1To1Accepted(QString)", oneToOne_, "deleteOneToOneStart(QString)" },
-        { "clearVerifState(QString)", oneToOne_, "slotClearVerifState(QString)" },
-    };
-    for (const Row &row : rows)
-        QVERIFY2(wasConnected(main, row.signal, row.receiver, row.slot), row.signal);
-
-    // Exactly once each: a second connection would run the command twice.
-    for (const Row &row : rows)
-        QVERIFY2(!wasConnected(main, row.signal, row.receiver, row.slot), row.signal);
-
-    // No receiver on the native side; the call button waits for the call adapter.
-    for (const char *signal :
-        { "saveProfileImage()", "userSettings(QString)", "callAnswered(QString)",
-            "inviteByUsername(QString)", "signalAudioVideoButtonPress()" })
-        QVERIFY2(!hasAnyConnection(main, signal), signal);
-}
-
 void tst_tovraQuickMain::contextObjectRowsAreConnected()
 {
     tovraQuickMain *front = m_front.get();
@@ -900,12 +802,19 @@ void tst_tovraQuickMain::mainSceneRowsConnected()
         }
     }
     qInfo("main-scene rows connected: %d of 69", int(connected.size()));
-    if (!slotMissing.isEmpty())
-        qInfo("rows whose slot this build lacks: %s", qPrintable(slotMissing.join(", ")));
+    // Every command the rows name exists.
+    QCOMPARE(slotMissing, QStringList());
     // The call button waits for the call adapter of the application controller, which the
-    // front end cannot reach yet; every other row with a slot is connected.
+    // front end cannot reach yet; every other row is connected.
     QCOMPARE(notConnected, QStringList { "signalAudioVideoButtonPress()" });
-    QCOMPARE(connected.size() + slotMissing.size() + notConnected.size(), 69);
+    QCOMPARE(connected.size(), 68);
+
+    // Root signals without a receiver on the native side.
+    for (const char *signal : { "saveProfileImage()", "userSettings(QString)",
+             "callAnswered(QString)", "inviteByUsername(QString)" }) {
+        QVERIFY2(main->metaObject()->indexOfSignal(signal) >= 0, signal);
+        QVERIFY2(!hasAnyConnection(main, signal), signal);
+    }
 }
 
 void tst_tovraQuickMain::callEventsConnectedBeforeTheScenes()
