@@ -520,8 +520,9 @@ void TovraMessageSendThread::slotSslErrors(QNetworkReply *reply, const QList<QSs
 
 void TovraMessageSendThread::handlePostResult(TovraSendContext *context)
 {
+    // processResponse ends the send (and may delete it): only the pointer is used afterwards, so
+    // that no reset completes it again.
     context->processResponse();
-    // processResponse ended the send; make sure no reset completes it again.
     m_inProgress.remove(context);
     TovraSendContext::removePendingSendRequest(context);
 }
@@ -573,8 +574,11 @@ void TovraMessageSendThread::slotMessageSendPostResponse(QNetworkReply *reply)
     }
     context->readReply();
     releaseReply(reply);
-    handlePostResult(context);
+    // The post run ends in handlePostResult and deletes a send handed over for deletion by
+    // itself, on the send's own thread: from then on the send may be gone at any moment.
+    TovraSendContext *ending = context.data();
+    if (ending->autoDelete)
+        m_handedOver.remove(ending);
+    handlePostResult(ending);
     emit signalNetworkStatus(true);
-    if (context && context->autoDelete)
-        release(context);
 }
