@@ -296,6 +296,7 @@ bool TovraSendContext::processResponse()
 
 void TovraSendContext::emitCompleted()
 {
+    const bool validationRun = m_validationRunning.exchange(false);
     if (m_validationProcessed) {
         m_validationProcessed = false;
         TovraUserValidateUpdate::emitCompleted();
@@ -313,6 +314,11 @@ void TovraSendContext::emitCompleted()
         setSendState(SendFailed, true);
     }
     completeSend();
+    // A send handed over to the worker for deletion is held by the worker until its validation
+    // run has ended, answered or not: an unanswered end reports to the worker too. (Any other
+    // send belongs to its sender again once completed: the worker must not hear of it.)
+    if (validationRun && handedOver.load())
+        TovraUserValidateUpdate::emitCompleted();
 }
 
 void TovraSendContext::completeSend()
@@ -325,6 +331,8 @@ void TovraSendContext::completeSend()
 void TovraSendContext::setSendState(int state, bool notify)
 {
     sendState = state;
+    if (state == SendValidating)
+        m_validationRunning = true;
     TovraOutbox *outbox = compose ? compose->getOutbox(QByteArray()) : nullptr;
     if (state != SendDone && state != SendFailed)
         return;

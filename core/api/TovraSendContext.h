@@ -61,8 +61,9 @@ public:
     bool processResponse() override;
     void emitCompleted() override;
 
-    // Records the progress; 4 and 5 also mark the outgoing record sent or failed (with its error
-    // rows reloaded) and, with notify, take the context off the pending list.
+    // Records the progress; 1 starts the validation run; 4 and 5 also mark the outgoing
+    // record sent or failed (with its error rows reloaded) and, with notify, take the context off
+    // the pending list.
     void setSendState(int state, bool notify);
     // Stores one error row for the outgoing message; the send has failed (state 5).
     void addError(int apiCode, const QString &text, TovraCore::TovraUser *user);
@@ -88,6 +89,9 @@ public:
     QList<TovraCore::TovraUser *> recipients;
     QList<TovraSendTarget> sendTargets;
     bool ownsExpectedKeys = false;
+    // Set by the send worker when it accepts a send handed over for deletion (autoDelete): from
+    // then on only the worker deletes it.
+    std::atomic<bool> handedOver { false };
     int sendState = SendConstructed;
     int failureCount = 0;
 
@@ -101,5 +105,7 @@ private:
 
     QString m_refusal; // why a resend was refused
     bool m_validationProcessed = false; // the next completion is the validation's, for the worker
+    // From send state 1 until the validation run ends, answered or not.
+    std::atomic<bool> m_validationRunning { false };
     std::atomic<bool> m_sendCompleted { false };
 };

@@ -148,8 +148,14 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::queueCallSend(TovraConvo *
     // A silent ring never stays in a conversation: not even the sender's own record of it.
     auto dropSilentRing = [sent, silentRing] {
         TovraOutbox *outbox = sent && sent->compose ? sent->compose->outbox() : nullptr;
-        if (silentRing && outbox)
-            outbox->remove(true);
+        if (!silentRing || !outbox)
+            return;
+        // A listed record belongs to its conversation; taken out of the list, to nobody.
+        const bool listed
+            = outbox->convo && outbox->convo->findMessage(outbox->getMsgID()) == outbox;
+        outbox->remove(true);
+        if (listed)
+            outbox->reap();
     };
     auto onSuccess = [self, sent, startFound, silentRing, statusMsg, body, onSent, dropSilentRing] {
         if (!sent)
@@ -245,7 +251,9 @@ bool TovraAudioVideoControlMgr::onRecv(TovraMessage *message)
             record->markRead(start->readTimestamp);
             setEntry(record, statusMsg, nullptr);
         }
+        // Out of the conversation's list nothing owns the start entry any more.
         start->remove(true);
+        start->reap();
         break;
     }
     }

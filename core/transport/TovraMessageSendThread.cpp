@@ -23,6 +23,8 @@
 #include <QSslConfiguration>
 #include <QThread>
 
+#include <utility>
+
 using TovraCore::TovraApp;
 using TovraCore::TovraComposeCtx;
 using TovraCore::TovraConvo;
@@ -80,6 +82,18 @@ TovraMessageSendThread::~TovraMessageSendThread()
     for (QNetworkReply *reply : replies)
         releaseReply(reply);
     releaseManager();
+    // A send handed over for deletion that never ended here (its reply came after a sign-out)
+    // has nobody else to delete it; one still in its validation run belongs to that run. This
+    // thread's loop is gone, and the loop of the send's own thread may be too.
+    for (TovraSendContext *context : qAsConst(m_handedOver)) {
+        if (m_deleteWhenDone.contains(context))
+            continue;
+        QThread *home = context->thread();
+        if (!home || home == QThread::currentThread() || !home->isRunning())
+            delete context;
+        else
+            context->deleteLater();
+    }
 }
 
 void TovraMessageSendThread::moveToWorkerThread(QThread *thread)
@@ -164,10 +178,16 @@ void TovraMessageSendThread::slotResetNetwork()
 {
     // Every send in progress ends as failed: its post (if any) goes with the old manager.
     TovraSendContext::clearPendingSendRequests();
-    m_inProgress.clear();
+    const QSet<TovraSendContext *> ended = std::exchange(m_inProgress, {});
     const auto replies = m_replies.keys();
     for (QNetworkReply *reply : replies)
         releaseReply(reply);
+    // Those handed over for deletion go now; one whose validation still runs is held by that run
+    // and goes when the run reports. (Any other may already be gone with its sender.)
+    for (TovraSendContext *context : ended) {
+        if (m_handedOver.contains(context) && !m_deleteWhenDone.contains(context))
+            release(context);
+    }
     releaseManager();
     m_manager = new QNetworkAccessManager(this);
     connect(
@@ -189,7 +209,13 @@ void TovraMessageSendThread::completeSend(TovraSendContext *context)
     context->completeSend();
     // A send handed over for deletion goes once it ended, whatever way it ended.
     if (context->autoDelete)
-        context->deleteLater();
+        release(context);
+}
+
+void TovraMessageSendThread::release(TovraSendContext *context)
+{
+    m_handedOver.remove(context);
+    context->deleteLater();
 }
 
 void TovraMessageSendThread::failSend(TovraSendContext *context, const QString &text)
@@ -220,8 +246,11 @@ void TovraMessageSendThread::slotMessageSendRequest(TovraSendContext *context)
         context->setSendState(kValidating, true);
         // The validation run must not delete the send, and posting it overwrites the send's own
         // deletion flag: kept here until the validation has ended.
-        if (context->autoDelete)
+        if (context->autoDelete) {
+            context->handedOver = true;
+            m_handedOver.insert(context);
             m_deleteWhenDone.insert(context);
+        }
         if (!runtimePostRequest(context, false, 0)) {
             // Nobody runs the validation: the send cannot go on.
             disconnect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
@@ -290,9 +319,14 @@ void TovraMessageSendThread::slotMessageSendValidationResponse(
     // The run read its own flag before it reported: the send's may come back now.
     if (m_deleteWhenDone.remove(context))
         context->autoDelete = true;
-    if (!m_inProgress.contains(context)) {
-        // Ended by a network reset while the validation ran.
+    if (!m_inProgress.contains(context) || context->isSendCompleted()) {
+        // Ended while the validation ran: by a network reset, or by its run that the task
+        // service gave up on (sign-out, its own reset). Only the deletion may be left to do.
         qCDebug(lcTransport, "MESSAGE SEND: validation of an ended send ignored.");
+        m_inProgress.remove(context);
+        TovraSendContext::removePendingSendRequest(context);
+        if (context->autoDelete)
+            release(context);
         return;
     }
     context->errorText.clear();
@@ -486,8 +520,9 @@ void TovraMessageSendThread::slotSslErrors(QNetworkReply *reply, const QList<QSs
 
 void TovraMessageSendThread::handlePostResult(TovraSendContext *context)
 {
+    // processResponse ends the send (and may delete it): only the pointer is used afterwards, so
+    // that no reset completes it again.
     context->processResponse();
-    // processResponse ended the send; make sure no reset completes it again.
     m_inProgress.remove(context);
     TovraSendContext::removePendingSendRequest(context);
 }
@@ -539,8 +574,11 @@ void TovraMessageSendThread::slotMessageSendPostResponse(QNetworkReply *reply)
     }
     context->readReply();
     releaseReply(reply);
-    handlePostResult(context);
+    // The post run ends in handlePostResult and deletes a send handed over for deletion by
+    // itself, on the send's own thread: from then on the send may be gone at any moment.
+    TovraSendContext *ending = context.data();
+    if (ending->autoDelete)
+        m_handedOver.remove(ending);
+    handlePostResult(ending);
     emit signalNetworkStatus(true);
-    if (context && context->autoDelete)
-        context->deleteLater();
 }

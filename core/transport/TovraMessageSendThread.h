@@ -79,6 +79,8 @@ private:
     // Forgets a reply (and the body it freed) without touching its context's send.
     void releaseReply(QNetworkReply *reply);
     void releaseManager();
+    // Lets a send handed over for deletion go.
+    void release(TovraSendContext *context);
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     TovraThreadState m_state = ThreadUninitialized; // guarded by m_lock
@@ -90,7 +92,9 @@ private:
     // Sends accepted and not yet ended by this worker: a late validation result or reply of a
     // send that a network reset already ended is dropped, so no send completes twice.
     QSet<TovraSendContext *> m_inProgress;
-    // Sends handed over for deletion whose validation run is still on: the run clears the flag.
+    // Sends handed over for deletion (only this worker deletes them) until they go.
+    QSet<TovraSendContext *> m_handedOver;
+    // Those of them whose validation run is still on: the run clears the flag.
     QSet<TovraSendContext *> m_deleteWhenDone;
     // Posts on the wire, with their sends.
     QHash<QNetworkReply *, QPointer<TovraSendContext>> m_replies;

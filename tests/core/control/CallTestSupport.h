@@ -72,6 +72,7 @@ struct RecordedSend
     }
     qint64 duration() const { return qint64(parsed().callmessage().summary().callduration()); }
     QString outboxId; // of the record the send built
+    bool ended = false; // by complete()
 };
 
 class RecordingMessageApi : public TovraMessageApi
@@ -115,6 +116,7 @@ public:
     void complete(int index, bool success)
     {
         RecordedSend &send = sends[index];
+        send.ended = true;
         const std::function<void()> callback = success ? send.onSuccess : send.onFailure;
         if (send.context) {
             send.context->sendState
@@ -132,6 +134,16 @@ public:
                     ended->deleteLater();
             },
             Qt::QueuedConnection);
+    }
+    // Forgets the sends, first letting go of those taken and never ended, as the send worker
+    // does when it stops: nobody else owns them.
+    void clear()
+    {
+        for (const RecordedSend &send : qAsConst(sends)) {
+            if (!send.ended && send.context)
+                delete send.context.data();
+        }
+        sends.clear();
     }
     QList<int> kinds() const
     {

@@ -185,6 +185,7 @@ void tst_TovraAudioVideoControlMgr::initTestCase()
 
 void tst_TovraAudioVideoControlMgr::cleanupTestCase()
 {
+    m_messages->clear();
     m_mgr.reset();
     m_session.reset();
     m_world.tearDown();
@@ -193,7 +194,7 @@ void tst_TovraAudioVideoControlMgr::cleanupTestCase()
 void tst_TovraAudioVideoControlMgr::init()
 {
     m_world.useAlice();
-    m_messages->sends.clear();
+    m_messages->clear();
     m_messages->refuse = false;
     m_tasks->participants.clear();
     m_tasks->refuse = false;
@@ -521,9 +522,12 @@ void tst_TovraAudioVideoControlMgr::acceptSendsSilentRingToOwnDevices()
     // Its body still names the call's participants.
     QCOMPARE(lastSend().parsed().targetusers_size(), 1);
     // Sent or not, it leaves no entry in the conversation here either.
-    QVERIFY(m_oneToOne->findMessage(lastSend().outboxId));
+    auto *entry = m_oneToOne->findMessage(lastSend().outboxId);
+    QVERIFY(entry);
     m_messages->complete(0, true);
     QTRY_VERIFY(!m_oneToOne->findMessage(lastSend().outboxId));
+    // Unlisted, the record has no other owner: it goes to the delayed reaping.
+    QVERIFY(entry->reapTime != 0);
 }
 
 void tst_TovraAudioVideoControlMgr::acceptWithRefusedMediaStopsRinging()

@@ -108,6 +108,7 @@ private:
     TovraConvo *m_group = nullptr;
     std::unique_ptr<FakeAudioVideoSession> m_session;
     std::unique_ptr<TovraAudioVideoControlMgr> m_mgr;
+    QList<TovraInbox *> m_received; // released after each test, as the commit worker does
 };
 
 void tst_TovraCallSignalling::initTestCase()
@@ -137,6 +138,7 @@ void tst_TovraCallSignalling::initTestCase()
 
 void tst_TovraCallSignalling::cleanupTestCase()
 {
+    m_messages->clear();
     m_mgr.reset();
     m_session.reset();
     m_world.tearDown();
@@ -145,7 +147,7 @@ void tst_TovraCallSignalling::cleanupTestCase()
 void tst_TovraCallSignalling::init()
 {
     m_world.useAlice();
-    m_messages->sends.clear();
+    m_messages->clear();
     m_session = std::make_unique<FakeAudioVideoSession>();
     m_session->finishOnStop = true;
     m_mgr = std::make_unique<TovraAudioVideoControlMgr>();
@@ -157,6 +159,11 @@ void tst_TovraCallSignalling::cleanup()
     m_mgr.reset();
     m_session.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (TovraInbox *message : qAsConst(m_received)) {
+        message->releaseConvertedOutbox();
+        message->reap();
+    }
+    m_received.clear();
 }
 
 QString tst_TovraCallSignalling::nextId(const char *prefix)
@@ -187,6 +194,7 @@ TovraInbox *tst_TovraCallSignalling::received(
         if (copy)
             *copy = outbox;
     }
+    m_received.append(message);
     return message;
 }
 
@@ -339,6 +347,8 @@ void tst_TovraCallSignalling::summaryTakesOverTheStartEntry()
     QVERIFY(m_mgr->onRecv(message));
     // One entry for the call: at the start's place, from its sender, read, with the new text.
     QVERIFY(!convo->findMessage(startId));
+    // Unlisted, the start entry has no other owner: it goes to the delayed reaping.
+    QVERIFY(start->reapTime != 0);
     QVERIFY(!message->deleted);
     QCOMPARE(message->bodyText, text);
     QCOMPARE(message->timestamp, startTime);

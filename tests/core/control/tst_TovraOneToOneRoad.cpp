@@ -251,7 +251,8 @@ void tst_TovraOneToOneRoad::createdThenDeletedOnOwnDevicesOnly()
     QCOMPARE(there->vGroupId(), vGroupID);
     QVERIFY(connectSwitchboard(m_a2.appId));
     QTRY_VERIFY_WITH_TIMEOUT(!TovraConvo::findConvo(vGroupID), 30000);
-    QVERIFY(there->reapTime != 0);
+    // Reaped by the commit worker just after it took the record out of the list.
+    QTRY_VERIFY_WITH_TIMEOUT(there->reapTime != 0, 15000);
     QCOMPARE(World::count(QStringLiteral("Tovra_Convo WHERE vGroupID = ?"), { vGroupID }), 0);
 }
 

@@ -63,6 +63,38 @@ QList<int> errorCodesOf(TovraSendContext *context)
     return codes;
 }
 
+// How sends handed over for deletion ended, as each reported (on the worker's thread); shared so
+// that it outlives a failed test whose sends report later.
+struct EndRecord
+{
+    QMutex mutex;
+    QList<int> ended;
+    QList<int> states()
+    {
+        QMutexLocker locker(&mutex);
+        return ended;
+    }
+};
+
+// A text to the conversation, handed over to the worker for deletion.
+QPointer<TovraSendContext> handOver(
+    TovraMessageSendThread *worker, TovraConvo *convo, const std::shared_ptr<EndRecord> &ends)
+{
+    auto *context = new TovraSendContext(1000, convo,
+        TovraMessage::encodeTextBody(QStringLiteral("hello"), convo), QList<TovraUser *>());
+    QObject::connect(
+        context, &TovraSendContext::signalRequestCompleted, context,
+        [ends](TovraSendContext *done) {
+            QMutexLocker locker(&ends->mutex);
+            ends->ended << done->sendState;
+        },
+        Qt::DirectConnection);
+    context->autoDelete = true;
+    QMetaObject::invokeMethod(
+        worker, [worker, context] { worker->slotMessageSendRequest(context); });
+    return context;
+}
+
 } // namespace
 
 class tst_TovraMessageSendThread : public QObject
@@ -86,6 +118,10 @@ private slots:
     void refusedBeforeValidation_data();
     void refusedBeforeValidation();
     void suspendedAccountIsReported();
+    void networkResetDeletesSendsHandedOver_data();
+    void networkResetDeletesSendsHandedOver();
+    void validationEndedBySignOutLetsSendHandedOverGo();
+    void sendHandedOverAnsweredAfterSignOutGoesWithTheWorker();
     void networkResetEndsEverySendOnce_data();
     void networkResetEndsEverySendOnce();
 
@@ -495,6 +531,109 @@ void tst_TovraMessageSendThread::suspendedAccountIsReported()
     QCOMPARE(suspended.count(), 1);
     QCOMPARE(suspended.first().first().toBool(), false);
     QCOMPARE(errorCodesOf(context), QList<int> { 4 });
+}
+
+void tst_TovraMessageSendThread::networkResetDeletesSendsHandedOver_data()
+{
+    QTest::addColumn<QByteArray>("heldPath");
+    QTest::newRow("during validation") << QByteArrayLiteral("/getUserInfo.php");
+    QTest::newRow("during post") << QByteArrayLiteral("/postMessage.php");
+}
+
+void tst_TovraMessageSendThread::networkResetDeletesSendsHandedOver()
+{
+    QFETCH(QByteArray, heldPath);
+    // Nobody but the worker may delete a send handed over for deletion: a reset that ends it
+    // must also let it go, at once or (validation still running) once the late answer is in.
+    // The held endpoint is taken over by the next test, which holds its own.
+    auto *deployment = m_world.deployment.get();
+    TovraLoopbackDeployment::Reply late;
+    late.body = "9";
+    late.delayMs = 1500;
+    deployment->addEndpoint(
+        heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    const int heldBefore = m_world.requestsTo(heldPath);
+    auto ends = std::make_shared<EndRecord>();
+    const QList<QPointer<TovraSendContext>> contexts {
+        handOver(m_world.worker, convo, ends),
+        handOver(m_world.worker, convo, ends),
+    };
+    QVERIFY(QTest::qWaitFor([&] { return m_world.requestsTo(heldPath) >= heldBefore + 2; }, 15000));
+    runOn(m_world.worker, [w = m_world.worker] { w->slotResetNetwork(); });
+    QTRY_VERIFY_WITH_TIMEOUT(contexts.at(0).isNull() && contexts.at(1).isNull(), 15000);
+    QCOMPARE(ends->states(), (QList<int> { 5, 5 }));
+    QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
+}
+
+void tst_TovraMessageSendThread::validationEndedBySignOutLetsSendHandedOverGo()
+{
+    // The task service's sign-out ends the validation run unanswered: the send fails once, and
+    // the worker, still waiting for that run, must hear of it and let the send go.
+    auto *deployment = m_world.deployment.get();
+    TovraLoopbackDeployment::Reply late;
+    late.body = "9";
+    late.delayMs = 1500;
+    deployment->addEndpoint(
+        "/getUserInfo.php", [late](const TovraLoopbackDeployment::Request &) { return late; });
+    TovraTaskService *tasks = runtimeTaskService();
+    QVERIFY(tasks);
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    const int heldBefore = m_world.requestsTo("/getUserInfo.php");
+    auto ends = std::make_shared<EndRecord>();
+    QPointer<TovraSendContext> context = handOver(m_world.worker, convo, ends);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_world.requestsTo("/getUserInfo.php") > heldBefore; }, 15000));
+    QVERIFY(tasks->logout());
+    QTRY_VERIFY_WITH_TIMEOUT(context.isNull(), 15000);
+    QCOMPARE(ends->states(), QList<int> { 5 });
+    QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
+    QVERIFY(tasks->login());
+    QTRY_COMPARE_WITH_TIMEOUT(tasks->serviceState(), ServiceLoggedIn, 15000);
+}
+
+void tst_TovraMessageSendThread::sendHandedOverAnsweredAfterSignOutGoesWithTheWorker()
+{
+    // A post answered after the worker signed out is not completed; when no sign-in follows,
+    // the worker's end is the last chance to let a send handed over to it go.
+    auto *deployment = m_world.deployment.get();
+    TovraLoopbackDeployment::Reply late;
+    late.body = "9";
+    late.delayMs = 1500;
+    deployment->addEndpoint(
+        "/postMessage.php", [late](const TovraLoopbackDeployment::Request &) { return late; });
+    QThread thread;
+    auto *worker = new TovraMessageSendThread;
+    worker->setEnvironment(m_world.environment.get());
+    worker->moveToWorkerThread(&thread);
+    thread.start();
+    const auto stop = qScopeGuard([&thread] {
+        thread.quit();
+        thread.wait();
+    });
+    runOn(worker, [worker] { worker->slotLogin(); });
+    QCOMPARE(worker->loginState(), ThreadLoggedIn);
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    const int postsBefore = m_world.requestsTo("/postMessage.php");
+    auto ends = std::make_shared<EndRecord>();
+    QPointer<TovraSendContext> context = handOver(worker, convo, ends);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_world.requestsTo("/postMessage.php") > postsBefore; }, 15000));
+    runOn(worker, [worker] { worker->slotLogout(1); });
+    // The late answer reaches the signed-out worker, which drops it without a completion.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            runOn(worker, [] {});
+            return !context || !context->pendingReply;
+        },
+        15000));
+    QVERIFY(context);
+    QVERIFY(ends->states().isEmpty());
+    thread.quit();
+    QVERIFY(thread.wait(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(context.isNull(), 15000);
+    QVERIFY(ends->states().isEmpty());
+    QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
 }
 
 void tst_TovraMessageSendThread::networkResetEndsEverySendOnce_data()

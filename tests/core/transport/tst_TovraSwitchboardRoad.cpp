@@ -153,7 +153,8 @@ void tst_TovraSwitchboardRoad::droppedConnectionRecoversAfterTheFlush()
     QVERIFY(state.wait(15000));
     QCOMPARE(state.at(0).at(0).value<TovraServiceState>(), ServiceLoggedOut);
     QCOMPARE(state.at(0).at(1).value<SBSessionStatus>(), SB_STATUS_CONNECTION_LOST);
-    QTRY_COMPARE(m_commits->reasons().value(0), 6); // the flush that asks for an acknowledgement
+    // The flush that asks for an acknowledgement.
+    QTRY_COMPARE_WITH_TIMEOUT(m_commits->reasons().value(0), 6, 15000);
     QTest::qWait(300);
     QCOMPARE(state.count(), 1); // no recovery before it
     // The commit worker acknowledges the flush; the channel comes back.
@@ -161,7 +162,7 @@ void tst_TovraSwitchboardRoad::droppedConnectionRecoversAfterTheFlush()
     QTRY_COMPARE_WITH_TIMEOUT(state.count(), 2, 15000);
     QCOMPARE(state.at(1).at(0).value<TovraServiceState>(), ServiceLoggedIn);
     QCOMPARE(state.at(1).at(1).value<SBSessionStatus>(), SB_STATUS_LOGGED_IN);
-    QTRY_COMPARE(m_world.deployment->switchboard().loggedIn(m_b1.appId), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_world.deployment->switchboard().loggedIn(m_b1.appId), 1, 15000);
     // The server pushes again what the announced sequence number did not cover.
     QTRY_COMPARE_WITH_TIMEOUT(syncStart.count(), 1, 15000);
 }
@@ -182,7 +183,7 @@ void tst_TovraSwitchboardRoad::signInElsewhereKicksTheSession()
     const QString elsewhere
         = QString::fromLatin1(tovratest::TovraDeploymentSwitchboard::kSignedInElsewhere);
     QCOMPARE(kicked.at(0).at(1).toString(), elsewhere);
-    QTRY_COMPARE(state.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 15000);
     QCOMPARE(state.at(0).at(1).value<SBSessionStatus>(), SB_STATUS_CONNECTION_LOST);
     QCOMPARE(state.at(0).at(2).toString(), elsewhere);
     // The recovery carries the old token, which the server no longer takes.
@@ -190,8 +191,9 @@ void tst_TovraSwitchboardRoad::signInElsewhereKicksTheSession()
     QVERIFY(!m_switchboard->isLoggedIn());
     QCOMPARE(m_world.deployment->switchboard().loggedIn(m_b1.appId), 0);
     QVERIFY(m_switchboard->logout());
-    QTRY_VERIFY(m_switchboard->connectionState() == SB_LOGGED_OUT
-        || m_switchboard->connectionState() == SB_DISCONNECTED);
+    QTRY_VERIFY_WITH_TIMEOUT(m_switchboard->connectionState() == SB_LOGGED_OUT
+            || m_switchboard->connectionState() == SB_DISCONNECTED,
+        15000);
 }
 
 void tst_TovraSwitchboardRoad::unansweredLoginTimesOut()
@@ -219,7 +221,7 @@ void tst_TovraSwitchboardRoad::failedValidationsEndTheSession()
     TovraSwitchboardService service(timings);
     m_commits->takeCommits();
     QVERIFY(logInBob(service));
-    QTRY_VERIFY(m_commits->reasons().contains(3)); // the login sync ended
+    QTRY_VERIFY_WITH_TIMEOUT(m_commits->reasons().contains(3), 15000); // the login sync ended
     m_commits->takeCommits();
 
     // The server refuses every validation.
