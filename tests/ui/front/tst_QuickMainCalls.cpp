@@ -134,7 +134,7 @@ void tst_QuickMainCalls::cleanupTestCase()
 void tst_QuickMainCalls::init()
 {
     m_world.useAlice();
-    m_messages->sends.clear();
+    m_messages->clear();
     m_messages->refuse = false;
     m_tasks->refuse = false;
     TovraTestHosts::shared().model.on_appClockNow = [this] { return m_world.clockNow; };
