@@ -963,9 +963,8 @@ void tst_QuickMainFiles::uploadSourcesConnectedOnce()
     QCOMPARE(s_files->uploads.first().convo, bob);
 
     // The recorder's memos likewise, once.
-    VoiceMemoRecorder recorder;
-    m_front->main->engine()->rootContext()->setContextProperty(
-        QStringLiteral("voiceMemoRecorder"), &recorder);
+    VoiceMemoRecorder *recorder = m_front->main->voiceMemoRecorder();
+    QVERIFY(recorder);
     for (int i = 0; i < 2; ++i) {
         QQuickWindow *again = bareMainWindow(m_front->main->engine());
         QVERIFY(again);
@@ -974,14 +973,12 @@ void tst_QuickMainFiles::uploadSourcesConnectedOnce()
     FileSharePrepareItem memo;
     memo.newFileNameFile = QStringLiteral("memo");
     memo.convo = bob->vGroupId();
-    emit recorder.uploadAccepted(memo, QByteArray("RIFF").repeated(20));
+    emit recorder->uploadAccepted(memo, QByteArray("RIFF").repeated(20));
     QTRY_COMPARE(s_files->uploads.size(), 2);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(s_files->uploads.size(), 2);
     QVERIFY(s_files->uploads.at(1).info.metadata.hasAudioMeta);
-    m_front->main->engine()->rootContext()->setContextProperty(
-        QStringLiteral("voiceMemoRecorder"), nullptr);
 
     // The second main window's rows reach the commands too.
     QVERIFY(QMetaObject::invokeMethod(main2, "cancelUpload", Q_ARG(QString, kGuid)));

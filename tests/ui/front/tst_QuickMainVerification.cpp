@@ -37,7 +37,7 @@ namespace {
 QStringList rootCalls(QObject *window)
 {
     QStringList out;
-    for (const QVariant &call : window->property("calls").toList()) {
+    for (const QVariant &call : FrontTest::recordedCalls(window)) {
         const QVariantMap map = call.toMap();
         QStringList args;
         for (const QVariant &arg : map.value(QStringLiteral("args")).toList())

@@ -73,10 +73,15 @@ TestCase {
         bobId = loopbackServer.userId(loopbackServer.userName(1))
         verify(bobId !== "", "no user record for bob")
         var mark = loopbackServer.requestCount
+        var boxes = mainCount("showMessageBox")
         mainStub.createConvoAccepted(bobId, 0, 0)
         tryVerify(function() { return mainCount("createConvoCreateSucceeded") === 1 },
                   loopbackServer.waitMs, seen(mark))
         compare(mainCount("createConvoCreateFailed"), 0)
+        // The creation ends, opened or with its failure box, before the next road counts boxes.
+        tryVerify(function() {
+            return convoActivator.vgroupID !== "" || mainCount("showMessageBox") > boxes
+        }, loopbackServer.waitMs, seen(mark))
         groupId = convoActivator.vgroupID
         expectFail("", "the group's creation message finds no device of bob (\"Validator apps "
                    + "length is 0\"): the user check leaves his record without devices")
