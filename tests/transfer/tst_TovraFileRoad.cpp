@@ -56,16 +56,8 @@ private slots:
     void storeRefusesExpiredAndWronglySignedRequests();
 
 private:
-    template <class Context> bool run(Context *context)
-    {
-        QSignalSpy done(context, &Context::signalRequestCompleted);
-        if (!runtimePostRequest(context, false, 0))
-            return false;
-        return QTest::qWaitFor([&] { return done.count() > 0; }, 15000) && done.count() == 1;
-    }
     bool become(const QString &appId);
     // Every message waiting for the signed-in device, downloaded and decoded.
-    std::vector<std::unique_ptr<TovraInbox>> receiveAll();
     // Signs the file-transfer service in (after signing it out) with the store's credentials.
     bool signInFiles(const QString &secret = QString());
     // Encrypts plainPath into the attachments folder under a fresh guid and key.
@@ -120,33 +112,6 @@ bool tst_TovraFileRoad::become(const QString &appId)
 {
     TovraDBAdapter::closeDatabase();
     return m_world.signInAgain(appId) && m_world.openDatabase() && m_world.storeKeys(appId);
-}
-
-std::vector<std::unique_ptr<TovraInbox>> tst_TovraFileRoad::receiveAll()
-{
-    std::vector<std::unique_ptr<TovraInbox>> received;
-    TovraMsgCheckContext check(1, SyncOnNormal);
-    if (!run(&check) || !check.succeeded())
-        return received;
-    for (TovraInbox *inbox : check.takeResults()) {
-        std::unique_ptr<TovraInbox> owned(inbox);
-        if (!inbox->getSenderUser())
-            continue;
-        TovraUserValidateUpdate sender({ inbox->getSenderUser() }, true, true, true, 0);
-        if (!run(&sender) || !sender.succeeded())
-            continue;
-        inbox->saveEnabled = false;
-        inbox->notifyEnabled = false;
-        TovraDownloadJobContext job(1, { inbox });
-        job.messageDownloaded(inbox);
-        TovraMsgDownloadContext download(inbox, &job, 0, SyncOnNormal);
-        if (!run(&download) || !download.succeeded() || job.decodedOk.load() != 1)
-            continue;
-        job.messageCommitted(inbox);
-        if (job.saveCommitted())
-            received.push_back(std::move(owned));
-    }
-    return received;
 }
 
 FileInfo tst_TovraFileRoad::encrypted(
@@ -254,7 +219,7 @@ void tst_TovraFileRoad::fileAndImageReachBob()
         QVERIFY(QFile::remove(
             runtimeAttachmentFilesDir().absoluteFilePath(info.metadata.cloudEntries.first().guid)));
     QVERIFY(become(m_b1.appId));
-    const auto received = receiveAll();
+    const auto received = receiveAllThroughRuntime();
     QCOMPARE(int(received.size()), 2);
     QVERIFY(signInFiles());
     const QHash<QString, QString> plainOf { { big.name, bigPath }, { picture.name, imagePath } };

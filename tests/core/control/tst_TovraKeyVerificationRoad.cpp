@@ -13,6 +13,7 @@
 #include "core/control/ControlTestSupport.h"
 #include "core/control/TovraKeyVerificationMessage.h"
 #include "core/control/TovraKeyVerificationMgr.h"
+#include "core/control/VerifyVideoSupport.h"
 #include "core/runtime/TovraDirectories.h"
 
 #include <QFile>
@@ -43,8 +44,6 @@ private slots:
 private:
     static TovraKeyVerificationMgr *manager() { return runtimeKeyVerificationMgr(); }
     // The device signs in with its database and its own verify info (a fresh session has none).
-    bool turn(const DeviceAccount &device);
-    bool recordVideo(const DeviceAccount &device);
     // The one-to-one conversation with the user, on the signed-in device; the user checked with
     // the server first, so that the device can send to them.
     TovraConvo *oneToOneWith(const QString &name);
@@ -62,10 +61,10 @@ private:
         const DeviceAccount &device, const QString &vGroupID, int state, int lastKind);
 
     RoomWorld m_world;
+    VerifyVideoTurns m_videos { m_world };
     DeviceAccount m_dave;
     QString m_convoAB;
     QStringList m_bobSeenByAlice, m_aliceOwn, m_aliceSeenByBob, m_bobOwn;
-    QHash<QString, QByteArray> m_verifyInfo; // sealed verify info by user name
     QTemporaryDir m_bin; // the stand-in video converter
 };
 
@@ -84,45 +83,17 @@ void tst_TovraKeyVerificationRoad::initTestCase()
     QVERIFY(m_world.setUp(QStringLiteral("tst_TovraKeyVerificationRoad")));
     QVERIFY(manager());
     // Alice's device keeps its one-time keys in the database it uses here as well.
-    QVERIFY(turn(m_world.world.alice) && m_world.world.storeKeys(m_world.world.alice.appId));
+    QVERIFY(
+        m_videos.turn(m_world.world.alice) && m_world.world.storeKeys(m_world.world.alice.appId));
     QVERIFY(m_world.addDevice(QStringLiteral("dave"), QStringLiteral("sid-d1"), &m_dave));
     for (const DeviceAccount *device :
         { &m_world.world.alice, &m_world.bob, &m_world.carol, &m_dave })
-        QVERIFY2(recordVideo(*device), qPrintable(device->userName));
+        QVERIFY2(m_videos.record(*device), qPrintable(device->userName));
 }
 
 void tst_TovraKeyVerificationRoad::cleanupTestCase()
 {
     m_world.tearDown();
-}
-
-bool tst_TovraKeyVerificationRoad::turn(const DeviceAccount &device)
-{
-    if (!m_world.become(device.appId))
-        return false;
-    const QByteArray info = m_verifyInfo.value(device.userName);
-    if (!info.isEmpty())
-        tovraSetVerifyInfo(QString::fromLatin1(info.toBase64()));
-    return true;
-}
-
-bool tst_TovraKeyVerificationRoad::recordVideo(const DeviceAccount &device)
-{
-    if (!turn(device))
-        return false;
-    // The program's upload: the video encrypted under a new data key goes to the server, and the
-    // account's verify info (that key and the hash of the encrypted video) goes with its messages.
-    auto *upload
-        = new TovraVerificationDataSetContext("ftypmp42 the video of " + device.userName.toUtf8());
-    QSignalSpy uploaded(upload, &TovraVerificationDataSetContext::signalRequestCompleted);
-    const bool sent = runtimePostRequest(upload, false, 0) && uploaded.wait(20000)
-        && upload->succeeded() && m_world.settle();
-    delete upload;
-    if (!sent)
-        return false;
-    const QByteArray info = tovraCommitDefaultVerifyInfo();
-    m_verifyInfo.insert(device.userName, info);
-    return !info.isEmpty() && !tovraContextVerifyDataKey().isEmpty();
 }
 
 TovraConvo *tst_TovraKeyVerificationRoad::oneToOneWith(const QString &name)
@@ -165,7 +136,7 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
     const DeviceAccount &bob = m_world.bob;
 
     // Alice asks.
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     TovraConvo *convo = oneToOneWith(QStringLiteral("bob"));
     QVERIFY(convo);
     m_convoAB = convo->vGroupId();
@@ -175,7 +146,7 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
 
     // Bob receives the request; his device fetches Alice's video for him to review, and he
     // accepts.
-    QVERIFY(turn(bob));
+    QVERIFY(m_videos.turn(bob));
     convo = arrived(bob, m_convoAB, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     TovraUser *aliceSeen = RoomWorld::user(QStringLiteral("alice"));
@@ -190,7 +161,7 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
     m_bobOwn = manager()->userWords(nullptr, 1);
 
     // Alice receives the acceptance and approves Bob's video.
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     convo = arrived(alice, m_convoAB, M::keyVerStateReviewVideo, Kvm::KindAccept);
     QVERIFY(convo);
     TovraUser *bobSeen = RoomWorld::user(QStringLiteral("bob"));
@@ -203,7 +174,7 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
     m_aliceOwn = manager()->userWords(nullptr, 1);
 
     // Bob hears of the completion; both sides read the same phrases for each account.
-    QVERIFY(turn(bob));
+    QVERIFY(m_videos.turn(bob));
     convo = arrived(bob, m_convoAB, M::keyVerStateDone, Kvm::KindComplete);
     QVERIFY(convo);
     QCOMPARE(RoomWorld::user(QStringLiteral("alice"))->Verified, TovraUser::kVerified);
@@ -220,18 +191,18 @@ void tst_TovraKeyVerificationRoad::keyChangeAfterVerificationIsDetected()
     const DeviceAccount &alice = m_world.world.alice;
 
     // Alice and Dave verify each other.
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     TovraConvo *convo = oneToOneWith(QStringLiteral("dave"));
     QVERIFY(convo);
     const QString id = convo->vGroupId();
     QVERIFY(manager()->requestVerification(convo));
     QVERIFY(waitForSend());
-    QVERIFY(turn(m_dave));
+    QVERIFY(m_videos.turn(m_dave));
     convo = arrived(m_dave, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     QVERIFY(manager()->acceptVerification(convo));
     QVERIFY(waitForSend());
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     convo = arrived(alice, id, M::keyVerStateReviewVideo, Kvm::KindAccept);
     QVERIFY(convo);
     QVERIFY(manager()->acceptVerification(convo));
@@ -273,13 +244,13 @@ void tst_TovraKeyVerificationRoad::answerNamingAnotherKeyUndoesTheVerification()
     const DeviceAccount &bob = m_world.bob;
 
     // Bob asks again; Alice's device meanwhile holds another signing key for Bob than his own.
-    QVERIFY(turn(bob));
+    QVERIFY(m_videos.turn(bob));
     TovraConvo *convo = TovraConvo::findConvo(m_convoAB);
     QVERIFY(convo);
     QVERIFY(manager()->requestVerification(convo));
     QVERIFY(waitForSend());
 
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     convo = arrived(alice, m_convoAB, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     TovraUser *bobSeen = RoomWorld::user(QStringLiteral("bob"));
@@ -292,7 +263,7 @@ void tst_TovraKeyVerificationRoad::answerNamingAnotherKeyUndoesTheVerification()
     QVERIFY(waitForSend());
 
     // The answer names a key that is not Bob's: he does not take it as a verification.
-    QVERIFY(turn(bob));
+    QVERIFY(m_videos.turn(bob));
     convo = TovraConvo::findConvo(m_convoAB);
     QVERIFY(convo);
     QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateRequestSent));
@@ -308,14 +279,14 @@ void tst_TovraKeyVerificationRoad::declinedRequest()
     using M = TovraKeyVerificationMgr;
     const DeviceAccount &alice = m_world.world.alice;
     const DeviceAccount &carol = m_world.carol;
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     TovraConvo *convo = oneToOneWith(QStringLiteral("carol"));
     QVERIFY(convo);
     const QString id = convo->vGroupId();
     QVERIFY(manager()->requestVerification(convo));
     QVERIFY(waitForSend());
 
-    QVERIFY(turn(carol));
+    QVERIFY(m_videos.turn(carol));
     convo = arrived(carol, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     QVERIFY(manager()->declineVerification(convo));
@@ -323,7 +294,7 @@ void tst_TovraKeyVerificationRoad::declinedRequest()
     QCOMPARE(convo->guiVerificationState, qint32(M::keyVerStateDeclined));
     QCOMPARE(RoomWorld::user(QStringLiteral("alice"))->Verified, TovraUser::kUnknown);
 
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     convo = arrived(alice, id, M::keyVerStateDeclined, Kvm::KindDecline);
     QVERIFY(convo);
     QCOMPARE(RoomWorld::user(QStringLiteral("carol"))->Verified, TovraUser::kUnverified);
@@ -335,14 +306,14 @@ void tst_TovraKeyVerificationRoad::postponedRequestStaysWithThisAccount()
     using M = TovraKeyVerificationMgr;
     const DeviceAccount &alice = m_world.world.alice;
     const DeviceAccount &carol = m_world.carol;
-    QVERIFY(turn(carol));
+    QVERIFY(m_videos.turn(carol));
     TovraConvo *convo = oneToOneWith(QStringLiteral("alice"));
     QVERIFY(convo);
     const QString id = convo->vGroupId();
     QVERIFY(manager()->requestVerification(convo));
     QVERIFY(waitForSend());
 
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     convo = arrived(alice, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     QCOMPARE(RoomWorld::user(QStringLiteral("carol"))->Verified, TovraUser::kPending);
@@ -354,7 +325,7 @@ void tst_TovraKeyVerificationRoad::postponedRequestStaysWithThisAccount()
     QVERIFY(!manager()->acceptVerification(convo));
     // Carol hears nothing of it: her side still waits for an answer.
     QCOMPARE(m_world.world.deployment->waiting(carol.appId), waitingForCarol);
-    QVERIFY(turn(carol));
+    QVERIFY(m_videos.turn(carol));
     QVERIFY(m_world.receive(carol.appId));
     convo = TovraConvo::findConvo(id);
     QVERIFY(convo);
@@ -366,7 +337,7 @@ void tst_TovraKeyVerificationRoad::videoChangedOnTheServerIsRefused()
     using M = TovraKeyVerificationMgr;
     const DeviceAccount &alice = m_world.world.alice;
     const DeviceAccount &carol = m_world.carol;
-    QVERIFY(turn(carol));
+    QVERIFY(m_videos.turn(carol));
     TovraConvo *convo = oneToOneWith(QStringLiteral("alice"));
     QVERIFY(convo);
     const QString id = convo->vGroupId();
@@ -381,7 +352,7 @@ void tst_TovraKeyVerificationRoad::videoChangedOnTheServerIsRefused()
     const QByteArray original = stored;
     stored[stored.size() / 2] = char(stored.at(stored.size() / 2) ^ 0x20);
 
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     TovraUser *carolSeen = RoomWorld::user(QStringLiteral("carol"));
     QVERIFY(carolSeen);
     // What an earlier fetch of her video left goes first.
@@ -404,7 +375,7 @@ void tst_TovraKeyVerificationRoad::notNowAnswerReachesTheManager()
     using M = TovraKeyVerificationMgr;
     const DeviceAccount &alice = m_world.world.alice;
     const DeviceAccount &carol = m_world.carol;
-    QVERIFY(turn(carol));
+    QVERIFY(m_videos.turn(carol));
     TovraConvo *convo = oneToOneWith(QStringLiteral("alice"));
     QVERIFY(convo);
     const QString id = convo->vGroupId();
@@ -412,7 +383,7 @@ void tst_TovraKeyVerificationRoad::notNowAnswerReachesTheManager()
     QVERIFY(waitForSend());
 
     // The screens' "not now" goes through the request context, which hands it to the manager.
-    QVERIFY(turn(alice));
+    QVERIFY(m_videos.turn(alice));
     convo = arrived(alice, id, M::keyVerStateReviewVideo, Kvm::KindRequest);
     QVERIFY(convo);
     const QStringList waitingForCarol = m_world.world.deployment->waiting(carol.appId);

@@ -8,9 +8,13 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraDownloadJobContext.h"
+#include "core/api/TovraMsgCheckContext.h"
+#include "core/api/TovraMsgDownloadContext.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraTaskService.h"
+#include "core/api/TovraUserValidation.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/CFBridge.h"
@@ -45,6 +49,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace TransportTest {
 
@@ -411,5 +416,43 @@ public:
 private:
     World &m_world;
 };
+
+// Posts a request through the runtime and waits for its one completion.
+template <class Context> bool runThroughRuntime(Context *context)
+{
+    QSignalSpy done(context, &Context::signalRequestCompleted);
+    if (!runtimePostRequest(context, false, 0))
+        return false;
+    return QTest::qWaitFor([&] { return done.count() > 0; }, 15000) && done.count() == 1;
+}
+
+// Checks, validates the senders of, downloads and commits what the server holds for the signed-in
+// device, without notifications; the messages that were saved.
+inline std::vector<std::unique_ptr<TovraCore::TovraInbox>> receiveAllThroughRuntime()
+{
+    std::vector<std::unique_ptr<TovraCore::TovraInbox>> received;
+    TovraMsgCheckContext check(1, SyncOnNormal);
+    if (!runThroughRuntime(&check) || !check.succeeded())
+        return received;
+    for (TovraCore::TovraInbox *inbox : check.takeResults()) {
+        std::unique_ptr<TovraCore::TovraInbox> owned(inbox);
+        if (!inbox->getSenderUser())
+            continue;
+        TovraUserValidateUpdate sender({ inbox->getSenderUser() }, true, true, true, 0);
+        if (!runThroughRuntime(&sender) || !sender.succeeded())
+            continue;
+        inbox->saveEnabled = false;
+        inbox->notifyEnabled = false;
+        TovraDownloadJobContext job(1, { inbox });
+        job.messageDownloaded(inbox);
+        TovraMsgDownloadContext download(inbox, &job, 0, SyncOnNormal);
+        if (!runThroughRuntime(&download) || !download.succeeded() || job.decodedOk.load() != 1)
+            continue;
+        job.messageCommitted(inbox);
+        if (job.saveCommitted())
+            received.push_back(std::move(owned));
+    }
+    return received;
+}
 
 } // namespace TransportTest

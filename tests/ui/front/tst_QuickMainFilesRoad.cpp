@@ -48,15 +48,7 @@ private slots:
     void fileAndVoiceMemoReachBob();
 
 private:
-    template <class Context> bool run(Context *context)
-    {
-        QSignalSpy done(context, &Context::signalRequestCompleted);
-        if (!runtimePostRequest(context, false, 0))
-            return false;
-        return QTest::qWaitFor([&] { return done.count() > 0; }, 15000) && done.count() == 1;
-    }
     bool signInFiles();
-    std::vector<std::unique_ptr<TovraInbox>> receiveAll();
     // Waits for the transfer's last status among finals; empty when none came.
     QString finalStatus(QSignalSpy &spy, const QString &guid, const QStringList &finals);
 
@@ -97,33 +89,6 @@ bool tst_QuickMainFilesRoad::signInFiles()
     if (!runtimeFileTransferLogin(store.bucket(), store.accessKeyId(), store.secret(), store.url()))
         return false;
     return state.wait(5000) && state.last().at(0).value<TovraServiceState>() == ServiceLoggedIn;
-}
-
-std::vector<std::unique_ptr<TovraInbox>> tst_QuickMainFilesRoad::receiveAll()
-{
-    std::vector<std::unique_ptr<TovraInbox>> received;
-    TovraMsgCheckContext check(1, SyncOnNormal);
-    if (!run(&check) || !check.succeeded())
-        return received;
-    for (TovraInbox *inbox : check.takeResults()) {
-        std::unique_ptr<TovraInbox> owned(inbox);
-        if (!inbox->getSenderUser())
-            continue;
-        TovraUserValidateUpdate sender({ inbox->getSenderUser() }, true, true, true, 0);
-        if (!run(&sender) || !sender.succeeded())
-            continue;
-        inbox->saveEnabled = false;
-        inbox->notifyEnabled = false;
-        TovraDownloadJobContext job(1, { inbox });
-        job.messageDownloaded(inbox);
-        TovraMsgDownloadContext download(inbox, &job, 0, SyncOnNormal);
-        if (!run(&download) || !download.succeeded() || job.decodedOk.load() != 1)
-            continue;
-        job.messageCommitted(inbox);
-        if (job.saveCommitted())
-            received.push_back(std::move(owned));
-    }
-    return received;
 }
 
 QString tst_QuickMainFilesRoad::finalStatus(
@@ -216,7 +181,7 @@ void tst_QuickMainFilesRoad::fileAndVoiceMemoReachBob()
     TovraDBAdapter::closeDatabase();
     QVERIFY(
         m_world.signInAgain(m_b1.appId) && m_world.openDatabase() && m_world.storeKeys(m_b1.appId));
-    const auto received = receiveAll();
+    const auto received = receiveAllThroughRuntime();
     QCOMPARE(int(received.size()), 2);
     QVERIFY(signInFiles());
 

@@ -9,6 +9,7 @@
 #include "core/control/ControlTestSupport.h"
 #include "core/control/TovraKeyVerificationMessage.h"
 #include "core/control/TovraKeyVerificationMgr.h"
+#include "core/control/VerifyVideoSupport.h"
 #include "core/runtime/TovraDirectories.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
@@ -49,15 +50,13 @@ private slots:
 private:
     static TovraKeyVerificationMgr *manager() { return runtimeKeyVerificationMgr(); }
     // The device signs in with its database and its own verify info (a fresh session has none).
-    bool turn(const DeviceAccount &device);
-    bool recordVideo(const DeviceAccount &device);
     // Bob's device forgets what it fetched of Alice's video on the request's arrival.
     QStringList dropCachedVideo();
     // A helper whose popup calls are counted; its requests go to the program's task service.
     std::unique_ptr<SecurityVideoHelper> makeHelper();
 
     RoomWorld m_world;
-    QHash<QString, QByteArray> m_verifyInfo; // sealed verify info by user name
+    VerifyVideoTurns m_videos { m_world };
     QTemporaryDir m_bin; // the stand-in video converter
     QString m_convoAB;
     QString m_aliceId;
@@ -81,9 +80,9 @@ void tst_SecurityVideoReviewRoad::initTestCase()
     QVERIFY(manager());
     const DeviceAccount &alice = m_world.world.alice;
     const DeviceAccount &bob = m_world.bob;
-    QVERIFY(turn(alice) && m_world.world.storeKeys(alice.appId));
-    QVERIFY(recordVideo(bob));
-    QVERIFY(recordVideo(alice));
+    QVERIFY(m_videos.turn(alice) && m_world.world.storeKeys(alice.appId));
+    QVERIFY(m_videos.record(bob));
+    QVERIFY(m_videos.record(alice));
 
     // Alice asks Bob; her words are those of her own signing key.
     TovraUser *peer = RoomWorld::user(QStringLiteral("bob"));
@@ -99,7 +98,7 @@ void tst_SecurityVideoReviewRoad::initTestCase()
     QVERIFY(sent.wait(20000));
 
     // Bob's device takes the request in: its conversation now holds the key of Alice's video.
-    QVERIFY(turn(bob));
+    QVERIFY(m_videos.turn(bob));
     QVERIFY(m_world.receive(bob.appId));
     QVERIFY(QTest::qWaitFor(
         [this] {
@@ -115,33 +114,6 @@ void tst_SecurityVideoReviewRoad::initTestCase()
 void tst_SecurityVideoReviewRoad::cleanupTestCase()
 {
     m_world.tearDown();
-}
-
-bool tst_SecurityVideoReviewRoad::turn(const DeviceAccount &device)
-{
-    if (!m_world.become(device.appId))
-        return false;
-    const QByteArray info = m_verifyInfo.value(device.userName);
-    if (!info.isEmpty())
-        tovraSetVerifyInfo(QString::fromLatin1(info.toBase64()));
-    return true;
-}
-
-bool tst_SecurityVideoReviewRoad::recordVideo(const DeviceAccount &device)
-{
-    if (!turn(device))
-        return false;
-    auto *upload
-        = new TovraVerificationDataSetContext("ftypmp42 the video of " + device.userName.toUtf8());
-    QSignalSpy uploaded(upload, &TovraVerificationDataSetContext::signalRequestCompleted);
-    const bool sent = runtimePostRequest(upload, false, 0) && uploaded.wait(20000)
-        && upload->succeeded() && m_world.settle();
-    delete upload;
-    if (!sent)
-        return false;
-    const QByteArray info = tovraCommitDefaultVerifyInfo();
-    m_verifyInfo.insert(device.userName, info);
-    return !info.isEmpty() && !tovraContextVerifyDataKey().isEmpty();
 }
 
 QStringList tst_SecurityVideoReviewRoad::dropCachedVideo()
