@@ -45,8 +45,21 @@ ActiveConvoController::~ActiveConvoController() = default;
 
 void ActiveConvoController::setModels(ConvoModel *convoModel, ConvoModel *roomModel)
 {
+    for (const QMetaObject::Connection &connection : qAsConst(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
+    m_pendingVGroupId.clear();
     m_convoModel = convoModel;
     m_roomModel = roomModel;
+    for (ConvoModel *model : { convoModel, roomModel }) {
+        if (!model)
+            continue;
+        m_modelConnections.append(
+            connect(model, &ConvoModel::itemAdded, this, [this](ConvoItem *item) {
+                if (item && !m_pendingVGroupId.isEmpty() && item->vgroupID() == m_pendingVGroupId)
+                    activateConvo(m_pendingVGroupId);
+            }));
+    }
 }
 
 ConvoModel *ActiveConvoController::convoModel() const
@@ -82,6 +95,7 @@ void ActiveConvoController::activateConvo(const QString &vgroupid)
             owner = m_roomModel;
             type = SECURE_ROOM;
         }
+        m_pendingVGroupId = item ? QString() : vgroupid;
         if (item) {
             owner->setCurrentItem(item);
             m_currentType = type;
@@ -137,6 +151,7 @@ void ActiveConvoController::activateLastActiveConvo()
 
 void ActiveConvoController::activateLandingPage()
 {
+    m_pendingVGroupId.clear();
     clearValues();
     if (m_current) {
         m_current = nullptr;
@@ -148,6 +163,7 @@ void ActiveConvoController::activateLandingPage()
 
 void ActiveConvoController::deactivateAllConvos()
 {
+    m_pendingVGroupId.clear();
     clearValues();
     if (m_current) {
         m_current = nullptr;

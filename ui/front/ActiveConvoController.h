@@ -120,6 +120,10 @@ private:
     QPointer<ConvoItem> m_current;
     QPointer<ConvoModel> m_convoModel;
     QPointer<ConvoModel> m_roomModel;
+    QList<QMetaObject::Connection> m_modelConnections;
+    // Asked for before its list showed it (a group or room just created is listed once its
+    // creation went out): opened when it arrives, unless another was opened meanwhile.
+    QString m_pendingVGroupId;
     CONVO_TYPE m_currentType = SECURE_ROOM;
     bool m_listsReady = false;
     bool m_displayLanding = false;

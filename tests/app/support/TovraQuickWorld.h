@@ -2,8 +2,8 @@
 
 // The application controller with the real QML front end over a given engine (a Quick Test
 // file's), against the loopback deployment: the accounts exist on the server (the first one
-// registered from another device, the others made on the server), this machine is a fresh device
-// of the first one. The scenes are handed over
+// registered from another device, the others made on the server with message keys, so that they
+// can be written to), this machine is a fresh device of the first one. The scenes are handed over
 // by the QML side (attachScenes); signing in is the screens' business (the root signal signIn).
 //
 // Use: setUp() once per process before any QSettings exists (a Quick Test runner's
@@ -36,7 +36,8 @@ public:
             tovratest::DeviceAccount made;
             const bool ok = i == 0 ? world.registerAccountElsewhere(account.first, account.second)
                                    : world.deployment->createAccount(account.first, account.second,
-                                       QStringLiteral("sid-") + account.first, &made);
+                                         QStringLiteral("sid-") + account.first, &made)
+                    && world.deployment->uploadMessageKeys(made, 16);
             if (!ok) {
                 qWarning("Account %s could not be registered", qPrintable(account.first));
                 return false;

@@ -82,6 +82,33 @@ bool TovraLoopbackDeployment::renewIdentity(
     return true;
 }
 
+bool TovraLoopbackDeployment::uploadMessageKeys(const DeviceAccount &account, int count)
+{
+    int status = 0;
+    // Offline, so that no switchboard channel of the device is kicked.
+    TovraSessionCtx *session = m_accounts.signIn(account, &status);
+    if (!session)
+        return false;
+    bool uploaded = true;
+    const long long stamp = now();
+    for (const bool fallback : { false, true }) {
+        const int number = fallback ? 1 : count;
+        CFNumberRef countRef = CFNumberCreate(nullptr, kCFNumberIntType, &number);
+        CFNumberRef timeRef = CFNumberCreate(nullptr, kCFNumberLongLongType, &stamp);
+        TovraKeygenReceipt *receipt
+            = activeSessionGenerateEcKeys(session, countRef, fallback, timeRef, &status);
+        CFRelease(countRef);
+        CFRelease(timeRef);
+        uploaded = receipt
+            && m_accounts.acceptKeyUpload(account.appId, tvc::textOf(receipt->uploadText));
+        freeKeygenReceipt(receipt);
+        if (!uploaded)
+            break;
+    }
+    logoutActiveSession(session);
+    return uploaded;
+}
+
 TovraSessionCtx *TovraLoopbackDeployment::signIn(const DeviceAccount &account, int *status)
 {
     TovraSessionCtx *session = m_accounts.signIn(account, status);

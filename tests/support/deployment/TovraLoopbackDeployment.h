@@ -79,6 +79,9 @@ public:
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
     bool addDevice(
         const QString &userName, const QString &password, const QString &sid, DeviceAccount *out);
+    // The device's message keys, as its program uploads them after its first sign-in: count
+    // one-time keys and a fallback key. A device without keys cannot be written to.
+    bool uploadMessageKeys(const DeviceAccount &account, int count);
     // The account starts over with a new identity and signing key on one new device (an account
     // reset); its earlier devices are no longer listed.
     bool renewIdentity(

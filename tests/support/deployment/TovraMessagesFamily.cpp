@@ -5,7 +5,6 @@
 // another device of an account it was addressed to (a room recovered from a member's log).
 
 #include "platform/tovracore/TovraCoreInternal.h"
-#include "platform/tovracore/TovraCoreRequestsInternal.h"
 #include "support/deployment/TovraEndpointFamily.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
@@ -114,33 +113,10 @@ private:
                 QString::fromUtf8(D::part(request, "json_secure")), D::part(request, "blob"),
                 &delivery))
             return D::refusal();
-        // Each download was sealed under the recipient's key of this moment; the queue keeps it
-        // plain and seals it again when it is handed out.
-        QHash<QString, QJsonObject> downloads;
-        for (auto it = delivery.downloads.constBegin(); it != delivery.downloads.constEnd(); ++it) {
-            QJsonObject plain;
-            if (!openDownload(it.key(), it.value(), &plain))
-                return D::refusal(); // a recipient that never signed in: nothing is queued
-            downloads.insert(it.key(), plain);
-        }
-        m_deployment.mailbox().post(delivery.msgId, sender->userName, downloads);
+        // The queue keeps each download plain and seals it under the recipient's key of the
+        // moment it is handed out: a device that has not signed in yet gets it later.
+        m_deployment.mailbox().post(delivery.msgId, sender->userName, delivery.plainDownloads);
         return D::Reply { 200, delivery.postReply };
-    }
-
-    bool openDownload(const QString &appIdHash, const QByteArray &sealedReply, QJsonObject *out)
-    {
-        const D::Device *recipient = m_deployment.deviceByHash(appIdHash);
-        const QByteArray key
-            = recipient ? m_deployment.accounts().sessionKey(recipient->appId) : QByteArray();
-        if (key.isEmpty() || sealedReply.isEmpty())
-            return false;
-        const QByteArray plain
-            = tvc::decipherWithKey(sealedReply, key, tovraReplyAad(recipient->appId));
-        const QJsonDocument doc = QJsonDocument::fromJson(plain);
-        if (!doc.isObject())
-            return false;
-        *out = doc.object();
-        return true;
     }
 };
 

@@ -245,6 +245,7 @@ bool TovraTestServer::deliver(
             { QStringLiteral("sender_app"), sender->appIdHash },
             { QStringLiteral("packet"), b64(blob) } };
         out->downloads.insert(appIdHash, sealReply(device->appId, download));
+        out->plainDownloads.insert(appIdHash, download);
     }
     out->postReply = sealReply(senderAppId,
         { { QStringLiteral("api"), 0 }, { QStringLiteral("msgid"), out->msgId },

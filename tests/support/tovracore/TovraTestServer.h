@@ -48,6 +48,9 @@ struct Delivery
     QString msgId;
     QByteArray postReply; // for the sender
     QHash<QString, QByteArray> downloads; // by recipient app id hash: its download reply
+    // The same downloads unsealed, also for devices that have not signed in yet (a mailbox keeps
+    // them until the device comes and seals them then).
+    QHash<QString, QJsonObject> plainDownloads;
 };
 
 // A user's profile as the server keeps it.

@@ -93,6 +93,7 @@ private slots:
     void activatesFromEitherModel();
     void activatingTheOpenConvoEmitsNothing();
     void unknownConvoShowsLanding();
+    void convoListedLaterOpensOnArrival();
     void emptyIdRefreshesTheOpenConvo();
     void vgroupIdPropertyActivates();
     void lastActiveConvo_data();
@@ -264,6 +265,35 @@ void tst_ActiveConvoController::unknownConvoShowsLanding()
     QCOMPARE(log.count("landingChanged"), 1);
     QCOMPARE(log.count("currentConvoChanged"), 1);
     QCOMPARE(log.count("convoTitleChanged"), 1);
+}
+
+// A group just created is listed once its creation went out: asked for before, it opens when it
+// arrives, unless something else was opened in between.
+void tst_ActiveConvoController::convoListedLaterOpensOnArrival()
+{
+    TovraConvo *bob = peerConvo(QStringLiteral("bob"), 100);
+    const QList<TovraUser *> members { contact(QStringLiteral("zed")) };
+    TovraConvo *first = groupOrRoom(QStringLiteral("G-first"), TovraConvo::Group, {}, members);
+    TovraConvo *second = groupOrRoom(QStringLiteral("G-second"), TovraConvo::Group, {}, members);
+    attach();
+    ActiveConvoController &c = *m_controller;
+
+    c.activateConvo(first->vGroupId());
+    QVERIFY(c.displayLanding());
+    QCOMPARE(c.vgroupID(), QString());
+    QVERIFY(synchronize(first));
+    ModelThreads::deliver();
+    QTRY_COMPARE(c.vgroupID(), first->vGroupId());
+    QVERIFY(!c.displayLanding());
+
+    // Asked for, then another opened: the late one stays where it is listed.
+    c.activateConvo(second->vGroupId());
+    c.activateConvo(bob->vGroupId());
+    QVERIFY(synchronize(second));
+    ModelThreads::deliver();
+    QCoreApplication::processEvents();
+    QCOMPARE(c.vgroupID(), bob->vGroupId());
+    QVERIFY(m_convos->findItem(second->vGroupId()));
 }
 
 void tst_ActiveConvoController::emptyIdRefreshesTheOpenConvo()

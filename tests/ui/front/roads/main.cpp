@@ -8,6 +8,7 @@
 #include "core/api/TovraSession.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
+#include "core/store/TovraConvoList.h"
 #include "crypto/tovra_byte_buffer.h"
 #include "crypto/tovra_crypto_engine.h"
 #include "crypto/tovra_descriptors.h"
@@ -88,6 +89,34 @@ public:
     Q_INVOKABLE bool convoExists(const QString &vgroupID) const
     {
         return TovraCore::TovraConvo::findConvo(vgroupID) != nullptr;
+    }
+    // What this device holds of a conversation: type, title, purpose, expiry, burn-on-read, muted
+    // flag, member and moderator counts and the ids of its messages; empty when it has none.
+    Q_INVOKABLE QVariantMap convo(const QString &vgroupID) const
+    {
+        TovraCore::TovraConvo *convo = TovraCore::TovraConvo::findConvo(vgroupID);
+        if (!convo)
+            return {};
+        convo->getMessages();
+        return { { QStringLiteral("type"), convo->convoType },
+            { QStringLiteral("title"), convo->getVGroupTag() },
+            { QStringLiteral("purpose"), convo->roomPurpose },
+            { QStringLiteral("ttl"), convo->destructTime }, { QStringLiteral("bor"), convo->bor },
+            { QStringLiteral("muted"), convo->isMuted() },
+            { QStringLiteral("members"), convo->m_users.size() },
+            { QStringLiteral("masters"), convo->masters().size() },
+            { QStringLiteral("messages"), convo->messageList.getKeys() } };
+    }
+    // The conversations of a type this device lists.
+    Q_INVOKABLE QStringList convoIds(int type) const
+    {
+        QStringList out;
+        for (const QString &id : TovraCore::TovraConvo::getConvoList()->getKeys()) {
+            TovraCore::TovraConvo *convo = TovraCore::TovraConvo::findConvo(id);
+            if (convo && convo->convoType == type)
+                out.append(id);
+        }
+        return out;
     }
     // This device's app id, as the switchboard saw it log in.
     Q_INVOKABLE QString ownAppId() const { return m_appId; }

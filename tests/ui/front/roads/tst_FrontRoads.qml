@@ -13,6 +13,8 @@ TestCase {
     property var callStub: null
     property string bobId: ""
     property string groupId: ""
+    property string roomId: ""
+    property string sentId: ""
 
     function log(root) {
         for (var i = 0; i < root.data.length; ++i)
@@ -33,6 +35,7 @@ TestCase {
     SignalSpy { id: connectionAdded; target: tovraDashboardData; signalName: "connectionAdded" }
     SignalSpy { id: connectionDeleted; target: tovraDashboardData; signalName: "connectionDeleted" }
     SignalSpy { id: connectionVerified; target: tovraDashboardData; signalName: "connectionVerified" }
+    SignalSpy { id: draftCleared; target: convoActivator; signalName: "draftCleared" }
 
     function initTestCase() {
         var mainComponent = Qt.createComponent(frontRoads.stub("StubMain.qml"))
@@ -76,22 +79,21 @@ TestCase {
         var boxes = mainCount("showMessageBox")
         mainStub.createConvoAccepted(bobId, 0, 0)
         tryVerify(function() { return mainCount("createConvoCreateSucceeded") === 1 },
-                  loopbackServer.waitMs, seen(mark))
+                  loopbackServer.waitMs, "the creation was not reported")
         compare(mainCount("createConvoCreateFailed"), 0)
         // The creation ends, opened or with its failure box, before the next road counts boxes.
         tryVerify(function() {
             return convoActivator.vgroupID !== "" || mainCount("showMessageBox") > boxes
-        }, loopbackServer.waitMs, seen(mark))
+        }, loopbackServer.waitMs, "the new group was neither opened nor refused")
         groupId = convoActivator.vgroupID
-        expectFail("", "the group's creation message finds no device of bob (\"Validator apps "
-                   + "length is 0\"): the user check leaves his record without devices")
         verify(groupId !== "", seen(mark))
         verify(loopbackServer.convoExists(groupId))
         var paths = loopbackServer.pathsSince(mark)
         verify(paths.indexOf("/postMessage.php") > 0, seen(mark))
-        // The check comes before the creation.
-        verify(paths.indexOf("/postMessage.php") > paths.indexOf("/getXUsers.php")
-               && paths.indexOf("/getXUsers.php") >= 0, seen(mark))
+        // The members are checked before the creation goes out.
+        verify(paths.indexOf("/getUserInfo.php") >= 0
+               && paths.indexOf("/postMessage.php") > paths.indexOf("/getUserInfo.php"),
+               seen(mark))
 
         // The same members again: answered at once from the existing group.
         mark = loopbackServer.requestCount
@@ -101,9 +103,115 @@ TestCase {
         compare(loopbackServer.pathsSince(mark), [])
     }
 
+    // The draft of the open group goes out as one message and is cleared.
+    function test_03_newMessage() {
+        verify(groupId !== "", "no group from the road before")
+        compare(convoActivator.vgroupID, groupId)
+        var before = loopbackServer.convo(groupId).messages.length
+        convoActivator.setDraftMessage("Hello from the road")
+        compare(convoActivator.getDraftMessage(), "Hello from the road")
+        var mark = loopbackServer.requestCount
+        draftCleared.clear()
+        mainStub.newMessageEntered()
+        compare(draftCleared.count, 1)
+        compare(convoActivator.getDraftMessage(), "")
+        tryVerify(function() { return loopbackServer.countSince("/postMessage.php", mark) === 1 },
+                  loopbackServer.waitMs, seen(mark))
+        tryVerify(function() { return loopbackServer.convo(groupId).messages.length === before + 1 },
+                  loopbackServer.waitMs)
+        var ids = loopbackServer.convo(groupId).messages
+        sentId = ids[ids.length - 1]
+        wait(200)
+        compare(loopbackServer.countSince("/postMessage.php", mark), 1, seen(mark))
+    }
+
+    // Recalling the message sent: a delete for everyone goes to the group, the message leaves
+    // the conversation.
+    function test_04_recall() {
+        verify(sentId !== "", "no message from the road before")
+        var mark = loopbackServer.requestCount
+        mainStub.messageDeleteMessage(groupId, sentId, true)
+        tryVerify(function() { return loopbackServer.countSince("/postMessage.php", mark) === 1 },
+                  loopbackServer.waitMs, seen(mark))
+        tryVerify(function() {
+            return loopbackServer.convo(groupId).messages.indexOf(sentId) < 0
+        }, loopbackServer.waitMs, JSON.stringify(loopbackServer.convo(groupId).messages))
+        // A conversation this device does not know: nothing.
+        mark = loopbackServer.requestCount
+        mainStub.messageDeleteMessage("Vno-such-group", sentId, true)
+        wait(200)
+        compare(loopbackServer.pathsSince(mark), [])
+    }
+
+    // A secure room with bob, opened once created; the signed-in user is made a moderator.
+    function test_05_createRoom() {
+        var rooms = loopbackServer.convoIds(1)
+        var mark = loopbackServer.requestCount
+        mainStub.createRoomAccepted(bobId, bobId, 0, "Road room", "Road purpose", 0)
+        tryVerify(function() { return loopbackServer.convoIds(1).length === rooms.length + 1 },
+                  loopbackServer.waitMs, seen(mark))
+        var now = loopbackServer.convoIds(1)
+        for (var i = 0; i < now.length; ++i)
+            if (rooms.indexOf(now[i]) < 0)
+                roomId = now[i]
+        tryVerify(function() { return loopbackServer.countSince("/postMessage.php", mark) >= 1 },
+                  loopbackServer.waitMs, seen(mark))
+        // Created, it is opened.
+        tryCompare(convoActivator, "vgroupID", roomId, loopbackServer.waitMs)
+        var room = loopbackServer.convo(roomId)
+        compare(room.title, "Road room")
+        compare(room.purpose, "Road purpose")
+        compare(room.members, 1)
+        compare(room.masters, 2)
+    }
+
+    // The room's settings edited by a moderator: title, purpose and expiry change and go out.
+    function test_06_editRoom() {
+        verify(roomId !== "", "no room from the road before")
+        var mark = loopbackServer.requestCount
+        mainStub.editSecureRoom(roomId, false, "", "", 86400, "Road room renamed", "New purpose",
+                                bobId, 0, false)
+        tryVerify(function() { return loopbackServer.convo(roomId).title === "Road room renamed" },
+                  loopbackServer.waitMs, seen(mark))
+        compare(loopbackServer.convo(roomId).purpose, "New purpose")
+        compare(loopbackServer.convo(roomId).ttl, 86400)
+        tryVerify(function() { return loopbackServer.countSince("/postMessage.php", mark) >= 1 },
+                  loopbackServer.waitMs, seen(mark))
+    }
+
+    // A group's expiry goes out as a settings edit; an unknown conversation changes nothing.
+    function test_07_changeTTL() {
+        var mark = loopbackServer.requestCount
+        mainStub.changeTTL(groupId, 3600)
+        tryVerify(function() { return loopbackServer.convo(groupId).ttl === 3600 },
+                  loopbackServer.waitMs, seen(mark))
+        tryVerify(function() { return loopbackServer.countSince("/postMessage.php", mark) >= 1 },
+                  loopbackServer.waitMs, seen(mark))
+        mark = loopbackServer.requestCount
+        mainStub.changeTTL("Vno-such-group", 60)
+        wait(200)
+        compare(loopbackServer.pathsSince(mark), [])
+    }
+
+    // Muting is this device's own setting: nothing is sent.
+    function test_08_notification() {
+        convoActivator.vgroupID = groupId
+        compare(convoActivator.vgroupID, groupId)
+        var mark = loopbackServer.requestCount
+        compare(loopbackServer.convo(groupId).muted, false)
+        mainStub.setConvoNotification(groupId, true)
+        compare(loopbackServer.convo(groupId).muted, true)
+        // The open conversation's row follows when the list tells it.
+        tryCompare(convoActivator, "convoNotifyMe", true, loopbackServer.waitMs)
+        mainStub.setConvoNotification(groupId, false)
+        compare(loopbackServer.convo(groupId).muted, false)
+        tryCompare(convoActivator, "convoNotifyMe", false, loopbackServer.waitMs)
+        compare(loopbackServer.pathsSince(mark), [])
+    }
+
     // Joining a company network that invited the account, then leaving it: a wrong password
     // leaves nothing, the right one moves the account back to the consumer network.
-    function test_03_network() {
+    function test_09_network() {
         var alice = loopbackServer.userName(0)
         loopbackServer.inviteToNetwork("7", "Road Corp")
         var mark = loopbackServer.requestCount
@@ -129,7 +237,7 @@ TestCase {
     }
 
     // A phone number linked, confirmed with the code the server sent, listed, removed.
-    function test_04_idConnections() {
+    function test_10_idConnections() {
         var phone = "+15550100"
         connectionAdded.clear()
         mainStub.sigAddIdConnection(phone, false)
@@ -164,7 +272,7 @@ TestCase {
     }
 
     // The account's devices: this one and the one that registered it; the other one suspended.
-    function test_05_devices() {
+    function test_11_devices() {
         deviceAdded.clear()
         var mark = loopbackServer.requestCount
         mainStub.sigDeviceRefresh()
@@ -187,7 +295,7 @@ TestCase {
     }
 
     // Without the server a star is refused with the connection notice.
-    function test_06_starOffline() {
+    function test_12_starOffline() {
         loopbackServer.dropSwitchboard()
         tryCompare(tovraDashboardData, "isServerConnected", false, loopbackServer.waitMs)
         var boxes = mainCount("showMessageBox")
@@ -197,14 +305,14 @@ TestCase {
     }
 
     // Signing out from the menu: the scene is told to show the sign-in screen.
-    function test_07_logout() {
+    function test_13_logout() {
         mainStub.optionsMenuItemClicked("do logout")
         tryVerify(function() { return mainCount("stopSession") === 1 }, loopbackServer.waitMs)
         compare(log(mainStub).last("stopSession").args, [0, ""])
     }
 
     // A bootstrap file picked on the sign-in screen.
-    function test_08_bootstrap_data() {
+    function test_14_bootstrap_data() {
         var json = "{\"usernameMode\": 0}"
         return [
             { tag: "sealed", text: json, seal: "road pass", typed: "road pass", applied: true },
@@ -215,7 +323,7 @@ TestCase {
         ]
     }
 
-    function test_08_bootstrap(data) {
+    function test_14_bootstrap(data) {
         var url = loopbackServer.bootstrapFile("bootstrap-" + data.tag + ".tvr", data.text, data.seal)
         verify(url !== "")
         var completes = mainCount("registrationComplete")
