@@ -4,6 +4,7 @@
 
 #include "app/ProductIdentity.h"
 #include "app/QtSingleApplication.h"
+#include "app/SelfProvisioningControllers.h"
 #include "app/TovraAppLog.h"
 #include "app/TovraWinSparkle.h"
 #include "app/wiring/TovraRememberedPassword.h"
@@ -117,9 +118,13 @@ tovraMain::~tovraMain()
     backupTimer.stop();
     delete sqlModel;
     sqlModel = nullptr;
-    // The front end goes before the objects it reads.
+    // The front end goes before the objects it reads; its self-registration helper lets go of
+    // the controller first.
+    if (quickMain && quickMain->selfProvisioningHelper())
+        quickMain->selfProvisioningHelper()->setControllers(nullptr);
     delete quickMain;
     quickMain = nullptr;
+    m_selfProvisioning.reset();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -263,6 +268,11 @@ void tovraMain::startupBody()
     // Without it the work flow's sign-ins with tokens and finished registrations go nowhere.
     if (quickMain && quickMain->oidcWorkFlow())
         quickMain->oidcWorkFlow()->setController(this);
+    // Likewise the self-registration pages' last steps, their errors and the identity video.
+    if (quickMain && quickMain->selfProvisioningHelper()) {
+        m_selfProvisioning = std::make_unique<SelfProvisioningControllers>(this);
+        quickMain->selfProvisioningHelper()->setControllers(m_selfProvisioning.get());
+    }
     if (!quickMain)
         qCWarning(lcApp, "tovraMain: no front end; the program runs without screens.");
 

@@ -27,6 +27,7 @@ class QMainWindow;
 class QNetworkConfigurationManager;
 class QSqlRelationalTableModel;
 class QSystemTrayIcon;
+class SelfProvisioningControllers;
 class TovraAccountInfoGetContext;
 class TovraAppContext;
 class TovraChangePasswordContext;
@@ -321,6 +322,8 @@ private:
 
     TovraMainOptions m_options;
     WindowsPowerEventFilter *m_powerFilter = nullptr;
+    // What the front end's self-registration helper calls; set on it while both exist.
+    std::unique_ptr<SelfProvisioningControllers> m_selfProvisioning;
     // Update prompt shown in this run (seconds), for the once-a-day rule; 0: never.
     qint64 m_lastUpdatePrompt = 0;
     bool m_startupDone = false;

@@ -13,6 +13,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraPreRegistrationData.h"
+#include "platform/tovracore/TovraCore.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"
@@ -51,6 +52,12 @@ bool writeOwnerOnly(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+// A new account takes the signing key its identity video's words were made from.
+TovraPreRegistrationRecord *recordOf(TovraPreRegistrationData *data)
+{
+    return data ? static_cast<TovraPreRegistrationRecord *>(data->record()) : nullptr;
+}
+
 void setRegStatus(TovraFrontEnd *frontEnd, int status)
 {
     UserSelfProvisioningHelper *helper = frontEnd ? frontEnd->selfProvisioningHelper() : nullptr;
@@ -67,7 +74,7 @@ void tovraMain::slotRegisterEnterprise(const QString &userId, const QString &pas
     const TovraRegistrationCredentials credentials(userId, transactionid, QString());
     auto *registration = new TovraRegisterUserContext(userId, password, QString(),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
-        isRekey, false, credentials, nullptr, false, 0, false);
+        isRekey, false, credentials, recordOf(preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, userId);
     registration->arguments.insert(kArgPassword, password);
     connect(registration, &TovraRegisterUserContext::signalLoginLegacyUser, this, [this] {
@@ -92,7 +99,7 @@ void tovraMain::slotRegisterOnPrem(const QString &username, const QString &passw
     const TovraRegistrationCredentials credentials(username, transactionid, hash);
     auto *registration = new TovraRegisterUserContext(username, newPassword, QString(),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
-        false, false, credentials, nullptr, false, 0, false);
+        false, false, credentials, recordOf(preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, username);
     registration->arguments.insert(kArgPassword, newPassword);
     if (!hash.isEmpty())

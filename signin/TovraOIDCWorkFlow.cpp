@@ -101,6 +101,9 @@ tovraOIDCWorkFlow::tovraOIDCWorkFlow(const QByteArray &urlScheme, QObject *paren
     oauth.setModifyParametersFunction([this](QAbstractOAuth::Stage stage, QVariantMap *parameters) {
         modifyParameters(stage, parameters);
     });
+    // The flow makes no manager of its own until its first request: without one here the pin
+    // handler below would have nothing to attach to.
+    oauth.setNetworkAccessManager(new QNetworkAccessManager(this));
     // The token exchange follows the handshake policy of every other reply: only what the pins
     // allow is ignored.
     connect(oauth.networkAccessManager(), &QNetworkAccessManager::sslErrors, this,

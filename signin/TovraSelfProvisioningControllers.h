@@ -9,8 +9,9 @@ class TovraAccount;
 }
 
 // What the self-registration helper needs of the application controller and of the front-end
-// controller: both implement it (the helper holds one pointer; null means no controller, and the
-// calls that need one are skipped). Called on the GUI thread only.
+// controller, in one interface whose implementation forwards each half to its controller (the
+// helper holds one pointer; null means no controller, and the calls that need one are skipped).
+// Called on the GUI thread only.
 class TovraSelfProvisioningControllers
 {
 public:

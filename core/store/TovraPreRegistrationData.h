@@ -17,6 +17,8 @@ public:
     // The hash of the record's user signing key, created on first request; empty without a record.
     QByteArray getUserSigningKey();
     bool hasRecord() const { return m_record != nullptr; }
+    // The record itself, for a registration that is to take its signing key; still owned here.
+    void *record() const { return m_record; }
 
 private:
     void *m_record = nullptr;

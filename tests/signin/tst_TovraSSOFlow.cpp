@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -32,6 +33,14 @@ const QString kNetwork = QStringLiteral("acme-net");
 const QString kUser = QStringLiteral("dana@acme-works.com");
 const QString kRedirect = QStringLiteral("tovrasso://oidc");
 constexpr int kWaitMs = 60000;
+
+// Warnings about connections made while capturing (another thread's lines are left out).
+QStringList *s_connectWarnings = nullptr;
+void captureConnectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && s_connectWarnings && text.contains(QLatin1String("QObject::connect")))
+        s_connectWarnings->append(text);
+}
 
 // What the application controller does with the work flow's results, as far as these tests need:
 // it signs in with the tokens and finishes a registration.
@@ -118,13 +127,14 @@ private slots:
     void refusedCallbacks_data();
     void refusedCallbacks();
     void unknownNetworkReported();
+    void tokenExchangeTrustsPinnedProviderOnly();
     void createsAccount();
     void signsInAgainWithNewTokens();
     void secondDeviceJoins();
 
 private:
     // The flow up to the provider's login page; the authorization URL.
-    QUrl runToAuthorization(int kind);
+    QUrl runToAuthorization(int kind, const QString &network = kNetwork);
     // Plays the browser: the provider's answer to the authorization URL (a redirect to the
     // custom scheme) and the same redirect handed to the local listener, as the embedded
     // browser's scheme handler hands it. edit may change the query on the way.
@@ -209,11 +219,11 @@ void tst_TovraSSOFlow::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QUrl tst_TovraSSOFlow::runToAuthorization(int kind)
+QUrl tst_TovraSSOFlow::runToAuthorization(int kind, const QString &network)
 {
     QSignalSpy opened(m_flow.get(), &tovraOIDCWorkFlow::openUrl);
     QSignalSpy failed(m_flow.get(), &tovraOIDCWorkFlow::error);
-    if (m_flow->execute(kNetwork, kind) != 1)
+    if (m_flow->execute(network, kind) != 1)
         return QUrl();
     if (!QTest::qWaitFor([&] { return !opened.isEmpty() || !failed.isEmpty(); }, kWaitMs)
         || opened.isEmpty()) {
@@ -497,6 +507,78 @@ void tst_TovraSSOFlow::unknownNetworkReported()
     QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kWaitMs);
     QVERIFY(errors.at(0).at(0).toString().startsWith(
         QStringLiteral("OIDC ERROR: Get OIDC info request failed. Error = ")));
+}
+
+void tst_TovraSSOFlow::tokenExchangeTrustsPinnedProviderOnly()
+{
+    // The token exchange has its own client from the start, with the pin policy attached to it.
+    QStringList warnings;
+    s_connectWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureConnectWarnings);
+    auto fresh = std::make_unique<tovraOIDCWorkFlow>(QByteArray());
+    qInstallMessageHandler(previous);
+    s_connectWarnings = nullptr;
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(fresh->findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly));
+    fresh.reset();
+
+    // A company's provider with a self-signed certificate that does not name the address it is
+    // reached at: only its pin vouches for it.
+    const QString network = QStringLiteral("pinned-net");
+    const TestCertificate certificate
+        = makeTestCertificate(QStringLiteral("idp.acme.invalid"), false, "DNS:idp.acme.invalid");
+    QVERIFY(certificate.isValid());
+    tovratest::TovraLoopbackOidcProvider provider(certificate);
+    QVERIFY(provider.start());
+    provider.setClient(QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-2"));
+    provider.signInAs(kUser);
+    m_fixture.deployment->sso().addNetwork(network,
+        { provider.issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-2"),
+            kRedirect, QString() });
+    const QList<QSslCertificate> serverOnly { m_fixture.certificate.certificate };
+    const QList<QSslCertificate> withProvider { m_fixture.certificate.certificate,
+        certificate.certificate };
+    m_fixture.env->setPinnedCertificates(withProvider);
+    // No account here: the sign-in that ends a re-authentication is dropped.
+    m_flow->setController(nullptr);
+    const auto restore = qScopeGuard([this, serverOnly] {
+        m_fixture.env->setPinnedCertificates(serverOnly);
+        m_flow->setController(&m_controller);
+    });
+
+    auto *tokenClient
+        = m_flow->findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(tokenClient);
+    QObject scope;
+    QList<QNetworkReply::NetworkError> exchanges;
+    connect(tokenClient, &QNetworkAccessManager::finished, &scope,
+        [&exchanges](QNetworkReply *reply) { exchanges.append(reply->error()); });
+    QSignalSpy granted(m_flow.get(), &tovraOIDCWorkFlow::authenticated);
+    QSignalSpy errors(m_flow.get(), &tovraOIDCWorkFlow::error);
+
+    // The pin withdrawn between the authorization and the token exchange: the same handshake is
+    // refused.
+    QUrl redirect
+        = providerRedirect(runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate, network));
+    QVERIFY(redirect.toString().startsWith(kRedirect));
+    m_fixture.env->setPinnedCertificates(serverOnly);
+    QVERIFY(deliver(redirect));
+    QTRY_COMPARE_WITH_TIMEOUT(exchanges.size(), 1, kWaitMs);
+    QCOMPARE(exchanges.at(0), QNetworkReply::SslHandshakeFailedError);
+    QCOMPARE(provider.codesExchanged(), 0);
+    QCOMPARE(granted.size(), 0);
+
+    // Pinned: the code is exchanged and the flow is granted.
+    m_fixture.env->setPinnedCertificates(withProvider);
+    redirect = providerRedirect(runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate, network));
+    QVERIFY(redirect.toString().startsWith(kRedirect));
+    QVERIFY(deliver(redirect));
+    QTRY_COMPARE_WITH_TIMEOUT(granted.size(), 1, kWaitMs);
+    QCOMPARE(exchanges.size(), 2);
+    QCOMPARE(exchanges.at(1), QNetworkReply::NoError);
+    QCOMPARE(provider.codesExchanged(), 1);
+    QCOMPARE(provider.verifierRefusals(), 0);
+    QCOMPARE(errors.size(), 0);
 }
 
 void tst_TovraSSOFlow::createsAccount()

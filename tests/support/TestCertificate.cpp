@@ -43,7 +43,8 @@ bool addExtension(X509 *cert, int nid, const char *value)
 
 } // namespace
 
-TestCertificate makeTestCertificate(const QString &commonName, bool asAuthority)
+TestCertificate makeTestCertificate(
+    const QString &commonName, bool asAuthority, const char *altNames)
 {
     KeyPtr key(EVP_EC_gen("P-256"));
     CertPtr cert(X509_new());
@@ -65,7 +66,7 @@ TestCertificate makeTestCertificate(const QString &commonName, bool asAuthority)
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
         reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
-    if (!addExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1")
+    if (!addExtension(cert.get(), NID_subject_alt_name, altNames)
         || !addExtension(cert.get(), NID_basic_constraints,
             asAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE")
         || !addExtension(cert.get(), NID_ext_key_usage, "serverAuth"))

@@ -137,6 +137,17 @@ void SecurityVideoHelper::setWords(const QStringList &words)
     emit randomWordsChanged();
 }
 
+void SecurityVideoHelper::setRandomWords(const QStringList &words)
+{
+    QStringList lowered;
+    for (const QString &word : words)
+        lowered << word.toLower();
+    if (lowered == m_randomWords)
+        return;
+    m_randomWords = lowered;
+    emit randomWordsChanged();
+}
+
 TovraKeyVerificationMgr *SecurityVideoHelper::manager() const
 {
     return m_hooks.keyVerificationMgr ? m_hooks.keyVerificationMgr() : nullptr;

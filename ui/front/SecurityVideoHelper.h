@@ -90,6 +90,9 @@ public:
     void setVGroupID2(const QString &value);
 
     bool isPending(const QString &userName) const { return m_pendingConvos.contains(userName); }
+    // The words shown while the user records an identity video; a phrase equal to the current
+    // one changes nothing.
+    void setRandomWords(const QStringList &words);
 
 signals:
     void randomWordsChanged();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -92,6 +93,12 @@ public:
     virtual void clearConvoListsReady() = 0;
     // Stores a picture in the image server under id (e.g. "invite_<network id>").
     virtual void storeImage(const QString &id, const QImage &image) = 0;
+    // The self-registration's identity video: the words shown while it is recorded (the
+    // verification-video helper's), then the recorder's raw video and the compression's output,
+    // absolute paths in the verify folder (empty without a recorder).
+    virtual void setRandomWords(const QStringList &words) = 0;
+    virtual QString uncompressedVideoPath() = 0;
+    virtual QString compressedVideoPath() = 0;
     // Group title of a conversation as the conversation models show it.
     virtual QString groupConvoTitle(TovraCore::TovraConvo *convo) = 0;
 

@@ -1002,6 +1002,22 @@ void tovraQuickMain::storeImage(const QString &id, const QImage &image)
         s_imageServer->addImage(id, image);
 }
 
+void tovraQuickMain::setRandomWords(const QStringList &words)
+{
+    if (m_securityVideoHelper)
+        m_securityVideoHelper->setRandomWords(words);
+}
+
+QString tovraQuickMain::uncompressedVideoPath()
+{
+    return m_cameraRecorder ? m_cameraRecorder->uncompressedVideoPath() : QString();
+}
+
+QString tovraQuickMain::compressedVideoPath()
+{
+    return m_cameraRecorder ? m_cameraRecorder->compressedVideoPath() : QString();
+}
+
 QString tovraQuickMain::groupConvoTitle(TovraCore::TovraConvo *convo)
 {
     return ConvoItem::groupConvoTitle(convo);

@@ -191,6 +191,9 @@ public:
     void deactivateAllConvos() override;
     void clearConvoListsReady() override;
     void storeImage(const QString &id, const QImage &image) override;
+    void setRandomWords(const QStringList &words) override;
+    QString uncompressedVideoPath() override;
+    QString compressedVideoPath() override;
     QString groupConvoTitle(TovraCore::TovraConvo *convo) override;
 
     // Account screens' helpers called by the application controller.

@@ -4,6 +4,7 @@
 // It holds a real dashboard so that the controller's property changes can be read back; the other
 // objects are absent unless a test hands one over.
 
+#include "signin/UserSelfProvisioningHelper.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/models/DashboardData.h"
 
@@ -15,6 +16,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class RecordingFrontEnd : public TovraFrontEnd
 {
@@ -156,6 +158,11 @@ public:
     {
         record("storeImage", { id, image });
     }
+    void setRandomWords(const QStringList &words) override { record("setRandomWords", { words }); }
+    QString uncompressedVideoPath() override { return rawVideo; }
+    QString compressedVideoPath() override { return compressedVideo; }
+    QString rawVideo;
+    QString compressedVideo;
     QString groupConvoTitle(TovraCore::TovraConvo *convo) override
     {
         Q_UNUSED(convo)
@@ -177,6 +184,14 @@ public:
     Settings *settings = nullptr;
     UserSelfProvisioningHelper *selfProvisioning = nullptr;
 
+    // A self-registration helper of this front end's own, as the real front end has one; made
+    // before the controller looks at its front end.
+    void ownSelfProvisioningHelper()
+    {
+        m_ownHelper = std::make_unique<UserSelfProvisioningHelper>(nullptr);
+        selfProvisioning = m_ownHelper.get();
+    }
+
 private:
     static QString boxText(const QString &text, const QString &title)
     {
@@ -190,4 +205,5 @@ private:
     }
 
     DashboardData m_dashboard;
+    std::unique_ptr<UserSelfProvisioningHelper> m_ownHelper;
 };

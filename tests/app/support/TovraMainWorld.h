@@ -139,6 +139,8 @@ public:
             if (frontEndFactory)
                 return frontEndFactory(controller);
             front = new RecordingFrontEnd;
+            if (withSelfProvisioning)
+                front->ownSelfProvisioningHelper();
             return front;
         };
         options.clock = [this] { return QDateTime::currentDateTime().addSecs(clockOffset.load()); };
@@ -234,6 +236,8 @@ public:
     // Set before start(): the controller's front end instead of the recording one (front stays
     // null then).
     std::function<TovraFrontEnd *(tovraMain *)> frontEndFactory;
+    // Set before start(): the recording front end has a self-registration helper of its own.
+    bool withSelfProvisioning = false;
     tovraMain *main = nullptr;
     RecordingFrontEnd *front = nullptr; // owned by the controller
     std::atomic<qint64> clockOffset { 0 };

@@ -45,6 +45,7 @@ private slots:
     void compressionFailures_data();
     void compressionFailures();
     void answersOutsideAPopup();
+    void registrationWordsAnnounceOnlyANewPhrase();
 
 private:
     void makeRecording();
@@ -219,6 +220,21 @@ void tst_SecurityVideoHelper::answersOutsideAPopup()
     QCOMPARE(self.count(), 1);
 
     QVERIFY(!m_helper->hasSelfVideo()); // nobody signed in
+}
+
+void tst_SecurityVideoHelper::registrationWordsAnnounceOnlyANewPhrase()
+{
+    QSignalSpy changed(m_helper.get(), &SecurityVideoHelper::randomWordsChanged);
+    m_helper->setRandomWords({ QStringLiteral("Amber"), QStringLiteral("harbor") });
+    QCOMPARE(m_helper->randomWords().toStringList(),
+        (QStringList { QStringLiteral("amber"), QStringLiteral("harbor") }));
+    QCOMPARE(changed.count(), 1);
+    // The same phrase again (a second recording page on the same key): nothing to announce.
+    m_helper->setRandomWords({ QStringLiteral("amber"), QStringLiteral("Harbor") });
+    QCOMPARE(changed.count(), 1);
+    m_helper->setRandomWords({ QStringLiteral("amber"), QStringLiteral("meadow") });
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_helper->randomWords().toStringList().last(), QStringLiteral("meadow"));
 }
 
 QTEST_MAIN(tst_SecurityVideoHelper)
