@@ -9,6 +9,7 @@
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
+#include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraMessage.h"
@@ -31,6 +32,14 @@ constexpr int kFileMessage = 6000;
 QString balloonTitle()
 {
     return QCoreApplication::translate("Branding", "Tovra Lumo");
+}
+
+// A call does not outlive its session: the call manager holds the session's user records, which
+// the session's end hands to the delayed reaping.
+void endSessionCall()
+{
+    if (TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr())
+        calls->endCallAtSessionEnd();
 }
 
 } // namespace
@@ -196,6 +205,8 @@ void tovraMain::signOut(bool isclosing, TovraLoginMode::Mode mode)
     if (m_inSignOut)
         return;
     m_inSignOut = true;
+    // While the screens still show the call.
+    endSessionCall();
     if (quickMain)
         quickMain->removeDirectoryFiles(QStringLiteral("*"));
     cleanTemporaryFiles(true);
@@ -245,6 +256,8 @@ void tovraMain::signOut(bool isclosing, TovraLoginMode::Mode mode)
         quickMain->resetModels();
     if (TovraCore::TovraSession::activeSession())
         TovraCore::TovraSession::closeSession(false);
+    // A call that started ringing while the session was closing.
+    endSessionCall();
     session = nullptr;
     freshSignIn = true;
     onlineLogin = false;

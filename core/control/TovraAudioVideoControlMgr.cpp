@@ -470,6 +470,21 @@ void TovraAudioVideoControlMgr::endCall()
     }
 }
 
+void TovraAudioVideoControlMgr::endCallAtSessionEnd()
+{
+    if (m_state == READY)
+        return;
+    // Not a failed start: the front end shows no error for it.
+    m_startFailureReason = 0;
+    // Ended as by the relay: the screens learn it the same way, without an error text. Leaving
+    // CALLING or RINGING stops its timer; no summary goes out.
+    if (m_state == CALLING || m_state == CONNECTED_OUTGOING || m_state == CONNECTED_INCOMING) {
+        setState(ENDING);
+        emit signalCallEnded(QString());
+    }
+    reset();
+}
+
 void TovraAudioVideoControlMgr::addUserToVideoSession(TovraUser *user)
 {
     if (!user || (m_state != CONNECTED_OUTGOING && m_state != CONNECTED_INCOMING))

@@ -77,6 +77,11 @@ public:
     void acceptIncomingCall(std::function<void()> onAccepted, std::function<void()> onFailed);
     void declineIncomingCall();
     void endCall();
+    // The session ends and its user and conversation records go with it: a call in any state is
+    // ended on this device only (no call message, the session's sends would not finish) and the
+    // manager keeps none of those records. The application controller calls it before the session
+    // closes, and again after, for a call that rang meanwhile.
+    void endCallAtSessionEnd();
     void addUserToVideoSession(TovraCore::TovraUser *user);
     QString currentCallString() const { return m_vGroupId; }
 

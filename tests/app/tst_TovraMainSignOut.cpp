@@ -1,15 +1,22 @@
 // The end of a session, end to end: while it runs, the backup tick sends the conversations once the
 // login download has released them; a sign-out sends them before the session ends, switches the
 // automatic sign-in off and removes the key caches; closing the program signs out the same way and
-// quits only after the backup; an account whose termination the server accepted signs out. No hold
-// is lifted by hand: the program's own services do it.
+// quits only after the backup; an account whose termination the server accepted signs out; a call
+// still under way ends with the session. No hold is lifted by hand: the program's own services do
+// it.
 
 #include "app/support/TovraMainWorld.h"
+#include "core/control/FakeAudioVideoSession.h"
+#include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelHost.h"
+#include "core/model/TovraUser.h"
 #include "core/runtime/TovraSettings.h"
+#include "proto/MessageBody.pb.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +27,20 @@ namespace {
 const QString kUser = QStringLiteral("fiona");
 const QString kPassword = QStringLiteral("fiona-pass-1");
 const QByteArray kBackupPath = QByteArrayLiteral("/setGroupBackup.php");
+
+// A call start as a peer's client writes it.
+QByteArray callStartBytes()
+{
+    MessageBody body;
+    auto *start = body.mutable_callmessage()->mutable_startinfo();
+    start->set_status(MessageBody_CallMessage_CallStatus_START);
+    start->set_eventid("ev-gina");
+    start->set_meetingkey("stream-key");
+    start->set_hostip("https://meet.invalid/room/ev-gina");
+    start->set_version(2);
+    const std::string bytes = body.SerializeAsString();
+    return QByteArray(bytes.data(), int(bytes.size()));
+}
 } // namespace
 
 class tst_TovraMainSignOut : public QObject
@@ -32,6 +53,8 @@ private slots:
     void signOutSendsTheBackupFirst();
     void closingQuitsAfterTheBackup();
     void terminatedAccountSignsOut();
+    void signOutEndsTheCall_data();
+    void signOutEndsTheCall();
 
 private:
     bool signIn();
@@ -164,6 +187,77 @@ void tst_TovraMainSignOut::terminatedAccountSignsOut()
     QCOMPARE(m_world.front->stopModes.last(), int(TovraLoginMode::LOGIN_NATIVE));
     QCOMPARE(m_world.front->messageTexts().size(), shown);
     QVERIFY(!TovraCore::TovraSession::activeSession());
+}
+
+void tst_TovraMainSignOut::signOutEndsTheCall_data()
+{
+    QTest::addColumn<bool>("ringing"); // else in a meeting of her own
+    QTest::newRow("ringing") << true;
+    QTest::newRow("in a meeting") << false;
+}
+
+void tst_TovraMainSignOut::signOutEndsTheCall()
+{
+    QFETCH(bool, ringing);
+    if (m_world.state() != STARTED)
+        QVERIFY2(signIn(), qPrintable(m_world.explain()));
+    TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    QVERIFY(calls);
+    FakeAudioVideoSession media;
+    media.finishOnStop = true;
+    calls->setSessionManager(&media);
+    QList<QMetaObject::Connection> watching;
+    const auto restore = qScopeGuard([&] {
+        for (const QMetaObject::Connection &connection : qAsConst(watching))
+            disconnect(connection);
+        calls->setSessionManager(nullptr);
+    });
+    int status = 0;
+    TovraCore::TovraUser *gina
+        = TovraCore::TovraUser::createUserWithUsername(QStringLiteral("gina"), &status);
+    TovraCore::TovraUser *self = TovraCore::TovraUser::getSelfUser();
+    QVERIFY(gina && self);
+    if (ringing) {
+        const QList<TovraCore::TovraUser *> members { gina };
+        const QString vGroupID
+            = TovraCore::TovraConvo::computeVGroupID(members, TovraCore::TovraConvo::OneToOne);
+        new TovraCore::TovraConvo(vGroupID, QStringLiteral("talk"), members, 0,
+            TovraCore::TovraConvo::OneToOne, false, 0);
+        calls->recvCallMessage(callStartBytes(), vGroupID, gina->userIdHash(),
+            long(TovraModel::appClockNow()), QStringLiteral("start-gina"));
+        QCOMPARE(calls->state(), TovraCore::RINGING);
+    } else {
+        bool joined = false;
+        calls->connectCall(
+            QStringLiteral("ev-own"), QByteArray("key"), QStringLiteral("uri"),
+            QStringLiteral("G-meeting"), self->userIdHash(), QStringLiteral("start-own"),
+            { gina->userId(), self->userId() }, [&joined] { joined = true; }, nullptr);
+        QVERIFY(joined);
+        QCOMPARE(calls->state(), TovraCore::CONNECTED_OUTGOING);
+    }
+    // The screens hear of it while they still show the call: before the front end is reset.
+    const int resetsBefore = m_world.front->count(QStringLiteral("resetModels"));
+    QList<int> resetsWhenTold;
+    const auto told = [&] {
+        resetsWhenTold.append(m_world.front->count(QStringLiteral("resetModels")) - resetsBefore);
+    };
+    QSignalSpy noMore(calls, &TovraCore::TovraAudioVideoControlMgr::signalNoMoreIncomingCall);
+    QSignalSpy ended(calls, &TovraCore::TovraAudioVideoControlMgr::signalCallEnded);
+    watching << connect(
+        calls, &TovraCore::TovraAudioVideoControlMgr::signalNoMoreIncomingCall, this, told);
+    watching << connect(calls, &TovraCore::TovraAudioVideoControlMgr::signalCallEnded, this, told);
+
+    m_world.main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+    QVERIFY2(m_world.waitForState(LOGOUT), qPrintable(m_world.explain()));
+    QCOMPARE(calls->state(), TovraCore::READY);
+    QVERIFY(calls->currentCallString().isEmpty());
+    QCOMPARE(noMore.count(), ringing ? 1 : 0);
+    QCOMPARE(ended.count(), ringing ? 0 : 1);
+    QCOMPARE(resetsWhenTold, QList<int> { 0 });
+    // Stopped on this device only (her meeting goes on for the others).
+    QCOMPARE(media.callsNamed(QStringLiteral("stop")).size(), 1);
+    QVERIFY(!media.callsNamed(QStringLiteral("stop")).first().endCall);
+    QVERIFY(!media.isRunning());
 }
 
 int main(int argc, char *argv[])
