@@ -32,6 +32,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 namespace {
 
 constexpr int kTextMessage = 1000;
@@ -170,7 +172,8 @@ void tovraMain::slotResendSelectedMessagesSlot(
         if (!message || message->state != TovraCore::TovraMessage::SendError)
             continue;
         QList<TovraCore::TovraUser *> recipients;
-        const QList<TovraCore::TovraError *> *errors = message->getErrors();
+        // The list and its records are ours.
+        const std::unique_ptr<QList<TovraCore::TovraError *>> errors(message->getErrors());
         const QList<TovraCore::TovraError *> failed
             = errors ? *errors : QList<TovraCore::TovraError *>();
         for (TovraCore::TovraError *error : failed) {
@@ -182,6 +185,7 @@ void tovraMain::slotResendSelectedMessagesSlot(
                     + user->getUserName();
             recipients.append(user);
         }
+        qDeleteAll(failed);
         auto *send = new TovraSendContext(message, recipients);
         connect(send, &TovraSendContext::signalRequestCompleted, this, &tovraMain::slotResendDone,
             Qt::QueuedConnection);
@@ -206,8 +210,17 @@ void tovraMain::slotKillSelectedMessagesSlot(
     if (!item)
         return;
     for (const QString &id : ids) {
-        if (TovraCore::TovraMessage *message = findMessage(item, id))
-            message->remove(true);
+        TovraCore::TovraMessage *message = findMessage(item, id);
+        if (!message)
+            continue;
+        // A listed record belongs to its conversation; taken out of the list, to nobody. The row
+        // still points at it until the removal reaches the model: reaped, never deleted here.
+        TovraCore::TovraConvo *convo = message->convo;
+        const QString msgId = message->getMsgID();
+        const bool listed = convo && convo->findMessage(msgId) == message;
+        message->remove(true);
+        if (listed && convo->findMessage(msgId) != message)
+            message->reap();
     }
     QCoreApplication::processEvents();
 }

@@ -432,8 +432,15 @@ void TovraSecureRoomMgr::editSecureRoomConfigDone(TovraSendContext *context)
     const QMap<int, QVariant> arguments = takeArguments(context);
     TovraOutbox *outbox = context->compose ? context->compose->outbox() : nullptr;
     if (!sendSucceeded(context)) {
-        if (outbox)
+        if (outbox) {
+            // A listed record belongs to its conversation; taken out of the list, to nobody (an
+            // unlisted one stays with the compose context, which deletes it).
+            const QString msgId = outbox->getMsgID();
+            const bool listed = outbox->convo && outbox->convo->findMessage(msgId) == outbox;
             outbox->remove(true);
+            if (listed && outbox->convo->findMessage(msgId) != outbox)
+                outbox->reap();
+        }
         emit signalError(tr("EDIT SECURE ROOM CONFIG: Failed\n%1").arg(context->errorString()));
         context->deleteLater();
         return;

@@ -184,8 +184,7 @@ void TovraMessageCommitThread::slotMessageCommitMessage(
         qCDebug(lcTransport, "MESSAGE COMMIT: commit while logged out, dropped.");
         if (msg)
             msg->reap();
-        if (context)
-            context->deleteLater();
+        releaseValidation(context);
         return;
     }
     switch (appState) {
@@ -437,7 +436,7 @@ void TovraMessageCommitThread::senderValidated(TovraUserValidateUpdate *context)
         return;
     if (context->apiStatus != 0 || context->status != 1) {
         // The messages keep waiting: the switchboard retries or flushes.
-        context->deleteLater();
+        releaseValidation(context);
         return;
     }
     TovraUser *user = nullptr;
@@ -449,7 +448,7 @@ void TovraMessageCommitThread::senderValidated(TovraUserValidateUpdate *context)
     }
     if (!user) {
         qCDebug(lcTransport, "MESSAGE COMMIT: sender validation without a user.");
-        context->deleteLater();
+        releaseValidation(context);
         return;
     }
     if (TovraSenderValidation::keyMismatch(context)) {
@@ -476,7 +475,15 @@ void TovraMessageCommitThread::senderValidated(TovraUserValidateUpdate *context)
     }
     if (m_syncEndDeferred)
         syncEnd(kOnNormal);
-    context->deleteLater();
+    releaseValidation(context);
+}
+
+void TovraMessageCommitThread::releaseValidation(TovraUserValidateUpdate *context)
+{
+    // Handed over by the switchboard worker, whose thread the context still belongs to: that
+    // thread may have ended (its service destroyed) and would never run a deleteLater. Nothing
+    // else holds the context or posts to it any more, so it is deleted here.
+    delete context;
 }
 
 void TovraMessageCommitThread::releaseSenderMessages(TovraUser *user)

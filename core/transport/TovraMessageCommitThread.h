@@ -66,6 +66,8 @@ private:
     void syncEnd(int reason);
     void flushAll(int reason, bool acknowledged);
     void senderValidated(TovraUserValidateUpdate *context);
+    // Frees a sender validation the switchboard worker handed over.
+    void releaseValidation(TovraUserValidateUpdate *context);
     void releaseSenderMessages(TovraCore::TovraUser *user);
     void commitJobMessage(TovraMsgDownloadContext *context);
     void commitJobHead(TovraDownloadJobContext *job, TovraCore::TovraMessage *message);

@@ -57,6 +57,7 @@ TovraSwitchboardThread::TovraSwitchboardThread(
 
 TovraSwitchboardThread::~TovraSwitchboardThread()
 {
+    releaseTickets();
     delete m_loginTimer;
     delete m_statusTimer;
     if (m_socket) {

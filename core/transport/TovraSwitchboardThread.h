@@ -138,6 +138,8 @@ private:
     void checkSenderValidation(TovraCore::TovraInbox *message);
     void requestSenderValidation(TovraCore::TovraUser *user, const ValidationTicket &ticket);
     static bool signingKeyDiffers(TovraCore::TovraInbox *message, TovraCore::TovraUser *user);
+    // At the worker's end: frees the validations it still owns, now or once they are answered.
+    void releaseTickets();
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     std::atomic<int> m_state { SB_IDLE }; // written under m_lock

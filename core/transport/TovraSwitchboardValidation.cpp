@@ -141,3 +141,24 @@ void TovraSwitchboardThread::slotValidationComplete(TovraUserValidateUpdate *con
     if (!runtimeCommitMessage(SyncOnSenderValidation, nullptr, context))
         context->deleteLater();
 }
+
+void TovraSwitchboardThread::releaseTickets()
+{
+    // Runs as this worker's thread finishes: an answer queued to the worker dies with it, and a
+    // deleteLater here would wait for a loop that never runs again. The application's thread
+    // frees them instead: an answered one at once, the others when their run ends (the task
+    // service ends every run, at the latest when it goes).
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (auto it = m_tickets.cbegin(); it != m_tickets.cend(); ++it) {
+        TovraUserValidateUpdate *context = it.key();
+        context->moveToThread(app->thread());
+        connect(context, &TovraUserValidateUpdate::signalRequestCompleted, context,
+            &QObject::deleteLater);
+        // Tested after the connection: a run that ends in between is caught by one or the other.
+        if (context->isFinished())
+            context->deleteLater();
+    }
+    m_tickets.clear();
+}

@@ -27,6 +27,7 @@ private slots:
     void recoveryResponseWithOneBadEventRestoresNothing_data();
     void recoveryResponseWithOneBadEventRestoresNothing();
     void recoveryResponseOfStoredMessagesHandsNothingOver();
+    void failedSettingsChangeGivesUpItsListedRecord();
 
 private:
     static TovraConvo *room();
@@ -207,6 +208,29 @@ void tst_TovraSecureRoomRules::recoveryResponseOfStoredMessagesHandsNothingOver(
     QCOMPARE(stored, 1);
     QVERIFY(!manager.onRecvRecoveryResponse(convo->vGroupID, QStringLiteral("bob"), &response));
     QCOMPARE(World::count(QStringLiteral("Tovra_Message WHERE msgID = ?"), { event.msgID }), 1);
+}
+
+void tst_TovraSecureRoomRules::failedSettingsChangeGivesUpItsListedRecord()
+{
+    TovraConvo *convo = room();
+    const QByteArray body("settings change the server refused");
+    auto *context = new TovraSendContext(
+        TovraCore::RoomSupport::kTypeEditSettings, convo, body, QList<TovraUser *>());
+    QVERIFY(context->compose);
+    TovraCore::TovraOutbox *outbox = context->compose->getOutbox(body);
+    QVERIFY(outbox);
+    const QString msgId = outbox->getMsgID();
+    QCOMPARE(convo->findMessage(msgId), outbox); // the conversation holds the record
+    context->status = -1;
+    context->errorText = QStringLiteral("refused by the test");
+    TovraSecureRoomMgr manager;
+    QSignalSpy errors(&manager, &TovraSecureRoomMgr::signalError);
+    manager.editSecureRoomConfigDone(context);
+    QCOMPARE(errors.count(), 1);
+    // Out of the list nothing holds it: handed to the delayed reaping (valid a while longer).
+    QVERIFY(!convo->findMessage(msgId));
+    QVERIFY(outbox->deleted);
+    QVERIFY(outbox->reapTime != 0);
 }
 
 QTEST_MAIN(tst_TovraSecureRoomRules)

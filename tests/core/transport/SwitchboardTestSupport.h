@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -78,6 +79,9 @@ public:
             delete inbox; // the commit worker owns what it is handed
         }
         commits.append(commit);
+        lock.unlock();
+        if (onCommit)
+            onCommit(commit); // may block the switchboard thread: no lock held
         return true;
     }
     int downloadMessages(const QList<TovraCore::TovraMessage *> &) override { return 0; }
@@ -116,6 +120,8 @@ public:
     QMutex mutex;
     QList<Commit> commits;
     QList<int> checks;
+    // Called on the switchboard thread after each commit is recorded; set while no worker runs.
+    std::function<void(const Commit &)> onCommit;
 };
 
 inline QByteArray frame(const SwitchboardMessage &message)

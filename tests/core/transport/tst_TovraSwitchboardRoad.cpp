@@ -11,8 +11,14 @@
 #include "core/model/TovraOutbox.h"
 #include "core/transport/TovraSwitchboardService.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 
@@ -31,8 +37,13 @@ private slots:
     void signInElsewhereKicksTheSession();
     void unansweredLoginTimesOut();
     void failedValidationsEndTheSession();
+    void validationInFlightIsFreedWhenTheWorkerGoes_data();
+    void validationInFlightIsFreedWhenTheWorkerGoes();
 
 private:
+    // Alice's message from a device nobody knows, pushed to Bob: its arrival asks for a
+    // validation.
+    void pushFromUnknownDevice(const QString &msgId, qint64 seqNumber);
     bool become(const QString &appId);
     bool logInBob(TovraSwitchboardService &service);
 
@@ -234,19 +245,8 @@ void tst_TovraSwitchboardRoad::failedValidationsEndTheSession()
         context->abort(QStringLiteral("refused by the test"));
         return true;
     };
-    // A message of Alice's from a device nobody knows.
-    SwitchboardMessage message;
-    SwitchboardMessage::DownloadMessage *download = message.mutable_download_message();
-    download->set_message_id("from-an-unknown-device");
-    download->set_message_type(1000);
-    download->set_timestamp(m_world.clockNow);
-    download->set_from_uname("alice");
-    download->set_from_appid("a-device-nobody-knows");
-    download->set_vgroup_id("vgroup");
-    download->set_message_body("sealed");
-    download->set_seq_number(1000000);
     QSignalSpy state(&service, &TovraSwitchboardService::signalState);
-    m_world.deployment->switchboard().pushFrame(m_b1.appId, SwitchboardTest::frame(message));
+    pushFromUnknownDevice(QStringLiteral("from-an-unknown-device"), 1000000);
     QVERIFY(state.wait(30000));
     api.on_handleRequest = nullptr;
     QCOMPARE(state.at(0).at(0).value<TovraServiceState>(), ServiceLoggedOut);
@@ -258,6 +258,98 @@ void tst_TovraSwitchboardRoad::failedValidationsEndTheSession()
     QVERIFY(commits.at(0).needsValidation && commits.at(0).validationIssuer);
     QCOMPARE(commits.at(1).reason, 7); // the held message is dropped, no acknowledgement asked
     QCOMPARE(commits.at(1).msgId, QString());
+}
+
+void tst_TovraSwitchboardRoad::pushFromUnknownDevice(const QString &msgId, qint64 seqNumber)
+{
+    SwitchboardMessage message;
+    SwitchboardMessage::DownloadMessage *download = message.mutable_download_message();
+    download->set_message_id(msgId.toStdString());
+    download->set_message_type(1000);
+    download->set_timestamp(m_world.clockNow);
+    download->set_from_uname("alice");
+    download->set_from_appid("a-device-nobody-knows");
+    download->set_vgroup_id("vgroup");
+    download->set_message_body("sealed");
+    download->set_seq_number(seqNumber);
+    m_world.deployment->switchboard().pushFrame(m_b1.appId, SwitchboardTest::frame(message));
+}
+
+void tst_TovraSwitchboardRoad::validationInFlightIsFreedWhenTheWorkerGoes_data()
+{
+    QTest::addColumn<bool>("answeredFirst");
+    // The answer is queued to the worker, whose thread stops before it is delivered.
+    QTest::newRow("answered as the worker goes") << true;
+    // The worker is gone before the run ends.
+    QTest::newRow("answered after the worker went") << false;
+}
+
+void tst_TovraSwitchboardRoad::validationInFlightIsFreedWhenTheWorkerGoes()
+{
+    QFETCH(bool, answeredFirst);
+    setActiveSessionContext(m_elsewhere); // Bob's current session
+    auto service = std::make_unique<TovraSwitchboardService>(fastTimings());
+    m_commits->takeCommits();
+    QVERIFY(logInBob(*service));
+    QTRY_VERIFY_WITH_TIMEOUT(m_commits->reasons().contains(3), 15000); // the login sync ended
+    m_commits->takeCommits();
+
+    QMutex mutex;
+    QPointer<TovraRequestContext> validation;
+    QSemaphore answered;
+    std::atomic<bool> captured { false };
+    std::atomic<bool> stopped { false };
+    TovraTestApiHost &api = TovraTestHosts::shared().api;
+    // The hooks below reach this function's locals: gone with them, whatever the outcome.
+    const auto unhook = qScopeGuard([&] {
+        api.on_handleRequest = nullptr;
+        m_commits->onCommit = nullptr;
+    });
+    api.on_handleRequest = [&](TovraTaskThread *worker, TovraRequestContext *context) {
+        if (!qobject_cast<TovraUserValidateUpdate *>(context))
+            return api.TovraProgramApiHost::handleRequest(worker, context);
+        {
+            QMutexLocker lock(&mutex);
+            validation = context;
+        }
+        captured = true;
+        if (answeredFirst) {
+            context->abort(QStringLiteral("answered by the test"));
+            answered.release();
+        }
+        return true;
+    };
+    const QString msgId = QStringLiteral("validated-while-the-worker-goes-%1").arg(answeredFirst);
+    if (answeredFirst) {
+        // The message is committed right after its validation went out: the worker's thread
+        // stops there, once the answer is on its way to the worker.
+        m_commits->onCommit = [&](const SwitchboardTest::Commit &commit) {
+            if (commit.msgId != msgId)
+                return;
+            if (answered.tryAcquire(1, 15000))
+                QThread::currentThread()->quit();
+            stopped = true;
+        };
+    }
+    pushFromUnknownDevice(msgId, answeredFirst ? 1000001 : 1000002);
+    QTRY_VERIFY_WITH_TIMEOUT(captured.load(), 15000);
+    if (answeredFirst)
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.load(), 15000);
+    service.reset();
+
+    if (!answeredFirst) {
+        QMutexLocker lock(&mutex);
+        QVERIFY(validation);
+        QVERIFY(!validation->isFinished());
+        validation->abort(QStringLiteral("answered by the test"));
+    }
+    // Nobody but the worker held it: it is freed all the same.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QMutexLocker held(&mutex);
+            return validation.isNull();
+        }(),
+        15000);
 }
 
 QTEST_MAIN(tst_TovraSwitchboardRoad)
