@@ -4,6 +4,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 #include <openssl/param_build.h>
@@ -199,6 +200,59 @@ static EVP_PKEY *load_public(const tovra_byte_buffer *public_data)
     if (!public_data || public_data->length < 2 || public_data->bytes[0] != TOVRA_CURVE_P521)
         return NULL;
     return pkey_from_parts(public_data->bytes + 1, public_data->length - 1, NULL);
+}
+
+// Verification keys repeat (each message of a device is checked with the device's key, each
+// chain with its root's), and building OpenSSL's key from the point costs a fifth of a check:
+// the last few built are kept, by their exact bytes. Public keys only.
+enum { kVerifyKeySlots = 8 };
+static struct
+{
+    uint8_t bytes[2 + 2 * 66]; // curve byte, uncompressed point
+    uint32_t length;
+    EVP_PKEY *pkey;
+} g_verify_keys[kVerifyKeySlots];
+static unsigned g_verify_next;
+static CRYPTO_RWLOCK *g_verify_lock;
+static CRYPTO_ONCE g_verify_once = CRYPTO_ONCE_STATIC_INIT;
+
+static void verify_lock_init(void)
+{
+    g_verify_lock = CRYPTO_THREAD_lock_new();
+}
+
+// A new reference to the key of public_data, as load_public gives it.
+static EVP_PKEY *load_verify_key(const tovra_byte_buffer *public_data)
+{
+    if (!public_data || public_data->length > sizeof g_verify_keys[0].bytes
+        || !CRYPTO_THREAD_run_once(&g_verify_once, verify_lock_init) || !g_verify_lock)
+        return load_public(public_data);
+    EVP_PKEY *found = NULL;
+    if (CRYPTO_THREAD_read_lock(g_verify_lock)) {
+        for (int i = 0; i < kVerifyKeySlots && !found; ++i) {
+            if (g_verify_keys[i].pkey && g_verify_keys[i].length == public_data->length
+                && memcmp(g_verify_keys[i].bytes, public_data->bytes, public_data->length) == 0
+                && EVP_PKEY_up_ref(g_verify_keys[i].pkey) == 1)
+                found = g_verify_keys[i].pkey;
+        }
+        CRYPTO_THREAD_unlock(g_verify_lock);
+    }
+    if (found)
+        return found;
+    EVP_PKEY *pkey = load_public(public_data);
+    if (pkey && EVP_PKEY_up_ref(pkey) == 1) {
+        if (CRYPTO_THREAD_write_lock(g_verify_lock)) {
+            const unsigned slot = g_verify_next++ % kVerifyKeySlots;
+            EVP_PKEY_free(g_verify_keys[slot].pkey);
+            memcpy(g_verify_keys[slot].bytes, public_data->bytes, public_data->length);
+            g_verify_keys[slot].length = public_data->length;
+            g_verify_keys[slot].pkey = pkey;
+            CRYPTO_THREAD_unlock(g_verify_lock);
+        } else {
+            EVP_PKEY_free(pkey);
+        }
+    }
+    return pkey;
 }
 
 // Reads one DER element at *p (definite lengths only); 0 when it does not fit in end.
@@ -406,7 +460,7 @@ int tovra_default_ec_verify(
     if (!signature || !signature->signature || !key || !data)
         return 0;
     const EVP_MD *md = tovra_evp_md(signature->digest.id);
-    EVP_PKEY *pkey = md ? load_public(key->public_data) : NULL;
+    EVP_PKEY *pkey = md ? load_verify_key(key->public_data) : NULL;
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     const int ok = pkey && ctx && EVP_DigestVerifyInit(ctx, NULL, md, NULL, pkey) == 1
         && EVP_DigestVerify(ctx, signature->signature->bytes, signature->signature->length,
@@ -426,9 +480,16 @@ tovra_byte_buffer *tovra_default_ecdh_shared_secret(
     EVP_PKEY *own = load_private(own_key->private_data);
     EVP_PKEY *peer = load_public(peer_key->public_data);
     EVP_PKEY_CTX *ctx = own ? EVP_PKEY_CTX_new(own, NULL) : NULL;
+    // The peer point is checked in range, on the curve and not at infinity. Keys are only ever on
+    // secp521r1, whose cofactor is 1: such a point has the group's prime order, and the full
+    // check's multiplication by that order (as costly as the agreement) would add nothing.
+    EVP_PKEY_CTX *check = peer ? EVP_PKEY_CTX_new_from_pkey(NULL, peer, NULL) : NULL;
+    const int peer_valid = check && EVP_PKEY_public_check_quick(check) == 1;
+    EVP_PKEY_CTX_free(check);
     tovra_byte_buffer *secret = NULL;
     size_t length = 0;
-    if (ctx && peer && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1
+    if (ctx && peer_valid && EVP_PKEY_derive_init(ctx) == 1
+        && EVP_PKEY_derive_set_peer_ex(ctx, peer, 0) == 1
         && EVP_PKEY_derive(ctx, NULL, &length) == 1 && length > 0
         && length <= TOVRA_BUFFER_MAX_LENGTH) {
         secret = tovra_byte_buffer_create_zeroed((uint32_t)length);

@@ -2,6 +2,9 @@
 // the switchboard hands them over during a login sync, are decoded, committed and stored in
 // batches into a database that already holds 100,000 messages. Composing them and filling the
 // database are not timed. Prints messages per second; asserts nothing.
+// Every message costs at least its packet's P-521 signature check and one P-521 key agreement
+// (about 0.4 ms and 0.23 ms on a current server core): one core commits at most about 1,600
+// messages per second, whatever the rest costs.
 
 #include "core/api/TovraUserValidation.h"
 #include "core/transport/MessageServiceTestSupport.h"
@@ -46,8 +49,6 @@ bool fillDatabase(int count, const QString &vGroupId)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    // As in the program: diagnostics are not written anywhere.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QTextStream out(stdout);
     const int messages = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int stored = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
@@ -60,6 +61,9 @@ int main(int argc, char **argv)
         out << "set-up failed\n";
         return 1;
     }
+    // As in the program: diagnostics are not written anywhere (the set-up installs the tests'
+    // logger, so this comes after it).
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     TovraDBAdapter::closeDatabase();
     if (!world.signInAgain(bobDevice.appId) || !world.openDatabase()
         || !world.storeKeys(bobDevice.appId)) {

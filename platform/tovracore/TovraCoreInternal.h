@@ -137,9 +137,15 @@ struct Session
     // This device's private keys as imported for unlocking, by their DER form: the import with its
     // key-pair check costs as much as the key agreement, and a few keys unlock every message.
     std::map<QByteArray, tovra_ec_key *> unlockKeys; // owned
+    // Device chains whose node signature checked out, parsed, by their exact bytes: every message
+    // of a device carries the same chain, and checking it is a signature verification.
+    std::map<QByteArray, tovra_identity_chain *> validChains; // owned
 
     // A copy of the imported key of der for the caller to own; null when der is no valid key.
     tovra_ec_key *unlockKeyCopy(const QByteArray &der);
+    // A copy of the chain of bytes for the caller to own; null when bytes is no chain or its node
+    // is not signed by its root. Says nothing about whose chain it is.
+    tovra_identity_chain *validChainCopy(const QByteArray &bytes);
     QByteArray localKey() const; // serialised
     QByteArray remoteKey() const; // serialised
     QByteArray encryptLocal(const QByteArray &plain) const;

@@ -22,29 +22,28 @@ struct KeypairDeleter
 };
 using KeypairPtr = std::unique_ptr<tovra_ephemeral_keypair, KeypairDeleter>;
 
-ChainPtr parseChain(const QByteArray &bytes)
-{
-    Buffer b = toBuffer(bytes);
-    return ChainPtr(b ? tovra_identity_chain_parse(&engine(), b.get()) : nullptr);
-}
-
 QByteArray rootPublic(const tovra_identity_chain *chain)
 {
     return toBytes(chain->root->signing_key->public_data);
 }
 
-// A device of a user is genuine when its chain validates, leads to the user's signing key and
-// carries the root identifier of the user's id, and its app id hash is its node's.
-bool deviceBelongsTo(const tovra_identity_chain *chain, const QByteArray &signingKey,
+// The chain of a device of a user, when the device is genuine: its chain validates, leads to the
+// user's signing key and carries the root identifier of the user's id, and its app id hash is its
+// node's. Null otherwise.
+ChainPtr genuineDeviceChain(Session &s, const QByteArray &chainBytes, const QByteArray &signingKey,
     const QString &userIdHash, const QString &appIdHash)
 {
-    if (!chain || signingKey.isEmpty() || !tovra_identity_chain_validate(chain, &engine())
-        || rootPublic(chain) != signingKey)
-        return false;
+    if (signingKey.isEmpty())
+        return nullptr;
+    ChainPtr chain(s.validChainCopy(chainBytes));
+    if (!chain || rootPublic(chain.get()) != signingKey)
+        return nullptr;
     if (!userIdHash.isEmpty() && hexOf(toBytes(chain->root->identifier)) != userIdHash)
-        return false;
+        return nullptr;
     const QString nodeAppId = hexOf(toBytes(chain->node->identifier));
-    return appIdHash.isEmpty() || hexOf(sha256(nodeAppId.toUtf8())) == appIdHash;
+    if (!appIdHash.isEmpty() && hexOf(sha256(nodeAppId.toUtf8())) != appIdHash)
+        return nullptr;
+    return chain;
 }
 
 TovraInboxMetaStorage *newMeta()
@@ -397,8 +396,9 @@ int activeSessionOpenDecodeCtx(TovraContext *actx, const TovraInboxMetaStorage *
     const QString metaSender = textOf(meta->senderUserID);
     if (!metaSender.isEmpty() && metaSender != senderHash)
         return TOVRA_STATUS_UNLOCK_FAILED;
-    ChainPtr chain = parseChain(bytesOf(senderApp->pubKey));
-    if (!deviceBelongsTo(chain.get(), signingKey, senderHash, textOf(senderApp->appIDHash)))
+    ChainPtr chain = genuineDeviceChain(
+        *s, bytesOf(senderApp->pubKey), signingKey, senderHash, textOf(senderApp->appIDHash));
+    if (!chain)
         return TOVRA_STATUS_UNLOCK_FAILED;
     const QByteArray expected = bytesOf(key);
     if (!expected.isEmpty() && expected != signingKey)
@@ -698,8 +698,9 @@ int activeSessionEncodeAddRecipient(
             const QString appIdHash = app ? textOf(app->appIDHash) : QString();
             if (appIdHash.isEmpty() || appIdHash == s->appIdHash)
                 continue; // this device keeps the message key itself
-            ChainPtr chain = parseChain(bytesOf(app->pubKey));
-            if (!deviceBelongsTo(chain.get(), signingKey, userIdHash, appIdHash))
+            ChainPtr chain
+                = genuineDeviceChain(*s, bytesOf(app->pubKey), signingKey, userIdHash, appIdHash);
+            if (!chain)
                 return discard(TOVRA_STATUS_BAD_KEY_SIGNATURE);
             Buffer keyB = toBuffer(bytesOf(app->transientData1));
             Buffer devId = toBuffer(bytesOf(app->pubKey2));

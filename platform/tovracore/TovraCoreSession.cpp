@@ -194,6 +194,8 @@ Session::~Session()
     composes.clear();
     for (auto &entry : unlockKeys)
         tovra_ec_key_destroy(&entry.second);
+    for (auto &entry : validChains)
+        tovra_identity_chain_destroy(&entry.second);
     tovra_crypto_ctx_destroy(&crypto);
     tovra_ec_key_destroy(&rootKey);
 }
@@ -216,6 +218,29 @@ tovra_ec_key *Session::unlockKeyCopy(const QByteArray &der)
         it = unlockKeys.emplace(der, key).first;
     }
     return tovra_ec_key_copy(it->second);
+}
+
+tovra_identity_chain *Session::validChainCopy(const QByteArray &bytes)
+{
+    constexpr size_t kMaxChains = 256; // devices of the people one hears from
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto it = validChains.find(bytes);
+    if (it == validChains.end()) {
+        // Only chains that validate are kept: a bad one is checked again each time it comes.
+        Buffer b = toBuffer(bytes);
+        tovra_identity_chain *chain = b ? tovra_identity_chain_parse(&engine(), b.get()) : nullptr;
+        if (!chain || tovra_identity_chain_validate(chain, &engine()) != 1) {
+            tovra_identity_chain_destroy(&chain);
+            return nullptr;
+        }
+        if (validChains.size() >= kMaxChains) {
+            for (auto &entry : validChains)
+                tovra_identity_chain_destroy(&entry.second);
+            validChains.clear();
+        }
+        it = validChains.emplace(bytes, chain).first;
+    }
+    return tovra_identity_chain_copy(it->second);
 }
 
 QByteArray Session::localKey() const

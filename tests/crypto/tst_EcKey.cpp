@@ -6,6 +6,7 @@
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
+#include <vector>
 
 using EcKey = Owned<tovra_ec_key, tovra_ec_key_destroy>;
 using Signature = Owned<tovra_ecdsa_result, tovra_ecdsa_result_destroy>;
@@ -44,10 +45,13 @@ private slots:
     void privateImportAndScalar();
     void knownSignatureVerifies();
     void signVerifyAndTamper();
+    void verifyKeysAreNotConfused();
     void signatureForm();
     void signatureParse_data();
     void signatureParse();
     void sharedSecret();
+    void sharedSecretNeedsAPointOfTheCurve_data();
+    void sharedSecretNeedsAPointOfTheCurve();
     void ecdhCipherContext();
 
 private:
@@ -202,6 +206,34 @@ void tst_EcKey::signVerifyAndTamper()
     QVERIFY(!Signature(m_engine.ec_sign(publicOnly.get(), data.get(), m_sha512)));
 }
 
+// Verification keys are kept between checks: more keys than are kept, checked in turns, each
+// verify their own signature only, also once compressed.
+void tst_EcKey::verifyKeysAreNotConfused()
+{
+    Buffer data = toBuffer("turns");
+    std::vector<EcKey> keys;
+    std::vector<Signature> signatures;
+    for (int i = 0; i < 11; ++i) {
+        keys.emplace_back(m_engine.ec_random_key(m_engine.default_curve));
+        signatures.emplace_back(m_engine.ec_sign(keys.back().get(), data.get(), m_sha512));
+        QVERIFY(keys.back() && signatures.back());
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const tovra_ec_key *key = keys[i].get();
+            QVERIFY(m_engine.ec_verify(signatures[i].get(), key, data.get()));
+            QVERIFY(!m_engine.ec_verify(signatures[(i + 1) % keys.size()].get(), key, data.get()));
+        }
+    }
+    const QByteArray full = toBytes(keys[0]->public_data);
+    const QByteArray compressed = QByteArray(1, '\0')
+        + QByteArray(1, (quint8(full.at(133)) & 1) ? '\3' : '\2') + full.mid(2, 66);
+    EcKey small(m_engine.ec_key_import(toBuffer(compressed).get(), 0));
+    QVERIFY(small);
+    QVERIFY(m_engine.ec_verify(signatures[0].get(), small.get(), data.get()));
+    QVERIFY(!m_engine.ec_verify(signatures[1].get(), small.get(), data.get()));
+}
+
 void tst_EcKey::signatureForm()
 {
     for (int i = 0; i < 8; ++i) { // DER lengths vary with leading zeros of r and s
@@ -286,6 +318,28 @@ void tst_EcKey::sharedSecret()
     EcKey publicOnly(tovra_ec_key_copy(m_key.get()));
     tovra_ec_key_drop_private(publicOnly.get());
     QVERIFY(!Buffer(m_engine.ecdh_shared_secret(publicOnly.get(), other.get())));
+}
+
+void tst_EcKey::sharedSecretNeedsAPointOfTheCurve_data()
+{
+    QTest::addColumn<QByteArray>("peer");
+    QByteArray pastTheField = kRfcPublic;
+    pastTheField.replace(2, 66, QByteArray(1, '\x01') + QByteArray(65, '\xff')); // x = p
+    QTest::newRow("not on the curve") << flipped(kRfcPublic, 133);
+    QTest::newRow("point at infinity") << QByteArray(2, '\0');
+    QTest::newRow("x not below p") << pastTheField;
+    QTest::newRow("another curve") << QByteArray(1, '\1') + kRfcPublic.mid(1);
+}
+
+// A peer record made without the import's checks is checked all the same before the agreement.
+void tst_EcKey::sharedSecretNeedsAPointOfTheCurve()
+{
+    QFETCH(QByteArray, peer);
+    EcKey record(tovra_ec_key_create(m_key->curve, toBuffer(peer).release(), nullptr));
+    QVERIFY(record);
+    QVERIFY(!Buffer(m_engine.ecdh_shared_secret(m_key.get(), record.get())));
+    EcKey genuine(tovra_ec_key_create(m_key->curve, toBuffer(kRfcPublic).release(), nullptr));
+    QVERIFY(Buffer(m_engine.ecdh_shared_secret(m_key.get(), genuine.get())));
 }
 
 void tst_EcKey::ecdhCipherContext()

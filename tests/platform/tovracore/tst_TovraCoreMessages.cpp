@@ -2,6 +2,8 @@
 // unlocking, and the refusal of tampered or re-attributed packets.
 
 #include "TovraCoreTestSupport.h"
+#include "crypto/tovra_crypto_engine.h"
+#include "crypto/tovra_identity.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QJsonArray>
@@ -75,6 +77,7 @@ private slots:
     void tamperedPacketIsRefused();
     void packetInAnotherUsersNameIsRefused_data();
     void packetInAnotherUsersNameIsRefused();
+    void senderChainIsCheckedByItsBytes();
     void recoveredEventUnlocksWithItsKey();
     void recipientsAreChecked();
     void validatorMismatchFails();
@@ -415,6 +418,53 @@ void tst_TovraCoreMessages::packetInAnotherUsersNameIsRefused()
     QCOMPARE(open(m_b1, QStringLiteral("truth%1").arg(claim), download, m_c1, publicOf(m_c1)), 1);
     auto id = cfString(QStringLiteral("truth%1").arg(claim));
     activeSessionCloseDecodeCtx(m_b1.session.get(), id.get());
+}
+
+void tst_TovraCoreMessages::senderChainIsCheckedByItsBytes()
+{
+    std::vector<UserPtr> to;
+    to.push_back(userRecord(m_a2.session.get(), QStringLiteral("bob"),
+        m_server.userSigningKey(QStringLiteral("bob")), m_server.handOut(QStringLiteral("bob"))));
+    Sent sent = send(m_a2, "from the second device", to);
+    const QByteArray download = sent.delivery.downloads.value(publicOf(m_b2).appIdHash);
+    QVERIFY(!download.isEmpty());
+    const DevicePublic genuine = publicOf(m_a2);
+    // The same device's chain with a broken node signature: it still parses, and only the
+    // signature check refuses it.
+    tovra_crypto_engine engine;
+    tovra_crypto_engine_default(&engine);
+    auto parse = [&engine](const QByteArray &chain) {
+        tovra_byte_buffer *b = tovra_byte_buffer_create(chain.constData(), uint32_t(chain.size()));
+        tovra_identity_chain *parsed = tovra_identity_chain_parse(&engine, b);
+        tovra_byte_buffer_destroy(&b);
+        return parsed;
+    };
+    tovra_identity_chain *parsed = parse(genuine.chain);
+    QVERIFY(parsed);
+    tovra_byte_buffer *form = tovra_ecdsa_result_serialise(parsed->node->signature);
+    const QByteArray signature(reinterpret_cast<const char *>(form->bytes), int(form->length));
+    tovra_byte_buffer_destroy(&form);
+    tovra_identity_chain_destroy(&parsed);
+    const int at = genuine.chain.indexOf(signature);
+    QVERIFY(at > 0);
+    DevicePublic forged = genuine;
+    const int last = at + signature.size() - 1;
+    forged.chain[last] = char(forged.chain.at(last) ^ 1);
+    parsed = parse(forged.chain);
+    QVERIFY(parsed);
+    QVERIFY(!tovra_identity_chain_validate(parsed, &engine));
+    tovra_identity_chain_destroy(&parsed);
+
+    // Refused before and after the genuine chain of the device was accepted, however often.
+    QCOMPARE(open(m_b2, QStringLiteral("forged-before"), download, m_a2, forged), -23);
+    for (const QString &id : { QStringLiteral("genuine-1"), QStringLiteral("genuine-2") }) {
+        QCOMPARE(open(m_b2, id, download, m_a2, genuine), 1);
+        auto cfId = cfString(id);
+        QCOMPARE(activeSessionCloseDecodeCtx(m_b2.session.get(), cfId.get()), 1);
+    }
+    QCOMPARE(open(m_b2, QStringLiteral("forged-after"), download, m_a2, forged), -23);
+    // An accepted chain proves nothing about whose it is: under Carol's name it is refused.
+    QCOMPARE(open(m_b2, QStringLiteral("as-carol"), download, m_c1, genuine), -23);
 }
 
 void tst_TovraCoreMessages::recoveredEventUnlocksWithItsKey()
