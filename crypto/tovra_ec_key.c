@@ -4,7 +4,6 @@
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 #include <openssl/param_build.h>
@@ -200,59 +199,6 @@ static EVP_PKEY *load_public(const tovra_byte_buffer *public_data)
     if (!public_data || public_data->length < 2 || public_data->bytes[0] != TOVRA_CURVE_P521)
         return NULL;
     return pkey_from_parts(public_data->bytes + 1, public_data->length - 1, NULL);
-}
-
-// Verification keys repeat (each message of a device is checked with the device's key, each
-// chain with its root's), and building OpenSSL's key from the point costs a fifth of a check:
-// the last few built are kept, by their exact bytes. Public keys only.
-enum { kVerifyKeySlots = 8 };
-static struct
-{
-    uint8_t bytes[2 + 2 * 66]; // curve byte, uncompressed point
-    uint32_t length;
-    EVP_PKEY *pkey;
-} g_verify_keys[kVerifyKeySlots];
-static unsigned g_verify_next;
-static CRYPTO_RWLOCK *g_verify_lock;
-static CRYPTO_ONCE g_verify_once = CRYPTO_ONCE_STATIC_INIT;
-
-static void verify_lock_init(void)
-{
-    g_verify_lock = CRYPTO_THREAD_lock_new();
-}
-
-// A new reference to the key of public_data, as load_public gives it.
-static EVP_PKEY *load_verify_key(const tovra_byte_buffer *public_data)
-{
-    if (!public_data || public_data->length > sizeof g_verify_keys[0].bytes
-        || !CRYPTO_THREAD_run_once(&g_verify_once, verify_lock_init) || !g_verify_lock)
-        return load_public(public_data);
-    EVP_PKEY *found = NULL;
-    if (CRYPTO_THREAD_read_lock(g_verify_lock)) {
-        for (int i = 0; i < kVerifyKeySlots && !found; ++i) {
-            if (g_verify_keys[i].pkey && g_verify_keys[i].length == public_data->length
-                && memcmp(g_verify_keys[i].bytes, public_data->bytes, public_data->length) == 0
-                && EVP_PKEY_up_ref(g_verify_keys[i].pkey) == 1)
-                found = g_verify_keys[i].pkey;
-        }
-        CRYPTO_THREAD_unlock(g_verify_lock);
-    }
-    if (found)
-        return found;
-    EVP_PKEY *pkey = load_public(public_data);
-    if (pkey && EVP_PKEY_up_ref(pkey) == 1) {
-        if (CRYPTO_THREAD_write_lock(g_verify_lock)) {
-            const unsigned slot = g_verify_next++ % kVerifyKeySlots;
-            EVP_PKEY_free(g_verify_keys[slot].pkey);
-            memcpy(g_verify_keys[slot].bytes, public_data->bytes, public_data->length);
-            g_verify_keys[slot].length = public_data->length;
-            g_verify_keys[slot].pkey = pkey;
-            CRYPTO_THREAD_unlock(g_verify_lock);
-        } else {
-            EVP_PKEY_free(pkey);
-        }
-    }
-    return pkey;
 }
 
 // Reads one DER element at *p (definite lengths only); 0 when it does not fit in end.
@@ -460,7 +406,7 @@ int tovra_default_ec_verify(
     if (!signature || !signature->signature || !key || !data)
         return 0;
     const EVP_MD *md = tovra_evp_md(signature->digest.id);
-    EVP_PKEY *pkey = md ? load_verify_key(key->public_data) : NULL;
+    EVP_PKEY *pkey = md ? load_public(key->public_data) : NULL;
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     const int ok = pkey && ctx && EVP_DigestVerifyInit(ctx, NULL, md, NULL, pkey) == 1
         && EVP_DigestVerify(ctx, signature->signature->bytes, signature->signature->length,

@@ -206,8 +206,7 @@ void tst_EcKey::signVerifyAndTamper()
     QVERIFY(!Signature(m_engine.ec_sign(publicOnly.get(), data.get(), m_sha512)));
 }
 
-// Verification keys are kept between checks: more keys than are kept, checked in turns, each
-// verify their own signature only, also once compressed.
+// Several keys checked in turns: each verifies its own signature only, also once compressed.
 void tst_EcKey::verifyKeysAreNotConfused()
 {
     Buffer data = toBuffer("turns");

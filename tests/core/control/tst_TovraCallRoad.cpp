@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using CallTest::endedForAll;
 using ControlTest::RoomWorld;
 using TovraCore::TovraAudioVideoControlMgr;
@@ -33,17 +35,25 @@ Q_DECLARE_METATYPE(TovraCore::TovraUser *)
 
 namespace {
 
+// The callbacks share the counts: a call still running at the clean-up may report after the
+// test's own outcome went.
 struct Outcome
 {
-    int succeeded = 0;
-    int failed = 0;
+    struct Counts
+    {
+        int succeeded = 0;
+        int failed = 0;
+    };
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+    int succeeded() const { return counts->succeeded; }
+    int failed() const { return counts->failed; }
     std::function<void()> onSuccess()
     {
-        return [this] { ++succeeded; };
+        return [c = counts] { ++c->succeeded; };
     }
     std::function<void()> onFailure()
     {
-        return [this] { ++failed; };
+        return [c = counts] { ++c->failed; };
     }
 };
 
@@ -211,7 +221,7 @@ bool tst_TovraCallRoad::placeCall(Phone &caller, const QString &callee, Outcome 
     caller.manager->setStartFailureReason(0);
     caller.manager->makeMeeting(convo, {}, outcome->onSuccess(), outcome->onFailure());
     return QTest::qWaitFor(
-               [&] { return caller.manager->state() == TovraCore::CALLING || outcome->failed; },
+               [&] { return caller.manager->state() == TovraCore::CALLING || outcome->failed(); },
                20000)
         && caller.manager->state() == TovraCore::CALLING;
 }
@@ -258,7 +268,7 @@ void tst_TovraCallRoad::callRingsIsAnsweredAndEnds()
     // Bob answers on his first device; the media session joins Alice's event.
     Outcome answer;
     m_bob1.manager->acceptIncomingCall(answer.onSuccess(), answer.onFailure());
-    QCOMPARE(answer.succeeded, 1);
+    QCOMPARE(answer.succeeded(), 1);
     QCOMPARE(m_bob1.manager->state(), TovraCore::CONNECTED_INCOMING);
     QCOMPARE(m_bob1.session->callsNamed(QStringLiteral("start")).size(), 1);
     QCOMPARE(m_bob1.session->callsNamed(QStringLiteral("start")).first().eventId,
@@ -279,7 +289,7 @@ void tst_TovraCallRoad::callRingsIsAnsweredAndEnds()
     QVERIFY(become(m_alice));
     m_alice.manager->invokeHandleUserJoined();
     QTRY_COMPARE(m_alice.manager->state(), TovraCore::CONNECTED_OUTGOING);
-    QCOMPARE(call.succeeded, 1);
+    QCOMPARE(call.succeeded(), 1);
     QCOMPARE(m_alice.manager->numParticipantsJoined(), 2);
     m_alice.manager->endCall();
     QCOMPARE(m_alice.manager->state(), TovraCore::READY);
@@ -356,8 +366,8 @@ void tst_TovraCallRoad::reciprocalCallsResolveToOne()
     QCOMPARE((&yields == &m_bob1 ? bobSwitched : aliceSwitched).count(), 1);
     QCOMPARE(yields.manager->eventId(), keeps.manager->eventId());
     // The call given up reports its failure once; the kept one waits for its answer.
-    QCOMPARE((&yields == &m_bob1 ? bobCall : aliceCall).failed, 1);
-    QCOMPARE((&keeps == &m_bob1 ? bobCall : aliceCall).failed, 0);
+    QCOMPARE((&yields == &m_bob1 ? bobCall : aliceCall).failed(), 1);
+    QCOMPARE((&keeps == &m_bob1 ? bobCall : aliceCall).failed(), 0);
 }
 
 void tst_TovraCallRoad::unansweredCallIsMissed()
@@ -371,7 +381,7 @@ void tst_TovraCallRoad::unansweredCallIsMissed()
     const QString vGroupId = m_alice.manager->currentCallString();
     // The call timer runs out: a missed-call summary, and the caller's entry says so.
     QTRY_COMPARE_WITH_TIMEOUT(m_alice.manager->state(), TovraCore::READY, 10000);
-    QCOMPARE(call.failed, 1);
+    QCOMPARE(call.failed(), 1);
     TovraMessage *aliceEntry = TovraConvo::findConvo(vGroupId)->findMessage(startId);
     QVERIFY(aliceEntry);
     QCOMPARE(aliceEntry->bodyText, QStringLiteral("Call Not Answered"));
