@@ -21,7 +21,68 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include <functional>
+#include <memory>
+
 namespace CallTest {
+
+inline QByteArray serialized(const MessageBody &body)
+{
+    const std::string bytes = body.SerializeAsString();
+    return QByteArray(bytes.data(), int(bytes.size()));
+}
+
+// A call start as a peer's client writes it.
+inline QByteArray callStartBytes(const QString &eventId, const QString &inviteMsgId = QString(),
+    qint64 version = 2, const QStringList &participants = {})
+{
+    MessageBody body;
+    body.set_senderusername("bob");
+    auto *start = body.mutable_callmessage()->mutable_startinfo();
+    start->set_status(MessageBody_CallMessage_CallStatus_START);
+    start->set_eventid(eventId.toStdString());
+    start->set_meetingkey("stream-key-of-" + eventId.toStdString());
+    start->set_hostip("https://meet.invalid/room/" + eventId.toStdString());
+    for (const QString &p : participants)
+        start->add_listofparticipants(p.toStdString());
+    if (version > 0)
+        start->set_version(quint64(version));
+    if (!inviteMsgId.isEmpty())
+        start->set_invitemsgid(inviteMsgId.toStdString());
+    return serialized(body);
+}
+
+inline QByteArray summaryBytes(int status, const QString &msgId, qint64 duration = 0)
+{
+    MessageBody body;
+    auto *summary = body.mutable_callmessage()->mutable_summary();
+    summary->set_status(MessageBody_CallMessage_CallStatus(status));
+    summary->set_msgid(msgId.toStdString());
+    summary->set_callduration(quint64(duration));
+    return serialized(body);
+}
+
+// What a call's start reported. The callbacks share the counts: a call still running at a test's
+// clean-up may report after the test's own outcome went.
+struct Outcome
+{
+    struct Counts
+    {
+        int succeeded = 0;
+        int failed = 0;
+    };
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+    int succeeded() const { return counts->succeeded; }
+    int failed() const { return counts->failed; }
+    std::function<void()> onSuccess()
+    {
+        return [c = counts] { ++c->succeeded; };
+    }
+    std::function<void()> onFailure()
+    {
+        return [c = counts] { ++c->failed; };
+    }
+};
 
 // The session was stopped with the end of the call for everybody.
 inline bool endedForAll(const FakeAudioVideoSession &session)

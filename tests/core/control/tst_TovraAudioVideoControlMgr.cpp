@@ -15,9 +15,13 @@
 #include <QTest>
 
 using namespace TransportTest;
+using CallTest::callStartBytes;
 using CallTest::endedForAll;
+using CallTest::Outcome;
 using CallTest::RecordedSend;
 using CallTest::RecordingMessageApi;
+using CallTest::serialized;
+using CallTest::summaryBytes;
 using TovraCore::TovraAudioVideoControlMgr;
 using TovraCore::TovraCallState;
 
@@ -26,56 +30,6 @@ Q_DECLARE_METATYPE(TovraCore::TovraUser *)
 namespace {
 
 constexpr int kShortTimerMs = 200;
-
-struct Outcome
-{
-    int succeeded = 0;
-    int failed = 0;
-    std::function<void()> onSuccess()
-    {
-        return [this] { ++succeeded; };
-    }
-    std::function<void()> onFailure()
-    {
-        return [this] { ++failed; };
-    }
-};
-
-QByteArray serialized(const MessageBody &body)
-{
-    const std::string bytes = body.SerializeAsString();
-    return QByteArray(bytes.data(), int(bytes.size()));
-}
-
-// A call start as a peer's client writes it.
-QByteArray callStartBytes(const QString &eventId, const QString &inviteMsgId = QString(),
-    qint64 version = 2, const QStringList &participants = {})
-{
-    MessageBody body;
-    body.set_senderusername("bob");
-    auto *start = body.mutable_callmessage()->mutable_startinfo();
-    start->set_status(MessageBody_CallMessage_CallStatus_START);
-    start->set_eventid(eventId.toStdString());
-    start->set_meetingkey("stream-key-of-" + eventId.toStdString());
-    start->set_hostip("https://meet.invalid/room/" + eventId.toStdString());
-    for (const QString &p : participants)
-        start->add_listofparticipants(p.toStdString());
-    if (version > 0)
-        start->set_version(quint64(version));
-    if (!inviteMsgId.isEmpty())
-        start->set_invitemsgid(inviteMsgId.toStdString());
-    return serialized(body);
-}
-
-QByteArray summaryBytes(int status, const QString &msgId, qint64 duration = 0)
-{
-    MessageBody body;
-    auto *summary = body.mutable_callmessage()->mutable_summary();
-    summary->set_status(MessageBody_CallMessage_CallStatus(status));
-    summary->set_msgid(msgId.toStdString());
-    summary->set_callduration(quint64(duration));
-    return serialized(body);
-}
 
 QByteArray silentRingBytes(const QString &msgId)
 {
@@ -243,7 +197,7 @@ bool tst_TovraAudioVideoControlMgr::answer()
     ring();
     Outcome outcome;
     m_mgr->acceptIncomingCall(outcome.onSuccess(), outcome.onFailure());
-    return m_mgr->state() == TovraCore::CONNECTED_INCOMING && outcome.succeeded == 1;
+    return m_mgr->state() == TovraCore::CONNECTED_INCOMING && outcome.succeeded() == 1;
 }
 
 // ---- Outgoing ---------------------------------------------------------------------------------
@@ -271,8 +225,8 @@ void tst_TovraAudioVideoControlMgr::refusalsLeaveNoCall()
     Outcome outcome;
     m_mgr->makeMeeting(
         withConvo ? m_oneToOne : nullptr, {}, outcome.onSuccess(), outcome.onFailure());
-    QCOMPARE(outcome.failed, 1);
-    QCOMPARE(outcome.succeeded, 0);
+    QCOMPARE(outcome.failed(), 1);
+    QCOMPARE(outcome.succeeded(), 0);
     QCOMPARE(m_mgr->state(), TovraCore::READY);
     QVERIFY(m_mgr->currentCallString().isEmpty());
     QVERIFY(m_mgr->startMsgId().isEmpty());
@@ -308,11 +262,11 @@ void tst_TovraAudioVideoControlMgr::oneToOneCallIsAnsweredAndEnded()
     QVERIFY(!m_mgr->startMsgId().isEmpty());
     QCOMPARE(m_session->callsNamed(QStringLiteral("start")).size(), 1);
     QCOMPARE(m_session->callsNamed(QStringLiteral("start")).first().eventId, m_mgr->eventId());
-    QCOMPARE(outcome.succeeded + outcome.failed, 0); // waits for the callee
+    QCOMPARE(outcome.succeeded() + outcome.failed(), 0); // waits for the callee
 
     m_mgr->handleUserJoined();
     QCOMPARE(m_mgr->state(), TovraCore::CONNECTED_OUTGOING);
-    QCOMPARE(outcome.succeeded, 1);
+    QCOMPARE(outcome.succeeded(), 1);
     QCOMPARE(m_mgr->numParticipantsJoined(), 2);
     QCOMPARE(joined.last().at(0).toInt(), 2);
 
@@ -327,7 +281,7 @@ void tst_TovraAudioVideoControlMgr::oneToOneCallIsAnsweredAndEnded()
     QCOMPARE(lastSend().delivery, QStringList({ QStringLiteral("bob"), m_self->getUserName() }));
     // The relay ends the call for everybody.
     QVERIFY(endedForAll(*m_session));
-    QCOMPARE(outcome.failed, 0);
+    QCOMPARE(outcome.failed(), 0);
 }
 
 void tst_TovraAudioVideoControlMgr::meetingConnectsAtOnce()
@@ -342,7 +296,7 @@ void tst_TovraAudioVideoControlMgr::meetingConnectsAtOnce()
         QStringList({ QStringLiteral("bob"), QStringLiteral("carol"), m_self->getUserName() }));
     m_messages->complete(0, true);
     QTRY_COMPARE(m_mgr->state(), TovraCore::CONNECTED_OUTGOING);
-    QCOMPARE(outcome.succeeded, 1);
+    QCOMPARE(outcome.succeeded(), 1);
     QVERIFY(m_mgr->isMeeting());
     // Only the host's hang-up ends it for everybody.
     m_mgr->endCall();
@@ -375,10 +329,10 @@ void tst_TovraAudioVideoControlMgr::startFailures()
         QTRY_COMPARE_WITH_TIMEOUT(sendCount(), 1, 15000);
         m_messages->complete(0, failure == QLatin1String("media"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(outcome.failed, 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.failed(), 1, 15000);
     QCOMPARE(m_tasks->participants.size(), 1);
     m_tasks->refuse = false;
-    QCOMPARE(outcome.succeeded, 0);
+    QCOMPARE(outcome.succeeded(), 0);
     QCOMPARE(m_mgr->state(), TovraCore::READY);
     QCOMPARE(m_mgr->startFailureReason(), 1);
     QCOMPARE(m_mgr->numParticipantsJoined(), 0);
@@ -396,8 +350,8 @@ void tst_TovraAudioVideoControlMgr::unansweredCallSendsMissedSummary()
     QVERIFY(placeCall(&outcome));
     const QString startId = m_mgr->startMsgId();
     QTRY_COMPARE(m_mgr->state(), TovraCore::READY);
-    QCOMPARE(outcome.failed, 1);
-    QCOMPARE(outcome.succeeded, 0);
+    QCOMPARE(outcome.failed(), 1);
+    QCOMPARE(outcome.succeeded(), 0);
     QCOMPARE(sendCount(), 2);
     QCOMPARE(lastSend().kind(), 2);
     QCOMPARE(lastSend().referencedMsgId(), startId);
@@ -409,7 +363,7 @@ void tst_TovraAudioVideoControlMgr::callerHangsUpBeforeAnswer()
     QVERIFY(placeCall(&outcome));
     m_mgr->endCall();
     QCOMPARE(m_mgr->state(), TovraCore::READY);
-    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(outcome.failed(), 1);
     // A completed summary of no length: "Call Cancelled" at the callee.
     QCOMPARE(lastSend().kind(), 1);
     QCOMPARE(lastSend().duration(), 0);
@@ -537,8 +491,8 @@ void tst_TovraAudioVideoControlMgr::acceptWithRefusedMediaStopsRinging()
     QSignalSpy noMore(m_mgr.get(), &TovraAudioVideoControlMgr::signalNoMoreIncomingCall);
     Outcome outcome;
     m_mgr->acceptIncomingCall(outcome.onSuccess(), outcome.onFailure());
-    QCOMPARE(outcome.failed, 1);
-    QCOMPARE(outcome.succeeded, 0);
+    QCOMPARE(outcome.failed(), 1);
+    QCOMPARE(outcome.succeeded(), 0);
     QCOMPARE(m_mgr->state(), TovraCore::READY);
     QCOMPARE(noMore.count(), 1);
     QCOMPARE(sendCount(), 0);
@@ -653,10 +607,10 @@ void tst_TovraAudioVideoControlMgr::reciprocalCalls()
     QCOMPARE(m_mgr->state(), switches ? TovraCore::RINGING : TovraCore::CALLING);
     if (switches) {
         QCOMPARE(m_mgr->startMsgId(), QStringLiteral("start-peer"));
-        QCOMPARE(outcome.failed, 1);
+        QCOMPARE(outcome.failed(), 1);
         QCOMPARE(m_mgr->startFailureReason(), stillConnecting ? 2 : 0);
     } else {
-        QCOMPARE(outcome.failed, 0);
+        QCOMPARE(outcome.failed(), 0);
     }
 }
 
@@ -743,7 +697,7 @@ void tst_TovraAudioVideoControlMgr::connectionEnded()
     QCOMPARE(m_mgr->numParticipantsJoined(), 0);
     QCOMPARE(sendCount(), sent); // no summary
     if (state == QLatin1String("calling"))
-        QCOMPARE(outcome.failed, 1);
+        QCOMPARE(outcome.failed(), 1);
 }
 
 void tst_TovraAudioVideoControlMgr::addedUserMakesAMeeting()
@@ -776,7 +730,7 @@ void tst_TovraAudioVideoControlMgr::joinRunningMeeting()
     m_mgr->connectCall(QStringLiteral("ev-meet"), QByteArray("key"), QStringLiteral("uri"),
         m_group->vGroupID, m_bob->userIdHash(), QStringLiteral("start-meet"),
         { m_bob->userId(), m_carol->userId() }, outcome.onSuccess(), outcome.onFailure());
-    QCOMPARE(outcome.succeeded, 1);
+    QCOMPARE(outcome.succeeded(), 1);
     QCOMPARE(m_mgr->state(), TovraCore::CONNECTED_INCOMING);
     QVERIFY(m_mgr->isMeeting());
     QCOMPARE(m_session->callsNamed(QStringLiteral("start")).size(), 1);
@@ -790,7 +744,7 @@ void tst_TovraAudioVideoControlMgr::joinRunningMeeting()
     m_mgr->connectCall(QStringLiteral("ev-meet"), QByteArray("key"), QStringLiteral("uri"),
         m_group->vGroupID, QString(64, QLatin1Char('f')), QStringLiteral("start-meet"), {},
         unknown.onSuccess(), unknown.onFailure());
-    QCOMPARE(unknown.failed, 1);
+    QCOMPARE(unknown.failed(), 1);
     QCOMPARE(m_mgr->state(), TovraCore::READY);
 }
 
@@ -848,7 +802,7 @@ void tst_TovraAudioVideoControlMgr::runningSessionIsStoppedFirst()
     // Nothing happens until that session has ended.
     QVERIFY(m_session->stopRequested());
     QCOMPARE(m_mgr->state(), before);
-    QCOMPARE(outcome.succeeded + outcome.failed, 0);
+    QCOMPARE(outcome.succeeded() + outcome.failed(), 0);
     QCOMPARE(m_tasks->participants.size(), 0);
     m_session->finish();
     if (operation == QLatin1String("call")) {
@@ -856,8 +810,8 @@ void tst_TovraAudioVideoControlMgr::runningSessionIsStoppedFirst()
         m_messages->complete(0, true);
     }
     // Then the operation runs once, and its callback with it.
-    QTRY_COMPARE(outcome.succeeded, 1);
-    QCOMPARE(outcome.failed, 0);
+    QTRY_COMPARE(outcome.succeeded(), 1);
+    QCOMPARE(outcome.failed(), 0);
     QCOMPARE(m_mgr->state(),
         operation == QLatin1String("call") ? TovraCore::CONNECTED_OUTGOING
                                            : TovraCore::CONNECTED_INCOMING);

@@ -25,6 +25,7 @@
 #include <memory>
 
 using CallTest::endedForAll;
+using CallTest::Outcome;
 using ControlTest::RoomWorld;
 using TovraCore::TovraAudioVideoControlMgr;
 using TovraCore::TovraConvo;
@@ -34,28 +35,6 @@ using TovraCore::TovraUser;
 Q_DECLARE_METATYPE(TovraCore::TovraUser *)
 
 namespace {
-
-// The callbacks share the counts: a call still running at the clean-up may report after the
-// test's own outcome went.
-struct Outcome
-{
-    struct Counts
-    {
-        int succeeded = 0;
-        int failed = 0;
-    };
-    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
-    int succeeded() const { return counts->succeeded; }
-    int failed() const { return counts->failed; }
-    std::function<void()> onSuccess()
-    {
-        return [c = counts] { ++c->succeeded; };
-    }
-    std::function<void()> onFailure()
-    {
-        return [c = counts] { ++c->failed; };
-    }
-};
 
 // One device: its call manager and its media session.
 struct Phone

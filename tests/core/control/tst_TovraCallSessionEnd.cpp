@@ -17,8 +17,11 @@
 #include <QTest>
 
 using namespace TransportTest;
+using CallTest::callStartBytes;
 using CallTest::endedForAll;
+using CallTest::Outcome;
 using CallTest::RecordingMessageApi;
+using CallTest::summaryBytes;
 using TovraCore::TovraAudioVideoControlMgr;
 
 Q_DECLARE_METATYPE(TovraCore::TovraUser *)
@@ -32,49 +35,6 @@ class ReapSweep : public TovraDBObject
 {
 public:
     void emptyHook() override { }
-};
-
-QByteArray serialized(const MessageBody &body)
-{
-    const std::string bytes = body.SerializeAsString();
-    return QByteArray(bytes.data(), int(bytes.size()));
-}
-
-QByteArray callStartBytes(const QString &eventId)
-{
-    MessageBody body;
-    body.set_senderusername("bob");
-    auto *start = body.mutable_callmessage()->mutable_startinfo();
-    start->set_status(MessageBody_CallMessage_CallStatus_START);
-    start->set_eventid(eventId.toStdString());
-    start->set_meetingkey("stream-key-of-" + eventId.toStdString());
-    start->set_hostip("https://meet.invalid/room/" + eventId.toStdString());
-    start->set_version(2);
-    return serialized(body);
-}
-
-QByteArray summaryBytes(int status, const QString &msgId)
-{
-    MessageBody body;
-    auto *summary = body.mutable_callmessage()->mutable_summary();
-    summary->set_status(MessageBody_CallMessage_CallStatus(status));
-    summary->set_msgid(msgId.toStdString());
-    summary->set_callduration(7);
-    return serialized(body);
-}
-
-struct Outcome
-{
-    int succeeded = 0;
-    int failed = 0;
-    std::function<void()> onSuccess()
-    {
-        return [this] { ++succeeded; };
-    }
-    std::function<void()> onFailure()
-    {
-        return [this] { ++failed; };
-    }
 };
 
 } // namespace
@@ -246,7 +206,7 @@ void tst_TovraCallSessionEnd::callEndsWithTheSession()
         QCOMPARE(m_mgr->state(), TovraCore::CONNECTED_OUTGOING);
     }
     const QString startMsgId = m_mgr->startMsgId();
-    const int succeededBefore = outcome.succeeded;
+    const int succeededBefore = outcome.succeeded();
     // The send worker lets go of what it still had when it stops.
     m_messages->clear();
     QSignalSpy ended(m_mgr.get(), &TovraAudioVideoControlMgr::signalCallEnded);
@@ -279,7 +239,7 @@ void tst_TovraCallSessionEnd::callEndsWithTheSession()
 
     // Late messages about the ended call, from the same people's new records.
     for (int status : { 1, 2, 3 })
-        deliver(summaryBytes(status, startMsgId), startMsgId);
+        deliver(summaryBytes(status, startMsgId, 7), startMsgId);
     // The set-up request answers, the timers' time passes, the user hangs up on a stale window.
     QTest::qWait(3 * kShortTimerMs);
     m_mgr->endCall();
@@ -291,8 +251,8 @@ void tst_TovraCallSessionEnd::callEndsWithTheSession()
     if (toldEnded)
         QCOMPARE(ended.first().at(0).toString(), QString());
     QCOMPARE(noMore.count(), toldNoMoreRinging ? 1 : 0);
-    QCOMPARE(outcome.failed, startFailed ? 1 : 0);
-    QCOMPARE(outcome.succeeded, succeededBefore);
+    QCOMPARE(outcome.failed(), startFailed ? 1 : 0);
+    QCOMPARE(outcome.succeeded(), succeededBefore);
 
     // The next call rings with the new records.
     QSignalSpy incoming(m_mgr.get(), &TovraAudioVideoControlMgr::signalIncomingCall);

@@ -27,6 +27,8 @@ using TovraCore::TovraAudioVideoControlMgr;
 
 Q_DECLARE_METATYPE(TovraCore::TovraUser *)
 
+using CallTest::callStartBytes;
+
 namespace {
 
 // The recording message service with an idle real service behind it: the runtime makes its
@@ -39,21 +41,6 @@ public:
 private:
     TovraMessageService m_service;
 };
-
-// A call start as the peer's client writes it.
-QByteArray callStartBytes(const QString &eventId)
-{
-    MessageBody body;
-    body.set_senderusername("bob");
-    auto *start = body.mutable_callmessage()->mutable_startinfo();
-    start->set_status(MessageBody_CallMessage_CallStatus_START);
-    start->set_eventid(eventId.toStdString());
-    start->set_meetingkey("stream-key-of-" + eventId.toStdString());
-    start->set_hostip("https://meet.invalid/room/" + eventId.toStdString());
-    start->set_version(2);
-    const std::string bytes = body.SerializeAsString();
-    return QByteArray(bytes.data(), int(bytes.size()));
-}
 
 // The texts and titles of the message boxes shown, as "title|text".
 QStringList boxes(QObject *mainWindow)
