@@ -24,6 +24,14 @@ const QString SecurityVideoHelper::kDefaultSelfVideoUrl = QStringLiteral("qrc://
 
 namespace {
 
+QStringList lowerCased(const QStringList &words)
+{
+    QStringList out;
+    for (const QString &word : words)
+        out << word.toLower();
+    return out;
+}
+
 QString signedInUserName()
 {
     TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
@@ -131,21 +139,14 @@ void SecurityVideoHelper::setConvoState(int value)
 
 void SecurityVideoHelper::setWords(const QStringList &words)
 {
-    m_randomWords.clear();
-    for (const QString &word : words)
-        m_randomWords << word.toLower();
+    m_randomWords = lowerCased(words);
     emit randomWordsChanged();
 }
 
 void SecurityVideoHelper::setRandomWords(const QStringList &words)
 {
-    QStringList lowered;
-    for (const QString &word : words)
-        lowered << word.toLower();
-    if (lowered == m_randomWords)
-        return;
-    m_randomWords = lowered;
-    emit randomWordsChanged();
+    if (lowerCased(words) != m_randomWords)
+        setWords(words);
 }
 
 TovraKeyVerificationMgr *SecurityVideoHelper::manager() const

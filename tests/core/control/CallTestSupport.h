@@ -290,4 +290,24 @@ inline void useInitCallTasks(TovraTestRuntimeHost &runtime, InitCallTaskApi **ma
     };
 }
 
+// The world of one call manager under test (the runtime makes none): Alice's device with the
+// recording message service and the call set-up stand-in, Bob and Carol with a device each.
+inline bool setUpCallWorld(TransportTest::World &world, const QString &program,
+    RecordingMessageApi **messages, InitCallTaskApi **tasks, tovratest::DeviceAccount *bob,
+    tovratest::DeviceAccount *carol)
+{
+    world.messageFactory = [messages] {
+        *messages = new RecordingMessageApi;
+        return *messages;
+    };
+    return world.setUp(program,
+               [tasks](TovraTestRuntimeHost &runtime) {
+                   runtime.on_createAudioVideoControlMgr = [] { return nullptr; };
+                   useInitCallTasks(runtime, tasks);
+               })
+        && *messages && *tasks
+        && world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), false, bob)
+        && world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), false, carol);
+}
+
 } // namespace CallTest

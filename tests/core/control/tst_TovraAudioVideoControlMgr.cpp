@@ -113,20 +113,8 @@ void tst_TovraAudioVideoControlMgr::initTestCase()
 {
     qRegisterMetaType<TovraCore::TovraUser *>();
     qRegisterMetaType<TovraCore::TovraConvo *>();
-    m_world.messageFactory = [this] {
-        m_messages = new RecordingMessageApi;
-        return m_messages;
-    };
-    QVERIFY(m_world.setUp(
-        QStringLiteral("tst_TovraAudioVideoControlMgr"), [this](TovraTestRuntimeHost &runtime) {
-            runtime.on_createAudioVideoControlMgr = [] { return nullptr; };
-            CallTest::useInitCallTasks(runtime, &m_tasks);
-        }));
-    QVERIFY(m_messages && m_tasks);
-    QVERIFY(
-        m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), false, &m_bobAccount));
-    QVERIFY(m_world.addDevice(
-        QStringLiteral("carol"), QStringLiteral("sid-c1"), false, &m_carolAccount));
+    QVERIFY(CallTest::setUpCallWorld(m_world, QStringLiteral("tst_TovraAudioVideoControlMgr"),
+        &m_messages, &m_tasks, &m_bobAccount, &m_carolAccount));
     m_world.useAlice();
     m_self = TovraCore::TovraUser::getSelfUser();
     m_bob = World::contact(QStringLiteral("bob"));
