@@ -249,18 +249,12 @@ int TovraContactRestoreContext::mergeBackupUsers(const QList<TovraUser *> &users
     return updated;
 }
 
-bool TovraContactRestoreContext::processResponse()
+int TovraContactRestoreContext::applyBackup(
+    TovraCore::TovraContactMan *manager, const QByteArray &backupData)
 {
-    TovraCore::TovraContactMan *manager = contactMan();
-    if (!manager) {
-        errorText = QStringLiteral("Error getting contacts from backup, invalid tovra session.");
-        qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": ") + errorText;
-        finish();
-        return false;
-    }
     int code = 0;
     const std::unique_ptr<TovraCore::ContactBackupResult> backup
-        = manager->processBackupResult(replyBody, &code);
+        = manager->processBackupResult(backupData, &code);
     if (backup && code == 0) {
         qCDebug(lcApi).noquote() << QStringLiteral(
                                         "CONTACT RESTORE: Adding users from backup (contains ")
@@ -278,6 +272,19 @@ bool TovraContactRestoreContext::processResponse()
         }
         manager->clearBackupNeeded();
     }
+    return code;
+}
+
+bool TovraContactRestoreContext::processResponse()
+{
+    TovraCore::TovraContactMan *manager = contactMan();
+    if (!manager) {
+        errorText = QStringLiteral("Error getting contacts from backup, invalid tovra session.");
+        qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": ") + errorText;
+        finish();
+        return false;
+    }
+    const int code = applyBackup(manager, replyBody);
     apiStatus = code;
     if (code == 0) {
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Restore Succeeded.");
@@ -294,6 +301,14 @@ bool TovraContactRestoreContext::processResponse()
 void TovraContactRestoreContext::emitCompleted()
 {
     emit signalRequestCompleted(this);
+}
+
+int restoreContactsFromBackup(const QByteArray &blob)
+{
+    TovraCore::TovraContactMan *manager = contactMan();
+    if (!manager || blob.isEmpty())
+        return -1;
+    return TovraContactRestoreContext::applyBackup(manager, blob);
 }
 
 // ---- Create -------------------------------------------------------------------------------------

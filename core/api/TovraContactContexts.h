@@ -7,8 +7,14 @@
 
 class Contact;
 namespace TovraCore {
+class TovraContactMan;
 class TovraUser;
-}
+} // namespace TovraCore
+
+// Restores the contacts of a contact backup the server pushed (the same data a restore request
+// fetches) into the signed-in account, as a restore does; the server's code (0 = success), -1
+// when the backup cannot be read or nobody is signed in. Runs on the caller's thread.
+int restoreContactsFromBackup(const QByteArray &blob);
 
 // Asks the server which users own e-mail addresses or phone numbers ("/getXUsers.php"): one value
 // (the context owns the record it makes for it) or a batch of address-book entries (the caller's).
@@ -63,6 +69,9 @@ public:
 
     // Merges the backup's users (version v); the number of users it changed.
     static int mergeBackupUsers(const QList<TovraCore::TovraUser *> &users, int version);
+    // Reads a backup as the server hands it out and merges it (the reply's steps without the
+    // request); the server's code, -1 when it cannot be read.
+    static int applyBackup(TovraCore::TovraContactMan *manager, const QByteArray &backup);
 
 signals:
     void signalRequestCompleted(TovraContactRestoreContext *context);

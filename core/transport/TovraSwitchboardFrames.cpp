@@ -3,6 +3,8 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraApiHost.h"
+#include "core/api/TovraContactContexts.h"
+#include "core/api/TovraNetworkContexts.h"
 #include "core/api/TovraSession.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
@@ -18,6 +20,7 @@
 #include "proto/Switchboard.pb.h"
 #include "proto/WireCodec.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,8 +83,7 @@ void TovraSwitchboardThread::dispatch(const SwitchboardMessage &message)
         break;
     }
     case SwitchboardMessage::kContactSync:
-        // The directory update's request belongs to the request layer, not built yet.
-        qCDebug(lcTransport, "SWITCHBOARD THREAD: directory update not available.");
+        directoryUpdate();
         break;
     case SwitchboardMessage::kNewSettings:
         userSettings(text(message.new_settings().settings()));
@@ -108,8 +110,7 @@ void TovraSwitchboardThread::dispatch(const SwitchboardMessage &message)
         emit pushNotification(text(message.alert().text()));
         break;
     case SwitchboardMessage::kNetworkUpdate:
-        // The network-info request belongs to the request layer, not built yet.
-        qCDebug(lcTransport, "SWITCHBOARD THREAD: network info request not available.");
+        networkInfoRefresh();
         break;
     case SwitchboardMessage::kPostBody: // not accepted from the server
     case SwitchboardMessage::kPostResponse: // post acknowledgements are not handled
@@ -308,11 +309,29 @@ void TovraSwitchboardThread::userSettings(const QString &base64)
         environment->applyUserSettings(document.object(), true);
 }
 
+void TovraSwitchboardThread::directoryUpdate()
+{
+    qCDebug(lcTransport, "SWITCHBOARD THREAD: Directory Update.");
+    // Refreshes the profiles of every known user; the users it changes are saved and announced by
+    // the user list. It deletes itself once done, on the application's thread, so that a sign-out
+    // ending this worker meanwhile does not leave it behind.
+    auto *management = new TovraContactManagementContext(0);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        management->moveToThread(app->thread());
+    if (!runtimePostRequest(management, true, 0)) {
+        qCDebug(lcTransport, "SWITCHBOARD THREAD: directory update not posted.");
+        delete management; // never ran, no event waits for it
+    }
+}
+
 void TovraSwitchboardThread::contactBackup(const QByteArray &blob)
 {
     if (!blob.isEmpty()) {
-        // Restoring from pushed backup data belongs to the request layer, not built yet.
-        qCDebug(lcTransport, "SWITCHBOARD THREAD: contact restore from backup not available.");
+        // The users it changes are saved and announced by the user list.
+        const int code = restoreContactsFromBackup(blob);
+        if (code != 0)
+            qCDebug(
+                lcTransport, "SWITCHBOARD THREAD: contact restore from backup failed (%d).", code);
         return;
     }
     TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
@@ -322,6 +341,50 @@ void TovraSwitchboardThread::contactBackup(const QByteArray &blob)
     // The manager lives on the GUI thread.
     QMetaObject::invokeMethod(
         manager, [manager] { manager->startContactRestore(); }, Qt::QueuedConnection);
+}
+
+void TovraSwitchboardThread::networkInfoRefresh()
+{
+    auto *context = new TovraNetworkInfoGetContext;
+    connect(context, &TovraNetworkInfoGetContext::signalRequestCompleted, this,
+        &TovraSwitchboardThread::slotNetworkInfoComplete);
+    m_networkInfoRequests.insert(context);
+    if (!runtimePostRequest(context, false, 0)) {
+        qCDebug(lcTransport, "SWITCHBOARD THREAD: network info request not posted.");
+        m_networkInfoRequests.remove(context);
+        delete context;
+    }
+}
+
+void TovraSwitchboardThread::slotNetworkInfoComplete(TovraNetworkInfoGetContext *context)
+{
+    if (!context || !m_networkInfoRequests.remove(context))
+        return; // not one of ours
+    // The request stored the network on the account; the front end shows it from there.
+    if (context->succeeded())
+        emit networkInfoUpdate();
+    else
+        qCDebug(lcTransport).noquote()
+            << QStringLiteral("SWITCHBOARD THREAD: network info request failed, ")
+                + context->errorText;
+    context->deleteLater();
+}
+
+void TovraSwitchboardThread::releaseNetworkInfoRequests()
+{
+    // As releaseTickets: the application's thread frees them once their run has ended.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (TovraNetworkInfoGetContext *context : qAsConst(m_networkInfoRequests)) {
+        context->moveToThread(app->thread());
+        connect(context, &TovraNetworkInfoGetContext::signalRequestCompleted, context,
+            &QObject::deleteLater);
+        // Tested after the connection: a run that ends in between is caught by one or the other.
+        if (context->isFinished())
+            context->deleteLater();
+    }
+    m_networkInfoRequests.clear();
 }
 
 void TovraSwitchboardThread::slotReportDeviceSync(const QString &vgroupID, qlonglong lastViewTime,

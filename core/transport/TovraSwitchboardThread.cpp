@@ -58,6 +58,7 @@ TovraSwitchboardThread::TovraSwitchboardThread(
 TovraSwitchboardThread::~TovraSwitchboardThread()
 {
     releaseTickets();
+    releaseNetworkInfoRequests();
     delete m_loginTimer;
     delete m_statusTimer;
     if (m_socket) {

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QSslError>
 #include <QString>
 
@@ -18,6 +19,7 @@ class QThread;
 class QTimer;
 class QWebSocket;
 class SwitchboardMessage;
+class TovraNetworkInfoGetContext;
 class TovraUserValidateUpdate;
 namespace TovraCore {
 class TovraInbox;
@@ -92,6 +94,8 @@ public slots:
     void slotCheckStatus();
     void slotSslErrors(const QList<QSslError> &errors);
     void slotValidationComplete(TovraUserValidateUpdate *context);
+    // The network info request a network update started has ended.
+    void slotNetworkInfoComplete(TovraNetworkInfoGetContext *context);
 
 private:
     // What a sender validation in flight stands for, by value: the sender's messages may be
@@ -132,7 +136,11 @@ private:
     void newMessageNotification();
     void deviceSync(const SwitchboardMessage &message);
     void userSettings(const QString &base64);
+    void directoryUpdate();
     void contactBackup(const QByteArray &blob);
+    void networkInfoRefresh();
+    // At the worker's end: frees the network info requests still in flight, as releaseTickets.
+    void releaseNetworkInfoRequests();
 
     // Sender validation.
     void checkSenderValidation(TovraCore::TovraInbox *message);
@@ -162,6 +170,7 @@ private:
     // Pending sender validations: sender user id → the sender app id of the issuing message.
     QHash<QString, QString> m_pendingValidations;
     QHash<TovraUserValidateUpdate *, ValidationTicket> m_tickets; // requests in flight (owned)
+    QSet<TovraNetworkInfoGetContext *> m_networkInfoRequests; // in flight (owned)
     const bool m_headless;
     std::atomic<int> m_duplicates { 0 };
 };

@@ -171,6 +171,48 @@ void TovraDeploymentSwitchboard::pushFrame(const QString &appId, const QByteArra
     }
 }
 
+void TovraDeploymentSwitchboard::pushDownload(
+    const QString &appId, const QJsonObject &download, qint64 msn)
+{
+    for (Channel *channel : channelsOf(appId)) {
+        if (channel->loggedIn && !channel->legacy)
+            send(*channel, downloadFrame(channel->userName, download, msn));
+    }
+}
+
+void TovraDeploymentSwitchboard::pushDirectoryUpdate(const QString &appId)
+{
+    SwitchboardMessage message;
+    message.mutable_contact_sync();
+    QByteArray plain;
+    if (TovraWire::toByteArray(message, &plain))
+        pushFrame(appId, plain);
+}
+
+void TovraDeploymentSwitchboard::pushContactBackup(const QString &appId, bool withData)
+{
+    SwitchboardMessage message;
+    SwitchboardMessage::ContactBackup *backup = message.mutable_contact_backup();
+    if (withData) {
+        const QByteArray reply = m_deployment.accounts().contactBackupReply(appId);
+        if (reply.isEmpty())
+            return;
+        backup->set_blob(reply.toStdString());
+    }
+    QByteArray plain;
+    if (TovraWire::toByteArray(message, &plain))
+        pushFrame(appId, plain);
+}
+
+void TovraDeploymentSwitchboard::pushNetworkUpdate(const QString &appId)
+{
+    SwitchboardMessage message;
+    message.mutable_network_update();
+    QByteArray plain;
+    if (TovraWire::toByteArray(message, &plain))
+        pushFrame(appId, plain);
+}
+
 void TovraDeploymentSwitchboard::onNewConnection()
 {
     while (QWebSocket *socket = m_server->nextPendingConnection()) {

@@ -83,6 +83,18 @@ public:
     void dropConnections(const QString &appId);
     void closeConnections(const QString &appId, int code, const QString &reason);
     void pushFrame(const QString &appId, const QByteArray &plainFrame);
+    // Account events, pushed to every logged-in channel of the device: a directory update
+    // (contact_sync: the device refreshes its contacts' profiles), the account's contact backup
+    // (contact_backup: withData, the stored backup as the "getContacts" reply carries it, sealed
+    // for the device; without, an empty blob that has the device fetch it) and a network update
+    // (network_update: the device asks for its network's description again).
+    // A download frame of a message (its plain download reply, as the mailbox keeps it) under the
+    // MSN given, as a server that sends a message again or late would; the device's next MSN
+    // does not move.
+    void pushDownload(const QString &appId, const QJsonObject &download, qint64 msn);
+    void pushDirectoryUpdate(const QString &appId);
+    void pushContactBackup(const QString &appId, bool withData);
+    void pushNetworkUpdate(const QString &appId);
     // While held, accepted logins get no Logon (the client's login timer runs out).
     void setHoldLogon(bool hold) { m_holdLogon = hold; }
 

@@ -331,6 +331,21 @@ QByteArray &TovraTestServer::storedVideo(const QString &userName)
     return m_accounts[normalisedName(userName)].video;
 }
 
+QByteArray TovraTestServer::contactBackupReply(const QString &appId) const
+{
+    for (const Account &account : m_accounts) {
+        for (const DevicePublic &device : account.devices) {
+            if (device.appId != appId)
+                continue;
+            return sealReply(appId,
+                { { QStringLiteral("api"), 0 },
+                    { QStringLiteral("version"), double(account.contactVersion) },
+                    { QStringLiteral("blob"), b64(account.contactBackup) } });
+        }
+    }
+    return QByteArray();
+}
+
 QByteArray TovraTestServer::foreignBackupReply(
     const QString &appId, const QString &ofUser, bool contacts) const
 {

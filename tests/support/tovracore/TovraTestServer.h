@@ -113,6 +113,9 @@ public:
     QByteArray &storedVideo(const QString &userName);
     // A reply carrying someone else's backup, as a misbehaving server would send it.
     QByteArray foreignBackupReply(const QString &appId, const QString &ofUser, bool contacts) const;
+    // The account's stored contact backup as a "getContacts" reply sealed for the device (what the
+    // push channel hands a device with a contact backup frame); empty for an unknown device.
+    QByteArray contactBackupReply(const QString &appId) const;
     // The sealed reply to a user validation ("validateUsers", "searchUser") of a signed-in
     // device; empty for a refused request. An update answers each user asked for, in order, with
     // its devices other than the asking one, each with a handed-out key; an unknown user gets
