@@ -25,9 +25,11 @@ inline void releaseAll(std::initializer_list<CFTypeRef> values)
 }
 
 // A text message from the sender's device (its session) to every device of the recipient; the
-// download of the recipient's device, empty when it could not be made.
+// download of the recipient's device, empty when it could not be made. deliveryOut, when given,
+// gets the whole delivery (the plain downloads a mailbox queues among it).
 inline QByteArray composeText(World &world, const DeviceAccount &sender, const QString &senderName,
-    const QString &recipient, const QString &recipientAppId, const QString &text, QString *msgId)
+    const QString &recipient, const QString &recipientAppId, const QString &text, QString *msgId,
+    tovratest::Delivery *deliveryOut = nullptr)
 {
     TovraSessionCtx *from = world.session(sender.appId);
     tovratest::TovraTestServer &server = world.deployment->accounts();
@@ -99,6 +101,8 @@ inline QByteArray composeText(World &world, const DeviceAccount &sender, const Q
     if (!delivered)
         return {};
     *msgId = delivery.msgId;
+    if (deliveryOut)
+        *deliveryOut = delivery;
     return delivery.downloads.value(recipientHash);
 }
 
