@@ -338,7 +338,7 @@ void TovraSwitchboardThread::contactBackup(const QByteArray &blob)
     TovraCore::TovraContactMan *manager = session ? session->contactMan() : nullptr;
     if (!manager)
         return;
-    // The manager lives on the GUI thread.
+    // The manager runs on a thread of its own.
     QMetaObject::invokeMethod(
         manager, [manager] { manager->startContactRestore(); }, Qt::QueuedConnection);
 }
