@@ -135,7 +135,7 @@ void tovraMain::slotClientSleepHandler(bool isSleep)
         setApplicationState(WAKE);
         if (TovraCore::TovraRuntime *runtime = TovraCore::TovraRuntime::existing()) {
             if (TovraSecureRoomApi *rooms = runtime->secureRoomApi())
-                rooms->setSuspendFlag();
+                rooms->deferRecoveryRequests();
         }
         runtimeTaskServiceLogout();
         runtimeResetNetwork();

@@ -129,13 +129,13 @@ bool runtimeTaskServiceLogout()
 bool runtimeSetTaskFlagA(bool flag)
 {
     TovraTaskApi *task = started(&TovraRuntime::taskApi);
-    return task && task->setFlagA(flag);
+    return task && task->setContactBackupHold(flag);
 }
 
 bool runtimeSetTaskFlagB(bool flag)
 {
     TovraTaskApi *task = started(&TovraRuntime::taskApi);
-    return task && task->setFlagB(flag);
+    return task && task->setConvoBackupHold(flag);
 }
 
 // Message service.
@@ -152,7 +152,7 @@ bool runtimeMessageServiceLogout()
     TovraSecureRoomApi *room = started(&TovraRuntime::secureRoomApi);
     if (!message || !room)
         return false;
-    room->setSuspendFlag(); // the room manager stops acting on what is still in flight
+    room->deferRecoveryRequests();
     return message->logout(kLogoutStatusReason);
 }
 
@@ -295,7 +295,7 @@ bool runtimeStartFriendFinder()
 bool runtimeFriendFinderWake()
 {
     TovraFriendFinderApi *finder = started(&TovraRuntime::friendFinderApi);
-    return finder && finder->wake();
+    return finder && finder->interruptRun();
 }
 
 bool runtimeStartShredder()
@@ -307,7 +307,7 @@ bool runtimeStartShredder()
 bool runtimeShredderWake()
 {
     TovraShredderApi *shredder = started(&TovraRuntime::shredderApi);
-    return shredder && shredder->wake();
+    return shredder && shredder->interruptRun();
 }
 
 // Event queue.

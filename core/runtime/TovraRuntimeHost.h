@@ -76,8 +76,9 @@ public:
     virtual bool login() = 0;
     virtual bool signalLogout() = 0;
     virtual bool resetNetwork() = 0; // false without a worker
-    virtual bool setFlagA(bool hold) = 0;
-    virtual bool setFlagB(bool hold) = 0;
+    // Holds contact / conversation backups back (a message sync runs); false without a worker.
+    virtual bool setContactBackupHold(bool hold) = 0;
+    virtual bool setConvoBackupHold(bool hold) = 0;
 };
 
 class TovraMessageApi : public TovraRuntimeComponent
@@ -110,7 +111,8 @@ class TovraShredderApi : public TovraRuntimeComponent
 public:
     virtual TovraShredderService *shredderService() = 0;
     virtual bool start() = 0;
-    virtual bool wake() = 0;
+    // Interrupts a running pass (no effect when none runs).
+    virtual bool interruptRun() = 0;
 };
 
 class TovraFriendFinderApi : public TovraRuntimeComponent
@@ -118,7 +120,8 @@ class TovraFriendFinderApi : public TovraRuntimeComponent
 public:
     virtual TovraFriendFinderService *friendFinderService() = 0;
     virtual bool start() = 0;
-    virtual bool wake() = 0;
+    // Interrupts a running scan (no effect when none runs).
+    virtual bool interruptRun() = 0;
 };
 
 class TovraFileTransferApi : public TovraRuntimeComponent
@@ -167,7 +170,8 @@ class TovraSecureRoomApi : public TovraSubscriberApi
 public:
     virtual TovraCore::TovraSecureRoomMgr *secureRoomMgr() = 0;
     virtual void start() = 0; // subscriber start
-    virtual void setSuspendFlag() = 0;
+    // At logout: recovery requests still in flight are deferred, not acted on.
+    virtual void deferRecoveryRequests() = 0;
 };
 
 class TovraOneToOneApi : public TovraSubscriberApi

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+struct TovraPreRegistrationRecord;
+
 // Holder of the core library's pre-registration record, from which registration takes the user
 // signing key. Used on the GUI thread only.
 class TovraPreRegistrationData
@@ -18,8 +20,8 @@ public:
     QByteArray getUserSigningKey();
     bool hasRecord() const { return m_record != nullptr; }
     // The record itself, for a registration that is to take its signing key; still owned here.
-    void *record() const { return m_record; }
+    TovraPreRegistrationRecord *record() const { return m_record; }
 
 private:
-    void *m_record = nullptr;
+    TovraPreRegistrationRecord *m_record = nullptr;
 };

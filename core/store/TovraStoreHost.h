@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+struct TovraPreRegistrationRecord; // the core library's record
+
 // What the store needs from the layers above it: the signed-in session, the core library's keying
 // and pre-registration calls, and the reaper's clock. The program installs its implementation once
 // at start-up on the GUI thread, before any database work; it is read from any thread, so every
@@ -50,12 +52,13 @@ public:
     virtual QByteArray decodeServerText(const QByteArray &keyBlob, const QByteArray &serverHash)
         = 0;
 
-    // The core library's pre-registration record, opaque to the program.
-    virtual void preRegistrationInit(void **record) = 0;
-    virtual void preRegistrationFree(void **record) = 0;
-    virtual bool preRegistrationHasUserSigningKey(void *record) = 0;
-    virtual void preRegistrationNewUserSigningKey(void **record) = 0;
-    virtual QByteArray preRegistrationUserSigningKeyHash(void *record) = 0;
+    // The core library's pre-registration record: made into *record, freed from it (null after),
+    // its user signing key made once and its hash read.
+    virtual void preRegistrationInit(TovraPreRegistrationRecord **record) = 0;
+    virtual void preRegistrationFree(TovraPreRegistrationRecord **record) = 0;
+    virtual bool preRegistrationHasUserSigningKey(const TovraPreRegistrationRecord *record) = 0;
+    virtual void preRegistrationNewUserSigningKey(TovraPreRegistrationRecord **record) = 0;
+    virtual QByteArray preRegistrationUserSigningKeyHash(TovraPreRegistrationRecord *record) = 0;
 
     // Seconds on the clock that times the release of records (wall-clock seconds in the program).
     virtual qint64 reapClockSeconds() = 0;

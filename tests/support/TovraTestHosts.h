@@ -39,11 +39,14 @@ public:
     TOVRA_TEST_ANSWER(QByteArray, serverHash, (const QString &password), (password))
     TOVRA_TEST_ANSWER(QByteArray, decodeServerText,
         (const QByteArray &blob, const QByteArray &hash), (blob, hash))
-    TOVRA_TEST_ANSWER(void, preRegistrationInit, (void **record), (record))
-    TOVRA_TEST_ANSWER(void, preRegistrationFree, (void **record), (record))
-    TOVRA_TEST_ANSWER(bool, preRegistrationHasUserSigningKey, (void *record), (record))
-    TOVRA_TEST_ANSWER(void, preRegistrationNewUserSigningKey, (void **record), (record))
-    TOVRA_TEST_ANSWER(QByteArray, preRegistrationUserSigningKeyHash, (void *record), (record))
+    TOVRA_TEST_ANSWER(void, preRegistrationInit, (TovraPreRegistrationRecord * *record), (record))
+    TOVRA_TEST_ANSWER(void, preRegistrationFree, (TovraPreRegistrationRecord * *record), (record))
+    TOVRA_TEST_ANSWER(bool, preRegistrationHasUserSigningKey,
+        (const TovraPreRegistrationRecord *record), (record))
+    TOVRA_TEST_ANSWER(
+        void, preRegistrationNewUserSigningKey, (TovraPreRegistrationRecord * *record), (record))
+    TOVRA_TEST_ANSWER(QByteArray, preRegistrationUserSigningKeyHash,
+        (TovraPreRegistrationRecord * record), (record))
     TOVRA_TEST_ANSWER(qint64, reapClockSeconds, (), ())
 };
 

@@ -266,8 +266,8 @@ public:
     bool login() override { return m_inner->login(); }
     bool signalLogout() override { return m_inner->signalLogout(); }
     bool resetNetwork() override { return m_inner->resetNetwork(); }
-    bool setFlagA(bool hold) override { return m_inner->setFlagA(hold); }
-    bool setFlagB(bool hold) override { return m_inner->setFlagB(hold); }
+    bool setContactBackupHold(bool hold) override { return m_inner->setContactBackupHold(hold); }
+    bool setConvoBackupHold(bool hold) override { return m_inner->setConvoBackupHold(hold); }
 
     QList<QStringList> participants; // of each call set-up, in order
     bool refuse = false;

@@ -225,12 +225,12 @@ public:
     bool login() override { return true; }
     bool signalLogout() override { return true; }
     bool resetNetwork() override { return true; }
-    bool setFlagA(bool f) override
+    bool setContactBackupHold(bool f) override
     {
         note(QString("flagA %1").arg(f));
         return true;
     }
-    bool setFlagB(bool f) override
+    bool setConvoBackupHold(bool f) override
     {
         note(QString("flagB %1").arg(f));
         return true;
@@ -292,7 +292,7 @@ public:
     { }
     TovraShredderService *shredderService() override { return &m_object; }
     bool start() override { return true; }
-    bool wake() override { return true; }
+    bool interruptRun() override { return true; }
 
 private:
     TovraShredderService m_object;
@@ -303,7 +303,7 @@ class FriendFinderApi : public TovraFriendFinderApi
 public:
     TovraFriendFinderService *friendFinderService() override { return &m_object; }
     bool start() override { return true; }
-    bool wake() override { return true; }
+    bool interruptRun() override { return true; }
 
 private:
     TovraFriendFinderService m_object;
@@ -363,7 +363,7 @@ public:
     TovraCore::TovraSecureRoomMgr *secureRoomMgr() override { return &m_object; }
     void subscribe(TovraMessageService *) override { note("subscribe room"); }
     void start() override { note("start room"); }
-    void setSuspendFlag() override { note("room suspend"); }
+    void deferRecoveryRequests() override { note("room suspend"); }
 
 private:
     TovraCore::TovraSecureRoomMgr m_object;

@@ -1,5 +1,6 @@
 #include "core/store/TovraDeviceMan.h"
 #include "core/store/TovraPreRegistrationData.h"
+#include "platform/tovracore/TovraCore.h"
 #include "support/TovraTestHosts.h"
 
 #include <QtTest>
@@ -15,11 +16,8 @@ TovraDeviceInfo *device(const char *appId, const char *deviceId, bool hidden = f
     return d;
 }
 
-// A stand-in record: first field is the user signing key.
-struct FakeRecord
-{
-    QByteArray *signingKey = nullptr;
-};
+// A stand-in record: the library's record type, with its key kept beside it by the test.
+QHash<const TovraPreRegistrationRecord *, QByteArray> s_keys;
 
 int s_inits = 0;
 int s_frees = 0;
@@ -28,26 +26,24 @@ int s_newKeys = 0;
 void installFakeApi()
 {
     TovraTestStoreHost &store = TovraTestHosts::shared().store;
-    store.on_preRegistrationInit = [](void **record) {
+    store.on_preRegistrationInit = [](TovraPreRegistrationRecord **record) {
         ++s_inits;
-        *record = new FakeRecord;
+        *record = new TovraPreRegistrationRecord {};
     };
-    store.on_preRegistrationFree = [](void **record) {
+    store.on_preRegistrationFree = [](TovraPreRegistrationRecord **record) {
         ++s_frees;
-        auto *r = static_cast<FakeRecord *>(*record);
-        delete r->signingKey;
-        delete r;
+        s_keys.remove(*record);
+        delete *record;
         *record = nullptr;
     };
     store.on_preRegistrationHasUserSigningKey
-        = [](void *record) { return static_cast<FakeRecord *>(record)->signingKey != nullptr; };
-    store.on_preRegistrationNewUserSigningKey = [](void **record) {
+        = [](const TovraPreRegistrationRecord *record) { return s_keys.contains(record); };
+    store.on_preRegistrationNewUserSigningKey = [](TovraPreRegistrationRecord **record) {
         ++s_newKeys;
-        static_cast<FakeRecord *>(*record)->signingKey
-            = new QByteArray("key-" + QByteArray::number(s_newKeys));
+        s_keys.insert(*record, "key-" + QByteArray::number(s_newKeys));
     };
-    store.on_preRegistrationUserSigningKeyHash = [](void *record) {
-        return QByteArray("hash:") + *static_cast<FakeRecord *>(record)->signingKey;
+    store.on_preRegistrationUserSigningKeyHash = [](TovraPreRegistrationRecord *record) {
+        return QByteArray("hash:") + s_keys.value(record);
     };
 }
 
@@ -162,7 +158,7 @@ void tst_TovraDeviceMan::preRegistrationFreeAndReinit()
     }
     QCOMPARE(s_frees, 3); // the holder frees its record
     // A library that makes no record.
-    TovraTestHosts::shared().store.on_preRegistrationInit = [](void **) {};
+    TovraTestHosts::shared().store.on_preRegistrationInit = [](TovraPreRegistrationRecord **) {};
     TovraPreRegistrationData none;
     QVERIFY(!none.hasRecord());
     QVERIFY(none.getUserSigningKey().isEmpty());

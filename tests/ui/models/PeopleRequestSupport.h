@@ -48,8 +48,8 @@ public:
     bool login() override { return m_real->login(); }
     bool signalLogout() override { return m_real->signalLogout(); }
     bool resetNetwork() override { return m_real->resetNetwork(); }
-    bool setFlagA(bool hold) override { return m_real->setFlagA(hold); }
-    bool setFlagB(bool hold) override { return m_real->setFlagB(hold); }
+    bool setContactBackupHold(bool hold) override { return m_real->setContactBackupHold(hold); }
+    bool setConvoBackupHold(bool hold) override { return m_real->setConvoBackupHold(hold); }
 
 private:
     std::unique_ptr<TovraTaskApi> m_real;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/runtime/TovraRuntimeHost.h"
+#include "core/transport/TovraDatabaseService.h"
+
+// Database work: read marks and the expiry pass the session's clock drives.
+class TovraDatabaseComponent : public TovraDatabaseApi
+{
+public:
+    TovraDatabaseService *databaseService() override { return &m_service; }
+    bool markReadMessages(TovraCore::TovraConvo *convo, bool local) override
+    {
+        return m_service.markReadMsgs(convo, local);
+    }
+    bool connectClock(TovraAppClockWorker *clockWorker) override
+    {
+        return m_service.connectAppClock(clockWorker);
+    }
+
+private:
+    TovraDatabaseService m_service;
+};

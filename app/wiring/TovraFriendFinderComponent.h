@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/runtime/TovraRuntimeHost.h"
+#include "core/transport/TovraFriendFinderService.h"
+
+// Friend finder: a scan starts when contact discovery is turned on; interrupting stops its posting.
+class TovraFriendFinderComponent : public TovraFriendFinderApi
+{
+public:
+    TovraFriendFinderService *friendFinderService() override { return &m_service; }
+    bool start() override { return m_service.startScan(); }
+    bool interruptRun() override { return m_service.stopScan(); }
+
+private:
+    TovraFriendFinderService m_service;
+};
