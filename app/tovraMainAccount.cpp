@@ -10,6 +10,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "core/runtime/TovraSecretText.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraPreRegistrationData.h"
@@ -29,7 +30,8 @@
 
 namespace {
 
-enum RegistrationArgument { kArgUser = 2, kArgPassword = 3, kArgNewPassword = 17, kArgHash = 19 };
+// The user name travels in the argument map; passwords travel in the context's wiping members.
+enum RegistrationArgument { kArgUser = 2 };
 
 QString ownUserName()
 {
@@ -76,7 +78,6 @@ void tovraMain::slotRegisterEnterprise(const QString &userId, const QString &pas
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
         isRekey, false, credentials, recordOf(preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, userId);
-    registration->arguments.insert(kArgPassword, password);
     connect(registration, &TovraRegisterUserContext::signalLoginLegacyUser, this, [this] {
         if (quickMain && quickMain->dashboard())
             quickMain->dashboard()->setLegacyUserMigrating(true);
@@ -101,9 +102,6 @@ void tovraMain::slotRegisterOnPrem(const QString &username, const QString &passw
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
         false, false, credentials, recordOf(preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, username);
-    registration->arguments.insert(kArgPassword, newPassword);
-    if (!hash.isEmpty())
-        registration->arguments.insert(kArgHash, hash);
     connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
         &tovraMain::slotRegistrationDone, Qt::QueuedConnection);
     if (!runtimePostRequest(registration, false, 0))
@@ -145,7 +143,7 @@ void tovraMain::registrationDone(TovraRegisterUserContext *c, bool newUser, int 
         return;
     }
     const QString user = c->getArgument(kArgUser).toString();
-    const QString password = c->getArgument(kArgPassword).toString();
+    QString password = c->password.text();
     setRegStatus(quickMain, 0);
     if (newUser) {
         settings.setFirstLogin(true);
@@ -154,6 +152,7 @@ void tovraMain::registrationDone(TovraRegisterUserContext *c, bool newUser, int 
     }
     settings.setLastSuccessfulUser(user);
     slotLoginStart(user, password, QString(), QString(), QString(), false);
+    TovraSecretText::wipe(password);
 }
 
 void tovraMain::slotChangePasswordShow()
@@ -173,8 +172,6 @@ void tovraMain::slotChangePasswordStart(const QString &oldPwd, const QString &ne
     auto *check = new TovraRegisterUserContext(user, oldPwd, newPwd,
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
-    check->arguments.insert(kArgPassword, oldPwd);
-    check->arguments.insert(kArgNewPassword, newPwd);
     connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
         &tovraMain::slotChangePWRegCheckDone, Qt::QueuedConnection);
     if (!runtimePostRequest(check, false, 0)) {
@@ -208,8 +205,8 @@ void tovraMain::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
         emit signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
         return;
     }
-    const QString oldPwd = c->getArgument(kArgPassword).toString();
-    const QString newPwd = c->getArgument(kArgNewPassword).toString();
+    QString oldPwd = c->password.text();
+    QString newPwd = c->newPassword.text();
     const QByteArray keyBlob = c->storageKeysWithPassword(newPwd);
     const QByteArray salt = c->deviceSalt();
     // Beside the files in use: only a change the server accepted replaces them, so a refusal
@@ -217,6 +214,8 @@ void tovraMain::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
     discardPendingPasswordFiles();
     if ((!salt.isEmpty() && !writeOwnerOnly(pendingDeviceSettingsPath(), salt)) || keyBlob.isEmpty()
         || !writeOwnerOnly(pendingKeyFilePath(), keyBlob)) {
+        TovraSecretText::wipe(oldPwd);
+        TovraSecretText::wipe(newPwd);
         discardPendingPasswordFiles();
         const QString text = tr("There was a problem writing device encryption information");
         qCWarning(lcApp).noquote() << QStringLiteral(": Failed, Error = ") + text;
@@ -225,6 +224,8 @@ void tovraMain::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
     }
     auto *change = new TovraChangePasswordContext(
         oldPwd, newPwd, c->passwordChangeMaterialA(), c->passwordChangeMaterialB());
+    TovraSecretText::wipe(oldPwd);
+    TovraSecretText::wipe(newPwd);
     connect(change, &TovraChangePasswordContext::signalRequestCompleted, this,
         &tovraMain::slotChangePasswordDone, Qt::QueuedConnection);
     if (!runtimePostRequest(change, false, 0)) {
@@ -246,7 +247,9 @@ void tovraMain::slotChangePasswordDone(TovraChangePasswordContext *c)
             blob = pending.readAll();
         pending.close();
         bool ok = false;
-        TovraDBAdapter::createDatabaseKey(blob, c->newPassword, &ok);
+        QString newPassword = c->newPassword.text();
+        TovraDBAdapter::createDatabaseKey(blob, newPassword, &ok);
+        TovraSecretText::wipe(newPassword);
         blob.fill('\0');
         const QString salt = pendingDeviceSettingsPath();
         if (ok && QFile::exists(salt)
@@ -294,7 +297,6 @@ void tovraMain::slotTerminateAccountStart(const QString &password)
     auto *check = new TovraRegisterUserContext(user, password, password + QStringLiteral("CHANGE"),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
-    check->arguments.insert(kArgPassword, password);
     connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
         &tovraMain::slotTerminateAccountRegCheckDone, Qt::QueuedConnection);
     if (!runtimePostRequest(check, false, 0))
@@ -308,8 +310,9 @@ void tovraMain::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCt
     regCtx->deleteLater();
     if (!regCtx->succeeded())
         return;
-    auto *terminate = new TovraTerminateAccountContext(
-        regCtx->getArgument(kArgPassword).toString(), regCtx->passwordChangeMaterialB());
+    QString password = regCtx->password.text();
+    auto *terminate = new TovraTerminateAccountContext(password, regCtx->passwordChangeMaterialB());
+    TovraSecretText::wipe(password);
     connect(
         terminate, &TovraTerminateAccountContext::signalRequestCompleted, this,
         [this](TovraTerminateAccountContext *done) {

@@ -248,13 +248,14 @@ bool TovraRegisterCheckContext::checkResponse()
 
 // ---- Registration step ----
 
-TovraRegisterUserContext::TovraRegisterUserContext(const QString &userName, const QString &password,
-    const QString &newPassword_, const QString &deviceIdentifier, const QString &deviceName,
-    bool newUser_, bool sync_, bool rekey_, bool optionB_,
+TovraRegisterUserContext::TovraRegisterUserContext(const QString &userName,
+    const QString &password_, const QString &newPassword_, const QString &deviceIdentifier,
+    const QString &deviceName, bool newUser_, bool sync_, bool rekey_, bool optionB_,
     const TovraRegistrationCredentials &credentials, TovraPreRegistrationRecord *preRegistration,
     bool checkOnly_, int requestId, bool flagC_, EnvironmentMgr *environment)
     : TovraRegisterCheckContext(deviceIdentifier, newUser_, sync_, rekey_, optionB_, credentials,
         preRegistration, checkOnly_, requestId, flagC_)
+    , password(password_)
     , newPassword(newPassword_)
     , newUser(newUser_)
     , sync(sync_)
@@ -266,7 +267,7 @@ TovraRegisterUserContext::TovraRegisterUserContext(const QString &userName, cons
     if (!registration->hasStatus()) {
         registration->setEnvironment(environment ? environment : runtimeEnvironmentMgr());
         registration->setUserName(userName);
-        registration->setPassword(password);
+        registration->setPassword(password_);
         registration->setDeviceName(deviceName);
     }
     // A new name has no salt to ask for. An existing account is always asked for its salt: the

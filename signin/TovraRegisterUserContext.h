@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraRequestContext.h"
+#include "core/runtime/TovraSecretText.h"
 #include "core/store/TovraDBEvent.h"
 
 #include <QByteArray>
@@ -109,7 +110,9 @@ public:
     QByteArray passwordChangeMaterialA() const;
     QByteArray passwordChangeMaterialB() const;
 
-    QString newPassword;
+    // What the creator needs at completion (signing in, the password change that follows a check).
+    TovraSecretText password;
+    TovraSecretText newPassword;
     bool newUser = false;
     bool sync = false;
     bool optionB = false;

@@ -144,7 +144,9 @@ bool TovraTerminateAccountContext::makeRequest()
     TovraCore::TovraDeviceMan *man = deviceMan();
     if (!man)
         return false;
-    const QString text = man->suspendAccountString(password, keyBlob);
+    QString passwordText = password.text();
+    const QString text = man->suspendAccountString(passwordText, keyBlob);
+    TovraSecretText::wipe(passwordText);
     return makeSessionBody(endpointUrl(TovraEndpoint::DoKill), text, man->status());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraRequestContext.h"
+#include "core/runtime/TovraSecretText.h"
 #include "core/store/TovraDeviceMan.h"
 
 #include <QByteArray>
@@ -58,7 +59,7 @@ public:
     bool processResponse() override;
     void emitCompleted() override;
 
-    QString password;
+    TovraSecretText password;
     QByteArray keyBlob;
 
 signals:

@@ -20,18 +20,18 @@ TovraChangePasswordContext::TovraChangePasswordContext(const QString &oldPasswor
     , keyBlobB(keyBlobB)
 { }
 
-TovraChangePasswordContext::~TovraChangePasswordContext()
-{
-    TovraDBAdapter::wipeString(oldPassword);
-    TovraDBAdapter::wipeString(newPassword);
-}
+TovraChangePasswordContext::~TovraChangePasswordContext() = default;
 
 bool TovraChangePasswordContext::makeRequest()
 {
     httpRequest = nullptr;
     if (!TovraCore::TovraSession::activeSession())
         return false;
-    const QString text = passwordChangeRequestString(oldPassword, newPassword, keyBlobA, keyBlobB);
+    QString oldText = oldPassword.text();
+    QString newText = newPassword.text();
+    const QString text = passwordChangeRequestString(oldText, newText, keyBlobA, keyBlobB);
+    TovraSecretText::wipe(oldText);
+    TovraSecretText::wipe(newText);
     if (text.isEmpty()) {
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Can't build the request.");
         return false;

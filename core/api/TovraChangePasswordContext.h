@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraRequestContext.h"
+#include "core/runtime/TovraSecretText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,8 +21,8 @@ public:
     bool processResponse() override;
     void emitCompleted() override;
 
-    QString oldPassword;
-    QString newPassword;
+    TovraSecretText oldPassword;
+    TovraSecretText newPassword;
     QByteArray keyBlobA;
     QByteArray keyBlobB;
 

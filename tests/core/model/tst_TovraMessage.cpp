@@ -437,6 +437,15 @@ void tst_TovraMessage::batchWritesNothingWithoutItsTransaction()
     else
         written = TovraMessage::deltaUpdate({ a, b });
     QCOMPARE(written, 0);
+    // Seen from inside the open transaction: a batch that wrote into it would show here, and the
+    // rollback below would hide it.
+    QCOMPARE(ModelTest::scalar(QStringLiteral("SELECT COUNT(*) FROM Tovra_Message")).toInt(),
+        operation == 0 ? 0 : 2);
+    QCOMPARE(ModelTest::scalar(
+                 QStringLiteral("SELECT COUNT(*) FROM Tovra_Message WHERE bodyText = 'changed' OR "
+                                "isRead = 1"))
+                 .toInt(),
+        0);
     // Still open, so still the caller's to end.
     QVERIFY(foreign.exec(QStringLiteral("ROLLBACK")));
     locker.unlock();

@@ -1,0 +1,24 @@
+# No numbering or words of the design documents in build files, code or comments: "Subsystem 4",
+# "Part 4.103" or "piece-04" mean nothing to a reader of the code, and go stale as the documents
+# move. Say what a thing is instead. Looks at the whole tree the build reads, the tests included.
+include(${CMAKE_CURRENT_LIST_DIR}/conventions.cmake)
+set(exceptions)
+set(words "[Ss]ubsystems?[ \t]+[0-9]|[Pp]art[ \t]+[0-9]+\\.[0-9]+|[Pp]iece[- ]?[0-9][0-9]")
+
+set(TOVRA_PRODUCT_DIRS ${TOVRA_PRODUCT_DIRS} bench cmake qml scripts tests)
+tovra_product_files(files *.cpp *.h *.c *.qml *.js *.py *.sh *.cmake CMakeLists.txt *.table *.proto)
+list(APPEND files CMakeLists.txt Makefile)
+set(offenders)
+foreach(path IN LISTS files)
+    if(path MATCHES "^tests/conventions/")
+        continue() # the words this check looks for
+    endif()
+    file(STRINGS ${ROOT}/${path} lines REGEX "${words}")
+    if(lines)
+        list(APPEND offenders ${path})
+        foreach(line IN LISTS lines)
+            message(STATUS "${path}: ${line}")
+        endforeach()
+    endif()
+endforeach()
+tovra_judge("design-document numbering in the tree" "${offenders}" "${exceptions}")

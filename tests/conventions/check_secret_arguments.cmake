@@ -1,0 +1,28 @@
+# No password or key inserted into a request's argument map: the map is a plain QVariant store that
+# nothing wipes. A secret travels as a typed member of its context, held in TovraSecretText. Looks at
+# every insertion into a map named "arguments" (the context's, or one a caller fills to copy in).
+include(${CMAKE_CURRENT_LIST_DIR}/conventions.cmake)
+set(exceptions)
+set(secret "[Pp]ass(word|phrase)|[Pp]wd|[Ss]ecret|[Tt]oken|[Kk]eys?([A-Z][A-Za-z]*)?([^A-Za-z(]|$)")
+
+tovra_product_files(files *.cpp *.h)
+set(offenders)
+foreach(path IN LISTS files)
+    file(STRINGS ${ROOT}/${path} any REGEX "arguments")
+    if(NOT any)
+        continue()
+    endif()
+    file(READ ${ROOT}/${path} text)
+    string(REGEX MATCHALL "arguments[ \t\n]*(\\.insert[ \t\n]*\\(|\\[)[^;]*" inserts "${text}")
+    foreach(insert IN LISTS inserts)
+        if(insert MATCHES "${secret}")
+            string(REGEX REPLACE "[ \t\n]+" " " shown "${insert}")
+            message(STATUS "${path}: ${shown}")
+            list(APPEND offenders ${path})
+        endif()
+    endforeach()
+endforeach()
+if(offenders)
+    list(REMOVE_DUPLICATES offenders)
+endif()
+tovra_judge("secret put into a request's argument map" "${offenders}" "${exceptions}")
