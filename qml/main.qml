@@ -5,6 +5,21 @@ import com.tovra.widgets 1.0
 import com.tovra.interfaces 1.0
 import TovraLoginMode 1.0
 import "widgets"
+import "window"
+import "signin"
+import "registration"
+import "devices"
+import "contacts"
+import "convolist"
+import "header"
+import "messagelist"
+import "composer"
+import "filemessages"
+import "editor"
+import "verification"
+import "account"
+import "settings"
+import "calls"
 import "style.js" as TovraStyle
 
 // The main window: one screen at a time (sign-in host or main view), the message boxes, popups and
