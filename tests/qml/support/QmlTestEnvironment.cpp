@@ -39,8 +39,8 @@ QObject *createFrom(QQmlEngine *engine, const QUrl &url)
 // The program's stand-ins are silent. Under test, each stand-in file is served as a copy that
 // records the commands made on it in support/StubCalls.js, where the main window's tests read
 // them: every root-level function gets a first line `StubCalls.record(<root id>, "<name>",
-// [<args>])`, except queries (bodies that begin with `return`). Relative imports become absolute
-// and the file's own folder is imported, so the copy resolves its types as the original does.
+// [<args>])`, except queries (bodies that begin with `return`). Relative imports become absolute,
+// so the copy resolves its types as the original does.
 class StandInRecorder : public QQmlAbstractUrlInterceptor
 {
 public:
@@ -90,9 +90,7 @@ private:
                 line.replace(relative.capturedStart(1), relative.capturedLength(1),
                     url.resolved(QUrl(relative.captured(1))).toString());
             if (!importsDone && !line.startsWith(QLatin1String("import "))) {
-                out << QStringLiteral("import \"%1\" as StubCalls").arg(recorder)
-                    << QStringLiteral("import \"%1\"")
-                           .arg(url.resolved(QUrl(QStringLiteral("."))).toString());
+                out << QStringLiteral("import \"%1\" as StubCalls").arg(recorder);
                 importsDone = true;
             }
             out << line;

@@ -1,6 +1,7 @@
 .pragma library
 // The calls made on the stand-in components of later subsystems, for the main window's tests to
-// read. Goes away with the last stand-in.
+// read. The program's stand-ins are silent: the test environment serves recording copies of them
+// (QmlTestEnvironment.cpp) that write here. Goes away with the last stand-in.
 
 var log = [];
 

@@ -16,6 +16,7 @@
 #include "ui/front/tovraQuickMain.h"
 
 #include <QMetaMethod>
+#include <QQuickWindow>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
