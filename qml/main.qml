@@ -24,7 +24,8 @@ import "style.js" as TovraStyle
 
 // The main window: one screen at a time (sign-in host or main view), the message boxes, popups and
 // the search panel. Requests to the native side leave as the root's signals; the native side
-// drives the window by calling the root's functions by name.
+// drives the window by calling the root's functions by name (ui/front/MainWindowScene.h lists
+// them). Each function hands over to its feature's root object, <feature>/<Feature>Root.qml.
 ApplicationWindow {
     id: tovraWindow
 
