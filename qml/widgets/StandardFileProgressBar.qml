@@ -1,5 +1,4 @@
 import QtQuick 2.9
-import "../StubCalls.js" as StubCalls
 
 // Stand-in until the file transfers' subsystem lands: the members the main window uses, drawing
 // nothing; one 36-pixel row per transfer it was told about.
@@ -12,7 +11,6 @@ Item {
     height: 36 * __transfers.length
 
     function updateFile(fileId, status, progress, fileName) {
-        StubCalls.record(root, "updateFile", [fileId, status, progress, fileName]);
         if (__transfers.indexOf(fileId) < 0)
             __transfers = __transfers.concat([fileId]);
     }

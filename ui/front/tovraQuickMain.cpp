@@ -21,8 +21,10 @@
 #include "ui/StandardIconImageProvider.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
+#include "ui/front/CallWindowScene.h"
 #include "ui/front/Clipboard.h"
 #include "ui/front/EmailValidator.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/MarkdownEngine.h"
 #include "ui/front/MessageFormatHelper.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
@@ -95,14 +97,19 @@ QMetaMethod rootMethod(QObject *root, const char *name)
     return {};
 }
 
-bool invokeRoot(QObject *root, const char *function, const QVariantList &args, QVariant *result,
-    Qt::ConnectionType type)
+bool invokeRoot(QObject *root, const SceneFunction &function, const QVariantList &args,
+    QVariant *result, Qt::ConnectionType type)
 {
     if (!root)
         return false;
-    const QMetaMethod method = rootMethod(root, function);
+    if (args.size() != function.arity) {
+        qCWarning(lcUi) << "root function" << function.name << "takes" << function.arity
+                        << "arguments, not" << args.size();
+        return false;
+    }
+    const QMetaMethod method = rootMethod(root, function.name);
     if (!method.isValid() || args.size() > 10) {
-        qCWarning(lcUi) << "root function missing:" << function;
+        qCWarning(lcUi) << "root function missing:" << function.name;
         return false;
     }
     QGenericArgument a[10];
@@ -403,7 +410,7 @@ void tovraQuickMain::onCurrentConvoChanged()
 void tovraQuickMain::initQmlAndConnections()
 {
     loadScenes(
-        QUrl(QStringLiteral("qrc:/main.qml")), QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")));
+        QUrl(QLatin1String(MainWindowScene::kUrl)), QUrl(QLatin1String(CallWindowScene::kUrl)));
 }
 
 void tovraQuickMain::loadScenes(const QUrl &mainUrl, const QUrl &callUrl)
@@ -433,9 +440,10 @@ void tovraQuickMain::loadScenes(const QUrl &mainUrl, const QUrl &callUrl)
 
 void tovraQuickMain::attachScenes(QObject *mainRoot, QObject *callRoot)
 {
-    if (callRoot)
-        onSceneCreated(callRoot, QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")),
-            QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")));
+    if (callRoot) {
+        const QUrl callUrl(QLatin1String(CallWindowScene::kUrl));
+        onSceneCreated(callRoot, callUrl, callUrl);
+    }
     connectCallEvents();
     connectMainRoot(mainRoot);
 }
@@ -463,11 +471,12 @@ void tovraQuickMain::setCallRoot(QObject *root)
 void tovraQuickMain::connectCallWindow(QObject *root)
 {
     // The media rows need the call adapter, which this build does not have yet.
+    connectRootSignal(root, CallWindowScene::sig::signalStartScreenShare, this,
+        "handleStartScreenShare(int,bool)");
+    connectRootSignal(root, CallWindowScene::sig::additionalUsersSelected, this,
+        "handleAdditionalUsersSelected(QString)");
     connectRootSignal(
-        root, "signalStartScreenShare(int,bool)", this, "handleStartScreenShare(int,bool)");
-    connectRootSignal(
-        root, "additionalUsersSelected(QString)", this, "handleAdditionalUsersSelected(QString)");
-    connectRootSignal(root, "signalStopAudioVideoSession()", this, "handleStopAVSession()");
+        root, CallWindowScene::sig::signalStopAudioVideoSession, this, "handleStopAVSession()");
 }
 
 void tovraQuickMain::connectCallEvents()
@@ -511,57 +520,63 @@ void tovraQuickMain::connectMainRoot(QObject *root)
     QObject *app = m_app;
     struct Row
     {
-        const char *signal;
+        SceneSignal signal;
         QObject *receiver;
         const char *slot;
     };
     const Row rows[] = {
-        { "optionsMenuItemClicked(QString)", this, "settingPopupClicked(QString)" },
-        { "newMessageEntered()", this, "msgEntered()" },
-        { "createAccount(QString,QString)", this, "createAccount(QString,QString)" },
-        { "signIn(QString,QString,QString)", app, "slotLoginStart(QString,QString,QString)" },
-        { "browseRoomsFilter(QString)", m_sortedSecureRoomModel, "filterQuerySet(QString)" },
-        { "browseRoomsFiltersClear()", m_sortedSecureRoomModel, "filtersClear()" },
-        { "browseConvosFilter(QString)", m_sortedOneToOneModel, "filterQuerySet(QString)" },
-        { "browseConvosFiltersClear()", m_sortedOneToOneModel, "filtersClear()" },
-        { "sigResendMsgs(bool,QString,QVariant)", app,
+        { MainWindowScene::sig::optionsMenuItemClicked, this, "settingPopupClicked(QString)" },
+        { MainWindowScene::sig::newMessageEntered, this, "msgEntered()" },
+        { MainWindowScene::sig::createAccount, this, "createAccount(QString,QString)" },
+        { MainWindowScene::sig::signIn, app, "slotLoginStart(QString,QString,QString)" },
+        { MainWindowScene::sig::browseRoomsFilter, m_sortedSecureRoomModel,
+            "filterQuerySet(QString)" },
+        { MainWindowScene::sig::browseRoomsFiltersClear, m_sortedSecureRoomModel,
+            "filtersClear()" },
+        { MainWindowScene::sig::browseConvosFilter, m_sortedOneToOneModel,
+            "filterQuerySet(QString)" },
+        { MainWindowScene::sig::browseConvosFiltersClear, m_sortedOneToOneModel, "filtersClear()" },
+        { MainWindowScene::sig::sigResendMsgs, app,
             "slotResendSelectedMessagesSlot(bool,QString,QVariant)" },
-        { "sigDeleteMsgs(bool,QString,QVariant)", app,
+        { MainWindowScene::sig::sigDeleteMsgs, app,
             "slotKillSelectedMessagesSlot(bool,QString,QVariant)" },
-        { "sigResetDevice()", app, "slotResetDevice()" },
-        { "sigGetIdConnections()", this, "slotIdConnectionsRefresh()" },
-        { "sigAddIdConnection(QString,bool)", this, "slotIdConnectionRequest(QString,bool)" },
-        { "sigDelIdConnection(QString,bool)", this, "slotIdConnectionRequest(QString,bool)" },
-        { "sigVerifyIdConnection(QString,QString)", this,
+        { MainWindowScene::sig::sigResetDevice, app, "slotResetDevice()" },
+        { MainWindowScene::sig::sigGetIdConnections, this, "slotIdConnectionsRefresh()" },
+        { MainWindowScene::sig::sigAddIdConnection, this, "slotIdConnectionRequest(QString,bool)" },
+        { MainWindowScene::sig::sigDelIdConnection, this, "slotIdConnectionRequest(QString,bool)" },
+        { MainWindowScene::sig::sigVerifyIdConnection, this,
             "slotVerifyIdConnectionRequest(QString,QString)" },
-        { "sigCheckForUpdates()", app, "slotCheckForUpdates()" },
-        { "sigContactFinder(bool)", app, "slotFriendFinderConfigComplete(bool)" },
-        { "sigDeviceRefresh()", this, "slotDeviceRefresh()" },
-        { "sigDeviceSuspend(QString)", this, "slotDeviceSuspend(QString)" },
-        { "sigChangePassword(QString,QString)", app, "slotChangePasswordStart(QString,QString)" },
-        { "sigTerminateAccount(QString)", app, "slotTerminateAccountStart(QString)" },
-        { "beginCreateRoom()", this, "slotBeginCreateRoom()" },
-        { "beginCreateConvo()", this, "slotBeginCreateConvo()" },
-        { "changeTTL(QString,int)", this, "slotChangeTTL(QString,int)" },
-        { "changeBOR(QString,int)", this, "slotChangeBOR(QString,int)" },
-        { "setConvoNotification(QString,bool)", this, "slotSetConvoNotification(QString,bool)" },
-        { "joinNetwork(QString)", this, "slotJoinNetwork(QString)" },
-        { "sigLeaveNetwork(QString)", this, "slotLeaveNetwork(QString)" },
-        { "refuseNetwork(QString)", this, "slotRefuseNetwork(QString)" },
-        { "changeSelfProfilePic()", this, "slotChangeSelfProfilePic()" },
-        { "inviteByEmail(QString)", this, "slotInviteFromEmail(QString)" },
-        { "inviteByCell(QString)", this, "slotInviteFromCell(QString)" },
-        { "hyperlinkClicked(QString)", this, "slotHyperlinkActivated(QString)" },
-        { "sendVideoId(QString)", app, "slotSendVideoId(QString)" },
-        { "loadBootStrap(QString,QString)", this, "slotLoadBootStrapFile(QString,QString)" },
-        { "checkConvoVerificationState()", this, "checkConvoVerificationState()" },
-        { "requestJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)", this,
+        { MainWindowScene::sig::sigCheckForUpdates, app, "slotCheckForUpdates()" },
+        { MainWindowScene::sig::sigContactFinder, app, "slotFriendFinderConfigComplete(bool)" },
+        { MainWindowScene::sig::sigDeviceRefresh, this, "slotDeviceRefresh()" },
+        { MainWindowScene::sig::sigDeviceSuspend, this, "slotDeviceSuspend(QString)" },
+        { MainWindowScene::sig::sigChangePassword, app,
+            "slotChangePasswordStart(QString,QString)" },
+        { MainWindowScene::sig::sigTerminateAccount, app, "slotTerminateAccountStart(QString)" },
+        { MainWindowScene::sig::beginCreateRoom, this, "slotBeginCreateRoom()" },
+        { MainWindowScene::sig::beginCreateConvo, this, "slotBeginCreateConvo()" },
+        { MainWindowScene::sig::changeTTL, this, "slotChangeTTL(QString,int)" },
+        { MainWindowScene::sig::changeBOR, this, "slotChangeBOR(QString,int)" },
+        { MainWindowScene::sig::setConvoNotification, this,
+            "slotSetConvoNotification(QString,bool)" },
+        { MainWindowScene::sig::joinNetwork, this, "slotJoinNetwork(QString)" },
+        { MainWindowScene::sig::sigLeaveNetwork, this, "slotLeaveNetwork(QString)" },
+        { MainWindowScene::sig::refuseNetwork, this, "slotRefuseNetwork(QString)" },
+        { MainWindowScene::sig::changeSelfProfilePic, this, "slotChangeSelfProfilePic()" },
+        { MainWindowScene::sig::inviteByEmail, this, "slotInviteFromEmail(QString)" },
+        { MainWindowScene::sig::inviteByCell, this, "slotInviteFromCell(QString)" },
+        { MainWindowScene::sig::hyperlinkClicked, this, "slotHyperlinkActivated(QString)" },
+        { MainWindowScene::sig::sendVideoId, app, "slotSendVideoId(QString)" },
+        { MainWindowScene::sig::loadBootStrap, this, "slotLoadBootStrapFile(QString,QString)" },
+        { MainWindowScene::sig::checkConvoVerificationState, this,
+            "checkConvoVerificationState()" },
+        { MainWindowScene::sig::requestJoinMeeting, this,
             "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)" },
-        { "turnOnAutoLogin(QString)", this, "slotTurnOnAutoLogin(QString)" },
-        { "messageDeleteMessage(QString,QString,bool)", this,
+        { MainWindowScene::sig::turnOnAutoLogin, this, "slotTurnOnAutoLogin(QString)" },
+        { MainWindowScene::sig::messageDeleteMessage, this,
             "slotMessageDeleteMessage(QString,QString,bool)" },
-        { "toggleFriendFinder(bool)", this, "slotToggleFriendFinder(bool)" },
-        { "toggleUseMacContacts(bool)", this, "slotToggleUseMacContacts(bool)" },
+        { MainWindowScene::sig::toggleFriendFinder, this, "slotToggleFriendFinder(bool)" },
+        { MainWindowScene::sig::toggleUseMacContacts, this, "slotToggleUseMacContacts(bool)" },
     };
     for (const Row &row : rows)
         connectRootSignal(main, row.signal, row.receiver, row.slot);
@@ -570,16 +585,15 @@ void tovraQuickMain::connectMainRoot(QObject *root)
     if (m_app)
         m_wired << connect(
             m_app, &TovraAppControl::signalError, this, &tovraQuickMain::slotShowError);
-    connectRootSignal(main, "starTagMessage(QString,QString,int,bool)", this,
+    connectRootSignal(main, MainWindowScene::sig::starTagMessage, this,
         "slotMessageStarTagMessage(QString,QString,int,bool)");
-    connectRootSignal(main, "createConvoAccepted(QString,int,int)", this,
+    connectRootSignal(main, MainWindowScene::sig::createConvoAccepted, this,
         "slotCreateGroupConvo(QString,int,int)");
-    connectRootSignal(main, "editGroupConvo(QString,QString,bool,QString)", this,
+    connectRootSignal(main, MainWindowScene::sig::editGroupConvo, this,
         "slotEditGroupConvo(QString,QString,bool,QString)");
-    connectRootSignal(main, "createRoomAccepted(QString,QString,int,QString,QString,int)", this,
+    connectRootSignal(main, MainWindowScene::sig::createRoomAccepted, this,
         "slotCreateSecureRoom(QString,QString,int,QString,QString,int)");
-    connectRootSignal(main,
-        "editSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)", this,
+    connectRootSignal(main, MainWindowScene::sig::editSecureRoom, this,
         "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)");
 }
 
@@ -634,7 +648,8 @@ void tovraQuickMain::initMessageServicesConnections()
         m_wired << connect(
             tasks, &TovraTaskService::signalState, m_app, &TovraAppControl::slotTaskServiceState);
     }
-    connectRootSignal(s_mainRoot, "loginTaskService()", this, "slotTaskServiceLogin()");
+    connectRootSignal(
+        s_mainRoot, MainWindowScene::sig::loginTaskService, this, "slotTaskServiceLogin()");
     if (TovraFileTransferService *files = given.files) {
         if (m_app) {
             m_wired << connect(files, &TovraFileTransferService::signalState, m_app,
@@ -668,10 +683,10 @@ void tovraQuickMain::initSecureRoomMgrConnections()
         [this](const QString &vgroupID) { onRoomCreated(vgroupID); });
     m_wired << connect(
         rooms, &TovraCore::TovraSecureRoomMgr::signalError, this, &tovraQuickMain::slotShowError);
-    connectRootSignal(
-        s_mainRoot, "leaveRoomAccepted(QString)", rooms, "leaveSecureRoomStart(QString)");
-    connectRootSignal(
-        s_mainRoot, "removeRoomAccepted(QString)", rooms, "deleteSecureRoomStart(QString)");
+    connectRootSignal(s_mainRoot, MainWindowScene::sig::leaveRoomAccepted, rooms,
+        "leaveSecureRoomStart(QString)");
+    connectRootSignal(s_mainRoot, MainWindowScene::sig::removeRoomAccepted, rooms,
+        "deleteSecureRoomStart(QString)");
     qCInfo(lcUi) << "SECURE ROOM MANAGER: Application connections initialized.";
 }
 
@@ -693,12 +708,12 @@ void tovraQuickMain::initOneToOneMgrConnections()
         oneToOne, &TovraCore::TovraOneToOneMgr::signalError, this, &tovraQuickMain::slotShowError);
     m_wired << connect(oneToOne, &TovraCore::TovraOneToOneMgr::signalCreationFailure, this,
         &tovraQuickMain::slotCreationFailure);
-    connectRootSignal(s_mainRoot, "create1To1Accepted(QString,int,int)", oneToOne,
+    connectRootSignal(s_mainRoot, MainWindowScene::sig::create1To1Accepted, oneToOne,
         "createOneToOne(QString,int,int)");
-    connectRootSignal(
-        s_mainRoot, "remove1To1Accepted(QString)", oneToOne, "deleteOneToOneStart(QString)");
-    connectRootSignal(
-        s_mainRoot, "clearVerifState(QString)", oneToOne, "slotClearVerifState(QString)");
+    connectRootSignal(s_mainRoot, MainWindowScene::sig::remove1To1Accepted, oneToOne,
+        "deleteOneToOneStart(QString)");
+    connectRootSignal(s_mainRoot, MainWindowScene::sig::clearVerifState, oneToOne,
+        "slotClearVerifState(QString)");
     qCInfo(lcUi) << "ONE-TO-ONE MANAGER: Application connections initialized.";
 }
 
@@ -721,8 +736,8 @@ void tovraQuickMain::onSuspendedAccount(bool deviceIsSuspended)
 void tovraQuickMain::onFileProgress(
     const QString &uuid, const QString &status, float progress, const QString &finalFileName)
 {
-    invokeMainRoot(
-        "updateFileProgressBar", { uuid, status, QVariant::fromValue(progress), finalFileName });
+    invokeMainRoot(MainWindowScene::fn::updateFileProgressBar,
+        { uuid, status, QVariant::fromValue(progress), finalFileName });
 }
 
 void tovraQuickMain::onRoomCreated(const QString &vgroupID)
@@ -732,7 +747,7 @@ void tovraQuickMain::onRoomCreated(const QString &vgroupID)
 
 void tovraQuickMain::onOneToOneCreated(const QString &vgroupID)
 {
-    invokeMainRoot("createConvoCreateSucceeded");
+    invokeMainRoot(MainWindowScene::fn::createConvoCreateSucceeded);
     m_convoActivator->activateConvo(vgroupID);
 }
 
@@ -769,13 +784,13 @@ TovraImageProvider *tovraQuickMain::imageServer()
 }
 
 bool tovraQuickMain::invokeMainRoot(
-    const char *function, const QVariantList &args, QVariant *result)
+    const SceneFunction &function, const QVariantList &args, QVariant *result)
 {
     return invokeRoot(s_mainRoot.data(), function, args, result, Qt::AutoConnection);
 }
 
 bool tovraQuickMain::invokeCallRoot(
-    const char *function, const QVariantList &args, QVariant *result) const
+    const SceneFunction &function, const QVariantList &args, QVariant *result) const
 {
     return invokeRoot(m_callRoot, function, args, result, Qt::AutoConnection);
 }
@@ -821,7 +836,8 @@ void tovraQuickMain::messageBox(const QString &msg, const QString &title,
         return;
     }
     const QVariant callbackArg = callbackVariant(std::move(callback));
-    invokeMainRoot("showMessageBox", { msg, title, QVariant(buttons), callbackArg });
+    invokeMainRoot(
+        MainWindowScene::fn::showMessageBox, { msg, title, QVariant(buttons), callbackArg });
 }
 
 void tovraQuickMain::newMessageBox(const QString &msg, const QString &title,
@@ -833,7 +849,7 @@ void tovraQuickMain::newMessageBox(const QString &msg, const QString &title,
         return;
     }
     const QVariant callbackArg = callbackVariant(std::move(callback));
-    invokeMainRoot("showNewMessageBox",
+    invokeMainRoot(MainWindowScene::fn::showNewMessageBox,
         { msg, title, QVariant(buttons), primaryIndex, callbackArg, QVariant(), QVariant() });
 }
 
@@ -895,9 +911,9 @@ void tovraQuickMain::onSessionActivated()
 void tovraQuickMain::startSession()
 {
     qCInfo(lcUi) << "tovraQuickMain::startSession called!!";
-    invokeMainRoot("startSession");
+    invokeMainRoot(MainWindowScene::fn::startSession);
     if (m_newDeviceRegistration) {
-        invokeMainRoot("sayNewDevice");
+        invokeMainRoot(MainWindowScene::fn::sayNewDevice);
         m_newDeviceRegistration = false;
     }
     m_dashboardData->setLoginCompleted(true);
@@ -910,7 +926,7 @@ void tovraQuickMain::stopSession(int reason)
     const QString password
         = reason == TovraLoginMode::LOGIN_SSO_MIGRATION ? m_loginPassword : QString();
     m_loginPassword.clear();
-    invokeMainRoot("stopSession", { reason, password });
+    invokeMainRoot(MainWindowScene::fn::stopSession, { reason, password });
 }
 
 void tovraQuickMain::resetModels()
@@ -929,37 +945,37 @@ void tovraQuickMain::resetModels()
 
 void tovraQuickMain::showLoginScreenWithOTP(bool showOTP)
 {
-    invokeMainRoot("showLoginScreenWithOTP", { showOTP });
+    invokeMainRoot(MainWindowScene::fn::showLoginScreenWithOTP, { showOTP });
 }
 
 void tovraQuickMain::resetAndShowInitialScreen()
 {
-    invokeMainRoot("resetAndShowInitialScreen");
+    invokeMainRoot(MainWindowScene::fn::resetAndShowInitialScreen);
 }
 
 void tovraQuickMain::closeVideoVerificationDialog()
 {
-    invokeMainRoot("qmlCloseVideoVerificationDialog");
+    invokeMainRoot(MainWindowScene::fn::qmlCloseVideoVerificationDialog);
 }
 
 void tovraQuickMain::showApprovalPopup()
 {
-    invokeMainRoot("showApprovalPopup");
+    invokeMainRoot(MainWindowScene::fn::showApprovalPopup);
 }
 
 void tovraQuickMain::hideApprovalPopup()
 {
-    invokeMainRoot("hideApprovalPopup");
+    invokeMainRoot(MainWindowScene::fn::hideApprovalPopup);
 }
 
 void tovraQuickMain::closeCallWindow()
 {
-    invokeCallRoot("closeCallWindow");
+    invokeCallRoot(CallWindowScene::fn::closeCallWindow);
 }
 
 bool tovraQuickMain::isMainWindowActive()
 {
-    return s_mainRoot && s_mainRoot->property("active").toBool();
+    return s_mainRoot && s_mainRoot->property(MainWindowScene::prop::active.name).toBool();
 }
 
 void tovraQuickMain::showMainWindow()
@@ -1082,7 +1098,7 @@ bool tovraQuickMain::eventFilter(QObject *watched, QEvent *event)
         // A held key repeats; the search opens once.
         if (!key->isAutoRepeat() && key->key() == Qt::Key_F
             && (key->modifiers() & Qt::ControlModifier)) {
-            invokeMainRoot("processShortcut", { QStringLiteral("find") });
+            invokeMainRoot(MainWindowScene::fn::processShortcut, { QStringLiteral("find") });
             event->accept();
             return true;
         }

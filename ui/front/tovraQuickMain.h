@@ -2,6 +2,7 @@
 
 #include "core/model/FileInfo.h"
 #include "signin/TovraOIDCWorkFlow.h"
+#include "ui/front/SceneContract.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/front/TovraLoginMode.h"
 #include "ui/models/FileSharePrepareItem.h"
@@ -119,7 +120,7 @@ public:
     // The one instance, or null.
     static tovraQuickMain *instance();
 
-    // Loads "qrc:/main.qml" and "qrc:/qml/CallGrid.qml" and makes the connections; once.
+    // Loads the main and the call window's scenes and makes the connections; once.
     void initQmlAndConnections() override;
     void loadScenes(const QUrl &mainUrl, const QUrl &callUrl);
     // Wires roots loaded elsewhere (tests hand stub windows): mainRoot is taken only when it is a
@@ -145,9 +146,9 @@ public:
     // Calls a root function by name on the GUI thread; nothing when the root is missing. The
     // return value, when asked for, lands in *result.
     static bool invokeMainRoot(
-        const char *function, const QVariantList &args = {}, QVariant *result = nullptr);
-    bool invokeCallRoot(
-        const char *function, const QVariantList &args = {}, QVariant *result = nullptr) const;
+        const SceneFunction &function, const QVariantList &args = {}, QVariant *result = nullptr);
+    bool invokeCallRoot(const SceneFunction &function, const QVariantList &args = {},
+        QVariant *result = nullptr) const;
 
     // Modal message boxes of the main scene, for native code with or without the instance.
     static void messageBox(const QString &msg, const QString &title,

@@ -8,6 +8,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDeviceMan.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/TovraAppControl.h"
 #include "ui/front/tovraQuickMain.h"
 #include "ui/models/DashboardData.h"
@@ -212,7 +213,7 @@ void tovraQuickMain::slotLoadBootStrapFile(QString fileName, QString passphrase)
     if (m_app)
         environment->saveSettings(m_app->networkSettings());
     // The environment carries no single sign-on configuration yet: the ordinary sign-in follows.
-    invokeMainRoot("registrationComplete");
+    invokeMainRoot(MainWindowScene::fn::registrationComplete);
 }
 
 void tovraQuickMain::slotDeviceRefresh()
@@ -264,5 +265,5 @@ void tovraQuickMain::showNetworkTile(const QString &id, const QString &name, con
     m_pendingNetworkInvites.insert(id, invite);
     TovraSession *session = TovraSession::activeSession();
     const bool onNetworkZero = session && session->networkId() == kConsumerNetwork;
-    invokeMainRoot("showNetworkTile", { id, name, admin, onNetworkZero });
+    invokeMainRoot(MainWindowScene::fn::showNetworkTile, { id, name, admin, onNetworkZero });
 }

@@ -6,7 +6,9 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
+#include "ui/front/CallWindowScene.h"
 #include "ui/front/FrontCommandRules.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/TovraAppControl.h"
 #include "ui/front/tovraQuickMain.h"
 #include "ui/models/ConvoItem.h"
@@ -69,7 +71,7 @@ void tovraQuickMain::handleAudioVideoButtonPress()
     if (!calls || !m_callRoot)
         return;
     if (m_dashboardData->inCall()) {
-        invokeCallRoot("raise");
+        invokeCallRoot(CallWindowScene::fn::raise);
         return;
     }
     if (calls->state() != TovraCore::READY)
@@ -79,14 +81,14 @@ void tovraQuickMain::handleAudioVideoButtonPress()
         return;
     const bool oneToOne = isOneToOneView();
     if (oneToOne) {
-        invokeMainRoot("playRingbackSound", { true });
+        invokeMainRoot(MainWindowScene::fn::playRingbackSound, { true });
         const QString other = otherCallParty();
         if (!other.isEmpty())
-            invokeCallRoot("setOtherCallUser", { other });
+            invokeCallRoot(CallWindowScene::fn::setOtherCallUser, { other });
     }
-    invokeCallRoot("setViewMode", { oneToOne });
-    invokeCallRoot("showAndRaise");
-    m_callRoot->setProperty("isIncoming", false);
+    invokeCallRoot(CallWindowScene::fn::setViewMode, { oneToOne });
+    invokeCallRoot(CallWindowScene::fn::showAndRaise);
+    m_callRoot->setProperty(CallWindowScene::prop::isIncoming.name, false);
 
     calls->setStartFailureReason(0);
     QPointer<tovraQuickMain> self(this);
@@ -96,7 +98,7 @@ void tovraQuickMain::handleAudioVideoButtonPress()
             if (!self)
                 return;
             self->setInCall(true);
-            invokeMainRoot("playRingbackSound", { false });
+            invokeMainRoot(MainWindowScene::fn::playRingbackSound, { false });
         },
         [self, oneToOne] {
             if (!self)
@@ -104,7 +106,7 @@ void tovraQuickMain::handleAudioVideoButtonPress()
             TovraAudioVideoControlMgr *mgr = self->services().calls;
             const int code = mgr ? mgr->startFailureReason() : kStartFailed;
             qCWarning(lcUi) << "Start meeting failed!" << code;
-            invokeMainRoot("playRingbackSound", { false });
+            invokeMainRoot(MainWindowScene::fn::playRingbackSound, { false });
             // The other side's simultaneous call took the start over: its window stays.
             if (code == kStartTakenOver)
                 return;
@@ -126,12 +128,12 @@ void tovraQuickMain::answerRingingCall()
     m_convoActivator->activateConvo(calls->currentCallString());
     const QString other = otherCallParty();
     if (!other.isEmpty())
-        invokeCallRoot("setOtherCallUser", { other });
+        invokeCallRoot(CallWindowScene::fn::setOtherCallUser, { other });
     const bool oneToOne = isOneToOneView();
-    invokeCallRoot("setViewMode", { oneToOne });
+    invokeCallRoot(CallWindowScene::fn::setViewMode, { oneToOne });
     if (m_callRoot)
-        m_callRoot->setProperty("isIncoming", true);
-    invokeCallRoot("showAndRaise");
+        m_callRoot->setProperty(CallWindowScene::prop::isIncoming.name, true);
+    invokeCallRoot(CallWindowScene::fn::showAndRaise);
     QPointer<tovraQuickMain> self(this);
     calls->acceptIncomingCall(
         [self] {
@@ -153,7 +155,7 @@ void tovraQuickMain::handleAcceptCall()
     if (!m_callRoot)
         return;
     if (m_dashboardData->inCall()) {
-        invokeCallRoot("raise");
+        invokeCallRoot(CallWindowScene::fn::raise);
         return;
     }
     answerRingingCall();
@@ -172,9 +174,9 @@ void tovraQuickMain::handleJoinMeeting(QString callID, QVariant callKey, QString
     TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls || !m_callRoot)
         return;
-    invokeCallRoot("setViewMode", { false });
-    m_callRoot->setProperty("isIncoming", true);
-    invokeCallRoot("showAndRaise");
+    invokeCallRoot(CallWindowScene::fn::setViewMode, { false });
+    m_callRoot->setProperty(CallWindowScene::prop::isIncoming.name, true);
+    invokeCallRoot(CallWindowScene::fn::showAndRaise);
     QPointer<tovraQuickMain> self(this);
     calls->connectCall(
         callID, callKey.toByteArray(), callURI, vGroupId, senderUserIdHash, startMsgId,
@@ -194,7 +196,7 @@ void tovraQuickMain::handleJoinMeeting(QString callID, QVariant callKey, QString
 void tovraQuickMain::handleStartScreenShare(int sharedScreenIndex, bool appSharingRequest)
 {
     QVariant floating;
-    invokeCallRoot("getFloatingCallControlsWindow", {}, &floating);
+    invokeCallRoot(CallWindowScene::fn::getFloatingCallControlsWindow, {}, &floating);
     if (auto *window = qobject_cast<QWindow *>(floating.value<QObject *>()))
         window->create();
     // The capture providers and the call adapter belong to the call client, which is not part of
@@ -239,17 +241,17 @@ void tovraQuickMain::closeCallWindowWithError(QString errMsg)
 
 void tovraQuickMain::showCallInviteNotificationToast(QString inviter, QStringList invitees)
 {
-    invokeCallRoot("showInviteNotificationToast", { inviter, invitees });
+    invokeCallRoot(CallWindowScene::fn::showInviteNotificationToast, { inviter, invitees });
 }
 
 void tovraQuickMain::updateAudioMuteState(bool mute)
 {
-    invokeCallRoot("updateAudioMuteState", { mute });
+    invokeCallRoot(CallWindowScene::fn::updateAudioMuteState, { mute });
 }
 
 void tovraQuickMain::updateCameraMuteState(bool mute)
 {
-    invokeCallRoot("updateCameraMuteState", { mute });
+    invokeCallRoot(CallWindowScene::fn::updateCameraMuteState, { mute });
 }
 
 void tovraQuickMain::onIncomingCall(const QString &statusMsg, const QString &subStatusMsg,
@@ -280,7 +282,8 @@ void tovraQuickMain::onNumParticipantsJoinedChanged(int)
 {
     TovraAudioVideoControlMgr *calls = services().calls;
     if (m_callRoot && calls)
-        m_callRoot->setProperty("numParticipantsJoined", calls->numParticipantsJoined());
+        m_callRoot->setProperty(
+            CallWindowScene::prop::numParticipantsJoined.name, calls->numParticipantsJoined());
 }
 
 void tovraQuickMain::onCallEnded(const QString &error)

@@ -10,6 +10,7 @@
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/FrontCommandRules.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/tovraQuickMain.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/UnverifiedUsersHelper.h"
@@ -102,7 +103,7 @@ void tovraQuickMain::slotCreateGroupConvo(QString members, int destructionTime, 
     const QString existing = TovraConvo::findGroupWithMembers(users);
     if (!existing.isEmpty()) {
         m_convoActivator->activateConvo(existing);
-        invokeMainRoot("createConvoCreateSucceeded");
+        invokeMainRoot(MainWindowScene::fn::createConvoCreateSucceeded);
         return;
     }
     auto *context = new TovraUserValidateUpdate(users, true, true, true, 0);
@@ -149,7 +150,7 @@ void tovraQuickMain::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpda
     const QString vgroupID
         = rooms->createSecureRoomConvoStart(members, members + QLatin1Char(',') + self->userId(),
             destructionTime, QString(), QString(), burnOnRead, false);
-    invokeMainRoot("createConvoCreateSucceeded");
+    invokeMainRoot(MainWindowScene::fn::createConvoCreateSucceeded);
     m_convoActivator->activateConvo(vgroupID);
 }
 
@@ -234,7 +235,7 @@ void tovraQuickMain::continueEditGroupConvo(
             vgroupID, addedUsersHash, QString(), convo->destructTime, QString(), QString(),
             moderators, convo->bor, convo->isMuted());
     if (sent)
-        invokeMainRoot("editConvoEditSucceeded");
+        invokeMainRoot(MainWindowScene::fn::editConvoEditSucceeded);
     else
         slotEditConvoFailure(QString()); // the room manager reported its own reason
 }
@@ -309,14 +310,14 @@ void tovraQuickMain::slotSetConvoNotification(QString vgroupID, bool meOnly)
 void tovraQuickMain::slotCreationFailure(QString msg)
 {
     showMessageBox(msg, QString());
-    invokeMainRoot("createConvoCreateFailed");
+    invokeMainRoot(MainWindowScene::fn::createConvoCreateFailed);
 }
 
 void tovraQuickMain::slotEditConvoFailure(QString msg)
 {
     if (!msg.isEmpty())
         showMessageBox(msg, QString());
-    invokeMainRoot("editConvoEditFailed");
+    invokeMainRoot(MainWindowScene::fn::editConvoEditFailed);
 }
 
 void tovraQuickMain::slotConvoDeleted(TovraCore::TovraConvo *convo, bool isActiveConvo)
@@ -328,7 +329,7 @@ void tovraQuickMain::slotConvoDeleted(TovraCore::TovraConvo *convo, bool isActiv
     case TovraConvo::OneToOne:
         if (reason != ReasonOneDeleted)
             return;
-        invokeMainRoot("hideSendVerificationVideoFor1to1");
+        invokeMainRoot(MainWindowScene::fn::hideSendVerificationVideoFor1to1);
         if (isActiveConvo)
             m_convoActivator->activateLandingPage();
         return;

@@ -12,6 +12,7 @@
 #include "transfer/TovraCloudTransferMgr.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraAppControl.h"
 #include "ui/front/VoiceMemoRecorder.h"
@@ -113,15 +114,20 @@ bool hasRunnableSuffix(const QString &fileName)
 void tovraQuickMain::connectFileCommands(QObject *mainRoot)
 {
     if (mainRoot) {
-        connectRootSignal(mainRoot, "fileDropped(QVariant)", this, "fileDropped(QVariant)");
-        connectRootSignal(mainRoot, "downloadFile(QString,QString,QString)", this,
+        connectRootSignal(
+            mainRoot, MainWindowScene::sig::fileDropped, this, "fileDropped(QVariant)");
+        connectRootSignal(mainRoot, MainWindowScene::sig::downloadFile, this,
             "slotDownloadFile(QString,QString,QString)");
-        connectRootSignal(mainRoot, "openFile(QString,QString,QString)", this,
+        connectRootSignal(mainRoot, MainWindowScene::sig::openFile, this,
             "slotOpenFile(QString,QString,QString)");
-        connectRootSignal(mainRoot, "cancelDownload(QString)", this, "slotCancelDownload(QString)");
-        connectRootSignal(mainRoot, "cancelUpload(QString)", this, "slotCancelUpload(QString)");
-        connectRootSignal(mainRoot, "retryDownload(QString)", this, "slotRetryDownload(QString)");
-        connectRootSignal(mainRoot, "retryUpload(QString)", this, "slotRetryUpload(QString)");
+        connectRootSignal(
+            mainRoot, MainWindowScene::sig::cancelDownload, this, "slotCancelDownload(QString)");
+        connectRootSignal(
+            mainRoot, MainWindowScene::sig::cancelUpload, this, "slotCancelUpload(QString)");
+        connectRootSignal(
+            mainRoot, MainWindowScene::sig::retryDownload, this, "slotRetryDownload(QString)");
+        connectRootSignal(
+            mainRoot, MainWindowScene::sig::retryUpload, this, "slotRetryUpload(QString)");
     }
     // The upload sources, once however often the scenes are wired.
     if (m_filePrepareModel)
@@ -171,7 +177,7 @@ void tovraQuickMain::fileDropped(QVariant url)
     if (urls.isEmpty())
         return;
     if (m_filePrepareModel->addFile(urls)) {
-        invokeMainRoot("showFileShareDialog");
+        invokeMainRoot(MainWindowScene::fn::showFileShareDialog);
         return;
     }
     qint64 limit = 0;

@@ -1,6 +1,7 @@
 // The media and verification helpers the screens reach by name, joined to the controller's
 // message boxes, root functions and settings; and the picture store's hand-over.
 #include "signin/UserSelfProvisioningHelper.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
 #include "ui/front/TovraAppControl.h"
@@ -18,8 +19,8 @@ void tovraQuickMain::connectMediaHelpers()
 {
     m_securityVideoHelper->setRecorder(m_cameraRecorder);
     SecurityVideoHelper::Hooks hooks;
-    hooks.showApprovalPopup = [] { invokeMainRoot("showApprovalPopup"); };
-    hooks.hideApprovalPopup = [] { invokeMainRoot("hideApprovalPopup"); };
+    hooks.showApprovalPopup = [] { invokeMainRoot(MainWindowScene::fn::showApprovalPopup); };
+    hooks.hideApprovalPopup = [] { invokeMainRoot(MainWindowScene::fn::hideApprovalPopup); };
     QPointer<TovraAppControl> app(m_app);
     hooks.sendNotNowVerification
         = [app](const QString &userName) { return app && app->sendNotNowVerification(userName); };

@@ -5,6 +5,7 @@
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/FrontCommandRules.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/tovraQuickMain.h"
 #include "ui/models/DashboardData.h"
 #include "ui/models/InviteListModel.h"
@@ -84,7 +85,7 @@ void tovraQuickMain::slotUserListUpdated()
     const QImage image = profileImage(TovraUser::getSelfUser());
     if (imageServer())
         imageServer()->addImage(QStringLiteral("myprofilepic.png"), image);
-    invokeMainRoot("updateProfilePic");
+    invokeMainRoot(MainWindowScene::fn::updateProfilePic);
 }
 
 void tovraQuickMain::slotChangeSelfProfilePic()

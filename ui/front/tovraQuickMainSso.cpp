@@ -10,6 +10,7 @@
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraNewDeviceContext.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraSsoWebEngineView.h"
 #include "ui/front/tovraQuickMain.h"
@@ -60,19 +61,20 @@ void tovraQuickMain::connectSsoCommands(QObject *mainRoot)
 {
     struct Row
     {
-        const char *signal;
+        SceneSignal signal;
         const char *slot;
     };
     static const Row rows[] = {
-        { "sigSSOReauthenticate(QString)", "slotSSOReauthenticate(QString)" },
-        { "sigSSOProvision(QString)", "slotSSOProvision(QString)" },
-        { "sigSSOResetAccount(QString)", "slotSSOResetAccount(QString)" },
-        { "sigSSOContinueRegisterNewUser()", "slotSSOContinueRegisterNewUser()" },
-        { "sigSSOContinueRegisterNewDevice(QString)", "slotSSOContinueRegisterNewDevice(QString)" },
-        { "sigSSOPushDeviceInfo(QString)", "slotSSOPushDeviceInfo(QString)" },
-        { "sigSSORequestDeviceInfo()", "slotSSORequestDeviceInfo()" },
-        { "sigSSOMigrate(QString)", "slotSSOMigrate(QString)" },
-        { "sigSSOLocalLogin()", "slotSSOLocalLogin()" },
+        { MainWindowScene::sig::sigSSOReauthenticate, "slotSSOReauthenticate(QString)" },
+        { MainWindowScene::sig::sigSSOProvision, "slotSSOProvision(QString)" },
+        { MainWindowScene::sig::sigSSOResetAccount, "slotSSOResetAccount(QString)" },
+        { MainWindowScene::sig::sigSSOContinueRegisterNewUser, "slotSSOContinueRegisterNewUser()" },
+        { MainWindowScene::sig::sigSSOContinueRegisterNewDevice,
+            "slotSSOContinueRegisterNewDevice(QString)" },
+        { MainWindowScene::sig::sigSSOPushDeviceInfo, "slotSSOPushDeviceInfo(QString)" },
+        { MainWindowScene::sig::sigSSORequestDeviceInfo, "slotSSORequestDeviceInfo()" },
+        { MainWindowScene::sig::sigSSOMigrate, "slotSSOMigrate(QString)" },
+        { MainWindowScene::sig::sigSSOLocalLogin, "slotSSOLocalLogin()" },
     };
     for (const Row &row : rows)
         connectRootSignal(mainRoot, row.signal, this, row.slot);
@@ -190,12 +192,12 @@ void tovraQuickMain::slotSSOError(QString error)
 
 void tovraQuickMain::slotSSOSaveRecoveryKey(QString base32Key, QString displayKey, bool isMigration)
 {
-    invokeMainRoot("saveRecoveryKey", { base32Key, displayKey, isMigration });
+    invokeMainRoot(MainWindowScene::fn::saveRecoveryKey, { base32Key, displayKey, isMigration });
 }
 
 void tovraQuickMain::slotSSOAddNewDevice(QString devAuthKey)
 {
-    invokeMainRoot("addNewDevice", { devAuthKey });
+    invokeMainRoot(MainWindowScene::fn::addNewDevice, { devAuthKey });
 }
 
 void tovraQuickMain::slotSSORequestDeviceInfo()

@@ -7,6 +7,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
 #include "ui/front/tovraQuickMain.h"
@@ -49,7 +50,8 @@ void tovraQuickMain::checkConvoVerificationState()
             return;
         if (contact->Verified == TovraUser::kUnknown
             || environment->verificationMode() == EnvironmentMgr::VerificationRequired)
-            invokeMainRoot("startSendVerificationVideoFor1to1", { contact->userName, state });
+            invokeMainRoot(MainWindowScene::fn::startSendVerificationVideoFor1to1,
+                { contact->userName, state });
         return;
     }
     case 3:
@@ -61,7 +63,7 @@ void tovraQuickMain::checkConvoVerificationState()
             showRecordPopup(convo);
         return;
     default:
-        invokeMainRoot("hideSendVerificationVideoFor1to1");
+        invokeMainRoot(MainWindowScene::fn::hideSendVerificationVideoFor1to1);
     }
 }
 
@@ -72,5 +74,6 @@ void tovraQuickMain::showRecordPopup(TovraConvo *convo)
         return;
     // State 5: the contact answered already; the prompt then only offers recording.
     const bool verificationRequest = convo->guiVerificationState != 5;
-    invokeMainRoot("showRecordPopup", { contact->userName, verificationRequest });
+    invokeMainRoot(
+        MainWindowScene::fn::showRecordPopup, { contact->userName, verificationRequest });
 }

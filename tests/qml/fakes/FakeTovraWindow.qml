@@ -1,5 +1,5 @@
 import QtQuick 2.9
-import "qrc:/"
+import "qrc:/window"
 
 // Stand-in for the main window's root as the widgets see it. Records what they call.
 Item {

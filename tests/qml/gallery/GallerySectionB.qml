@@ -1,6 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Window 2.3
-import "qrc:/"
+import "qrc:/window"
 import "qrc:/widgets"
 import "qrc:/widgets/ToolTipCreator.js" as ToolTipCreator
 

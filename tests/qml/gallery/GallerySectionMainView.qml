@@ -1,5 +1,5 @@
 import QtQuick 2.9
-import "qrc:/"
+import "qrc:/window"
 import "qrc:/widgets"
 import "qrc:/style.js" as TovraStyle
 

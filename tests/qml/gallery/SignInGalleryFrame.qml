@@ -83,7 +83,7 @@ Item {
             height: 675
             scale: 0.5
             transformOrigin: Item.TopLeft
-            source: frame.screen !== "" ? "qrc:/" + frame.screen + ".qml" : ""
+            source: frame.screen !== "" ? "qrc:/signin/" + frame.screen + ".qml" : ""
             onLoaded: {
                 item.visible = true;
                 if (frame.prepare)

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.2
 import TovraLoginMode 1.0
-import "qrc:/"
+import "qrc:/signin"
 import "qrc:/style.js" as TovraStyle
 import "SignInFakes.js" as Fakes
 

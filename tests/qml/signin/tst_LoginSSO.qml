@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
-import "qrc:/"
+import "qrc:/signin"
 import "qrc:/style.js" as TovraStyle
 import "SignInFakes.js" as Fakes
 

@@ -6,9 +6,17 @@
 #include "ui/front/Clipboard.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cstdio>
@@ -28,6 +36,92 @@ QObject *createFrom(QQmlEngine *engine, const QUrl &url)
     return object;
 }
 
+// The program's stand-ins are silent. Under test, each stand-in file is served as a copy that
+// records the commands made on it in support/StubCalls.js, where the main window's tests read
+// them: every root-level function gets a first line `StubCalls.record(<root id>, "<name>",
+// [<args>])`, except queries (bodies that begin with `return`). Relative imports become absolute,
+// so the copy resolves its types as the original does.
+class StandInRecorder : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type != QmlFile || url.scheme() != QLatin1String("qrc"))
+            return url;
+        QMutexLocker lock(&m_mutex); // the type loader may ask from its own thread
+        const auto known = m_served.constFind(url);
+        if (known != m_served.constEnd())
+            return *known;
+        const QUrl served = recordingCopy(url);
+        m_served.insert(url, served);
+        return served;
+    }
+
+private:
+    QUrl recordingCopy(const QUrl &url)
+    {
+        QFile file(QLatin1Char(':') + url.path());
+        if (!m_dir.isValid() || !file.open(QIODevice::ReadOnly))
+            return url;
+        const QString source = QString::fromUtf8(file.readAll());
+        static const QRegularExpression marker(
+            QStringLiteral("^// Stand-in until [^\\n]*:\\s+the members the main window uses"),
+            QRegularExpression::MultilineOption);
+        static const QRegularExpression rootId(
+            QStringLiteral("^    id:\\s*(\\w+)"), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch id = rootId.match(source);
+        if (!marker.match(source).hasMatch() || !id.hasMatch())
+            return url;
+
+        static const QRegularExpression relativeImport(
+            QStringLiteral("^import \"(\\.\\.?/[^\"]*)\""));
+        static const QRegularExpression function(
+            QStringLiteral("^    function (\\w+)\\(([^)]*)\\)\\s*\\{\\s*$"));
+        const QString recorder = QUrl::fromLocalFile(
+            QStringLiteral(TOVRA_QML_SUPPORT_DIR) + QStringLiteral("/StubCalls.js"))
+                                     .toString();
+        const QStringList lines = source.split(QLatin1Char('\n'));
+        QStringList out;
+        bool importsDone = false;
+        for (int i = 0; i < lines.size(); ++i) {
+            QString line = lines.at(i);
+            const QRegularExpressionMatch relative = relativeImport.match(line);
+            if (relative.hasMatch())
+                line.replace(relative.capturedStart(1), relative.capturedLength(1),
+                    url.resolved(QUrl(relative.captured(1))).toString());
+            if (!importsDone && !line.startsWith(QLatin1String("import "))) {
+                out << QStringLiteral("import \"%1\" as StubCalls").arg(recorder);
+                importsDone = true;
+            }
+            out << line;
+            const QRegularExpressionMatch declared = function.match(line);
+            if (!declared.hasMatch())
+                continue;
+            int next = i + 1;
+            while (next < lines.size() && lines.at(next).trimmed().isEmpty())
+                ++next;
+            if (next < lines.size() && lines.at(next).trimmed().startsWith(QLatin1String("return")))
+                continue;
+            out << QStringLiteral("        StubCalls.record(%1, \"%2\", [%3]);")
+                       .arg(id.captured(1), declared.captured(1), declared.captured(2));
+        }
+
+        const QString path = m_dir.filePath(url.path().mid(1));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile copy(path);
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
+            return url;
+        }
+        copy.write(out.join(QLatin1Char('\n')).toUtf8());
+        return QUrl::fromLocalFile(path);
+    }
+
+    QMutex m_mutex;
+    QTemporaryDir m_dir;
+    QHash<QUrl, QUrl> m_served;
+};
+
 } // namespace
 
 void installQmlTestEnvironment(QQmlEngine *engine)
@@ -35,6 +129,8 @@ void installQmlTestEnvironment(QQmlEngine *engine)
     initQmlResources();
     addQmlImportPaths(engine);
     engine->addImageProvider(QStringLiteral("standardiconprovider"), new StandardIconImageProvider);
+    static StandInRecorder recorder; // one set of copies for every engine of the process
+    engine->setUrlInterceptor(&recorder);
 
     QQmlContext *root = engine->rootContext();
     // The real catalogue and its palettes, published as the front-end controller does.
@@ -47,7 +143,7 @@ void installQmlTestEnvironment(QQmlEngine *engine)
     root->setContextProperty(
         QStringLiteral("sideNavColorPalette"), branding->sideNavColorPalette());
     root->setContextProperty(
-        QStringLiteral("fonts"), createFrom(engine, QUrl(QStringLiteral("qrc:/Fonts.qml"))));
+        QStringLiteral("fonts"), createFrom(engine, QUrl(QStringLiteral("qrc:/window/Fonts.qml"))));
     root->setContextProperty(QStringLiteral("clipboard"), new Clipboard(engine));
 
     const QDir fakes(QStringLiteral(TOVRA_QML_FAKES_DIR));

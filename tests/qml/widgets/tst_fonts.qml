@@ -1,6 +1,6 @@
 import QtQuick 2.9
 import QtTest 1.2
-import "qrc:/"
+import "qrc:/window"
 
 TestCase {
     name: "Fonts"

@@ -12,6 +12,8 @@
 #include "core/transport/TovraSwitchboardService.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/Branding.h"
+#include "ui/front/CallWindowScene.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
@@ -485,8 +487,8 @@ void tst_tovraQuickMain::failingMainSceneConnectsNothing()
     m_front->useServices(services);
 
     LogCapture log;
-    m_front->loadScenes(QUrl(QStringLiteral("qrc:/no-such-scene.qml")),
-        QUrl(QStringLiteral("qrc:/qml/CallGrid.qml")));
+    m_front->loadScenes(
+        QUrl(QStringLiteral("qrc:/no-such-scene.qml")), QUrl(QLatin1String(CallWindowScene::kUrl)));
     QVERIFY(LogCapture::contains(QStringLiteral(
         "QML LOAD PROBLEM: There was a problem loading main.qml or one of its children pages")));
     QCOMPARE(mainRoot(), nullptr);
@@ -578,7 +580,7 @@ void tst_tovraQuickMain::missingScenesMakeEveryCallANoOp()
     m_front->showMainWindow();
     QVERIFY(!m_front->isMainWindowActive());
     QCOMPARE(m_front->mainWindow(), nullptr);
-    QVERIFY(!tovraQuickMain::invokeMainRoot("startSession"));
+    QVERIFY(!tovraQuickMain::invokeMainRoot(MainWindowScene::fn::startSession));
     // Silent: no missing-function complaints when there is no scene at all.
     QVERIFY(!LogCapture::contains(QStringLiteral("root function missing")));
     // The native half still runs.

@@ -1,0 +1,8 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Column {
+    id: root
+
+
+}

@@ -1,0 +1,10 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Rectangle {
+    id: root
+
+    signal searchResultSelected(var msgID)
+
+    color: "transparent"
+}

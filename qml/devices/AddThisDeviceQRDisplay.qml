@@ -1,0 +1,15 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    property bool backBtnEnable: false
+    property string devAuthKey: ""
+
+    signal goBack(string key)
+
+    function show() {
+        visible = true;
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    signal backButtonClicked()
+
+    function reset() {
+    }
+
+    function showCredentialError() {
+    }
+}

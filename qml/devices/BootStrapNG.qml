@@ -1,0 +1,16 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    property string configFileName: ""
+
+    signal switchToSplash()
+
+    function reset() {
+    }
+
+    function showCredentialError() {
+    }
+}

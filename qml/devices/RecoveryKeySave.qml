@@ -1,0 +1,13 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    signal continueRegistration()
+    signal continueMigration()
+
+    function show(qrCode, textCode, migrationFlag) {
+        visible = true;
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    signal switchToSignIn()
+
+    function reset() {
+    }
+
+    function initRegistrationMode() {
+    }
+
+    function initForgotPasswordMode() {
+    }
+}

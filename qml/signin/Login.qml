@@ -1,0 +1,574 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import Validators 1.0
+import "../style.js" as TovraStyle
+import "../widgets"
+
+// Classic sign-in screen: identity, password, remember box and, on demand, a one-time passcode.
+// One account per device: a known last user is filled in and locked; signing in as somebody else
+// takes a device reset. Talks to no server: choices leave as signals, outcomes come back through
+// the dashboard and the main window's calls.
+Rectangle {
+    id: root
+
+    property bool showOTPInput: false
+    property bool alwaysReauthenticate: false
+    property bool validEmail: false
+    property string legacyText: qsTr("Please hold tight, we are upgrading\nyour database to the new Messenger 3.0")
+
+    signal signIn(string email, string password, string code)
+    signal switchToRegisterNative()
+    signal switchToForgotPassword()
+
+    clip: true
+    color: "transparent"
+    radius: 0
+    border.width: 0
+    border.color: TovraStyle.pureBlack
+
+    onSwitchToRegisterNative: reset()
+    Component.onCompleted: reset()
+
+    Image {
+        id: backgroundImg
+        objectName: "backgroundImg"
+        anchors.fill: parent
+        source: "qrc:/images/tovra_backrground_dark_matrix.png"
+        fillMode: Image.Tile
+    }
+
+    Rectangle {
+        id: centerPane
+        objectName: "centerPane"
+        color: "black"
+        opacity: 0.6
+        width: 520
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        clip: true
+    }
+
+    Image {
+        id: tovraLogo
+        objectName: "tovraLogo"
+        source: branding.legacyLogo
+        width: TovraStyle.zoom(450)
+        height: TovraStyle.zoom(150)
+        fillMode: Image.PreserveAspectFit
+        horizontalAlignment: Image.AlignHCenter
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(60)
+    }
+
+    Text {
+        id: welcomeLabel
+        objectName: "welcomeLabel"
+        width: TovraStyle.zoom(310)
+        height: TovraStyle.zoom(20)
+        anchors.top: tovraLogo.bottom
+        anchors.topMargin: TovraStyle.zoom(30)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Enter your " + (environmentMgr.emailAsUserIdMode ? qsTr("email") : qsTr("username"))
+                   + " and password")
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pointSize: TovraStyle.fontSize(16)
+        font.family: fonts.osLt.name
+        font.weight: Font.Light
+        color: TovraStyle.middleGray
+    }
+
+    ColumnLayout {
+        id: loginEditLayout
+        objectName: "loginEditLayout"
+        width: root.width
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: welcomeLabel.bottom
+        anchors.topMargin: TovraStyle.zoom(60)
+        spacing: 2
+
+        StandardLineEdit {
+            id: inputEmail
+            objectName: "inputEmail"
+            width: TovraStyle.zoom(380)
+            Layout.preferredWidth: TovraStyle.zoom(380)
+            Layout.preferredHeight: TovraStyle.zoom(45)
+            Layout.alignment: Qt.AlignHCenter
+            color: "transparent"
+            fontSize: TovraStyle.zoom(15)
+            placeHolderText: environmentMgr.emailAsUserIdMode ? qsTr("Email") : qsTr("Username")
+
+            EmailValidator {
+                id: loginEmailValidator
+                email: inputEmail.text
+                onValidChanged: {
+                    root.validEmail = valid;
+                    inputEmail.iconImgFileName = valid ? "qrc:///images/icon_check_green_checked.png" : "";
+                }
+            }
+        }
+
+        StandardLineEdit {
+            id: inputPassword
+            objectName: "inputPassword"
+            Layout.preferredWidth: TovraStyle.zoom(380)
+            Layout.preferredHeight: TovraStyle.zoom(45)
+            Layout.alignment: Qt.AlignHCenter
+            placeHolderText: qsTr("Password")
+            color: "transparent"
+            iconImgFileName: ""
+            editEchoMode: TextInput.Password
+            textColor: TovraStyle.pureWhite
+            fontSize: TovraStyle.zoom(15)
+
+            onTextFieldChanged: {
+                if (text.length > 0) {
+                    iconImgFileName = "qrc:///images/icon_check_green_checked.png";
+                    if (root.isCredentialError())
+                        root.clearCredentialError();
+                } else {
+                    iconImgFileName = "";
+                }
+            }
+            onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
+                                                                          : TovraStyle.lighterGray
+            onReturnKeyPressed: {
+                // A running sign-in already holds the texts; a second one would race it.
+                if (tovraDashboardData.loginAnimation)
+                    return;
+                if (root.showOTPInput)
+                    inputOTPCode.setFocus();
+                else if (loginBtn.enabled)
+                    root.signIn(inputEmail.text, inputPassword.text, inputOTPCode.text);
+            }
+        }
+
+        CheckBox {
+            id: rememberPassword
+            objectName: "rememberPassword"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Remember Password")
+            checked: tovraSettings.rememberPassword
+            visible: !root.showOTPInput && !root.alwaysReauthenticate
+
+            indicator: Rectangle {
+                implicitWidth: 15
+                implicitHeight: 15
+                x: rememberPassword.leftPadding
+                y: rememberPassword.height / 2 - height / 2
+                radius: 3
+                border.color: rememberPassword.down ? TovraStyle.tovraOrangeLight : TovraStyle.lighterGray
+
+                Image {
+                    width: 14
+                    height: 14
+                    anchors.fill: parent
+                    source: "qrc:/images/check.png"
+                    visible: rememberPassword.checked
+                }
+            }
+
+            contentItem: Text {
+                text: rememberPassword.text
+                font.pointSize: TovraStyle.fontSize(12)
+                font.family: fonts.osReg.name
+                color: TovraStyle.lighterGray
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: rememberPassword.indicator.width + 5
+            }
+
+            onClicked: tovraSettings.setRememberPassword(checked)
+        }
+
+        StandardLineEdit {
+            id: inputOTPCode
+            objectName: "inputOTPCode"
+            Layout.preferredWidth: TovraStyle.zoom(380)
+            Layout.preferredHeight: TovraStyle.zoom(45)
+            Layout.alignment: Qt.AlignHCenter
+            placeHolderText: qsTr("One Time Passcode")
+            color: "transparent"
+            iconImgFileName: ""
+            editEchoMode: TextInput.Password
+            textColor: TovraStyle.pureWhite
+            fontSize: TovraStyle.zoom(15)
+            text: ""
+            visible: root.showOTPInput
+
+            onTextFieldChanged: iconImgFileName = text.length > 0
+                                ? "qrc:///images/icon_check_green_checked.png" : ""
+            onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
+                                                                          : TovraStyle.lighterGray
+            onReturnKeyPressed: {
+                if (tovraDashboardData.loginAnimation)
+                    return;
+                if (loginBtn.enabled)
+                    root.signIn(inputEmail.text, inputPassword.text, inputOTPCode.text);
+            }
+        }
+    }
+
+    Rectangle {
+        id: invalidCredentialsRect
+        objectName: "invalidCredentialsRect"
+        width: TovraStyle.zoom(360)
+        height: invalidCredentialsLabel.height
+        // Kept apart from `visible`, which also reads false while the whole screen is hidden.
+        property bool shown: false
+
+        color: "transparent"
+        visible: shown
+        anchors.top: loginEditLayout.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+
+        Text {
+            id: invalidCredentialsLabel
+            objectName: "invalidCredentialsLabel"
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Incorrect credentials - please try again.")
+            font.pointSize: TovraStyle.fontSize(12)
+            font.family: fonts.osReg.name
+            font.bold: false
+            color: "red"
+        }
+    }
+
+    StandardButton {
+        id: loginBtn
+        objectName: "loginBtn"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: loginEditLayout.bottom
+        anchors.topMargin: TovraStyle.zoom(35)
+        btnColor: "transparent"
+        fillParent: false
+        primary: true
+        style: "login"
+        boldText: true
+        btnLabelText: qsTr("Sign in")
+        btnTextColorActive: TovraStyle.pureWhite
+        btnTextColorInactive: TovraStyle.darkerGray
+        fontName: fonts.osSemiBold.name
+        enabled: root.validEmail && inputPassword.text.length > 0
+                 && (!root.showOTPInput || inputOTPCode.text.length > 0)
+
+        onClicked: {
+            if (tovraDashboardData.loginAnimation)
+                return;
+            root.signIn(inputEmail.text, inputPassword.text, inputOTPCode.text);
+        }
+
+        AnimatedImage {
+            id: accountSpinner
+            objectName: "accountSpinner"
+            source: "qrc:/images/accountspinner.gif"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 55
+            visible: tovraDashboardData.loginAnimation
+            playing: visible
+        }
+    }
+
+    Text {
+        id: labelAccountRegistration
+        objectName: "labelAccountRegistration"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: loginBtn.bottom
+        anchors.topMargin: TovraStyle.zoom(27)
+        clip: true
+        text: qsTr("Don't have an account? <u>Register</u>")
+        textFormat: Text.AutoText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        font.pointSize: TovraStyle.fontSize(14)
+        font.family: fonts.osReg.name
+        color: "#999999"
+        visible: true
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                invalidCredentialsRect.shown = false;
+                inputEmail.redLine = false;
+                inputPassword.redLine = false;
+                root.switchToRegisterNative();
+            }
+        }
+    }
+
+    Text {
+        id: labelForgotPassword
+        objectName: "labelForgotPassword"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: labelResetDevice.top
+        anchors.bottomMargin: TovraStyle.zoom(20)
+        clip: true
+        text: tovraSettings.isMessenger ? qsTr("Can't Log in?") : qsTr("Forgot Password")
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        textFormat: Text.AutoText
+        font.pointSize: TovraStyle.fontSize(14)
+        font.family: fonts.osReg.name
+        color: "#999999"
+        enabled: true
+        visible: environmentMgr.canResetPassword || tovraSettings.isMessenger
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                if (!tovraSettings.isMessenger) {
+                    root.switchToForgotPassword();
+                    return;
+                }
+                tovraWindow.showMessageBox(
+                    qsTr("Tovra Lumo does not know your username or password. If you forgot your password, choose 'Reset' and create a new account.\n\nIf you recently changed your password on another device, login with your old password on this device."),
+                    qsTr("Can't log in?"),
+                    [qsTr("Reset your device"), qsTr("No Way")],
+                    function (buttonIndex) {
+                        if (buttonIndex === 0)
+                            tovraWindow.sigResetDevice();
+                    });
+            }
+        }
+    }
+
+    Text {
+        id: labelResetDevice
+        objectName: "labelResetDevice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(30)
+        clip: true
+        text: qsTr("Reset your device")
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        textFormat: Text.AutoText
+        font.pointSize: TovraStyle.fontSize(14)
+        font.family: fonts.osReg.name
+        color: "#999999"
+        enabled: true
+        visible: inputEmail.readOnly && inputEmail.text.length > 0
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                tovraWindow.showMessageBox(
+                    qsTr("Resetting %1 removes all conversations and preferences on your device.")
+                        .arg(branding.productName),
+                    qsTr("Reset Device"),
+                    [qsTr("Reset your device"), qsTr("No way")],
+                    function (buttonIndex) {
+                        if (buttonIndex === 0)
+                            tovraWindow.sigResetDevice();
+                    });
+            }
+        }
+    }
+
+    Text {
+        id: supportLink
+        objectName: "supportLink"
+        anchors.right: centerPane.right
+        anchors.rightMargin: TovraStyle.zoom(20)
+        anchors.bottom: centerPane.bottom
+        anchors.bottomMargin: TovraStyle.zoom(15)
+        text: qsTr("Support")
+        font.pointSize: TovraStyle.fontSize(14)
+        font.family: fonts.osSemiBold.name
+        color: supportLinkMouseArea.containsMouse ? TovraStyle.tovraOrange : "#999999"
+        visible: !environmentMgr.isOnPrem && !tovraSettings.isMessenger && !tovraSettings.isEnterprise
+
+        MouseArea {
+            id: supportLinkMouseArea
+            objectName: "supportLinkMouseArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: tovraWindow.hyperlinkClicked(branding.supportURL)
+        }
+    }
+
+    FontMetrics {
+        id: msgFontMetrics
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(15)
+    }
+
+    // Covers the whole screen (not a fixed 1024 x 768 corner) so no field stays reachable.
+    Rectangle {
+        id: legacyWarning
+        objectName: "legacyWarning"
+        anchors.fill: parent
+        color: "transparent"
+        visible: false
+
+        // Swallows clicks and wheel so the form underneath stays out of reach.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onWheel: wheel.accepted = true
+        }
+
+        Rectangle {
+            id: legacyTextOverlay
+            anchors.centerIn: parent
+            width: parent.width
+            height: parent.height
+            color: TovraStyle.blackBackground
+            radius: 0
+            border.width: 0
+            opacity: 0.3
+        }
+
+        Rectangle {
+            id: legacyTextRect
+            objectName: "legacyTextRect"
+            anchors.centerIn: parent
+            // Reading the font ties the width to it, so it is measured again once the face loads.
+            width: msgFontMetrics.font.family, root.calcLegacyWidth()
+            height: TovraStyle.zoom(150)
+            color: TovraStyle.pureBlack
+            radius: 0
+            border.width: 0
+            opacity: 1
+
+            Text {
+                id: legacyTextLabel
+                anchors.centerIn: parent
+                width: parent.width
+                text: root.legacyText
+                wrapMode: Text.WordWrap
+                textFormat: Text.AutoText
+                font.family: fonts.osReg.name
+                font.pointSize: TovraStyle.fontSize(15)
+                color: TovraStyle.pureWhite
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+
+    Connections {
+        target: tovraDashboardData
+        enabled: !tovraSettings.nextGenUI
+
+        function onLoginCompletedChanged() {
+            root.reset();
+        }
+
+        function onLoginAnimationChanged() {
+            if (tovraDashboardData.loginAnimation) {
+                inputEmail.enabled = true;
+                inputEmail.readOnly = true;
+                inputPassword.enabled = false;
+                root.disableLoginButton();
+            } else {
+                inputEmail.enabled = true;
+                inputEmail.readOnly = inputEmail.text.length > 0;
+                inputPassword.enabled = true;
+                root.enableLoginButton();
+            }
+        }
+
+        function onLoginLegacyMigrationChanged() {
+            if (tovraDashboardData.legacyUserMigrating) {
+                legacyWarning.visible = true;
+                legacyWarning.color = "#99999999";
+                tovraWindow.dragDropArea.setBlocker("msgdialog");
+            } else {
+                legacyWarning.visible = false;
+                tovraWindow.dragDropArea.clearBlocker("msgdialog");
+            }
+        }
+    }
+
+    Connections {
+        target: tovraDashboardData
+        enabled: !tovraSettings.nextGenUI
+
+        function onSigOnlineChanged() {
+            if (!tovraDashboardData.online)
+                root.reset();
+        }
+    }
+
+    function enableLoginButton() {
+        loginBtn.btnTextColorActive = TovraStyle.pureWhite;
+        loginBtn.btnLabelText = qsTr("Sign in");
+    }
+
+    function disableLoginButton() {
+        loginBtn.btnTextColorActive = TovraStyle.darkerGray;
+        loginBtn.btnLabelText = qsTr("Signing in...");
+    }
+
+    function reset() {
+        inputEmail.text = tovraSettings.getLastLoggedInUser();
+        inputPassword.text = tovraSettings.getPassword();
+        inputPassword.enabled = true;
+        if (inputEmail.text.length > 0) {
+            inputEmail.focus = false;
+            inputEmail.enabled = true;
+            inputEmail.readOnly = true;
+            inputEmail.textColor = TovraStyle.lighterGray;
+            inputEmail.iconImgFileName = "qrc:///images/icon_check_green_checked.png";
+            inputOTPCode.text = "";
+            showOTPInput = false;
+            alwaysReauthenticate = tovraSettings.isAlwaysReauthDisplayEnabled;
+            inputPassword.setFocus();
+            validEmail = true;
+        } else {
+            inputPassword.focus = false;
+            inputEmail.setFocus();
+            inputEmail.enabled = true;
+            inputEmail.readOnly = false;
+            inputEmail.textColor = TovraStyle.pureWhite;
+            inputEmail.iconImgFileName = "";
+            inputOTPCode.text = "";
+            showOTPInput = false;
+            alwaysReauthenticate = false;
+            validEmail = false;
+        }
+        labelAccountRegistration.visible = tovraSettings.getLastLoggedInUser() === ""
+                                           && !environmentMgr.isOnPrem;
+        rememberPassword.checked = tovraSettings.isAutoLoginEnabled;
+        enableLoginButton();
+    }
+
+    function showCredentialError() {
+        invalidCredentialsRect.shown = true;
+        invalidCredentialsLabel.visible = true;
+        inputEmail.redLine = true;
+        inputPassword.redLine = true;
+        enableLoginButton();
+    }
+
+    function clearCredentialError() {
+        invalidCredentialsRect.shown = false;
+        inputEmail.redLine = false;
+        inputPassword.redLine = false;
+        enableLoginButton();
+    }
+
+    function isCredentialError() {
+        return invalidCredentialsRect.shown;
+    }
+
+    function activateOTPInput(flag) {
+        showOTPInput = flag;
+        inputOTPCode.setFocus();
+    }
+
+    function calcLegacyWidth() {
+        return msgFontMetrics.boundingRect(legacyText).width / 2 + 100;
+    }
+}

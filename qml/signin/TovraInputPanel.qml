@@ -1,0 +1,99 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+
+// Framed 500 x 500 card of the newer sign-in screens: header, division line, optional Back control.
+// Hosts declare their form as children and anchor it below the division line.
+Rectangle {
+    id: root
+
+    property bool backBtnEnable: false
+    property string backBtnTextColor: "#9A9A9A"
+    property string headerText: qsTr("PLACEHOLDER")
+    property string headerTextColor: TovraStyle.pureBlack
+    property string headerDivisionColor: root.border.color
+
+    signal goBack()
+
+    width: 500
+    height: 500
+    clip: true
+    color: TovraStyle.pureWhite
+    opacity: 1
+    radius: 4
+    border.width: 1
+    border.color: TovraStyle.pureBlack
+
+    Image {
+        id: backButton
+        objectName: "backButton"
+        width: 9
+        height: 15
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(15)
+        anchors.left: parent.left
+        anchors.leftMargin: TovraStyle.zoom(14)
+        source: "qrc:///images/ic_back.svg"
+        fillMode: Image.PreserveAspectFit
+        visible: root.backBtnEnable
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.goBack()
+        }
+    }
+
+    Text {
+        id: backButtonText
+        objectName: "backButtonText"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(15)
+        anchors.left: backButton.right
+        anchors.leftMargin: TovraStyle.zoom(5)
+        text: qsTr("Back")
+        horizontalAlignment: Text.AlignLeft
+        wrapMode: Text.NoWrap
+        textFormat: Text.AutoText
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(12)
+        color: root.backBtnTextColor
+        visible: root.backBtnEnable
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.goBack()
+        }
+    }
+
+    Text {
+        id: header
+        objectName: "header"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(35)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: root.headerText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        textFormat: Text.AutoText
+        font.family: fonts.osReg.name
+        font.weight: Font.DemiBold
+        font.pointSize: TovraStyle.fontSize(16)
+        font.letterSpacing: 1.2
+        lineHeightMode: Text.ProportionalHeight
+        lineHeight: 1.19
+        color: root.headerTextColor
+        opacity: 1
+    }
+
+    Rectangle {
+        id: headerDivision
+        objectName: "headerDivision"
+        width: root.width
+        height: 1
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(83)
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: root.headerDivisionColor
+    }
+}

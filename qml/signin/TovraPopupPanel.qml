@@ -1,0 +1,204 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+
+// Help card of the newer screens: header, optional picture, subject, two body texts that may act
+// as links, CLOSE. Opens no link itself; the host decides what a click means.
+Rectangle {
+    id: root
+
+    property int headerHeight: 51
+    property string headerText: qsTr("HEADER TEXT")
+    property string headerTextColor: TovraStyle.pureBlack
+    property string headerImageResource: ""
+    property string popupSubjectText: qsTr("SUBJECT TEXT")
+    property int popupSubjectFontSize: 20
+    property string popupBodyMainText: qsTr("BODY TEXT")
+    property int popupBodyMainHeight: 44
+    property bool popupBodyMainUnderline: false
+    property bool popupBodyMainIsLink: false
+    property string popupBodySecondaryText: qsTr("SUB-BODY TEXT")
+    property int popupBodySecondaryHeight: 44
+    property bool popupBodySecondaryUnderline: false
+    property bool popupBodySecondaryIsLink: false
+
+    signal mainLinkClicked()
+    signal secondaryLinkClicked()
+    signal closed()
+
+    width: 480
+    height: 675
+    clip: true
+    color: TovraStyle.pureWhite
+    opacity: 0.9
+    radius: 4
+    border.width: 1
+    border.color: TovraStyle.pureWhite
+    visible: false
+
+    Rectangle {
+        id: innerRectangle
+        objectName: "innerRectangle"
+        width: 335
+        height: 560
+        anchors.top: parent.top
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: "transparent"
+        border.width: 1
+        border.color: "#CDCDCD"
+
+        Text {
+            id: header
+            objectName: "header"
+            width: 320
+            height: root.headerHeight
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(28)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.headerText
+            color: root.headerTextColor
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            textFormat: Text.AutoText
+            font.family: fonts.osReg.name
+            font.weight: Font.Normal
+            font.pointSize: TovraStyle.fontSize(30)
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.5
+        }
+
+        Image {
+            id: headerImage
+            objectName: "headerImage"
+            width: 160
+            height: 160
+            anchors.top: header.bottom
+            anchors.topMargin: TovraStyle.zoom(5)
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: root.headerImageResource
+            visible: root.headerImageResource.length > 0
+        }
+
+        Text {
+            id: popupSubject
+            objectName: "popupSubject"
+            anchors.top: headerImage.visible ? headerImage.bottom : header.bottom
+            anchors.topMargin: headerImage.visible ? TovraStyle.zoom(45) : TovraStyle.zoom(100)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.popupSubjectText
+            color: "#3B3B3B"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.NoWrap
+            textFormat: Text.AutoText
+            font.family: fonts.osReg.name
+            font.weight: Font.Normal
+            font.pointSize: TovraStyle.fontSize(root.popupSubjectFontSize)
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.05
+        }
+
+        Text {
+            id: popupBodyMain
+            objectName: "popupBodyMain"
+            width: 300
+            height: root.popupBodyMainHeight
+            anchors.top: popupSubject.bottom
+            anchors.topMargin: TovraStyle.zoom(23)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.popupBodyMainText
+            color: "#6C6C6C"
+            linkColor: "#6C6C6C"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            textFormat: Text.AutoText
+            font.family: fonts.osReg.name
+            font.weight: Font.Normal
+            font.pointSize: TovraStyle.fontSize(16)
+            font.underline: root.popupBodyMainUnderline
+            visible: root.popupBodyMainText.length > 0
+            onLinkActivated: {
+                if (root.popupBodyMainIsLink)
+                    root.mainLinkClicked();
+            }
+
+            MouseArea {
+                objectName: "mainLinkArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                enabled: root.popupBodyMainIsLink
+                onClicked: root.mainLinkClicked()
+            }
+        }
+
+        Text {
+            id: popupBodySecondary
+            objectName: "popupBodySecondary"
+            width: 300
+            height: root.popupBodySecondaryHeight
+            anchors.top: popupBodyMain.visible ? popupBodyMain.bottom : popupSubject.bottom
+            anchors.topMargin: TovraStyle.zoom(41)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.popupBodySecondaryText
+            color: "#6C6C6C"
+            linkColor: "#6C6C6C"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            textFormat: Text.AutoText
+            font.family: fonts.osReg.name
+            font.weight: Font.Normal
+            font.pointSize: TovraStyle.fontSize(16)
+            font.underline: root.popupBodySecondaryUnderline
+            visible: root.popupBodySecondaryText.length > 0
+            onLinkActivated: {
+                if (root.popupBodySecondaryIsLink)
+                    root.secondaryLinkClicked();
+            }
+
+            MouseArea {
+                objectName: "secondaryLinkArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                enabled: root.popupBodySecondaryIsLink
+                onClicked: root.secondaryLinkClicked()
+            }
+        }
+    }
+
+    Rectangle {
+        id: closeButton
+        objectName: "closeButton"
+        width: 335
+        height: 44
+        anchors.top: innerRectangle.bottom
+        anchors.topMargin: TovraStyle.zoom(21)
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: "transparent"
+        radius: 6
+        border.width: 1
+        border.color: "#6C6C6C"
+
+        Text {
+            anchors.centerIn: parent
+            text: qsTr("CLOSE")
+            color: "#6C6C6C"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: fonts.osReg.name
+            font.weight: Font.DemiBold
+            font.pointSize: TovraStyle.fontSize(14)
+            font.letterSpacing: 1
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.36
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                root.visible = false;
+                root.closed();
+            }
+        }
+    }
+}

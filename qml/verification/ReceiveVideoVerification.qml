@@ -1,0 +1,14 @@
+import QtQuick 2.9
+
+// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+Item {
+    id: root
+
+    signal gotoPreviousPage()
+
+    height: parent ? parent.height : 0
+
+    function beginClosePopout() {
+        visible = false;
+    }
+}

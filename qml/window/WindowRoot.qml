@@ -1,0 +1,129 @@
+import QtQuick 2.9
+
+// The window's own root functions: the main screen, the message boxes, closing panels and
+// shortcuts.
+// The window calls these by the same names; they reach its items by their ids.
+QtObject {
+    function showMainScreen() {
+        tovraWindow.__currentScreen = messageView;
+    }
+
+    function __buttonsOrOk(buttons) {
+        return buttons && buttons.length ? buttons : [qsTr("OK")];
+    }
+
+    function showMessageBox(msg, title, buttons, callback) {
+        // Taken as text before any test: a non-text message is shown as its text.
+        var text = msg === undefined || msg === null ? "" : String(msg);
+        var credentialTexts = [qsTr("Login Error - Incorrect Password"), qsTr("Invalid password"),
+                               qsTr("Either the username or password you entered was invalid."),
+                               qsTr("Validation Error")];
+        var counting = text.indexOf(qsTr("attempts")) >= 0;
+        if (counting || credentialTexts.indexOf(text) >= 0) {
+            if (counting) {
+                messageBox.resetStyle(false);
+                messageBox.callback = callback;
+                messageBox.buttons = __buttonsOrOk(buttons);
+                messageBox.messageText = text;
+                messageBox.titleText = title ? title : qsTr("Incorrect Password");
+                messageBox.show();
+            }
+            if (tovraSettings.nextGenUI)
+                loginScreenNG.showCredentialError();
+            else
+                loginScreen.showCredentialError();
+            tovraDashboardData.loginAnimation = false;
+            return;
+        }
+        if (text.indexOf(qsTr("Bootstrap Error")) >= 0) {
+            if (tovraSettings.nextGenUI)
+                bootStrapScreenNG.showCredentialError();
+            else
+                bootStrapScreen.showCredentialError();
+            return;
+        }
+        // A device-reset box's red second button and centred text do not carry over.
+        messageBox.resetStyle(false);
+        messageBox.callback = callback;
+        messageBox.buttons = __buttonsOrOk(buttons);
+        messageBox.messageText = text;
+        messageBox.titleText = title ? title : qsTr("Notice");
+        messageBox.show();
+    }
+
+    function showNewMessageBox(msg, title, buttons, primaryIndex, callback, ttMaxWidth, mtMaxWidth) {
+        newMessageBox.titleTextMaxWidth = ttMaxWidth ? ttMaxWidth : 0;
+        newMessageBox.msgTextMaxWidth = mtMaxWidth ? mtMaxWidth : 0;
+        newMessageBox.callback = callback;
+        newMessageBox.buttons = __buttonsOrOk(buttons);
+        newMessageBox.messageText = msg;
+        newMessageBox.titleText = title ? title : qsTr("Notice");
+        newMessageBox.primaryIndex = primaryIndex ? primaryIndex : 0;
+        newMessageBox.show();
+    }
+
+    function showResetDeviceBox(msg, title, buttons, callback) {
+        messageBox.callback = callback;
+        messageBox.buttons = __buttonsOrOk(buttons);
+        messageBox.messageText = msg;
+        messageBox.titleText = title;
+        messageBox.primaryIndex = 1;
+        messageBox.primaryBgColor = "#D0021B";
+        messageBox.alignCenter = true;
+        messageBox.msgPad = 45;
+        messageBox.show();
+    }
+
+    function showLogoutMessageBox(msg, title, buttons, callback) {
+        logoutMessageBox.callback = callback;
+        logoutMessageBox.buttons = buttons;
+        logoutMessageBox.messageText = msg;
+        logoutMessageBox.titleText = title;
+        logoutMessageBox.show();
+    }
+
+    function showServerConnectionError() {
+        showMessageBox("Currently can not connect to server. Please try again at a later time.",
+                       "Connection Issue");
+    }
+
+    // Closes the first open panel of the main view, in this fixed order; one per call.
+    function closeAllPanels() {
+        var drawers = [messageView.createConvo, messageView.createRoom, messageView.editRoom, messageView.editConvo, messageView.viewRoom];
+        var i;
+        for (i = 0; i < drawers.length; ++i) {
+            if (drawers[i].visible) {
+                drawers[i].closeDrawer();
+                return true;
+            }
+        }
+        if (messageView.receiveVideoIdRequest.visible) {
+            messageView.receiveVideoIdRequest.beginClosePopout();
+            convoActivator.activateLandingPage();
+            return true;
+        }
+        if (messageView.sendVideo.visible) {
+            messageView.sendVideo.gotoPreviousPage();
+            return true;
+        }
+        var rest = [messageView.contactList, messageView.blockedUsers, messageView.invitesListView, messageView.inviteView, messageView.inviteUsernameView, messageView.idConnections,
+                    messageView.viewEditVideoIdRequest, messageView.changePasswordView, messageView.leaveNetworkView, messageView.loginSettingsView,
+                    messageView.messageSettingsView, messageView.settingsView, messageView.deviceManagerView, messageView.addOtherDeviceView, messageView.terminateAccountView];
+        for (i = 0; i < rest.length; ++i) {
+            if (rest[i].visible) {
+                rest[i].closeDrawer();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    function processShortcut(shortcut) {
+        if (shortcut === "find")
+            messageView.header.searchExpanded = true;
+    }
+
+    // The pictures on screen follow the stored picture through their own bindings.
+    function updateProfilePic() {
+    }
+}

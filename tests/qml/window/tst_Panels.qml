@@ -1,0 +1,312 @@
+import QtQuick 2.9
+import QtTest 1.2
+import com.tovra.interfaces 1.0
+import "../support/StubCalls.js" as StubCalls
+import "MainWindowHarness.js" as Harness
+
+// The main view's panels and popups: closing order, shortcuts, verification prompts, creation
+// outcomes, mentions and the popups' forwarding.
+TestCase {
+    id: testCase
+    name: "Panels"
+
+    property var window: null
+
+    readonly property var panelOrder: ["createConvo", "createRoom", "editRoom", "editConvo", "viewRoom",
+        "receiveVideoIdRequest", "sendVideo", "contactList", "blockedUsers", "invitesListView", "inviteView",
+        "inviteUsernameView", "idConnections", "viewEditVideoIdRequest", "changePasswordView", "leaveNetworkView",
+        "loginSettingsView", "messageSettingsView", "settingsView", "deviceManagerView", "addOtherDeviceView",
+        "terminateAccountView"]
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function spy(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName });
+    }
+
+    function child(name) {
+        return Harness.child(testCase, window, name);
+    }
+
+    function init() {
+        window = Harness.load(testCase);
+        window.startSession();
+        convoActivator.landingActivations = 0;
+        convoActivator.displayLanding = true;
+        securityVideoHelper.selfVideo = false;
+        securityVideoHelper.popupCloses = 0;
+        environmentMgr.verificationMode = EnvironmentMgr.VerificationRequired;
+        StubCalls.clear();
+    }
+
+    function cleanup() {
+        Harness.release(window);
+        window = null;
+        environmentMgr.verificationMode = EnvironmentMgr.VerificationOptional;
+    }
+
+    function test_noOpenPanel() {
+        compare(window.closeAllPanels(), false);
+        compare(StubCalls.calls(), []);
+        compare(convoActivator.landingActivations, 0);
+    }
+
+    // Each panel with the one after it open too: one call closes only the earlier one.
+    function test_closeOrder_data() {
+        var rows = [];
+        for (var i = 0; i + 1 < panelOrder.length; ++i)
+            rows.push({ tag: panelOrder[i] + " before " + panelOrder[i + 1], first: panelOrder[i], second: panelOrder[i + 1] });
+        return rows;
+    }
+
+    function test_closeOrder(data) {
+        // Shown directly: opening animations and side effects are the panels' own.
+        child(data.second).visible = true;
+        child(data.first).visible = true;
+        compare(window.closeAllPanels(), true);
+        tryCompare(child(data.first), "visible", false);
+        verify(child(data.second).visible, data.second + " stays open");
+        compare(window.closeAllPanels(), true);
+        tryCompare(child(data.second), "visible", false);
+        compare(window.closeAllPanels(), false);
+    }
+
+    function test_untouchedByCloseAll() {
+        var others = ["alphaFeatureSettingsView", "contactSettings"];
+        for (var i = 0; i < others.length; ++i)
+            child(others[i]).visible = true;
+        compare(window.closeAllPanels(), false);
+        for (i = 0; i < others.length; ++i)
+            verify(child(others[i]).visible);
+    }
+
+    function test_closingVerificationPanelsGoesToLanding() {
+        child("receiveVideoIdRequest").visible = true;
+        window.closeAllPanels();
+        compare(StubCalls.calls(), ["receiveVideoIdRequest.beginClosePopout"]);
+        compare(convoActivator.landingActivations, 1);
+
+        child("sendVideo").visible = true;
+        child("sendVideo").showLearnMore = true;
+        window.closeAllPanels();
+        verify(!child("sendVideo").visible);
+        compare(child("sendVideo").showLearnMore, false);
+        compare(convoActivator.landingActivations, 2);
+    }
+
+    function test_approvalPopupClosesPanelsFirst() {
+        child("editRoom").visible = true;
+        window.showApprovalPopup();
+        tryCompare(child("editRoom"), "visible", false);
+        verify(child("receiveVideoIdRequest").visible);
+        window.hideApprovalPopup();
+        verify(!child("receiveVideoIdRequest").visible);
+        // Going back from the received video: landing page, then the helper forgets the request.
+        child("receiveVideoIdRequest").gotoPreviousPage();
+        compare(convoActivator.landingActivations, 1);
+        compare(securityVideoHelper.popupCloses, 1);
+    }
+
+    function test_processShortcut() {
+        var header = child("header");
+        window.processShortcut("search");
+        compare(header.searchExpanded, false);
+        window.processShortcut("find");
+        compare(header.searchExpanded, true);
+        window.processShortcut("find");
+        compare(header.searchExpanded, true);
+    }
+
+    function test_recordPopup() {
+        var drawer = child("viewEditVideoIdRequest");
+        var check = spy(window, "checkConvoVerificationState");
+        drawer.userName = "someone";
+        drawer.fromVerificationRequest = true;
+        window.showRecordPopup();
+        compare(drawer.userName, "");
+        compare(drawer.fromVerificationRequest, false);
+        verify(drawer.visible);
+        drawer.__callback();
+        compare(check.count, 1);
+        drawer.__rejectCallback();
+        compare(convoActivator.landingActivations, 1);
+
+        window.showRecordPopup("bob", true);
+        compare(drawer.userName, "bob");
+        compare(drawer.fromVerificationRequest, true);
+        window.qmlCloseVideoVerificationDialog();
+        verify(!drawer.visible);
+    }
+
+    function test_sendVideoPrompt_data() {
+        return [
+            { tag: "own video, verification on", selfVideo: true, mode: EnvironmentMgr.VerificationRequired, direct: true },
+            { tag: "no own video, verification off", selfVideo: false, mode: EnvironmentMgr.VerificationNone, direct: true },
+            { tag: "no own video, verification on", selfVideo: false, mode: EnvironmentMgr.VerificationOptional, direct: false }
+        ];
+    }
+
+    function test_sendVideoPrompt(data) {
+        securityVideoHelper.selfVideo = data.selfVideo;
+        environmentMgr.verificationMode = data.mode;
+        var prompt = child("sendVideo");
+        var drawer = child("viewEditVideoIdRequest");
+        var states = [];
+        prompt.convoStateChanged.connect(function () { states.push(prompt.convoState); });
+        prompt.showLearnMore = true;
+        window.startSendVerificationVideoFor1to1("carol", 3);
+        if (!data.direct) {
+            verify(!prompt.visible);
+            verify(drawer.visible);
+            compare(drawer.__rejectCallback, undefined);
+            drawer.__callback();
+            compare(drawer.userName, "carol");
+        }
+        verify(prompt.visible);
+        compare(prompt.parent, child("messageView"));
+        compare(prompt.userName, "carol");
+        compare(prompt.showLearnMore, false);
+        compare(states, [-1, 3]);
+
+        // Open already: nothing changes.
+        window.startSendVerificationVideoFor1to1("dave", 5);
+        compare(prompt.userName, "carol");
+        compare(states, [-1, 3]);
+
+        // Closed again, the same state still reaches the prompt.
+        window.hideSendVerificationVideoFor1to1();
+        securityVideoHelper.selfVideo = true;
+        window.startSendVerificationVideoFor1to1("carol", 3);
+        compare(states, [-1, 3, -1, 3]);
+    }
+
+    function test_creationOutcomeGoesToTheOpenDrawer_data() {
+        return [
+            { tag: "neither open", create: false, contacts: false, calls: [] },
+            { tag: "create drawer", create: true, contacts: false, calls: ["createConvo.createSucceeded", "createConvo.createFailed"] },
+            { tag: "contacts drawer", create: false, contacts: true, calls: ["contactList.createSucceeded", "contactList.createFailed"] },
+            { tag: "both: create wins", create: true, contacts: true, calls: ["createConvo.createSucceeded", "createConvo.createFailed"] }
+        ];
+    }
+
+    function test_creationOutcomeGoesToTheOpenDrawer(data) {
+        child("createConvo").visible = data.create;
+        child("contactList").visible = data.contacts;
+        window.createConvoCreateSucceeded();
+        // A success closes the drawer; open it again for the failure.
+        child("createConvo").visible = data.create;
+        child("contactList").visible = data.contacts;
+        window.createConvoCreateFailed();
+        compare(StubCalls.calls(), data.calls);
+    }
+
+    function test_editOutcome() {
+        window.editConvoEditSucceeded();
+        window.editConvoEditFailed();
+        compare(StubCalls.calls(), ["editConvo.editSucceeded", "editConvo.editFailed"]);
+    }
+
+    function test_atMentionFilter_data() {
+        return [
+            { tag: "one at-sign", query: "@al", expected: "al" },
+            { tag: "two at-signs keep one", query: "@@al", expected: "@al" },
+            { tag: "no at-sign", query: "al", expected: "al" },
+            { tag: "at-sign alone", query: "@", expected: "" },
+            { tag: "at-sign inside", query: "a@l", expected: "a@l" }
+        ];
+    }
+
+    function test_atMentionFilter(data) {
+        window.atMentionFilter(data.query);
+        compare(window.atMentionPopup.query, data.expected);
+    }
+
+    function test_popupsForwardToTheirLists() {
+        window.atMentionPopup.memberSelected("alex", 7);
+        window.browseRoomsPopup.convoSelected("room-1", 2);
+        window.browseConvosPopup.convoSelected("convo-1", 0);
+        compare(StubCalls.calls(), ["messages.handleSelectedAtMentioned", "roomList.handleSelected", "oneToOneConvoList.handleSelected"]);
+        compare(StubCalls.argsOf(0), ["alex"]);
+        compare(StubCalls.argsOf(1), ["room-1"]);
+        compare(StubCalls.argsOf(2), ["convo-1"]);
+        StubCalls.clear();
+        window.atMentionPopup.height = 120;
+        window.browseRoomsPopup.height = 80;
+        window.browseConvosPopup.height = 90;
+        compare(StubCalls.calls(), ["messages.adjustAtMentionedPopupPosition", "roomList.adjustPopupPosition",
+                                    "oneToOneConvoList.adjustPopupPosition"]);
+        compare(window.browseRoomsPopup.isBrowseSecureRooms, true);
+        compare(window.browseConvosPopup.isBrowseSecureRooms, false);
+    }
+
+    function test_rootForwarders() {
+        var pushed = spy(window, "sigSSOPushDeviceInfo");
+        window.updateFileProgressBar("u-1", "uploading", 0.5, "a.png");
+        compare(child("progress").height, 36);
+        window.showFileShareDialog();
+        window.openContactsFinder();
+        window.showInvitePopup("Invite a friend");
+        window.showContactSearchResultsHelp();
+        window.sayNewDevice();
+        window.showNetworkTile("n1", "Acme", "root@acme", false);
+        compare(StubCalls.calls(), ["progress.updateFile", "fileShareDialog.show", "invitesListView.reset",
+                                    "invitePopup.show", "contactSearchHelp.show", "bannerNewDevice2.show",
+                                    "networkTile.show"]);
+        compare(StubCalls.argsOf(0), ["u-1", "uploading", 0.5, "a.png"]);
+        tryCompare(child("invitesListView"), "visible", true);
+        compare(child("invitePopup").titleText, "Invite a friend");
+        verify(child("bannerNewDevice2").visible);
+        var tile = child("networkTile");
+        compare([tile.networkId, tile.networkName, tile.networkAdmin, tile.onNetworkZero], ["n1", "Acme", "root@acme", false]);
+        verify(tile.visible);
+
+        child("settingsView").addDevice();
+        tryCompare(child("addOtherDeviceView"), "visible", true);
+        child("addOtherDeviceView").closeDrawer();
+        tryCompare(child("addOtherDeviceView"), "visible", false);
+        child("deviceManagerView").addDevice();
+        tryCompare(child("addOtherDeviceView"), "visible", true);
+        child("addOtherDeviceView").pushDeviceInfo("QR-TEXT");
+        compare(pushed.count, 1);
+        compare(pushed.signalArguments[0][0], "QR-TEXT");
+    }
+
+    function test_profileConversationClosesEditorDrawers() {
+        var names = ["createRoom", "editRoom", "createConvo", "editConvo", "contactList"];
+        child("editRoom").openDrawer();
+        child("contactList").openDrawer();
+        child("contactSettings").conversationStarted("erin");
+        for (var i = 0; i < names.length; ++i)
+            tryCompare(child(names[i]), "visible", false);
+    }
+
+    function test_landingAndMessageArea() {
+        convoActivator.displayLanding = false;
+        verify(!child("landing").visible);
+        verify(child("messages").visible);
+        child("sendVideo").visible = true;
+        StubCalls.clear();
+        convoActivator.displayLanding = true;
+        verify(child("landing").visible);
+        verify(!child("messages").visible);
+        compare(StubCalls.calls(), ["header.clearHeader"]);
+        verify(!child("sendVideo").visible);
+    }
+
+    function test_layoutAtTheSmallestWindow() {
+        var left = child("leftSide").width;
+        var content = window.width - left;
+        compare(child("header").width, content);
+        compare(child("landing").width, content);
+        compare(child("messages").width, content);
+        compare(child("createConvo").width, content);
+        compare(child("loginSettingsView").width, content - 50);
+        compare(child("messages").height, window.height - 70);
+        window.updateFileProgressBar("u-1", "downloading", 0.1, "b.pdf");
+        window.updateFileProgressBar("u-2", "downloading", 0.1, "c.pdf");
+        compare(child("messages").height, window.height - 70 - 72);
+    }
+}
