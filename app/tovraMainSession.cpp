@@ -91,8 +91,11 @@ void tovraMain::slotBackupTick()
 {
     if (applicationState != STARTED)
         return;
-    if (!runtimePostRequest(new TovraConvoBackupContext(), true, 0))
+    auto *backup = new TovraConvoBackupContext();
+    if (!runtimePostRequest(backup, true, 0)) {
+        delete backup; // a refused post leaves the context with its maker
         qCWarning(lcApp, "BACKUP: the conversation backup could not be posted.");
+    }
     TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
     if (active && active->contactMan() && active->contactMan()->backupPending())
         active->contactMan()->startContactBackup();
@@ -331,7 +334,9 @@ namespace {
 
 void inviteInstead(const QStringList &phones, const QStringList &emails)
 {
-    runtimePostRequest(new TovraInviteUsersContext(phones, emails), true, 0);
+    auto *invite = new TovraInviteUsersContext(phones, emails);
+    if (!runtimePostRequest(invite, true, 0))
+        delete invite; // refused: still ours
 }
 
 } // namespace
@@ -446,7 +451,10 @@ bool tovraMain::sendNotNowVerification(const QString &userName)
     TovraCore::TovraConvo *convo = finder.findOrCreateConvo();
     if (!convo)
         return false;
-    const bool posted = runtimePostRequest(new TovraNotNowVerificationContext(convo), true, 0);
+    auto *notNow = new TovraNotNowVerificationContext(convo);
+    const bool posted = runtimePostRequest(notNow, true, 0);
+    if (!posted)
+        delete notNow; // refused: still ours
     convo->setKeyVerState(4);
     return posted;
 }

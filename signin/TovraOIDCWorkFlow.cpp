@@ -14,11 +14,18 @@
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
 namespace {
+
+// The listener's one path, how long a line its request may have and how long a connection may
+// take to send it.
+const QString kCallbackPath = QStringLiteral("/oidc");
+constexpr int kMaxRequestLine = 8192;
+constexpr int kRequestTimeoutMs = 10000;
 
 QByteArray base64Url(const QByteArray &bytes)
 {
@@ -39,13 +46,77 @@ void tovraOIDC::generatePkce()
 }
 
 tovraOIDCReplyHandler::tovraOIDCReplyHandler(const QString &redirect, QObject *parent)
-    : QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, parent)
+    : QOAuthOobReplyHandler(parent)
     , m_redirect(redirect)
-{ }
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            // A connection that never sends its request line does not stay open.
+            QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
+        }
+    });
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
 
 QString tovraOIDCReplyHandler::callback() const
 {
-    return m_redirect.isEmpty() ? QOAuthHttpServerReplyHandler::callback() : m_redirect;
+    return m_redirect.isEmpty() ? localCallback() : m_redirect;
+}
+
+QString tovraOIDCReplyHandler::localCallback() const
+{
+    if (!m_server.isListening())
+        return QString();
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(kCallbackPath);
+}
+
+void tovraOIDCReplyHandler::onReadyRead(QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() <= kMaxRequestLine)
+            return; // the rest of the line is still coming
+        socket->readAll();
+    }
+    QVariantMap values;
+    const bool taken = takeRedirect(socket->readLine(kMaxRequestLine + 1).trimmed(), &values);
+    if (taken) {
+        m_expectedState.clear(); // one authorization, one answer
+        const QByteArray page = "<html><body>"
+            + tr("You can close this page.").toHtmlEscaped().toUtf8() + "</body></html>";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                      "Cache-Control: no-store\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+    } else {
+        qCDebug(lcApi, "OIDC LISTENER: a local request that is not the redirect was ignored.");
+        socket->write("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    }
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    socket->disconnectFromHost();
+    if (taken)
+        emit callbackReceived(values);
+}
+
+bool tovraOIDCReplyHandler::takeRedirect(const QByteArray &requestLine, QVariantMap *values) const
+{
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (m_expectedState.isEmpty() || parts.size() != 3 || parts.at(0) != "GET"
+        || !parts.at(2).startsWith("HTTP/1."))
+        return false;
+    const QUrl target = QUrl::fromEncoded(parts.at(1), QUrl::StrictMode);
+    if (!target.isValid() || !target.isRelative() || target.path() != kCallbackPath)
+        return false;
+    const QUrlQuery query(target.query(QUrl::FullyEncoded));
+    if (query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_expectedState)
+        return false;
+    // As the flow expects them: values still percent-encoded where they were.
+    const auto items = query.queryItems();
+    for (const auto &item : items)
+        values->insert(item.first, item.second);
+    return true;
 }
 
 tovraUrlSchemeHandler::tovraUrlSchemeHandler(tovraOIDCWorkFlow *parent)
@@ -258,6 +329,8 @@ void tovraOIDCWorkFlow::onDiscoveryCompleted(TovraOIDCDiscoveryContext *context,
     // A fresh state for every authorization: a callback that does not carry it back is not ours.
     expectedState = QString::fromLatin1(base64Url(oidcRandomKey()));
     oauth.setState(expectedState);
+    if (replyHandler)
+        replyHandler->setExpectedState(expectedState);
     oauth.restart();
     oauth.grant();
 }

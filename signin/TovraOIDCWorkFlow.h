@@ -8,10 +8,12 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QOAuth2AuthorizationCodeFlow>
-#include <QOAuthHttpServerReplyHandler>
+#include <QOAuthOobReplyHandler>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWebEngineUrlSchemeHandler>
@@ -47,8 +49,11 @@ public:
 };
 
 // The local listener on the loopback address that receives the provider's redirect. callback()
-// answers the redirect URI it was made with, so that the provider sees the registered one.
-class tovraOIDCReplyHandler : public QOAuthHttpServerReplyHandler
+// answers the redirect URI it was made with, so that the provider sees the registered one. Any
+// local program can connect to it: only a GET of its own path carrying the state of the
+// authorization under way is the redirect, taken once; every other request is answered
+// "404 Not Found" and ignored, so it can neither end nor answer the sign-on.
+class tovraOIDCReplyHandler : public QOAuthOobReplyHandler
 {
     Q_OBJECT
 public:
@@ -56,10 +61,19 @@ public:
 
     QString callback() const override;
     // What the listener itself answers to.
-    QString localCallback() const { return QOAuthHttpServerReplyHandler::callback(); }
+    QString localCallback() const;
+    bool isListening() const { return m_server.isListening(); }
+    // The state of the authorization now under way; until it is set no request is taken.
+    void setExpectedState(const QString &state) { m_expectedState = state; }
 
 private:
+    void onReadyRead(QTcpSocket *socket);
+    // The callback's values when the request line is the expected redirect.
+    bool takeRedirect(const QByteArray &requestLine, QVariantMap *values) const;
+
+    QTcpServer m_server;
     QString m_redirect;
+    QString m_expectedState;
 };
 
 // Hands a navigation of the embedded browser to the custom redirect scheme over to the local

@@ -35,6 +35,23 @@ bool httpFailed(QNetworkReply *reply)
     return reply->error() != QNetworkReply::NoError || status >= 300;
 }
 
+// A listing is read whole into memory: one that announces or grows past the cap is cut off and
+// fails like any other broken reply.
+QNetworkReply *capped(QNetworkReply *reply)
+{
+    if (!reply)
+        return nullptr;
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if (received > TovraStorageXml::kMaxListingBytes
+                || total > TovraStorageXml::kMaxListingBytes) {
+                qCDebug(lcTransfer, "storage: a listing past its size limit was cut off.");
+                reply->abort();
+            }
+        });
+    return reply;
+}
+
 } // namespace
 
 QS3Connection::QS3Connection(QNetworkAccessManager *manager, const QByteArray &key,
@@ -198,7 +215,7 @@ int QS3Connection::getFile(const QString &bucket, const QString &name, const QSt
     }
     connect(reply, &QNetworkReply::finished, this, &QCloudConnection::finished);
     connect(reply, &QNetworkReply::readyRead, this,
-        [this, reply, localPath] { writeChunk(reply, localPath); });
+        [this, reply, name, localPath] { writeChunk(reply, name, localPath); });
     connect(reply, &QNetworkReply::finished, this,
         [this, reply, name, localPath] { downloadDone(reply, name, localPath); });
     connect(reply, &QNetworkReply::errorOccurred, this, &QCloudConnection::cloudError);
@@ -207,20 +224,48 @@ int QS3Connection::getFile(const QString &bucket, const QString &name, const QSt
             emit progressChanged(name, received, total, false);
         });
     m_downloads.insert(name, reply);
+    m_downloadPaths.insert(name, localPath);
     return 0;
 }
 
-QS3Connection::DownloadFile &QS3Connection::downloadFile(const QString &localPath)
+bool QS3Connection::writeDownload(QNetworkReply *reply, const QString &localPath, QString *reason)
 {
     DownloadFile &record = m_downloadFiles[localPath];
     if (!record.file)
         record.file = new QFile(localPath);
-    if (!record.file->isOpen())
-        record.file->open(QIODevice::WriteOnly | QIODevice::Truncate);
-    return record;
+    // Unbuffered: a write that fails (a full disk) says so here, not in a later flush.
+    if (!record.file->isOpen()
+        && !record.file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        *reason = record.file->errorString();
+        return false;
+    }
+    const QByteArray chunk = reply->readAll();
+    if (record.file->write(chunk) != chunk.size()) {
+        *reason = record.file->errorString();
+        return false;
+    }
+    record.count += chunk.size();
+    return true;
 }
 
-void QS3Connection::writeChunk(QNetworkReply *reply, const QString &localPath)
+void QS3Connection::failDownload(
+    QNetworkReply *reply, const QString &uuid, const QString &localPath, const QString &reason)
+{
+    qCDebug(lcTransfer).noquote() << "download could not be written: " + reason;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    // What was written is no object: nothing of it stays for a later attempt to add to.
+    dropDownloadFile(localPath, true);
+    if (m_downloads.value(uuid) == reply) {
+        m_downloads.remove(uuid);
+        m_downloadPaths.remove(uuid);
+    }
+    reply->deleteLater();
+    emit downloadError(uuid, reason);
+    emit progressChanged(uuid, -1, -1, true);
+}
+
+void QS3Connection::writeChunk(QNetworkReply *reply, const QString &uuid, const QString &localPath)
 {
     const qint64 n = reply->bytesAvailable();
     // An error answer's body (the service's XML) is no part of the object.
@@ -228,9 +273,9 @@ void QS3Connection::writeChunk(QNetworkReply *reply, const QString &localPath)
         qCDebug(lcTransfer).noquote() << "QNetworkReply::reply error" << storageErrorText(reply);
         return;
     }
-    DownloadFile &record = downloadFile(localPath);
-    record.file->write(reply->readAll());
-    record.count += n;
+    QString reason;
+    if (!writeDownload(reply, localPath, &reason))
+        failDownload(reply, uuid, localPath, reason);
 }
 
 void QS3Connection::downloadDone(
@@ -238,20 +283,24 @@ void QS3Connection::downloadDone(
 {
     if (httpFailed(reply)) {
         qCDebug(lcTransfer).noquote() << "QNetworkReply::reply error" << storageErrorText(reply);
-        dropDownloadFile(localPath, false);
+        // A transfer that broke off leaves no partial object behind.
+        dropDownloadFile(localPath, true);
         emit progressChanged(uuid, -1, -1, true);
     } else {
-        const qint64 n = reply->bytesAvailable();
-        DownloadFile &record = downloadFile(localPath);
-        record.file->write(reply->readAll());
-        record.count += qMax<qint64>(n, 0);
-        const qint64 count = record.count;
+        QString reason;
+        if (!writeDownload(reply, localPath, &reason)) {
+            failDownload(reply, uuid, localPath, reason);
+            return;
+        }
+        const qint64 count = m_downloadFiles.value(localPath).count;
         dropDownloadFile(localPath, false);
         qCDebug(lcTransfer, "file download complete");
         emit progressChanged(uuid, count, count, true);
     }
-    if (m_downloads.value(uuid) == reply)
+    if (m_downloads.value(uuid) == reply) {
         m_downloads.remove(uuid);
+        m_downloadPaths.remove(uuid);
+    }
     reply->deleteLater();
 }
 
@@ -283,12 +332,15 @@ void QS3Connection::abortUpload(const QString &uuid)
 void QS3Connection::abortDownload(const QString &uuid)
 {
     QNetworkReply *reply = m_downloads.take(uuid);
+    const QString localPath = m_downloadPaths.take(uuid);
     if (!reply)
         return;
     disconnect(reply, nullptr, this, nullptr);
     reply->abort();
     reply->close();
     reply->deleteLater();
+    // A retry starts on an empty file, not after what this one wrote.
+    dropDownloadFile(localPath, true);
 }
 
 QCloudFileResponse *QS3Connection::getFileAsync(
@@ -304,20 +356,20 @@ QCloudFileResponse *QS3Connection::getFileAsync(
 
 QCloudListResponse *QS3Connection::listBucketsAsync()
 {
-    QNetworkReply *reply = get(buildRequest({ { kVerb, QStringLiteral("GET") } }));
+    QNetworkReply *reply = capped(get(buildRequest({ { kVerb, QStringLiteral("GET") } })));
     return reply ? new QCloudListResponse(reply, this) : nullptr;
 }
 
 QCloudListResponse *QS3Connection::listBucketAsync(const QString &bucket)
 {
     QNetworkReply *reply
-        = get(buildRequest({ { kVerb, QStringLiteral("GET") }, { kBucket, bucket } }));
+        = capped(get(buildRequest({ { kVerb, QStringLiteral("GET") }, { kBucket, bucket } })));
     return reply ? new QCloudListResponse(reply, this) : nullptr;
 }
 
 QStringList QS3Connection::listBuckets()
 {
-    QNetworkReply *reply = get(buildRequest({ { kVerb, QStringLiteral("GET") } }));
+    QNetworkReply *reply = capped(get(buildRequest({ { kVerb, QStringLiteral("GET") } })));
     waitFor(reply);
     QStringList names;
     if (reply && !httpFailed(reply))
@@ -330,7 +382,7 @@ QStringList QS3Connection::listBuckets()
 QStringList QS3Connection::listBucket(const QString &bucket)
 {
     QNetworkReply *reply
-        = get(buildRequest({ { kVerb, QStringLiteral("GET") }, { kBucket, bucket } }));
+        = capped(get(buildRequest({ { kVerb, QStringLiteral("GET") }, { kBucket, bucket } })));
     waitFor(reply);
     if (!reply || httpFailed(reply)) {
         if (reply)

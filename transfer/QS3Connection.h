@@ -63,6 +63,9 @@ signals:
     void valueChanged(int value);
     void setRange(int minimum, int maximum);
     void downloadFinished(QString uuid);
+    // A download that could not be written (a full disk): its reason; progressChanged then ends it
+    // as failed and the partial file is gone.
+    void downloadError(QString uuid, QString reason);
     void uploadError(QString uuid, QNetworkReply::NetworkError code);
     void uploadFinished(QString uuid);
 
@@ -79,8 +82,12 @@ private:
     QNetworkReply *watched(QNetworkReply *reply);
     // Waits for the reply to finish (a local event loop).
     static void waitFor(QNetworkReply *reply);
-    DownloadFile &downloadFile(const QString &localPath);
-    void writeChunk(QNetworkReply *reply, const QString &localPath);
+    // Appends what the reply has to the download's file (opened on the first chunk); false with
+    // the file's reason when that fails.
+    bool writeDownload(QNetworkReply *reply, const QString &localPath, QString *reason);
+    void failDownload(
+        QNetworkReply *reply, const QString &uuid, const QString &localPath, const QString &reason);
+    void writeChunk(QNetworkReply *reply, const QString &uuid, const QString &localPath);
     void downloadDone(QNetworkReply *reply, const QString &uuid, const QString &localPath);
     void uploadDone(QNetworkReply *reply, const QString &uuid);
     void dropDownloadFile(const QString &localPath, bool remove);
@@ -95,5 +102,6 @@ private:
     QMap<QString, QNetworkReply *> m_uploads;
     QMap<QString, QNetworkReply *> m_downloads;
     QHash<QString, DownloadFile> m_downloadFiles;
+    QHash<QString, QString> m_downloadPaths; // uuid -> local path, while in flight
     std::function<qint64()> m_clock;
 };

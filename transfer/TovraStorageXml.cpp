@@ -8,12 +8,22 @@ namespace TovraStorageXml {
 QStringList elementTexts(const QByteArray &xml, const QStringList &names, bool *wellFormed)
 {
     QStringList texts;
+    if (xml.size() > kMaxListingBytes) {
+        if (wellFormed)
+            *wellFormed = false;
+        return texts;
+    }
     QVector<int> open; // per open element: its index in texts, or -1 when it does not match
     QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
+    bool tooDeep = false;
+    while (!reader.atEnd() && !tooDeep) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (names.contains(reader.name().toString())) {
+            // Text is added to every enclosing match: the depth also bounds what a body can grow
+            // to.
+            if (open.size() >= kMaxListingDepth) {
+                tooDeep = true;
+            } else if (names.contains(reader.name().toString())) {
                 open.append(texts.size());
                 texts.append(QString());
             } else {
@@ -36,7 +46,7 @@ QStringList elementTexts(const QByteArray &xml, const QStringList &names, bool *
         }
     }
     if (wellFormed)
-        *wellFormed = !reader.hasError();
+        *wellFormed = !reader.hasError() && !tooDeep;
     return texts;
 }
 

@@ -36,10 +36,12 @@ constexpr int kTypeFile = 6000;
 constexpr int kRoomRecoveryRequest = 4006;
 
 // The accepted sends. Touched by the send worker, by processResponse and by a context that dies
-// while still listed; the lock is never held while a context is called.
-QMutex &pendingMutex()
+// while still listed. A network reset holds the lock while it fails the listed sends, so a send
+// destroyed meanwhile on another thread waits in its destructor instead of being touched after;
+// recursive, since a send may leave the list (or be deleted) from within its own completion.
+QRecursiveMutex &pendingMutex()
 {
-    static QMutex mutex;
+    static QRecursiveMutex mutex;
     return mutex;
 }
 
@@ -414,16 +416,18 @@ QList<TovraSendContext *> TovraSendContext::pendingSendRequests()
 
 void TovraSendContext::clearPendingSendRequests()
 {
-    QList<TovraSendContext *> pending;
-    {
-        QMutexLocker lock(&pendingMutex());
-        pending.swap(pendingList());
-    }
+    QMutexLocker lock(&pendingMutex());
+    const QList<TovraSendContext *> pending = pendingList();
     qCDebug(lcApi).noquote()
         << QStringLiteral("PENDING SEND REQUESTS: clearing %1 requests.").arg(pending.size());
-    for (TovraSendContext *context : qAsConst(pending)) {
+    for (TovraSendContext *context : pending) {
+        // One deleted by an earlier one's completion has left the list.
+        if (!pendingList().contains(context))
+            continue;
         if (context->hasOutbox())
             context->setSendState(SendFailed, false);
         context->completeSend();
     }
+    for (TovraSendContext *context : pending)
+        pendingList().removeOne(context);
 }

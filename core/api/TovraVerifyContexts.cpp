@@ -33,6 +33,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <utility>
+
 using TovraCore::TovraSession;
 
 namespace {
@@ -134,6 +136,16 @@ TovraVerificationDataGetContext::TovraVerificationDataGetContext(
     , saveToFiles(saveToFiles)
 { }
 
+TovraVerificationDataGetContext::~TovraVerificationDataGetContext()
+{
+    // A converter still running must not reach this context any more; one ending right now is
+    // waited for.
+    if (m_convert) {
+        QMutexLocker lock(&m_convert->mutex);
+        m_convert->context = nullptr;
+    }
+}
+
 bool TovraVerificationDataGetContext::makeRequest()
 {
     if (!sessionActive() || userId.isEmpty() || key.isEmpty())
@@ -199,23 +211,32 @@ void TovraVerificationDataGetContext::convert(const QString &mp4, const QString 
         return;
     }
     // The converter runs as its own process; the worker goes on with other requests meanwhile and
-    // the run ends when the process does (or is stopped after the time limit).
+    // the run ends when the process does (or is stopped after the time limit). The context's owner
+    // may let it go meanwhile: the process reaches it only through the shared holder.
+    m_convert = std::make_shared<ConvertHolder>();
+    m_convert->context = this;
     auto *process = new QProcess;
     auto *timer = new QTimer(process);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, process, &QProcess::kill);
-    const auto done = [this, process, wmv](bool ran) {
+    const auto done = [holder = m_convert, process, wmv](bool ran) {
         const bool ok = ran && process->exitStatus() == QProcess::NormalExit
             && process->exitCode() == 0 && QFileInfo::exists(wmv);
         process->disconnect();
         process->deleteLater();
-        if (!ok) {
+        if (!ok)
             removeSecurely(wmv); // half-written output is no playable video
-            status = TOVRA_STATUS_UNKNOWN;
-            errorText = QStringLiteral("Unable to convert the verification video.");
-            qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": video conversion failed.");
+        QMutexLocker lock(&holder->mutex);
+        TovraVerificationDataGetContext *context = std::exchange(holder->context, nullptr);
+        if (!context)
+            return;
+        if (!ok) {
+            context->status = TOVRA_STATUS_UNKNOWN;
+            context->errorText = QStringLiteral("Unable to convert the verification video.");
+            qCDebug(lcApi).noquote()
+                << context->typeName() + QStringLiteral(": video conversion failed.");
         }
-        finish();
+        context->finish(); // a receiver deleting it here finds the holder already cleared
     };
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
         [done] { done(true); });

@@ -3,6 +3,7 @@
 #include "core/api/TovraRequestContext.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,7 @@ public:
 
     TovraVerificationDataGetContext(
         const QString &userId, const QByteArray &key, bool saveToFiles, int requestId = 0);
+    ~TovraVerificationDataGetContext() override;
 
     bool makeRequest() override;
     bool processResponse() override;
@@ -63,8 +65,18 @@ signals:
     void signalRequestCompleted(TovraVerificationDataGetContext *context);
 
 private:
+    // What a running converter's callback holds: the context while it lives (cleared by its
+    // destructor), under a lock both sides take. Recursive: the run's end may delete the context.
+    struct ConvertHolder
+    {
+        QRecursiveMutex mutex;
+        TovraVerificationDataGetContext *context = nullptr;
+    };
+
     // Runs the converter without blocking the worker; ends the run when it is done.
     void convert(const QString &mp4, const QString &wmv);
+
+    std::shared_ptr<ConvertHolder> m_convert;
 };
 
 // Uploads the own verification video ("/setVerificationData.php"), encrypted under a new

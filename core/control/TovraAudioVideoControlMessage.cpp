@@ -223,8 +223,9 @@ TovraCallDescriptions TovraAudioVideoControlMessage::descriptions(
             texts.statusMsg = tr("Meeting Started");
             texts.subStatusMsg = tr("By %1").arg(senderName);
             if (!isSelf && !roomTitle.isEmpty())
+                // One arg call: a "%1" in the title or the name stays text.
                 texts.notificationMsg
-                    = tr("Meeting started in %1 by %2").arg(roomTitle).arg(senderName);
+                    = tr("Meeting started in %1 by %2").arg(roomTitle, senderName);
             else if (!isSelf)
                 texts.notificationMsg = tr("Meeting started by %1").arg(senderName);
         } else if (isSelf) {

@@ -200,7 +200,9 @@ void TovraOneToOneMgr::onRecvDeleteOneToOne(const QString &vGroupID, bool byThis
     // The list owned it; receivers of its removal may still hold it.
     convo->reap();
     TovraConvo::convoBackupNeeded = true;
-    runtimePostRequest(new TovraConvoBackupContext, true, 0);
+    auto *backup = new TovraConvoBackupContext;
+    if (!runtimePostRequest(backup, true, 0))
+        delete backup; // refused: still ours
 }
 
 void TovraOneToOneMgr::slotClearVerifState(const QString &vGroupID)

@@ -28,6 +28,9 @@
 #include <QWebSocket>
 #include <QWriteLocker>
 
+#include <algorithm>
+#include <limits>
+
 using TovraCore::TovraConvo;
 using TovraCore::TovraInbox;
 using TovraCore::TovraUser;
@@ -167,6 +170,26 @@ bool TovraSwitchboardThread::acceptSequence(qint64 seqNumber)
     return true;
 }
 
+// Read times are kept as signed 32-bit seconds and 64-bit microseconds: a pushed value those cannot
+// hold is no read time, and the frame carrying it is malformed.
+static bool readTimeFits(qint64 readTimestamp)
+{
+    return readTimestamp >= std::numeric_limits<qint32>::min()
+        && readTimestamp <= std::numeric_limits<qint32>::max();
+}
+
+static bool readMarkFits(const SwitchboardMessage::Vgroup &vgroup)
+{
+    constexpr quint64 kMax = quint64(std::numeric_limits<qint64>::max());
+    return vgroup.read_time() <= quint64(std::numeric_limits<qint32>::max())
+        && vgroup.micro_secs() <= kMax && vgroup.secs() <= (kMax - vgroup.micro_secs()) / 1000000;
+}
+
+static void dropMalformed()
+{
+    qCDebug(lcTransport, "SWITCHBOARD THREAD: a frame with a read time out of range was dropped.");
+}
+
 void TovraSwitchboardThread::downloadMessage(const SwitchboardMessage &message)
 {
     // Legacy download fetches over HTTP; a download frame does not belong there.
@@ -176,6 +199,10 @@ void TovraSwitchboardThread::downloadMessage(const SwitchboardMessage &message)
     if (systemSleeping.load())
         return;
     const SwitchboardMessage::DownloadMessage &download = message.download_message();
+    if (!readTimeFits(download.read_timestamp())) {
+        dropMalformed();
+        return;
+    }
     if (!acceptSequence(download.seq_number()))
         return;
 
@@ -227,6 +254,10 @@ void TovraSwitchboardThread::syncEnd()
 void TovraSwitchboardThread::headlessDownload(const SwitchboardMessage &message)
 {
     const SwitchboardMessage::DownloadMessage &download = message.download_message();
+    if (!readTimeFits(download.read_timestamp())) {
+        dropMalformed();
+        return;
+    }
     if (!acceptSequence(download.seq_number()))
         return;
     const bool valid = download.timestamp() > 0 && download.micro_secs() >= 0
@@ -280,6 +311,11 @@ void TovraSwitchboardThread::newMessageNotification()
 
 void TovraSwitchboardThread::deviceSync(const SwitchboardMessage &message)
 {
+    const auto &vgroups = message.device_sync().vgroup();
+    if (!std::all_of(vgroups.begin(), vgroups.end(), readMarkFits)) {
+        dropMalformed(); // no mark of it is taken
+        return;
+    }
     for (const SwitchboardMessage::Vgroup &vgroup : message.device_sync().vgroup()) {
         const QString vGroupID = text(vgroup.vgroup_id());
         TovraConvo *convo = TovraConvo::findConvo(vGroupID);

@@ -68,6 +68,7 @@ private slots:
     void invitationOutsideNetworkZero();
     void failedConversationRestore_data();
     void failedConversationRestore();
+    void refusedBackupPostIsFreed();
 
 private:
     TovraLoginContext *reply(int apiStatus);
@@ -553,6 +554,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     tst_TovraMainStates test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void tst_TovraMainStates::refusedBackupPostIsFreed()
+{
+    // No runtime here: the backup tick's post is refused, and the context it made goes with the
+    // refusal (a leak the sanitizers report otherwise).
+    const TovraApplicationState before = m_main->state();
+    TovraMainTestAccess::setState(*m_main, STARTED);
+    m_main->slotBackupTick();
+    TovraMainTestAccess::setState(*m_main, before);
+    QVERIFY(s_log.contains(QStringLiteral("BACKUP: the conversation backup could not be posted.")));
 }
 
 #include "tst_TovraMainStates.moc"

@@ -21,6 +21,7 @@
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSslConfiguration>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -124,8 +125,8 @@ private slots:
     void authorizationCarriesPkceAndFreshState();
     void tokenEndpointChecksVerifier_data();
     void tokenEndpointChecksVerifier();
-    void refusedCallbacks_data();
     void refusedCallbacks();
+    void otherLocalRequestsAreIgnored();
     void unknownNetworkReported();
     void tokenExchangeTrustsPinnedProviderOnly();
     void createsAccount();
@@ -451,36 +452,17 @@ void tst_TovraSSOFlow::tokenEndpointChecksVerifier()
         accepted ? QString() : QStringLiteral("invalid_grant"));
 }
 
-void tst_TovraSSOFlow::refusedCallbacks_data()
-{
-    QTest::addColumn<bool>("userRefuses");
-    QTest::addColumn<bool>("forgeState");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("user refuses at the provider")
-        << true << false
-        << QStringLiteral("OIDC ERROR: Authorization failed. Error = access_denied");
-    QTest::newRow("state of another authorization")
-        << false << true
-        << QStringLiteral("OIDC ERROR: Authorization failed. Error = State mismatch");
-}
-
 void tst_TovraSSOFlow::refusedCallbacks()
 {
-    QFETCH(bool, userRefuses);
-    QFETCH(bool, forgeState);
-    QFETCH(QString, error);
-    if (userRefuses)
-        m_provider->signInAs(QString());
+    // The user refuses at the provider: its answer ends the run with the provider's reason. (A
+    // callback carrying the state of another authorization never reaches the flow: the listener
+    // ignores it, otherLocalRequestsAreIgnored.)
+    const QString error = QStringLiteral("OIDC ERROR: Authorization failed. Error = access_denied");
+    m_provider->signInAs(QString());
     const QUrl url = runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate);
     QVERIFY(!url.isEmpty());
-    QUrl redirect = providerRedirect(url);
+    const QUrl redirect = providerRedirect(url);
     QVERIFY(redirect.toString().startsWith(kRedirect));
-    if (forgeState) {
-        QUrlQuery query(redirect);
-        query.removeAllQueryItems(QStringLiteral("state"));
-        query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged-state"));
-        redirect.setQuery(query);
-    }
     const auto tokenRequestsSoFar = [this] {
         const auto requests = m_provider->requests();
         return int(std::count_if(requests.cbegin(), requests.cend(),
@@ -498,6 +480,70 @@ void tst_TovraSSOFlow::refusedCallbacks()
     QCOMPARE(m_provider->codesExchanged(), exchanged);
     QCOMPARE(tokenRequestsSoFar(), tokenRequests);
     QCOMPARE(granted.size(), 0);
+}
+
+void tst_TovraSSOFlow::otherLocalRequestsAreIgnored()
+{
+    // Any program on the machine can reach the listener: only the redirect of this authorization
+    // (its path, its state) is taken, once; every other request is answered and changes nothing.
+    m_flow->setController(nullptr); // no account here: the sign-in after the grant is dropped
+    const auto restore = qScopeGuard([this] { m_flow->setController(&m_controller); });
+    const QUrl redirect
+        = providerRedirect(runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate));
+    QVERIFY(redirect.toString().startsWith(kRedirect));
+    const QUrl local = tovraUrlSchemeHandler::localRedirect(redirect, m_flow->localCallbackUrl());
+    const auto withState = [&local, &redirect](const QString &state) {
+        QUrlQuery query(redirect);
+        query.removeAllQueryItems(QStringLiteral("state"));
+        if (!state.isEmpty())
+            query.addQueryItem(QStringLiteral("state"), state);
+        QUrl url = local;
+        url.setQuery(query);
+        return url;
+    };
+    QUrl otherPath = local;
+    otherPath.setPath(QStringLiteral("/elsewhere"));
+    QUrl longerPath = local;
+    longerPath.setPath(local.path() + QStringLiteral("/more"));
+    QUrl errorWithoutState = local;
+    errorWithoutState.setQuery(QStringLiteral("error=access_denied"));
+    const QList<QUrl> strangers { otherPath, longerPath, withState(QStringLiteral("forged-state")),
+        withState(QString()), errorWithoutState };
+
+    QSignalSpy errors(m_flow.get(), &tovraOIDCWorkFlow::error);
+    QSignalSpy closed(m_flow.get(), &tovraOIDCWorkFlow::closeUrl);
+    QSignalSpy granted(m_flow.get(), &tovraOIDCWorkFlow::authenticated);
+    const int exchanged = m_provider->codesExchanged();
+    const auto answer = [this](QNetworkReply *reply) {
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        const bool done = reply->isFinished() || finished.wait(kWaitMs);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return done ? status : -1;
+    };
+    for (const QUrl &stranger : strangers)
+        QCOMPARE(answer(m_browser.get(QNetworkRequest(stranger))), 404);
+    QCOMPARE(answer(m_browser.post(QNetworkRequest(local), QByteArray())), 404);
+    {
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, quint16(local.port()));
+        QSignalSpy gone(&raw, &QTcpSocket::disconnected);
+        QVERIFY(raw.waitForConnected(kWaitMs));
+        raw.write("not http at all\r\n\r\n");
+        QVERIFY(gone.wait(kWaitMs));
+        QVERIFY(raw.readAll().startsWith("HTTP/1.1 404"));
+    }
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(closed.size(), 0);
+    QCOMPARE(m_provider->codesExchanged(), exchanged);
+
+    // The redirect itself still ends the run, and only once.
+    QCOMPARE(answer(m_browser.get(QNetworkRequest(local))), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(granted.size(), 1, kWaitMs);
+    QCOMPARE(answer(m_browser.get(QNetworkRequest(local))), 404);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(m_provider->codesExchanged(), exchanged + 1);
 }
 
 void tst_TovraSSOFlow::unknownNetworkReported()

@@ -2,6 +2,7 @@
 // downloads, listings, refusals, and the sizes of files past 2 GiB.
 
 #include "core/api/TovraCertificatePins.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/deployment/TovraDeploymentStorage.h"
 #include "transfer/HmacSHA.h"
 #include "transfer/QCloudItem.h"
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <signal.h>
+#include <sys/resource.h>
 
 using tovratest::TovraDeploymentStorage;
 
@@ -53,6 +56,9 @@ private slots:
     void sizesPastTwoGibibytes();
     void listingTexts_data();
     void listingTexts();
+    void oversizedListingReplyFails();
+    void downloadThatCannotBeWrittenFails();
+    void cancelledDownloadLeavesNothingForTheRetry();
     void bodyTarget_data();
     void bodyTarget();
 
@@ -386,6 +392,17 @@ void tst_QS3Connection::listingTexts_data()
                              << false;
     QTest::newRow("not xml") << QByteArray("\x01\x02 <<>") << QStringList() << false;
     QTest::newRow("empty") << QByteArray() << QStringList() << false;
+    // Refused where the nesting passes the limit: the enclosing keys so far, none of the text.
+    const int depth = TovraStorageXml::kMaxListingDepth;
+    QStringList enclosing;
+    for (int i = 1; i < depth; ++i)
+        enclosing << QString();
+    QTest::newRow("nested past the limit") << "<L>" + QByteArray("<Key>").repeated(depth * 4) + "x"
+            + QByteArray("</Key>").repeated(depth * 4)
+            + "</L>" << enclosing << false;
+    QTest::newRow("body past the limit")
+        << "<L><Key>a</Key>" + QByteArray(int(TovraStorageXml::kMaxListingBytes), ' ') + "</L>"
+        << QStringList() << false;
 }
 
 void tst_QS3Connection::listingTexts()
@@ -396,6 +413,93 @@ void tst_QS3Connection::listingTexts()
         xml, { QStringLiteral("Name"), QStringLiteral("Key") }, &wellFormed);
     QTEST(texts, "names");
     QTEST(wellFormed, "wellFormed");
+}
+
+void tst_QS3Connection::oversizedListingReplyFails()
+{
+    // A store that answers a listing without end: the reply is cut off, and the listing fails.
+    LoopbackHttpServer server(m_certificate);
+    QVERIFY(server.start());
+    QByteArray endless = "<ListBucketResult>";
+    while (endless.size() <= TovraStorageXml::kMaxListingBytes)
+        endless += "<Contents><Key>" + QByteArray::number(endless.size()) + "</Key></Contents>";
+    server.setReply("/big/", { 200, endless + "</ListBucketResult>" });
+    server.setReply("/small/",
+        { 200,
+            "<ListBucketResult><Contents><Key>k</Key></Contents>"
+            "</ListBucketResult>" });
+    QS3Connection s3(new QNetworkAccessManager, "AKID", "secret", server.baseUrl());
+    QSignalSpy failed(&s3, &QS3Connection::cloudError);
+    QCOMPARE(s3.listBucket("big"), QStringList());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(s3.listBucket("small"), QStringList({ "k" }));
+
+    QCloudListResponse *response = s3.listBucketAsync("big");
+    QVERIFY(response);
+    QSignalSpy refused(response, &QCloudListResponse::cloudError);
+    QVERIFY(refused.wait(10000));
+    QVERIFY(response->data().isEmpty());
+    QVERIFY(response->names().isEmpty());
+}
+
+void tst_QS3Connection::downloadThatCannotBeWrittenFails()
+{
+    // The disk fills up under the download: a process file size limit makes the writes fail as a
+    // full disk would, without touching the machine's disks.
+    LoopbackHttpServer server(m_certificate);
+    QVERIFY(server.start());
+    server.setReply("/b/too-big", { 200, QByteArray(512 * 1024, 'z') });
+    QS3Connection s3(new QNetworkAccessManager, "AKID", "secret", server.baseUrl());
+    QSignalSpy failed(&s3, &QS3Connection::downloadError);
+    QSignalSpy progress(&s3, &QS3Connection::progressChanged);
+    rlimit limit {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit previous = limit;
+    const auto previousSignal = signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([previous, previousSignal] {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, previousSignal);
+    });
+    limit.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    s3.getFile("b", "too-big", path("full.bin"));
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("too-big"));
+    QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+    QCOMPARE(progress.last().at(1).toLongLong(), -1);
+    QVERIFY(progress.last().at(3).toBool());
+    QVERIFY(!s3.hasDownload("too-big"));
+    QVERIFY(!QFile::exists(path("full.bin")));
+}
+
+void tst_QS3Connection::cancelledDownloadLeavesNothingForTheRetry()
+{
+    QByteArray bytes(8 * 1024 * 1024, '\0');
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    LoopbackHttpServer server(m_certificate);
+    QVERIFY(server.start());
+    server.setReply("/b/obj", { 200, bytes });
+    QS3Connection s3(new QNetworkAccessManager, "AKID", "secret", server.baseUrl());
+    QSignalSpy progress(&s3, &QS3Connection::progressChanged);
+    s3.getFile("b", "obj", path("cancelled.bin"));
+    // Some of it has been written when the user cancels (the first chunks, not the end).
+    while (progress.isEmpty() || progress.last().at(1).toLongLong() == 0)
+        QVERIFY(progress.wait(10000));
+    QVERIFY(!progress.last().at(3).toBool());
+    s3.abortDownload("obj");
+    QVERIFY(!QFile::exists(path("cancelled.bin")));
+
+    progress.clear();
+    s3.getFile("b", "obj", path("cancelled.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(3).toBool(), 10000);
+    QCOMPARE(progress.last().at(1).toLongLong(), qlonglong(bytes.size()));
+    QFile in(path("cancelled.bin"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.size(), qint64(bytes.size()));
+    QVERIFY(in.readAll() == bytes);
 }
 
 void tst_QS3Connection::bodyTarget_data()

@@ -17,7 +17,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using ComposeTest::textBody;
 using TovraCore::TovraConvo;
@@ -70,6 +73,7 @@ private slots:
     void resendKeepsTheRecordWithANewKey();
     void resendOfAnUnsentMessageIsRefused();
     void networkResetCompletesEachSendOnce();
+    void networkResetMeetsSendsDestroyedMeanwhile();
     void appsForRestrictedTargets();
 
 private:
@@ -626,6 +630,34 @@ void tst_TovraSendContext::networkResetCompletesEachSendOnce()
     withoutRecord->completeSend();
     QCOMPARE(doneWith.count(), 1);
     QCOMPARE(doneWithout.count(), 1);
+}
+
+void tst_TovraSendContext::networkResetMeetsSendsDestroyedMeanwhile()
+{
+    // Creators drop their sends on their own threads while the send worker resets the network:
+    // the reset must never reach a send that is already gone (a use after free under the
+    // sanitizers otherwise).
+    constexpr int kRounds = 300;
+    constexpr int kSends = 64;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<TovraSendContext *> sends;
+        for (int i = 0; i < kSends; ++i) {
+            auto *send = new TovraSendContext(1000, m_convo, QByteArray(), QList<TovraUser *>());
+            TovraSendContext::addPendingSendRequest(send);
+            sends.push_back(send);
+        }
+        std::atomic<bool> go { false };
+        std::thread creator([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (TovraSendContext *send : sends)
+                delete send;
+        });
+        go = true;
+        TovraSendContext::clearPendingSendRequests();
+        creator.join();
+        QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
+    }
 }
 
 void tst_TovraSendContext::appsForRestrictedTargets()

@@ -58,6 +58,7 @@ private slots:
     void downloadCachesAndConverts();
     void failedConversionLeavesNoVideo_data();
     void failedConversionLeavesNoVideo();
+    void conversionOutlivingItsRequestTouchesNothing();
     void downloadThatDoesNotOpenTouchesNoFile_data();
     void downloadThatDoesNotOpenTouchesNoFile();
     void downloadCheckedAgainstAnnouncedHash_data();
@@ -303,6 +304,36 @@ void tst_TovraVerifyContexts::failedConversionLeavesNoVideo()
     QCOMPARE(download.errorText, QStringLiteral("Unable to convert the verification video."));
     QVERIFY(!QFile::exists(TovraVerificationVideo::verificationVideoPath(QStringLiteral("alice"))));
     QVERIFY(QFile::exists(cacheFile(QStringLiteral("alice"), ".mp4"))); // the download stays
+}
+
+void tst_TovraVerifyContexts::conversionOutlivingItsRequestTouchesNothing()
+{
+    // The owner lets the download go (a sign-out, a closed view) while the converter still runs:
+    // the converter's end must not reach the context any more (a use after free under the
+    // sanitizers otherwise). The stand-in fails, so its end removes the output it wrote.
+    const QString started = m_bin.filePath(QStringLiteral("started"));
+    const QString gate = m_bin.filePath(QStringLiteral("gate"));
+    installConverter("echo partial > \"$4\"\ntouch '" + started.toLocal8Bit() + "'\nwhile [ ! -e '"
+        + gate.toLocal8Bit() + "' ]; do sleep 0.02; done\nexit 1\n");
+    TovraVerificationDataSetContext upload(kVideo);
+    QVERIFY(m_fixture.run(&upload));
+    auto *download = new TovraVerificationDataGetContext(
+        QStringLiteral("alice"), tovraContextVerifyDataKey(), true);
+    QVERIFY(m_fixture.service->postRequest(download, false, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 15000);
+    flushWorker(*m_fixture.service);
+    QVERIFY(!download->isFinished());
+    delete download;
+
+    const QString wmv = TovraVerificationVideo::verificationVideoPath(QStringLiteral("alice"));
+    QVERIFY(QFile::exists(wmv));
+    QFile open(gate);
+    QVERIFY(open.open(QIODevice::WriteOnly));
+    open.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(wmv), 15000);
+    flushWorker(*m_fixture.service);
+    QFile::remove(started);
+    QFile::remove(gate);
 }
 
 void tst_TovraVerifyContexts::downloadThatDoesNotOpenTouchesNoFile_data()

@@ -484,7 +484,7 @@ void tst_TovraAudioVideoControlMessage::descriptions_data()
     // An invitation is a call start; summaries never carry one.
     QTest::addColumn<bool>("invite");
     QTest::addColumn<QString>(
-        "convoKind"); // "peer", "lonely", "crowded", "room", "untitled", "group"
+        "convoKind"); // "peer", "lonely", "crowded", "room", "marked", "untitled", "group"
     QTest::addColumn<bool>("fromSelf");
     QTest::addColumn<qint64>("duration");
     QTest::addColumn<QString>("status");
@@ -504,6 +504,10 @@ void tst_TovraAudioVideoControlMessage::descriptions_data()
         << 0 << false << "room" << false << qint64(0) << "Meeting Started"
         << "By Bob B"
         << "Meeting started in Plans by Bob B";
+    QTest::newRow("meeting in a room whose title holds place markers")
+        << 0 << false << "marked" << false << qint64(0) << "Meeting Started"
+        << "By Bob B"
+        << "Meeting started in Plans %1 %2 by Bob B";
     QTest::newRow("meeting in an untitled room")
         << 0 << false << "untitled" << false << qint64(0) << "Meeting Started"
         << "By Bob B"
@@ -602,6 +606,9 @@ void tst_TovraAudioVideoControlMessage::descriptions()
     else if (convoKind == QLatin1String("room"))
         c = convo(
             QStringLiteral("Sroom"), QStringLiteral("Plans"), TovraConvo::Room, { m_bob, m_carol });
+    else if (convoKind == QLatin1String("marked"))
+        c = convo(QStringLiteral("Smarked"), QStringLiteral("Plans %1 %2"), TovraConvo::Room,
+            { m_bob, m_carol });
     else if (convoKind == QLatin1String("untitled"))
         c = convo(QStringLiteral("Suntitled"), QString(), TovraConvo::Room, { m_bob, m_carol });
     else

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace SwitchboardTest;
 
 class tst_TovraSwitchboard : public QObject
@@ -34,6 +36,8 @@ private slots:
     void syncEndWithoutMessagesEndsTheSyncOnce();
     void kickReachesTheControllerAsText();
     void hostSleepLeavesDownloadsForTheNextLogin();
+    void readTimeOutOfRangeIsAMalformedFrame_data();
+    void readTimeOutOfRangeIsAMalformedFrame();
     void deviceSyncReportIsSentOnlyWhenSealed();
     void legacyNotificationsAreSpacedOut();
 
@@ -398,6 +402,41 @@ void tst_TovraSwitchboard::hostSleepLeavesDownloadsForTheNextLogin()
     QTRY_COMPARE(m_world.messages->commitCount(), 2);
     QCOMPARE(m_world.messages->takeCommits().at(1).msgId, QStringLiteral("while asleep"));
     QCOMPARE(service.duplicateCount(), 0);
+}
+
+void tst_TovraSwitchboard::readTimeOutOfRangeIsAMalformedFrame_data()
+{
+    QTest::addColumn<qint64>("readTime");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("largest 32-bit") << qint64(std::numeric_limits<qint32>::max()) << true;
+    QTest::newRow("smallest 32-bit") << qint64(std::numeric_limits<qint32>::min()) << true;
+    QTest::newRow("one past 32 bits") << qint64(std::numeric_limits<qint32>::max()) + 1 << false;
+    QTest::newRow("wraps to a plausible time") << (qint64(1) << 32) + 1800000000 << false;
+    QTest::newRow("below 32 bits") << qint64(std::numeric_limits<qint32>::min()) - 1 << false;
+    QTest::newRow("largest 64-bit") << std::numeric_limits<qint64>::max() << false;
+}
+
+void tst_TovraSwitchboard::readTimeOutOfRangeIsAMalformedFrame()
+{
+    QFETCH(qint64, readTime);
+    QFETCH(bool, taken);
+    LoopbackWebSocketServer server(m_world.certificate);
+    QVERIFY(server.start());
+    TovraSwitchboardService service(fastTimings());
+    QVERIFY(logIn(service, server));
+    SwitchboardMessage odd;
+    QVERIFY(TovraWire::fromByteArray(downloadFrame(QStringLiteral("odd"), 5), &odd));
+    odd.mutable_download_message()->set_read_timestamp(readTime);
+    server.sendToAll(frame(odd));
+    server.sendToAll(syncEndFrame()); // frames after it show the first was handled
+    server.sendToAll(downloadFrame(QStringLiteral("after"), 5));
+    QTRY_COMPARE(m_world.messages->commitCount(), 2);
+    QTRY_COMPARE(service.duplicateCount(), taken ? 1 : 0);
+    QStringList ids;
+    for (const Commit &commit : m_world.messages->takeCommits())
+        ids << commit.msgId;
+    // A refused frame is no message: its sequence number is still free for the next one.
+    QCOMPARE(ids, taken ? QStringList({ "odd", QString() }) : QStringList({ QString(), "after" }));
 }
 
 void tst_TovraSwitchboard::deviceSyncReportIsSentOnlyWhenSealed()

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <limits>
 
 using namespace TransportTest;
 using TovraCore::TovraMessage;
@@ -34,6 +35,8 @@ private slots:
 
     void postedMessagesArePushedAndValidatedBeforeCommit();
     void droppedConnectionRecoversAfterTheFlush();
+    void readMarkOutOfRangeIsAMalformedFrame_data();
+    void readMarkOutOfRangeIsAMalformedFrame();
     void signInElsewhereKicksTheSession();
     void unansweredLoginTimesOut();
     void failedValidationsEndTheSession();
@@ -176,6 +179,68 @@ void tst_TovraSwitchboardRoad::droppedConnectionRecoversAfterTheFlush()
     QTRY_COMPARE_WITH_TIMEOUT(m_world.deployment->switchboard().loggedIn(m_b1.appId), 1, 15000);
     // The server pushes again what the announced sequence number did not cover.
     QTRY_COMPARE_WITH_TIMEOUT(syncStart.count(), 1, 15000);
+}
+
+void tst_TovraSwitchboardRoad::readMarkOutOfRangeIsAMalformedFrame_data()
+{
+    QTest::addColumn<quint64>("secs");
+    QTest::addColumn<quint64>("microSecs");
+    QTest::addColumn<quint64>("viewTime");
+    const quint64 secs = 1700000000;
+    const quint64 int64Max = quint64(std::numeric_limits<qint64>::max());
+    QTest::newRow("seconds past 64-bit microseconds")
+        << int64Max / 1000000 + 1 << quint64(0) << secs;
+    QTest::newRow("microseconds past 64 bits") << secs << int64Max + 1 << secs;
+    QTest::newRow("seconds and microseconds together past 64 bits")
+        << int64Max / 1000000 << quint64(999999) << secs;
+    QTest::newRow("view time past 32 bits") << secs << quint64(0) << (quint64(1) << 32) + secs;
+}
+
+void tst_TovraSwitchboardRoad::readMarkOutOfRangeIsAMalformedFrame()
+{
+    QFETCH(quint64, secs);
+    QFETCH(quint64, microSecs);
+    QFETCH(quint64, viewTime);
+    QVERIFY(m_switchboard->isLoggedIn());
+    TovraCore::TovraUser *alice = World::contact(QStringLiteral("alice"));
+    QVERIFY(alice);
+    // Bob has read further on this device than the other devices report: a mark taken from a
+    // frame comes back as a correction.
+    TovraConvo *odd = World::conversation({ alice }, TovraConvo::Group);
+    TovraConvo *plain = World::conversation({ alice }, TovraConvo::Group);
+    for (TovraConvo *convo : { odd, plain }) {
+        convo->lastViewTimestamp = 1800000000;
+        convo->lastReadTimestamp = qint64(1800000000) * 1000000;
+    }
+    const auto deviceSync = [](TovraConvo *convo, quint64 s, quint64 us, quint64 view) {
+        SwitchboardMessage message;
+        SwitchboardMessage::Vgroup *vgroup = message.mutable_device_sync()->add_vgroup();
+        vgroup->set_vgroup_id(convo->vGroupID.toStdString());
+        vgroup->set_secs(s);
+        vgroup->set_micro_secs(us);
+        vgroup->set_read_time(view);
+        return SwitchboardTest::frame(message);
+    };
+    QStringList corrected;
+    QObject scope;
+    connect(&m_world.deployment->switchboard(),
+        &tovratest::TovraDeploymentSwitchboard::frameReceived, &scope,
+        [&corrected](const QString &, const QByteArray &plainFrame) {
+            SwitchboardMessage report;
+            if (TovraWire::fromByteArray(plainFrame, &report) && report.has_device_sync()) {
+                for (const auto &vgroup : report.device_sync().vgroup())
+                    corrected << QString::fromStdString(vgroup.vgroup_id());
+            }
+        });
+    m_world.deployment->switchboard().pushFrame(
+        m_b1.appId, deviceSync(odd, secs, microSecs, viewTime));
+    // An older mark of another conversation: its correction shows the frame before was handled.
+    m_world.deployment->switchboard().pushFrame(
+        m_b1.appId, deviceSync(plain, 1700000000, 0, 1700000000));
+    QTRY_VERIFY_WITH_TIMEOUT(corrected.contains(plain->vGroupID), 15000);
+    QCOMPARE(corrected, QStringList({ plain->vGroupID }));
+    QCOMPARE(odd->lastReadTimestamp, qint64(1800000000) * 1000000);
+    QCOMPARE(odd->lastViewTimestamp, qint64(1800000000));
 }
 
 void tst_TovraSwitchboardRoad::signInElsewhereKicksTheSession()
