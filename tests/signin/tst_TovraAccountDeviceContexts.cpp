@@ -7,6 +7,7 @@
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraRegistrationContext.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QtTest>
@@ -70,7 +71,7 @@ bool tst_TovraAccountDeviceContexts::startService()
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     useRegistrationKey();
-    return QTest::qWaitFor(
+    return tovratest::waitUntil(
         [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000);
 }
 

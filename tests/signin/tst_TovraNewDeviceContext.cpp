@@ -11,6 +11,7 @@
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraNewDeviceContext.h"
 #include "signin/TovraRegistrationContext.h"
+#include "support/EventLoopWait.h"
 
 #include <QtTest>
 
@@ -85,7 +86,7 @@ std::unique_ptr<TovraRequestNewDeviceContext> tst_TovraNewDeviceContext::waitFor
     context->retriesRemaining = attempts;
     context->retryDelayMs = 50;
     m_fixture.service->postRequest(context.get(), false, 0);
-    if (!QTest::qWaitFor(
+    if (!tovratest::waitUntil(
             [&] {
                 return context->socketState == TovraSocketRequestContext::Connected
                     || context->isFinished();

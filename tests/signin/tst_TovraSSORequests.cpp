@@ -7,6 +7,7 @@
 #include "core/api/TovraCertificatePins.h"
 #include "signin/TovraOIDCContexts.h"
 #include "signin/TovraOIDCCoreCalls.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 
@@ -77,7 +78,7 @@ void tst_TovraSSORequests::initTestCase()
     m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(tovratest::waitUntil(
         [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000));
     setServerKeys(
         { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });

@@ -27,6 +27,7 @@
 #include "core/transport/TovraSwitchboardService.h"
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"
+#include "support/EventLoopWait.h"
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -93,7 +94,7 @@ public:
         if (pem.isEmpty() || !setServerKeys({ QString::fromLatin1(pem) }))
             return false;
         runtimeTaskServiceLogin();
-        return QTest::qWaitFor(
+        return tovratest::waitUntil(
             [] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; }, 15000);
     }
 
@@ -121,7 +122,7 @@ public:
             false, credentials, nullptr, false, 0, false);
         QSignalSpy done(&registration, &TovraRegisterUserContext::signalRequestCompleted);
         if (!runtimePostRequest(&registration, false, 0)
-            || !QTest::qWaitFor([&done] { return !done.isEmpty(); }, kWaitMs)
+            || !tovratest::waitUntil([&done] { return !done.isEmpty(); }, kWaitMs)
             || !registration.succeeded())
             return false;
         TovraDBAdapter::closeDatabase();
@@ -168,7 +169,7 @@ public:
         // The services of the ended process are gone with it.
         runtimeSwitchboardLogout();
         runtimeMessageServiceLogout();
-        QTest::qWaitFor(
+        tovratest::waitUntil(
             [] {
                 TovraSwitchboardService *sb = runtimeSwitchboardService();
                 TovraMessageService *ms = runtimeMessageService();
@@ -208,7 +209,7 @@ public:
 
     bool waitForState(TovraApplicationState wanted, int ms = kWaitMs)
     {
-        return QTest::qWaitFor([this, wanted] { return state() == wanted; }, ms);
+        return tovratest::waitUntil([this, wanted] { return state() == wanted; }, ms);
     }
 
     // For a failed wait: the transitions so far and the messages shown.

@@ -19,6 +19,7 @@
 #include "core/transport/TovraMessageDownloadThread.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TransportTestSupport.h"
+#include "support/EventLoopWait.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -85,7 +86,8 @@ public:
             if (!settle())
                 return false;
             service->logout(1);
-            if (!QTest::qWaitFor([&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
+            if (!tovratest::waitUntil(
+                    [&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
                 return false;
         }
         m_signInDownloaded = false;
@@ -114,7 +116,8 @@ public:
         }
         if (!service->login())
             return false;
-        return QTest::qWaitFor([&] { return service->serviceState() == ServiceLoggedIn; }, 15000);
+        return tovratest::waitUntil(
+            [&] { return service->serviceState() == ServiceLoggedIn; }, 15000);
     }
 
     // The signed-in device fetches what waits for it on the deployment and commits it; true once
@@ -128,8 +131,8 @@ public:
         if (!service || !runtimeMessageCheck(reason))
             return false;
         m_signInDownloaded = true;
-        const bool drained
-            = QTest::qWaitFor([&] { return world.deployment->waiting(appId).isEmpty(); }, 30000);
+        const bool drained = tovratest::waitUntil(
+            [&] { return world.deployment->waiting(appId).isEmpty(); }, 30000);
         return drained && quiet();
     }
 
@@ -147,7 +150,8 @@ public:
             return false;
         if (service->serviceState() == ServiceLoggedIn) {
             service->logout(1);
-            if (!QTest::qWaitFor([&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
+            if (!tovratest::waitUntil(
+                    [&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
                 return false;
         }
         closeProgramSession();
@@ -250,11 +254,12 @@ private:
         DeploymentLoginContext login(session);
         QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
         if (!runtimePostRequest(&login, false, 0)
-            || !QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 15000))
+            || !tovratest::waitUntil([&finished] { return !finished.isEmpty(); }, 15000))
             return false;
         // The worker is done with the context before it goes.
         TovraTaskService *tasks = runtimeTaskService();
-        return tasks && QTest::qWaitFor([tasks] { return tasks->unfinishedCount() == 0; }, 20000)
+        return tasks
+            && tovratest::waitUntil([tasks] { return tasks->unfinishedCount() == 0; }, 20000)
             && login.succeeded();
     }
 

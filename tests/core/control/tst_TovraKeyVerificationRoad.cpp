@@ -15,6 +15,7 @@
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "core/control/VerifyVideoSupport.h"
 #include "core/runtime/TovraDirectories.h"
+#include "support/EventLoopWait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,7 +112,7 @@ TovraConvo *tst_TovraKeyVerificationRoad::arrived(
         return nullptr;
     TovraConvo *convo = nullptr;
     // The commit worker applies what came after the check has handed it over.
-    QTest::qWaitFor(
+    tovratest::waitUntil(
         [&] {
             convo = TovraConvo::findConvo(vGroupID);
             return convo && convo->guiVerificationState == state

@@ -12,6 +12,7 @@
 #include "core/model/TovraInbox.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/transport/TransportTestSupport.h"
+#include "support/EventLoopWait.h"
 #include "transfer/TovraAttachmentCrypto.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/models/ConvoModel.h"
@@ -96,7 +97,7 @@ QString tst_QuickMainFilesRoad::finalStatus(
 {
     QString last;
     int read = 0;
-    (void)QTest::qWaitFor(
+    (void)tovratest::waitUntil(
         [&] {
             for (; read < spy.count(); ++read) {
                 if (spy.at(read).at(0).toString() == guid)

@@ -9,6 +9,7 @@
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraGlobalLists.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -100,7 +101,7 @@ public:
         posted = 0;
         if (!session.open() || !runtimeTaskServiceLogin())
             return false;
-        if (!QTest::qWaitFor(
+        if (!tovratest::waitUntil(
                 [] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; }, 15000))
             return false;
         requestsBefore = session.deployment->requests().size();
@@ -111,7 +112,8 @@ public:
     void close()
     {
         take = nullptr;
-        if (!QTest::qWaitFor([] { return runtimeTaskService()->unfinishedCount() == 0; }, 15000))
+        if (!tovratest::waitUntil(
+                [] { return runtimeTaskService()->unfinishedCount() == 0; }, 15000))
             qWarning("requests still running after the test");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
