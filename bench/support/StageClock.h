@@ -110,7 +110,8 @@ public:
         }
         row(out, QStringLiteral("stage"), QStringLiteral("wall s"), QStringLiteral("share"),
             QStringLiteral("client CPU s"), QStringLiteral("server CPU s"),
-            QStringLiteral("CPU/wall"));
+            QStringLiteral("core wait s"), QStringLiteral("CPU/wall"),
+            QStringLiteral("+wait/wall"));
         for (const Stage &s : m_stages)
             line(out, s.name, s.time, runWall);
         line(out, QStringLiteral("all stages"), sum, runWall);
