@@ -8,7 +8,6 @@
 #include "app/support/TovraMainWorld.h"
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "signin/UserSelfProvisioningHelper.h"
-#include "support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -122,7 +121,7 @@ void tst_TovraMainSelfProvisioning::passwordStepRegistersAndSignsIn()
     // The controller reset the device for the new account and registered it; the first sign-in
     // hands the road back to the helper.
     QVERIFY(m_world.main->coreSettings()->firstLogin());
-    QVERIFY(tovratest::waitUntil(
+    QVERIFY(QTest::qWaitFor(
         [this] {
             return helper()->page() == UserSelfProvisioningHelper::PageContactsPermission
                 || !m_world.front->messageTexts().isEmpty();

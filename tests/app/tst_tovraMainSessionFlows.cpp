@@ -13,7 +13,6 @@
 #include "core/runtime/WindowsPowerEventFilter.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDeviceMan.h"
-#include "support/EventLoopWait.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QtTest>
@@ -73,7 +72,7 @@ bool tst_tovraMainSessionFlows::signIn(const QString &password)
 {
     m_main->slotLoginStart(kUser, password, QString());
     // Without a message service the online session stops after the local data are loaded.
-    return tovratest::waitUntil(
+    return QTest::qWaitFor(
                [this] {
                    return m_main->state() == LOGIN_COMPLETE || m_main->state() == INITIALIZED;
                },
@@ -258,7 +257,7 @@ void tst_tovraMainSessionFlows::passwordChangeRefusedByServer()
     const auto attempt = [&](int expectedCount) {
         const int before = completed.size();
         m_main->slotChangePasswordStart(kNewPassword, QStringLiteral("pw-carol-3"));
-        QVERIFY(tovratest::waitUntil([&] { return completed.size() == before + 1; }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return completed.size() == before + 1; }, kWaitMs));
         QCOMPARE(completed.last().value(0).toBool(), false);
         QCOMPARE(m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(),
             expectedCount);

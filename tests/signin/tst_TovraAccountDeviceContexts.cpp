@@ -7,7 +7,6 @@
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraRegistrationContext.h"
-#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QtTest>
@@ -71,7 +70,7 @@ bool tst_TovraAccountDeviceContexts::startService()
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     useRegistrationKey();
-    return tovratest::waitUntil(
+    return QTest::qWaitFor(
         [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000);
 }
 

@@ -11,7 +11,6 @@
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraNewDeviceContext.h"
 #include "signin/TovraRegistrationContext.h"
-#include "support/EventLoopWait.h"
 
 #include <QtTest>
 
@@ -86,7 +85,7 @@ std::unique_ptr<TovraRequestNewDeviceContext> tst_TovraNewDeviceContext::waitFor
     context->retriesRemaining = attempts;
     context->retryDelayMs = 50;
     m_fixture.service->postRequest(context.get(), false, 0);
-    if (!tovratest::waitUntil(
+    if (!QTest::qWaitFor(
             [&] {
                 return context->socketState == TovraSocketRequestContext::Connected
                     || context->isFinished();

@@ -19,7 +19,6 @@
 #include "signin/TovraLoginContext.h"
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"
-#include "support/EventLoopWait.h"
 #include "support/TovraTestHosts.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
@@ -112,7 +111,7 @@ template <typename Context> Outcome TestPasswordAccount::run(Context *context)
     Outcome outcome;
     if (!m_service->postRequest(context, false, 0))
         return outcome;
-    outcome.completed = tovratest::waitUntil([&spy] { return !spy.isEmpty(); }, kWaitMs);
+    outcome.completed = QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, kWaitMs);
     // Let the worker settle, then check the completion came exactly once.
     QMetaObject::invokeMethod(
         m_service->worker(), [] {}, Qt::BlockingQueuedConnection);

@@ -12,7 +12,6 @@
 #include "signin/TovraOIDCContexts.h"
 #include "signin/TovraOIDCWorkFlow.h"
 #include "signin/TovraRegistrationContext.h"
-#include "support/EventLoopWait.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 
 #include <QCryptographicHash>
@@ -182,7 +181,7 @@ void tst_TovraSSOFlow::initTestCase()
     m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
-    QVERIFY(tovratest::waitUntil(
+    QVERIFY(QTest::qWaitFor(
         [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000));
     // The environment in force decides the server keys: set them after it was made.
     setServerKeys(
@@ -226,7 +225,7 @@ QUrl tst_TovraSSOFlow::runToAuthorization(int kind, const QString &network)
     QSignalSpy failed(m_flow.get(), &tovraOIDCWorkFlow::error);
     if (m_flow->execute(network, kind) != 1)
         return QUrl();
-    if (!tovratest::waitUntil([&] { return !opened.isEmpty() || !failed.isEmpty(); }, kWaitMs)
+    if (!QTest::qWaitFor([&] { return !opened.isEmpty() || !failed.isEmpty(); }, kWaitMs)
         || opened.isEmpty()) {
         qWarning() << "no authorization:" << failed;
         return QUrl();

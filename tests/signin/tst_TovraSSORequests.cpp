@@ -7,7 +7,6 @@
 #include "core/api/TovraCertificatePins.h"
 #include "signin/TovraOIDCContexts.h"
 #include "signin/TovraOIDCCoreCalls.h"
-#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 
@@ -78,7 +77,7 @@ void tst_TovraSSORequests::initTestCase()
     m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
-    QVERIFY(tovratest::waitUntil(
+    QVERIFY(QTest::qWaitFor(
         [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000));
     setServerKeys(
         { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });

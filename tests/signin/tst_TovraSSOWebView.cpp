@@ -4,7 +4,6 @@
 
 #include "core/api/DeploymentSessionSupport.h"
 #include "signin/TovraOIDCWorkFlow.h"
-#include "support/EventLoopWait.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 
 #include <QApplication>
@@ -79,7 +78,7 @@ void tst_TovraSSOWebView::initTestCase()
     m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
-    QVERIFY(tovratest::waitUntil(
+    QVERIFY(QTest::qWaitFor(
         [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000));
     setServerKeys(
         { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });

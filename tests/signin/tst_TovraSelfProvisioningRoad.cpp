@@ -7,7 +7,6 @@
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraTaskService.h"
 #include "signin/UserSelfProvisioningHelper.h"
-#include "support/EventLoopWait.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -159,7 +158,7 @@ std::unique_ptr<UserSelfProvisioningHelper> tst_TovraSelfProvisioningRoad::makeH
 bool tst_TovraSelfProvisioningRoad::settle()
 {
     for (int round = 0; round < 50; ++round) {
-        if (!tovratest::waitUntil([this] { return m_finished == m_posted; }, 30000))
+        if (!QTest::qWaitFor([this] { return m_finished == m_posted; }, 30000))
             return false;
         flushWorker(*m_fixture.service);
         QCoreApplication::processEvents();

@@ -2,7 +2,6 @@
 // downloads, listings, refusals, and the sizes of files past 2 GiB.
 
 #include "core/api/TovraCertificatePins.h"
-#include "support/EventLoopWait.h"
 #include "support/deployment/TovraDeploymentStorage.h"
 #include "transfer/HmacSHA.h"
 #include "transfer/QCloudItem.h"
@@ -301,7 +300,7 @@ void tst_QS3Connection::storeRefusals()
     QVERIFY(uploadError.wait(10000));
     QCOMPARE(uploadError.first().at(0).toString(), QStringLiteral("never-stored"));
     QVERIFY(!s3->hasUpload("never-stored")
-        || tovratest::waitUntil([&] { return !s3->hasUpload("never-stored"); }));
+        || QTest::qWaitFor([&] { return !s3->hasUpload("never-stored"); }));
     QVERIFY(uploaded.isEmpty());
     QVERIFY(!m_store->objects(m_store->bucket()).contains("never-stored"));
     QCOMPARE(refused.count(), 2);

@@ -10,7 +10,6 @@
 #include "core/api/TovraUserValidation.h"
 #include "core/model/TovraInbox.h"
 #include "core/transport/TransportTestSupport.h"
-#include "support/EventLoopWait.h"
 #include "transfer/TovraAttachmentCrypto.h"
 #include "transfer/TovraFileTransferService.h"
 
@@ -137,7 +136,7 @@ QVector<Status> tst_TovraFileRoad::statusesUntil(
 {
     QVector<Status> seen;
     int read = 0;
-    (void)tovratest::waitUntil(
+    (void)QTest::qWaitFor(
         [&] {
             for (; read < spy.count(); ++read) {
                 const QList<QVariant> &args = spy.at(read);

@@ -12,7 +12,6 @@
 #include "core/model/TovraAccount.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
-#include "support/EventLoopWait.h"
 #include "support/TovraTestHosts.h"
 
 #include <QApplication>
@@ -99,7 +98,7 @@ public:
     bool registerAccount(const QString &user, const QString &password)
     {
         main->slotRegisterEnterprise(user, password, QStringLiteral("UNUSED"), true, false, false);
-        return tovratest::waitUntil([this] { return main->state() == LOGIN_COMPLETE; }, 120000);
+        return QTest::qWaitFor([this] { return main->state() == LOGIN_COMPLETE; }, 120000);
     }
 
     int requestsTo(const QByteArray &path) const

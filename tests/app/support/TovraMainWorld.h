@@ -27,7 +27,6 @@
 #include "core/transport/TovraSwitchboardService.h"
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"
-#include "support/EventLoopWait.h"
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -94,7 +93,7 @@ public:
         if (pem.isEmpty() || !setServerKeys({ QString::fromLatin1(pem) }))
             return false;
         runtimeTaskServiceLogin();
-        return tovratest::waitUntil(
+        return QTest::qWaitFor(
             [] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; }, 15000);
     }
 
@@ -122,7 +121,7 @@ public:
             false, credentials, nullptr, false, 0, false);
         QSignalSpy done(&registration, &TovraRegisterUserContext::signalRequestCompleted);
         if (!runtimePostRequest(&registration, false, 0)
-            || !tovratest::waitUntil([&done] { return !done.isEmpty(); }, kWaitMs)
+            || !QTest::qWaitFor([&done] { return !done.isEmpty(); }, kWaitMs)
             || !registration.succeeded())
             return false;
         TovraDBAdapter::closeDatabase();
@@ -169,7 +168,7 @@ public:
         // The services of the ended process are gone with it.
         runtimeSwitchboardLogout();
         runtimeMessageServiceLogout();
-        tovratest::waitUntil(
+        QTest::qWaitFor(
             [] {
                 TovraSwitchboardService *sb = runtimeSwitchboardService();
                 TovraMessageService *ms = runtimeMessageService();
@@ -209,7 +208,7 @@ public:
 
     bool waitForState(TovraApplicationState wanted, int ms = kWaitMs)
     {
-        return tovratest::waitUntil([this, wanted] { return state() == wanted; }, ms);
+        return QTest::qWaitFor([this, wanted] { return state() == wanted; }, ms);
     }
 
     // For a failed wait: the transitions so far and the messages shown.

@@ -19,7 +19,6 @@
 #include "core/transport/TovraMessageDownloadThread.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TransportTestSupport.h"
-#include "support/EventLoopWait.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -86,8 +85,7 @@ public:
             if (!settle())
                 return false;
             service->logout(1);
-            if (!tovratest::waitUntil(
-                    [&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
+            if (!QTest::qWaitFor([&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
                 return false;
         }
         m_signInDownloaded = false;
@@ -116,8 +114,7 @@ public:
         }
         if (!service->login())
             return false;
-        return tovratest::waitUntil(
-            [&] { return service->serviceState() == ServiceLoggedIn; }, 15000);
+        return QTest::qWaitFor([&] { return service->serviceState() == ServiceLoggedIn; }, 15000);
     }
 
     // The signed-in device fetches what waits for it on the deployment and commits it; true once
@@ -131,8 +128,8 @@ public:
         if (!service || !runtimeMessageCheck(reason))
             return false;
         m_signInDownloaded = true;
-        const bool drained = tovratest::waitUntil(
-            [&] { return world.deployment->waiting(appId).isEmpty(); }, 30000);
+        const bool drained
+            = QTest::qWaitFor([&] { return world.deployment->waiting(appId).isEmpty(); }, 30000);
         return drained && quiet();
     }
 
@@ -150,8 +147,7 @@ public:
             return false;
         if (service->serviceState() == ServiceLoggedIn) {
             service->logout(1);
-            if (!tovratest::waitUntil(
-                    [&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
+            if (!QTest::qWaitFor([&] { return service->serviceState() != ServiceLoggedIn; }, 10000))
                 return false;
         }
         closeProgramSession();
@@ -254,12 +250,11 @@ private:
         DeploymentLoginContext login(session);
         QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
         if (!runtimePostRequest(&login, false, 0)
-            || !tovratest::waitUntil([&finished] { return !finished.isEmpty(); }, 15000))
+            || !QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 15000))
             return false;
         // The worker is done with the context before it goes.
         TovraTaskService *tasks = runtimeTaskService();
-        return tasks
-            && tovratest::waitUntil([tasks] { return tasks->unfinishedCount() == 0; }, 20000)
+        return tasks && QTest::qWaitFor([tasks] { return tasks->unfinishedCount() == 0; }, 20000)
             && login.succeeded();
     }
 

@@ -10,7 +10,6 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/PowerFlags.h"
 #include "core/transport/TovraDatabaseService.h"
-#include "support/EventLoopWait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -175,10 +174,10 @@ bool tst_TovraAudioVideoControlMgr::placeCall(Outcome *outcome)
     m_mgr->makeMeeting(m_oneToOne, {}, outcome->onSuccess(), outcome->onFailure());
     if (m_mgr->state() != TovraCore::CONNECTING)
         return false;
-    if (!tovratest::waitUntil([&] { return sendCount() == 1; }, 15000))
+    if (!QTest::qWaitFor([&] { return sendCount() == 1; }, 15000))
         return false;
     m_messages->complete(0, true);
-    return tovratest::waitUntil([&] { return m_mgr->state() == TovraCore::CALLING; }, 5000);
+    return QTest::qWaitFor([&] { return m_mgr->state() == TovraCore::CALLING; }, 5000);
 }
 
 bool tst_TovraAudioVideoControlMgr::answer()

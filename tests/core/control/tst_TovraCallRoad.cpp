@@ -17,7 +17,6 @@
 #include "core/model/TovraUser.h"
 #include "core/transport/TovraDatabaseService.h"
 #include "proto/MessageBody.pb.h"
-#include "support/EventLoopWait.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -200,7 +199,7 @@ bool tst_TovraCallRoad::placeCall(Phone &caller, const QString &callee, Outcome 
         return false;
     caller.manager->setStartFailureReason(0);
     caller.manager->makeMeeting(convo, {}, outcome->onSuccess(), outcome->onFailure());
-    return tovratest::waitUntil(
+    return QTest::qWaitFor(
                [&] { return caller.manager->state() == TovraCore::CALLING || outcome->failed(); },
                20000)
         && caller.manager->state() == TovraCore::CALLING;

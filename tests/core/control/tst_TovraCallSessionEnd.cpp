@@ -12,7 +12,6 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDBObject.h"
 #include "core/transport/TovraDatabaseService.h"
-#include "support/EventLoopWait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -140,10 +139,10 @@ void tst_TovraCallSessionEnd::runDelayedReaping()
 bool tst_TovraCallSessionEnd::placeCall(Outcome *outcome)
 {
     m_mgr->makeMeeting(m_oneToOne, {}, outcome->onSuccess(), outcome->onFailure());
-    if (!tovratest::waitUntil([&] { return m_messages->sends.size() == 1; }, 15000))
+    if (!QTest::qWaitFor([&] { return m_messages->sends.size() == 1; }, 15000))
         return false;
     m_messages->complete(0, true);
-    return tovratest::waitUntil([&] { return m_mgr->state() == TovraCore::CALLING; }, 5000);
+    return QTest::qWaitFor([&] { return m_mgr->state() == TovraCore::CALLING; }, 5000);
 }
 
 void tst_TovraCallSessionEnd::deliver(const QByteArray &bytes, const QString &startMsgId)

@@ -15,7 +15,6 @@
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "core/control/VerifyVideoSupport.h"
 #include "core/runtime/TovraDirectories.h"
-#include "support/EventLoopWait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,7 +111,7 @@ TovraConvo *tst_TovraKeyVerificationRoad::arrived(
         return nullptr;
     TovraConvo *convo = nullptr;
     // The commit worker applies what came after the check has handed it over.
-    tovratest::waitUntil(
+    QTest::qWaitFor(
         [&] {
             convo = TovraConvo::findConvo(vGroupID);
             return convo && convo->guiVerificationState == state

@@ -16,7 +16,6 @@
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSwitchboardService.h"
 #include "core/transport/TransportTestSupport.h"
-#include "support/EventLoopWait.h"
 
 #include <QDate>
 #include <QSignalSpy>
@@ -110,7 +109,7 @@ bool tst_TovraOneToOneRoad::become(const QString &appId)
     if (!m_world.signInAgain(appId) || !m_world.openDatabase() || !m_world.storeKeys(appId))
         return false;
     return service->login()
-        && tovratest::waitUntil([&] { return service->serviceState() == ServiceLoggedIn; }, 15000);
+        && QTest::qWaitFor([&] { return service->serviceState() == ServiceLoggedIn; }, 15000);
 }
 
 bool tst_TovraOneToOneRoad::connectSwitchboard(const QString &appId)

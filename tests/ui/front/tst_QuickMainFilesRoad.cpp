@@ -12,7 +12,6 @@
 #include "core/model/TovraInbox.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/transport/TransportTestSupport.h"
-#include "support/EventLoopWait.h"
 #include "transfer/TovraAttachmentCrypto.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/models/ConvoModel.h"
@@ -97,7 +96,7 @@ QString tst_QuickMainFilesRoad::finalStatus(
 {
     QString last;
     int read = 0;
-    (void)tovratest::waitUntil(
+    (void)QTest::qWaitFor(
         [&] {
             for (; read < spy.count(); ++read) {
                 if (spy.at(read).at(0).toString() == guid)

@@ -11,7 +11,6 @@
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "core/control/VerifyVideoSupport.h"
 #include "core/runtime/TovraDirectories.h"
-#include "support/EventLoopWait.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
 
@@ -101,7 +100,7 @@ void tst_SecurityVideoReviewRoad::initTestCase()
     // Bob's device takes the request in: its conversation now holds the key of Alice's video.
     QVERIFY(m_videos.turn(bob));
     QVERIFY(m_world.receive(bob.appId));
-    QVERIFY(tovratest::waitUntil(
+    QVERIFY(QTest::qWaitFor(
         [this] {
             TovraConvo *arrived = TovraConvo::findConvo(m_convoAB);
             return arrived

@@ -6,7 +6,6 @@
 
 #include "DeploymentSessionSupport.h"
 #include "FrontTestSupport.h"
-#include "support/EventLoopWait.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 #include "ui/front/TovraSsoWebEngineView.h"
 #include "ui/models/DashboardData.h"
@@ -96,7 +95,7 @@ void tst_SsoWebViewRoad::initTestCase()
         bool ended = false;
         connect(&probe, &QWebEnginePage::renderProcessTerminated, this, [&ended] { ended = true; });
         probe.setHtml(QStringLiteral("<p>probe</p>"));
-        if (!tovratest::waitUntil([&] { return !loaded.isEmpty() || ended; }, 30000))
+        if (!QTest::qWaitFor([&] { return !loaded.isEmpty() || ended; }, 30000))
             QSKIP("The web engine cannot start here: no page loaded within 30 s");
         if (ended || !loaded.at(0).at(0).toBool())
             QSKIP("The web engine cannot start here: its render process ended");

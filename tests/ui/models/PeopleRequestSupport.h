@@ -9,7 +9,6 @@
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraGlobalLists.h"
-#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -101,7 +100,7 @@ public:
         posted = 0;
         if (!session.open() || !runtimeTaskServiceLogin())
             return false;
-        if (!tovratest::waitUntil(
+        if (!QTest::qWaitFor(
                 [] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; }, 15000))
             return false;
         requestsBefore = session.deployment->requests().size();
@@ -112,8 +111,7 @@ public:
     void close()
     {
         take = nullptr;
-        if (!tovratest::waitUntil(
-                [] { return runtimeTaskService()->unfinishedCount() == 0; }, 15000))
+        if (!QTest::qWaitFor([] { return runtimeTaskService()->unfinishedCount() == 0; }, 15000))
             qWarning("requests still running after the test");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -5,7 +5,6 @@
 #include "PeopleRequestSupport.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/model/TovraUser.h"
-#include "support/EventLoopWait.h"
 #include "ui/models/ConvoMembersEditHelperModel.h"
 #include "ui/models/DirectoryModelWithMembershipInfo.h"
 #include "ui/models/UserItem.h"
@@ -56,7 +55,7 @@ void tst_ConvoMembersServerContact::watchCreations()
 
 bool tst_ConvoMembersServerContact::creationsEnded()
 {
-    return tovratest::waitUntil(
+    return QTest::qWaitFor(
         [this] {
             for (const auto &context : qAsConst(m_creations))
                 if (context)

@@ -10,7 +10,6 @@
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraSettings.h"
-#include "support/EventLoopWait.h"
 #include "support/TovraTestHosts.h"
 #include "ui/models/Settings.h"
 
@@ -152,7 +151,7 @@ bool tst_SettingsTwoFactor::storedFlag(const char *key) const
 QStringList tst_SettingsTwoFactor::waitFor(SignalLog &log, int count)
 {
     // The caller compares what arrived, which says more than a timeout would.
-    static_cast<void>(tovratest::waitUntil([&] { return log.entries.size() >= count; }, 15000));
+    static_cast<void>(QTest::qWaitFor([&] { return log.entries.size() >= count; }, 15000));
     // Anything announced late would show up here too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return log.entries;

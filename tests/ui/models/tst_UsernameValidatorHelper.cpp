@@ -9,7 +9,6 @@
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraUser.h"
 #include "core/transport/TovraDirSearchService.h"
-#include "support/EventLoopWait.h"
 #include "ui/models/TovraUserDirectoryModel.h"
 #include "ui/models/UsernameValidatorHelper.h"
 
@@ -112,7 +111,7 @@ bool tst_UsernameValidatorHelper::check(UsernameValidatorHelper &helper, const Q
     m_world.take = take;
     if (m_world.posted != before + 1 || !posted)
         return false;
-    return tovratest::waitUntil([&posted] { return posted.isNull(); }, 15000);
+    return QTest::qWaitFor([&posted] { return posted.isNull(); }, 15000);
 }
 
 QJsonObject tst_UsernameValidatorHelper::userRecord(const QString &name) const
