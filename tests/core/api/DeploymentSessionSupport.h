@@ -15,6 +15,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
+#include "support/EventLoopWait.h"
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -103,7 +104,8 @@ public:
         env->setPinnedCertificates({ certificate.certificate });
         service = std::make_unique<TovraTaskService>();
         service->login();
-        if (!QTest::qWaitFor([this] { return service->serviceState() == ServiceLoggedIn; }, 15000))
+        if (!tovratest::waitUntil(
+                [this] { return service->serviceState() == ServiceLoggedIn; }, 15000))
             return false;
         auto *account = new TovraCore::TovraAccount;
         account->userName = alice.userNameSealed;
@@ -121,7 +123,7 @@ public:
         DeploymentLoginContext login(session);
         QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
         service->postRequest(&login, false, 0);
-        if (!QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 15000))
+        if (!tovratest::waitUntil([&finished] { return !finished.isEmpty(); }, 15000))
             return false;
         flushWorker(*service);
         return login.succeeded();
@@ -145,7 +147,7 @@ public:
     {
         QSignalSpy spy(context, &Context::signalRequestCompleted);
         service->postRequest(context, false, 0);
-        if (!QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, 15000))
+        if (!tovratest::waitUntil([&spy] { return !spy.isEmpty(); }, 15000))
             return false;
         flushWorker(*service);
         return spy.size() == 1;

@@ -19,6 +19,7 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificate.h"
 #include "support/TovraTestHosts.h"
@@ -84,7 +85,7 @@ public:
         }
         this->service = service;
         service->login();
-        if (!QTest::qWaitFor([service] { return service->serviceState() == ServiceLoggedIn; }))
+        if (!tovratest::waitUntil([service] { return service->serviceState() == ServiceLoggedIn; }))
             return false;
 
         auto *account = new TovraCore::TovraAccount;
@@ -146,7 +147,7 @@ public:
     bool run(TovraRequestContext *context)
     {
         service->postRequest(context, false, 0);
-        if (!QTest::qWaitFor([context] { return context->isFinished(); }, 15000))
+        if (!tovratest::waitUntil([context] { return context->isFinished(); }, 15000))
             return false;
         flushWorker(*service);
         return true;

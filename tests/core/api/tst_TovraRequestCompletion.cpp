@@ -6,6 +6,7 @@
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackWebSocketServer.h"
 #include "support/TovraTestHosts.h"
@@ -55,7 +56,7 @@ public:
     }
     bool waitForEnd()
     {
-        return QTest::qWaitFor([this] { return events.size() >= 2; }, 15000);
+        return tovratest::waitUntil([this] { return events.size() >= 2; }, 15000);
     }
     QStringList events;
     TovraRequestResult last;
@@ -244,7 +245,7 @@ void tst_TovraRequestCompletion::everyRunEndsOnceThroughTheBase()
         // The deferral's timer fires after the service went: it must not end the run again.
         bool later = false;
         QTimer::singleShot(400, this, [&later] { later = true; });
-        QVERIFY(QTest::qWaitFor([&later] { return later; }, 15000));
+        QVERIFY(tovratest::waitUntil([&later] { return later; }, 15000));
     }
     QCoreApplication::processEvents();
 

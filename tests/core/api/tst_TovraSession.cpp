@@ -16,6 +16,7 @@
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "platform/tovracore/TovraCore.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TovraTestHosts.h"
 #include "support/tovracore/TovraApiTestServer.h"
@@ -191,7 +192,7 @@ std::unique_ptr<TovraCore::TovraSession> tst_TovraSession::openSession(const QSt
 bool tst_TovraSession::run(TovraRequestContext *context, int *completions)
 {
     m_service->postRequest(context, false, 0);
-    if (!QTest::qWaitFor([&] { return *completions >= 1; }, 15000))
+    if (!tovratest::waitUntil([&] { return *completions >= 1; }, 15000))
         return false;
     flushWorker(*m_service);
     return *completions == 1;

@@ -2,6 +2,7 @@
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/api/TovraOnlineCheck.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackWebSocketServer.h"
 #include "support/TovraTestHosts.h"
 
@@ -66,7 +67,7 @@ void tst_TovraSocketRequestContext::cleanup()
 
 bool tst_TovraSocketRequestContext::waitForCompletion(TestSocketContext *context, int count)
 {
-    return QTest::qWaitFor([&] { return context->completions >= count; }, 15000);
+    return tovratest::waitUntil([&] { return context->completions >= count; }, 15000);
 }
 
 void tst_TovraSocketRequestContext::socketUrlFromServerUrl_data()

@@ -9,6 +9,7 @@
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraNotifyList.h"
 #include "core/store/TovraSchema.h"
+#include "support/EventLoopWait.h"
 
 #include <QBuffer>
 #include <QJsonDocument>
@@ -96,7 +97,7 @@ bool tst_TovraUserProfileContexts::runJob(TovraProfileJobContext *job)
 {
     QSignalSpy spy(job, &TovraProfileJobContext::signalJobCompleted);
     m_fixture.service->postJob(job, false);
-    if (!QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, 15000))
+    if (!tovratest::waitUntil([&spy] { return !spy.isEmpty(); }, 15000))
         return false;
     flushWorker(*m_fixture.service);
     QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
+#include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TovraTestHosts.h"
 
@@ -150,7 +151,7 @@ template <typename Context> bool tst_TovraUserValidation::run(Context *context)
 {
     QSignalSpy spy(context, &Context::signalRequestCompleted);
     m_service->postRequest(context, false, 0);
-    if (!QTest::qWaitFor([&spy] { return !spy.isEmpty(); }, 15000))
+    if (!tovratest::waitUntil([&spy] { return !spy.isEmpty(); }, 15000))
         return false;
     flushWorker(*m_service);
     QCoreApplication::processEvents();

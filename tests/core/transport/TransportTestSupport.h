@@ -34,6 +34,7 @@
 #include "core/transport/TovraMessageSendThread.h"
 #include "core/transport/TovraMessageService.h"
 #include "platform/tovracore/TovraCore.h"
+#include "support/EventLoopWait.h"
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -73,7 +74,7 @@ inline bool pipelineQuiet(TovraMessageService *service)
         return false;
     // Twice in a row: a finished run can hand work on to a worker by a queued call.
     int quietRounds = 0;
-    return QTest::qWaitFor(
+    return tovratest::waitUntil(
         [&] {
             runOn(service->downloadWorker(), [] {});
             runOn(service->commitWorker(), [] {});
@@ -95,7 +96,7 @@ inline bool deviceSettled(TovraMessageService *service)
         return false;
     runOn(service->sendWorker(), [] {});
     TovraTaskService *tasks = runtimeTaskService();
-    return QTest::qWaitFor(
+    return tovratest::waitUntil(
         [tasks] {
             return TovraSendContext::pendingSendRequests().isEmpty()
                 && tasks->unfinishedCount() == 0;
@@ -329,7 +330,7 @@ public:
     {
         QSignalSpy state(worker, &TovraMessageSendThread::signalLoginState);
         QMetaObject::invokeMethod(worker, [w = worker] { w->slotLogin(); });
-        return QTest::qWaitFor([&] { return worker->loginState() == ThreadLoggedIn; }, 10000);
+        return tovratest::waitUntil([&] { return worker->loginState() == ThreadLoggedIn; }, 10000);
     }
 
     void logout()
@@ -423,7 +424,7 @@ template <class Context> bool runThroughRuntime(Context *context)
     QSignalSpy done(context, &Context::signalRequestCompleted);
     if (!runtimePostRequest(context, false, 0))
         return false;
-    return QTest::qWaitFor([&] { return done.count() > 0; }, 15000) && done.count() == 1;
+    return tovratest::waitUntil([&] { return done.count() > 0; }, 15000) && done.count() == 1;
 }
 
 // Checks, validates the senders of, downloads and commits what the server holds for the signed-in

@@ -11,6 +11,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/transport/TovraAddressBook.h"
 #include "core/transport/TovraFriendFinderService.h"
+#include "support/EventLoopWait.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>
@@ -222,7 +223,7 @@ bool tst_TovraFriendFinder::scan(int expectedPosts)
     runOn(worker(), [] {}); // the scan has run: every batch is posted
     if (worker()->busyState() != TovraFriendFinderThread::Idle || m_posted != expectedPosts)
         return false;
-    return QTest::qWaitFor([this] { return m_destroyed == m_posted; }, 15000);
+    return tovratest::waitUntil([this] { return m_destroyed == m_posted; }, 15000);
 }
 
 QList<QStringList> tst_TovraFriendFinder::sentBatches() const

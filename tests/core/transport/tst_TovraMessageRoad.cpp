@@ -15,6 +15,7 @@
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraStateSyncMan.h"
+#include "support/EventLoopWait.h"
 
 #include <QtTest>
 
@@ -59,7 +60,7 @@ private:
         QSignalSpy done(context, &Context::signalRequestCompleted);
         if (!runtimePostRequest(context, false, 0))
             return false;
-        return QTest::qWaitFor([&] { return done.count() > 0; }, 15000) && done.count() == 1;
+        return tovratest::waitUntil([&] { return done.count() > 0; }, 15000) && done.count() == 1;
     }
     // The device becomes the signed-in one, with an empty database.
     bool become(const QString &appId);
@@ -132,7 +133,7 @@ void tst_TovraMessageRoad::textReachesEveryDeviceAndTheOpenIsAcknowledged()
         1000, convo, TovraMessage::encodeTextBody(text, convo), QList<TovraUser *>());
     QSignalSpy sent(context.get(), &TovraSendContext::signalRequestCompleted);
     m_world.queue(context.get());
-    QVERIFY(QTest::qWaitFor([&] { return sent.count() > 0; }, 15000));
+    QVERIFY(tovratest::waitUntil([&] { return sent.count() > 0; }, 15000));
     m_world.flushWorker();
     QCOMPARE(sent.count(), 1);
     QVERIFY2(context->sendState == 4, qPrintable(context->errorText));

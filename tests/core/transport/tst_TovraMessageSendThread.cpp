@@ -7,6 +7,7 @@
 #include "core/model/TovraApp.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraOutbox.h"
+#include "support/EventLoopWait.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -247,7 +248,7 @@ TovraSendContext *tst_TovraMessageSendThread::send(int type, TovraConvo *convo)
 bool tst_TovraMessageSendThread::waitCompleted(TovraSendContext *context)
 {
     QSignalSpy *spy = m_spies.value(context);
-    if (!QTest::qWaitFor([spy] { return spy->count() > 0; }, 15000))
+    if (!tovratest::waitUntil([spy] { return spy->count() > 0; }, 15000))
         return false;
     m_world.flushWorker();
     QCoreApplication::processEvents();
@@ -559,7 +560,8 @@ void tst_TovraMessageSendThread::networkResetDeletesSendsHandedOver()
         handOver(m_world.worker, convo, ends),
         handOver(m_world.worker, convo, ends),
     };
-    QVERIFY(QTest::qWaitFor([&] { return m_world.requestsTo(heldPath) >= heldBefore + 2; }, 15000));
+    QVERIFY(tovratest::waitUntil(
+        [&] { return m_world.requestsTo(heldPath) >= heldBefore + 2; }, 15000));
     runOn(m_world.worker, [w = m_world.worker] { w->slotResetNetwork(); });
     QTRY_VERIFY_WITH_TIMEOUT(contexts.at(0).isNull() && contexts.at(1).isNull(), 15000);
     QCOMPARE(ends->states(), (QList<int> { 5, 5 }));
@@ -582,7 +584,7 @@ void tst_TovraMessageSendThread::validationEndedBySignOutLetsSendHandedOverGo()
     const int heldBefore = m_world.requestsTo("/getUserInfo.php");
     auto ends = std::make_shared<EndRecord>();
     QPointer<TovraSendContext> context = handOver(m_world.worker, convo, ends);
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(tovratest::waitUntil(
         [&] { return m_world.requestsTo("/getUserInfo.php") > heldBefore; }, 15000));
     QVERIFY(tasks->logout());
     QTRY_VERIFY_WITH_TIMEOUT(context.isNull(), 15000);
@@ -617,11 +619,11 @@ void tst_TovraMessageSendThread::sendHandedOverAnsweredAfterSignOutGoesWithTheWo
     const int postsBefore = m_world.requestsTo("/postMessage.php");
     auto ends = std::make_shared<EndRecord>();
     QPointer<TovraSendContext> context = handOver(worker, convo, ends);
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(tovratest::waitUntil(
         [&] { return m_world.requestsTo("/postMessage.php") > postsBefore; }, 15000));
     runOn(worker, [worker] { worker->slotLogout(1); });
     // The late answer reaches the signed-out worker, which drops it without a completion.
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(tovratest::waitUntil(
         [&] {
             runOn(worker, [] {});
             return !context || !context->pendingReply;
@@ -659,7 +661,7 @@ void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
     TovraSendContext *second = send(1000, convo);
     m_world.queue(first);
     m_world.queue(second);
-    QVERIFY(QTest::qWaitFor([&] { return m_world.requestsTo(heldPath) >= 2; }, 15000));
+    QVERIFY(tovratest::waitUntil([&] { return m_world.requestsTo(heldPath) >= 2; }, 15000));
     runOn(m_world.worker, [w = m_world.worker] { w->slotResetNetwork(); });
     QVERIFY(waitCompleted(first));
     QVERIFY(waitCompleted(second));

@@ -43,6 +43,8 @@ public:
         configuration.setPrivateKey(deployment.certificate().key);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_socket.setSslConfiguration(configuration);
+        // It moves with the deployment when that serves from a thread of its own.
+        m_socket.setParent(&deployment);
         QObject::connect(&m_socket, &QWebSocketServer::newConnection, &m_socket,
             [this] { acceptWaitingDevices(); });
         if (m_socket.listen(QHostAddress::LocalHost, 0))

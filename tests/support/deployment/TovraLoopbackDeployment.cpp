@@ -31,6 +31,11 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     });
     m_families.push_back(makeAccountFamily(*this));
     m_families.push_back(makeSsoFamily(*this));
+    // Children, so that the deployment moves to another thread whole (TovraDeploymentThread); the
+    // members still go before the QObject base, which then has no child left to delete.
+    m_http.setParent(this);
+    m_storage.setParent(this);
+    m_switchboard->setParent(this);
 }
 
 TovraLoopbackDeployment::~TovraLoopbackDeployment()

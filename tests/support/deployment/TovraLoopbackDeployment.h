@@ -2,7 +2,8 @@
 // A message server on 127.0.0.1 for tests and for trying clients by hand: it keeps accounts and
 // devices, signs devices in, routes what they post to each recipient device's queue and answers
 // in the forms the core library reads. Endpoint families register their paths with it; a new
-// family is one more file, not one more branch here. Lives on the thread that made it.
+// family is one more file, not one more branch here. Lives on the thread that made it
+// (or serves from a thread of its own, see TovraDeploymentThread.h).
 
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificate.h"
