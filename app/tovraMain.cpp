@@ -646,6 +646,11 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
             quickMain->stopSession(mode);
     } else if (ls->unlockImpossible) {
         // The device is reset and registered anew; that is no refusal of the password.
+    } else if (ls->localDataDamaged) {
+        // No password opens this data: the reset is the way on, not another attempt.
+        offerDamagedDataReset(ls->errorText);
+        if (quickMain)
+            quickMain->stopSession(refusalMode(settings, TovraLoginMode::LOGIN_SSO_KICKOUT));
     } else if (ls->refused) {
         handleFailedLogin(ls->errorText, ls->failureDetail);
         if (quickMain)

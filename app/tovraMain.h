@@ -153,6 +153,8 @@ public:
 
     // Lock-out and account flows.
     bool handleFailedLogin(const QString &errorText, int failureDetail);
+    // The sign-in found damaged local data: shows the text with the choice to reset the device.
+    void offerDamagedDataReset(const QString &text);
     void registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail);
     bool writeDeviceSettingsFile(const QByteArray &bytes) override;
     QStringList preRegistrationKeyPhrase();

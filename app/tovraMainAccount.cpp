@@ -14,7 +14,6 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraPreRegistrationData.h"
-#include "platform/tovracore/TovraCore.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"

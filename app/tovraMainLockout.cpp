@@ -14,6 +14,7 @@
 #include "ui/models/DashboardData.h"
 #include "ui/models/Settings.h"
 
+#include <QPointer>
 #include <QTimer>
 
 bool tovraMain::handleFailedLogin(const QString &errorText, int failureDetail)
@@ -45,6 +46,23 @@ bool tovraMain::handleFailedLogin(const QString &errorText, int failureDetail)
     if (errorText != QLatin1String("Unable to unlock device"))
         showError(SessionPolicy::lockoutText(outcome, errorText));
     return outcome.reset;
+}
+
+void tovraMain::offerDamagedDataReset(const QString &text)
+{
+    qCInfo(lcApp).noquote() << QStringLiteral("SHOWERROR(): ") + text;
+    if (!quickMain)
+        return;
+    QPointer<tovraMain> self(this);
+    quickMain->showMessageBox(
+        text, tr("DAMAGED LOCAL DATA"), { tr("CANCEL"), tr("RESET") }, [self](int button) {
+            if (!self || button != 1)
+                return;
+            self->settings.setLastAttemptedUser(QString());
+            self->slotResetAccount();
+            if (self->quickMain)
+                self->quickMain->resetAndShowInitialScreen();
+        });
 }
 
 void tovraMain::slotResetAccount()

@@ -103,9 +103,9 @@ void tovraMain::slotBackupTick()
 
 void tovraMain::slotFileTransferServiceState(TovraServiceState state)
 {
-    if (state == 2)
+    if (state == ServiceLoggedIn)
         tovraAddBusyService(QStringLiteral("FileTransferService"));
-    else if (state == 3)
+    else if (state == ServiceLoggedOut)
         tovraRemoveBusyService(QStringLiteral("FileTransferService"));
 }
 

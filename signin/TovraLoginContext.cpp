@@ -144,6 +144,29 @@ void TovraLoginContext::postAgain()
     slotProcessDeferredTask();
 }
 
+QString TovraLoginContext::damagedLocalDataText()
+{
+    return tr("This device holds damaged local data that cannot be opened. Reset the app to "
+              "sign in again.");
+}
+
+bool TovraLoginContext::isDamagedData(TovraDatabaseStatus status)
+{
+    return status == TovraDatabaseStatus::KeyFileDamaged
+        || status == TovraDatabaseStatus::KeyFileEmpty
+        || status == TovraDatabaseStatus::NotADatabase;
+}
+
+bool TovraLoginContext::openWithPassword(
+    int mode, QString *key, bool *locked, TovraDatabaseStatus *status)
+{
+    *key = TovraDBAdapter::loadDatabaseKey(password, deviceIdentifier, mode, status);
+    if (key->isEmpty())
+        return false;
+    // The key came out of the key file: a database that refuses it is damaged or not ours.
+    return TovraDBAdapter::initializeDB(0, *key, locked, this, status);
+}
+
 int TovraLoginContext::loginInit()
 {
     if (loginState != StateInit)
@@ -174,14 +197,19 @@ int TovraLoginContext::loginInit()
     QString key = TovraCore::TovraSession::databaseKeyFromCache();
     if (!key.isEmpty())
         opened = TovraDBAdapter::initializeDB(0, key, &locked, this);
+    bool damaged = false;
     if (!password.isEmpty() && !opened && !locked) {
         TovraDBAdapter::wipeString(key);
-        key = TovraDBAdapter::loadDatabaseKey(password, deviceIdentifier, 0);
-        opened = !key.isEmpty() && TovraDBAdapter::initializeDB(0, key, &locked, this);
+        TovraDatabaseStatus plain = TovraDatabaseStatus::Failed;
+        opened = openWithPassword(0, &key, &locked, &plain);
         if (!opened && !locked) {
             TovraDBAdapter::wipeString(key);
-            key = TovraDBAdapter::loadDatabaseKey(password, deviceIdentifier, 1);
-            opened = !key.isEmpty() && TovraDBAdapter::initializeDB(0, key, &locked, this);
+            TovraDatabaseStatus wrapped = TovraDatabaseStatus::Failed;
+            opened = openWithPassword(1, &key, &locked, &wrapped);
+            // The plain form speaks for the password; a key file in the wrapped form reads as
+            // damaged in the plain form, so the wrapped attempt has the last word on damage.
+            damaged = plain != TovraDatabaseStatus::WrongPassword
+                && (plain == TovraDatabaseStatus::NotADatabase || isDamagedData(wrapped));
         }
     }
     TovraDBAdapter::wipeString(key);
@@ -195,6 +223,14 @@ int TovraLoginContext::loginInit()
         if (!account.wsSeed.isEmpty())
             loginState = StateMigrate;
         return loginState;
+    }
+    if (!locked && damaged) {
+        // Another password cannot help here, and the server must not count it as a wrong one.
+        localDataDamaged = true;
+        offlineEligible = false;
+        closeLocalDatabase();
+        status = -1;
+        return failInit(damagedLocalDataText());
     }
     if (!locked) {
         // The password does not open the database: it was changed on another device.

@@ -3,6 +3,7 @@
 #include "core/api/TovraRequestContext.h"
 #include "core/api/TovraTaskThread.h"
 #include "core/store/TovraDBEvent.h"
+#include "core/store/TovraDatabaseStatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -108,6 +109,12 @@ public:
     bool refused = false;
     // The device's keys cannot be unlocked at all: it must be reset and registered anew.
     bool unlockImpossible = false;
+    // The key file or the database file is damaged (or not ours): no password opens it, so the
+    // sign-in ends here, without asking the server, and the controller offers the reset.
+    bool localDataDamaged = false;
+
+    // The error text of a sign-in that found damaged local data.
+    static QString damagedLocalDataText();
 
 signals:
     void signalRequestCompleted(TovraLoginContext *context);
@@ -115,6 +122,10 @@ signals:
 
 private:
     int failInit(const QString &text);
+    static bool isDamagedData(TovraDatabaseStatus status);
+    // Loads the key file with the password (mode 1: the server-hash wrapped form) and opens the
+    // database with it; *status says why not.
+    bool openWithPassword(int mode, QString *key, bool *locked, TovraDatabaseStatus *status);
     bool failRequest(const QString &text);
     // Ends the run as failed (error code -1 unless one is set); unless a re-sign-in, the database
     // is closed first and the context no longer counts as eligible for offline use.

@@ -7,6 +7,7 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraMachineIdentity.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QMutexLocker>
 #include <QRecursiveMutex>
@@ -80,7 +81,7 @@ bool TovraMigrate117Context::processResponse()
 {
     int coreStatus = 0;
     const int code = tovraIntReplyCode(replyBody, &coreStatus);
-    if (coreStatus == 1 && code == 0) {
+    if (coreStatus == TOVRA_STATUS_OK && code == 0) {
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request succeeded.");
         TovraCore::TovraAccount *account = session ? session->account() : nullptr;
         if (!account) {

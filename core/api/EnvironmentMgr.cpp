@@ -4,11 +4,8 @@
 #include "core/api/TovraCertificatePins.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraModelHost.h"
-#include "core/runtime/CFBridge.h"
-#include "core/runtime/TovraCFRef.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/store/TovraDBAdapter.h"
-#include "platform/tovracore/TovraCore.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -285,13 +282,6 @@ bool EnvironmentMgr::setMaximum(QVariant &maximum, const QVariant &value)
     return true;
 }
 
-void EnvironmentMgr::handServerKeys(const QStringList &keys)
-{
-    CFMutableArrayRef array = qStringListToCFArray(keys);
-    tovraCryptoSetServerKeys(array);
-    cfArrayReleaseValues(array);
-}
-
 bool EnvironmentMgr::loadSettings(QSettings *store)
 {
     if (!store)
@@ -521,10 +511,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
 QJsonDocument EnvironmentMgr::bootstrapDocument(
     const QByteArray &fileContents, const QString &passphrase)
 {
-    const auto pass = cfOwn(qStringToCFString(passphrase));
-    const auto contents = cfOwn(qByteArrayToCFData(fileContents));
-    QString text
-        = cfStringToQString(tovraCryptoDecryptConfiguration(pass.get(), contents.get()), true);
+    const QString text = openBootstrapFile(fileContents, passphrase);
     const QByteArray json = text.isEmpty() ? fileContents : text.toUtf8();
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -573,62 +560,10 @@ bool EnvironmentMgr::validateCertificateChain(const QList<QSslCertificate> &peer
     return TovraCertificatePins::validateChain(peerChain);
 }
 
-QString EnvironmentMgr::networkToken() const
-{
-    QMutexLocker lock(&m_valueMutex);
-    return m_networkToken;
-}
-
-void EnvironmentMgr::setNetworkToken(const QString &token)
-{
-    {
-        QMutexLocker lock(&m_valueMutex);
-        if (m_networkToken == token)
-            return;
-        m_networkToken = token;
-    }
-    emit signalNetworkTokenChanged();
-}
-
 void EnvironmentMgr::setFlag(std::atomic<bool> &flag, bool value, void (EnvironmentMgr::*changed)())
 {
     if (flag.exchange(value) != value)
         emit(this->*changed)();
-}
-
-void EnvironmentMgr::setCanStart11Call(bool value)
-{
-    setFlag(m_canStart11Call, value, &EnvironmentMgr::signalCanStart11CallChanged);
-}
-
-void EnvironmentMgr::setCanStartGroupCall(bool value)
-{
-    setFlag(m_canStartGroupCall, value, &EnvironmentMgr::signalCanStartGroupCallChanged);
-}
-
-void EnvironmentMgr::setCanStartRoomCall(bool value)
-{
-    setFlag(m_canStartRoomCall, value, &EnvironmentMgr::signalCanStartRoomCallChanged);
-}
-
-void EnvironmentMgr::setCanAddtoCall(bool value)
-{
-    setFlag(m_canAddtoCall, value, &EnvironmentMgr::signalCanAddToCallChanged);
-}
-
-void EnvironmentMgr::setCanStartScreenShare(bool value)
-{
-    setFlag(m_canStartScreenShare, value, &EnvironmentMgr::signalCanStartScreenShareChanged);
-}
-
-void EnvironmentMgr::setBlockedUserSupported(bool value)
-{
-    setFlag(m_blockedUserSupported, value, &EnvironmentMgr::signalBlockedUserSupportedChanged);
-}
-
-void EnvironmentMgr::setCanVideoCall(bool value)
-{
-    setFlag(m_canVideoCall, value, &EnvironmentMgr::signalCanVideoCallChanged);
 }
 
 void EnvironmentMgr::setFriendFinder(bool value)
@@ -654,31 +589,6 @@ void EnvironmentMgr::setForceDeviceLockout(const QVariant &value)
     emit signalForceDeviceLockout();
 }
 
-void EnvironmentMgr::setCanChangePassword(bool value)
-{
-    setFlag(m_canChangePassword, value, &EnvironmentMgr::onCanChangePasswordChanged);
-}
-
-void EnvironmentMgr::setCanResetPassword(bool value)
-{
-    setFlag(m_canResetPassword, value, &EnvironmentMgr::signalCanResetPasswordChanged);
-}
-
-void EnvironmentMgr::setCanAddContact(bool value)
-{
-    setFlag(m_canAddContact, value, &EnvironmentMgr::onCanAddContactChanged);
-}
-
-void EnvironmentMgr::setRequireTransitiveTrust(bool value)
-{
-    setFlag(m_requireTransitiveTrust, value, &EnvironmentMgr::onRequireTransitiveTrustChanged);
-}
-
-void EnvironmentMgr::setOnlyShowInNetwork(bool value)
-{
-    setFlag(m_onlyShowInNetwork, value, &EnvironmentMgr::signalOnlyShowInNetworkChanged);
-}
-
 void EnvironmentMgr::setEmailAsUserIdMode(bool value)
 {
     setFlag(m_emailAsUserIdMode, value, &EnvironmentMgr::signalEmailAsUserIdModeChanged);
@@ -687,17 +597,6 @@ void EnvironmentMgr::setEmailAsUserIdMode(bool value)
         setFriendFinder(false);
         setCanAddContact(false);
     }
-}
-
-void EnvironmentMgr::setGroupConvoSupported(bool value)
-{
-    setFlag(m_groupConvoSupported, value, &EnvironmentMgr::signalGroupConvoSupportedChanged);
-}
-
-void EnvironmentMgr::setDeleteRecallMsgSupported(bool value)
-{
-    setFlag(
-        m_deleteRecallMsgSupported, value, &EnvironmentMgr::signalDeleteRecallMsgSupportedChanged);
 }
 
 QVariant EnvironmentMgr::maxUploadSize() const
@@ -760,11 +659,6 @@ void EnvironmentMgr::setVerificationMode(VerificationMode mode)
     emit verificationModeChanged();
 }
 
-void EnvironmentMgr::setCanCreateRoom(bool value)
-{
-    setFlag(m_canCreateRoom, value, &EnvironmentMgr::signalCanCreateRoomChanged);
-}
-
 void EnvironmentMgr::setRoomsEnabled(bool value)
 {
     if (m_roomsEnabled.exchange(value) == value)
@@ -772,33 +666,6 @@ void EnvironmentMgr::setRoomsEnabled(bool value)
     emit onRoomsEnabledChanged();
     if (!value && m_canCreateRoom)
         setCanCreateRoom(false);
-}
-
-void EnvironmentMgr::setAlwaysReauthenticate(bool value)
-{
-    setFlag(m_alwaysReauthenticate, value, &EnvironmentMgr::signalAlwaysReauthenticateChanged);
-}
-
-QString EnvironmentMgr::userNameRules() const
-{
-    QMutexLocker lock(&m_valueMutex);
-    return m_userNameRules;
-}
-
-void EnvironmentMgr::setUserNameRules(const QString &rules)
-{
-    {
-        QMutexLocker lock(&m_valueMutex);
-        if (m_userNameRules == rules)
-            return;
-        m_userNameRules = rules;
-    }
-    emit signalUserNameRulesChanged();
-}
-
-void EnvironmentMgr::setCanLeaveNetwork(bool value)
-{
-    setFlag(m_canLeaveNetwork, value, &EnvironmentMgr::onCanLeaveNetworkChanged);
 }
 
 void EnvironmentMgr::setUseDirectorySearch(bool value)
@@ -810,33 +677,6 @@ void EnvironmentMgr::setDirectorySearchDisabled(bool disabled)
 {
     if (m_directorySearchOptOut.exchange(disabled) != disabled && m_directorySearchAllowed)
         emit onUseDirectorySearchChanged();
-}
-
-void EnvironmentMgr::setLegacyDownload(bool value)
-{
-    setFlag(m_legacyDownload, value, &EnvironmentMgr::onLegacyDownloadChanged);
-}
-
-void EnvironmentMgr::setEnableCleanAttachments(bool value)
-{
-    setFlag(m_enableCleanAttachments, value, &EnvironmentMgr::onEnableCleanAttachmentsChanged);
-}
-
-QString EnvironmentMgr::filesBlackList() const
-{
-    QMutexLocker lock(&m_valueMutex);
-    return m_filesBlackList;
-}
-
-void EnvironmentMgr::setFilesBlackList(const QString &list)
-{
-    {
-        QMutexLocker lock(&m_valueMutex);
-        if (m_filesBlackList == list)
-            return;
-        m_filesBlackList = list;
-    }
-    emit onFilesBlackListChanged();
 }
 
 bool EnvironmentMgr::isFileTypeBlacklisted(const QString &fileType) const

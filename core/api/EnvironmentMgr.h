@@ -22,82 +22,51 @@ class QSettings;
 class EnvironmentMgr : public QObject
 {
     Q_OBJECT
+    // BEGIN gen_environment.py: properties
+    // clang-format off
     Q_PROPERTY(bool isOnPrem READ isOnPrem NOTIFY signalHasConfigurationChanged)
-    Q_PROPERTY(QString networkToken READ networkToken WRITE setNetworkToken NOTIFY
-            signalNetworkTokenChanged)
-    Q_PROPERTY(bool canStart11Call READ canStart11Call WRITE setCanStart11Call NOTIFY
-            signalCanStart11CallChanged)
-    Q_PROPERTY(bool canStartGroupCall READ canStartGroupCall WRITE setCanStartGroupCall NOTIFY
-            signalCanStartGroupCallChanged)
-    Q_PROPERTY(bool canStartRoomCall READ canStartRoomCall WRITE setCanStartRoomCall NOTIFY
-            signalCanStartRoomCallChanged)
-    Q_PROPERTY(
-        bool canAddtoCall READ canAddtoCall WRITE setCanAddtoCall NOTIFY signalCanAddToCallChanged)
-    Q_PROPERTY(bool canStartScreenShare READ canStartScreenShare WRITE setCanStartScreenShare NOTIFY
-            signalCanStartScreenShareChanged)
-    Q_PROPERTY(
-        bool canVideoCall READ canVideoCall WRITE setCanVideoCall NOTIFY signalCanVideoCallChanged)
-    Q_PROPERTY(bool blockedUserSupported READ blockedUserSupported WRITE setBlockedUserSupported
-            NOTIFY signalBlockedUserSupportedChanged)
-    Q_PROPERTY(
-        bool friendFinder READ friendFinder WRITE setFriendFinder NOTIFY signalFriendFinderChanged)
-    Q_PROPERTY(QVariant forceDeviceLockout READ forceDeviceLockout WRITE setForceDeviceLockout
-            NOTIFY signalForceDeviceLockout)
+    Q_PROPERTY(QString networkToken READ networkToken WRITE setNetworkToken NOTIFY signalNetworkTokenChanged)
+    Q_PROPERTY(bool canStart11Call READ canStart11Call WRITE setCanStart11Call NOTIFY signalCanStart11CallChanged)
+    Q_PROPERTY(bool canStartGroupCall READ canStartGroupCall WRITE setCanStartGroupCall NOTIFY signalCanStartGroupCallChanged)
+    Q_PROPERTY(bool canStartRoomCall READ canStartRoomCall WRITE setCanStartRoomCall NOTIFY signalCanStartRoomCallChanged)
+    Q_PROPERTY(bool canAddtoCall READ canAddtoCall WRITE setCanAddtoCall NOTIFY signalCanAddToCallChanged)
+    Q_PROPERTY(bool canStartScreenShare READ canStartScreenShare WRITE setCanStartScreenShare NOTIFY signalCanStartScreenShareChanged)
+    Q_PROPERTY(bool canVideoCall READ canVideoCall WRITE setCanVideoCall NOTIFY signalCanVideoCallChanged)
+    Q_PROPERTY(bool blockedUserSupported READ blockedUserSupported WRITE setBlockedUserSupported NOTIFY signalBlockedUserSupportedChanged)
+    Q_PROPERTY(bool friendFinder READ friendFinder WRITE setFriendFinder NOTIFY signalFriendFinderChanged)
+    Q_PROPERTY(QVariant forceDeviceLockout READ forceDeviceLockout WRITE setForceDeviceLockout NOTIFY signalForceDeviceLockout)
     Q_PROPERTY(bool requireEmailVerify READ requireEmailVerify WRITE setRequireEmailVerify)
     Q_PROPERTY(bool requirePhoneVerify READ requirePhoneVerify WRITE setRequirePhoneVerify)
     Q_PROPERTY(bool requireVideoVerify READ requireVideoVerify WRITE setRequireVideoVerify)
-    Q_PROPERTY(bool canChangePassword READ canChangePassword WRITE setCanChangePassword NOTIFY
-            onCanChangePasswordChanged)
-    Q_PROPERTY(bool canResetPassword READ canResetPassword WRITE setCanResetPassword NOTIFY
-            signalCanResetPasswordChanged)
-    Q_PROPERTY(
-        bool canAddContact READ canAddContact WRITE setCanAddContact NOTIFY onCanAddContactChanged)
-    Q_PROPERTY(bool requireTransitiveTrust READ requireTransitiveTrust WRITE
-            setRequireTransitiveTrust NOTIFY onRequireTransitiveTrustChanged)
-    Q_PROPERTY(bool onlyShowInNetwork READ onlyShowInNetwork WRITE setOnlyShowInNetwork NOTIFY
-            signalOnlyShowInNetworkChanged)
-    Q_PROPERTY(bool emailAsUserIdMode READ emailAsUserIdMode WRITE setEmailAsUserIdMode NOTIFY
-            signalEmailAsUserIdModeChanged)
-    Q_PROPERTY(QVariant maxMessageTTL READ maxMessageTTL WRITE setMaxMessageTTL NOTIFY
-            onAvailableEnvelopeTTLChanged)
-    Q_PROPERTY(QVariant maxMessageBOR READ maxMessageBOR WRITE setMaxMessageBOR NOTIFY
-            onAvailableEnvelopeBORChanged)
-    Q_PROPERTY(bool groupConvoSupported READ groupConvoSupported WRITE setGroupConvoSupported NOTIFY
-            signalGroupConvoSupportedChanged)
-    Q_PROPERTY(bool deleteRecallMsgSupported READ deleteRecallMsgSupported WRITE
-            setDeleteRecallMsgSupported NOTIFY signalDeleteRecallMsgSupportedChanged)
-    Q_PROPERTY(QVariant maxUploadSize READ maxUploadSize WRITE setMaxUploadSize NOTIFY
-            signalMaxUploadSizeChanged)
-    Q_PROPERTY(QVariant maxAutoDownloadSize READ maxAutoDownloadSize WRITE setMaxAutoDownloadSize
-            NOTIFY signalMaxAutoDownloadSizeChanged)
-    Q_PROPERTY(QVariantList availableEnvelopeTTL READ availableEnvelopeTTL NOTIFY
-            onAvailableEnvelopeTTLChanged)
-    Q_PROPERTY(QVariantList availableEnvelopeBOR READ availableEnvelopeBOR NOTIFY
-            onAvailableEnvelopeBORChanged)
+    Q_PROPERTY(bool canChangePassword READ canChangePassword WRITE setCanChangePassword NOTIFY onCanChangePasswordChanged)
+    Q_PROPERTY(bool canResetPassword READ canResetPassword WRITE setCanResetPassword NOTIFY signalCanResetPasswordChanged)
+    Q_PROPERTY(bool canAddContact READ canAddContact WRITE setCanAddContact NOTIFY onCanAddContactChanged)
+    Q_PROPERTY(bool requireTransitiveTrust READ requireTransitiveTrust WRITE setRequireTransitiveTrust NOTIFY onRequireTransitiveTrustChanged)
+    Q_PROPERTY(bool onlyShowInNetwork READ onlyShowInNetwork WRITE setOnlyShowInNetwork NOTIFY signalOnlyShowInNetworkChanged)
+    Q_PROPERTY(bool emailAsUserIdMode READ emailAsUserIdMode WRITE setEmailAsUserIdMode NOTIFY signalEmailAsUserIdModeChanged)
+    Q_PROPERTY(QVariant maxMessageTTL READ maxMessageTTL WRITE setMaxMessageTTL NOTIFY onAvailableEnvelopeTTLChanged)
+    Q_PROPERTY(QVariant maxMessageBOR READ maxMessageBOR WRITE setMaxMessageBOR NOTIFY onAvailableEnvelopeBORChanged)
+    Q_PROPERTY(bool groupConvoSupported READ groupConvoSupported WRITE setGroupConvoSupported NOTIFY signalGroupConvoSupportedChanged)
+    Q_PROPERTY(bool deleteRecallMsgSupported READ deleteRecallMsgSupported WRITE setDeleteRecallMsgSupported NOTIFY signalDeleteRecallMsgSupportedChanged)
+    Q_PROPERTY(QVariant maxUploadSize READ maxUploadSize WRITE setMaxUploadSize NOTIFY signalMaxUploadSizeChanged)
+    Q_PROPERTY(QVariant maxAutoDownloadSize READ maxAutoDownloadSize WRITE setMaxAutoDownloadSize NOTIFY signalMaxAutoDownloadSizeChanged)
+    Q_PROPERTY(QVariantList availableEnvelopeTTL READ availableEnvelopeTTL NOTIFY onAvailableEnvelopeTTLChanged)
+    Q_PROPERTY(QVariantList availableEnvelopeBOR READ availableEnvelopeBOR NOTIFY onAvailableEnvelopeBORChanged)
     Q_PROPERTY(int maxMessageSize READ maxMessageSize CONSTANT)
     Q_PROPERTY(int maxConvoMembers READ maxConvoMembers CONSTANT)
-    Q_PROPERTY(bool isComplianceConfigValid READ isComplianceConfigValid NOTIFY
-            signalComplianceConfigValidChanged)
-    Q_PROPERTY(VerificationMode verificationMode READ verificationMode WRITE setVerificationMode
-            NOTIFY verificationModeChanged)
-    Q_PROPERTY(bool canCreateRoom READ canCreateRoom WRITE setCanCreateRoom NOTIFY
-            signalCanCreateRoomChanged)
-    Q_PROPERTY(
-        bool roomsEnabled READ roomsEnabled WRITE setRoomsEnabled NOTIFY onRoomsEnabledChanged)
-    Q_PROPERTY(bool alwaysReauthenticate READ alwaysReauthenticate WRITE setAlwaysReauthenticate
-            NOTIFY signalAlwaysReauthenticateChanged)
-    Q_PROPERTY(QString userNameRules READ userNameRules WRITE setUserNameRules NOTIFY
-            signalUserNameRulesChanged)
-    Q_PROPERTY(bool canLeaveNetwork READ canLeaveNetwork WRITE setCanLeaveNetwork NOTIFY
-            onCanLeaveNetworkChanged)
-    Q_PROPERTY(bool useDirectorySearch READ useDirectorySearch WRITE setUseDirectorySearch NOTIFY
-            onUseDirectorySearchChanged)
-    Q_PROPERTY(bool legacyDownload READ legacyDownload WRITE setLegacyDownload NOTIFY
-            onLegacyDownloadChanged)
-    Q_PROPERTY(bool enableCleanAttachments READ enableCleanAttachments WRITE
-            setEnableCleanAttachments NOTIFY onEnableCleanAttachmentsChanged)
-    Q_PROPERTY(QString filesBlackList READ filesBlackList WRITE setFilesBlackList NOTIFY
-            onFilesBlackListChanged)
+    Q_PROPERTY(bool isComplianceConfigValid READ isComplianceConfigValid NOTIFY signalComplianceConfigValidChanged)
+    Q_PROPERTY(VerificationMode verificationMode READ verificationMode WRITE setVerificationMode NOTIFY verificationModeChanged)
+    Q_PROPERTY(bool canCreateRoom READ canCreateRoom WRITE setCanCreateRoom NOTIFY signalCanCreateRoomChanged)
+    Q_PROPERTY(bool roomsEnabled READ roomsEnabled WRITE setRoomsEnabled NOTIFY onRoomsEnabledChanged)
+    Q_PROPERTY(bool alwaysReauthenticate READ alwaysReauthenticate WRITE setAlwaysReauthenticate NOTIFY signalAlwaysReauthenticateChanged)
+    Q_PROPERTY(QString userNameRules READ userNameRules WRITE setUserNameRules NOTIFY signalUserNameRulesChanged)
+    Q_PROPERTY(bool canLeaveNetwork READ canLeaveNetwork WRITE setCanLeaveNetwork NOTIFY onCanLeaveNetworkChanged)
+    Q_PROPERTY(bool useDirectorySearch READ useDirectorySearch WRITE setUseDirectorySearch NOTIFY onUseDirectorySearchChanged)
+    Q_PROPERTY(bool legacyDownload READ legacyDownload WRITE setLegacyDownload NOTIFY onLegacyDownloadChanged)
+    Q_PROPERTY(bool enableCleanAttachments READ enableCleanAttachments WRITE setEnableCleanAttachments NOTIFY onEnableCleanAttachmentsChanged)
+    Q_PROPERTY(QString filesBlackList READ filesBlackList WRITE setFilesBlackList NOTIFY onFilesBlackListChanged)
+    // clang-format on
+    // END gen_environment.py: properties
 
 public:
     enum VerificationMode {
@@ -181,9 +150,10 @@ public:
     Q_INVOKABLE QString getRemainingStringFromTTL(int ttl) const;
     Q_INVOKABLE QString getShortStringFromTTL(int ttl) const;
 
-    bool isOnPrem() const { return m_configured; }
+    // BEGIN gen_environment.py: accessors
+    // clang-format off
     QString networkToken() const;
-    void setNetworkToken(const QString &token);
+    void setNetworkToken(const QString &value);
     bool canStart11Call() const { return m_canStart11Call; }
     void setCanStart11Call(bool value);
     bool canStartGroupCall() const { return m_canStartGroupCall; }
@@ -199,10 +169,6 @@ public:
     // Messages of blocked one-to-one senders are dropped on download. Any thread.
     bool blockedUserSupported() const { return m_blockedUserSupported; }
     void setBlockedUserSupported(bool value);
-    bool friendFinder() const { return true; } // the stored value is kept, not used
-    void setFriendFinder(bool value);
-    QVariant forceDeviceLockout() const;
-    void setForceDeviceLockout(const QVariant &value);
     bool requireEmailVerify() const { return m_requireEmailVerify; }
     void setRequireEmailVerify(bool value) { m_requireEmailVerify = value; }
     bool requirePhoneVerify() const { return m_requirePhoneVerify; }
@@ -219,7 +185,35 @@ public:
     void setRequireTransitiveTrust(bool value);
     bool onlyShowInNetwork() const { return m_onlyShowInNetwork; }
     void setOnlyShowInNetwork(bool value);
+    bool groupConvoSupported() const { return m_groupConvoSupported; }
+    void setGroupConvoSupported(bool value);
+    bool deleteRecallMsgSupported() const { return m_deleteRecallMsgSupported; }
+    void setDeleteRecallMsgSupported(bool value);
+    bool canCreateRoom() const { return m_canCreateRoom; }
+    void setCanCreateRoom(bool value);
+    bool alwaysReauthenticate() const { return m_alwaysReauthenticate; }
+    void setAlwaysReauthenticate(bool value);
+    QString userNameRules() const;
+    void setUserNameRules(const QString &value);
+    bool canLeaveNetwork() const { return m_canLeaveNetwork; }
+    void setCanLeaveNetwork(bool value);
+    // Any thread.
+    bool legacyDownload() const { return m_legacyDownload; }
+    void setLegacyDownload(bool value);
+    bool enableCleanAttachments() const { return m_enableCleanAttachments; }
+    void setEnableCleanAttachments(bool value);
+    QString filesBlackList() const;
+    void setFilesBlackList(const QString &value);
+    // clang-format on
+    // END gen_environment.py: accessors
+
+    bool isOnPrem() const { return m_configured; }
+    bool friendFinder() const { return true; } // the stored value is kept, not used
+    void setFriendFinder(bool value);
+    QVariant forceDeviceLockout() const;
+    void setForceDeviceLockout(const QVariant &value);
     bool emailAsUserIdMode() const { return m_emailAsUserIdMode; }
+    // Off limits the contacts to the network: no friend finder, no contacts added by hand.
     void setEmailAsUserIdMode(bool value);
     // The network's longest message lifetime and burn-on-read time in seconds; below 1 (or null)
     // means no limit. A value above six days is cut to six days. Any thread.
@@ -227,10 +221,6 @@ public:
     void setMaxMessageTTL(const QVariant &value);
     QVariant maxMessageBOR() const;
     void setMaxMessageBOR(const QVariant &value);
-    bool groupConvoSupported() const { return m_groupConvoSupported; }
-    void setGroupConvoSupported(bool value);
-    bool deleteRecallMsgSupported() const { return m_deleteRecallMsgSupported; }
-    void setDeleteRecallMsgSupported(bool value);
     // Kept as the server sent it (powers of 1000); read as bytes in powers of 1024, within int.
     QVariant maxUploadSize() const;
     void setMaxUploadSize(const QVariant &value);
@@ -244,72 +234,64 @@ public:
     bool isComplianceConfigValid() const { return false; }
     VerificationMode verificationMode() const { return m_verificationMode; }
     void setVerificationMode(VerificationMode mode);
-    bool canCreateRoom() const { return m_canCreateRoom; }
-    void setCanCreateRoom(bool value);
     bool roomsEnabled() const { return m_roomsEnabled; }
     // Turning rooms off takes the room-creation permission with it.
     void setRoomsEnabled(bool value);
-    bool alwaysReauthenticate() const { return m_alwaysReauthenticate; }
-    void setAlwaysReauthenticate(bool value);
-    QString userNameRules() const;
-    void setUserNameRules(const QString &rules);
-    bool canLeaveNetwork() const { return m_canLeaveNetwork; }
-    void setCanLeaveNetwork(bool value);
     // The server's permission, unless the user opted out.
     bool useDirectorySearch() const { return m_directorySearchAllowed && !m_directorySearchOptOut; }
     // Sets the server's permission.
     void setUseDirectorySearch(bool value);
-    // Any thread.
-    bool legacyDownload() const { return m_legacyDownload; }
-    void setLegacyDownload(bool value);
-    bool enableCleanAttachments() const { return m_enableCleanAttachments; }
-    void setEnableCleanAttachments(bool value);
-    QString filesBlackList() const;
-    void setFilesBlackList(const QString &list);
 
 signals:
-    void onAvailableEnvelopeTTLChanged();
-    void onAvailableEnvelopeBORChanged();
-    void onCanChangePasswordChanged();
-    void onRequireTransitiveTrustChanged();
-    void onCanAddContactChanged();
-    void verificationModeChanged();
-    void onCanLeaveNetworkChanged();
-    void onRoomsEnabledChanged();
+    // BEGIN gen_environment.py: signals
+    // clang-format off
     void signalHasConfigurationChanged();
+    void signalNetworkTokenChanged();
     void signalCanStart11CallChanged();
     void signalCanStartGroupCallChanged();
     void signalCanStartRoomCallChanged();
     void signalCanAddToCallChanged();
     void signalCanStartScreenShareChanged();
     void signalCanVideoCallChanged();
-    void signalFriendFinderChanged();
-    void signalGroupConvoSupportedChanged();
-    void signalDeleteRecallMsgSupportedChanged();
     void signalBlockedUserSupportedChanged();
+    void signalFriendFinderChanged();
     void signalForceDeviceLockout();
-    void signalMaxUploadSizeChanged();
-    void signalMaxAutoDownloadSizeChanged();
+    void onCanChangePasswordChanged();
     void signalCanResetPasswordChanged();
-    void signalCanCreateRoomChanged();
-    void signalAlwaysReauthenticateChanged();
-    void signalUserNameRulesChanged();
+    void onCanAddContactChanged();
+    void onRequireTransitiveTrustChanged();
     void signalOnlyShowInNetworkChanged();
     void signalEmailAsUserIdModeChanged();
-    void signalAutoUpdateUrlChanged();
-    void signalBugSnagUrlChanged();
-    void signalNetworkTokenChanged();
+    void onAvailableEnvelopeTTLChanged();
+    void onAvailableEnvelopeBORChanged();
+    void signalGroupConvoSupportedChanged();
+    void signalDeleteRecallMsgSupportedChanged();
+    void signalMaxUploadSizeChanged();
+    void signalMaxAutoDownloadSizeChanged();
     void signalComplianceConfigValidChanged();
+    void verificationModeChanged();
+    void signalCanCreateRoomChanged();
+    void onRoomsEnabledChanged();
+    void signalAlwaysReauthenticateChanged();
+    void signalUserNameRulesChanged();
+    void onCanLeaveNetworkChanged();
     void onUseDirectorySearchChanged();
     void onLegacyDownloadChanged();
+    void onEnableCleanAttachmentsChanged();
+    void onFilesBlackListChanged();
+    // clang-format on
+    // END gen_environment.py: signals
+    void signalAutoUpdateUrlChanged();
+    void signalBugSnagUrlChanged();
     void onSSOSupported();
     void onSSOEnabledChanged();
-    void onFilesBlackListChanged();
-    void onEnableCleanAttachmentsChanged();
 
 private:
     void resetPolicy();
+    // The two calls into the core library (EnvironmentMgrCore.cpp).
     void handServerKeys(const QStringList &keys);
+    // The text of an encrypted bootstrap file; empty when the passphrase does not open it.
+    static QString openBootstrapFile(const QByteArray &fileContents, const QString &passphrase);
     // Stores the value; emits the signal when it changed.
     void setFlag(std::atomic<bool> &flag, bool value, void (EnvironmentMgr::*changed)());
     // Stores a message maximum (capped); true when it changed.
@@ -327,7 +309,6 @@ private:
     QStringList m_certificateTexts;
     QStringList m_registrationKeyTexts; // public keys, but still never logged
     mutable QMutex m_valueMutex; // the token, the lock-out count and the other non-atomic values
-    QString m_networkToken;
     QVariant m_forceDeviceLockout;
     QVariant m_defaultLockoutCount;
     QVariant m_maxMessageTTL;
@@ -338,10 +319,10 @@ private:
     QVariant m_maxAutoDownloadSize;
     QVariantList m_availableEnvelopeTTL;
     QVariantList m_availableEnvelopeBOR;
-    QString m_userNameRules;
-    QString m_filesBlackList;
     VerificationMode m_verificationMode = VerificationRequired;
 
+    // BEGIN gen_environment.py: members
+    // clang-format off
     std::atomic<bool> m_canStart11Call { false };
     std::atomic<bool> m_canStartGroupCall { false };
     std::atomic<bool> m_canStartRoomCall { false };
@@ -349,7 +330,6 @@ private:
     std::atomic<bool> m_canStartScreenShare { false };
     std::atomic<bool> m_canVideoCall { false };
     std::atomic<bool> m_blockedUserSupported { true };
-    std::atomic<bool> m_storedFriendFinder { false };
     std::atomic<bool> m_requireEmailVerify { false };
     std::atomic<bool> m_requirePhoneVerify { false };
     std::atomic<bool> m_requireVideoVerify { false };
@@ -358,17 +338,23 @@ private:
     std::atomic<bool> m_canAddContact { false };
     std::atomic<bool> m_requireTransitiveTrust { false };
     std::atomic<bool> m_onlyShowInNetwork { false };
-    std::atomic<bool> m_emailAsUserIdMode { false };
     std::atomic<bool> m_groupConvoSupported { true };
     std::atomic<bool> m_deleteRecallMsgSupported { true };
     std::atomic<bool> m_canCreateRoom { false };
-    std::atomic<bool> m_roomsEnabled { false };
     std::atomic<bool> m_alwaysReauthenticate { false };
     std::atomic<bool> m_canLeaveNetwork { false };
-    std::atomic<bool> m_directorySearchAllowed { false };
-    std::atomic<bool> m_directorySearchOptOut { false };
     std::atomic<bool> m_legacyDownload { false };
     std::atomic<bool> m_enableCleanAttachments { false };
+    QString m_networkToken; // under m_valueMutex
+    QString m_userNameRules; // under m_valueMutex
+    QString m_filesBlackList; // under m_valueMutex
+    // clang-format on
+    // END gen_environment.py: members
+    std::atomic<bool> m_storedFriendFinder { false };
+    std::atomic<bool> m_emailAsUserIdMode { false };
+    std::atomic<bool> m_roomsEnabled { false };
+    std::atomic<bool> m_directorySearchAllowed { false };
+    std::atomic<bool> m_directorySearchOptOut { false };
     std::atomic<bool> m_2faEnabled { false };
     std::atomic<bool> m_2faActive { false };
 };

@@ -6,6 +6,7 @@
 #include "core/api/TovraStatusStrings.h"
 #include "core/model/TovraInbox.h"
 #include "core/runtime/TovraEndpoints.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
 
@@ -31,7 +32,7 @@ bool TovraMsgCheckContext::makeRequest()
 {
     int coreStatus = 0;
     const QString text = tovraMessageCheckRequestString(&coreStatus);
-    if (coreStatus == 1
+    if (coreStatus == TOVRA_STATUS_OK
         && makeSessionBody(endpointUrl(TovraEndpoint::NewMessageCheck), text, coreStatus))
         return true;
     qCDebug(lcApi).noquote() << typeName()

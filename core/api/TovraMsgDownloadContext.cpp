@@ -37,17 +37,17 @@ QString TovraMsgDownloadContext::downloadRequestString(
         = TovraCore::TovraDecodeContext::downloadMsgString(message->getMsgID(), &coreStatus);
     if (status)
         *status = coreStatus;
-    if (text.isEmpty() || coreStatus != 1)
+    if (text.isEmpty() || coreStatus != TOVRA_STATUS_OK)
         message->remove(true);
     return text;
 }
 
 bool TovraMsgDownloadContext::makeRequest()
 {
-    int coreStatus = 1;
+    int coreStatus = TOVRA_STATUS_OK;
     const QString text = downloadRequestString(message, &coreStatus);
     // A text with a failed status is not sent: the message it names is gone already.
-    if (!text.isEmpty() && coreStatus == 1
+    if (!text.isEmpty() && coreStatus == TOVRA_STATUS_OK
         && makeSessionBody(endpointUrl(TovraEndpoint::DownloadMessage), text, coreStatus))
         return true;
     qCDebug(lcApi).noquote() << typeName()

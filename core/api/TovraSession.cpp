@@ -6,6 +6,7 @@
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
+#include "core/model/TovraKeyPair.h"
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/model/TovraStateSyncMan.h"
 #include "core/model/TovraUser.h"
@@ -29,7 +30,6 @@
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QSaveFile>
-#include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
 
@@ -150,16 +150,6 @@ void copyReceipt(const TovraLoginReceipt &r, TovraCore::TovraLoginResult *out)
     out->migrationFlag = r.migrationFlag != 0;
 }
 
-qint64 highestKeyPairIdentifier()
-{
-    if (!TovraDBAdapter::isOpen())
-        return 0;
-    QMutexLocker lock(&TovraDBAdapter::databaseMutex());
-    QSqlQuery query = TovraDBAdapter::runDatabaseQuery(
-        QStringLiteral("SELECT identifier FROM Tovra_KeyPair ORDER by identifier DESC LIMIT 1"));
-    return query.next() ? query.value(0).toLongLong() : 0;
-}
-
 } // namespace
 
 namespace TovraCore {
@@ -209,7 +199,8 @@ int TovraSession::openCoreSession(
     TovraAccount *a = m_account;
     if (!a || userSid.isEmpty() || (password.isEmpty() && keyMaterial.isEmpty()))
         return -1;
-    const qint64 highest = highestKeyPairIdentifier();
+    // The key-pair table is the model's: asked through it, not by SQL of our own.
+    const qint64 highest = TovraKeyPair::highestIdentifier();
     if (a->lastAPID < highest) {
         a->lastAPID = highest;
         a->dirty = true;

@@ -102,7 +102,7 @@ QList<TovraNetworkInfo> tovraNetworkInvitesResult(
     if (apiCode)
         *apiCode = api;
     QList<TovraNetworkInfo> invites;
-    const CFIndex count = records && st == 1 ? CFArrayGetCount(records) : 0;
+    const CFIndex count = records && st == TOVRA_STATUS_OK ? CFArrayGetCount(records) : 0;
     for (CFIndex i = 0; i < count; ++i) {
         const auto *record
             = static_cast<const TovraNetworkInvite *>(CFArrayGetValueAtIndex(records, i));

@@ -42,7 +42,7 @@ QMap<QString, QString> tovraInitCallResult(const QByteArray &reply, int *status)
         *status = st;
     QMap<QString, QString> out;
     if (doc.isNull() || doc.isEmpty()) {
-        if (st == 1 && refused && status)
+        if (st == TOVRA_STATUS_OK && refused && status)
             *status = -1;
         return out;
     }

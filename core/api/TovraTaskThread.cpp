@@ -14,6 +14,7 @@
 #include "core/model/TovraConvo.h"
 #include "core/runtime/PowerFlags.h"
 #include "core/runtime/TovraEndpoints.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -301,12 +302,12 @@ void TovraTaskThread::slotConvoBackupValidation(
     validation->deleteLater();
     if (!backup)
         return;
-    if (api != 0 || coreStatus != 1) {
+    if (api != 0 || coreStatus != TOVRA_STATUS_OK) {
         qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: convoBackupValidation error:")
                                  << text;
         // The backup ends with the validation's reason rather than waiting for ever.
         backup->apiStatus = api != 0 ? api : -100;
-        if (coreStatus != 1)
+        if (coreStatus != TOVRA_STATUS_OK)
             backup->status = coreStatus;
         backup->errorText = text;
         abortRequest(backup, text, nullptr);

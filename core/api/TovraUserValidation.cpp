@@ -47,8 +47,8 @@ void TovraUserValidationBase::takeHandle()
 QString TovraUserValidationBase::failureText() const
 {
     // A library failure comes with API code 0 or -1, whose texts would not tell what went wrong.
-    return status != 1 ? TovraStatusStrings::statusText(status)
-                       : TovraAPICodeStrings::codeText(apiStatus);
+    return status != TOVRA_STATUS_OK ? TovraStatusStrings::statusText(status)
+                                     : TovraAPICodeStrings::codeText(apiStatus);
 }
 
 void TovraUserValidationBase::logFailure()
@@ -59,7 +59,7 @@ void TovraUserValidationBase::logFailure()
 bool TovraUserValidationBase::buildRequest(int beginStatus, const char *beginCall)
 {
     status = beginStatus;
-    if (beginStatus != 1) {
+    if (beginStatus != TOVRA_STATUS_OK) {
         qCDebug(lcApi).noquote() << typeName()
                 + QStringLiteral(": Validation Error (%1), Error = ").arg(QLatin1String(beginCall))
                 + TovraStatusStrings::statusText(beginStatus);
@@ -152,7 +152,7 @@ bool TovraUserValidateUpdate::makeRequest()
                     cfOwn(qStringToCFString(expected->userId)).get(),
                     cfOwn(qByteArrayToCFData(expected->userSigningKey())).get())
                 : -2;
-            if (memberStatus != 1) {
+            if (memberStatus != TOVRA_STATUS_OK) {
                 freeUserValidatorMemberArray(members);
                 members = nullptr;
                 break;

@@ -27,6 +27,14 @@ QString TovraMessageText::serializeFailureText(const char *area, const MessageBo
         line += QStringLiteral(", text %1 bytes, %2 mentions")
                     .arg(qulonglong(body.text().text().size()))
                     .arg(body.text().mentionlist_size());
+    if (body.has_file()) {
+        // The name, comment and storage key of a file are message content as much as a text.
+        const MessageBody_File_Metadata &meta = body.file().filemetadata();
+        line += QStringLiteral(", file name %1 bytes, comment %2 bytes, key %3 bytes")
+                    .arg(qulonglong(meta.name().size()))
+                    .arg(qulonglong(meta.comment().size()))
+                    .arg(qulonglong(meta.key().size()));
+    }
     line += QStringLiteral(", %1 target users").arg(body.targetusers_size());
     return line;
 }

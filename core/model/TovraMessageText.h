@@ -21,7 +21,7 @@ public:
     // The serialized body of a new text message for the conversation; empty on failure.
     static QByteArray encodeTextBody(const QString &text, TovraConvo *convo);
     // The diagnostic line for a body that could not be serialized: the area's failure text with
-    // the body's kind and sizes, never its text or names.
+    // the body's kind and sizes, never its text, names, comment or keys.
     static QString serializeFailureText(const char *area, const MessageBody &body);
 };
 

@@ -100,7 +100,7 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
         return failure(-1, DecodeDuplicateMessage);
     }
     const int opened = openDecodeCtx(payload_);
-    if (opened != 1)
+    if (opened != TOVRA_STATUS_OK)
         return failure(opened, DecodeOpenContext);
     // A failed unlock leaves no decode context behind.
     auto fail = [this](const DecodeResult &r) {

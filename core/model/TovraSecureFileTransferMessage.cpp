@@ -1,6 +1,7 @@
 #include "core/model/TovraSecureFileTransferMessage.h"
 
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraMessageText.h"
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "proto/MessageBody.pb.h"
@@ -39,8 +40,7 @@ QByteArray TovraSecureFileTransferMessage::serialize(TovraConvo *convo)
         return QByteArray();
     QByteArray bytes;
     if (!TovraWire::toByteArray(body, &bytes) || bytes.isEmpty()) {
-        qCDebug(lcModel) << "FILE MESSAGE: Error - Failed to Serialize Message:\n"
-                         << QString::fromStdString(body.DebugString());
+        qCDebug(lcModel).noquote() << TovraMessageText::serializeFailureText("FILE MESSAGE", body);
         return QByteArray();
     }
     return bytes;

@@ -103,7 +103,7 @@ QString TovraUser::getUserName()
 {
     if (userName.isEmpty()) {
         if (!nameDecoded) {
-            if (decodeUserName() != 1)
+            if (decodeUserName() != TOVRA_STATUS_OK)
                 qCDebug(lcModel) << "error decoding user properties";
         }
         nameType = userNameType(userName);

@@ -61,6 +61,23 @@ void removeOldAttachments(const QString &dataRoot)
     }
 }
 
+// The key file, the key caches and the device settings end in ".tvr"; "user_sid" is the device
+// secret. An older build wrote them with the default mode: tighten them with their folder. A link
+// is left alone (its target is not ours to change).
+void tightenSecretFiles(const QString &dataRoot)
+{
+    const QStringList names = QDir(dataRoot).entryList(
+        { QStringLiteral("*.tvr"), QStringLiteral("user_sid") }, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QByteArray native = QFile::encodeName(dataRoot + QLatin1Char('/') + name);
+        struct stat st = {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if ((st.st_mode & 07777) != 0600 && ::chmod(native.constData(), 0600) != 0)
+            qCDebug(lcRuntime) << "Could not make the file owner-only:" << name;
+    }
+}
+
 } // namespace
 
 bool makeOwnerOnlyFolder(const QString &path)
@@ -102,7 +119,8 @@ void runtimeSetupDirectories(const QString &dataRootOverride)
         root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(root);
     root = QDir(root).absolutePath();
-    makeOwnerOnlyFolder(root);
+    if (makeOwnerOnlyFolder(root))
+        tightenSecretFiles(root);
     const QDir rootDir(root);
 
     const QDir attachmentsRoot = makeSubFolder(rootDir, QStringLiteral("temp"));

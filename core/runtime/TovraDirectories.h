@@ -11,10 +11,11 @@
 // "attachments", "preview" and "shredder" in it, and "minidump" in the data root. Set up once by
 // the runtime before any service exists; readable from any thread.
 
-// Creates the folders owner-only (0700), tightening ones that exist already (and the application
-// context object). dataRootOverride empty: the standard
-// per-user data location. On the first start with this layout (no "temp/attachments" yet) removes
-// the GUID-named files an older layout kept directly in the data root.
+// Creates the folders owner-only (0700), tightening ones that exist already, and the secret files
+// in the data root ("*.tvr", "user_sid") to 0600 (and the application context object).
+// dataRootOverride empty: the standard per-user data location. On the first start with this layout
+// (no "temp/attachments" yet) removes the GUID-named files an older layout kept directly in the
+// data root.
 void runtimeSetupDirectories(const QString &dataRootOverride);
 
 QString runtimeDataRootPath(); // data root + "/" ("/" before setup)

@@ -5,6 +5,7 @@
 #include "core/store/TovraScopedTransaction.h"
 #include "core/store/TovraStoreHost.h"
 #include "core/store/TovraStoreLog.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
 
@@ -116,7 +117,7 @@ TovraDBObject *TovraDBAdapter::findUserByAliasHash(const QString &userName)
         return nullptr;
     int status = 0;
     const QString alias = host->secureAlias(userName, &status);
-    if (status != 1 || alias.isEmpty())
+    if (status != TOVRA_STATUS_OK || alias.isEmpty())
         return nullptr;
 
     QString userIdHash;

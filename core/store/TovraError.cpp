@@ -5,6 +5,7 @@
 #include "core/store/TovraSchema.h"
 #include "core/store/TovraStoreHost.h"
 #include "core/store/TovraStoreLog.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -81,7 +82,7 @@ void TovraError::setText(const QString &text)
     TovraStoreHost *host = storeHost();
     int status = 0;
     m_stringSec = host ? host->encryptString(text, &status) : QByteArray();
-    if (status != 1)
+    if (status != TOVRA_STATUS_OK)
         qCDebug(lcStore) << "error in encrypting error string";
     dirty = true;
 }
@@ -92,7 +93,7 @@ QString TovraError::errorText()
         TovraStoreHost *host = storeHost();
         int status = 0;
         const QString plain = host ? host->decryptString(m_stringSec, &status) : QString();
-        m_text = status == 1 ? plain : QStringLiteral("An unknown error has occured");
+        m_text = status == TOVRA_STATUS_OK ? plain : QStringLiteral("An unknown error has occured");
     }
     return m_text;
 }

@@ -11,6 +11,7 @@
 #include "core/runtime/PowerFlags.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraSettings.h"
+#include "core/store/TovraDBAdapter.h"
 #include "signin/TovraLoginContext.h"
 #include "support/TovraTestHosts.h"
 
@@ -69,6 +70,7 @@ private slots:
     void failedConversationRestore_data();
     void failedConversationRestore();
     void refusedBackupPostIsFreed();
+    void damagedLocalDataOffersTheReset();
 
 private:
     TovraLoginContext *reply(int apiStatus);
@@ -546,6 +548,52 @@ void tst_TovraMainStates::failedConversationRestore()
     }
     QVERIFY(m_main->state() != STARTED && m_main->state() != LOGIN_COMPLETE);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_TovraMainStates::damagedLocalDataOffersTheReset()
+{
+    // The damaged files of this device, as the sign-in found them.
+    const QString database = runtimeDataFilePath(TovraDBAdapter::databaseFileName());
+    for (const QString &path : { database, TovraDBAdapter::keyFilePath() }) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("damaged");
+    }
+    m_main->coreSettings()->resetFailedLoginAttempts();
+    auto signInFinds = [this] {
+        m_front->calls.clear();
+        TovraMainTestAccess::setState(*m_main, LOGIN_STARTED);
+        TovraLoginContext *context = reply(0);
+        context->status = -1;
+        context->localDataDamaged = true;
+        context->errorText = TovraLoginContext::damagedLocalDataText();
+        m_main->slotLoginDone(context);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    signInFinds();
+    QCOMPARE(m_front->count(QStringLiteral("showMessageBox")), 1);
+    const QVariantList box = m_front->last(QStringLiteral("showMessageBox"));
+    QVERIFY(box.value(0).toString().contains(QStringLiteral("damaged local data")));
+    QCOMPARE(box.value(1).toString(), QStringLiteral("DAMAGED LOCAL DATA"));
+    QCOMPARE(box.value(2).toList().size(), 2); // cancel, reset
+    QCOMPARE(m_front->count(QStringLiteral("stopSession")), 1);
+    // No refusal: nothing counts against the device, and no password-change words.
+    QCOMPARE(m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(), 0);
+    QVERIFY(!box.value(0).toString().contains(QStringLiteral("another device")));
+
+    // Cancel keeps everything as it is.
+    m_front->lastCallback(0);
+    QVERIFY(QFile::exists(database));
+    QVERIFY(QFile::exists(TovraDBAdapter::keyFilePath()));
+    QCOMPARE(m_front->count(QStringLiteral("resetAndShowInitialScreen")), 0);
+
+    // Reset removes the damaged data and starts over.
+    signInFinds();
+    m_front->lastCallback(1);
+    QVERIFY(!QFile::exists(database));
+    QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath()));
+    QCOMPARE(m_front->count(QStringLiteral("resetAndShowInitialScreen")), 1);
 }
 
 int main(int argc, char *argv[])

@@ -24,6 +24,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,6 +76,8 @@ private slots:
     void refusesRegistrationOf_data();
     void refusesRegistrationOf();
     void signsInWithThePassword();
+    void damagedLocalDataIsNoPasswordChange_data();
+    void damagedLocalDataIsNoPasswordChange();
     void refusesWrongPasswordAndRecovers();
     void changesPassword();
     void signsInAfterPasswordChangedElsewhere();
@@ -302,6 +306,80 @@ void TestPasswordAccount::signsInWithThePassword()
     const Outcome again = signIn(kPassword);
     QVERIFY2(again.succeeded(), qPrintable(again.errorText));
     QCOMPARE(TovraDBAdapter::currentDatabaseKey(), m_databaseKey);
+}
+
+void TestPasswordAccount::damagedLocalDataIsNoPasswordChange_data()
+{
+    QTest::addColumn<bool>("keyFile"); // which file is damaged: the key file or the database
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("key file of garbage") << true << QByteArray(96, '\x5a');
+    QTest::newRow("truncated key file") << true << QByteArray("\x01\x02");
+    QTest::newRow("empty key file") << true << QByteArray();
+    QTest::newRow("database of garbage")
+        << false << QByteArray("this file was never a database, whatever its name").repeated(90);
+}
+
+void TestPasswordAccount::damagedLocalDataIsNoPasswordChange()
+{
+    QFETCH(bool, keyFile);
+    QFETCH(QByteArray, content);
+    const QString path = keyFile ? TovraDBAdapter::keyFilePath()
+                                 : runtimeDataFilePath(TovraDBAdapter::databaseFileName());
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray kept = original.readAll();
+    original.close();
+    // The key caches would open the database without the key file: this sign-in goes by the
+    // password alone.
+    QHash<QString, QByteArray> caches;
+    for (const char *name : { "skc.tvr", "skd.tvr", "dkc.tvr", "dkd.tvr" }) {
+        QFile cache(runtimeDataFilePath(QLatin1String(name)));
+        if (cache.open(QIODevice::ReadOnly))
+            caches.insert(cache.fileName(), cache.readAll());
+        cache.close();
+        cache.remove();
+    }
+    auto restore = qScopeGuard([&] {
+        signOut();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(kept), qint64(kept.size()));
+        for (auto it = caches.cbegin(); it != caches.cend(); ++it) {
+            QFile cache(it.key());
+            QVERIFY(cache.open(QIODevice::WriteOnly));
+            QVERIFY(cache.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(cache.write(it.value()), qint64(it.value().size()));
+        }
+    });
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    const int registrations = requestsTo("/registerUser.php");
+    const int signIns = requestsTo("/doLogin.php");
+    const int attempts = m_deployment->registrations().attemptsLeft(kUser);
+
+    TovraLoginContext login(kUser, kPassword, QString(), TovraCore::TovraSession::kBuildNumber);
+    login.setEnvironment(m_env.get());
+    const Outcome outcome = run(&login);
+    QVERIFY(outcome.completed);
+    QVERIFY(!outcome.succeeded());
+    QCOMPARE(outcome.errorText, TovraLoginContext::damagedLocalDataText());
+    QVERIFY(outcome.errorText.contains(QStringLiteral("damaged local data")));
+    QVERIFY(login.localDataDamaged);
+    QVERIFY(!login.refused); // nothing counts against the device
+    QVERIFY(!login.offlineEligible);
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+    QVERIFY(!TovraDBAdapter::isOpen());
+    // Not the road of a password changed elsewhere: the server was not asked at all, and the
+    // damaged file is left for the reset to remove.
+    QCOMPARE(requestsTo("/registerUser.php"), registrations);
+    QCOMPARE(requestsTo("/doLogin.php"), signIns);
+    QCOMPARE(m_deployment->registrations().attemptsLeft(kUser), attempts);
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), content);
 }
 
 void TestPasswordAccount::refusesWrongPasswordAndRecovers()

@@ -46,6 +46,7 @@ private slots:
     void bootstrapDocumentFromPlainFile();
     void messageMaxima_data();
     void messageMaxima();
+    void flagPropertiesSignalOnlyChanges();
 
 private:
     QSettings *store(const QString &name);
@@ -492,6 +493,36 @@ void tst_EnvironmentMgr::messageMaxima()
     QCOMPARE(m_env->maxMessageTTL().toInt(), 518400);
     QCOMPARE(m_env->maxMessageBOR().toInt(), 0);
     QCOMPARE(ttlSpy.count() + borSpy.count(), announced);
+}
+
+void tst_EnvironmentMgr::flagPropertiesSignalOnlyChanges()
+{
+    // Every writable true/false property of the table, through the meta-object as the screens
+    // reach it: a change fires its own signal once and reads back, the same value fires nothing.
+    const QMetaObject *meta = m_env->metaObject();
+    int checked = 0;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.type() != QVariant::Bool || !property.isWritable())
+            continue;
+        const QString name = QString::fromLatin1(property.name());
+        // The friend finder always reads on for the screens; only its stored value changes.
+        if (name == QLatin1String("friendFinder"))
+            continue;
+        const bool before = property.read(m_env.get()).toBool();
+        std::unique_ptr<QSignalSpy> spy;
+        if (property.hasNotifySignal())
+            spy = std::make_unique<QSignalSpy>(m_env.get(), property.notifySignal());
+        QVERIFY2(property.write(m_env.get(), !before), qPrintable(name));
+        QVERIFY2(property.read(m_env.get()).toBool() == !before, qPrintable(name));
+        if (spy) {
+            QVERIFY2(spy->count() == 1, qPrintable(name));
+            QVERIFY(property.write(m_env.get(), !before));
+            QVERIFY2(spy->count() == 1, qPrintable(name));
+        }
+        ++checked;
+    }
+    QVERIFY(checked >= 25);
 }
 
 QTEST_GUILESS_MAIN(tst_EnvironmentMgr)

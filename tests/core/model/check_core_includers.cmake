@@ -1,14 +1,17 @@
 # Only the adapter files may include the core library's header: one .cpp per family of calls, and
 # never a header, so that nothing of the library leaks into what a library offers above it.
-# Usage: cmake -DROOT=<source dir> -DDIRS=core/model,core/runtime -DALLOWED=<dir>/<file>,...
+# Usage: cmake -DROOT=<source dir> -DDIRS=app,core,... -DALLOWED=<dir>/<file>,...
 #        -P check_core_includers.cmake (commas, since a list does not pass through a test command)
+# Each of DIRS is searched with its subfolders. PENDING (optional, same form): files allowed the
+# header for now, without being held to keep it.
 cmake_minimum_required(VERSION 3.16)
 string(REPLACE "," ";" DIRS "${DIRS}")
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
+string(REPLACE "," ";" PENDING "${PENDING}")
 set(offenders)
 set(found)
 foreach(dir IN LISTS DIRS)
-    file(GLOB sources ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.c)
+    file(GLOB_RECURSE sources ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.c)
     foreach(path IN LISTS sources)
         file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]platform/tovracore/TovraCore\\.h[\">]")
         if(NOT includes)
@@ -16,7 +19,7 @@ foreach(dir IN LISTS DIRS)
         endif()
         file(RELATIVE_PATH name ${ROOT} ${path})
         list(APPEND found ${name})
-        if(NOT name IN_LIST ALLOWED OR name MATCHES "\\.h$")
+        if((NOT name IN_LIST ALLOWED AND NOT name IN_LIST PENDING) OR name MATCHES "\\.h$")
             list(APPEND offenders ${name})
         endif()
     endforeach()

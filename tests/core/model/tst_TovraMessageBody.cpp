@@ -50,6 +50,7 @@ private slots:
     void addMentions();
     void encodeTextBodies();
     void serializeFailureLogsSizesOnly();
+    void fileSerializeFailureLogsSizesOnly();
     void parseBodyOfStoredText();
     void fileBodies();
     void fileMessageBuild_data();
@@ -377,6 +378,31 @@ void tst_TovraMessageBody::serializeFailureLogsSizesOnly()
     QVERIFY2(!line.contains(QStringLiteral("secret")), qPrintable(line));
     QVERIFY(line.contains(QStringLiteral("text 23 bytes")));
     QVERIFY(line.contains(QStringLiteral("1 mentions")));
+    QVERIFY(line.contains(QStringLiteral("1 target users")));
+}
+
+void tst_TovraMessageBody::fileSerializeFailureLogsSizesOnly()
+{
+    // A file message's body carries the file's name, comment and storage key and address: the
+    // line says which kind of body it was and how big its parts were, nothing more.
+    MessageBody body;
+    body.set_senderusername("secret-sender");
+    body.add_targetusers("secret-target");
+    MessageBody_File_Metadata *meta = body.mutable_file()->mutable_filemetadata();
+    meta->set_name("secret-name.pdf");
+    meta->set_comment("secret comment");
+    meta->set_guid("secret-guid-0000");
+    meta->set_key(std::string("secret-key-bytes"));
+    meta->set_filehash("secret-hash");
+    meta->set_mimetype("application/secret");
+    meta->set_size(4096);
+    const QString line = TovraCore::TovraMessageText::serializeFailureText("FILE MESSAGE", body);
+    QVERIFY(line.startsWith(QStringLiteral("FILE MESSAGE: Error - Failed to Serialize Message:")));
+    QVERIFY2(!line.contains(QStringLiteral("secret")), qPrintable(line));
+    QVERIFY2(
+        line.contains(QStringLiteral("content %1").arg(int(MessageBody::kFile))), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("file name 15 bytes, comment 14 bytes, key 16 bytes")),
+        qPrintable(line));
     QVERIFY(line.contains(QStringLiteral("1 target users")));
 }
 

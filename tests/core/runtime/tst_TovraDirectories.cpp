@@ -17,6 +17,7 @@ private slots:
     void overrideThatDoesNotExistIsCreated();
     void foldersAreOwnerOnly_data();
     void foldersAreOwnerOnly();
+    void secretFilesAreTightened();
     void firstStartRemovesOnlyGuidFiles();
     void laterStartKeepsGuidFiles();
     void standardLocationWithoutOverride();
@@ -103,6 +104,50 @@ void tst_TovraDirectories::foldersAreOwnerOnly()
             qPrintable(
                 QStringLiteral("%1 has mode %2").arg(root + sub).arg(st.st_mode & 07777, 0, 8)));
     }
+}
+
+static int modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+void tst_TovraDirectories::secretFilesAreTightened()
+{
+    // The files an older build wrote with the default mode, beside others that are not secrets.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path() + "/data";
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 0755) == 0);
+    const QStringList secrets = { "tovra_db.sqlite.tvr", "tovra_db.sqlite.alice.tvr", "skc.tvr",
+        "skd.tvr", "dkc.tvr", "dkd.tvr", "user_sid" };
+    const QStringList others = { "notes.txt", "tovra_db.sqlite" };
+    for (const QString &name : secrets + others) {
+        touch(root + '/' + name);
+        QVERIFY(::chmod(QFile::encodeName(root + '/' + name).constData(), 0644) == 0);
+    }
+    // A link named like a cache: the file it points to keeps its mode.
+    const QString outside = tmp.path() + "/outside";
+    touch(outside);
+    QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0644) == 0);
+    QVERIFY(QFile::link(outside, root + "/ds.tvr"));
+
+    runtimeSetupDirectories(root);
+
+    QCOMPARE(modeOf(root), 0700);
+    for (const QString &name : secrets)
+        QVERIFY2(modeOf(root + '/' + name) == 0600,
+            qPrintable(
+                QStringLiteral("%1 has mode %2").arg(name).arg(modeOf(root + '/' + name), 0, 8)));
+    // Not a secret of ours (the database is made owner-only when it is opened).
+    for (const QString &name : others)
+        QCOMPARE(modeOf(root + '/' + name), 0644);
+    QCOMPARE(modeOf(outside), 0644);
+
+    // A second start changes nothing.
+    runtimeSetupDirectories(root);
+    QCOMPARE(modeOf(root + "/skc.tvr"), 0600);
 }
 
 void tst_TovraDirectories::firstStartCreatesTree()
