@@ -100,8 +100,9 @@ class Run
 public:
     Run();
     ~Run();
-    bool start(
-        const QString &deploymentExe, const QString &programExe, int clients, QString *error);
+    // arguments(i) are client i's command-line arguments (none when not set).
+    bool start(const QString &deploymentExe, const QString &programExe, int clients, QString *error,
+        const std::function<QStringList(int)> &arguments = {});
     void stop();
     Deployment &deployment() { return m_deployment; }
     Client &client(int i) { return *m_clients.at(size_t(i)); }
