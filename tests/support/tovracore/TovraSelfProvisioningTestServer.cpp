@@ -105,9 +105,6 @@ QJsonObject TovraSelfProvisioningTestServer::begin(int stepNumber, const QJsonOb
         if (t.userName.isEmpty() || !m_tokens.contains(t.userName)
             || m_tokens.value(t.userName) != text(fields, "regtoken"))
             return reply(InvalidResult);
-        // A user who has an account already: the device registers into it with the password.
-        if (m_accounts.contains(t.userName))
-            return reply(EmailExists);
         t.salt = tvc::hexOf(tvc::randomBytes(16));
         const QString id = newTransaction(t);
         // No next step: the registration goes on with the password.

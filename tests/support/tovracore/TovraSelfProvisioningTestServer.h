@@ -48,8 +48,8 @@ public:
         const QString &code, const QString &cell = QString(), bool canChangePassword = false);
     void addRegistrationToken(
         const QString &userName, const QString &token, bool canChangePassword = false);
-    // An address or user name that already has an account (refused for a new registration, needed
-    // for the forgotten password; with a registration token, a new device of the account).
+    // An address that already has an account (refused for a new registration, needed for the
+    // forgotten password).
     void addAccount(const QString &email) { m_accounts.insert(email.trimmed().toLower()); }
     // The user followed the link in the confirmation mail.
     void confirmEmail(const QString &email) { m_confirmed.insert(email.trimmed().toLower()); }
