@@ -6,15 +6,20 @@ FUZZ_SECONDS ?= 120
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_ARGS ?=
+# build/ and build-sanitize/ are test trees: their program obeys the end-to-end tests' control
+# socket. A build for users is configured without this (plain cmake) and has no such code.
+TEST_TREE_ARGS := -DTOVRA_TEST_CONTROL=ON
 
-.PHONY: run test deps configure build test-sanitize format-check fuzz
+.PHONY: run test deps configure build test-sanitize format-check fuzz try-two
 
 deps:
 	bash scripts/install-deps.sh
 
 configure: deps
 	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
-	    cmake -S . -B $(BUILD_DIR) -G "$(GENERATOR)" $(CMAKE_ARGS); \
+	    cmake -S . -B $(BUILD_DIR) -G "$(GENERATOR)" $(TEST_TREE_ARGS) $(CMAKE_ARGS); \
+	elif ! grep -q '^TOVRA_TEST_CONTROL:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt; then \
+	    cmake -S . -B $(BUILD_DIR) $(TEST_TREE_ARGS); \
 	fi
 
 build: configure
@@ -30,10 +35,16 @@ test: build
 # UndefinedBehaviorSanitizer.
 test-sanitize: deps
 	@if [ ! -f $(SANITIZE_DIR)/CMakeCache.txt ]; then \
-	    cmake -S . -B $(SANITIZE_DIR) -G "$(GENERATOR)" -DSANITIZE="address;undefined" $(CMAKE_ARGS); \
+	    cmake -S . -B $(SANITIZE_DIR) -G "$(GENERATOR)" -DSANITIZE="address;undefined" $(TEST_TREE_ARGS) $(CMAKE_ARGS); \
+	elif ! grep -q '^TOVRA_TEST_CONTROL:BOOL=ON' $(SANITIZE_DIR)/CMakeCache.txt; then \
+	    cmake -S . -B $(SANITIZE_DIR) $(TEST_TREE_ARGS); \
 	fi
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# A test deployment and two signed-in windows for a tester; Ctrl+C ends all three.
+try-two: configure
+	bash scripts/try-two.sh $(BUILD_DIR)
 
 # Every tracked C/C++ source against .clang-format, with Debian's clang-format; changes nothing.
 format-check: deps

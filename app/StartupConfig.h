@@ -11,9 +11,7 @@ inline constexpr char kTranslationFile[] = "tovra";
 inline constexpr char kStartingMessage[] = "Starting...";
 inline constexpr int kHandOverTimeoutMs = 5000;
 
-// Built-in message-server base URL. The host is a placeholder until a deployment sets a real one;
-// the path is what the server API expects.
-inline constexpr char kDefaultServerUrl[] = "https://messages.invalid/117/src";
+// The built-in message server and its pin are build options: app/ServerBuildOptions.h.in.
 
 // The product's web links and sales contact shown on the screens. The hosts and the address are
 // placeholders until a deployment sets real ones; the paths are the web site's.

@@ -1,3 +1,4 @@
+#include "app/BuiltInServer.h"
 #include "app/DeveloperOptions.h"
 #include "app/ProcessHardening.h"
 #include "app/StartupConfig.h"
@@ -13,6 +14,9 @@
 #include "core/store/TovraSqlCipherDriver.h"
 #include "proto/WireCodec.h"
 #include "ui/front/tovraQuickMain.h"
+#ifdef TOVRA_TEST_CONTROL
+#include "app/testcontrol/TestControlServer.h"
+#endif
 
 #include <QIcon>
 #include <QLocale>
@@ -96,8 +100,17 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QLatin1String(kOrganizationName));
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
+    bool unusablePin = false;
+    const QSslCertificate serverPin = builtInServerPin(&unusablePin);
+    if (unusablePin) {
+        reportStartupFailure(
+            QStringLiteral("The server certificate built into this program is unusable."));
+        return 1;
+    }
+    trustOnlyBuiltInPin(serverPin);
     runtimeInit(argc, argv, 0, QLatin1String(kOrganizationName), QLatin1String(kApplicationName),
-        QLatin1String(kDefaultServerUrl), QString(), true, 0, QString(), 1);
+        builtInServerUrl(), QString(), true, 0, QString(), 1);
+    pinBuiltInServer(serverPin);
 
     auto translator = std::make_unique<QTranslator>();
     if (loadTranslation(translator.get(), QLocale::system(), QLatin1String(kTranslationsFolder)))
@@ -112,6 +125,10 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, controller, &tovraMain::onStartup);
     QObject::connect(app, &QCoreApplication::aboutToQuit, controller, &tovraMain::onAboutToQuit);
     UnixSignalQuitter signalQuitter;
+#ifdef TOVRA_TEST_CONTROL
+    TestControlServer testControl;
+    testControl.listenFromEnvironment();
+#endif
 
     const int result = QApplication::exec();
 

@@ -1,24 +1,31 @@
-// Runs the loopback deployment until interrupted (Ctrl-C), for trying two clients by hand.
+// Runs the loopback deployment until interrupted (Ctrl-C), for trying clients by hand and for the
+// end-to-end tests. A test deployment: it forgets everything when it stops.
 //
-//   tovra_loopback_deployment <folder> <sid>
+//   tovra_loopback_deployment <folder> <sid> [<sid>...]
 //
-// Reads the demo accounts' password as the first line of standard input (never from the command
-// line, where other users could see it) and makes two demo accounts, "demo-a" and "demo-b", one
-// device each, bound to the machine identity <sid> of the client that will open them. Into
-// <folder> (made owner-only) it writes "server.pem", the certificate a client pins, and per device
-// "<user>.json" with what the client stores for the device (Base64 values; the password is not
-// among them). The server forgets everything when it stops. The program itself cannot take such
-// a device in yet; scripted core-layer clients can. Prints the address the clients use.
+// One client per machine identity <sid>. For client i it keeps the name "demo<i>" for a program:
+// the program's first sign-in registers the account with the network's registration token and the
+// password typed in. For scripted core-layer clients it makes the account "peer<i>" with one device
+// bound to the i-th <sid>, which others can write to; its password is the first line of standard
+// input (never the command line, where other users could see it). Into <folder> (made owner-only)
+// it writes "bootstrap.json", the bootstrap document a program loads (the server's address, the
+// certificate it pins, the registration key and the network's registration token),
+// "server.pem", the certificate alone, and "peer<i>.json", what a client stores for the device
+// (Base64 values; the password is not among them). It prints the address, the bootstrap file, a
+// line "account demo<i>" and "device peer<i> <file>" per client, and last "ready".
 
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QUrl>
 
 namespace {
 
@@ -49,6 +56,21 @@ QByteArray deviceFile(const tovratest::DeviceAccount &d)
     return QJsonDocument(json).toJson();
 }
 
+// The bootstrap document of this deployment, as a client's bootstrap loader reads it.
+QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const QString &token)
+{
+    const QUrl address(deployment.address());
+    const QString host = address.host() + QLatin1Char(':') + QString::number(address.port());
+    const QJsonObject json { { QStringLiteral("serviceHost"), host },
+        { QStringLiteral("serviceSSLKeys"),
+            QJsonArray {
+                QString::fromLatin1(deployment.certificate().certificate.toDer().toBase64()) } },
+        { QStringLiteral("serviceRegKeys"),
+            QJsonArray { QString::fromLatin1(deployment.signIns().registrationPublicKeyPem()) } },
+        { QStringLiteral("regToken"), token } };
+    return QJsonDocument(json).toJson();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -57,12 +79,12 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        err << "usage: tovra_loopback_deployment <folder> <sid>\n";
+    if (args.size() < 3) {
+        err << "usage: tovra_loopback_deployment <folder> <sid> [<sid>...]\n";
         return 2;
     }
     const QString folder = args.at(1);
-    const QString sid = args.at(2);
+    const QStringList sids = args.mid(2);
     const QString password = QTextStream(stdin).readLine();
     if (password.isEmpty()) {
         err << "give the accounts' password as the first line of standard input\n";
@@ -83,24 +105,48 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QDir dir(folder);
-    if (!writePrivate(
-            dir.filePath(QStringLiteral("server.pem")), certificate.certificate.toPem())) {
+    // The network's registration token: a device of this network registers with it (made afresh:
+    // whoever holds it can add devices to the demo accounts whose password they know).
+    const QString token
+        = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+            + QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+    const QString bootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.json"));
+    if (!writePrivate(dir.filePath(QStringLiteral("server.pem")), certificate.certificate.toPem())
+        || !writePrivate(bootstrap, bootstrapFile(deployment, token))) {
         err << "cannot write into " << folder << '\n';
         return 1;
     }
-    for (const QString &user : { QStringLiteral("demo-a"), QStringLiteral("demo-b") }) {
+    // Names the default name rule accepts (letters and digits only). A program signs in to
+    // "demo<i>" from a machine of its own: its first sign-in registers the account with the
+    // network's registration token and the password it was given. Scripted clients take in the
+    // device files of "peer<i>", an account made here with the password from standard input.
+    QStringList users;
+    QStringList peers;
+    for (int i = 0; i < sids.size(); ++i) {
+        const QString user = QStringLiteral("demo%1").arg(i + 1);
+        deployment.selfProvisioning().addRegistrationToken(user, token);
+        users << user;
+        const QString peer = QStringLiteral("peer%1").arg(i + 1);
         tovratest::DeviceAccount device;
-        if (!deployment.createAccount(user, password, sid, &device)
-            || !writePrivate(dir.filePath(user + QStringLiteral(".json")), deviceFile(device))) {
-            err << "cannot make the account " << user << '\n';
+        if (!deployment.createAccount(peer, password, sids.at(i), &device)
+            || !deployment.uploadMessageKeys(device, 16)
+            || !writePrivate(dir.filePath(peer + QStringLiteral(".json")), deviceFile(device))) {
+            err << "cannot make the account " << peer << '\n';
             return 1;
         }
+        peers << peer;
     }
     out << "address " << deployment.address() << '\n'
         << "api " << deployment.apiBaseUrl() << '\n'
         << "object store " << deployment.storage().url() << '\n'
         << "switchboard " << deployment.switchboardAddress() << '\n'
-        << "devices and certificate in " << QDir(folder).absolutePath() << '\n';
+        << "bootstrap " << bootstrap << '\n';
+    for (const QString &user : qAsConst(users))
+        out << "account " << user << '\n';
+    for (const QString &peer : qAsConst(peers))
+        out << "device " << peer << ' ' << dir.absoluteFilePath(peer + QStringLiteral(".json"))
+            << '\n';
+    out << "ready\n";
     out.flush();
     return app.exec();
 }

@@ -1,0 +1,377 @@
+#include "app/testcontrol/TestControlServer.h"
+
+#include "ui/front/tovraQuickMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeySequence>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 kLongestLine = 1 << 20;
+constexpr int kWaitPollMs = 50;
+
+struct Segment
+{
+    QString name;
+    QString property; // empty: no filter
+    QString value;
+};
+
+bool parseSegment(const QString &text, Segment *out)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([A-Za-z0-9_]+)(?:\\[([A-Za-z0-9_]+)=([^\\]]*)\\])?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    out->name = match.captured(1);
+    out->property = match.captured(2);
+    out->value = match.captured(3);
+    return true;
+}
+
+bool matches(QObject *object, const Segment &segment)
+{
+    if (object->objectName() != segment.name)
+        return false;
+    return segment.property.isEmpty()
+        || object->property(segment.property.toLatin1().constData()).toString() == segment.value;
+}
+
+// Items below root, through both the drawn tree (list delegates, popups' contents) and the object
+// tree (items not yet parented in the scene), each once.
+void collect(
+    QObject *root, const Segment &segment, QList<QQuickItem *> *found, QSet<QObject *> *seen)
+{
+    QList<QObject *> below = root->children();
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems())
+            below << child;
+    }
+    for (QObject *child : qAsConst(below)) {
+        if (seen->contains(child))
+            continue;
+        seen->insert(child);
+        auto *item = qobject_cast<QQuickItem *>(child);
+        if (item && matches(item, segment))
+            found->append(item);
+        collect(child, segment, found, seen);
+    }
+}
+
+// The first visible match of each segment below the previous one; an invisible match only when
+// no visible one exists.
+QQuickItem *resolve(QQuickWindow *window, const QString &path, QString *error)
+{
+    QObject *at = window;
+    QQuickItem *item = nullptr;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        Segment segment;
+        if (!parseSegment(part, &segment)) {
+            *error = QStringLiteral("bad path segment \"%1\"").arg(part);
+            return nullptr;
+        }
+        QList<QQuickItem *> found;
+        QSet<QObject *> seen;
+        collect(at, segment, &found, &seen);
+        if (at == window)
+            collect(window->contentItem(), segment, &found, &seen);
+        if (found.isEmpty()) {
+            *error = QStringLiteral("no item \"%1\"").arg(part);
+            return nullptr;
+        }
+        item = found.first();
+        for (QQuickItem *candidate : qAsConst(found)) {
+            if (candidate->isVisible()) {
+                item = candidate;
+                break;
+            }
+        }
+        at = item;
+    }
+    return item;
+}
+
+QJsonValue jsonOf(const QVariant &value)
+{
+    const QJsonValue json = QJsonValue::fromVariant(value);
+    if (json.isNull() && value.isValid() && !value.isNull())
+        return value.toString();
+    return json;
+}
+
+// A driven program's messages go to its standard error, which the driver keeps as its log (the
+// program otherwise discards them).
+void logToStandardError(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    static const char *const prefixes[] = { "D", "W", "C", "F", "I" };
+    const int index = type >= 0 && type <= QtInfoMsg ? int(type) : 0;
+    std::fprintf(stderr, "%s %s\n", prefixes[index], qPrintable(text));
+}
+
+} // namespace
+
+TestControlServer::TestControlServer(QObject *parent)
+    : QObject(parent)
+{ }
+
+TestControlServer::~TestControlServer() = default;
+
+bool TestControlServer::listenFromEnvironment()
+{
+    const QString path = qEnvironmentVariable(kSocketVariable);
+    if (path.isEmpty())
+        return false;
+    // Unmissable in any log: this process obeys whoever owns the socket.
+    std::fprintf(stderr, "TovraLumo: test build, remote control on %s\n", qPrintable(path));
+    qInstallMessageHandler(logToStandardError);
+    return listen(path);
+}
+
+bool TestControlServer::listen(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    delete m_server;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        std::fprintf(stderr, "TovraLumo: cannot listen on %s: %s\n", qPrintable(path),
+            qPrintable(m_server->errorString()));
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &TestControlServer::onConnection);
+    return true;
+}
+
+void TestControlServer::onConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+    }
+}
+
+void TestControlServer::onReadable(QLocalSocket *socket)
+{
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kLongestLine).trimmed();
+        if (line.isEmpty())
+            continue;
+        QJsonParseError parseError {};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+        if (!document.isArray() || document.array().isEmpty()) {
+            reply(socket, failure(QStringLiteral("a command is a JSON array")));
+            continue;
+        }
+        run(socket, document.array());
+    }
+    if (!socket->canReadLine() && socket->bytesAvailable() > kLongestLine) {
+        reply(socket, failure(QStringLiteral("line too long")));
+        socket->disconnectFromServer();
+    }
+}
+
+void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
+{
+    const QString verb = command.at(0).toString();
+    const auto text = [&command](int i) { return command.at(i).toString(); };
+    QQuickWindow *window = tovraQuickMain::mainRoot();
+    if (!window) {
+        reply(socket, failure(QStringLiteral("no main window yet")));
+        return;
+    }
+    QString error;
+    if (verb == QLatin1String("find")) {
+        QQuickItem *item = resolve(window, text(1), &error);
+        if (!item) {
+            reply(socket,
+                QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("found"), false },
+                    { QStringLiteral("why"), error } });
+            return;
+        }
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        reply(socket,
+            QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("found"), true },
+                { QStringLiteral("visible"), item->isVisible() }, { QStringLiteral("x"), box.x() },
+                { QStringLiteral("y"), box.y() }, { QStringLiteral("width"), box.width() },
+                { QStringLiteral("height"), box.height() } });
+    } else if (verb == QLatin1String("click")) {
+        QQuickItem *item = resolve(window, text(1), &error);
+        if (!item) {
+            reply(socket, failure(error));
+            return;
+        }
+        if (!item->isVisible()) {
+            reply(socket, failure(QStringLiteral("\"%1\" is not visible").arg(text(1))));
+            return;
+        }
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("type")) {
+        const QString typed = text(1);
+        for (const QChar c : typed) {
+            if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
+                reply(socket, failure(QStringLiteral("only printable ASCII can be typed")));
+                return;
+            }
+        }
+        for (const QChar c : typed)
+            QTest::keyClick(window, c.toLatin1());
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("key")) {
+        const QKeySequence sequence = QKeySequence::fromString(text(1));
+        if (sequence.count() != 1) {
+            reply(socket, failure(QStringLiteral("not one key: \"%1\"").arg(text(1))));
+            return;
+        }
+        const int combined = sequence[0];
+        QTest::keyClick(window, Qt::Key(combined & ~Qt::KeyboardModifierMask),
+            Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("get")) {
+        QObject *object = text(1) == QLatin1String("window") ? static_cast<QObject *>(window)
+                                                             : resolve(window, text(1), &error);
+        if (!object) {
+            reply(socket, failure(error));
+            return;
+        }
+        const QVariant value = object->property(text(2).toLatin1().constData());
+        if (!value.isValid()) {
+            reply(socket, failure(QStringLiteral("no property \"%1\"").arg(text(2))));
+            return;
+        }
+        reply(socket,
+            QJsonObject {
+                { QStringLiteral("ok"), true }, { QStringLiteral("value"), jsonOf(value) } });
+    } else if (verb == QLatin1String("grab")) {
+        const QString file = text(1);
+        if (!QDir::isAbsolutePath(file)) {
+            reply(socket, failure(QStringLiteral("give an absolute path")));
+            return;
+        }
+        const QImage image = window->grabWindow();
+        if (image.isNull() || !image.save(file, "PNG")) {
+            reply(socket, failure(QStringLiteral("cannot grab into %1").arg(file)));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("wait")) {
+        wait(socket, command);
+    } else if (verb == QLatin1String("emit")) {
+        const int count = command.size() - 2;
+        if (count < 0 || count > 4) {
+            reply(socket, failure(QStringLiteral("a signal name and up to four arguments")));
+            return;
+        }
+        QStringList types;
+        for (int i = 0; i < count; ++i)
+            types << QStringLiteral("QString");
+        const QByteArray signature
+            = (text(1) + QLatin1Char('(') + types.join(QLatin1Char(',')) + QLatin1Char(')'))
+                  .toLatin1();
+        const QMetaObject *meta = window->metaObject();
+        const int index = meta->indexOfSignal(signature.constData());
+        if (index < 0) {
+            reply(
+                socket, failure(QStringLiteral("no root signal %1").arg(QLatin1String(signature))));
+            return;
+        }
+        QStringList args;
+        for (int i = 0; i < 4; ++i)
+            args << (i < count ? text(i + 2) : QString());
+        const QMetaMethod method = meta->method(index);
+        const bool invoked = method.invoke(window, Qt::DirectConnection,
+            count > 0 ? Q_ARG(QString, args[0]) : QGenericArgument(),
+            count > 1 ? Q_ARG(QString, args[1]) : QGenericArgument(),
+            count > 2 ? Q_ARG(QString, args[2]) : QGenericArgument(),
+            count > 3 ? Q_ARG(QString, args[3]) : QGenericArgument());
+        reply(socket,
+            invoked ? QJsonObject { { QStringLiteral("ok"), true } }
+                    : failure(QStringLiteral("the signal was not emitted")));
+    } else {
+        reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
+    }
+}
+
+void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command)
+{
+    const QString path = command.at(1).toString();
+    const QByteArray property = command.at(2).toString().toLatin1();
+    const QString wanted = command.at(3).toString();
+    const int limitMs = command.at(4).toInt(-1);
+    if (path.isEmpty() || property.isEmpty() || limitMs < 0) {
+        reply(socket, failure(QStringLiteral("wait needs a path, a property, a text and a time")));
+        return;
+    }
+    // Checked now and then on the event loop, so that the program goes on meanwhile.
+    QPointer<QLocalSocket> peer(socket);
+    auto *timer = new QTimer(this);
+    auto *elapsed = new QElapsedTimer;
+    elapsed->start();
+    const auto check = [peer, timer, elapsed, path, property, wanted, limitMs] {
+        QString error;
+        QString seen;
+        if (QQuickWindow *window = tovraQuickMain::mainRoot()) {
+            QObject *object = path == QLatin1String("window") ? static_cast<QObject *>(window)
+                                                              : resolve(window, path, &error);
+            if (object)
+                seen = object->property(property.constData()).toString();
+            if (object && seen == wanted) {
+                if (peer)
+                    reply(peer, QJsonObject { { QStringLiteral("ok"), true } });
+                timer->stop();
+                timer->deleteLater();
+                delete elapsed;
+                return;
+            }
+        } else {
+            error = QStringLiteral("no main window yet");
+        }
+        if (!peer || elapsed->elapsed() > limitMs) {
+            if (peer)
+                reply(peer,
+                    failure(QStringLiteral("%1 %2 is \"%3\", not \"%4\", after %5 ms%6")
+                                .arg(path, QLatin1String(property), seen, wanted)
+                                .arg(limitMs)
+                                .arg(error.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (") + error + QLatin1Char(')'))));
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+        }
+    };
+    connect(timer, &QTimer::timeout, this, check);
+    timer->start(kWaitPollMs);
+}
+
+void TestControlServer::reply(QLocalSocket *socket, const QJsonObject &answer)
+{
+    socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+    socket->flush();
+}
+
+QJsonObject TestControlServer::failure(const QString &error)
+{
+    return QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), error } };
+}

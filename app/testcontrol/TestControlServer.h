@@ -1,0 +1,50 @@
+#pragma once
+// A remote hand for end-to-end tests: takes one JSON array per line over a local socket and
+// acts on the main window as a user would (click, type, keys), reads properties, grabs the window
+// and waits for conditions. Compiled only into builds configured with TOVRA_TEST_CONTROL=ON, never
+// into a build for users: whoever reaches the socket drives the program.
+//
+// Commands (the reply is one JSON object per line, {"ok":true,...} or {"ok":false,"error":...}):
+//   ["find", path]                       -> "visible", "x", "y", "width", "height"
+//   ["click", path]                      left click at the item's centre
+//   ["type", text]                       key presses to the focused item, one per character
+//   ["key", sequence]                    one key with modifiers, e.g. "Return", "Ctrl+A"
+//   ["get", path, property]              -> "value"
+//   ["grab", file]                       the window as drawn, saved as PNG at an absolute path
+//   ["wait", path, property, text, ms]   until the property reads text (as a string), or fails
+//   ["emit", signal, args...]            a root signal of the main window with string arguments
+// A path names items by objectName, "/" between an item and one below it; a segment may carry a
+// filter "name[property=text]"; "window" alone is the window itself.
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QJsonArray;
+class QJsonObject;
+
+class TestControlServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr char kSocketVariable[] = "TOVRA_TEST_CONTROL_SOCKET";
+
+    explicit TestControlServer(QObject *parent = nullptr);
+    ~TestControlServer() override;
+
+    // Listens at the socket path the environment names, owner-only; does nothing without one.
+    bool listenFromEnvironment();
+    bool listen(const QString &path);
+
+private:
+    void onConnection();
+    void onReadable(QLocalSocket *socket);
+    // Runs one command; a wait answers later through reply.
+    void run(QLocalSocket *socket, const QJsonArray &command);
+    void wait(QLocalSocket *socket, const QJsonArray &command);
+    static void reply(QLocalSocket *socket, const QJsonObject &answer);
+    static QJsonObject failure(const QString &error);
+
+    QLocalServer *m_server = nullptr;
+};

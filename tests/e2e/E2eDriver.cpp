@@ -1,0 +1,365 @@
+#include "E2eDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QUrl>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kStartMs = 60000; // a program's first window on a loaded machine
+constexpr int kCommandMs = 30000; // a command that does not wait for anything
+constexpr int kStopMs = 20000;
+constexpr int kSessionMs = 120000; // key derivations are slow on a loaded machine
+
+QString randomPassword()
+{
+    // Letters and digits only: the driver types it key by key.
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString password;
+    for (int i = 0; i < 20; ++i)
+        password
+            += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return password;
+}
+
+bool makePrivateFolder(const QString &path)
+{
+    return QDir().mkpath(path)
+        && QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(scaledMs(kStopMs))) {
+        process.kill();
+        process.waitForFinished(kStopMs);
+    }
+}
+
+} // namespace
+
+int scaledMs(int ms)
+{
+#ifdef TOVRA_TIME_SCALE
+    return ms * TOVRA_TIME_SCALE;
+#else
+    return ms;
+#endif
+}
+
+// ---- Deployment --------------------------------------------------------------------------------
+
+Deployment::~Deployment()
+{
+    stop();
+}
+
+bool Deployment::start(
+    const QString &executable, const QString &folder, int accounts, QString *error)
+{
+    m_password = randomPassword();
+    m_log = QDir(folder).filePath(QStringLiteral("deployment.log"));
+    QStringList args { QDir(folder).filePath(QStringLiteral("deployment")) };
+    // One machine identity per client; the programs sign in as fresh devices of these accounts.
+    for (int i = 1; i <= accounts; ++i)
+        args << QStringLiteral("e2e-machine-%1").arg(i);
+    m_process.setStandardErrorFile(m_log);
+    m_process.start(executable, args);
+    if (!m_process.waitForStarted(scaledMs(kStartMs))) {
+        *error = QStringLiteral("the deployment did not start: ") + m_process.errorString();
+        return false;
+    }
+    m_process.write(m_password.toUtf8() + '\n');
+    m_process.closeWriteChannel();
+    bool ready = false;
+    (void)QTest::qWaitFor(
+        [&] {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line == QLatin1String("ready"))
+                    ready = true;
+                else if (line.startsWith(QLatin1String("bootstrap ")))
+                    m_bootstrap = line.mid(10);
+                else if (line.startsWith(QLatin1String("address ")))
+                    m_address = line.mid(8);
+                else if (line.startsWith(QLatin1String("account ")))
+                    m_accounts << line.mid(8);
+            }
+            return ready || m_process.state() == QProcess::NotRunning;
+        },
+        scaledMs(kSessionMs));
+    if (!ready || m_bootstrap.isEmpty() || m_accounts.size() != accounts) {
+        *error = QStringLiteral("the deployment did not get ready (see %1)").arg(m_log);
+        return false;
+    }
+    return true;
+}
+
+void Deployment::stop()
+{
+    endProcess(m_process);
+}
+
+// ---- Client ------------------------------------------------------------------------------------
+
+Client::~Client()
+{
+    stop();
+}
+
+bool Client::start(
+    const QString &executable, const QString &folder, QString *error, const QStringList &arguments)
+{
+    m_folder = QDir(folder).filePath(m_name);
+    const QDir dir(m_folder);
+    for (const char *sub : { "home", "config", "data", "cache", "runtime" }) {
+        if (!makePrivateFolder(dir.filePath(QLatin1String(sub)))) {
+            *error = QStringLiteral("cannot make the folders of ") + m_name;
+            return false;
+        }
+    }
+    const QString socketPath = dir.filePath(QStringLiteral("control.sock"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("TOVRA_TEST_CONTROL_SOCKET"), socketPath);
+    // The driver's own test settings do not reach the program.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("QTEST_FUNCTION_TIMEOUT"));
+    m_process.setProcessEnvironment(env);
+    m_log = dir.filePath(QStringLiteral("program.log"));
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(m_log);
+    m_process.start(executable, arguments);
+    if (!m_process.waitForStarted(scaledMs(kStartMs))) {
+        *error = m_name + QStringLiteral(" did not start: ") + m_process.errorString();
+        return false;
+    }
+    (void)QTest::qWaitFor(
+        [&] {
+            if (m_socket.state() == QLocalSocket::ConnectedState
+                || m_process.state() == QProcess::NotRunning)
+                return true;
+            if (m_socket.state() == QLocalSocket::UnconnectedState && QFile::exists(socketPath))
+                m_socket.connectToServer(socketPath);
+            return false;
+        },
+        scaledMs(kStartMs));
+    if (m_socket.state() != QLocalSocket::ConnectedState) {
+        *error = m_name + QStringLiteral(" took no control connection (see %1)").arg(m_log);
+        return false;
+    }
+    return true;
+}
+
+void Client::stop()
+{
+    m_socket.abort();
+    endProcess(m_process);
+}
+
+QJsonObject Client::command(const QJsonArray &command, int timeoutMs)
+{
+    const auto failed = [](const QString &why) {
+        return QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), why } };
+    };
+    if (m_socket.state() != QLocalSocket::ConnectedState)
+        return failed(QStringLiteral("not connected"));
+    m_socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    (void)QTest::qWaitFor(
+        [this] {
+            return m_socket.canReadLine() || m_socket.state() != QLocalSocket::ConnectedState;
+        },
+        timeoutMs);
+    if (!m_socket.canReadLine()) {
+        return failed(m_process.state() == QProcess::NotRunning
+                ? QStringLiteral("the program ended (exit code %1)").arg(m_process.exitCode())
+                : QStringLiteral("no answer within %1 ms").arg(timeoutMs));
+    }
+    const QJsonDocument reply = QJsonDocument::fromJson(m_socket.readLine());
+    return reply.isObject() ? reply.object() : failed(QStringLiteral("unreadable answer"));
+}
+
+bool Client::simple(const QJsonArray &command, QString *error, int timeoutMs)
+{
+    const QJsonObject reply
+        = this->command(command, timeoutMs > 0 ? timeoutMs : scaledMs(kCommandMs));
+    if (reply.value(QStringLiteral("ok")).toBool())
+        return true;
+    *error
+        = QStringLiteral("%1: %2: %3")
+              .arg(m_name, QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)),
+                  reply.value(QStringLiteral("error")).toString());
+    return false;
+}
+
+bool Client::click(const QString &path, QString *error)
+{
+    return simple({ QStringLiteral("click"), path }, error);
+}
+
+bool Client::type(const QString &text, QString *error)
+{
+    return simple({ QStringLiteral("type"), text }, error);
+}
+
+bool Client::key(const QString &sequence, QString *error)
+{
+    return simple({ QStringLiteral("key"), sequence }, error);
+}
+
+bool Client::waitFor(const QString &path, const QString &property, const QString &value,
+    int timeoutMs, QString *error)
+{
+    return simple({ QStringLiteral("wait"), path, property, value, timeoutMs }, error,
+        timeoutMs + scaledMs(kCommandMs));
+}
+
+bool Client::grab(const QString &file, QString *error)
+{
+    return simple({ QStringLiteral("grab"), file }, error);
+}
+
+bool Client::emitSignal(const QString &signal, const QStringList &args, QString *error)
+{
+    QJsonArray command { QStringLiteral("emit"), signal };
+    for (const QString &arg : args)
+        command.append(arg);
+    return simple(command, error);
+}
+
+QString Client::read(const QString &path, const QString &property, QString *error)
+{
+    const QJsonObject reply
+        = command({ QStringLiteral("get"), path, property }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": ") + reply.value(QStringLiteral("error")).toString();
+        return QString();
+    }
+    return reply.value(QStringLiteral("value")).toVariant().toString();
+}
+
+bool Client::loadBootstrap(const QString &file, QString *error)
+{
+    return waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),
+               scaledMs(kStartMs), error)
+        && emitSignal(QStringLiteral("loadBootStrap"),
+            { QUrl::fromLocalFile(file).toString(), QString() }, error)
+        // The loader hands back to the sign-in screen; a refused file leaves a box instead.
+        && waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),
+            scaledMs(kCommandMs), error)
+        && waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"), QStringLiteral("false"),
+            scaledMs(kCommandMs), error);
+}
+
+bool Client::startSignIn(const QString &user, const QString &password, QString *error)
+{
+    return waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),
+               scaledMs(kStartMs), error)
+        && click(QStringLiteral("loginScreen/inputEmail"), error) && type(user, error)
+        && waitFor(QStringLiteral("loginScreen/inputEmail"), QStringLiteral("text"), user,
+            scaledMs(kCommandMs), error)
+        && click(QStringLiteral("loginScreen/inputPassword"), error) && type(password, error)
+        && waitFor(QStringLiteral("loginScreen/loginBtn"), QStringLiteral("enabled"),
+            QStringLiteral("true"), scaledMs(kCommandMs), error)
+        && key(QStringLiteral("Return"), error);
+}
+
+bool Client::waitForMainView(const QString &user, QString *error)
+{
+    return waitFor(QStringLiteral("messageView"), QStringLiteral("visible"), QStringLiteral("true"),
+               scaledMs(kSessionMs), error)
+        && waitFor(QStringLiteral("userProfile/name"), QStringLiteral("text"), user,
+            scaledMs(kCommandMs), error);
+}
+
+bool Client::signIn(const QString &user, const QString &password, QString *error)
+{
+    return startSignIn(user, password, error) && waitForMainView(user, error);
+}
+
+bool Client::signOut(QString *error)
+{
+    return click(QStringLiteral("userProfile/menuArrow"), error)
+        && waitFor(QStringLiteral("userPopup"), QStringLiteral("visible"), QStringLiteral("true"),
+            scaledMs(kCommandMs), error)
+        && click(QStringLiteral("userPopup/mainlabel[text=Log Out]"), error)
+        && waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),
+            scaledMs(kSessionMs), error)
+        && waitFor(QStringLiteral("messageView"), QStringLiteral("visible"),
+            QStringLiteral("false"), scaledMs(kCommandMs), error);
+}
+
+// ---- Run ---------------------------------------------------------------------------------------
+
+Run::Run() = default;
+
+Run::~Run()
+{
+    stop();
+}
+
+bool Run::start(const QString &deploymentExe, const QString &programExe, int clients,
+    QString *error, const std::function<QStringList(int)> &arguments)
+{
+    if (!m_dir.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QFile::setPermissions(
+        m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!m_deployment.start(deploymentExe, m_dir.path(), clients, error))
+        return false;
+    for (int i = 1; i <= clients; ++i) {
+        m_clients.push_back(std::make_unique<Client>(QStringLiteral("client%1").arg(i)));
+        if (!m_clients.back()->start(
+                programExe, m_dir.path(), error, arguments ? arguments(i - 1) : QStringList()))
+            return false;
+    }
+    return true;
+}
+
+void Run::stop()
+{
+    for (auto &client : m_clients)
+        client->stop();
+    m_deployment.stop();
+}
+
+QStringList Run::saveEvidence(const QString &folder)
+{
+    QStringList saved;
+    if (!QDir().mkpath(folder))
+        return saved;
+    const QDir out(folder);
+    for (auto &client : m_clients) {
+        QString ignored;
+        const QString shot = out.filePath(client->name() + QStringLiteral(".png"));
+        if (client->isRunning() && client->grab(shot, &ignored))
+            saved << shot;
+        const QString log = out.filePath(client->name() + QStringLiteral(".log"));
+        QFile::remove(log);
+        if (QFile::copy(client->logFile(), log))
+            saved << log;
+    }
+    const QString log = out.filePath(QStringLiteral("deployment.log"));
+    QFile::remove(log);
+    if (QFile::copy(m_deployment.logFile(), log))
+        saved << log;
+    return saved;
+}
+
+} // namespace e2e

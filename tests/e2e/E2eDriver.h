@@ -1,0 +1,122 @@
+#pragma once
+// The end-to-end driver: the loopback deployment's executable and real program processes, each
+// with a home and XDG folders of its own, driven over the control socket of a test build
+// (app/testcontrol). Every wait runs the event loop until its outcome or its time limit.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace e2e {
+
+// Time limits grow with the build's time-scale factor (sanitizer builds run slower).
+int scaledMs(int ms);
+
+// The deployment executable: demo accounts, one per client, and the bootstrap file.
+class Deployment
+{
+public:
+    ~Deployment();
+    // Starts it with its files in folder; true once it printed "ready".
+    bool start(const QString &executable, const QString &folder, int accounts, QString *error);
+    void stop();
+    QString bootstrapFile() const { return m_bootstrap; }
+    QStringList accounts() const { return m_accounts; }
+    QString password() const { return m_password; }
+    QString address() const { return m_address; }
+    QString logFile() const { return m_log; }
+
+private:
+    QProcess m_process;
+    QString m_bootstrap;
+    QString m_address;
+    QString m_log;
+    QStringList m_accounts;
+    QString m_password;
+};
+
+// One program process and its control connection.
+class Client
+{
+public:
+    explicit Client(QString name)
+        : m_name(std::move(name))
+    { }
+    ~Client();
+    QString name() const { return m_name; }
+
+    // Starts the program with its profile under folder and connects to its control socket.
+    bool start(const QString &executable, const QString &folder, QString *error,
+        const QStringList &arguments = {});
+    // Ends it as the desktop would (SIGTERM), killing it when it does not end in time.
+    void stop();
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    QString logFile() const { return m_log; }
+    QString folder() const { return m_folder; }
+
+    // One command; the reply, or {"ok":false,"error":...} when none came in time.
+    QJsonObject command(const QJsonArray &command, int timeoutMs);
+    // The commands of the control socket; false with *error set on failure.
+    bool click(const QString &path, QString *error);
+    bool type(const QString &text, QString *error);
+    bool key(const QString &sequence, QString *error);
+    bool waitFor(const QString &path, const QString &property, const QString &value, int timeoutMs,
+        QString *error);
+    bool grab(const QString &file, QString *error);
+    bool emitSignal(const QString &signal, const QStringList &args, QString *error);
+    QString read(const QString &path, const QString &property, QString *error);
+
+    // Loads the deployment's bootstrap file the way the bootstrap screen hands it over.
+    bool loadBootstrap(const QString &file, QString *error);
+    // Through the sign-in screen, as a user: name, password, Return; then the main view.
+    bool signIn(const QString &user, const QString &password, QString *error);
+    // Sends what the sign-in screen's button sends without waiting for the session.
+    bool startSignIn(const QString &user, const QString &password, QString *error);
+    bool waitForMainView(const QString &user, QString *error);
+    // Through the badge's menu; then the sign-in screen.
+    bool signOut(QString *error);
+
+private:
+    bool simple(const QJsonArray &command, QString *error, int timeoutMs = 0);
+
+    QString m_name;
+    QString m_folder;
+    QString m_log;
+    QProcess m_process;
+    QLocalSocket m_socket;
+};
+
+// A deployment and N clients in a temporary folder; everything they wrote goes with it.
+class Run
+{
+public:
+    Run();
+    ~Run();
+    // arguments(i) are client i's command-line arguments (none when not set).
+    bool start(const QString &deploymentExe, const QString &programExe, int clients, QString *error,
+        const std::function<QStringList(int)> &arguments = {});
+    void stop();
+    Deployment &deployment() { return m_deployment; }
+    Client &client(int i) { return *m_clients.at(size_t(i)); }
+    int clientCount() const { return int(m_clients.size()); }
+    QString folder() const { return m_dir.path(); }
+    // Every client's window grab and log and the deployment's log into folder; the files saved.
+    QStringList saveEvidence(const QString &folder);
+    // Keeps the folder after the run (for a look at it).
+    void keep() { m_dir.setAutoRemove(false); }
+
+private:
+    QTemporaryDir m_dir;
+    Deployment m_deployment;
+    std::vector<std::unique_ptr<Client>> m_clients;
+};
+
+} // namespace e2e
