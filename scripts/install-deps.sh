@@ -30,7 +30,7 @@ packages=(
     fonts-open-sans fonts-lato famfamfam-flag-png
     ffmpeg xvfb xauth imagemagick xdotool wamerican wbritish
     libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-    clang-format
+    clang-format python3
 )
 if [ "$fuzz" = 1 ]; then
     packages+=(clang-14 libclang-rt-14-dev)
