@@ -1,6 +1,6 @@
-# No numbering or words of the design documents in build files, code or comments: "Subsystem 4",
-# "Part 4.103" or "piece-04" mean nothing to a reader of the code, and go stale as the documents
-# move. Say what a thing is instead. Looks at the whole tree the build reads, the tests included.
+# No numbering of the design documents in build files, code or comments: their subsystem, section
+# and document numbers mean nothing to a reader of the code, and go stale as the documents move.
+# Say what a thing is instead. Looks at the whole tree the build reads, the tests included.
 include(${CMAKE_CURRENT_LIST_DIR}/conventions.cmake)
 set(exceptions)
 set(words "[Ss]ubsystems?[ \t]+[0-9]|[Pp]art[ \t]+[0-9]+\\.[0-9]+|[Pp]iece[- ]?[0-9][0-9]")
