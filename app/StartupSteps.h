@@ -2,6 +2,7 @@
 
 #include "app/ProductIdentity.h"
 
+#include <QObject>
 #include <QString>
 
 class QLocale;
@@ -22,6 +23,35 @@ bool loadTranslation(QTranslator *translator, const QLocale &locale, const QStri
 // Says why the program cannot start, on the terminal and in a message box (which waits for the
 // user).
 void reportStartupFailure(const QString &why);
+
+// "-h" or "--help" among the arguments (program name first).
+bool helpRequested(int argc, const char *const *argv);
+
+// What "--help" prints: the options the program takes and the environment it reads.
+QString usageText();
+
+// Unless the user chose a scene graph backend (QT_QUICK_BACKEND, QMLSCENE_DEVICE), chooses the
+// software one when no OpenGL context can be made current here. Needs the application object and
+// must run before the first Qt Quick window. True when it chose the software backend.
+bool chooseSceneGraphBackend();
+
+// Ends the event loop with exit code 1, saying why on the terminal, when a Qt Quick window cannot
+// draw (no OpenGL context for a backend that needs one); Qt would otherwise abort, and the
+// program's message handler would swallow its reason. Watches every window made while it lives.
+class SceneGraphFailureGuard : public QObject
+{
+    Q_OBJECT
+public:
+    SceneGraphFailureGuard();
+    ~SceneGraphFailureGuard() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onSceneGraphError(const QString &message);
+    bool m_failed = false;
+};
 
 // Holds our SQL driver registered for as long as it lives, and frees the driver's creator when it
 // goes, on every way out of main (the SQL module frees it only with the application object, which

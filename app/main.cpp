@@ -47,6 +47,16 @@ TovraMainOptions mainControllerOptions()
 
 int main(int argc, char *argv[])
 {
+    // Before any window, lock or runtime: a user asking for the options gets only them.
+    if (helpRequested(argc, argv)) {
+        QString usage = usageText();
+#ifdef TOVRA_TEST_CONTROL
+        usage += QStringLiteral("  %1=<path>  test build: obey commands on this local socket\n")
+                     .arg(QLatin1String(TestControlServer::kSocketVariable));
+#endif
+        std::fputs(usage.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     // Before any key is loaded: a core file would carry it.
     if (!disableCoreDumps())
         std::fputs("TovraLumo: core files could not be turned off\n", stderr);
@@ -94,6 +104,10 @@ int main(int argc, char *argv[])
     app->setStyleSheet(styleSheet);
 
     QZXing::registerQMLTypes();
+
+    // Before the first Qt Quick window: without a usable OpenGL the screens draw in software.
+    chooseSceneGraphBackend();
+    SceneGraphFailureGuard sceneGraphGuard;
 
     // Both names decide the per-user data location and the settings scope used by the runtime.
     QCoreApplication::setApplicationName(QLatin1String(kApplicationName));

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,9 +30,14 @@ private slots:
     void startsWithoutPrivateRuntimeFolder_data();
     void startsWithoutPrivateRuntimeFolder();
     void saysWhyItCannotStart();
+    void printsUsage_data();
+    void printsUsage();
+    void drawsInSoftwareWithoutOpenGl();
+    void saysWhyChosenBackendCannotDraw();
 
 private:
     using EnvironmentChange = std::function<void(QProcessEnvironment *)>;
+    QProcessEnvironment environment(const EnvironmentChange &change) const;
     std::unique_ptr<QProcess> start(
         const EnvironmentChange &change = {}, bool captureErrors = false);
     QString runtimeDir() const { return m_dir->filePath(QStringLiteral("run")); }
@@ -76,10 +85,8 @@ void tst_TovraLumoStartup::cleanup()
     m_running.clear();
 }
 
-std::unique_ptr<QProcess> tst_TovraLumoStartup::start(
-    const EnvironmentChange &change, bool captureErrors)
+QProcessEnvironment tst_TovraLumoStartup::environment(const EnvironmentChange &change) const
 {
-    auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = m_dir->filePath(QStringLiteral("home"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
@@ -90,7 +97,14 @@ std::unique_ptr<QProcess> tst_TovraLumoStartup::start(
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (change)
         change(&env);
-    process->setProcessEnvironment(env);
+    return env;
+}
+
+std::unique_ptr<QProcess> tst_TovraLumoStartup::start(
+    const EnvironmentChange &change, bool captureErrors)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment(change));
     process->setProcessChannelMode(
         captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
     process->start(QStringLiteral(TOVRA_LUMO_BINARY), {});
@@ -246,6 +260,105 @@ void tst_TovraLumoStartup::saysWhyItCannotStart()
         15000);
     errors += process->readAllStandardError();
     QVERIFY2(errors.contains("No private folder for the instance lock"), errors.constData());
+    QVERIFY(!QFileInfo::exists(lockPath()));
+}
+
+void tst_TovraLumoStartup::printsUsage_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << QStringLiteral("--help");
+    QTest::newRow("-h") << QStringLiteral("-h");
+}
+
+void tst_TovraLumoStartup::printsUsage()
+{
+    QFETCH(QString, option);
+    QProcess process;
+    process.setProcessEnvironment(environment({}));
+    process.start(QStringLiteral(TOVRA_LUMO_BINARY), { option });
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray usage = process.readAllStandardOutput();
+    QVERIFY2(usage.contains("Usage"), usage.constData());
+    QVERIFY2(usage.contains("--help") && usage.contains("TOVRA_PALETTE"), usage.constData());
+    // Neither the instance lock nor the runtime's data, so no window either.
+    QVERIFY(!QFileInfo::exists(lockPath()));
+    QVERIFY(!QFileInfo::exists(socketPath()));
+    QVERIFY(!QFileInfo::exists(dataRoot()));
+}
+
+// No display for the offscreen platform's OpenGL: it offers OpenGL but makes no context.
+static void withoutOpenGl(QProcessEnvironment *env)
+{
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QUICK_BACKEND", "QMLSCENE_DEVICE" })
+        env->remove(QLatin1String(name));
+}
+
+void tst_TovraLumoStartup::drawsInSoftwareWithoutOpenGl()
+{
+#ifndef TOVRA_TEST_CONTROL
+    QSKIP("needs a test build's control socket");
+#else
+    const QString control = m_dir->filePath(QStringLiteral("control"));
+    m_running.push_back(start([&control](QProcessEnvironment *env) {
+        withoutOpenGl(env);
+        env->insert(QStringLiteral("TOVRA_TEST_CONTROL_SOCKET"), control);
+    }));
+    QProcess *program = m_running.back().get();
+    QVERIFY(program->waitForStarted());
+    QLocalSocket socket;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (socket.state() == QLocalSocket::UnconnectedState && QFileInfo::exists(control))
+                socket.connectToServer(control);
+            return socket.state() == QLocalSocket::ConnectedState
+                || program->state() == QProcess::NotRunning;
+        }(),
+        30000);
+    QCOMPARE(program->state(), QProcess::Running);
+    const auto ask = [&](const QJsonArray &command) {
+        socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        (void)QTest::qWaitFor(
+            [&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; },
+            90000);
+        if (!socket.canReadLine())
+            return QJsonObject { { QStringLiteral("error"), QStringLiteral("no answer") } };
+        return QJsonDocument::fromJson(socket.readLine()).object();
+    };
+    QJsonObject reply = ask({ QStringLiteral("wait"), QStringLiteral("loginScreen"),
+        QStringLiteral("visible"), QStringLiteral("true"), 60000 });
+    QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
+        qPrintable(reply.value(QStringLiteral("error")).toString()));
+    // The window itself is shown: with OpenGL asked for, showing it would have ended the program.
+    reply = ask({ QStringLiteral("wait"), QStringLiteral("window"), QStringLiteral("visible"),
+        QStringLiteral("true"), 60000 });
+    QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
+        qPrintable(reply.value(QStringLiteral("error")).toString()));
+    QCOMPARE(program->state(), QProcess::Running);
+
+    program->terminate();
+    QVERIFY(program->waitForFinished(15000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+#endif
+}
+
+void tst_TovraLumoStartup::saysWhyChosenBackendCannotDraw()
+{
+    // The user's choice of an OpenGL scene graph stands, and fails with a reason.
+    m_running.push_back(start(
+        [](QProcessEnvironment *env) {
+            withoutOpenGl(env);
+            env->insert(QStringLiteral("QMLSCENE_DEVICE"), QStringLiteral("opengl"));
+        },
+        true));
+    QProcess *program = m_running.back().get();
+    QVERIFY(program->waitForFinished(60000));
+    const QByteArray errors = program->readAllStandardError();
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 1);
+    QVERIFY2(errors.contains("TovraLumo: The window cannot be drawn"), errors.constData());
     QVERIFY(!QFileInfo::exists(lockPath()));
 }
 
