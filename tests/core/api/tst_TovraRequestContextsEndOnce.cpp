@@ -1,3 +1,4 @@
+#include "app/wiring/TovraBackupValidation.h"
 #include "core/api/TovraAccountContexts.h"
 #include "core/api/TovraChangePasswordContext.h"
 #include "core/api/TovraContactContexts.h"
@@ -91,6 +92,7 @@ const QMap<QString, Factory> &factories()
             [] { return new TovraUserProfileSetContext(QImage(), 0); } },
         { "TovraUserValidateUpdate",
             [] { return new TovraUserValidateUpdate({}, false, false, false, 0); } },
+        { "TovraBackupValidation", [] { return new TovraBackupValidation({}); } },
         { "TovraUserValidateSearch",
             [] { return new TovraUserValidateSearch(0, QStringLiteral("bob"), 0); } },
         { "TovraVerificationDataGetContext",
@@ -237,10 +239,15 @@ void tst_TovraRequestContextsEndOnce::endsOnce()
     context->autoDelete = true;
     QSignalSpy finished(context, &TovraRequestContext::requestFinished);
     QSignalSpy destroyed(context, &QObject::destroyed);
-    // The creator's signal, where the class has one (a profile request reports to its job).
+    // The creator's signal, where the class has one (a profile request reports to its job); a
+    // subclass reports through its parent's.
     std::unique_ptr<QSignalSpy> completed;
-    const int index = context->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(
-        qPrintable(QStringLiteral("signalRequestCompleted(%1*)").arg(className))));
+    int index = -1;
+    for (const QMetaObject *meta = context->metaObject(); meta && index < 0;
+         meta = meta->superClass()) {
+        index = context->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(qPrintable(
+            QStringLiteral("signalRequestCompleted(%1*)").arg(QLatin1String(meta->className())))));
+    }
     if (index >= 0)
         completed = std::make_unique<QSignalSpy>(context, context->metaObject()->method(index));
     else
