@@ -2,20 +2,9 @@
 # transactions; everything above asks the store or the model for rows.
 include(${CMAKE_CURRENT_LIST_DIR}/conventions.cmake)
 set(exceptions
-    "core/api/TovraSession.cpp|pending: the key-pair table is moving behind the store"
     "core/control/TovraRoomRecovery.cpp|reads the tombstone table once to seed its set, to move into the model with the room's rows"
     "ui/models/TovraSearchThread.h|the search keeps one query open across its pages under the database lock, to move into the model with a paging reader"
     "ui/models/TovraSearchThread.cpp|as its header")
 
-tovra_product_files(files *.cpp *.h)
-set(offenders)
-foreach(path IN LISTS files)
-    if(path MATCHES "^core/(store|model)/")
-        continue()
-    endif()
-    file(STRINGS ${ROOT}/${path} uses REGEX "QSqlQuery")
-    if(uses)
-        list(APPEND offenders ${path})
-    endif()
-endforeach()
+tovra_files_with_lines(offenders "QSqlQuery" "^core/(store|model)/" *.cpp *.h)
 tovra_judge("QSqlQuery outside the store and the model" "${offenders}" "${exceptions}")

@@ -17,6 +17,30 @@ function(tovra_product_files out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# tovra_files_with_lines(<out> <regex> <skip> <pattern>...): product files matching the patterns
+# (those whose path matches <skip> left out; "" skips none) with a line matching <regex>. With
+# TOVRA_SHOW_LINES set, each matching line is printed beside its file.
+function(tovra_files_with_lines out regex skip)
+    tovra_product_files(files ${ARGN})
+    set(found)
+    foreach(path IN LISTS files)
+        if(skip AND path MATCHES "${skip}")
+            continue()
+        endif()
+        file(STRINGS ${ROOT}/${path} lines REGEX "${regex}")
+        if(lines)
+            list(APPEND found ${path})
+            if(TOVRA_SHOW_LINES)
+                foreach(line IN LISTS lines)
+                    string(STRIP "${line}" line)
+                    message(STATUS "${path}: ${line}")
+                endforeach()
+            endif()
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # tovra_judge(<what> <offenders> <exceptions>): fails on an offender the exceptions do not name.
 # An exception is "<name>|<reason>", with no semicolon in the reason (it would split the entry).
 # One whose reason begins with "pending" waits for work in flight elsewhere and only draws a note
