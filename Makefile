@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 # socket. A build for users is configured without this (plain cmake) and has no such code.
 TEST_TREE_ARGS := -DTOVRA_TEST_CONTROL=ON
 
-.PHONY: run test deps configure build test-sanitize format-check fuzz try-two
+.PHONY: run test deps configure build test-sanitize format-check fuzz try-two bench-startup
 
 deps:
 	bash scripts/install-deps.sh
@@ -45,6 +45,12 @@ test-sanitize: deps
 # A test deployment and two signed-in windows for a tester; Ctrl+C ends all three.
 try-two: configure
 	bash scripts/try-two.sh $(BUILD_DIR)
+
+# The start-up benchmark beside two other desktop messengers (bench/startup/startup.sh --peers).
+bench-startup: configure
+	bash scripts/install-deps.sh --bench-peers
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target TovraLumo
+	TOVRA_BIN=$(BUILD_DIR)/app/TovraLumo bash bench/startup/startup.sh --peers nheko quaternion
 
 # Every tracked C/C++ source against .clang-format, with Debian's clang-format; changes nothing.
 format-check: deps

@@ -3,12 +3,16 @@
 # Idempotent: asks dpkg first and touches apt only when something is missing.
 #   --fuzz (or TOVRA_FUZZ_DEPS=1): also clang and its runtime libraries, for -DTOVRA_FUZZ=ON
 #   (libFuzzer targets); the default build does not need them.
+#   --bench-peers: also the two desktop messengers the start-up benchmark measures beside ours
+#   (make bench-startup).
 set -euo pipefail
 
 fuzz=${TOVRA_FUZZ_DEPS:-0}
+bench_peers=0
 for arg in "$@"; do
     case "$arg" in
         --fuzz) fuzz=1 ;;
+        --bench-peers) bench_peers=1 ;;
         *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
     esac
 done
@@ -34,6 +38,9 @@ packages=(
 )
 if [ "$fuzz" = 1 ]; then
     packages+=(clang-14 libclang-rt-14-dev)
+fi
+if [ "$bench_peers" = 1 ]; then
+    packages+=(nheko quaternion)
 fi
 
 missing=()

@@ -1,63 +1,220 @@
 #!/usr/bin/env bash
-# Start-up benchmark: time from exec to the program's first visible window, and its resident memory
-# once that window (the sign-in screen on a fresh profile) shows. Three runs, each with a fresh HOME
-# and XDG folders and an X server of its own; each run and the medians are printed.
+# Start-up benchmark. Each run gets a fresh HOME and XDG folders and an X server of its own; the
+# first visible window is polled for every 20 ms; resident memory and thread count are read 5 s
+# after it shows (the sign-in screen on a fresh profile). Memory, threads and CPU count the process
+# and every process it started.
+#
 #   bench/startup/startup.sh [NAME [COMMAND ARGS...]]
-# NAME labels the output (default "TovraLumo"); COMMAND defaults to the built program.
+#       three runs of one program (default: the built TovraLumo): first window, memory, threads.
+#   bench/startup/startup.sh --peers [--runs N] [--warm] PEER [PEER...]
+#       TovraLumo and each PEER (a command on PATH, started without arguments) in turn, N rounds
+#       (default 3), each run also sitting still for 30 s to measure its idle CPU; prints each run,
+#       the medians and TovraLumo's ratios against every peer, then checks the targets against the
+#       first peer. --warm measures each program's second start in its fresh profile (the first
+#       one only fills its caches). TOVRA_BIN names another TovraLumo executable.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if [ "${1:-}" = "--one-run" ]; then
-    # Inside the X server: start the command, wait for its first mapped window, sample its memory.
-    shift
-    start=$(date +%s%N)
+settle_s=5
+idle_s=30
+
+# The process and all its descendants, one pid a line.
+process_tree() {
+    local pids=$1 all=$1 next
+    while [ -n "$pids" ]; do
+        next=$(awk -v want=" $pids " '
+            { sub(/^[0-9]+ \(.*\) /, ""); split($0, f, " ") }
+            index(want, " " f[2] " ") { split(FILENAME, p, "/"); print p[3] }
+            ' /proc/[0-9]*/stat 2>/dev/null | tr '\n' ' ' || true)
+        pids=${next% }
+        [ -n "$pids" ] && all="$all $pids"
+    done
+    echo "$all"
+}
+
+# Resident KiB and threads, summed over the tree.
+memory_and_threads() {
+    local kb=0 threads=0 pid v
+    for pid in $(process_tree "$1"); do
+        v=$(awk '/^VmRSS:/ {r=$2} /^Threads:/ {t=$2} END {print r+0, t+0}' "/proc/$pid/status" \
+            2>/dev/null) || continue
+        kb=$(( kb + ${v% *} ))
+        threads=$(( threads + ${v#* } ))
+    done
+    echo "$kb $threads"
+}
+
+# CPU clock ticks (user + system) used so far, summed over the tree.
+cpu_ticks() {
+    local ticks=0 pid t
+    for pid in $(process_tree "$1"); do
+        # Fields after the command name: utime and stime are the 12th and 13th.
+        t=$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | awk '{print $12 + $13}') || continue
+        ticks=$(( ticks + ${t:-0} ))
+    done
+    echo "$ticks"
+}
+
+# Starts "$@" in the background and polls every 20 ms until it maps a window; sets pid and the
+# microseconds from exec to the window in shown_us. Fails when it exits or shows nothing in 120 s.
+start_and_wait_for_window() {
+    local start deadline
+    start=${EPOCHREALTIME/./}
     "$@" >/dev/null 2>&1 &
     pid=$!
-    if ! timeout 120 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1; then
-        kill "$pid" 2>/dev/null || true
-        echo "no window"
-        exit 1
+    deadline=$(( start + 120000000 ))
+    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "${EPOCHREALTIME/./}" -gt "$deadline" ]; then
+            kill "$pid" 2>/dev/null || true
+            return 1
+        fi
+        sleep 0.02
+    done
+    shown_us=$(( ${EPOCHREALTIME/./} - start ))
+}
+
+stop() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+if [ "${1:-}" = "--one-run" ]; then
+    # Inside the X server: start the command, wait for its first window, then sample. A warm run
+    # starts and ends the program once first, so that its first-start work (caches it builds in the
+    # fresh profile) is left out of the figures.
+    idle=$2 warm=$3
+    shift 3
+    if [ "$warm" = 1 ]; then
+        start_and_wait_for_window "$@" || { echo "no window"; exit 1; }
+        sleep 2
+        stop "$pid"
     fi
-    shown=$(date +%s%N)
-    # The window is mapped; give the scene its first frames before reading the memory.
-    sleep 2
-    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    echo "$(( (shown - start) / 1000000 )) $rss"
+    start_and_wait_for_window "$@" || { echo "no window"; exit 1; }
+    sleep "$settle_s"
+    read -r kb threads <<<"$(memory_and_threads "$pid")"
+    cpu="-"
+    if [ "$idle" -gt 0 ]; then
+        hz=$(getconf CLK_TCK)
+        before=$(cpu_ticks "$pid")
+        t0=${EPOCHREALTIME/./}
+        sleep "$idle"
+        after=$(cpu_ticks "$pid")
+        t1=${EPOCHREALTIME/./}
+        # Millionths of one core, so that the shell needs no floating point.
+        cpu=$(( (after - before) * 1000000 * 1000000 / hz / (t1 - t0) ))
+    fi
+    stop "$pid"
+    echo "$(( shown_us / 1000 )) $kb $threads $cpu"
     exit 0
 fi
 
-name=${1:-TovraLumo}
-[ $# -gt 0 ] && shift
-if [ $# -eq 0 ]; then
-    set -- "$root/build/app/TovraLumo"
-fi
-for tool in xvfb-run xdotool; do
+for tool in xvfb-run xdotool getconf; do
     command -v "$tool" >/dev/null || { echo "startup: $tool is missing (make deps)" >&2; exit 2; }
 done
 
-times=()
-rsss=()
-for run in 1 2 3; do
+# One run of "$@" under a fresh profile and X server; prints "ms kb threads cpu_millionths".
+run_once() {
+    local idle=$1 warm=$2 profile result
+    shift 2
     profile=$(mktemp -d)
     mkdir -p "$profile/config" "$profile/data" "$profile/cache" "$profile/runtime"
     chmod 700 "$profile/runtime"
     result=$(HOME="$profile" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" \
         XDG_CACHE_HOME="$profile/cache" XDG_RUNTIME_DIR="$profile/runtime" \
-        xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --one-run "$@") || true
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --one-run "$idle" "$warm" "$@") || true
     rm -rf "$profile"
-    read -r ms kb <<<"$result"
-    if ! [[ "$ms" =~ ^[0-9]+$ ]]; then
-        echo "$name run $run: no window within 120 s" >&2
-        exit 1
-    fi
-    echo "$name run $run: first window after $ms ms, resident memory $(( kb / 1024 )) MiB"
-    times+=("$ms")
-    rsss+=("$kb")
+    echo "$result"
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+mib() { awk -v kb="$1" 'BEGIN {printf "%.0f", kb / 1024}'; }
+percent() { awk -v pm="$1" 'BEGIN {printf "%.2f", pm / 10000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == 0) print "-"; else printf "%.2f", a / b}'; }
+
+if [ "${1:-}" != "--peers" ]; then
+    name=${1:-TovraLumo}
+    [ $# -gt 0 ] && shift
+    [ $# -eq 0 ] && set -- "$root/build/app/TovraLumo"
+    times=() rsss=() thr=()
+    for run in 1 2 3; do
+        read -r ms kb threads _ <<<"$(run_once 0 0 "$@")"
+        if ! [[ "${ms:-}" =~ ^[0-9]+$ ]]; then
+            echo "$name run $run: no window within 120 s" >&2
+            exit 1
+        fi
+        echo "$name run $run: first window after $ms ms, resident memory $(mib "$kb") MiB, $threads threads"
+        times+=("$ms") rsss+=("$kb") thr+=("$threads")
+    done
+    echo "$name median: first window after $(median "${times[@]}") ms," \
+        "resident memory $(mib "$(median "${rsss[@]}")") MiB, $(median "${thr[@]}") threads"
+    exit 0
+fi
+
+shift
+rounds=3 warm=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --runs) rounds=${2:-}; shift 2 ;;
+        --warm) warm=1; shift ;;
+        *) break ;;
+    esac
+done
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "startup: --runs takes a positive count" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 --peers [--runs N] [--warm] PEER [PEER...]" >&2; exit 2; }
+ours=${TOVRA_BIN:-$root/build/app/TovraLumo}
+[ -x "$ours" ] || { echo "startup: $ours is not built" >&2; exit 2; }
+names=(TovraLumo "$@")
+commands=("$ours")
+for peer in "$@"; do
+    path=$(command -v "$peer") || { echo "startup: peer $peer is not installed" >&2; exit 2; }
+    commands+=("$path")
 done
 
-median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
-echo "$name median: first window after $(median "${times[@]}") ms, resident memory $(( $(median "${rsss[@]}") / 1024 )) MiB"
+declare -A ms_of kb_of thr_of cpu_of
+echo "$([ "$warm" = 1 ] && echo "warm" || echo "cold") starts; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+for (( round = 1; round <= rounds; ++round )); do
+    # Alternating within a round, so that a change in the machine's load hits every program alike.
+    for i in "${!names[@]}"; do
+        name=${names[$i]}
+        read -r ms kb threads cpu <<<"$(run_once "$idle_s" "$warm" "${commands[$i]}")"
+        if ! [[ "${ms:-}" =~ ^[0-9]+$ ]]; then
+            echo "$name round $round: no window within 120 s" >&2
+            exit 1
+        fi
+        printf '%-12s round %d: first window %5d ms, %4s MiB, %3d threads, idle CPU %s %% of a core (load %s)\n' \
+            "$name" "$round" "$ms" "$(mib "$kb")" "$threads" "$(percent "$cpu")" \
+            "$(cut -d' ' -f1 /proc/loadavg)"
+        ms_of[$name]+="$ms " kb_of[$name]+="$kb " thr_of[$name]+="$threads " cpu_of[$name]+="$cpu "
+    done
+done
+
+echo
+echo "medians over $rounds rounds (load average at end: $(cut -d' ' -f1-3 /proc/loadavg)):"
+declare -A med_ms med_kb med_thr med_cpu
+for name in "${names[@]}"; do
+    # shellcheck disable=SC2086 # the lists are space-separated numbers
+    med_ms[$name]=$(median ${ms_of[$name]}) med_kb[$name]=$(median ${kb_of[$name]})
+    # shellcheck disable=SC2086
+    med_thr[$name]=$(median ${thr_of[$name]}) med_cpu[$name]=$(median ${cpu_of[$name]})
+    printf '  %-12s first window %5d ms, %4s MiB, %3d threads, idle CPU %s %% of a core\n' \
+        "$name" "${med_ms[$name]}" "$(mib "${med_kb[$name]}")" "${med_thr[$name]}" \
+        "$(percent "${med_cpu[$name]}")"
+done
+for peer in "${names[@]:1}"; do
+    echo "  TovraLumo / $peer: first window $(ratio "${med_ms[TovraLumo]}" "${med_ms[$peer]}")," \
+        "memory $(ratio "${med_kb[TovraLumo]}" "${med_kb[$peer]}")," \
+        "threads $(ratio "${med_thr[TovraLumo]}" "${med_thr[$peer]}")," \
+        "idle CPU $(ratio "${med_cpu[TovraLumo]}" "${med_cpu[$peer]}")"
+done
+
+# The targets, against the first peer.
+first=${names[1]}
+verdict() { if [ "$1" -eq 1 ]; then echo met; else echo MISSED; fi; }
+echo
+echo "targets against $first:"
+echo "  first window <= 0.8 x $first's: $(verdict $(( med_ms[TovraLumo] * 10 <= med_ms[$first] * 8 )))"
+echo "  memory at the sign-in screen <= 150 MiB: $(verdict $(( med_kb[TovraLumo] <= 150 * 1024 )))"
+echo "  idle CPU <= $first's + 0.5 % of a core: $(verdict $(( med_cpu[TovraLumo] <= med_cpu[$first] + 5000 )))"
+echo "  threads <= $first's: $(verdict $(( med_thr[TovraLumo] <= med_thr[$first] )))"

@@ -27,38 +27,47 @@ bool holdsDictionary(const QString &base)
 } // namespace
 
 SpellChecker::SpellChecker(const QString &dictionaryBase, const QString &userDictionaryPath)
-    : m_hunspell(std::make_unique<Hunspell>(
-        QFile::encodeName(dictionaryBase + QLatin1String(".aff")).constData(),
-        QFile::encodeName(dictionaryBase + QLatin1String(".dic")).constData()))
-{
-    if (!userDictionaryPath.isEmpty())
-        readUserDictionary(userDictionaryPath);
-}
+    : m_dictionaryBase(dictionaryBase)
+    , m_userDictionaryPath(userDictionaryPath)
+{ }
 
 SpellChecker::~SpellChecker() = default;
 
-void SpellChecker::readUserDictionary(const QString &path)
+Hunspell &SpellChecker::hunspell() const
 {
-    QFile file(path);
+    if (!m_hunspell) {
+        m_hunspell = std::make_unique<Hunspell>(
+            QFile::encodeName(m_dictionaryBase + QLatin1String(".aff")).constData(),
+            QFile::encodeName(m_dictionaryBase + QLatin1String(".dic")).constData());
+        readUserDictionary(*m_hunspell);
+    }
+    return *m_hunspell;
+}
+
+void SpellChecker::readUserDictionary(Hunspell &hunspell) const
+{
+    if (m_userDictionaryPath.isEmpty())
+        return;
+    QFile file(m_userDictionaryPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return; // an unreadable user dictionary is skipped
     while (!file.atEnd()) {
         const QByteArray word = file.readLine().trimmed();
         if (word.isEmpty())
             break;
-        m_hunspell->add(word.toStdString());
+        hunspell.add(word.toStdString());
     }
 }
 
 bool SpellChecker::isCorrect(const QString &word) const
 {
-    return m_hunspell->spell(word.toUtf8().toStdString());
+    return hunspell().spell(word.toUtf8().toStdString());
 }
 
 QStringList SpellChecker::suggestions(const QString &word) const
 {
     QStringList list;
-    for (const std::string &suggestion : m_hunspell->suggest(word.toUtf8().toStdString()))
+    for (const std::string &suggestion : hunspell().suggest(word.toUtf8().toStdString()))
         list.append(QString::fromStdString(suggestion));
     return list;
 }

@@ -13,7 +13,8 @@ class SpellChecker
 {
 public:
     // dictionaryBase is the path without ".aff"/".dic"; words of the user dictionary (one per
-    // line, up to the first empty line) are added to the run-time word list.
+    // line, up to the first empty line) are added to the run-time word list. Both are read on the
+    // first word checked: the checker is made at start-up, long before anyone types.
     SpellChecker(const QString &dictionaryBase, const QString &userDictionaryPath);
     ~SpellChecker();
     SpellChecker(const SpellChecker &) = delete;
@@ -32,7 +33,10 @@ public:
     static void setInstance(std::unique_ptr<SpellChecker> checker);
 
 private:
-    void readUserDictionary(const QString &path);
+    Hunspell &hunspell() const;
+    void readUserDictionary(Hunspell &hunspell) const;
 
-    std::unique_ptr<Hunspell> m_hunspell;
+    QString m_dictionaryBase;
+    QString m_userDictionaryPath;
+    mutable std::unique_ptr<Hunspell> m_hunspell;
 };
