@@ -25,3 +25,14 @@ TovraTestHosts::~TovraTestHosts()
 {
     installHosts(m_previous);
 }
+
+TovraHostAnswers testHostAnswers()
+{
+    TovraTestHosts &hosts = TovraTestHosts::shared();
+    return { hosts.store, hosts.model, hosts.runtime };
+}
+
+void resetTestHostAnswers()
+{
+    TovraTestHosts::shared().reset();
+}

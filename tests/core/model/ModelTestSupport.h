@@ -47,7 +47,7 @@ public:
         if (!m_session)
             return false;
         setActiveSessionContext(m_session);
-        TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+        TovraModelAnswers &hooks = testHostAnswers().model;
         hooks.on_appClockNow = [this] { return clockNow; };
         hooks.on_maxMessageTTL = [this] { return maxTTL; };
         hooks.on_maxMessageBOR = [this] { return maxBOR; };
@@ -63,7 +63,7 @@ public:
 
     void tearDown()
     {
-        TovraTestHosts::shared().reset();
+        resetTestHostAnswers();
         setActiveSessionContext(nullptr);
         logoutActiveSession(m_session);
         m_session = nullptr;

@@ -5,6 +5,7 @@
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraUser.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -42,7 +43,7 @@ private:
 void tst_TovraContactMan::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    TovraLayerModelHost &hooks = TovraLayerHosts::shared().model;
     hooks.on_account = [this] { return m_account.get(); };
     hooks.on_postContactBackup = [this](TovraContactMan *) { return ++m_backupsPosted > 0; };
     hooks.on_postContactRestore = [this](TovraContactMan *) { return ++m_restoresPosted > 0; };
@@ -50,7 +51,7 @@ void tst_TovraContactMan::initTestCase()
 
 void tst_TovraContactMan::cleanupTestCase()
 {
-    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    TovraLayerModelHost &hooks = TovraLayerHosts::shared().model;
     hooks.on_account = nullptr;
     hooks.on_postContactBackup = nullptr;
     hooks.on_postContactRestore = nullptr;

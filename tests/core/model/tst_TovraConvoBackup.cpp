@@ -7,6 +7,7 @@
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoBackup.h"
 #include "core/model/TovraUser.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QtTest>
 
@@ -41,12 +42,12 @@ void tst_TovraConvoBackup::initTestCase()
         QStringLiteral("alice"), QStringLiteral("pw-a"), QStringLiteral("sid-a2"), &m_second));
     QVERIFY(m_fixture.server().createAccount(
         QStringLiteral("bob"), QStringLiteral("pw-b"), QStringLiteral("sid-b"), &m_bob));
-    TovraTestHosts::shared().model.on_account = [this] { return m_account.get(); };
+    TovraLayerHosts::shared().model.on_account = [this] { return m_account.get(); };
 }
 
 void tst_TovraConvoBackup::cleanupTestCase()
 {
-    TovraTestHosts::shared().model.on_account = nullptr;
+    TovraLayerHosts::shared().model.on_account = nullptr;
     m_account.reset();
     m_fixture.tearDown();
 }

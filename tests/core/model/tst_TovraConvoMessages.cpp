@@ -18,6 +18,7 @@
 #include "core/store/TovraError.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -181,7 +182,7 @@ void tst_TovraConvoMessages::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
     // Only the two services the records reach; the runtime makes nothing else.
-    TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
+    TovraLayerRuntimeHost &runtime = TovraLayerHosts::shared().runtime;
     runtime.on_createFileTransferService = [] { return new FileTransferStandIn; };
     runtime.on_createDatabaseService = [] { return new DatabaseStandIn; };
     runtime.on_createTaskService = [] { return nullptr; };

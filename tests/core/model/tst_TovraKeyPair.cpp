@@ -6,6 +6,7 @@
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/runtime/TovraTime.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QMutex>
 #include <QSignalSpy>
@@ -84,8 +85,8 @@ private:
 void tst_TovraKeyPair::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraTestHosts::shared().runtime.on_systemTimeSecs = &fixedSystemTime;
-    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    TovraLayerHosts::shared().runtime.on_systemTimeSecs = &fixedSystemTime;
+    TovraLayerModelHost &hooks = TovraLayerHosts::shared().model;
     hooks.on_account = [this] { return m_account.get(); };
     hooks.on_postRotateKeys = [this](int number, bool fallback) {
         QMutexLocker locker(&m_postedMutex);
@@ -98,9 +99,9 @@ void tst_TovraKeyPair::initTestCase()
 
 void tst_TovraKeyPair::cleanupTestCase()
 {
-    TovraTestHosts::shared().model.on_postRotateKeys = nullptr;
-    TovraTestHosts::shared().model.on_account = nullptr;
-    TovraTestHosts::shared().runtime.on_systemTimeSecs = nullptr;
+    TovraLayerHosts::shared().model.on_postRotateKeys = nullptr;
+    TovraLayerHosts::shared().model.on_account = nullptr;
+    TovraLayerHosts::shared().runtime.on_systemTimeSecs = nullptr;
     m_fixture.tearDown();
 }
 

@@ -7,6 +7,7 @@
 #include "core/model/TovraOutbox.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraError.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QSignalSpy>
 #include <QSqlRecord>
@@ -66,7 +67,7 @@ private:
 void tst_TovraMessage::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraTestHosts::shared().model.on_setLastMsgId
+    TovraLayerHosts::shared().model.on_setLastMsgId
         = [this](qint64 value) { m_lastMsgIds.append(value); };
 }
 

@@ -10,6 +10,7 @@
 #include "core/model/TovraUser.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -129,7 +130,7 @@ void tst_TovraMessageMaintenance::nothingExpiresWithoutClock()
     stored(QStringLiteral("old"), 1000, 1, 1000);
     stored(
         QStringLiteral("oldfile"), 6000, 1, 1000, true, fileBody(QStringLiteral("a"), QString()));
-    TovraTestModelHost &hooks = TovraTestHosts::shared().model;
+    TovraLayerModelHost &hooks = TovraLayerHosts::shared().model;
     const auto saved = hooks.on_appClockNow;
     hooks.on_appClockNow = [] { return qint64(-1); }; // no app clock
     QCOMPARE(TovraMessageMaintenance::deleteExpiredMessages(), 0);

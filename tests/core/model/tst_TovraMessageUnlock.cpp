@@ -12,6 +12,7 @@
 #include "core/model/TovraUser.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QtTest>
 
@@ -127,7 +128,7 @@ void tst_TovraMessageUnlock::initTestCase()
         m_fixture.alice.appId, cfStringToQString(receipt->uploadText, false)));
     freeKeygenReceipt(receipt);
 
-    TovraTestHosts::shared().model.on_getProfile
+    TovraLayerHosts::shared().model.on_getProfile
         = [this](const QList<TovraUser *> &, bool) { ++m_profiles; };
 }
 

@@ -6,6 +6,7 @@
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraStateSyncMan.h"
 #include "core/model/TovraUser.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -60,7 +61,7 @@ private:
 void tst_TovraStateSyncMan::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
-    TovraTestHosts::shared().model.on_postStateAck
+    TovraLayerHosts::shared().model.on_postStateAck
         = [this](const QString &msgID, const QString &text, const QString &vGroupID) {
               m_posted.append({ msgID, text, vGroupID });
               return true;
@@ -69,7 +70,7 @@ void tst_TovraStateSyncMan::initTestCase()
 
 void tst_TovraStateSyncMan::cleanupTestCase()
 {
-    TovraTestHosts::shared().model.on_postStateAck = nullptr;
+    TovraLayerHosts::shared().model.on_postStateAck = nullptr;
     m_fixture.tearDown();
 }
 

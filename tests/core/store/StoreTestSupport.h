@@ -5,7 +5,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDBEvent.h"
 #include "core/store/TovraSqlCipherDriver.h"
-#include "support/TovraTestHosts.h"
+#include "support/hosts/TovraHostAnswers.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -43,7 +43,7 @@ inline QByteArray serverHashOf(const QString &password)
 
 inline void installTestKeyProvider()
 {
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraStoreAnswers &store = testHostAnswers().store;
     store.on_databaseKeyFromPassword
         = [](const QString &password, const QByteArray &blob, TovraDatabaseStatus *status) {
               *status = blob.isEmpty() ? TovraDatabaseStatus::Failed : TovraDatabaseStatus::Ok;

@@ -11,6 +11,7 @@
 #include "core/store/TovraStoreHost.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "platform/cflite/CFLiteTesting.h"
+#include "support/hosts/TovraLayerHosts.h"
 #include "support/tovracore/TovraTestServer.h"
 
 #include <QCryptographicHash>
@@ -70,7 +71,7 @@ void tst_TovraCoreStoreBindings::initTestCase()
     m_liveAtStart = cfliteLiveObjectCount();
     QVERIFY(m_server.createAccount(QStringLiteral("Carol"), QStringLiteral("carol's password"),
         QStringLiteral("sid-carol"), &m_carol));
-    TovraTestHosts::shared().reset(); // the program's store host over the core library
+    TovraLayerHosts::shared().reset(); // the store host over the core library
 }
 
 void tst_TovraCoreStoreBindings::init()
@@ -337,7 +338,7 @@ void tst_TovraCoreStoreBindings::preRegistrationThroughTheLibrary()
 
 void tst_TovraCoreStoreBindings::installKeepsHooksAlreadySet()
 {
-    TovraTestStoreHost &own = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &own = TovraLayerHosts::shared().store;
     bool closed = false;
     own.on_closeSession = [&closed] { closed = true; };
     own.on_secureAlias = [](const QString &, int *status) {
@@ -354,7 +355,7 @@ void tst_TovraCoreStoreBindings::installKeepsHooksAlreadySet()
     QCOMPARE(status, -6);
 
     // Back to the library's own for the cases that follow.
-    TovraTestHosts::shared().reset();
+    TovraLayerHosts::shared().reset();
 }
 
 QTEST_GUILESS_MAIN(tst_TovraCoreStoreBindings)

@@ -3,6 +3,7 @@
 #include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -575,7 +576,7 @@ void tst_TovraDBAdapter::loadKeyReportsWhy()
     QFETCH(int, mode);
     QFETCH(TovraDatabaseStatus, expected);
     // Like the core library: only the password the blob was sealed with gives a key.
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &store = TovraLayerHosts::shared().store;
     const auto derive = store.on_databaseKeyFromPassword;
     store.on_databaseKeyFromPassword
         = [derive](const QString &pw, const QByteArray &blob, TovraDatabaseStatus *status) {

@@ -5,7 +5,7 @@
 #include "core/store/TovraSchema.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
-#include "support/TovraTestHosts.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QMap>
 #include <QStandardPaths>
@@ -67,7 +67,7 @@ void tst_TovraDBMigration::init()
 void tst_TovraDBMigration::cleanup()
 {
     TovraDBAdapter::closeDatabase();
-    TovraTestHosts::shared().store = TovraTestStoreHost();
+    TovraLayerHosts::shared().store = TovraLayerStoreHost();
 }
 
 bool tst_TovraDBMigration::makeFixture(
@@ -366,7 +366,7 @@ void tst_TovraDBMigration::unmigratableFileIsClosed()
 void tst_TovraDBMigration::storedSettingsAppliedForActiveSession()
 {
     int applied = 0;
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &store = TovraLayerHosts::shared().store;
     store.on_sessionActive = [] { return true; };
     store.on_applyStoredUserSettings = [&applied] { ++applied; };
     RecordingListener listener;

@@ -1,5 +1,5 @@
 #include "core/store/TovraDBObject.h"
-#include "support/TovraTestHosts.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QtTest>
 
@@ -61,7 +61,7 @@ void tst_TovraDBObject::saveCheck()
 
 void tst_TovraDBObject::reapDelaysDeletion()
 {
-    TovraTestHosts::shared().store.on_reapClockSeconds = [this] { return m_now; };
+    TovraLayerHosts::shared().store.on_reapClockSeconds = [this] { return m_now; };
     s_destroyed = 0;
     auto *first = new Record;
     // The first reap ever sweeps (nothing pending yet) and sets the next sweep to t + 60.
@@ -94,7 +94,7 @@ void tst_TovraDBObject::reapDelaysDeletion()
 
 void tst_TovraDBObject::reapTwiceIsOnce()
 {
-    TovraTestHosts::shared().store.on_reapClockSeconds = [this] { return m_now; };
+    TovraLayerHosts::shared().store.on_reapClockSeconds = [this] { return m_now; };
     const int pending = TovraDBObject::pendingReapCount();
     auto *r = new Record;
     r->reap();

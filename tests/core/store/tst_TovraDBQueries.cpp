@@ -4,7 +4,7 @@
 #include "core/store/TovraError.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
-#include "support/TovraTestHosts.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,7 +76,7 @@ void tst_TovraDBQueries::initTestCase()
 void tst_TovraDBQueries::init()
 {
     QFile::remove(runtimeDataFilePath(TovraSchema::databaseFileName));
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &store = TovraLayerHosts::shared().store;
     store.on_encryptString = &testEncrypt;
     store.on_decryptString = &testDecrypt;
     RecordingListener listener;
@@ -87,7 +87,7 @@ void tst_TovraDBQueries::init()
 void tst_TovraDBQueries::cleanup()
 {
     TovraDBAdapter::closeDatabase();
-    TovraTestHosts::shared().store = TovraTestStoreHost();
+    TovraLayerHosts::shared().store = TovraLayerStoreHost();
 }
 
 void tst_TovraDBQueries::exec(const QString &sql)
@@ -158,7 +158,7 @@ void tst_TovraDBQueries::inboxStubsDeletedUnlessLegacy()
     exec(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('stub1', 0)"));
     exec(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('stub2', 0)"));
     exec(QStringLiteral("INSERT INTO Tovra_Message (msgID, state) VALUES ('kept', 1)"));
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &store = TovraLayerHosts::shared().store;
     store.on_legacyDownload = [] { return true; };
     QCOMPARE(TovraDBAdapter::deleteInboxMessageStubs(), 0);
     QVERIFY(TovraDBAdapter::messageExists(QStringLiteral("stub1"), false));
@@ -181,7 +181,7 @@ void tst_TovraDBQueries::inboxStubQueryText()
 
 void tst_TovraDBQueries::userByAliasHash()
 {
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &store = TovraLayerHosts::shared().store;
     store.on_secureAlias = [](const QString &name, int *status) {
         *status = name == QLatin1String("broken") ? 7 : 1;
         return QStringLiteral("alias:") + name;

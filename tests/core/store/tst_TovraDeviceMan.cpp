@@ -1,7 +1,7 @@
 #include "core/store/TovraDeviceMan.h"
 #include "core/store/TovraPreRegistrationData.h"
 #include "platform/tovracore/TovraCore.h"
-#include "support/TovraTestHosts.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QtTest>
 
@@ -25,7 +25,7 @@ int s_newKeys = 0;
 
 void installFakeApi()
 {
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &store = TovraLayerHosts::shared().store;
     store.on_preRegistrationInit = [](TovraPreRegistrationRecord **record) {
         ++s_inits;
         *record = new TovraPreRegistrationRecord {};
@@ -158,7 +158,7 @@ void tst_TovraDeviceMan::preRegistrationFreeAndReinit()
     }
     QCOMPARE(s_frees, 3); // the holder frees its record
     // A library that makes no record.
-    TovraTestHosts::shared().store.on_preRegistrationInit = [](TovraPreRegistrationRecord **) {};
+    TovraLayerHosts::shared().store.on_preRegistrationInit = [](TovraPreRegistrationRecord **) {};
     TovraPreRegistrationData none;
     QVERIFY(!none.hasRecord());
     QVERIFY(none.getUserSigningKey().isEmpty());

@@ -3,6 +3,7 @@
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraLocalData.h"
 #include "core/store/TovraMachineIdentity.h"
+#include "support/hosts/TovraLayerHosts.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -201,7 +202,7 @@ void tst_TovraLocalData::wipeClosesSessionAndDatabase()
     bool lockFailed = false;
     QVERIFY(TovraDBAdapter::initializeDB(0, testKey(), &lockFailed, &listener));
     int closed = 0;
-    TovraTestStoreHost &store = TovraTestHosts::shared().store;
+    TovraLayerStoreHost &store = TovraLayerHosts::shared().store;
     store.on_sessionActive = [] { return true; };
     store.on_closeSession = [&closed] { ++closed; };
     TovraLocalData::wipeLocalDatabase();
