@@ -586,7 +586,8 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
         freshSignIn = false;
         if (active && active->contactMan())
             connect(active->contactMan(), &TovraCore::TovraContactMan::signalGetProfile, this,
-                &tovraMain::slotGetProfiles, Qt::UniqueConnection);
+                &tovraMain::slotGetProfiles,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         ls->deleteLater();
         return;
     }
