@@ -578,7 +578,8 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
             settings.resetFailedLoginAttempts();
             UserSelfProvisioningHelper *helper
                 = quickMain ? quickMain->selfProvisioningHelper() : nullptr;
-            if (helper && helper->step() == 20 && helper->mode() != 2)
+            if (helper && helper->step() == 20
+                && helper->mode() != UserSelfProvisioningHelper::ModeForgotPassword)
                 helper->beginContactFinderStep();
             else
                 slotDatabaseLoadStart();
