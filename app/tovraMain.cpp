@@ -578,7 +578,8 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
             settings.resetFailedLoginAttempts();
             UserSelfProvisioningHelper *helper
                 = quickMain ? quickMain->selfProvisioningHelper() : nullptr;
-            if (helper && helper->step() == 20 && helper->mode() != 2)
+            if (helper && helper->step() == 20
+                && helper->mode() != UserSelfProvisioningHelper::ModeForgotPassword)
                 helper->beginContactFinderStep();
             else
                 slotDatabaseLoadStart();
@@ -586,7 +587,8 @@ void tovraMain::slotLoginDone(TovraLoginContext *ls)
         freshSignIn = false;
         if (active && active->contactMan())
             connect(active->contactMan(), &TovraCore::TovraContactMan::signalGetProfile, this,
-                &tovraMain::slotGetProfiles, Qt::UniqueConnection);
+                &tovraMain::slotGetProfiles,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         ls->deleteLater();
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/api/TovraApiLog.h"
 #include "crypto/DeviceLinkCrypto.h"
 #include "crypto/TovraCryptoUtils.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "proto/DeviceToDevice.pb.h"
 #include "proto/WireCodec.h"
 
@@ -79,7 +80,7 @@ bool TovraRequestNewDeviceContext::processResponse()
     if (webSocket())
         webSocket()->close(QWebSocketProtocol::CloseCodeNormal);
     finish();
-    return status == 1;
+    return status == TOVRA_STATUS_OK;
 }
 
 QPair<qint32, QString> TovraRequestNewDeviceContext::linkResult() const

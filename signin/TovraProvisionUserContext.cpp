@@ -6,6 +6,7 @@
 #include "core/api/TovraSession.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/runtime/TovraEndpoints.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "signin/TovraSealedForm.h"
 
 #include <QDebug>
@@ -57,7 +58,7 @@ bool TovraProvisionUserContext::processResponse()
     if (replyBody.isEmpty()) {
         // Said once in the log; the caller still hears of the end, or it would wait forever.
         qCDebug(lcApi, "TovraProvisionUserContext::processResponse(): response is empty!");
-        if (status == 1)
+        if (status == TOVRA_STATUS_OK)
             status = -1;
         errorText = TovraStatusStrings::statusText(status);
         finish();
@@ -80,7 +81,7 @@ bool TovraProvisionUserContext::processResponse()
         finish();
         return false;
     }
-    if (status == 1) {
+    if (status == TOVRA_STATUS_OK) {
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request succeeded.");
         bool ok = false;
         const int step = reply.value(QStringLiteral("next_step")).toInt(&ok);

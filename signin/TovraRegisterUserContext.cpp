@@ -9,6 +9,7 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDBAdapter.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "signin/TovraDeviceSettingsFile.h"
 #include "signin/TovraRegistrationCtx.h"
 #include "signin/TovraSealedForm.h"
@@ -64,7 +65,7 @@ bool TovraRegisterCheckGetSaltContext::fail(const QString &text)
 {
     errorText = text;
     log(typeName() + QStringLiteral(": Failed, Error = ") + text);
-    if (apiStatus == 0 && status == 1)
+    if (apiStatus == 0 && status == TOVRA_STATUS_OK)
         status = -1;
     finish();
     return false;
@@ -228,7 +229,7 @@ bool TovraRegisterCheckContext::checkResponse()
         if (!commitRegistration()) {
             const QString text = TovraStatusStrings::statusText(registration->status());
             closeRegistration();
-            status = registration->status() == 1 ? -1 : registration->status();
+            status = registration->status() == TOVRA_STATUS_OK ? -1 : registration->status();
             return fail(text);
         }
         if (rekeyed)

@@ -51,9 +51,11 @@ bool TovraProgramApiHost::contactBackupPending()
 
 bool TovraProgramApiHost::handleRequest(TovraTaskThread *, TovraRequestContext *)
 {
-    // No request of the program needs a dispatch of its own: the worker runs the login phases,
-    // the backup gates and the local requests, and the registration contexts post their next
-    // stage themselves. Declining leaves each context to the worker's plain road.
+    // Nothing of the program is left to hand on: what reaches this point is an HTTP request, and
+    // every such context builds its own request and reads its own reply. The worker itself runs
+    // the sign-in phases (through the context's steps), the backup gates, the local requests and
+    // the socket sessions, and the registration contexts post their next stage themselves.
+    // Declining leaves each context to the worker's plain road.
     return false;
 }
 

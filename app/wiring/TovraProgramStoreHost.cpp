@@ -21,7 +21,7 @@ bool TovraProgramStoreHost::sessionActive()
     // The stored handle alone is not enough: it stays set for a moment after the library ended it.
     TovraSessionCtx *ctx = activeSessionContext();
     int status = 0;
-    return ctx && activeSessionGetActiveContext(ctx, &status) && status == 1;
+    return ctx && activeSessionGetActiveContext(ctx, &status) && status == TOVRA_STATUS_OK;
 }
 
 void TovraProgramStoreHost::applyStoredUserSettings()

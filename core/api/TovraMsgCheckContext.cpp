@@ -44,7 +44,7 @@ bool TovraMsgCheckContext::processResponse()
 {
     qDeleteAll(results);
     results = tovraMessageCheckResults(replyBody, &status, &apiStatus);
-    if (apiStatus == 0 && status == 1) {
+    if (apiStatus == 0 && status == TOVRA_STATUS_OK) {
         finish();
         return true;
     }

@@ -130,8 +130,8 @@ void TovraRequestContext::slotProcessDeferredTask()
 bool TovraRequestContext::makeSessionBody(
     const QString &url, const QString &secureText, int coreStatus, const QByteArray *blob)
 {
-    if (secureText.isEmpty() || coreStatus != 1) {
-        status = coreStatus == 1 ? -1 : coreStatus;
+    if (secureText.isEmpty() || coreStatus != TOVRA_STATUS_OK) {
+        status = coreStatus == TOVRA_STATUS_OK ? -1 : coreStatus;
         return false;
     }
     const QString appId = sessionAppId();

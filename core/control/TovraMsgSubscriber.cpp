@@ -15,6 +15,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraConvoList.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "proto/MessageBody.pb.h"
 
 #include <QDebug>
@@ -42,7 +43,7 @@ constexpr int kAttributesMessageType = 4012;
 
 bool sendSucceeded(const TovraSendContext *context)
 {
-    return context->status == 1 && context->apiStatus == 0;
+    return context->status == TOVRA_STATUS_OK && context->apiStatus == 0;
 }
 
 // The attribute list of the attributes message this send built, or nothing when it built none.

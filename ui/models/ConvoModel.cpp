@@ -231,7 +231,8 @@ void ConvoModel::setConvoList(TovraNotifyList *list)
     m_state = Attached;
 
     // The lock stays held from the snapshot until the connections exist: nothing added meanwhile
-    // is lost or seen twice.
+    // is lost or seen twice. Queued even from this thread, so that no model code runs inside the
+    // list's lock and every change arrives in the order the list made it.
     const QList<TovraDBObject *> objects = list->getItems(false);
     QList<ConvoItem *> fresh;
     QSet<QString> seen;
@@ -244,21 +245,27 @@ void ConvoModel::setConvoList(TovraNotifyList *list)
     }
     const quint64 generation = m_generation;
     m_listConnections = {
-        connect(list, &TovraNotifyList::addedItem, this,
+        connect(
+            list, &TovraNotifyList::addedItem, this,
             [this, generation](TovraDBObject *item) {
                 if (generation == m_generation)
                     slotConvoAdded(item);
-            }),
-        connect(list, &TovraNotifyList::changedItem, this,
+            },
+            Qt::QueuedConnection),
+        connect(
+            list, &TovraNotifyList::changedItem, this,
             [this, generation](TovraDBObject *item) {
                 if (generation == m_generation)
                     slotConvoChanged(item);
-            }),
-        connect(list, &TovraNotifyList::deletedItem, this,
+            },
+            Qt::QueuedConnection),
+        connect(
+            list, &TovraNotifyList::deletedItem, this,
             [this, generation](TovraDBObject *item) {
                 if (generation == m_generation)
                     slotConvoDeleted(item);
-            }),
+            },
+            Qt::QueuedConnection),
     };
     std::stable_sort(fresh.begin(), fresh.end(),
         [](const ConvoItem *a, const ConvoItem *b) { return a->timestamp() > b->timestamp(); });

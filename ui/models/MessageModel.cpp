@@ -8,6 +8,7 @@
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/MessageItem.h"
+#include "ui/models/NotifyListLink.h"
 #include "ui/models/TovraViewModelHost.h"
 
 #include <QDebug>
@@ -218,7 +219,9 @@ void MessageModel::setProcessingMsg(int i, bool flag)
 void MessageModel::setMessageList(TovraMessageList *list)
 {
     clear();
-    // A list attached before is followed no longer (and the same one not twice).
+    // A list attached before is followed no longer (and the same one not twice); what it queued
+    // before now is dropped.
+    ++m_attachment;
     if (m_list)
         disconnect(m_list, nullptr, this, nullptr);
     m_list = list;
@@ -244,9 +247,10 @@ void MessageModel::setMessageList(TovraMessageList *list)
             m_rows.append(Row { m, nullptr, messageTime(m) });
         endInsertRows();
     }
-    connect(list, &TovraNotifyList::addedItem, this, &MessageModel::slotConvoMessageAdded);
-    connect(list, &TovraNotifyList::changedItem, this, &MessageModel::slotConvoMessageAdded);
-    connect(list, &TovraNotifyList::deletedItem, this, &MessageModel::slotConvoMessageDeleted);
+    // Queued even from this thread: a change made here under the list's lock is handled after
+    // the unlock and in the order the list made it, behind changes a worker made before it.
+    linkNotifyList(list, this, &m_attachment, &MessageModel::slotConvoMessageAdded,
+        &MessageModel::slotConvoMessageAdded, &MessageModel::slotConvoMessageDeleted);
     list->unlock();
     // The error records of all rows in one query rather than one per row; after the list's lock,
     // which must never be held while waiting for the database. Released records are reaped
@@ -421,6 +425,7 @@ void MessageModel::shutDown()
     beginResetModel();
     QList<Row> removed;
     removed.swap(m_rows);
+    ++m_attachment;
     if (m_list) {
         disconnect(m_list, nullptr, this, nullptr);
         m_list = nullptr;

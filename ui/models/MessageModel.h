@@ -157,6 +157,7 @@ private:
     mutable QList<Row> m_rows;
     QHash<const TovraDBObject *, int> m_rowOf; // message record -> row, kept with m_rows
     TovraMessageList *m_list = nullptr;
+    quint64 m_attachment = 0; // bumped at every attach and detach
     ConvoModel *m_convoModel = nullptr;
     ConvoItem *m_convoItem = nullptr;
     TovraViewModelHost *m_host = nullptr;

@@ -9,6 +9,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraUtil.h"
 #include "core/transport/TovraDirSearchService.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 #include "ui/TovraUiLog.h"
 #include "ui/models/TovraUserDirectoryModel.h"
 
@@ -35,7 +36,7 @@ const QRegularExpression &messengerUserExpression()
 
 bool failed(const TovraRequestContext *context)
 {
-    return context->apiStatus != 0 || context->status != 1;
+    return context->apiStatus != 0 || context->status != TOVRA_STATUS_OK;
 }
 
 void postProfileRefresh(TovraProfileJobContext *job)

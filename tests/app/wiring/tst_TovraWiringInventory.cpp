@@ -5,6 +5,7 @@
 // when what a "not available" row waits for has come to exist (then it is to be wired).
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -61,8 +62,10 @@ const Row kInventory[] = {
     { "TovraApiHost", "makeBackupValidation", "real" },
     { "TovraApiHost", "contactBackupPending", "real" },
     { "TovraApiHost", "handleRequest",
-      "real: no request of the program needs a dispatch of its own (the worker runs login phases, "
-      "backup gates and local requests; registration contexts post their own next stage)" },
+      "real: no request of the program needs a dispatch of its own: every context builds its own "
+      "request and reads its own reply, the worker runs the sign-in phases, backup gates, local "
+      "requests and socket sessions, and registration contexts post their own next stage "
+      "(handleRequestHasNothingToServe holds it)" },
     { "TovraApiHost", "openSocketSession", "real" },
     { "TovraApiHost", "hasActiveSession", "real" },
     { "TovraApiHost", "encryptServerSessionBytes", "real" },
@@ -187,6 +190,49 @@ QString definitionBody(const QString &sources, const QString &host, const QStrin
     return body.simplified();
 }
 
+// Every header and source of the program (tests and benchmarks aside), path relative to the root.
+QStringList programFiles()
+{
+    QStringList files;
+    const QStringList folders
+        = { QStringLiteral("app"), QStringLiteral("calls"), QStringLiteral("core"),
+              QStringLiteral("signin"), QStringLiteral("transfer"), QStringLiteral("ui") };
+    const QDir root(QStringLiteral(TOVRA_SOURCE_DIR));
+    for (const QString &folder : folders) {
+        QDirIterator it(root.filePath(folder), { QStringLiteral("*.h"), QStringLiteral("*.cpp") },
+            QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << root.relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+// The request contexts whose makeRequest declines outright (builds nothing, ever), with the file
+// that says so.
+QMap<QString, QString> contextsThatBuildNothing()
+{
+    QMap<QString, QString> found;
+    static const QRegularExpression outOfLine(
+        QStringLiteral(R"(\bbool\s+(\w+)::makeRequest\s*\(\s*\)\s*\{\s*return\s+false\s*;\s*\})"));
+    static const QRegularExpression inClass(QStringLiteral(
+        R"(\bbool\s+makeRequest\s*\(\s*\)\s*override\s*\{\s*return\s+false\s*;\s*\})"));
+    static const QRegularExpression classHead(QStringLiteral(R"(\nclass\s+(\w+)\b[^;{]*\{)"));
+    for (const QString &file : programFiles()) {
+        const QString text = sourceText(file);
+        for (auto it = outOfLine.globalMatch(text); it.hasNext();)
+            found.insert(it.next().captured(1), file);
+        for (auto it = inClass.globalMatch(text); it.hasNext();) {
+            const int at = it.next().capturedStart();
+            QString owner;
+            for (auto heads = classHead.globalMatch(text.left(at)); heads.hasNext();)
+                owner = heads.next().captured(1);
+            found.insert(owner, file);
+        }
+    }
+    return found;
+}
+
 bool isStub(const QString &body)
 {
     static const QRegularExpression constant(
@@ -204,6 +250,7 @@ private slots:
     void everyHostMethodHasOneRow();
     void answers_data();
     void answers();
+    void handleRequestHasNothingToServe();
 };
 
 void tst_TovraWiringInventory::everyHostMethodHasOneRow()
@@ -282,6 +329,43 @@ void tst_TovraWiringInventory::answers()
             qPrintable(QStringLiteral("%1::%2 answers a constant (\"%3\"): make it real or say "
                                       "why it cannot be")
                            .arg(programClass(host), method, body)));
+}
+
+// The program's api host declines every request it is asked to handle. That holds only while the
+// worker can serve each context on its own: the base makes every context build its own request,
+// and a context that builds nothing is either a socket session or a local request, both the
+// worker's own roads. A context that builds nothing and is neither waits for someone else to
+// serve it, and handleRequest has to hand it there.
+void tst_TovraWiringInventory::handleRequestHasNothingToServe()
+{
+    const QString base = sourceText(QStringLiteral("core/api/TovraRequestContext.h"));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral(R"(virtual\s+bool\s+makeRequest\s*\(\s*\)\s*=\s*0\s*;)"))
+            .match(base)
+            .hasMatch(),
+        "a context may no longer build its own request: see who serves the ones that do not");
+
+    const QMap<QString, QString> buildNothing = contextsThatBuildNothing();
+    QVERIFY2(buildNothing.contains(QStringLiteral("TovraSocketRequestContext")),
+        "the scan no longer finds the socket context's decline: it has gone blind");
+    QStringList unserved;
+    for (auto it = buildNothing.cbegin(); it != buildNothing.cend(); ++it) {
+        if (it.key() == QLatin1String("TovraSocketRequestContext"))
+            continue; // the worker opens its session instead of sending
+        QString header = it.value();
+        header.replace(QRegularExpression(QStringLiteral(R"(\.cpp$)")), QStringLiteral(".h"));
+        const QString body = classBody(sourceText(header), it.key());
+        // A local request: the worker runs its processLocal instead of sending.
+        if (body.contains(
+                QRegularExpression(QStringLiteral(R"(\bprocessLocal\s*\(\s*\)\s*override)"))))
+            continue;
+        unserved << QStringLiteral("%1 (%2)").arg(it.key(), it.value());
+    }
+    QVERIFY2(unserved.isEmpty(),
+        qPrintable(QStringLiteral("request contexts the task worker cannot serve alone; "
+                                  "TovraProgramApiHost::handleRequest must hand them to whoever "
+                                  "serves them: ")
+            + unserved.join(QStringLiteral(", "))));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraWiringInventory)
