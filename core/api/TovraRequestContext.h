@@ -2,6 +2,7 @@
 
 #include "core/api/TovraRequestTypes.h"
 #include "core/api/TovraServerAPI.h"
+#include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QByteArray>
 #include <QList>
@@ -89,7 +90,7 @@ public:
 
     // Core-library conventions shared by every request.
     // Success: the core status is 1 and the server API code 0.
-    bool succeeded() const { return status == 1 && apiStatus == 0; }
+    bool succeeded() const { return status == TOVRA_STATUS_OK && apiStatus == 0; }
     // The multipart body of a session request to url: "json_secure" = the request text the core
     // library built, "json_id" = the session's app id, then "blob" when given. Stored in
     // httpRequest. False, with status set to the core status (-1 for an empty text) and nothing

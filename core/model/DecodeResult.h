@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tovracore/TovraCoreStatus.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -13,7 +15,7 @@ struct DecodeResult
     qint32 apiCode = 0; // server API code of a download error
     qint32 errorType = 0; // which step failed; 0 = none
 
-    bool isSuccess() const { return status == 1 && apiCode == 0 && errorType == 0; }
+    bool isSuccess() const { return status == TOVRA_STATUS_OK && apiCode == 0 && errorType == 0; }
 };
 
 // Error types named by the steps that raise them.

@@ -4,7 +4,7 @@
 // for an upload, and a downloaded backup turned back into conversations. Called on the thread on
 // which the backup and restore request contexts build their request and process their reply.
 
-#include "platform/cflite/CFLite.h"
+#include "platform/cflite/CFLiteTypes.h"
 
 #include <QByteArray>
 #include <QList>

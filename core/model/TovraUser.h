@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/store/TovraDBObject.h"
-#include "platform/cflite/CFLite.h"
+#include "platform/cflite/CFLiteTypes.h"
 
 #include <QByteArray>
 #include <QImage>

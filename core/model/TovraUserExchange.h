@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cflite/CFLite.h"
+#include "platform/cflite/CFLiteTypes.h"
 
 #include <QByteArray>
 #include <QList>

@@ -17,6 +17,8 @@
 #ifndef TOVRA_PLATFORM_CFLITE_H
 #define TOVRA_PLATFORM_CFLITE_H
 
+#include "platform/cflite/CFLiteTypes.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -35,16 +37,7 @@ typedef uint32_t CFStringEncoding;
 typedef CFIndex CFNumberType;
 typedef CFIndex CFComparisonResult;
 typedef CFOptionFlags CFStringCompareFlags;
-
-typedef const void *CFTypeRef;
-typedef const struct CFLiteAllocator *CFAllocatorRef;
-typedef const struct CFLiteData *CFDataRef;
-typedef const struct CFLiteString *CFStringRef;
-typedef const struct CFLiteNumber *CFNumberRef;
-typedef const struct CFLiteArray *CFArrayRef;
-typedef struct CFLiteArray *CFMutableArrayRef;
-typedef const struct CFLiteDictionary *CFDictionaryRef;
-typedef struct CFLiteDictionary *CFMutableDictionaryRef;
+/* The reference types (CFTypeRef, CFDataRef, CFArrayRef, ...) are in CFLiteTypes.h. */
 
 /* ---- Constants ------------------------------------------------------------------------------ */
 
