@@ -298,8 +298,8 @@ void tst_QuickMainCommands::sending()
                       "a later time." });
     QCOMPARE(cleared.count(), 1);
 
-    // The composer's refusals reach the user from the front end itself (this fixture has no core
-    // session); the application controller hears of none of them.
+    // The composer's refusals reach the user from the front end itself (this one has no service
+    // to queue on); the application controller hears of none of them.
     MessageComposer composer(nullptr);
     tovraQuickMain::Services services;
     services.composer = &composer;
@@ -312,7 +312,8 @@ void tst_QuickMainCommands::sending()
         { QStringLiteral(" \n\t "), {} },
         { QString(10000, QLatin1Char('x')), { "|Message too long" } },
         { QStringLiteral("hello bob"),
-            { QLatin1Char('|') + MessageComposer::statusText(MessageSendStatus::NoSession) } },
+            { "Connection Issue|Currently can not connect to server. Please try again at a "
+              "later time." } },
     };
     for (const auto &c : cases) {
         clearCalls(m_front->mainWindow);

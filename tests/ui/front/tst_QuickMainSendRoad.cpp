@@ -75,7 +75,10 @@ void tst_QuickMainSendRoad::enteredDraftReachesBob()
     QVERIFY2(done.startsWith(sentPrefix), qPrintable(done));
     const QString msgId = done.mid(sentPrefix.size()).chopped(1);
     QVERIFY(!msgId.isEmpty());
-    QCOMPARE(front->app.calls, QStringList { done });
+    // Nothing else of the send reached the controller (the list clears notifications on its own).
+    QStringList heard = front->app.calls;
+    heard.removeAll(QStringLiteral("showMessageNotification(false,false)"));
+    QCOMPARE(heard, QStringList { done });
     QVERIFY(m_world.deployment->waiting(m_b1.appId).contains(msgId));
     QVERIFY(deviceSettled(runtimeMessageService()));
 
