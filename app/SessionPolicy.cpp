@@ -1,21 +1,8 @@
 #include "app/SessionPolicy.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 namespace SessionPolicy {
-
-QString trimmedMessage(const QString &text)
-{
-    static const QRegularExpression trailing(QStringLiteral("\\s+$"));
-    QString result = text;
-    return result.remove(trailing);
-}
-
-bool isMessageTooLong(const QString &trimmedText, int maxSize)
-{
-    return trimmedText.size() >= maxSize;
-}
 
 int allowedLifetime(int value, int maximum)
 {

@@ -3,15 +3,10 @@
 #include <QString>
 #include <QVector>
 
-// The controller's rules that depend only on values: the length of a typed message, the expiry
-// limits a server imposes on one-to-one conversations, and the count of refused sign-ins that
-// leads to warnings and to the reset of the device.
+// The controller's rules that depend only on values: the expiry limits a server imposes on
+// one-to-one conversations, and the count of refused sign-ins that leads to warnings and to the
+// reset of the device.
 namespace SessionPolicy {
-
-// The text with trailing white space removed, as it is sent.
-QString trimmedMessage(const QString &text);
-// A text of maxSize characters or more is refused.
-bool isMessageTooLong(const QString &trimmedText, int maxSize);
 
 // A value is allowed when the maximum is below 1, or when it lies in 1..maximum; anything else
 // becomes the maximum (so 0, "never", is not allowed under a limit).

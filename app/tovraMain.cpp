@@ -1300,11 +1300,6 @@ void tovraMainControl::showTrayMsg(QString msg)
     static_cast<tovraMain *>(this)->showTrayMsg(msg);
 }
 
-void tovraMainControl::slotMessageStart(QString inMsg, TovraCore::TovraConvo *currentConvo)
-{
-    static_cast<tovraMain *>(this)->slotMessageStart(inMsg, currentConvo);
-}
-
 void tovraMainControl::slotRegisterEnterprise(
     QString userId, QString password, QString transactionid, bool newUser, bool sync, bool isRekey)
 {

@@ -110,7 +110,6 @@ public slots:
     void slotUserVideoUpdate(QString vinfo) override;
     void slotAdminUserSuspend(SBSessionError code, QString reason) override;
     void showTrayMsg(QString msg) override;
-    void slotMessageStart(QString inMsg, TovraCore::TovraConvo *currentConvo) override;
     void slotRegisterEnterprise(QString userId, QString password, QString transactionid,
         bool newUser, bool sync, bool isRekey) override;
 };
@@ -235,8 +234,9 @@ public slots:
     void slotBackupTick();
     void slotFileTransferServiceState(TovraServiceState state) override;
     void slotTaskServiceState(TovraServiceState state) override;
+    // Hands the text to the message composer, as the front end does.
     void slotMessageStart(const QString &inMsg, TovraCore::TovraConvo *currentConvo);
-    void slotMessageDone(TovraSendContext *ctx) override;
+    void slotMessageDone(MessageSendOutcome outcome) override;
     void slotResendSelectedMessagesSlot(
         bool isRoomMsg, const QString &convoId, const QVariant &msgIds);
     void slotResendDone(TovraSendContext *ctx);
@@ -342,7 +342,6 @@ public:
 private:
     void resetNetworkBootstrap();
     void finishLogout(bool isclosing, TovraLoginMode::Mode mode);
-    void releaseKeptSends();
     QString pendingKeyFilePath() const;
     QString pendingDeviceSettingsPath() const;
     void discardPendingPasswordFiles();
@@ -354,6 +353,4 @@ private:
     bool m_inSignOut = false;
     // The state to return to when this device's own suspension fails.
     TovraApplicationState m_stateBeforeSuspend = UNINITIALIZED;
-    // Send contexts of messages not yet sent; released at sign-out.
-    QList<QPointer<TovraSendContext>> m_keptSends;
 };

@@ -22,6 +22,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraError.h"
 #include "core/store/TovraGlobalLists.h"
+#include "core/transport/MessageComposer.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/models/ConvoItem.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr int kTextMessage = 1000;
 // Argument of a device-info request: the session that asked, as a number.
 constexpr int kArgAskingSession = 40;
 
@@ -116,45 +116,23 @@ void tovraMain::slotTaskServiceState(TovraServiceState state)
 
 void tovraMain::slotMessageStart(const QString &inMsg, TovraCore::TovraConvo *currentConvo)
 {
-    const QString text = SessionPolicy::trimmedMessage(inMsg);
-    EnvironmentMgr *environment = runtimeEnvironmentMgr();
-    const int maxSize = environment ? environment->maxMessageSize() : 0;
-    if (SessionPolicy::isMessageTooLong(text, maxSize)) {
-        showError(tr("Message too long"));
+    MessageComposer *composer = runtimeMessageComposer();
+    if (!currentConvo)
         return;
-    }
-    // A blank text would arrive as an empty message: nothing is sent.
-    if (!currentConvo || text.isEmpty())
-        return;
-    const QByteArray body = TovraCore::TovraMessage::encodeTextBody(text, currentConvo);
-    auto *send
-        = new TovraSendContext(kTextMessage, currentConvo, body, QList<TovraCore::TovraUser *>());
-    connect(send, &TovraSendContext::signalRequestCompleted, this, &tovraMain::slotMessageDone,
-        Qt::QueuedConnection);
-    if (!runtimeSendMessage(send, false)) {
-        delete send;
+    const MessageSendOutcome outcome
+        = composer ? composer->send({ currentConvo->vGroupID, inMsg }) : MessageSendOutcome();
+    if (outcome.status == MessageSendStatus::NotQueued)
         showServerConnectionError();
-    }
+    else if (!outcome.text.isEmpty())
+        showError(outcome.text);
 }
 
-void tovraMain::slotMessageDone(TovraSendContext *ctx)
+void tovraMain::slotMessageDone(MessageSendOutcome outcome)
 {
-    if (!ctx)
-        return;
+    Q_UNUSED(outcome)
     EnvironmentMgr *environment = runtimeEnvironmentMgr();
     if (environment && environment->requireTransitiveTrust() && quickMain)
         quickMain->checkForUnverified();
-    if (ctx->compose && ctx->compose->outbox()) {
-        auto *outbox = ctx->compose->outbox();
-        if (outbox->state != TovraCore::TovraMessage::Sent) {
-            // Not sent yet: kept until sign-out releases it.
-            if (!m_keptSends.contains(ctx))
-                m_keptSends.append(ctx);
-            return;
-        }
-    }
-    m_keptSends.removeAll(ctx);
-    ctx->deleteLater();
 }
 
 void tovraMain::slotResendSelectedMessagesSlot(

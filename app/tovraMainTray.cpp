@@ -191,15 +191,6 @@ void tovraMain::slotOnExit()
     slotLogout(true, TovraLoginMode::LOGIN_NATIVE);
 }
 
-void tovraMain::releaseKeptSends()
-{
-    for (const QPointer<TovraSendContext> &kept : qAsConst(m_keptSends)) {
-        if (kept)
-            kept->deleteLater();
-    }
-    m_keptSends.clear();
-}
-
 void tovraMain::signOut(bool isclosing, TovraLoginMode::Mode mode)
 {
     if (m_inSignOut)
@@ -249,7 +240,6 @@ void tovraMain::signOut(bool isclosing, TovraLoginMode::Mode mode)
         EnvironmentMgr *environment = runtimeEnvironmentMgr();
         settings.setAlwaysReauthDisplay(environment && environment->alwaysReauthenticate());
     }
-    releaseKeptSends();
 
     QCoreApplication::processEvents();
     if (quickMain)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/runtime/TovraRuntimeHost.h"
+#include "core/transport/MessageComposer.h"
 #include "core/transport/TovraMessageService.h"
 
 // The message service as the runtime owns it.
@@ -8,6 +9,7 @@ class TovraMessageComponent : public TovraMessageApi
 {
 public:
     TovraMessageService *messageService() override { return &m_service; }
+    MessageComposer *messageComposer() override { return &m_composer; }
     bool login() override { return m_service.login(); }
     bool logout(int statusReason) override { return m_service.logout(statusReason); }
     bool resetNetwork() override { return m_service.resetNetwork(); }
@@ -36,4 +38,6 @@ public:
 
 private:
     TovraMessageService m_service;
+    // Declared after the service, so destroyed before it: it queues on the service.
+    MessageComposer m_composer { &m_service };
 };

@@ -229,7 +229,9 @@ public:
     void setMaxAutoDownloadSize(const QVariant &value);
     QVariantList availableEnvelopeTTL() const;
     QVariantList availableEnvelopeBOR() const;
-    int maxMessageSize() const { return 10000; }
+    // A text of this many UTF-16 code units or more is too long to send.
+    static constexpr int kMaxMessageSize = 10000;
+    int maxMessageSize() const { return kMaxMessageSize; }
     int maxConvoMembers() const { return 50; }
     bool isComplianceConfigValid() const { return false; }
     VerificationMode verificationMode() const { return m_verificationMode; }

@@ -63,6 +63,10 @@ public:
     {
         return m_message.object(&TovraMessageApi::messageService);
     }
+    MessageComposer *messageComposer() const
+    {
+        return m_message.object(&TovraMessageApi::messageComposer);
+    }
     TovraTaskService *taskService() const { return m_task.object(&TovraTaskApi::taskService); }
     TovraMockService *mockService() const { return m_mock.object(&TovraMockApi::mockService); }
     TovraShredderService *shredderService() const

@@ -40,6 +40,12 @@ TovraMessageService *runtimeMessageService()
     return rt ? rt->messageService() : nullptr;
 }
 
+MessageComposer *runtimeMessageComposer()
+{
+    auto *rt = runtime();
+    return rt ? rt->messageComposer() : nullptr;
+}
+
 TovraTaskService *runtimeTaskService()
 {
     auto *rt = runtime();

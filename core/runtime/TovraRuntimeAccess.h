@@ -14,6 +14,7 @@ bool runtimeStarted();
 // They do not test the started flag.
 TovraSwitchboardService *runtimeSwitchboardService();
 TovraMessageService *runtimeMessageService();
+MessageComposer *runtimeMessageComposer();
 TovraTaskService *runtimeTaskService();
 TovraFileTransferService *runtimeFileTransferService();
 TovraDirSearchService *runtimeDirSearchService();

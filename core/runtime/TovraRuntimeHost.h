@@ -21,6 +21,7 @@ class TovraDirSearchService;
 class TovraFileTransferService;
 class TovraFriendFinderService;
 class TovraJobContext;
+class MessageComposer;
 class TovraMessageService;
 class TovraMockService;
 class TovraRequestContext;
@@ -85,6 +86,9 @@ class TovraMessageApi : public TovraRuntimeComponent
 {
 public:
     virtual TovraMessageService *messageService() = 0;
+    // The entry for the user's new messages, beside the service it queues on; null for a
+    // component that carries no user messages (stand-ins for the other roads).
+    virtual MessageComposer *messageComposer() { return nullptr; }
     virtual bool login() = 0;
     virtual bool logout(int statusReason) = 0;
     virtual bool resetNetwork() = 0;

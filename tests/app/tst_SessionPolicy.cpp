@@ -8,44 +8,12 @@ class tst_SessionPolicy : public QObject
 {
     Q_OBJECT
 private slots:
-    void messageLength_data();
-    void messageLength();
     void allowedLifetime_data();
     void allowedLifetime();
     void lifetimeChangesTouchOnlyOneToOne();
     void lockout_data();
     void lockout();
 };
-
-void tst_SessionPolicy::messageLength_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("maxSize");
-    QTest::addColumn<QString>("sent");
-    QTest::addColumn<bool>("tooLong");
-    QTest::newRow("plain") << "hello" << 10000 << "hello" << false;
-    QTest::newRow("only spaces: trimmed to nothing") << "   " << 10000 << "" << false;
-    QTest::newRow("trailing newline and tab") << "hi \n\t" << 10000 << "hi" << false;
-    QTest::newRow("leading space kept") << "  hi" << 10000 << "  hi" << false;
-    QTest::newRow("one under the limit")
-        << QString(9, QLatin1Char('a')) << 10 << QString(9, QLatin1Char('a')) << false;
-    QTest::newRow("exactly the limit is too long")
-        << QString(10, QLatin1Char('a')) << 10 << QString(10, QLatin1Char('a')) << true;
-    QTest::newRow("trailing blanks do not count")
-        << QString(9, QLatin1Char('a')) + QStringLiteral("    ") << 10
-        << QString(9, QLatin1Char('a')) << false;
-}
-
-void tst_SessionPolicy::messageLength()
-{
-    QFETCH(QString, typed);
-    QFETCH(int, maxSize);
-    QFETCH(QString, sent);
-    QFETCH(bool, tooLong);
-    const QString trimmed = trimmedMessage(typed);
-    QCOMPARE(trimmed, sent);
-    QCOMPARE(isMessageTooLong(trimmed, maxSize), tooLong);
-}
 
 void tst_SessionPolicy::allowedLifetime_data()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
+#include "core/transport/MessageComposer.h"
 #include "core/transport/TovraSwitchboardTypes.h"
 #include "ui/front/TovraLoginMode.h"
 
@@ -85,8 +86,8 @@ public slots:
 
     // Called by the front end's commands.
     virtual void slotLogout(bool isclosing, TovraLoginMode::Mode mode) = 0;
-    virtual void slotMessageStart(QString inMsg, TovraCore::TovraConvo *currentConvo) = 0;
-    virtual void slotMessageDone(TovraSendContext *ctx) = 0;
+    // The end of a message the front end handed to the composer.
+    virtual void slotMessageDone(MessageSendOutcome outcome) = 0;
     virtual void slotLoginDone(TovraLoginContext *ls) = 0;
     virtual void slotReloginDone(TovraLoginContext *ls) = 0;
     virtual void slotDevInfoStart() = 0;

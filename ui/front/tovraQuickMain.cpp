@@ -12,6 +12,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraSettings.h"
 #include "core/store/TovraGlobalLists.h"
+#include "core/transport/MessageComposer.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSwitchboardService.h"
 #include "qml/QmlResources.h"
@@ -222,6 +223,7 @@ tovraQuickMain::Services tovraQuickMain::services() const
     runtime.rooms = runtimeSecureRoomMgr();
     runtime.oneToOne = runtimeOneToOneMgr();
     runtime.calls = runtimeAudioVideoControlMgr();
+    runtime.composer = runtimeMessageComposer();
     return runtime;
 }
 
@@ -603,6 +605,10 @@ void tovraQuickMain::initMessageServicesConnections()
     TovraSwitchboardService *switchboard = given.switchboard;
     TovraMessageService *messages = given.messages;
     TovraTaskService *tasks = given.tasks;
+    // The controller hears how the user's messages ended, whatever else is wired.
+    if (m_app && given.composer)
+        m_wired << connect(given.composer, &MessageComposer::sendCompleted, m_app,
+            &TovraAppControl::slotMessageDone, Qt::QueuedConnection);
     if (!switchboard || !messages || !tasks) {
         qCWarning(lcUi) << "initMessageServicesConnections(): SWITCHBOARD, MESSAGE, TASK SERVICES "
                            "- Not initialized.";

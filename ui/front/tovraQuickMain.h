@@ -52,6 +52,7 @@ class UnverifiedUsersHelper;
 class UserSelfProvisioningHelper;
 class UsernameValidatorHelper;
 class MarkdownEngine;
+class MessageComposer;
 class MessageFormatHelper;
 class Recorder;
 class SecurityVideoHelper;
@@ -110,6 +111,7 @@ public:
         TovraCore::TovraSecureRoomMgr *rooms = nullptr;
         TovraCore::TovraOneToOneMgr *oneToOne = nullptr;
         TovraCore::TovraAudioVideoControlMgr *calls = nullptr;
+        MessageComposer *composer = nullptr;
     };
 
     // engine: a given engine (not owned) instead of an own one; scenes are then attached, not

@@ -5,6 +5,7 @@
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "core/transport/MessageComposer.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/FrontCommandRules.h"
@@ -37,8 +38,13 @@ void tovraQuickMain::msgEntered()
         return;
     }
     const QString draft = m_convoActivator->getDraftMessage();
-    if (m_app)
-        m_app->slotMessageStart(draft, item->convo());
+    MessageComposer *composer = services().composer;
+    const MessageSendOutcome outcome
+        = composer ? composer->send({ item->convo()->vGroupID, draft }) : MessageSendOutcome();
+    if (outcome.status == MessageSendStatus::NotQueued)
+        showConnectionIssue();
+    else if (!outcome.text.isEmpty())
+        showMessageBox(outcome.text, QString());
     m_convoActivator->clearCurrentDraft();
 }
 

@@ -107,11 +107,10 @@ public:
     {
         record("slotLogout", { isclosing, int(mode) });
     }
-    void slotMessageStart(QString inMsg, TovraCore::TovraConvo *) override
+    void slotMessageDone(MessageSendOutcome outcome) override
     {
-        record("slotMessageStart", { inMsg });
+        record("slotMessageDone", { int(outcome.status), outcome.msgId });
     }
-    void slotMessageDone(TovraSendContext *) override { record("slotMessageDone"); }
     void slotLoginDone(TovraLoginContext *) override { record("slotLoginDone"); }
     void slotReloginDone(TovraLoginContext *) override { record("slotReloginDone"); }
     void slotDevInfoStart() override { record("slotDevInfoStart"); }

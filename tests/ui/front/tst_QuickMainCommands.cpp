@@ -8,6 +8,7 @@
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraGlobalLists.h"
+#include "core/transport/MessageComposer.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
@@ -287,12 +288,42 @@ void tst_QuickMainCommands::sending()
     QCOMPARE(m_front->app.calls, QStringList()); // nothing open: nothing sent
     QCOMPARE(cleared.count(), 0);
 
+    // Without a composer the text cannot leave: the connection box, as for a missing worker.
     activator->activateConvo(bob->vGroupId());
     activator->setDraftMessage(QStringLiteral("hello bob"));
+    clearCalls(m_front->mainWindow);
     QMetaObject::invokeMethod(m_front->mainWindow, "newMessageEntered");
-    QCOMPARE(m_front->app.calls, QStringList { "slotMessageStart(hello bob)" });
+    QCOMPARE(boxes(m_front->mainWindow),
+        QStringList { "Connection Issue|Currently can not connect to server. Please try again at "
+                      "a later time." });
     QCOMPARE(cleared.count(), 1);
-    QCOMPARE(activator->getDraftMessage(), QString());
+
+    // The composer's refusals reach the user from the front end itself (this one has no service
+    // to queue on); the application controller hears of none of them.
+    MessageComposer composer(nullptr);
+    tovraQuickMain::Services services;
+    services.composer = &composer;
+    main.useServices(services);
+    const struct
+    {
+        QString typed;
+        QStringList boxes;
+    } cases[] = {
+        { QStringLiteral(" \n\t "), {} },
+        { QString(10000, QLatin1Char('x')), { "|Message too long" } },
+        { QStringLiteral("hello bob"),
+            { "Connection Issue|Currently can not connect to server. Please try again at a "
+              "later time." } },
+    };
+    for (const auto &c : cases) {
+        clearCalls(m_front->mainWindow);
+        activator->setDraftMessage(c.typed);
+        QMetaObject::invokeMethod(m_front->mainWindow, "newMessageEntered");
+        QCOMPARE(boxes(m_front->mainWindow), c.boxes);
+        QCOMPARE(activator->getDraftMessage(), QString());
+    }
+    QCOMPARE(cleared.count(), 4);
+    QCOMPARE(m_front->app.calls, QStringList());
     activator->activateConvo(carol->vGroupId());
     QCOMPARE(activator->getDraftMessage(), QStringLiteral("for carol")); // other drafts stay
 }

@@ -138,14 +138,9 @@ void RecordingAppControl::slotLogout(bool isclosing, TovraLoginMode::Mode mode)
 {
     record(QStringLiteral("slotLogout"), { isclosing, int(mode) });
 }
-void RecordingAppControl::slotMessageStart(QString inMsg, TovraCore::TovraConvo *currentConvo)
+void RecordingAppControl::slotMessageDone(MessageSendOutcome outcome)
 {
-    record(QStringLiteral("slotMessageStart"),
-        { inMsg, QVariant::fromValue(static_cast<void *>(currentConvo)) });
-}
-void RecordingAppControl::slotMessageDone(TovraSendContext *ctx)
-{
-    record(QStringLiteral("slotMessageDone"), { QVariant::fromValue(static_cast<void *>(ctx)) });
+    record(QStringLiteral("slotMessageDone"), { int(outcome.status), outcome.msgId });
 }
 void RecordingAppControl::slotLoginDone(TovraLoginContext *ls)
 {

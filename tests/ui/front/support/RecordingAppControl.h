@@ -65,8 +65,7 @@ public slots:
     void slotFileTransferServiceState(TovraServiceState state) override;
     void applyMessageTTLSettings() override;
     void slotLogout(bool isclosing, TovraLoginMode::Mode mode) override;
-    void slotMessageStart(QString inMsg, TovraCore::TovraConvo *currentConvo) override;
-    void slotMessageDone(TovraSendContext *ctx) override;
+    void slotMessageDone(MessageSendOutcome outcome) override;
     void slotLoginDone(TovraLoginContext *ls) override;
     void slotReloginDone(TovraLoginContext *ls) override;
     void slotDevInfoStart() override;
