@@ -69,7 +69,7 @@ tovraQuickMain::tovraQuickMain(TovraAppControl *app, QQmlEngine *engine)
     m_verification = std::make_unique<VerificationController>(&m_scenes, objects, m_app, nullptr);
     m_account
         = std::make_unique<AccountController>(&m_scenes, &m_services, objects, m_app, nullptr);
-    m_sso = std::make_unique<SsoController>(&m_scenes, objects, m_app, nullptr);
+    m_sso = std::make_unique<SignOnController>(&m_scenes, objects, m_app, nullptr);
     m_profile = std::make_unique<ProfileController>(&m_scenes, objects, nullptr);
     m_menu = std::make_unique<MenuController>(
         &m_scenes, objects, m_app, m_account.get(), m_verification.get(), nullptr);

@@ -13,7 +13,7 @@
 #include "ui/front/menu/MenuController.h"
 #include "ui/front/messages/MessageController.h"
 #include "ui/front/profile/ProfileController.h"
-#include "ui/front/sso/SsoController.h"
+#include "ui/front/sso/SignOnController.h"
 #include "ui/front/verification/VerificationController.h"
 #include "ui/models/TovraViewModelHost.h"
 
@@ -68,8 +68,8 @@ public:
     // The services and managers the wiring connects; by default the runtime's.
     using Services = FrontServices;
     using CallAlert = CallController::CallAlert;
-    using SsoWebView = SsoController::SsoWebView;
-    using SsoWebViewFactory = SsoController::SsoWebViewFactory;
+    using SsoWebView = SignOnController::SsoWebView;
+    using SsoWebViewFactory = SignOnController::SsoWebViewFactory;
     using SaveFileChooser = FileController::SaveFileChooser;
     using FileOpener = FileController::FileOpener;
 
@@ -102,7 +102,7 @@ public:
     CallController *callController() const { return m_calls.get(); }
     VerificationController *verificationController() const { return m_verification.get(); }
     AccountController *accountController() const { return m_account.get(); }
-    SsoController *ssoController() const { return m_sso.get(); }
+    SignOnController *ssoController() const { return m_sso.get(); }
     ProfileController *profileController() const { return m_profile.get(); }
     MenuController *menuController() const { return m_menu.get(); }
 
@@ -498,7 +498,7 @@ private:
     std::unique_ptr<CallController> m_calls;
     std::unique_ptr<VerificationController> m_verification;
     std::unique_ptr<AccountController> m_account;
-    std::unique_ptr<SsoController> m_sso;
+    std::unique_ptr<SignOnController> m_sso;
     std::unique_ptr<ProfileController> m_profile;
     std::unique_ptr<MenuController> m_menu;
 };

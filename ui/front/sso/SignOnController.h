@@ -18,7 +18,7 @@ class TovraRequestContext;
 // the identity provider's page, both halves of adding a device by QR code (this device waits for
 // its keys; a signed-in device answers a scanned code), and the device list with its suspension.
 // Lives on the GUI thread.
-class SsoController : public FeatureController
+class SignOnController : public FeatureController
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ public:
     };
     using SsoWebViewFactory = std::function<SsoWebView *()>;
 
-    SsoController(
+    SignOnController(
         FrontScene *scene, const FrontObjects &objects, TovraAppControl *app, QObject *parent);
 
     void connectMainRoot(QObject *root) override;

@@ -1,4 +1,4 @@
-#include "ui/front/sso/SsoController.h"
+#include "ui/front/sso/SignOnController.h"
 
 #include "core/api/TovraAccountContexts.h"
 #include "core/api/TovraSession.h"
@@ -76,7 +76,7 @@ QString relativeDateTime(qint64 seconds)
 
 } // namespace
 
-SsoController::SsoController(
+SignOnController::SignOnController(
     FrontScene *scene, const FrontObjects &objects, TovraAppControl *app, QObject *parent)
     : FeatureController(scene, nullptr, parent)
     , m_app(app)
@@ -84,7 +84,7 @@ SsoController::SsoController(
     , m_oidcWorkFlow(QByteArray(), this)
 { }
 
-void SsoController::connectMainRoot(QObject *mainRoot)
+void SignOnController::connectMainRoot(QObject *mainRoot)
 {
     struct Row
     {
@@ -110,63 +110,63 @@ void SsoController::connectMainRoot(QObject *mainRoot)
 
     // The work flow lives as long as this object: its answers are connected once.
     tovraOIDCWorkFlow *flow = &m_oidcWorkFlow;
-    connect(flow, &tovraOIDCWorkFlow::openUrl, this, &SsoController::slotSSOGotoUrl,
+    connect(flow, &tovraOIDCWorkFlow::openUrl, this, &SignOnController::slotSSOGotoUrl,
         Qt::UniqueConnection);
-    connect(flow, &tovraOIDCWorkFlow::closeUrl, this, &SsoController::slotSSOCloseUrl,
+    connect(flow, &tovraOIDCWorkFlow::closeUrl, this, &SignOnController::slotSSOCloseUrl,
         Qt::UniqueConnection);
-    connect(
-        flow, &tovraOIDCWorkFlow::error, this, &SsoController::slotSSOError, Qt::UniqueConnection);
-    connect(flow, &tovraOIDCWorkFlow::saveRecoveryKey, this, &SsoController::slotSSOSaveRecoveryKey,
+    connect(flow, &tovraOIDCWorkFlow::error, this, &SignOnController::slotSSOError,
         Qt::UniqueConnection);
-    connect(flow, &tovraOIDCWorkFlow::addNewDevice, this, &SsoController::slotSSOAddNewDevice,
+    connect(flow, &tovraOIDCWorkFlow::saveRecoveryKey, this,
+        &SignOnController::slotSSOSaveRecoveryKey, Qt::UniqueConnection);
+    connect(flow, &tovraOIDCWorkFlow::addNewDevice, this, &SignOnController::slotSSOAddNewDevice,
         Qt::UniqueConnection);
 }
 
-void SsoController::setSsoWebViewFactory(SsoWebViewFactory factory)
+void SignOnController::setSsoWebViewFactory(SsoWebViewFactory factory)
 {
     m_ssoWebViewFactory = std::move(factory);
 }
 
-void SsoController::setSsoRequestPoster(const tovraOIDCWorkFlow::Poster &poster)
+void SignOnController::setSsoRequestPoster(const tovraOIDCWorkFlow::Poster &poster)
 {
     m_ssoPost = poster;
     m_oidcWorkFlow.setPoster(poster);
 }
 
-bool SsoController::postSsoRequest(TovraRequestContext *context)
+bool SignOnController::postSsoRequest(TovraRequestContext *context)
 {
     if (m_ssoPost)
         return m_ssoPost(context);
     return runtimePostRequest(context, false, 0);
 }
 
-void SsoController::startSsoAnimation()
+void SignOnController::startSsoAnimation()
 {
     if (m_dashboardData)
         m_dashboardData->setLoginAnimation(true);
 }
 
-void SsoController::slotSSOReauthenticate(QString networkId)
+void SignOnController::slotSSOReauthenticate(QString networkId)
 {
     startSsoAnimation();
     m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindReauthenticate);
     m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
 }
 
-void SsoController::slotSSOProvision(QString networkId)
+void SignOnController::slotSSOProvision(QString networkId)
 {
     startSsoAnimation();
     m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindProvision);
     m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
 }
 
-void SsoController::slotSSOResetAccount(QString networkId)
+void SignOnController::slotSSOResetAccount(QString networkId)
 {
     startSsoAnimation();
     m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindResetAccount);
 }
 
-void SsoController::slotSSOMigrate(QString password)
+void SignOnController::slotSSOMigrate(QString password)
 {
     startSsoAnimation();
     m_oidcWorkFlow.setPassword(password);
@@ -175,23 +175,23 @@ void SsoController::slotSSOMigrate(QString password)
     m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
 }
 
-void SsoController::slotSSOLocalLogin()
+void SignOnController::slotSSOLocalLogin()
 {
     startSsoAnimation();
     m_oidcWorkFlow.loginWithTokens();
 }
 
-void SsoController::slotSSOContinueRegisterNewUser()
+void SignOnController::slotSSOContinueRegisterNewUser()
 {
     m_oidcWorkFlow.continueRegisterNewUser();
 }
 
-void SsoController::slotSSOContinueRegisterNewDevice(QString key)
+void SignOnController::slotSSOContinueRegisterNewDevice(QString key)
 {
     m_oidcWorkFlow.continueRegisterNewDevice(key);
 }
 
-void SsoController::slotSSOGotoUrl(QUrl url)
+void SignOnController::slotSSOGotoUrl(QUrl url)
 {
     if (!m_ssoWebView) {
         m_ssoWebView.reset(m_ssoWebViewFactory ? m_ssoWebViewFactory() : new TovraSsoWebEngineView);
@@ -206,12 +206,12 @@ void SsoController::slotSSOGotoUrl(QUrl url)
     m_ssoWebView->open(url);
 }
 
-void SsoController::slotSSOCloseUrl()
+void SignOnController::slotSSOCloseUrl()
 {
     m_ssoWebView.reset();
 }
 
-void SsoController::slotSSOError(QString error)
+void SignOnController::slotSSOError(QString error)
 {
     if (!m_dashboardData)
         return;
@@ -219,17 +219,18 @@ void SsoController::slotSSOError(QString error)
     m_dashboardData->setSsoError(error);
 }
 
-void SsoController::slotSSOSaveRecoveryKey(QString base32Key, QString displayKey, bool isMigration)
+void SignOnController::slotSSOSaveRecoveryKey(
+    QString base32Key, QString displayKey, bool isMigration)
 {
     invokeMainRoot(MainWindowScene::fn::saveRecoveryKey, { base32Key, displayKey, isMigration });
 }
 
-void SsoController::slotSSOAddNewDevice(QString devAuthKey)
+void SignOnController::slotSSOAddNewDevice(QString devAuthKey)
 {
     invokeMainRoot(MainWindowScene::fn::addNewDevice, { devAuthKey });
 }
 
-void SsoController::slotSSORequestDeviceInfo()
+void SignOnController::slotSSORequestDeviceInfo()
 {
     DeviceLinkCrypto *link = m_oidcWorkFlow.currentDeviceLink();
     // Without a provisioned device there is no code another device could have answered.
@@ -280,7 +281,7 @@ void SsoController::slotSSORequestDeviceInfo()
     }
 }
 
-void SsoController::slotSSOPushDeviceInfo(QString qrCode)
+void SignOnController::slotSSOPushDeviceInfo(QString qrCode)
 {
     if (!isBase32Text(qrCode)) {
         messageBox(
@@ -322,7 +323,7 @@ void SsoController::slotSSOPushDeviceInfo(QString qrCode)
     }
 }
 
-void SsoController::slotDeviceRefresh()
+void SignOnController::slotDeviceRefresh()
 {
     QPointer<DashboardData> dashboard(m_dashboardData);
     QPointer<TovraAppControl> app(m_app);
@@ -340,7 +341,7 @@ void SsoController::slotDeviceRefresh()
         });
 }
 
-void SsoController::slotDeviceSuspend(QString appId)
+void SignOnController::slotDeviceSuspend(QString appId)
 {
     TovraSession *session = TovraSession::activeSession();
     const TovraDeviceInfo *device
