@@ -25,8 +25,7 @@ using TovraCore::TovraConvo;
 namespace {
 
 // The room manager answers for rooms, the one-to-one manager for every other conversation.
-TovraMsgSubscriber *subscriberFor(
-    const FrontServices &services, const TovraConvo *convo)
+TovraMsgSubscriber *subscriberFor(const FrontServices &services, const TovraConvo *convo)
 {
     if (convo->convoType == TovraConvo::Room)
         return services.rooms;
