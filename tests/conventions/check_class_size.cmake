@@ -1,5 +1,6 @@
-# No class over 1,200 lines across its header and its files: past ~1,000 a class gets a
-# collaborator split out, and more .cpp files for one class is not a split. A class is a header
+# No class over 1,200 lines across its header and its files (1,000 in the folders listed in
+# folder_limits): past ~1,000 a class gets a collaborator split out, and more .cpp files for one
+# class is not a split. A class is a header
 # Name.h that defines class or struct Name; its files are Name.cpp and every Name<More>.cpp beside it
 # that has no header of its own. Files a generator writes ("Written by" on their first line) are
 # left out: their table is what one edits.
@@ -8,8 +9,10 @@ set(limit 1200)
 if(LIMIT)
     set(limit ${LIMIT})
 endif()
+# "<folder>|<lines>": the limit of the classes below a folder, one folder a line.
+set(folder_limits
+    "ui/front|1000")
 set(exceptions
-    "ui/front/tovraQuickMain.h|pending: the front end is being split by feature"
     "app/tovraMain.h|pending: the application controller hands sending and the hosts out"
     "core/api/TovraSession.h|pending: its key-pair SQL moves into the store, its core calls to adapters"
     "core/api/EnvironmentMgr.h|pending: its properties come from a table and a generator"
@@ -48,6 +51,14 @@ foreach(header IN LISTS headers)
             endif()
         endif()
     endforeach()
+    set(headerLimit ${limit})
+    foreach(entry IN LISTS folder_limits)
+        string(REGEX REPLACE "\\|.*" "" folder "${entry}")
+        string(REGEX REPLACE "^[^|]*\\|" "" folderLimit "${entry}")
+        if(header MATCHES "^${folder}/")
+            set(headerLimit ${folderLimit})
+        endif()
+    endforeach()
     set(total 0)
     foreach(file IN LISTS files)
         file(STRINGS ${ROOT}/${file} first LIMIT_COUNT 1)
@@ -57,9 +68,9 @@ foreach(header IN LISTS headers)
         tovra_line_count(count ${file})
         math(EXPR total "${total} + ${count}")
     endforeach()
-    if(total GREATER limit)
+    if(total GREATER headerLimit)
         list(APPEND offenders ${header})
-        message(STATUS "${header}: ${total} lines")
+        message(STATUS "${header}: ${total} lines (limit ${headerLimit})")
     endif()
 endforeach()
-tovra_judge("class over ${limit} lines across its header and files" "${offenders}" "${exceptions}")
+tovra_judge("class over its line limit across its header and files" "${offenders}" "${exceptions}")

@@ -537,13 +537,13 @@ void tst_tovraQuickMain::callWindowPublishedInAllThreeReferences()
     }
     m_front->closeCallWindow();
     QCOMPARE(stubCount(call, "closeCallWindow"), 1);
-    // The call window's own root signals reach the controller.
+    // The call window's own root signals reach the calls' controller.
+    QObject *calls = m_front->callController();
+    QVERIFY(wasConnected(call, "signalStopAudioVideoSession()", calls, "handleStopAVSession()"));
     QVERIFY(wasConnected(
-        call, "signalStopAudioVideoSession()", m_front.get(), "handleStopAVSession()"));
-    QVERIFY(wasConnected(call, "additionalUsersSelected(QString)", m_front.get(),
-        "handleAdditionalUsersSelected(QString)"));
-    QVERIFY(wasConnected(call, "signalStartScreenShare(int,bool)", m_front.get(),
-        "handleStartScreenShare(int,bool)"));
+        call, "additionalUsersSelected(QString)", calls, "handleAdditionalUsersSelected(QString)"));
+    QVERIFY(wasConnected(
+        call, "signalStartScreenShare(int,bool)", calls, "handleStartScreenShare(int,bool)"));
 }
 
 void tst_tovraQuickMain::newCallWindowReplacesTheOld()
@@ -562,8 +562,8 @@ void tst_tovraQuickMain::newCallWindowReplacesTheOld()
     m_front->closeCallWindow();
     QCOMPARE(stubCount(second.get(), "closeCallWindow"), 1);
     QCOMPARE(stubCount(first, "closeCallWindow"), 0);
-    QVERIFY(wasConnected(
-        second.get(), "signalStopAudioVideoSession()", m_front.get(), "handleStopAVSession()"));
+    QVERIFY(wasConnected(second.get(), "signalStopAudioVideoSession()", m_front->callController(),
+        "handleStopAVSession()"));
 }
 
 void tst_tovraQuickMain::missingScenesMakeEveryCallANoOp()
@@ -638,38 +638,40 @@ void tst_tovraQuickMain::rootSignalsReachTheApplication()
 
 void tst_tovraQuickMain::contextObjectRowsAreConnected()
 {
-    tovraQuickMain *front = m_front.get();
+    MenuController *menu = m_front->menuController();
+    ProfileController *profile = m_front->profileController();
     for (ConvoModel *model : { m_front->secureRoomModel(), m_front->oneToOneModel() }) {
         QVERIFY(QObject::disconnect(
-            model, &ConvoModel::inboxActivity, front, &tovraQuickMain::showInboxNotification));
-        QVERIFY(QObject::disconnect(model, &ConvoModel::messageActivity, front,
-            &tovraQuickMain::checkConvoVerificationState));
-        QVERIFY(QObject::disconnect(
-            model, &ConvoModel::signalConvoDeleted, front, &tovraQuickMain::slotConvoDeleted));
+            model, &ConvoModel::inboxActivity, menu, &MenuController::showInboxNotification));
+        QVERIFY(QObject::disconnect(model, &ConvoModel::messageActivity,
+            m_front->verificationController(),
+            &VerificationController::checkConvoVerificationState));
+        QVERIFY(QObject::disconnect(model, &ConvoModel::signalConvoDeleted,
+            m_front->convoController(), &ConvoController::slotConvoDeleted));
     }
     QVERIFY(QObject::disconnect(m_front->directoryModel(),
-        &TovraUserDirectoryModel::signalUserChanged, front, &tovraQuickMain::slotUserChanged));
+        &TovraUserDirectoryModel::signalUserChanged, profile, &ProfileController::slotUserChanged));
     QVERIFY(QObject::disconnect(m_front->dashboardData(), &DashboardData::loginCompletedChanged,
-        front, &tovraQuickMain::loginStateChanged));
-    QVERIFY(QObject::disconnect(m_app.get(), &TovraAppControl::signalChangePasswordCompleted, front,
-        &tovraQuickMain::slotChangePasswordResponseHandler));
+        profile, &ProfileController::loginStateChanged));
+    QVERIFY(QObject::disconnect(m_app.get(), &TovraAppControl::signalChangePasswordCompleted,
+        m_front->accountController(), &AccountController::slotChangePasswordResponseHandler));
 
     // The picture poll waits for a command to start it.
     QTimer *poll = nullptr;
-    for (QTimer *timer : m_front->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QTimer *timer : profile->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
         if (timer->interval() == 1800000)
             poll = timer;
     QVERIFY(poll);
     QVERIFY(!poll->isActive());
     QVERIFY(QObject::disconnect(
-        poll, &QTimer::timeout, front, &tovraQuickMain::slotServerProfilePicPollTimeout));
+        poll, &QTimer::timeout, profile, &ProfileController::slotServerProfilePicPollTimeout));
 
     // The application's errors are shown once the main scene is there.
     QVERIFY(!QObject::disconnect(
-        m_app.get(), &TovraAppControl::signalError, front, &tovraQuickMain::slotShowError));
+        m_app.get(), &TovraAppControl::signalError, menu, &MenuController::slotShowError));
     loadStubs();
     QVERIFY(QObject::disconnect(
-        m_app.get(), &TovraAppControl::signalError, front, &tovraQuickMain::slotShowError));
+        m_app.get(), &TovraAppControl::signalError, menu, &MenuController::slotShowError));
 }
 
 // The main scene's 69 connected root signals (of its 73), each with its receiver: which ones this
@@ -687,7 +689,16 @@ void tst_tovraQuickMain::mainSceneRowsConnected()
     m_front->loadScenes(stubUrl("StubMain.qml"), stubUrl("StubCall.qml"));
     QObject *main = mainRoot();
     QVERIFY(main);
-    QObject *front = m_front.get();
+    // Each row's receiver is the feature controller that owns the command.
+    QObject *convo = m_front->convoController();
+    QObject *messageFeature = m_front->messageController();
+    QObject *filesFeature = m_front->fileController();
+    QObject *calls = m_front->callController();
+    QObject *verification = m_front->verificationController();
+    QObject *account = m_front->accountController();
+    QObject *sso = m_front->ssoController();
+    QObject *profile = m_front->profileController();
+    QObject *menu = m_front->menuController();
     QObject *app = m_app.get();
     QQmlContext *context = m_front->engine()->rootContext();
     QObject *sortedRooms = context->contextProperty("sortedSecureRoomModel").value<QObject *>();
@@ -700,10 +711,10 @@ void tst_tovraQuickMain::mainSceneRowsConnected()
         const char *slot;
     };
     const Row rows[] = {
-        { "signalAudioVideoButtonPress()", front, "handleAudioVideoButtonPress()" },
-        { "optionsMenuItemClicked(QString)", front, "settingPopupClicked(QString)" },
-        { "newMessageEntered()", front, "msgEntered()" },
-        { "createAccount(QString,QString)", front, "createAccount(QString,QString)" },
+        { "signalAudioVideoButtonPress()", calls, "handleAudioVideoButtonPress()" },
+        { "optionsMenuItemClicked(QString)", menu, "settingPopupClicked(QString)" },
+        { "newMessageEntered()", messageFeature, "msgEntered()" },
+        { "createAccount(QString,QString)", account, "createAccount(QString,QString)" },
         { "signIn(QString,QString,QString)", app, "slotLoginStart(QString,QString,QString)" },
         { "browseRoomsFilter(QString)", sortedRooms, "filterQuerySet(QString)" },
         { "browseRoomsFiltersClear()", sortedRooms, "filtersClear()" },
@@ -714,70 +725,71 @@ void tst_tovraQuickMain::mainSceneRowsConnected()
         { "sigDeleteMsgs(bool,QString,QVariant)", app,
             "slotKillSelectedMessagesSlot(bool,QString,QVariant)" },
         { "sigResetDevice()", app, "slotResetDevice()" },
-        { "sigGetIdConnections()", front, "slotIdConnectionsRefresh()" },
-        { "sigAddIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
-        { "sigDelIdConnection(QString,bool)", front, "slotIdConnectionRequest(QString,bool)" },
-        { "sigVerifyIdConnection(QString,QString)", front,
+        { "sigGetIdConnections()", account, "slotIdConnectionsRefresh()" },
+        { "sigAddIdConnection(QString,bool)", account, "slotIdConnectionRequest(QString,bool)" },
+        { "sigDelIdConnection(QString,bool)", account, "slotIdConnectionRequest(QString,bool)" },
+        { "sigVerifyIdConnection(QString,QString)", account,
             "slotVerifyIdConnectionRequest(QString,QString)" },
         { "sigCheckForUpdates()", app, "slotCheckForUpdates()" },
-        { "sigSSOReauthenticate(QString)", front, "slotSSOReauthenticate(QString)" },
-        { "sigSSOProvision(QString)", front, "slotSSOProvision(QString)" },
-        { "sigSSOResetAccount(QString)", front, "slotSSOResetAccount(QString)" },
-        { "sigSSOContinueRegisterNewUser()", front, "slotSSOContinueRegisterNewUser()" },
-        { "sigSSOContinueRegisterNewDevice(QString)", front,
+        { "sigSSOReauthenticate(QString)", sso, "slotSSOReauthenticate(QString)" },
+        { "sigSSOProvision(QString)", sso, "slotSSOProvision(QString)" },
+        { "sigSSOResetAccount(QString)", sso, "slotSSOResetAccount(QString)" },
+        { "sigSSOContinueRegisterNewUser()", sso, "slotSSOContinueRegisterNewUser()" },
+        { "sigSSOContinueRegisterNewDevice(QString)", sso,
             "slotSSOContinueRegisterNewDevice(QString)" },
-        { "sigSSOPushDeviceInfo(QString)", front, "slotSSOPushDeviceInfo(QString)" },
-        { "sigSSORequestDeviceInfo()", front, "slotSSORequestDeviceInfo()" },
-        { "sigSSOMigrate(QString)", front, "slotSSOMigrate(QString)" },
-        { "sigSSOLocalLogin()", front, "slotSSOLocalLogin()" },
+        { "sigSSOPushDeviceInfo(QString)", sso, "slotSSOPushDeviceInfo(QString)" },
+        { "sigSSORequestDeviceInfo()", sso, "slotSSORequestDeviceInfo()" },
+        { "sigSSOMigrate(QString)", sso, "slotSSOMigrate(QString)" },
+        { "sigSSOLocalLogin()", sso, "slotSSOLocalLogin()" },
         { "sigContactFinder(bool)", app, "slotFriendFinderConfigComplete(bool)" },
-        { "sigDeviceRefresh()", front, "slotDeviceRefresh()" },
-        { "sigDeviceSuspend(QString)", front, "slotDeviceSuspend(QString)" },
+        { "sigDeviceRefresh()", sso, "slotDeviceRefresh()" },
+        { "sigDeviceSuspend(QString)", sso, "slotDeviceSuspend(QString)" },
         { "sigChangePassword(QString,QString)", app, "slotChangePasswordStart(QString,QString)" },
         { "sigTerminateAccount(QString)", app, "slotTerminateAccountStart(QString)" },
-        { "fileDropped(QVariant)", front, "fileDropped(QVariant)" },
-        { "beginCreateRoom()", front, "slotBeginCreateRoom()" },
-        { "beginCreateConvo()", front, "slotBeginCreateConvo()" },
-        { "changeTTL(QString,int)", front, "slotChangeTTL(QString,int)" },
-        { "changeBOR(QString,int)", front, "slotChangeBOR(QString,int)" },
-        { "setConvoNotification(QString,bool)", front, "slotSetConvoNotification(QString,bool)" },
-        { "joinNetwork(QString)", front, "slotJoinNetwork(QString)" },
-        { "sigLeaveNetwork(QString)", front, "slotLeaveNetwork(QString)" },
-        { "refuseNetwork(QString)", front, "slotRefuseNetwork(QString)" },
-        { "downloadFile(QString,QString,QString)", front,
+        { "fileDropped(QVariant)", filesFeature, "fileDropped(QVariant)" },
+        { "beginCreateRoom()", convo, "slotBeginCreateRoom()" },
+        { "beginCreateConvo()", convo, "slotBeginCreateConvo()" },
+        { "changeTTL(QString,int)", convo, "slotChangeTTL(QString,int)" },
+        { "changeBOR(QString,int)", convo, "slotChangeBOR(QString,int)" },
+        { "setConvoNotification(QString,bool)", convo, "slotSetConvoNotification(QString,bool)" },
+        { "joinNetwork(QString)", account, "slotJoinNetwork(QString)" },
+        { "sigLeaveNetwork(QString)", account, "slotLeaveNetwork(QString)" },
+        { "refuseNetwork(QString)", account, "slotRefuseNetwork(QString)" },
+        { "downloadFile(QString,QString,QString)", filesFeature,
             "slotDownloadFile(QString,QString,QString)" },
-        { "openFile(QString,QString,QString)", front, "slotOpenFile(QString,QString,QString)" },
-        { "cancelDownload(QString)", front, "slotCancelDownload(QString)" },
-        { "cancelUpload(QString)", front, "slotCancelUpload(QString)" },
-        { "retryDownload(QString)", front, "slotRetryDownload(QString)" },
-        { "retryUpload(QString)", front, "slotRetryUpload(QString)" },
-        { "changeSelfProfilePic()", front, "slotChangeSelfProfilePic()" },
-        { "inviteByEmail(QString)", front, "slotInviteFromEmail(QString)" },
-        { "inviteByCell(QString)", front, "slotInviteFromCell(QString)" },
-        { "hyperlinkClicked(QString)", front, "slotHyperlinkActivated(QString)" },
+        { "openFile(QString,QString,QString)", filesFeature,
+            "slotOpenFile(QString,QString,QString)" },
+        { "cancelDownload(QString)", filesFeature, "slotCancelDownload(QString)" },
+        { "cancelUpload(QString)", filesFeature, "slotCancelUpload(QString)" },
+        { "retryDownload(QString)", filesFeature, "slotRetryDownload(QString)" },
+        { "retryUpload(QString)", filesFeature, "slotRetryUpload(QString)" },
+        { "changeSelfProfilePic()", profile, "slotChangeSelfProfilePic()" },
+        { "inviteByEmail(QString)", menu, "slotInviteFromEmail(QString)" },
+        { "inviteByCell(QString)", menu, "slotInviteFromCell(QString)" },
+        { "hyperlinkClicked(QString)", menu, "slotHyperlinkActivated(QString)" },
         { "sendVideoId(QString)", app, "slotSendVideoId(QString)" },
-        { "loadBootStrap(QString,QString)", front, "slotLoadBootStrapFile(QString,QString)" },
-        { "checkConvoVerificationState()", front, "checkConvoVerificationState()" },
-        { "requestJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)", front,
+        { "loadBootStrap(QString,QString)", account, "slotLoadBootStrapFile(QString,QString)" },
+        { "checkConvoVerificationState()", verification, "checkConvoVerificationState()" },
+        { "requestJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)", calls,
             "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)" },
-        { "turnOnAutoLogin(QString)", front, "slotTurnOnAutoLogin(QString)" },
-        { "messageDeleteMessage(QString,QString,bool)", front,
+        { "turnOnAutoLogin(QString)", account, "slotTurnOnAutoLogin(QString)" },
+        { "messageDeleteMessage(QString,QString,bool)", messageFeature,
             "slotMessageDeleteMessage(QString,QString,bool)" },
-        { "toggleFriendFinder(bool)", front, "slotToggleFriendFinder(bool)" },
-        { "toggleUseMacContacts(bool)", front, "slotToggleUseMacContacts(bool)" },
-        { "starTagMessage(QString,QString,int,bool)", front,
+        { "toggleFriendFinder(bool)", menu, "slotToggleFriendFinder(bool)" },
+        { "toggleUseMacContacts(bool)", menu, "slotToggleUseMacContacts(bool)" },
+        { "starTagMessage(QString,QString,int,bool)", messageFeature,
             "slotMessageStarTagMessage(QString,QString,int,bool)" },
-        { "loginTaskService()", front, "slotTaskServiceLogin()" },
+        { "loginTaskService()", account, "slotTaskServiceLogin()" },
         { "create1To1Accepted(QString,int,int)", &oneToOne, "createOneToOne(QString,int,int)" },
         { "remove1To1Accepted(QString)", &oneToOne, "deleteOneToOneStart(QString)" },
         { "clearVerifState(QString)", &oneToOne, "slotClearVerifState(QString)" },
-        { "createConvoAccepted(QString,int,int)", front, "slotCreateGroupConvo(QString,int,int)" },
-        { "editGroupConvo(QString,QString,bool,QString)", front,
+        { "createConvoAccepted(QString,int,int)", convo, "slotCreateGroupConvo(QString,int,int)" },
+        { "editGroupConvo(QString,QString,bool,QString)", convo,
             "slotEditGroupConvo(QString,QString,bool,QString)" },
-        { "createRoomAccepted(QString,QString,int,QString,QString,int)", front,
+        { "createRoomAccepted(QString,QString,int,QString,QString,int)", convo,
             "slotCreateSecureRoom(QString,QString,int,QString,QString,int)" },
         { "editSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,bool)",
-            front,
+            convo,
             "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,"
             "bool)" },
         { "leaveRoomAccepted(QString)", &rooms, "leaveSecureRoomStart(QString)" },
@@ -899,7 +911,8 @@ void tst_tovraQuickMain::presentServicesAreWired()
     emit oneToOne.oneToOneCreated(QStringLiteral("g-9"));
     QCOMPARE(stubCount(main, "createConvoCreateSucceeded"), 1);
     // The login task row comes with the services.
-    QVERIFY(wasConnected(main, "loginTaskService()", m_front.get(), "slotTaskServiceLogin()"));
+    QVERIFY(wasConnected(
+        main, "loginTaskService()", m_front->accountController(), "slotTaskServiceLogin()"));
 }
 
 void tst_tovraQuickMain::suspendedAccountSignedOutOnceThenTold_data()

@@ -1,5 +1,5 @@
-// Call commands and call events: starting, answering, joining and ending calls, screen sharing,
-// adding people, and the call's state in both scenes.
+#include "ui/front/calls/CallController.h"
+
 #include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
@@ -8,9 +8,10 @@
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/CallWindowScene.h"
 #include "ui/front/FrontCommandRules.h"
+#include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
+#include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraAppControl.h"
-#include "ui/front/tovraQuickMain.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/DashboardData.h"
 
@@ -26,38 +27,83 @@ namespace {
 constexpr int kStartFailed = 1;
 constexpr int kStartTakenOver = 2;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("tovraQuickMain", text);
-}
-
 } // namespace
 
-void tovraQuickMain::setCallAlert(CallAlert show, std::function<void()> stop)
+CallController::CallController(FrontScene *scene, const FrontServiceSource *services,
+    const FrontObjects &objects, TovraAppControl *app, QObject *parent)
+    : FeatureController(scene, services, parent)
+    , m_app(app)
+    , m_convoActivator(objects.convoActivator)
+    , m_dashboardData(objects.dashboard)
+{ }
+
+void CallController::connectMainRoot(QObject *root)
+{
+    connectRootSignal(root, MainWindowScene::sig::requestJoinMeeting, this,
+        "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)");
+}
+
+void CallController::connectCallWindow(QObject *root)
+{
+    // The media rows need the call adapter, which this build does not have yet.
+    connectRootSignal(root, CallWindowScene::sig::signalStartScreenShare, this,
+        "handleStartScreenShare(int,bool)");
+    connectRootSignal(root, CallWindowScene::sig::additionalUsersSelected, this,
+        "handleAdditionalUsersSelected(QString)");
+    connectRootSignal(
+        root, CallWindowScene::sig::signalStopAudioVideoSession, this, "handleStopAVSession()");
+}
+
+void CallController::connectCallEvents()
+{
+    TovraAudioVideoControlMgr *calls = services().calls;
+    if (!calls || m_callEventsConnected)
+        return;
+    m_callEventsConnected = true;
+    using Mgr = TovraAudioVideoControlMgr;
+    connect(calls, &Mgr::signalIncomingCall, this,
+        [this](QString statusMsg, QString subStatusMsg, QString notificationMsg,
+            TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo) {
+            onIncomingCall(statusMsg, subStatusMsg, notificationMsg, caller, convo);
+        });
+    connect(calls, &Mgr::signalNoMoreIncomingCall, this, [this] { onNoMoreIncomingCall(); });
+    connect(calls, &Mgr::signalIncomingSimultaneousReciprocalCall, this,
+        [this] { onIncomingSimultaneousReciprocalCall(); });
+    connect(calls, &Mgr::signalNumParticipantsJoinedChanged, this,
+        [this](int count) { onNumParticipantsJoinedChanged(count); });
+    connect(calls, &Mgr::signalCallEnded, this, [this](QString error) { onCallEnded(error); });
+}
+
+void CallController::closeCallWindow()
+{
+    invokeCallRoot(CallWindowScene::fn::closeCallWindow);
+}
+
+void CallController::setCallAlert(CallAlert show, std::function<void()> stop)
 {
     m_showCallAlert = std::move(show);
     m_stopRinging = std::move(stop);
 }
 
-void tovraQuickMain::stopRinging()
+void CallController::stopRinging()
 {
     if (m_stopRinging)
         m_stopRinging();
 }
 
-void tovraQuickMain::setInCall(bool inCall)
+void CallController::setInCall(bool inCall)
 {
     TovraAudioVideoControlMgr *calls = services().calls;
     m_dashboardData->setCall(inCall, inCall && calls ? calls->currentCallString() : QString());
 }
 
-bool tovraQuickMain::isOneToOneView() const
+bool CallController::isOneToOneView() const
 {
     ConvoItem *item = m_convoActivator->currentItem();
     return item && !item->isRoom() && !item->isGroup();
 }
 
-QString tovraQuickMain::otherCallParty() const
+QString CallController::otherCallParty() const
 {
     QStringList names = m_convoActivator->convoUsers().toStringList();
     if (TovraUser *self = TovraUser::getSelfUser())
@@ -65,10 +111,10 @@ QString tovraQuickMain::otherCallParty() const
     return names.size() == 1 ? names.first() : QString();
 }
 
-void tovraQuickMain::handleAudioVideoButtonPress()
+void CallController::handleAudioVideoButtonPress()
 {
     TovraAudioVideoControlMgr *calls = services().calls;
-    if (!calls || !m_callRoot)
+    if (!calls || !callRoot())
         return;
     if (m_dashboardData->inCall()) {
         invokeCallRoot(CallWindowScene::fn::raise);
@@ -88,17 +134,17 @@ void tovraQuickMain::handleAudioVideoButtonPress()
     }
     invokeCallRoot(CallWindowScene::fn::setViewMode, { oneToOne });
     invokeCallRoot(CallWindowScene::fn::showAndRaise);
-    m_callRoot->setProperty(CallWindowScene::prop::isIncoming.name, false);
+    callRoot()->setProperty(CallWindowScene::prop::isIncoming.name, false);
 
     calls->setStartFailureReason(0);
-    QPointer<tovraQuickMain> self(this);
+    QPointer<CallController> self(this);
     calls->makeMeeting(
         item->convo(), {},
         [self] {
             if (!self)
                 return;
             self->setInCall(true);
-            invokeMainRoot(MainWindowScene::fn::playRingbackSound, { false });
+            self->invokeMainRoot(MainWindowScene::fn::playRingbackSound, { false });
         },
         [self, oneToOne] {
             if (!self)
@@ -106,20 +152,20 @@ void tovraQuickMain::handleAudioVideoButtonPress()
             TovraAudioVideoControlMgr *mgr = self->services().calls;
             const int code = mgr ? mgr->startFailureReason() : kStartFailed;
             qCWarning(lcUi) << "Start meeting failed!" << code;
-            invokeMainRoot(MainWindowScene::fn::playRingbackSound, { false });
+            self->invokeMainRoot(MainWindowScene::fn::playRingbackSound, { false });
             // The other side's simultaneous call took the start over: its window stays.
             if (code == kStartTakenOver)
                 return;
             self->setInCall(false);
             self->closeCallWindow();
             if (code != 0)
-                showMessageBox(oneToOne ? tr("There was a problem starting this call")
-                                        : tr("There was a problem starting this meeting"),
+                self->showMessageBox(oneToOne ? tr("There was a problem starting this call")
+                                              : tr("There was a problem starting this meeting"),
                     QString());
         });
 }
 
-void tovraQuickMain::answerRingingCall()
+void CallController::answerRingingCall()
 {
     stopRinging();
     TovraAudioVideoControlMgr *calls = services().calls;
@@ -131,10 +177,10 @@ void tovraQuickMain::answerRingingCall()
         invokeCallRoot(CallWindowScene::fn::setOtherCallUser, { other });
     const bool oneToOne = isOneToOneView();
     invokeCallRoot(CallWindowScene::fn::setViewMode, { oneToOne });
-    if (m_callRoot)
-        m_callRoot->setProperty(CallWindowScene::prop::isIncoming.name, true);
+    if (callRoot())
+        callRoot()->setProperty(CallWindowScene::prop::isIncoming.name, true);
     invokeCallRoot(CallWindowScene::fn::showAndRaise);
-    QPointer<tovraQuickMain> self(this);
+    QPointer<CallController> self(this);
     calls->acceptIncomingCall(
         [self] {
             if (self)
@@ -144,15 +190,15 @@ void tovraQuickMain::answerRingingCall()
             if (!self)
                 return;
             self->closeCallWindow();
-            showMessageBox(oneToOne ? tr("There was a problem joining this call")
-                                    : tr("There was a problem joining this meeting"),
+            self->showMessageBox(oneToOne ? tr("There was a problem joining this call")
+                                          : tr("There was a problem joining this meeting"),
                 QString());
         });
 }
 
-void tovraQuickMain::handleAcceptCall()
+void CallController::handleAcceptCall()
 {
-    if (!m_callRoot)
+    if (!callRoot())
         return;
     if (m_dashboardData->inCall()) {
         invokeCallRoot(CallWindowScene::fn::raise);
@@ -161,23 +207,23 @@ void tovraQuickMain::handleAcceptCall()
     answerRingingCall();
 }
 
-void tovraQuickMain::handleDeclineCall()
+void CallController::handleDeclineCall()
 {
     if (TovraAudioVideoControlMgr *calls = services().calls)
         calls->declineIncomingCall();
 }
 
-void tovraQuickMain::handleJoinMeeting(QString callID, QVariant callKey, QString callURI,
+void CallController::handleJoinMeeting(QString callID, QVariant callKey, QString callURI,
     QString vGroupId, QString senderUserIdHash, QString startMsgId, QVariant participants)
 {
-    qCDebug(lcUi) << "tovraQuickMain::handleJoinMeeting";
+    qCDebug(lcUi) << "CallController::handleJoinMeeting";
     TovraAudioVideoControlMgr *calls = services().calls;
-    if (!calls || !m_callRoot)
+    if (!calls || !callRoot())
         return;
     invokeCallRoot(CallWindowScene::fn::setViewMode, { false });
-    m_callRoot->setProperty(CallWindowScene::prop::isIncoming.name, true);
+    callRoot()->setProperty(CallWindowScene::prop::isIncoming.name, true);
     invokeCallRoot(CallWindowScene::fn::showAndRaise);
-    QPointer<tovraQuickMain> self(this);
+    QPointer<CallController> self(this);
     calls->connectCall(
         callID, callKey.toByteArray(), callURI, vGroupId, senderUserIdHash, startMsgId,
         participants.toStringList(),
@@ -189,11 +235,11 @@ void tovraQuickMain::handleJoinMeeting(QString callID, QVariant callKey, QString
             if (!self)
                 return;
             self->closeCallWindow();
-            showMessageBox(tr("There was a problem joining this meeting"), QString());
+            self->showMessageBox(tr("There was a problem joining this meeting"), QString());
         });
 }
 
-void tovraQuickMain::handleStartScreenShare(int sharedScreenIndex, bool appSharingRequest)
+void CallController::handleStartScreenShare(int sharedScreenIndex, bool appSharingRequest)
 {
     QVariant floating;
     invokeCallRoot(CallWindowScene::fn::getFloatingCallControlsWindow, {}, &floating);
@@ -207,7 +253,7 @@ void tovraQuickMain::handleStartScreenShare(int sharedScreenIndex, bool appShari
                   << "skipped: no call adapter";
 }
 
-void tovraQuickMain::handleAdditionalUsersSelected(QString hashes)
+void CallController::handleAdditionalUsersSelected(QString hashes)
 {
     TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls)
@@ -225,7 +271,7 @@ void tovraQuickMain::handleAdditionalUsersSelected(QString hashes)
     qCDebug(lcUi) << "added to the call:" << names.size();
 }
 
-void tovraQuickMain::handleStopAVSession()
+void CallController::handleStopAVSession()
 {
     if (TovraAudioVideoControlMgr *calls = services().calls)
         calls->endCall();
@@ -233,28 +279,28 @@ void tovraQuickMain::handleStopAVSession()
     stopRinging();
 }
 
-void tovraQuickMain::closeCallWindowWithError(QString errMsg)
+void CallController::closeCallWindowWithError(QString errMsg)
 {
     closeCallWindow();
     showMessageBox(errMsg, QStringLiteral("Meeting connection error"));
 }
 
-void tovraQuickMain::showCallInviteNotificationToast(QString inviter, QStringList invitees)
+void CallController::showCallInviteNotificationToast(QString inviter, QStringList invitees)
 {
     invokeCallRoot(CallWindowScene::fn::showInviteNotificationToast, { inviter, invitees });
 }
 
-void tovraQuickMain::updateAudioMuteState(bool mute)
+void CallController::updateAudioMuteState(bool mute)
 {
     invokeCallRoot(CallWindowScene::fn::updateAudioMuteState, { mute });
 }
 
-void tovraQuickMain::updateCameraMuteState(bool mute)
+void CallController::updateCameraMuteState(bool mute)
 {
     invokeCallRoot(CallWindowScene::fn::updateCameraMuteState, { mute });
 }
 
-void tovraQuickMain::onIncomingCall(const QString &statusMsg, const QString &subStatusMsg,
+void CallController::onIncomingCall(const QString &statusMsg, const QString &subStatusMsg,
     const QString &notificationMsg, TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo)
 {
     if (!m_dashboardData->loginCompleted())
@@ -266,27 +312,27 @@ void tovraQuickMain::onIncomingCall(const QString &statusMsg, const QString &sub
         m_showCallAlert(statusMsg, subStatusMsg, caller, convo);
 }
 
-void tovraQuickMain::onNoMoreIncomingCall()
+void CallController::onNoMoreIncomingCall()
 {
     qCDebug(lcUi) << "signalNoMoreIncomingCall";
     stopRinging();
 }
 
-void tovraQuickMain::onIncomingSimultaneousReciprocalCall()
+void CallController::onIncomingSimultaneousReciprocalCall()
 {
     if (m_dashboardData->loginCompleted())
         answerRingingCall();
 }
 
-void tovraQuickMain::onNumParticipantsJoinedChanged(int)
+void CallController::onNumParticipantsJoinedChanged(int)
 {
     TovraAudioVideoControlMgr *calls = services().calls;
-    if (m_callRoot && calls)
-        m_callRoot->setProperty(
+    if (callRoot() && calls)
+        callRoot()->setProperty(
             CallWindowScene::prop::numParticipantsJoined.name, calls->numParticipantsJoined());
 }
 
-void tovraQuickMain::onCallEnded(const QString &error)
+void CallController::onCallEnded(const QString &error)
 {
     if (m_dashboardData->inCall() && m_dashboardData->loginCompleted()) {
         setInCall(false);

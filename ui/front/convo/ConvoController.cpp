@@ -1,7 +1,7 @@
-// Conversation and room commands: group conversations, rooms, their settings, removed
-// conversations and the unverified members of the open room.
-#include "core/api/EnvironmentMgr.h"
+#include "ui/front/convo/ConvoController.h"
+
 #include "core/api/TovraUserValidation.h"
+#include "core/control/TovraOneToOneMgr.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
@@ -10,10 +10,12 @@
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/FrontCommandRules.h"
+#include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
-#include "ui/front/tovraQuickMain.h"
+#include "ui/front/RootSignalConnect.h"
 #include "ui/models/ConvoItem.h"
-#include "ui/models/UnverifiedUsersHelper.h"
+#include "ui/models/ConvoModel.h"
+#include "ui/models/SortedFilteredConvoModel.h"
 
 #include <QCoreApplication>
 
@@ -78,17 +80,131 @@ QString userCheckErrorText(const TovraUserValidateUpdate *context)
 
 } // namespace
 
-void tovraQuickMain::slotBeginCreateConvo()
+ConvoController::ConvoController(FrontScene *scene, const FrontServiceSource *services,
+    const FrontObjects &objects, QObject *parent)
+    : FeatureController(scene, services, parent)
+    , m_convoActivator(objects.convoActivator)
+    , m_sortedSecureRoomModel(objects.sortedRoomModel)
+    , m_sortedOneToOneModel(objects.sortedOneToOneModel)
+{
+    for (ConvoModel *model : { objects.roomModel, objects.oneToOneModel })
+        connect(model, &ConvoModel::signalConvoDeleted, this, &ConvoController::slotConvoDeleted);
+}
+
+void ConvoController::connectMainRoot(QObject *root)
+{
+    struct Row
+    {
+        SceneSignal signal;
+        QObject *receiver;
+        const char *slot;
+    };
+    const Row rows[] = {
+        { MainWindowScene::sig::browseRoomsFilter, m_sortedSecureRoomModel,
+            "filterQuerySet(QString)" },
+        { MainWindowScene::sig::browseRoomsFiltersClear, m_sortedSecureRoomModel,
+            "filtersClear()" },
+        { MainWindowScene::sig::browseConvosFilter, m_sortedOneToOneModel,
+            "filterQuerySet(QString)" },
+        { MainWindowScene::sig::browseConvosFiltersClear, m_sortedOneToOneModel, "filtersClear()" },
+        { MainWindowScene::sig::beginCreateRoom, this, "slotBeginCreateRoom()" },
+        { MainWindowScene::sig::beginCreateConvo, this, "slotBeginCreateConvo()" },
+        { MainWindowScene::sig::changeTTL, this, "slotChangeTTL(QString,int)" },
+        { MainWindowScene::sig::changeBOR, this, "slotChangeBOR(QString,int)" },
+        { MainWindowScene::sig::setConvoNotification, this,
+            "slotSetConvoNotification(QString,bool)" },
+        { MainWindowScene::sig::createConvoAccepted, this,
+            "slotCreateGroupConvo(QString,int,int)" },
+        { MainWindowScene::sig::editGroupConvo, this,
+            "slotEditGroupConvo(QString,QString,bool,QString)" },
+        { MainWindowScene::sig::createRoomAccepted, this,
+            "slotCreateSecureRoom(QString,QString,int,QString,QString,int)" },
+        { MainWindowScene::sig::editSecureRoom, this,
+            "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,"
+            "bool)" },
+    };
+    for (const Row &row : rows)
+        connectRootSignal(root, row.signal, row.receiver, row.slot);
+}
+
+void ConvoController::connectManagers(QObject *root)
+{
+    connectRoomMgr(root);
+    connectOneToOneMgr(root);
+}
+
+void ConvoController::connectRoomMgr(QObject *root)
+{
+    TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
+    if (!rooms) {
+        qCWarning(lcUi) << "initSecureRoomMgrConnections(): SECURE ROOM MANAGER - Not initialized.";
+        return;
+    }
+    if (!root) {
+        qCWarning(lcUi) << "initSecureRoomMgrConnections(): QML LOAD PROBLEM - There was a "
+                           "problem loading main.qml or one of its children pages";
+        return;
+    }
+    m_wired << connect(rooms, &TovraCore::TovraSecureRoomMgr::roomCreated, this,
+        [this](const QString &vgroupID) { onRoomCreated(vgroupID); });
+    m_wired << connect(rooms, &TovraCore::TovraSecureRoomMgr::signalError, this,
+        [this](const QString &msg) { showError(msg); });
+    connectRootSignal(
+        root, MainWindowScene::sig::leaveRoomAccepted, rooms, "leaveSecureRoomStart(QString)");
+    connectRootSignal(
+        root, MainWindowScene::sig::removeRoomAccepted, rooms, "deleteSecureRoomStart(QString)");
+    qCInfo(lcUi) << "SECURE ROOM MANAGER: Application connections initialized.";
+}
+
+void ConvoController::connectOneToOneMgr(QObject *root)
+{
+    TovraCore::TovraOneToOneMgr *oneToOne = services().oneToOne;
+    if (!oneToOne) {
+        qCWarning(lcUi) << "initOneToOneMgrConnections(): ONE-TO-ONE MANAGER - Not initialized.";
+        return;
+    }
+    if (!root) {
+        qCWarning(lcUi) << "initOneToOneMgrConnections(): QML LOAD PROBLEM - There was a problem "
+                           "loading main.qml or one of its children pages";
+        return;
+    }
+    m_wired << connect(oneToOne, &TovraCore::TovraOneToOneMgr::oneToOneCreated, this,
+        [this](const QString &vgroupID) { onOneToOneCreated(vgroupID); });
+    m_wired << connect(oneToOne, &TovraCore::TovraOneToOneMgr::signalError, this,
+        [this](const QString &msg) { showError(msg); });
+    m_wired << connect(oneToOne, &TovraCore::TovraOneToOneMgr::signalCreationFailure, this,
+        &ConvoController::slotCreationFailure);
+    connectRootSignal(root, MainWindowScene::sig::create1To1Accepted, oneToOne,
+        "createOneToOne(QString,int,int)");
+    connectRootSignal(
+        root, MainWindowScene::sig::remove1To1Accepted, oneToOne, "deleteOneToOneStart(QString)");
+    connectRootSignal(
+        root, MainWindowScene::sig::clearVerifState, oneToOne, "slotClearVerifState(QString)");
+    qCInfo(lcUi) << "ONE-TO-ONE MANAGER: Application connections initialized.";
+}
+
+void ConvoController::onRoomCreated(const QString &vgroupID)
+{
+    m_convoActivator->activateConvo(vgroupID);
+}
+
+void ConvoController::onOneToOneCreated(const QString &vgroupID)
+{
+    invokeMainRoot(MainWindowScene::fn::createConvoCreateSucceeded);
+    m_convoActivator->activateConvo(vgroupID);
+}
+
+void ConvoController::slotBeginCreateConvo()
 {
     m_convoActivator->deactivateAllConvos();
 }
 
-void tovraQuickMain::slotBeginCreateRoom()
+void ConvoController::slotBeginCreateRoom()
 {
     m_convoActivator->deactivateAllConvos();
 }
 
-void tovraQuickMain::slotCreateGroupConvo(QString members, int destructionTime, int burnOnRead)
+void ConvoController::slotCreateGroupConvo(QString members, int destructionTime, int burnOnRead)
 {
     QList<TovraUser *> users;
     for (const QString &id : FrontCommandRules::splitIds(members)) {
@@ -111,7 +227,7 @@ void tovraQuickMain::slotCreateGroupConvo(QString members, int destructionTime, 
     context->arguments.insert(kArgBurnOnRead, burnOnRead);
     context->arguments.insert(kArgMembers, members);
     connect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
-        &tovraQuickMain::slotCreateGroupConvoUserCheckComplete, Qt::QueuedConnection);
+        &ConvoController::slotCreateGroupConvoUserCheckComplete, Qt::QueuedConnection);
     if (!runtimePostRequest(context, false, 0)) {
         // Nobody would ever answer: the screen must not wait for it.
         delete context;
@@ -119,7 +235,7 @@ void tovraQuickMain::slotCreateGroupConvo(QString members, int destructionTime, 
     }
 }
 
-void tovraQuickMain::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
+void ConvoController::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
 {
     if (!context || !context->succeeded()) {
         if (context)
@@ -154,7 +270,7 @@ void tovraQuickMain::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpda
     m_convoActivator->activateConvo(vgroupID);
 }
 
-void tovraQuickMain::slotEditGroupConvo(
+void ConvoController::slotEditGroupConvo(
     QString vgroupID, QString members, bool configMembers, QString addedUsersHash)
 {
     if (!configMembers) {
@@ -181,14 +297,14 @@ void tovraQuickMain::slotEditGroupConvo(
     context->arguments.insert(kArgConfigMembers, configMembers);
     context->arguments.insert(kArgAddedUsers, addedUsersHash);
     connect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
-        &tovraQuickMain::slotEditGroupConvoUserCheckComplete, Qt::QueuedConnection);
+        &ConvoController::slotEditGroupConvoUserCheckComplete, Qt::QueuedConnection);
     if (!runtimePostRequest(context, false, 0)) {
         delete context;
         slotEditConvoFailure(tr("Error verifying users!"));
     }
 }
 
-void tovraQuickMain::slotEditGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
+void ConvoController::slotEditGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
 {
     if (!context || !context->succeeded()) {
         if (context)
@@ -210,7 +326,7 @@ void tovraQuickMain::slotEditGroupConvoUserCheckComplete(TovraUserValidateUpdate
     continueEditGroupConvo(vgroupID, members, configMembers, added);
 }
 
-void tovraQuickMain::continueEditGroupConvo(
+void ConvoController::continueEditGroupConvo(
     QString vgroupID, QString members, bool configMembers, QString addedUsersHash)
 {
     TovraConvo *convo = TovraConvo::findConvo(vgroupID);
@@ -240,7 +356,7 @@ void tovraQuickMain::continueEditGroupConvo(
         slotEditConvoFailure(QString()); // the room manager reported its own reason
 }
 
-void tovraQuickMain::slotCreateSecureRoom(QString members, QString masters, int destructionTime,
+void ConvoController::slotCreateSecureRoom(QString members, QString masters, int destructionTime,
     QString roomTitle, QString roomDescription, int burnOnRead)
 {
     // Whole ids: a text search would take the own id for found inside a longer one.
@@ -251,7 +367,7 @@ void tovraQuickMain::slotCreateSecureRoom(QString members, QString masters, int 
             destructionTime, roomTitle, roomDescription, burnOnRead, true);
 }
 
-void tovraQuickMain::slotEditSecureRoom(QString vgroupID, bool configMembers,
+void ConvoController::slotEditSecureRoom(QString vgroupID, bool configMembers,
     QString addedUsersHash, QString deletedUsersHash, int destructionTime, QString roomTitle,
     QString roomDescription, QString masters, int burnOnRead, bool notifyMe)
 {
@@ -263,7 +379,7 @@ void tovraQuickMain::slotEditSecureRoom(QString vgroupID, bool configMembers,
             moderators, burnOnRead, notifyMe);
 }
 
-void tovraQuickMain::slotChangeTTL(QString vgroupID, int destructionTime)
+void ConvoController::slotChangeTTL(QString vgroupID, int destructionTime)
 {
     TovraConvo *convo = TovraConvo::findConvo(vgroupID);
     if (!convo)
@@ -278,7 +394,7 @@ void tovraQuickMain::slotChangeTTL(QString vgroupID, int destructionTime)
         m_convoActivator->refreshCurrentConvo();
 }
 
-void tovraQuickMain::slotChangeBOR(QString vgroupID, int selectedBOR)
+void ConvoController::slotChangeBOR(QString vgroupID, int selectedBOR)
 {
     TovraConvo *convo = TovraConvo::findConvo(vgroupID);
     if (!convo)
@@ -298,7 +414,7 @@ void tovraQuickMain::slotChangeBOR(QString vgroupID, int selectedBOR)
     m_convoActivator->refreshCurrentConvo();
 }
 
-void tovraQuickMain::slotSetConvoNotification(QString vgroupID, bool meOnly)
+void ConvoController::slotSetConvoNotification(QString vgroupID, bool meOnly)
 {
     TovraConvo *convo = TovraConvo::findConvo(vgroupID);
     if (!convo)
@@ -307,20 +423,20 @@ void tovraQuickMain::slotSetConvoNotification(QString vgroupID, bool meOnly)
     m_convoActivator->refreshCurrentConvo();
 }
 
-void tovraQuickMain::slotCreationFailure(QString msg)
+void ConvoController::slotCreationFailure(QString msg)
 {
     showMessageBox(msg, QString());
     invokeMainRoot(MainWindowScene::fn::createConvoCreateFailed);
 }
 
-void tovraQuickMain::slotEditConvoFailure(QString msg)
+void ConvoController::slotEditConvoFailure(QString msg)
 {
     if (!msg.isEmpty())
         showMessageBox(msg, QString());
     invokeMainRoot(MainWindowScene::fn::editConvoEditFailed);
 }
 
-void tovraQuickMain::slotConvoDeleted(TovraCore::TovraConvo *convo, bool isActiveConvo)
+void ConvoController::slotConvoDeleted(TovraCore::TovraConvo *convo, bool isActiveConvo)
 {
     if (!convo)
         return;
@@ -355,17 +471,4 @@ void tovraQuickMain::slotConvoDeleted(TovraCore::TovraConvo *convo, bool isActiv
     default:
         return;
     }
-}
-
-void tovraQuickMain::checkForUnverified()
-{
-    EnvironmentMgr *environment = runtimeEnvironmentMgr();
-    if (!environment || !environment->requireTransitiveTrust())
-        return;
-    m_unverifiedUsersHelper->clear();
-    ConvoItem *item = m_convoActivator->currentItem();
-    TovraConvo *convo = item ? item->convo() : nullptr;
-    if (!convo || convo->convoType != TovraConvo::Room || !convo->syncLog.hasMsgEvents())
-        return;
-    m_unverifiedUsersHelper->checkConvoUsers(convo, convo->users(), convo->masterOfRoom);
 }

@@ -1,6 +1,5 @@
-// File commands: files dropped on the window, accepted uploads and voice memos encrypted off the
-// GUI thread and handed to the file-transfer service, attachments saved where the user chooses or
-// opened from the preview folder, and transfers cancelled or retried.
+#include "ui/front/files/FileController.h"
+
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraSession.h"
 #include "core/model/TovraConvo.h"
@@ -12,11 +11,11 @@
 #include "transfer/TovraCloudTransferMgr.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraAppControl.h"
 #include "ui/front/VoiceMemoRecorder.h"
-#include "ui/front/tovraQuickMain.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/FileSharePrepareModel.h"
@@ -111,31 +110,45 @@ bool hasRunnableSuffix(const QString &fileName)
 
 } // namespace
 
-void tovraQuickMain::connectFileCommands(QObject *mainRoot)
+FileController::FileController(FrontScene *scene, const FrontServiceSource *services,
+    const FrontObjects &objects, TovraAppControl *app, QObject *parent)
+    : FeatureController(scene, services, parent)
+    , m_app(app)
+    , m_secureRoomModel(objects.roomModel)
+    , m_oneToOneModel(objects.oneToOneModel)
+    , m_filePrepareModel(objects.filePrepareModel)
+    , m_voiceMemoRecorder(objects.voiceMemoRecorder)
 {
-    if (mainRoot) {
-        connectRootSignal(
-            mainRoot, MainWindowScene::sig::fileDropped, this, "fileDropped(QVariant)");
-        connectRootSignal(mainRoot, MainWindowScene::sig::downloadFile, this,
-            "slotDownloadFile(QString,QString,QString)");
-        connectRootSignal(mainRoot, MainWindowScene::sig::openFile, this,
-            "slotOpenFile(QString,QString,QString)");
-        connectRootSignal(
-            mainRoot, MainWindowScene::sig::cancelDownload, this, "slotCancelDownload(QString)");
-        connectRootSignal(
-            mainRoot, MainWindowScene::sig::cancelUpload, this, "slotCancelUpload(QString)");
-        connectRootSignal(
-            mainRoot, MainWindowScene::sig::retryDownload, this, "slotRetryDownload(QString)");
-        connectRootSignal(
-            mainRoot, MainWindowScene::sig::retryUpload, this, "slotRetryUpload(QString)");
-    }
+    // The recorder is the screens' and may outlive this controller at shutdown.
+    QPointer<FileController> self(this);
+    m_voiceMemoRecorder->setMessageBoxHandler([self](const QString &message, const QString &title) {
+        if (self)
+            self->newMessageBox(message, title, {}, 0);
+    });
+}
+
+void FileController::connectMainRoot(QObject *mainRoot)
+{
+    connectRootSignal(mainRoot, MainWindowScene::sig::fileDropped, this, "fileDropped(QVariant)");
+    connectRootSignal(mainRoot, MainWindowScene::sig::downloadFile, this,
+        "slotDownloadFile(QString,QString,QString)");
+    connectRootSignal(
+        mainRoot, MainWindowScene::sig::openFile, this, "slotOpenFile(QString,QString,QString)");
+    connectRootSignal(
+        mainRoot, MainWindowScene::sig::cancelDownload, this, "slotCancelDownload(QString)");
+    connectRootSignal(
+        mainRoot, MainWindowScene::sig::cancelUpload, this, "slotCancelUpload(QString)");
+    connectRootSignal(
+        mainRoot, MainWindowScene::sig::retryDownload, this, "slotRetryDownload(QString)");
+    connectRootSignal(
+        mainRoot, MainWindowScene::sig::retryUpload, this, "slotRetryUpload(QString)");
     // The upload sources, once however often the scenes are wired.
     if (m_filePrepareModel)
         connect(m_filePrepareModel, &FileSharePrepareModel::uploadAccepted, this,
-            &tovraQuickMain::slotUploadAccepted, Qt::UniqueConnection);
+            &FileController::slotUploadAccepted, Qt::UniqueConnection);
     if (m_voiceMemoRecorder)
         connect(m_voiceMemoRecorder, &VoiceMemoRecorder::uploadAccepted, this,
-            &tovraQuickMain::slotVoiceMemoUploadAccepted, Qt::UniqueConnection);
+            &FileController::slotVoiceMemoUploadAccepted, Qt::UniqueConnection);
     // An attachment fetched for opening is opened once the transfer reports it complete.
     if (TovraFileTransferService *files = services().files)
         m_wired << connect(files, &TovraFileTransferService::statusChanged, this,
@@ -144,19 +157,45 @@ void tovraQuickMain::connectFileCommands(QObject *mainRoot)
             });
 }
 
-void tovraQuickMain::setSaveFileChooser(SaveFileChooser chooser)
+void FileController::connectServices()
+{
+    TovraFileTransferService *files = services().files;
+    if (!files)
+        return;
+    if (m_app) {
+        m_wired << connect(files, &TovraFileTransferService::signalState, m_app,
+            &TovraAppControl::slotFileTransferServiceState);
+        m_wired << connect(m_app, &TovraAppControl::signalWakingUp, files,
+            &TovraFileTransferService::signalWakeup);
+    }
+    m_wired << connect(
+        files, &TovraFileTransferService::statusChanged, files,
+        [this](QString uuid, QString status, float progress, QString finalFileName) {
+            onFileProgress(uuid, status, progress, finalFileName);
+        },
+        Qt::DirectConnection);
+}
+
+void FileController::onFileProgress(
+    const QString &uuid, const QString &status, float progress, const QString &finalFileName)
+{
+    invokeMainRoot(MainWindowScene::fn::updateFileProgressBar,
+        { uuid, status, QVariant::fromValue(progress), finalFileName });
+}
+
+void FileController::setSaveFileChooser(SaveFileChooser chooser)
 {
     m_saveFileChooser = std::move(chooser);
 }
 
-void tovraQuickMain::setFileOpener(FileOpener opener)
+void FileController::setFileOpener(FileOpener opener)
 {
     m_fileOpener = std::move(opener);
 }
 
 // ---- Dropped files
 
-void tovraQuickMain::fileDropped(QVariant url)
+void FileController::fileDropped(QVariant url)
 {
     QList<QUrl> urls = urlsOf(url);
     for (const QUrl &dropped : qAsConst(urls))
@@ -191,7 +230,7 @@ void tovraQuickMain::fileDropped(QVariant url)
 
 // ---- Uploads
 
-TovraConvo *tovraQuickMain::uploadTarget(const QString &convoId) const
+TovraConvo *FileController::uploadTarget(const QString &convoId) const
 {
     ConvoItem *item = m_secureRoomModel ? m_secureRoomModel->findItem(convoId) : nullptr;
     if (!item && m_oneToOneModel)
@@ -234,7 +273,7 @@ FileInfo uploadDescription(const QString &name, const QString &mimeType, qint64 
 
 } // namespace
 
-void tovraQuickMain::slotUploadAccepted(FileSharePrepareItem item)
+void FileController::slotUploadAccepted(FileSharePrepareItem item)
 {
     const QString localPath = item.url.toLocalFile();
     if (!uploadTarget(item.convo))
@@ -268,7 +307,7 @@ void tovraQuickMain::slotUploadAccepted(FileSharePrepareItem item)
         false);
 }
 
-void tovraQuickMain::slotVoiceMemoUploadAccepted(FileSharePrepareItem item, QByteArray audioWave)
+void FileController::slotVoiceMemoUploadAccepted(FileSharePrepareItem item, QByteArray audioWave)
 {
     if (!uploadTarget(item.convo))
         return;
@@ -288,7 +327,7 @@ void tovraQuickMain::slotVoiceMemoUploadAccepted(FileSharePrepareItem item, QByt
         true);
 }
 
-void tovraQuickMain::encryptAndUpload(const QString &convoId, const QString &destination,
+void FileController::encryptAndUpload(const QString &convoId, const QString &destination,
     const FileInfo &info, std::function<FileInfo(FileInfo)> encrypt, bool voiceMemo)
 {
     auto *watcher = new QFutureWatcher<FileInfo>(this);
@@ -327,7 +366,7 @@ void tovraQuickMain::encryptAndUpload(const QString &convoId, const QString &des
 
 // ---- Downloads, opening, cancel and retry
 
-QString tovraQuickMain::previewFileName(const QString &guid, const QString &defaultName)
+QString FileController::previewFileName(const QString &guid, const QString &defaultName)
 {
     static const QRegularExpression plainSuffix(QStringLiteral("\\A\\.[A-Za-z0-9]{1,10}\\z"));
     const int dot = defaultName.lastIndexOf(QLatin1Char('.'));
@@ -338,14 +377,14 @@ QString tovraQuickMain::previewFileName(const QString &guid, const QString &defa
     return QStringLiteral("Preview_") + guid + suffix;
 }
 
-bool tovraQuickMain::isRefusedForOpening(const QString &fileName)
+bool FileController::isRefusedForOpening(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
     return hasRunnableSuffix(name)
         || isRunnableType(QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension));
 }
 
-void tovraQuickMain::slotDownloadFile(QString guid, QString key, QString defaultName)
+void FileController::slotDownloadFile(QString guid, QString key, QString defaultName)
 {
     QString name = QFileInfo(defaultName).fileName();
     if (name == QLatin1String(".."))
@@ -367,7 +406,7 @@ void tovraQuickMain::slotDownloadFile(QString guid, QString key, QString default
     runtimeScheduleDownload(guid, QByteArray::fromHex(key.toLatin1()), chosen, true, false);
 }
 
-void tovraQuickMain::slotOpenFile(QString guid, QString key, QString defaultName)
+void FileController::slotOpenFile(QString guid, QString key, QString defaultName)
 {
     if (guid.isEmpty() || defaultName.isEmpty())
         return;
@@ -386,7 +425,7 @@ void tovraQuickMain::slotOpenFile(QString guid, QString key, QString defaultName
         m_pendingOpens.remove(guid);
 }
 
-void tovraQuickMain::onFileTransferStatus(const QString &uuid, const QString &status)
+void FileController::onFileTransferStatus(const QString &uuid, const QString &status)
 {
     const auto pending = m_pendingOpens.find(uuid);
     if (pending == m_pendingOpens.end())
@@ -413,10 +452,10 @@ void tovraQuickMain::onFileTransferStatus(const QString &uuid, const QString &st
     }
 }
 
-void tovraQuickMain::askToSaveInstead(
+void FileController::askToSaveInstead(
     const QString &guid, const QString &key, const QString &defaultName)
 {
-    QPointer<tovraQuickMain> self(this);
+    QPointer<FileController> self(this);
     messageBox(tr("This file could run as a program on your computer, so it is not opened. Do "
                   "you want to save it instead?"),
         tr("Open File"), { tr("Save"), tr("Cancel") }, [self, guid, key, defaultName](int button) {
@@ -425,7 +464,7 @@ void tovraQuickMain::askToSaveInstead(
         });
 }
 
-void tovraQuickMain::slotCancelDownload(QString guid)
+void FileController::slotCancelDownload(QString guid)
 {
     if (guid.isEmpty() || !TovraCore::TovraCloudTransferMgr::isValidGuid(guid))
         return;
@@ -433,14 +472,14 @@ void tovraQuickMain::slotCancelDownload(QString guid)
     runtimeFileCommand(TovraFileTransferService::CancelDownload, guid);
 }
 
-void tovraQuickMain::slotCancelUpload(QString guid)
+void FileController::slotCancelUpload(QString guid)
 {
     if (guid.isEmpty() || !TovraCore::TovraCloudTransferMgr::isValidGuid(guid))
         return;
     runtimeFileCommand(TovraFileTransferService::CancelUpload, guid);
 }
 
-void tovraQuickMain::slotRetryUpload(QString guid)
+void FileController::slotRetryUpload(QString guid)
 {
     if (guid.isEmpty() || !TovraCore::TovraCloudTransferMgr::isValidGuid(guid))
         return;
@@ -448,7 +487,7 @@ void tovraQuickMain::slotRetryUpload(QString guid)
 }
 
 // A failed download is started again by opening or saving the file anew.
-void tovraQuickMain::slotRetryDownload(QString guid)
+void FileController::slotRetryDownload(QString guid)
 {
     Q_UNUSED(guid)
 }

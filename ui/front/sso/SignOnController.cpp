@@ -1,8 +1,9 @@
-// Single sign-on commands of the screens: the work flow's runs and their continuations, the
-// identity provider's page, and both halves of adding a device by QR code (this device waits for
-// its keys; a signed-in device answers a scanned code).
+#include "ui/front/sso/SignOnController.h"
+
+#include "core/api/TovraAccountContexts.h"
 #include "core/api/TovraSession.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "core/store/TovraDeviceMan.h"
 #include "crypto/DeviceLinkCrypto.h"
 #include "crypto/TovraBase32.h"
 #include "proto/DeviceToDevice.pb.h"
@@ -10,14 +11,19 @@
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraNewDeviceContext.h"
 #include "ui/TovraUiLog.h"
+#include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
+#include "ui/front/PostRequest.h"
 #include "ui/front/RootSignalConnect.h"
+#include "ui/front/TovraAppControl.h"
 #include "ui/front/TovraSsoWebEngineView.h"
-#include "ui/front/tovraQuickMain.h"
 #include "ui/models/DashboardData.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QUrl>
 
 using TovraCore::TovraSession;
@@ -55,9 +61,30 @@ QString notAddedText(const QString &error)
         .arg(error);
 }
 
+// "Today, " or "Yesterday, " and the time, else the date and time.
+QString relativeDateTime(qint64 seconds)
+{
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
+    const QDate today = QDate::currentDate();
+    const QLocale locale = QLocale::system();
+    if (when.date() == today)
+        return tr("Today, ") + locale.toString(when.time(), QLocale::ShortFormat);
+    if (when.date() == today.addDays(-1))
+        return tr("Yesterday, ") + locale.toString(when.time(), QLocale::ShortFormat);
+    return locale.toString(when, QLocale::ShortFormat);
+}
+
 } // namespace
 
-void tovraQuickMain::connectSsoCommands(QObject *mainRoot)
+SignOnController::SignOnController(
+    FrontScene *scene, const FrontObjects &objects, TovraAppControl *app, QObject *parent)
+    : FeatureController(scene, nullptr, parent)
+    , m_app(app)
+    , m_dashboardData(objects.dashboard)
+    , m_oidcWorkFlow(QByteArray(), this)
+{ }
+
+void SignOnController::connectMainRoot(QObject *mainRoot)
 {
     struct Row
     {
@@ -75,69 +102,71 @@ void tovraQuickMain::connectSsoCommands(QObject *mainRoot)
         { MainWindowScene::sig::sigSSORequestDeviceInfo, "slotSSORequestDeviceInfo()" },
         { MainWindowScene::sig::sigSSOMigrate, "slotSSOMigrate(QString)" },
         { MainWindowScene::sig::sigSSOLocalLogin, "slotSSOLocalLogin()" },
+        { MainWindowScene::sig::sigDeviceRefresh, "slotDeviceRefresh()" },
+        { MainWindowScene::sig::sigDeviceSuspend, "slotDeviceSuspend(QString)" },
     };
     for (const Row &row : rows)
         connectRootSignal(mainRoot, row.signal, this, row.slot);
 
     // The work flow lives as long as this object: its answers are connected once.
     tovraOIDCWorkFlow *flow = &m_oidcWorkFlow;
-    connect(flow, &tovraOIDCWorkFlow::openUrl, this, &tovraQuickMain::slotSSOGotoUrl,
+    connect(flow, &tovraOIDCWorkFlow::openUrl, this, &SignOnController::slotSSOGotoUrl,
         Qt::UniqueConnection);
-    connect(flow, &tovraOIDCWorkFlow::closeUrl, this, &tovraQuickMain::slotSSOCloseUrl,
+    connect(flow, &tovraOIDCWorkFlow::closeUrl, this, &SignOnController::slotSSOCloseUrl,
         Qt::UniqueConnection);
-    connect(
-        flow, &tovraOIDCWorkFlow::error, this, &tovraQuickMain::slotSSOError, Qt::UniqueConnection);
+    connect(flow, &tovraOIDCWorkFlow::error, this, &SignOnController::slotSSOError,
+        Qt::UniqueConnection);
     connect(flow, &tovraOIDCWorkFlow::saveRecoveryKey, this,
-        &tovraQuickMain::slotSSOSaveRecoveryKey, Qt::UniqueConnection);
-    connect(flow, &tovraOIDCWorkFlow::addNewDevice, this, &tovraQuickMain::slotSSOAddNewDevice,
+        &SignOnController::slotSSOSaveRecoveryKey, Qt::UniqueConnection);
+    connect(flow, &tovraOIDCWorkFlow::addNewDevice, this, &SignOnController::slotSSOAddNewDevice,
         Qt::UniqueConnection);
 }
 
-void tovraQuickMain::setSsoWebViewFactory(SsoWebViewFactory factory)
+void SignOnController::setSsoWebViewFactory(SsoWebViewFactory factory)
 {
     m_ssoWebViewFactory = std::move(factory);
 }
 
-void tovraQuickMain::setSsoRequestPoster(const tovraOIDCWorkFlow::Poster &poster)
+void SignOnController::setSsoRequestPoster(const tovraOIDCWorkFlow::Poster &poster)
 {
     m_ssoPost = poster;
     m_oidcWorkFlow.setPoster(poster);
 }
 
-bool tovraQuickMain::postSsoRequest(TovraRequestContext *context)
+bool SignOnController::postSsoRequest(TovraRequestContext *context)
 {
     if (m_ssoPost)
         return m_ssoPost(context);
     return runtimePostRequest(context, false, 0);
 }
 
-void tovraQuickMain::startSsoAnimation()
+void SignOnController::startSsoAnimation()
 {
     if (m_dashboardData)
         m_dashboardData->setLoginAnimation(true);
 }
 
-void tovraQuickMain::slotSSOReauthenticate(QString networkId)
+void SignOnController::slotSSOReauthenticate(QString networkId)
 {
     startSsoAnimation();
     m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindReauthenticate);
     m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
 }
 
-void tovraQuickMain::slotSSOProvision(QString networkId)
+void SignOnController::slotSSOProvision(QString networkId)
 {
     startSsoAnimation();
     m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindProvision);
     m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
 }
 
-void tovraQuickMain::slotSSOResetAccount(QString networkId)
+void SignOnController::slotSSOResetAccount(QString networkId)
 {
     startSsoAnimation();
     m_oidcWorkFlow.execute(networkId, tovraOIDCWorkFlow::KindResetAccount);
 }
 
-void tovraQuickMain::slotSSOMigrate(QString password)
+void SignOnController::slotSSOMigrate(QString password)
 {
     startSsoAnimation();
     m_oidcWorkFlow.setPassword(password);
@@ -146,23 +175,23 @@ void tovraQuickMain::slotSSOMigrate(QString password)
     m_ssoNetworkId = m_oidcWorkFlow.currentNetworkId();
 }
 
-void tovraQuickMain::slotSSOLocalLogin()
+void SignOnController::slotSSOLocalLogin()
 {
     startSsoAnimation();
     m_oidcWorkFlow.loginWithTokens();
 }
 
-void tovraQuickMain::slotSSOContinueRegisterNewUser()
+void SignOnController::slotSSOContinueRegisterNewUser()
 {
     m_oidcWorkFlow.continueRegisterNewUser();
 }
 
-void tovraQuickMain::slotSSOContinueRegisterNewDevice(QString key)
+void SignOnController::slotSSOContinueRegisterNewDevice(QString key)
 {
     m_oidcWorkFlow.continueRegisterNewDevice(key);
 }
 
-void tovraQuickMain::slotSSOGotoUrl(QUrl url)
+void SignOnController::slotSSOGotoUrl(QUrl url)
 {
     if (!m_ssoWebView) {
         m_ssoWebView.reset(m_ssoWebViewFactory ? m_ssoWebViewFactory() : new TovraSsoWebEngineView);
@@ -177,12 +206,12 @@ void tovraQuickMain::slotSSOGotoUrl(QUrl url)
     m_ssoWebView->open(url);
 }
 
-void tovraQuickMain::slotSSOCloseUrl()
+void SignOnController::slotSSOCloseUrl()
 {
     m_ssoWebView.reset();
 }
 
-void tovraQuickMain::slotSSOError(QString error)
+void SignOnController::slotSSOError(QString error)
 {
     if (!m_dashboardData)
         return;
@@ -190,17 +219,18 @@ void tovraQuickMain::slotSSOError(QString error)
     m_dashboardData->setSsoError(error);
 }
 
-void tovraQuickMain::slotSSOSaveRecoveryKey(QString base32Key, QString displayKey, bool isMigration)
+void SignOnController::slotSSOSaveRecoveryKey(
+    QString base32Key, QString displayKey, bool isMigration)
 {
     invokeMainRoot(MainWindowScene::fn::saveRecoveryKey, { base32Key, displayKey, isMigration });
 }
 
-void tovraQuickMain::slotSSOAddNewDevice(QString devAuthKey)
+void SignOnController::slotSSOAddNewDevice(QString devAuthKey)
 {
     invokeMainRoot(MainWindowScene::fn::addNewDevice, { devAuthKey });
 }
 
-void tovraQuickMain::slotSSORequestDeviceInfo()
+void SignOnController::slotSSORequestDeviceInfo()
 {
     DeviceLinkCrypto *link = m_oidcWorkFlow.currentDeviceLink();
     // Without a provisioned device there is no code another device could have answered.
@@ -251,7 +281,7 @@ void tovraQuickMain::slotSSORequestDeviceInfo()
     }
 }
 
-void tovraQuickMain::slotSSOPushDeviceInfo(QString qrCode)
+void SignOnController::slotSSOPushDeviceInfo(QString qrCode)
 {
     if (!isBase32Text(qrCode)) {
         messageBox(
@@ -281,7 +311,7 @@ void tovraQuickMain::slotSSOPushDeviceInfo(QString qrCode)
     context->devicePayload = bytes;
     connect(
         context, &TovraPushNewDeviceContext::signalRequestCompleted, this,
-        [](TovraPushNewDeviceContext *done) {
+        [this](TovraPushNewDeviceContext *done) {
             done->deleteLater();
             if (!done->succeeded())
                 messageBox(notAddedText(done->errorString()), kAddDeviceTitle);
@@ -291,4 +321,40 @@ void tovraQuickMain::slotSSOPushDeviceInfo(QString qrCode)
         delete context;
         messageBox(notAddedText(tr("Task Service not available.")), kAddDeviceTitle);
     }
+}
+
+void SignOnController::slotDeviceRefresh()
+{
+    QPointer<DashboardData> dashboard(m_dashboardData);
+    QPointer<TovraAppControl> app(m_app);
+    postRequest(
+        new TovraAccountInfoGetContext, this, [dashboard, app](TovraAccountInfoGetContext *) {
+            TovraSession *session = TovraSession::activeSession();
+            if (!dashboard || !session || !session->deviceMan()
+                || (app && app->applicationState() == TovraAppControl::StateSuspending))
+                return;
+            for (const TovraDeviceInfo *device : session->deviceMan()->devices()) {
+                if (device)
+                    emit dashboard->deviceAdded(device->appId, device->deviceType, device->deviceId,
+                        relativeDateTime(device->lastLogin));
+            }
+        });
+}
+
+void SignOnController::slotDeviceSuspend(QString appId)
+{
+    TovraSession *session = TovraSession::activeSession();
+    const TovraDeviceInfo *device
+        = session && session->deviceMan() ? session->deviceMan()->deviceByAppId(appId) : nullptr;
+    if (!device) {
+        qCWarning(lcUi) << "DEVICE SUSPEND: Could not find requested device to suspend.";
+        return;
+    }
+    const QString shown = device->deviceType + QLatin1Char(' ') + device->deviceId;
+    QPointer<DashboardData> dashboard(m_dashboardData);
+    postRequest(new TovraDeviceSuspendContext(device), this,
+        [dashboard, appId, shown](TovraDeviceSuspendContext *done) {
+            if (dashboard)
+                emit dashboard->deviceSuspended(appId, shown, done->succeeded());
+        });
 }

@@ -1,15 +1,18 @@
-// Profile pictures and the signed-in user's details in the dashboard.
+#include "ui/front/profile/ProfileController.h"
+
 #include "core/api/TovraUserProfileContexts.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/FrontCommandRules.h"
+#include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
-#include "ui/front/tovraQuickMain.h"
+#include "ui/front/RootSignalConnect.h"
 #include "ui/models/DashboardData.h"
 #include "ui/models/InviteListModel.h"
 #include "ui/models/TovraImageProvider.h"
+#include "ui/models/TovraUserDirectoryModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,14 +35,42 @@ QImage profileImage(TovraUser *user)
 
 } // namespace
 
-QString tovraQuickMain::freshProfilePicUrl(const QString &userId)
+ProfileController::ProfileController(
+    FrontScene *scene, const FrontObjects &objects, QObject *parent)
+    : FeatureController(scene, nullptr, parent)
+    , m_convoActivator(objects.convoActivator)
+    , m_dashboardData(objects.dashboard)
+    , m_inviteModel(objects.inviteModel)
+    , m_profilePicPollTimer(new QTimer(this))
+{
+    m_profilePicPollTimer->setInterval(1800000);
+    connect(m_profilePicPollTimer, &QTimer::timeout, this,
+        &ProfileController::slotServerProfilePicPollTimeout);
+    connect(objects.directoryModel, &TovraUserDirectoryModel::signalUserChanged, this,
+        &ProfileController::slotUserChanged);
+    connect(m_dashboardData, &DashboardData::loginCompletedChanged, this,
+        &ProfileController::loginStateChanged);
+}
+
+void ProfileController::connectMainRoot(QObject *root)
+{
+    connectRootSignal(
+        root, MainWindowScene::sig::changeSelfProfilePic, this, "slotChangeSelfProfilePic()");
+}
+
+void ProfileController::resetInviteModelStatus()
+{
+    m_inviteModel->setLoadStatus(QStringLiteral("unavailable"));
+}
+
+QString ProfileController::freshProfilePicUrl(const QString &userId)
 {
     // A counter, not a random character: a random "#", "%" or "/" would break the URL.
     return QStringLiteral("image://imageserver/") + userId + QStringLiteral("_profile?")
         + QString::number(++m_profilePicCounter);
 }
 
-void tovraQuickMain::loginStateChanged()
+void ProfileController::loginStateChanged()
 {
     if (!m_dashboardData->loginCompleted()) {
         m_profilePicPollTimer->stop();
@@ -57,18 +88,18 @@ void tovraQuickMain::loginStateChanged()
     emit m_dashboardData->profilePicChanged();
 }
 
-void tovraQuickMain::slotServerProfilePicPollTimeout()
+void ProfileController::slotServerProfilePicPollTimeout()
 {
     emit m_dashboardData->profilePicChanged();
 }
 
-void tovraQuickMain::slotUserChanged(TovraCore::TovraUser *user)
+void ProfileController::slotUserChanged(TovraCore::TovraUser *user)
 {
     if (!user)
         return;
     const QImage image = profileImage(user);
-    if (!image.isNull() && imageServer())
-        imageServer()->addImage(user->userId() + QStringLiteral("_profile"), image);
+    if (!image.isNull() && FrontObjects::imageServer())
+        FrontObjects::imageServer()->addImage(user->userId() + QStringLiteral("_profile"), image);
     if (!TovraUser::isSelfUser(user))
         return;
     m_dashboardData->setMyFirstName(user->firstName);
@@ -80,21 +111,21 @@ void tovraQuickMain::slotUserChanged(TovraCore::TovraUser *user)
     }
 }
 
-void tovraQuickMain::slotUserListUpdated()
+void ProfileController::slotUserListUpdated()
 {
     const QImage image = profileImage(TovraUser::getSelfUser());
-    if (imageServer())
-        imageServer()->addImage(QStringLiteral("myprofilepic.png"), image);
+    if (FrontObjects::imageServer())
+        FrontObjects::imageServer()->addImage(QStringLiteral("myprofilepic.png"), image);
     invokeMainRoot(MainWindowScene::fn::updateProfilePic);
 }
 
-void tovraQuickMain::slotChangeSelfProfilePic()
+void ProfileController::slotChangeSelfProfilePic()
 {
     const QString file = QFileDialog::getOpenFileName(nullptr, tr("Select File"), QDir::homePath(),
         tr("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
     if (file.isEmpty())
         return;
-    QPointer<tovraQuickMain> self(this);
+    QPointer<ProfileController> self(this);
     showMessageBox(tr("Your avatar will be visible by anyone you communicate with in the Tovra "
                       "Lumo Network. Are you sure?"),
         tr("Alert"), { QStringLiteral("Yes"), QStringLiteral("No") }, [self, file](int button) {
@@ -103,7 +134,7 @@ void tovraQuickMain::slotChangeSelfProfilePic()
         });
 }
 
-void tovraQuickMain::setSelfProfilePicture(const QString &file)
+void ProfileController::setSelfProfilePicture(const QString &file)
 {
     const QImage loaded(file);
     if (loaded.isNull()) {
