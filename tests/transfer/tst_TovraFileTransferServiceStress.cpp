@@ -182,8 +182,9 @@ void tst_TovraFileTransferServiceStress::transfersEndAtMostOnceThroughSignOutsAn
     stress::Plan plan;
     plan.threads = kThreads;
     plan.opsPerThread = kOpsPerThread;
-    TransferAdapter adapter(
-        *m_store, m_root.path(), kThreads * kOpsPerThread + 1); // and the quiet piece
+    // Numbers past the callers': the quiet piece and the last burst.
+    TransferAdapter adapter(*m_store, m_root.path(),
+        kThreads * kOpsPerThread + 1 + plan.lastBurst); // and the quiet piece
     const stress::Outcome outcome = stress::run(adapter, plan);
     QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
     qInfo("%s", qPrintable(outcome.text()));

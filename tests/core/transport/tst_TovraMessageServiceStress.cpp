@@ -142,7 +142,8 @@ void tst_TovraMessageServiceStress::sendsEndOnceThroughResetsAndDestroy()
     stress::Plan plan;
     plan.threads = kThreads;
     plan.opsPerThread = kOpsPerThread;
-    MessageAdapter adapter(convo, kThreads * kOpsPerThread + 1); // and the quiet piece
+    // Numbers past the callers': the quiet piece and the last burst.
+    MessageAdapter adapter(convo, kThreads * kOpsPerThread + 1 + plan.lastBurst);
     const stress::Outcome outcome = stress::run(adapter, plan);
     QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
     qInfo("%s", qPrintable(outcome.text()));

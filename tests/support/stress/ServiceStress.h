@@ -63,6 +63,7 @@ struct Plan
     int inFlightPerThread = 2; // a thread waits for its pieces beyond this many
     int destroyAfterPercent = 50; // of all operations; odd rounds run to the end first
     int settleMs = 20000; // for the last ends after the destructor, and for slow machines
+    int lastBurst = 8; // pieces handed over right before the destructor, in even rounds
 };
 
 // What happened to each piece of work, by number.
@@ -282,6 +283,9 @@ private:
         std::atomic<Service *> live { nullptr };
         QThread *testThread = nullptr;
         QList<QThread *> serviceThreads; // written before the first piece starts
+        // Cleared once the storm has passed: from then on no end calls into the service.
+        QReadWriteLock pokeLock;
+        bool poking = true;
     };
 
     // A completion calls back into the service the way a receiver may: on the test's thread, or
@@ -292,8 +296,9 @@ private:
         QThread *here = QThread::currentThread();
         if (here != round.testThread && !round.serviceThreads.contains(here))
             return;
+        QReadLocker lock(&round.pokeLock);
         Service *service = round.live.load();
-        if (!service)
+        if (!service || !round.poking)
             return;
         adapter.reset(*service);
         if (id % 7 == 0)
@@ -306,9 +311,10 @@ private:
     {
         const int threads = m_plan.threads;
         const int ops = m_plan.opsPerThread;
-        // The last number is the quiet round's own piece.
+        // After the callers' numbers: the quiet round's own piece, then the last burst.
         const int quietPiece = threads * ops;
-        auto state = std::make_shared<Round>(threads * ops + 1, threads);
+        const int firstOfBurst = quietPiece + 1;
+        auto state = std::make_shared<Round>(firstOfBurst + m_plan.lastBurst, threads);
         Ledger &ledger = state->ledger;
         state->testThread = QThread::currentThread();
 
@@ -387,6 +393,10 @@ private:
             for (std::thread &caller : callers)
                 caller.join();
             callers.clear();
+            {
+                QWriteLocker lock(&state->pokeLock);
+                state->poking = false;
+            }
             if (!m_adapter.settle(*service))
                 quietFaults.append(QStringLiteral("no sign-in after the storm passed"));
             if (m_adapter.atDestroy() != AtDestroy::BestEffort
@@ -398,6 +408,13 @@ private:
                 if (!tovratest::waitUntil(
                         [&] { return ledger.ends(quietPiece) > 0; }, m_plan.settleMs))
                     quietFaults.append(QStringLiteral("a piece after the storm did not end"));
+            }
+        }
+        if (!quietEnd && piecesEnd()) {
+            // Work still queued when the destructor comes: it must end all the same.
+            for (int id = firstOfBurst; id < firstOfBurst + m_plan.lastBurst; ++id) {
+                ledger.posting(id);
+                ledger.posted(id, m_adapter.start(*service, id, end));
             }
         }
         open = false;
