@@ -31,11 +31,20 @@ TovraDatabaseService::TovraDatabaseService(QObject *parent)
 
 TovraDatabaseService::~TovraDatabaseService()
 {
+    TovraDatabaseThread *worker = nullptr;
     {
         QWriteLocker locker(&m_lock);
+        worker = m_worker;
         m_worker = nullptr; // deleted on its thread as the thread finishes
     }
-    m_thread.quit();
+    // Quit from inside the worker's queue, behind what was handed over before: a request queued
+    // there is posted or ended, where quitting from here would drop it unended.
+    QThread *thread = &m_thread;
+    if (worker)
+        QMetaObject::invokeMethod(
+            worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    else
+        m_thread.quit();
     m_thread.wait();
     qCDebug(lcTransport, "DATABASE THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
     QWriteLocker locker(&m_lock);

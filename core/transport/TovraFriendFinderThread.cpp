@@ -9,6 +9,7 @@
 #include "core/transport/TovraAddressBook.h"
 #include "core/transport/TovraTransportLog.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QThread>
@@ -33,6 +34,16 @@ TovraFriendFinderThread::~TovraFriendFinderThread()
     while (m_busy.load() == Scanning) {
         stopScan();
         QThread::yieldCurrentThread();
+    }
+    // Lookups still out would never be released: their answers were to come to this worker,
+    // whose thread ends now. They go to the application's thread and release themselves once
+    // answered (at once when answered already; a second deleteLater is harmless).
+    for (TovraContactValidateContext *context : qAsConst(m_inFlight)) {
+        context->moveToThread(QCoreApplication::instance()->thread());
+        connect(context, &TovraContactValidateContext::signalRequestCompleted, context,
+            &QObject::deleteLater, Qt::DirectConnection);
+        if (context->isFinished())
+            context->deleteLater();
     }
     qCDebug(lcTransport, "FRIEND FINDER THREAD: Worker Destroyed.");
 }
@@ -159,6 +170,7 @@ void TovraFriendFinderThread::scanContacts()
             delete context;
             break; // no task service: the others would not go either
         }
+        m_inFlight.insert(context);
         ++m_batchIndex;
     }
 }
@@ -167,6 +179,7 @@ void TovraFriendFinderThread::slotPhoneValidated(TovraContactValidateContext *co
 {
     if (!context)
         return;
+    m_inFlight.remove(context);
     const QList<TovraCore::TovraUser *> found = context->results;
     if (!m_stopRequest.load() && context->apiStatus == 0 && context->status == 1 && !found.isEmpty()
         && found.first()) {

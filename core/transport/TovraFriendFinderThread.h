@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -74,4 +75,5 @@ private:
     std::atomic<bool> m_stopRequest { false };
     QMutex m_randomMutex;
     QRandomGenerator m_random;
+    QSet<TovraContactValidateContext *> m_inFlight; // posted, answer not yet here (worker thread)
 };

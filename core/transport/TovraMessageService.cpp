@@ -151,27 +151,35 @@ TovraMessageService::TovraMessageService(const TovraMessageTimings &timings, QOb
     m_state = ServiceStarted;
 }
 
-void TovraMessageService::stopThread(QThread &thread, const char *name)
+void TovraMessageService::stopThread(QThread &thread, QObject *worker, const char *name)
 {
-    thread.quit();
+    // Quit from inside the worker's queue, behind what was handed over before: a send queued
+    // there ends (and a commit marker is run), where quitting from here would drop it.
+    QThread *quitting = &thread;
+    if (worker)
+        QMetaObject::invokeMethod(
+            worker, [quitting] { quitting->quit(); }, Qt::QueuedConnection);
+    else
+        thread.quit();
     thread.wait();
     qCDebug(lcTransport, "%s: Shutdown Thread (%p)", name, static_cast<void *>(&thread));
 }
 
 TovraMessageService::~TovraMessageService()
 {
+    QObject *workers[WorkerCount] = {};
     {
         QWriteLocker locker(&m_lock);
-        m_sendWorker = nullptr;
-        m_checkWorker = nullptr;
-        m_downloadWorker = nullptr;
-        m_commitWorker = nullptr;
+        workers[SendWorker] = std::exchange(m_sendWorker, nullptr);
+        workers[CheckWorker] = std::exchange(m_checkWorker, nullptr);
+        workers[DownloadWorker] = std::exchange(m_downloadWorker, nullptr);
+        workers[CommitWorker] = std::exchange(m_commitWorker, nullptr);
     }
     // No lock across the waits: a worker's last slot may still call into the service.
-    stopThread(m_sendThread, "MESSAGE SEND");
-    stopThread(m_checkThread, "MESSAGE CHECK");
-    stopThread(m_downloadThread, "MESSAGE DOWNLOAD");
-    stopThread(m_commitThread, "MESSAGE COMMIT");
+    stopThread(m_sendThread, workers[SendWorker], "MESSAGE SEND");
+    stopThread(m_checkThread, workers[CheckWorker], "MESSAGE CHECK");
+    stopThread(m_downloadThread, workers[DownloadWorker], "MESSAGE DOWNLOAD");
+    stopThread(m_commitThread, workers[CommitWorker], "MESSAGE COMMIT");
     clearDownloadQueue();
     QWriteLocker locker(&m_lock);
     m_state = ServiceShutdown;

@@ -121,7 +121,7 @@ public slots:
 
 private:
     static void releaseStub(TovraCore::TovraMessage *message);
-    void stopThread(QThread &thread, const char *name);
+    void stopThread(QThread &thread, QObject *worker, const char *name);
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     TovraServiceState m_state = ServiceUninitialized;

@@ -82,10 +82,22 @@ QString TovraShredderThread::stateText(ThreadState state)
 
 bool TovraShredderThread::startShredding()
 {
-    if (m_busy.load() != Shredding) {
-        m_stopRequest = false;
+    // The stop flag is the running pass's: it is cleared as a pass begins, never from here, where
+    // a pass may have begun since busy was read and a super-shred may be waiting for its stop.
+    if (m_busy.load() != Shredding)
         emit startShredder();
-    }
+    return true;
+}
+
+bool TovraShredderThread::begin(BusyState state)
+{
+    // Under the wait's mutex, as every stop is set: a stop asked for once the pass shows as busy
+    // comes after this and is kept; one asked for before applied to the work before.
+    QMutexLocker locker(&m_waitMutex);
+    int idle = Idle;
+    if (!m_busy.compare_exchange_strong(idle, state))
+        return false;
+    m_stopRequest = false;
     return true;
 }
 
@@ -105,15 +117,16 @@ void TovraShredderThread::requestSuperShred()
 {
     if (m_busy.load() == SuperShredding)
         return;
-    if (m_busy.load() == Shredding) {
+    // Asked again while a pass shows: the one stopped may be followed by another (queued
+    // earlier), which clears the flag as it begins and would otherwise never end.
+    while (m_busy.load() == Shredding) {
         {
             QMutexLocker locker(&m_waitMutex);
             m_stopRequest = true;
             m_restart = true;
             m_wake.wakeAll();
         }
-        while (m_busy.load() == Shredding)
-            QThread::yieldCurrentThread();
+        QThread::yieldCurrentThread();
     }
     emit startSuperShredder();
 }
@@ -155,8 +168,7 @@ void TovraShredderThread::runShredderService()
 {
     if (m_closing.load() || !sessionActive())
         return;
-    int idle = Idle;
-    if (!m_busy.compare_exchange_strong(idle, Shredding))
+    if (!begin(Shredding))
         return; // a pass or a super-shred runs already
     if (isFolderNamed(m_folder, "shredder")) // it may have gone since this worker was made
         makeOwnerOnlyFolder(m_folder.absolutePath());
@@ -277,8 +289,7 @@ void TovraShredderThread::runSuperShred()
 {
     if (m_closing.load())
         return;
-    int expected = Idle;
-    if (!m_busy.compare_exchange_strong(expected, SuperShredding))
+    if (!begin(SuperShredding))
         return; // a super-shred runs (or a pass, which requestSuperShred stops first)
     if (isFolderNamed(m_folder, "shredder"))
         makeOwnerOnlyFolder(m_folder.absolutePath());

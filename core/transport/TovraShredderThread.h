@@ -81,6 +81,8 @@ public slots:
     void runSuperShred();
 
 private:
+    // Idle to state, clearing the stop flag with it; false when something runs already.
+    bool begin(BusyState state);
     bool sessionActive() const;
     quint64 freeSpace() const;
 

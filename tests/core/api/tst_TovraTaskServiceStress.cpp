@@ -5,8 +5,9 @@
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TovraTestHosts.h"
+#include "support/stress/ServiceStress.h"
 
-#include <QReadWriteLock>
+#include <QMutex>
 #include <QSemaphore>
 #include <QtTest>
 
@@ -65,37 +66,95 @@ private:
     std::atomic<int> *m_destroyed;
 };
 
-// The calling threads reach the service through this: destroying it first shuts the gate, so no
-// caller touches the object once its destructor runs (a caller of a destroyed object is a bug of
-// its own, whatever the service does).
-class ServiceGate
+// A piece of the harness's work: a request to one of the loopback paths, every other one released
+// to the service (autoDelete). Its end is the one completion.
+class PieceContext : public TestRequestContext
 {
 public:
-    explicit ServiceGate(TovraTaskService *service)
-        : m_service(service)
+    PieceContext(int id, stress::EndFn end, std::atomic<int> *destroyed)
+        : TestRequestContext(19, id)
+        , m_end(std::move(end))
+        , m_destroyed(destroyed)
     { }
-    template <typename F> bool call(F f)
+    ~PieceContext() override
     {
-        QReadLocker lock(&m_lock);
-        if (!m_service)
-            return false;
-        f(m_service);
-        return true;
+        if (m_destroyed)
+            ++*m_destroyed;
     }
-    TovraTaskService *close()
+    void emitCompleted() override
     {
-        QWriteLocker lock(&m_lock);
-        TovraTaskService *service = m_service;
-        m_service = nullptr;
-        return service;
+        m_end(requestId);
+        TestRequestContext::emitCompleted();
     }
 
 private:
-    QReadWriteLock m_lock;
-    TovraTaskService *m_service;
+    stress::EndFn m_end;
+    std::atomic<int> *m_destroyed;
 };
 
-enum PostState { NotPosted = 0, Accepted = 1, Refused = 2 };
+class TaskAdapter
+{
+public:
+    using Service = TovraTaskService;
+    explicit TaskAdapter(std::function<QString(int)> pathFor)
+        : m_pathFor(std::move(pathFor))
+    { }
+    ~TaskAdapter() { clear(); }
+
+    std::unique_ptr<Service> make()
+    {
+        clear();
+        auto service = std::make_unique<TovraTaskService>();
+        service->setTransferTimeout(500); // requests to the hanging path end by themselves too
+        return service;
+    }
+    QList<QThread *> threadsOf(Service &service) { return { service.worker()->thread() }; }
+    bool login(Service &s) { return s.login(); }
+    bool logout(Service &s) { return s.logout(); }
+    bool reset(Service &s) { return s.requestNetworkReset(); }
+    bool settle(Service &s)
+    {
+        return s.login()
+            && tovratest::waitUntil([&] { return s.serviceState() == ServiceLoggedIn; }, 10000);
+    }
+    bool start(Service &s, int id, const stress::EndFn &end)
+    {
+        const bool autoDelete = id % 2 == 1;
+        auto *context = new PieceContext(id, end, autoDelete ? &autoDestroyed : nullptr);
+        context->url = m_pathFor(id);
+        // Released contexts are deleted by a deleteLater: on a thread with a loop.
+        context->moveToThread(QCoreApplication::instance()->thread());
+        if (!autoDelete) {
+            QMutexLocker lock(&m_mutex);
+            m_owned.emplace_back(context);
+        }
+        if (s.postRequest(context, autoDelete, 0)) {
+            if (autoDelete)
+                ++autoAccepted;
+            return true;
+        }
+        if (autoDelete) {
+            --autoDestroyed; // never handed over: still ours
+            delete context;
+        }
+        return false;
+    }
+    stress::AtDestroy atDestroy() const { return stress::AtDestroy::EndsBefore; }
+    void destroy(std::unique_ptr<Service> &service) { service.reset(); }
+
+    std::atomic<int> autoAccepted { 0 };
+    std::atomic<int> autoDestroyed { 0 };
+
+private:
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_owned.clear();
+    }
+    std::function<QString(int)> m_pathFor;
+    QMutex m_mutex;
+    std::vector<std::unique_ptr<PieceContext>> m_owned;
+};
 
 } // namespace
 
@@ -239,119 +298,12 @@ void tst_TovraTaskServiceStress::operationsAfterShutdownBeganAreRefused()
 
 void tst_TovraTaskServiceStress::resetLoginLogoutFromManyThreadsWhileRequestsRun()
 {
-    constexpr int kThreads = 4;
-    constexpr int kOpsPerThread = 180; // half of them post a request
-    constexpr int kContextsPerThread = kOpsPerThread / 2;
-
-    std::atomic<TovraTaskService *> shared { nullptr };
-    std::atomic<int> completions { 0 };
-    std::atomic<int> autoCompletions { 0 };
-    std::atomic<int> destroyed { 0 };
-    std::atomic<int> autoDestroyed { 0 };
-    std::atomic<int> opsDone { 0 };
-
-    std::atomic<bool> open { true }; // cleared as the service goes: waiting posters stop
-    auto *service = new TovraTaskService;
-    service->setTransferTimeout(500); // requests to the hanging path end by themselves too
-    shared = service;
-    QVERIFY(service->login());
-    ServiceGate gate(service);
-
-    // Made here, on this thread: contexts belong to the thread that reads their results. Every
-    // other one is released by the service after it completes (autoDelete).
-    std::vector<std::unique_ptr<StressContext>> owned;
-    std::vector<StressContext *> released;
-    std::vector<StressContext *> plan(size_t(kThreads * kContextsPerThread));
-    std::vector<std::atomic<int>> posted(plan.size());
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const int id = int(i) + 1;
-        const bool autoDelete = i % 2 == 1;
-        auto *context = new StressContext(id, &shared, autoDelete ? &autoCompletions : &completions,
-            autoDelete ? &autoDestroyed : &destroyed);
-        context->url = pathFor(id);
-        plan[i] = context;
-        posted[i] = NotPosted;
-        if (autoDelete)
-            released.push_back(context);
-        else
-            owned.emplace_back(context);
-    }
-
-    std::vector<QSemaphore> doneSignals(kThreads);
-    for (size_t i = 0; i < plan.size(); ++i)
-        plan[i]->doneSignal = &doneSignals[i / kContextsPerThread];
-
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            int next = 0;
-            int waitingFor = 0;
-            for (int op = 0; op < kOpsPerThread; ++op, ++opsDone) {
-                bool gateOpen = true;
-                switch ((op + t) % 6) {
-                case 0:
-                    gateOpen = gate.call([](TovraTaskService *s) { s->requestNetworkReset(); });
-                    break;
-                case 1:
-                    gateOpen = gate.call([](TovraTaskService *s) { s->login(); });
-                    break;
-                case 3:
-                    gateOpen = gate.call([](TovraTaskService *s) { s->logout(); });
-                    break;
-                default: {
-                    const size_t index = size_t(t * kContextsPerThread + next++);
-                    StressContext *context = plan[index];
-                    const bool autoDelete = index % 2 == 1;
-                    // One request of this thread at a time: the calls keep coming while it runs.
-                    while (waitingFor > 0 && open) {
-                        if (doneSignals[size_t(t)].tryAcquire(1, 50))
-                            --waitingFor;
-                    }
-                    gateOpen = gate.call([&](TovraTaskService *s) {
-                        posted[index] = s->postRequest(context, autoDelete, 0) ? Accepted : Refused;
-                    });
-                    if (posted[index] == Accepted)
-                        ++waitingFor;
-                    break;
-                }
-                }
-                if (!gateOpen)
-                    return; // the service is gone
-            }
-        });
-    }
-
-    // Half-way through, the service goes (this thread's loop keeps the server answering until
-    // then).
-    QTRY_VERIFY_WITH_TIMEOUT(opsDone.load() >= kThreads * kOpsPerThread / 2, 60000);
-    open = false;
-    delete gate.close();
-    shared = nullptr;
-    for (std::thread &thread : threads)
-        thread.join();
-
-    int ownedAccepted = 0;
-    int autoAccepted = 0;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const bool autoDelete = i % 2 == 1;
-        if (posted[i] == Accepted) {
-            autoDelete ? ++autoAccepted : ++ownedAccepted;
-            if (!autoDelete)
-                QCOMPARE(plan[i]->processed.load() + plan[i]->aborted.load(), 1);
-        } else {
-            if (!autoDelete)
-                QCOMPARE(plan[i]->processed.load() + plan[i]->aborted.load(), 0);
-            if (autoDelete)
-                delete plan[i]; // never handed over: still ours
-        }
-    }
-    QVERIFY(ownedAccepted > 0 && autoAccepted > 0);
-    QCOMPARE(completions.load(), ownedAccepted);
-    QCOMPARE(autoCompletions.load(), autoAccepted);
+    TaskAdapter adapter([this](int id) { return pathFor(id); });
+    const stress::Outcome outcome = stress::run(adapter);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
+    QVERIFY(adapter.autoAccepted.load() > 0);
     // Released contexts are deleted on this thread's loop after their completion.
-    QTRY_COMPARE_WITH_TIMEOUT(autoDestroyed.load(), int(released.size()), 15000);
-    owned.clear();
-    QCOMPARE(destroyed.load(), int(plan.size() - released.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(adapter.autoDestroyed.load(), adapter.autoAccepted.load(), 15000);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraTaskServiceStress)
