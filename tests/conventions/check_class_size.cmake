@@ -2,15 +2,19 @@
 # collaborator split out, and more .cpp files for one class is not a split. A class is a header
 # Name.h that defines class or struct Name; its files are Name.cpp and every Name<More>.cpp beside it
 # that has no header of its own. Files a generator writes ("Written by" on their first line) are
-# left out: their table is what one edits.
+# left out: their table is what one edits. Folders whose classes were split by feature are held to
+# a tighter limit, for their own classes and those of their subfolders.
 include(${CMAKE_CURRENT_LIST_DIR}/conventions.cmake)
 set(limit 1200)
 if(LIMIT)
     set(limit ${LIMIT})
 endif()
+# One "<folder>|<lines>" entry per folder.
+set(folder_limits
+    "app|1000"
+)
 set(exceptions
     "ui/front/tovraQuickMain.h|pending: the front end is being split by feature"
-    "app/tovraMain.h|pending: the application controller hands sending and the hosts out"
     "core/api/TovraSession.h|pending: its key-pair SQL moves into the store, its core calls to adapters"
     "core/api/EnvironmentMgr.h|pending: its properties come from a table and a generator"
     "core/control/TovraSecureRoomMgr.h|pending: room recovery becomes a collaborator of its own"
@@ -57,9 +61,18 @@ foreach(header IN LISTS headers)
         tovra_line_count(count ${file})
         math(EXPR total "${total} + ${count}")
     endforeach()
-    if(total GREATER limit)
+    set(header_limit ${limit})
+    foreach(entry IN LISTS folder_limits)
+        string(REGEX REPLACE "\\|.*" "" folder "${entry}")
+        string(REGEX REPLACE ".*\\|" "" lines "${entry}")
+        if((dir STREQUAL folder OR dir MATCHES "^${folder}/") AND lines LESS header_limit)
+            set(header_limit ${lines})
+        endif()
+    endforeach()
+    if(total GREATER header_limit)
         list(APPEND offenders ${header})
-        message(STATUS "${header}: ${total} lines")
+        message(STATUS "${header}: ${total} lines (limit ${header_limit})")
     endif()
 endforeach()
-tovra_judge("class over ${limit} lines across its header and files" "${offenders}" "${exceptions}")
+tovra_judge("class over its folder's line limit across its header and files" "${offenders}"
+    "${exceptions}")
