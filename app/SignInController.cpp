@@ -89,149 +89,206 @@ void SignInController::slotLoginDone(TovraLoginContext *ls)
 {
     if (!ls)
         return;
+    rememberLoginInput(ls);
+    if (ls->succeeded())
+        acceptSignIn(ls);
+    else if (ls->apiStatus == 52)
+        askForOneTimeCode();
+    else if (ls->offlineEligible)
+        refuseOffline(ls);
+    else
+        refuseSignIn(ls);
+    ls->deleteLater();
+}
+
+bool SignInController::alwaysReauthenticates() const
+{
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    return environment && environment->alwaysReauthenticate();
+}
+
+void SignInController::acceptSignIn(TovraLoginContext *ls)
+{
+    configureFileTransfer(ls);
+    if (ls->deviceSuspended) {
+        m_main.slotAdminDeviceSuspend();
+        return;
+    }
+    if (ls->ssoMigration) {
+        handOverToSsoMigration(ls);
+        return;
+    }
+    if (!alwaysReauthenticates())
+        renewKeyCaches(ls);
+    if (ls->forceUpgrade) {
+        stopForUpgrade(ls);
+        return;
+    }
+    adoptSession(ls);
+    loadOnFreshSignIn();
+    TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
+    if (active && active->contactMan())
+        connect(active->contactMan(), &TovraCore::TovraContactMan::signalGetProfile, &m_main,
+            &tovraMain::slotGetProfiles, Qt::UniqueConnection);
+}
+
+void SignInController::rememberLoginInput(TovraLoginContext *ls)
+{
     if (m_state.quickMain)
         m_state.quickMain->storeLoginInput(ls->userName, ls->password, ls->code, ls->ssoAccessToken,
             ls->ssoRefreshToken, ls->isMigration);
+}
+
+void SignInController::configureFileTransfer(TovraLoginContext *ls)
+{
+    if (!ls->storageBucketId.isEmpty() && !ls->storageAccessKey.isEmpty()
+        && !ls->storageSecret.isEmpty() && !ls->storageUrl.isEmpty()) {
+        runtimeFileTransferLogin(
+            ls->storageBucketId, ls->storageAccessKey, ls->storageSecret, ls->storageUrl);
+        // The storage secret stays out of the log.
+        qCInfo(lcApp).noquote() << QStringLiteral("FILE TRANSFER SERVICE (S3): Successful config, ")
+                + ls->storageBucketId + QStringLiteral(", ") + ls->storageUrl;
+    } else {
+        qCCritical(lcApp, "FILE TRANSFER SERVICE (S3): Failed config, Invalid S3 information.");
+    }
+}
+
+void SignInController::handOverToSsoMigration(TovraLoginContext *ls)
+{
+    if (m_state.quickMain && m_state.quickMain->oidcWorkFlow())
+        m_state.quickMain->oidcWorkFlow()->setMigrationData(ls->userName, ls->password,
+            ls->migrationNetworkId, ls->recoveryData, ls->passwordData, ls->showRecoveryKey);
+    TovraCore::TovraSession::removeDeviceKeyCache();
+    m_main.signOut(false, TovraLoginMode::LOGIN_SSO_MIGRATION);
+}
+
+void SignInController::renewKeyCaches(TovraLoginContext *ls)
+{
+    tovraRemoveRememberedPassword();
+    TovraCore::TovraSession::removeStorageKeyCache();
+    TovraCore::TovraSession::removeDeviceKeyCache();
+    if (TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession()) {
+        const QString key = active->createStorageKeyCache();
+        if (!key.isEmpty())
+            active->createDeviceKeyCache(key, ls->password);
+    }
+}
+
+void SignInController::stopForUpgrade(TovraLoginContext *ls)
+{
+    qCInfo(lcApp, "Login succeeded but force upgrade required!");
+    loginReceiptProcessActions(ls);
+    m_state.session = TovraCore::TovraSession::activeSession();
+    runtimeSwitchboardLogout();
+    m_main.signOut(false, TovraLoginMode::LOGIN_NATIVE);
+}
+
+void SignInController::adoptSession(TovraLoginContext *ls)
+{
     EnvironmentMgr *environment = runtimeEnvironmentMgr();
-    const bool alwaysReauth = environment && environment->alwaysReauthenticate();
-    if (ls->succeeded()) {
-        TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
-        if (!ls->storageBucketId.isEmpty() && !ls->storageAccessKey.isEmpty()
-            && !ls->storageSecret.isEmpty() && !ls->storageUrl.isEmpty()) {
-            runtimeFileTransferLogin(
-                ls->storageBucketId, ls->storageAccessKey, ls->storageSecret, ls->storageUrl);
-            // The storage secret stays out of the log.
-            qCInfo(lcApp).noquote()
-                << QStringLiteral("FILE TRANSFER SERVICE (S3): Successful config, ")
-                    + ls->storageBucketId + QStringLiteral(", ") + ls->storageUrl;
-        } else {
-            qCCritical(lcApp, "FILE TRANSFER SERVICE (S3): Failed config, Invalid S3 information.");
-        }
-        if (ls->deviceSuspended) {
-            m_main.slotAdminDeviceSuspend();
-            ls->deleteLater();
-            return;
-        }
-        if (ls->ssoMigration) {
-            if (m_state.quickMain && m_state.quickMain->oidcWorkFlow())
-                m_state.quickMain->oidcWorkFlow()->setMigrationData(ls->userName, ls->password,
-                    ls->migrationNetworkId, ls->recoveryData, ls->passwordData,
-                    ls->showRecoveryKey);
-            TovraCore::TovraSession::removeDeviceKeyCache();
-            m_main.signOut(false, TovraLoginMode::LOGIN_SSO_MIGRATION);
-            ls->deleteLater();
-            return;
-        }
-        if (!alwaysReauth) {
-            tovraRemoveRememberedPassword();
-            TovraCore::TovraSession::removeStorageKeyCache();
-            TovraCore::TovraSession::removeDeviceKeyCache();
-            if (active) {
-                const QString key = active->createStorageKeyCache();
-                if (!key.isEmpty())
-                    active->createDeviceKeyCache(key, ls->password);
-            }
-        }
-        if (ls->forceUpgrade) {
-            qCInfo(lcApp, "Login succeeded but force upgrade required!");
-            loginReceiptProcessActions(ls);
-            m_state.session = active;
-            runtimeSwitchboardLogout();
-            m_main.signOut(false, TovraLoginMode::LOGIN_NATIVE);
-            ls->deleteLater();
-            return;
-        }
-        runtimeTaskServiceLogin();
-        emit m_main.signalOnlineFlag(true);
-        if (active) {
-            active->setSwitchboardAddress(ls->sessionValueA);
-            active->setSwitchboardToken(ls->sessionValueB);
-            active->setNetworkId(ls->networkId);
-            active->setLoginValue(ls->networkVersion);
-        }
-        m_state.contactBackupVersion = ls->contactBackupVersion;
-        qCInfo(lcApp, "Login succeeded with server");
-        loginReceiptProcessActions(ls);
-        m_state.onlineLogin = true;
-        m_state.lastLoginTime = m_main.nowSecs();
-        if (environment) {
-            environment->set2FAEnabled(!ls->code.isEmpty(), true);
-            environment->set2FAActive(!ls->code.isEmpty(), true);
-        }
-        if (m_state.quickMain && m_state.quickMain->qmlSettings())
-            m_state.quickMain->qmlSettings()->setAutoLoginEnabled(
-                m_state.settings.rememberPassword());
-        m_state.settings.setLastSuccessfulUser(m_state.settings.lastAttemptedUser());
-        if (ls->isMigration && TovraDBAdapter::isOpen() && m_state.quickMain
-            && m_state.quickMain->qmlSettings())
-            m_state.quickMain->qmlSettings()->setSsoNetworkId(m_state.quickMain->ssoNetworkId());
-        if (environment)
-            m_state.settings.setForceDeviceLockout(environment->forceDeviceLockout().toInt());
-        if (ls->passwordChangeReceived)
-            emit m_main.signalPasswordChangeReceived();
-        if (m_state.freshSignIn) {
-            m_state.settings.resetFailedLoginAttempts();
-            UserSelfProvisioningHelper *helper
-                = m_state.quickMain ? m_state.quickMain->selfProvisioningHelper() : nullptr;
-            if (helper && helper->step() == 20 && helper->mode() != 2)
-                helper->beginContactFinderStep();
-            else
-                m_main.slotDatabaseLoadStart();
-        }
-        m_state.freshSignIn = false;
-        if (active && active->contactMan())
-            connect(active->contactMan(), &TovraCore::TovraContactMan::signalGetProfile, &m_main,
-                &tovraMain::slotGetProfiles, Qt::UniqueConnection);
-        ls->deleteLater();
-        return;
+    TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
+    runtimeTaskServiceLogin();
+    emit m_main.signalOnlineFlag(true);
+    if (active) {
+        active->setSwitchboardAddress(ls->sessionValueA);
+        active->setSwitchboardToken(ls->sessionValueB);
+        active->setNetworkId(ls->networkId);
+        active->setLoginValue(ls->networkVersion);
     }
+    m_state.contactBackupVersion = ls->contactBackupVersion;
+    qCInfo(lcApp, "Login succeeded with server");
+    loginReceiptProcessActions(ls);
+    m_state.onlineLogin = true;
+    m_state.lastLoginTime = m_main.nowSecs();
+    if (environment) {
+        environment->set2FAEnabled(!ls->code.isEmpty(), true);
+        environment->set2FAActive(!ls->code.isEmpty(), true);
+    }
+    if (m_state.quickMain && m_state.quickMain->qmlSettings())
+        m_state.quickMain->qmlSettings()->setAutoLoginEnabled(m_state.settings.rememberPassword());
+    m_state.settings.setLastSuccessfulUser(m_state.settings.lastAttemptedUser());
+    if (ls->isMigration && TovraDBAdapter::isOpen() && m_state.quickMain
+        && m_state.quickMain->qmlSettings())
+        m_state.quickMain->qmlSettings()->setSsoNetworkId(m_state.quickMain->ssoNetworkId());
+    if (environment)
+        m_state.settings.setForceDeviceLockout(environment->forceDeviceLockout().toInt());
+    if (ls->passwordChangeReceived)
+        emit m_main.signalPasswordChangeReceived();
+}
 
-    if (ls->apiStatus == 52) {
-        if (TovraCore::TovraSession::activeSession())
-            TovraCore::TovraSession::closeSession(true);
-        setLoginAnimation(m_state.quickMain, false);
-        if (m_state.quickMain)
-            m_state.quickMain->showLoginScreenWithOTP(true);
-        ls->deleteLater();
-        return;
-    }
-    if (ls->offlineEligible) {
-        TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
-        if (!alwaysReauth && active) {
-            const QString key = active->createStorageKeyCache();
-            if (!key.isEmpty())
-                active->createDeviceKeyCache(key, ls->password);
-        }
-        m_state.onlineLogin = false;
-        m_state.settings.setLastSuccessfulUser(m_state.settings.lastAttemptedUser());
-        m_main.signOut(false, TovraLoginMode::LOGIN_NATIVE);
-        m_main.showError(
-            tr("Login failed due to no network connectivity. Please try again later, when "
-               "network connectivity is restored, or contact your administrator."));
+void SignInController::loadOnFreshSignIn()
+{
+    if (m_state.freshSignIn) {
         m_state.settings.resetFailedLoginAttempts();
-        if (TovraCore::TovraSession::activeSession()) {
-            qCInfo(lcApp, "closing an existing session");
-            QTimer::singleShot(100, this, &SignInController::slotCloseSession);
-        }
-        ls->deleteLater();
-        return;
+        UserSelfProvisioningHelper *helper
+            = m_state.quickMain ? m_state.quickMain->selfProvisioningHelper() : nullptr;
+        if (helper && helper->step() == 20 && helper->mode() != 2)
+            helper->beginContactFinderStep();
+        else
+            m_main.slotDatabaseLoadStart();
     }
+    m_state.freshSignIn = false;
+}
 
-    qCInfo(lcApp).noquote() << ls->errorText;
-    if (ls->unlockImpossible) {
-        const QString user = ls->userName;
-        const QString pass = ls->password;
-        QTimer::singleShot(
-            10, this, [this, user, pass] { m_main.slotResetAccountAndLogin(user, pass); });
-    }
-    if (ls->passwordChangeReceived) {
-        tovraRemoveRememberedPassword();
-        TovraCore::TovraSession::removeStorageKeyCache();
-        TovraCore::TovraSession::removeDeviceKeyCache();
-        if (m_state.quickMain)
-            m_state.quickMain->resetAndShowInitialScreen();
-    }
+void SignInController::askForOneTimeCode()
+{
+    if (TovraCore::TovraSession::activeSession())
+        TovraCore::TovraSession::closeSession(true);
     setLoginAnimation(m_state.quickMain, false);
+    if (m_state.quickMain)
+        m_state.quickMain->showLoginScreenWithOTP(true);
+}
+
+void SignInController::refuseOffline(TovraLoginContext *ls)
+{
+    TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
+    if (!alwaysReauthenticates() && active) {
+        const QString key = active->createStorageKeyCache();
+        if (!key.isEmpty())
+            active->createDeviceKeyCache(key, ls->password);
+    }
+    m_state.onlineLogin = false;
+    m_state.settings.setLastSuccessfulUser(m_state.settings.lastAttemptedUser());
+    m_main.signOut(false, TovraLoginMode::LOGIN_NATIVE);
+    m_main.showError(tr("Login failed due to no network connectivity. Please try again later, when "
+                        "network connectivity is restored, or contact your administrator."));
+    m_state.settings.resetFailedLoginAttempts();
+    if (TovraCore::TovraSession::activeSession()) {
+        qCInfo(lcApp, "closing an existing session");
+        QTimer::singleShot(100, this, &SignInController::slotCloseSession);
+    }
+}
+
+void SignInController::refuseSignIn(TovraLoginContext *ls)
+{
+    qCInfo(lcApp).noquote() << ls->errorText;
+    if (ls->unlockImpossible)
+        scheduleDeviceReRegistration(ls);
+    if (ls->passwordChangeReceived)
+        forgetChangedPassword();
+    setLoginAnimation(m_state.quickMain, false);
+    reportRefusal(ls);
+}
+
+void SignInController::scheduleDeviceReRegistration(TovraLoginContext *ls)
+{
+    const QString user = ls->userName;
+    const QString pass = ls->password;
+    QTimer::singleShot(
+        10, this, [this, user, pass] { m_main.slotResetAccountAndLogin(user, pass); });
+}
+
+void SignInController::forgetChangedPassword()
+{
+    tovraRemoveRememberedPassword();
+    TovraCore::TovraSession::removeStorageKeyCache();
+    TovraCore::TovraSession::removeDeviceKeyCache();
+    if (m_state.quickMain)
+        m_state.quickMain->resetAndShowInitialScreen();
+}
+
+void SignInController::reportRefusal(TovraLoginContext *ls)
+{
     const int code = ls->apiStatus;
     if (code == 3 || code == 4 || code == 56) {
         if (TovraCore::TovraSession::activeSession())
@@ -254,9 +311,9 @@ void SignInController::slotLoginDone(TovraLoginContext *ls)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
     } else if (ls->apiStatus == -100) {
         // No answer from the server: nothing to count against the device.
-        m_main.showError(
-            tr("Login failed due to no network connectivity. Please try again later, when "
-               "network connectivity is restored, or contact your administrator."));
+        m_main.showError(tr("Login failed due to no network connectivity. Please try again later, "
+                            "when network connectivity is restored, or contact your "
+                            "administrator."));
         if (m_state.quickMain)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
     } else {
@@ -264,7 +321,6 @@ void SignInController::slotLoginDone(TovraLoginContext *ls)
         if (m_state.quickMain)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
     }
-    ls->deleteLater();
 }
 
 void SignInController::loginReceiptProcessActions(TovraLoginContext *ls)
