@@ -8,6 +8,7 @@
 #include "app/tovraMain.h"
 #include "app/wiring/TovraRememberedPassword.h"
 #include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/api/TovraDatabaseLoadContext.h"
 #include "core/api/TovraNetworkContexts.h"
@@ -80,6 +81,15 @@ void SignInController::slotLoginStart(const QString &username, const QString &pa
             return;
         }
         qCWarning(lcApp, "ERROR: Either the network token, username, or password is empty");
+        // The attempt ends here: the sign-in screen leaves its busy state and says why.
+        setLoginAnimation(m_state.quickMain, false);
+        if (token.isEmpty())
+            m_main.showError(tr("This device holds no registration token for your company's "
+                                "network. Load the network's configuration file again, or "
+                                "contact your administrator."),
+                tr("Configuration file error"));
+        else if (username.isEmpty() || password.isEmpty())
+            m_main.showError(TovraAPICodeStrings::codeText(13));
         return;
     }
     m_main.slotRegisterEnterprise(username, password, QStringLiteral("UNUSED"), false, true, false);
