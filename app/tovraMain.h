@@ -1,7 +1,17 @@
 #pragma once
 
+#include "app/AccountController.h"
+#include "app/ContactActions.h"
+#include "app/MessageActions.h"
+#include "app/ReloginController.h"
+#include "app/SessionLoader.h"
+#include "app/SignInController.h"
+#include "app/SignOutController.h"
+#include "app/SleepWakeController.h"
 #include "app/TemporaryFilesCleaner.h"
 #include "app/TovraApplicationState.h"
+#include "app/TovraMainState.h"
+#include "app/TrayController.h"
 #include "core/api/TovraServiceState.h"
 #include "core/runtime/TovraSettings.h"
 #include "core/transport/TovraSwitchboardTypes.h"
@@ -12,8 +22,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -23,13 +31,8 @@
 #include <memory>
 
 class QApplication;
-class QMainWindow;
-class QNetworkConfigurationManager;
-class QSqlRelationalTableModel;
-class QSystemTrayIcon;
 class SelfProvisioningControllers;
 class TovraAccountInfoGetContext;
-class TovraAppContext;
 class TovraChangePasswordContext;
 class TovraContactManagementContext;
 class TovraContactValidateContext;
@@ -40,7 +43,6 @@ class TovraFrontEnd;
 class TovraJobContext;
 class TovraLoginContext;
 class TovraNetworkInvitesGetContext;
-class TovraPreRegistrationData;
 class TovraRegisterUserContext;
 class TovraRequestContext;
 class TovraSendContext;
@@ -74,14 +76,6 @@ struct TovraMainOptions
     bool useDefaultUpdateFeed = true;
     // Subscribe to the system's sleep announcements (off in tests, which feed the filter).
     bool listenToPowerEvents = true;
-};
-
-// Network bootstrap store: its keys belong to the environment manager.
-class TovraNetworkSettings : public QSettings
-{
-    Q_OBJECT
-public:
-    TovraNetworkSettings();
 };
 
 // The controller as the front end reaches it. The interface takes its texts by value and names
@@ -118,6 +112,8 @@ public slots:
 // end, drives sign-in, re-sign-in, registration, lock-out, suspension, sleep, sign-out and quit,
 // and keeps the application state. A window that is never shown: it gives the program its window
 // title and layout direction. The single sign-on work flow hands it its tokens and registrations.
+// Each feature is a controller of its own; this class creates them and forwards its members to
+// them.
 class tovraMain : public tovraMainControl, public TovraSSOController
 {
     Q_OBJECT
@@ -129,7 +125,7 @@ public:
     ~tovraMain() override;
 
     static QString applicationStateName(int state);
-    TovraApplicationState state() const { return applicationState; }
+    TovraApplicationState state() const { return m_state.applicationState; }
 
     // Start-up and shutdown.
     void onStartup();
@@ -137,40 +133,78 @@ public:
     void cleanTemporaryFiles(bool force);
 
     // The controller's parts, for the front end and tests.
-    TovraFrontEnd *frontEnd() const { return quickMain; }
+    TovraFrontEnd *frontEnd() const { return m_state.quickMain; }
     TovraWinSparkle *autoUpdater() const { return updater; }
     WindowsPowerEventFilter *powerEventFilter() const { return m_powerFilter; }
-    TovraCore::TovraSession *currentSession() const { return session; }
-    QTimer &statusTick() { return statusTimer; }
-    QTimer &backupTick() { return backupTimer; }
+    TovraCore::TovraSession *currentSession() const { return m_state.session; }
+    QTimer &statusTick() { return m_state.statusTimer; }
+    QTimer &backupTick() { return m_state.backupTimer; }
     QDateTime now() const;
     qint64 nowSecs() const { return now().toSecsSinceEpoch(); }
 
+    // The feature controllers.
+    SignInController *signInController() const { return m_signIn.get(); }
+    SessionLoader *sessionLoader() const { return m_loader.get(); }
+    ReloginController *reloginController() const { return m_relogin.get(); }
+    AccountController *accountController() const { return m_account.get(); }
+    TrayController *trayController() const { return m_trayFeature.get(); }
+    SleepWakeController *sleepWakeController() const { return m_sleepWake.get(); }
+    SignOutController *signOutController() const { return m_signOut.get(); }
+    MessageActions *messageActions() const { return m_messages.get(); }
+    ContactActions *contactActions() const { return m_contacts.get(); }
+
     // Sign-in road.
-    void loginComplete();
-    void sessionStarted();
+    void loginComplete() { m_loader->loginComplete(); }
+    void sessionStarted() { m_loader->sessionStarted(); }
 
     // Lock-out and account flows.
-    bool handleFailedLogin(const QString &errorText, int failureDetail);
+    bool handleFailedLogin(const QString &errorText, int failureDetail)
+    {
+        return m_relogin->handleFailedLogin(errorText, failureDetail);
+    }
     // The sign-in found damaged local data: shows the text with the choice to reset the device.
-    void offerDamagedDataReset(const QString &text);
-    void registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail);
-    bool writeDeviceSettingsFile(const QByteArray &bytes) override;
-    QStringList preRegistrationKeyPhrase();
-    void renewPreRegistrationData();
+    void offerDamagedDataReset(const QString &text) { m_relogin->offerDamagedDataReset(text); }
+    void registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail)
+    {
+        m_account->registrationDone(c, newUser, failureDetail);
+    }
+    bool writeDeviceSettingsFile(const QByteArray &bytes) override
+    {
+        return m_account->writeDeviceSettingsFile(bytes);
+    }
+    QStringList preRegistrationKeyPhrase() { return m_account->preRegistrationKeyPhrase(); }
+    void renewPreRegistrationData() { m_account->renewPreRegistrationData(); }
 
     // Session operations called by the front end.
-    void validateEmailContact(const QString &address) override;
-    void validatePhoneContact(const QString &number) override;
-    bool sendNotNowVerification(const QString &userName) override;
-    bool updateNetwork(const QString &networkId, int networkVersion, bool reload) override;
-    void activateSession();
+    void validateEmailContact(const QString &address) override
+    {
+        m_contacts->validateEmailContact(address);
+    }
+    void validatePhoneContact(const QString &number) override
+    {
+        m_contacts->validatePhoneContact(number);
+    }
+    bool sendNotNowVerification(const QString &userName) override
+    {
+        return m_contacts->sendNotNowVerification(userName);
+    }
+    bool updateNetwork(const QString &networkId, int networkVersion, bool reload) override
+    {
+        return m_loader->updateNetwork(networkId, networkVersion, reload);
+    }
+    void activateSession() { m_loader->activateSession(); }
 
     // Tray, notifications, sign-out and errors.
-    void showMessageNotification(bool given, TovraCore::TovraMessage *message);
-    void signOut(bool isclosing, TovraLoginMode::Mode mode);
-    void showError(const QString &text, const QString &title = QString());
-    void showServerConnectionError();
+    void showMessageNotification(bool given, TovraCore::TovraMessage *message)
+    {
+        m_trayFeature->showMessageNotification(given, message);
+    }
+    void signOut(bool isclosing, TovraLoginMode::Mode mode) { m_signOut->signOut(isclosing, mode); }
+    void showError(const QString &text, const QString &title = QString())
+    {
+        m_trayFeature->showError(text, title);
+    }
+    void showServerConnectionError() { m_trayFeature->showServerConnectionError(); }
     static QString formatRelativeDateTime(qint64 secondsSinceEpoch);
     static QString formatDuration(qint64 seconds);
 
@@ -192,88 +226,174 @@ public slots:
 
     // Sign-in, re-sign-in and automatic sign-in.
     void slotLoginStart(const QString &username, const QString &password, const QString &code,
-        const QString &ssoAccessToken, const QString &ssoRefreshToken, bool isMigration) override;
-    void slotLoginStart(const QString &username, const QString &password, const QString &code);
+        const QString &ssoAccessToken, const QString &ssoRefreshToken, bool isMigration) override
+    {
+        m_signIn->slotLoginStart(
+            username, password, code, ssoAccessToken, ssoRefreshToken, isMigration);
+    }
+    void slotLoginStart(const QString &username, const QString &password, const QString &code)
+    {
+        m_signIn->slotLoginStart(username, password, code, QString(), QString(), false);
+    }
     void slotLoginStart(const QString &username, const QString &password, const QString &code,
-        const QString &ssoAccessToken);
+        const QString &ssoAccessToken)
+    {
+        m_signIn->slotLoginStart(username, password, code, ssoAccessToken, QString(), false);
+    }
     void slotLoginStart(const QString &username, const QString &password, const QString &code,
-        const QString &ssoAccessToken, const QString &ssoRefreshToken);
-    void slotLoginDone(TovraLoginContext *ls) override;
-    void slotReloginStart();
-    void slotReloginDone(TovraLoginContext *ls) override;
-    void slotStartAutoLogin();
-    void slotCloseSession();
+        const QString &ssoAccessToken, const QString &ssoRefreshToken)
+    {
+        m_signIn->slotLoginStart(username, password, code, ssoAccessToken, ssoRefreshToken, false);
+    }
+    void slotLoginDone(TovraLoginContext *ls) override { m_signIn->slotLoginDone(ls); }
+    void slotReloginStart() { m_relogin->slotReloginStart(); }
+    void slotReloginDone(TovraLoginContext *ls) override { m_relogin->slotReloginDone(ls); }
+    void slotStartAutoLogin() { m_signIn->slotStartAutoLogin(); }
+    void slotCloseSession() { m_signIn->slotCloseSession(); }
 
     // Lock-out, account reset and device suspension.
-    void slotResetAccount();
-    void slotResetDevice() override;
-    void slotResetAccountAndLogin(const QString &userid, const QString &pass);
-    void slotSuspendCurrentDevice();
-    void slotSuspendDone(TovraDeviceSuspendContext *c);
-    void slotSetSuspendError() override;
-    void slotAdminDeviceSuspend() override;
-    void slotAdminUserSuspend(SBSessionError code, const QString &reason);
+    void slotResetAccount() { m_relogin->slotResetAccount(); }
+    void slotResetDevice() override { m_relogin->slotResetDevice(); }
+    void slotResetAccountAndLogin(const QString &userid, const QString &pass)
+    {
+        m_relogin->slotResetAccountAndLogin(userid, pass);
+    }
+    void slotSuspendCurrentDevice() { m_relogin->slotSuspendCurrentDevice(); }
+    void slotSuspendDone(TovraDeviceSuspendContext *c) { m_relogin->slotSuspendDone(c); }
+    void slotSetSuspendError() override { m_relogin->slotSetSuspendError(); }
+    void slotAdminDeviceSuspend() override { m_relogin->slotAdminDeviceSuspend(); }
+    void slotAdminUserSuspend(SBSessionError code, const QString &reason)
+    {
+        m_relogin->slotAdminUserSuspend(code, reason);
+    }
 
     // Registration, password change and account termination.
     void slotRegisterEnterprise(const QString &userId, const QString &password,
-        const QString &transactionid, bool newUser, bool sync, bool isRekey);
+        const QString &transactionid, bool newUser, bool sync, bool isRekey)
+    {
+        m_account->slotRegisterEnterprise(userId, password, transactionid, newUser, sync, isRekey);
+    }
     void slotRegisterOnPrem(const QString &username, const QString &password,
         const QString &newPassword, const QString &salt, const QString &transactionid, bool newUser,
-        bool sync);
-    void slotRegistrationDone(TovraRegisterUserContext *c);
-    void slotSSORegistrationDone(TovraRequestContext *c) override;
-    void slotChangePasswordShow();
-    void slotChangePasswordStart(const QString &oldPwd, const QString &newPwd);
-    void slotChangePWRegCheckDone(TovraRegisterUserContext *c);
-    void slotChangePasswordDone(TovraChangePasswordContext *c);
-    void slotTerminateAccountStart(const QString &password);
-    void slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx);
+        bool sync)
+    {
+        m_account->slotRegisterOnPrem(
+            username, password, newPassword, salt, transactionid, newUser, sync);
+    }
+    void slotRegistrationDone(TovraRegisterUserContext *c) { m_account->slotRegistrationDone(c); }
+    void slotSSORegistrationDone(TovraRequestContext *c) override
+    {
+        m_account->slotSSORegistrationDone(c);
+    }
+    void slotChangePasswordShow() { m_account->slotChangePasswordShow(); }
+    void slotChangePasswordStart(const QString &oldPwd, const QString &newPwd)
+    {
+        m_account->slotChangePasswordStart(oldPwd, newPwd);
+    }
+    void slotChangePWRegCheckDone(TovraRegisterUserContext *c)
+    {
+        m_account->slotChangePWRegCheckDone(c);
+    }
+    void slotChangePasswordDone(TovraChangePasswordContext *c)
+    {
+        m_account->slotChangePasswordDone(c);
+    }
+    void slotTerminateAccountStart(const QString &password)
+    {
+        m_account->slotTerminateAccountStart(password);
+    }
+    void slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx)
+    {
+        m_account->slotTerminateAccountRegCheckDone(regCtx);
+    }
 
     // Session ticks, messages, contacts and policy.
-    void slotStatus();
-    void slotBackupTick();
-    void slotFileTransferServiceState(TovraServiceState state) override;
-    void slotTaskServiceState(TovraServiceState state) override;
+    void slotStatus() { m_loader->slotStatus(); }
+    void slotBackupTick() { m_loader->slotBackupTick(); }
+    void slotFileTransferServiceState(TovraServiceState state) override
+    {
+        m_loader->slotFileTransferServiceState(state);
+    }
+    void slotTaskServiceState(TovraServiceState state) override
+    {
+        m_loader->slotTaskServiceState(state);
+    }
     // Hands the text to the message composer, as the front end does.
-    void slotMessageStart(const QString &inMsg, TovraCore::TovraConvo *currentConvo);
-    void slotMessageDone(MessageSendOutcome outcome) override;
+    void slotMessageStart(const QString &inMsg, TovraCore::TovraConvo *currentConvo)
+    {
+        m_messages->slotMessageStart(inMsg, currentConvo);
+    }
+    void slotMessageDone(MessageSendOutcome outcome) override
+    {
+        m_messages->slotMessageDone(outcome);
+    }
     void slotResendSelectedMessagesSlot(
-        bool isRoomMsg, const QString &convoId, const QVariant &msgIds);
-    void slotResendDone(TovraSendContext *ctx);
+        bool isRoomMsg, const QString &convoId, const QVariant &msgIds)
+    {
+        m_messages->slotResendSelectedMessagesSlot(isRoomMsg, convoId, msgIds);
+    }
+    void slotResendDone(TovraSendContext *ctx) { m_messages->slotResendDone(ctx); }
     void slotKillSelectedMessagesSlot(
-        bool isRoomMsg, const QString &convoId, const QVariant &msgIds);
-    void slotDevInfoStart() override;
-    void slotDevInfoDone(TovraAccountInfoGetContext *c);
-    void slotGetProfiles(const QList<TovraCore::TovraUser *> &users, bool needsBackup);
-    void slotGetProfile(TovraCore::TovraUser *user);
-    void slotFriendFinderConfigComplete(bool findContacts) override;
-    void updateFriendFinder(bool enable) override;
-    void updateUseMacContacts(bool enable) override;
-    void slotEmailValidate(TovraContactValidateContext *c);
-    void slotPhoneValidate(TovraContactValidateContext *c);
-    void slotUserVideoUpdate(const QString &vinfo);
-    void slotSendVideoId(const QString &userName);
-    void applyMessageTTLSettings() override;
+        bool isRoomMsg, const QString &convoId, const QVariant &msgIds)
+    {
+        m_messages->slotKillSelectedMessagesSlot(isRoomMsg, convoId, msgIds);
+    }
+    void slotDevInfoStart() override { m_contacts->slotDevInfoStart(); }
+    void slotDevInfoDone(TovraAccountInfoGetContext *c) { m_contacts->slotDevInfoDone(c); }
+    void slotGetProfiles(const QList<TovraCore::TovraUser *> &users, bool needsBackup)
+    {
+        m_contacts->slotGetProfiles(users, needsBackup);
+    }
+    void slotGetProfile(TovraCore::TovraUser *user) { m_contacts->slotGetProfile(user); }
+    void slotFriendFinderConfigComplete(bool findContacts) override
+    {
+        m_contacts->slotFriendFinderConfigComplete(findContacts);
+    }
+    void updateFriendFinder(bool enable) override { m_contacts->updateFriendFinder(enable); }
+    void updateUseMacContacts(bool enable) override { m_contacts->updateUseMacContacts(enable); }
+    void slotEmailValidate(TovraContactValidateContext *c) { m_contacts->slotEmailValidate(c); }
+    void slotPhoneValidate(TovraContactValidateContext *c) { m_contacts->slotPhoneValidate(c); }
+    void slotUserVideoUpdate(const QString &vinfo) { m_contacts->slotUserVideoUpdate(vinfo); }
+    void slotSendVideoId(const QString &userName) { m_contacts->slotSendVideoId(userName); }
+    void applyMessageTTLSettings() override { m_messages->applyMessageTTLSettings(); }
 
     // Tray, sleep and wake, sign-out.
-    void showTrayMsg(const QString &msg);
-    void slotTrayShow();
-    void slotClientSleepHandler(bool isSleep);
-    void slotLogout(bool isclosing, TovraLoginMode::Mode mode) override;
-    void slotOnExit();
+    void showTrayMsg(const QString &msg) { m_trayFeature->showTrayMsg(msg); }
+    void slotTrayShow() { m_trayFeature->slotTrayShow(); }
+    void slotClientSleepHandler(bool isSleep) { m_sleepWake->slotClientSleepHandler(isSleep); }
+    void slotLogout(bool isclosing, TovraLoginMode::Mode mode) override
+    {
+        m_signOut->slotLogout(isclosing, mode);
+    }
+    void slotOnExit() { m_signOut->slotOnExit(); }
 
     // Loading the session after sign-in.
-    void slotDatabaseLoadStart();
-    void slotDatabaseLoadDone(TovraDatabaseLoadContext *c);
-    void slotInitialContactRestoreComplete();
-    void slotContactManagementStart();
-    void slotContactManagementDone(TovraContactManagementContext *c);
-    void slotNetworkInvitesDone(TovraNetworkInvitesGetContext *c);
-    void slotConvoRestoreDone(TovraConvoRestoreContext *c);
-    void slotMessageServiceState(TovraServiceState state, int reason) override;
+    void slotDatabaseLoadStart() { m_loader->slotDatabaseLoadStart(); }
+    void slotDatabaseLoadDone(TovraDatabaseLoadContext *c) { m_loader->slotDatabaseLoadDone(c); }
+    void slotInitialContactRestoreComplete() { m_loader->slotInitialContactRestoreComplete(); }
+    void slotContactManagementStart() { m_loader->slotContactManagementStart(); }
+    void slotContactManagementDone(TovraContactManagementContext *c)
+    {
+        m_loader->slotContactManagementDone(c);
+    }
+    void slotNetworkInvitesDone(TovraNetworkInvitesGetContext *c)
+    {
+        m_loader->slotNetworkInvitesDone(c);
+    }
+    void slotConvoRestoreDone(TovraConvoRestoreContext *c) { m_loader->slotConvoRestoreDone(c); }
+    void slotMessageServiceState(TovraServiceState state, int reason) override
+    {
+        m_loader->slotMessageServiceState(state, reason);
+    }
     void slotSwitchboardServiceState(
-        TovraServiceState state, SBSessionStatus sessionStatus, const QString &text);
-    void slotOnLoginMsgSynchronizationComplete() override;
+        TovraServiceState state, SBSessionStatus sessionStatus, const QString &text)
+    {
+        m_loader->slotSwitchboardServiceState(state, sessionStatus, text);
+    }
+    void slotOnLoginMsgSynchronizationComplete() override
+    {
+        m_loader->slotOnLoginMsgSynchronizationComplete();
+    }
 
 private:
     // Tests reach the state and the internal operations through it.
@@ -282,75 +402,37 @@ private:
 
     tovraMain(QApplication *app, const TovraMainOptions &options);
 
-    void setApplicationState(TovraApplicationState newState, bool log = true);
     void startupBody();
     void initializeSettingsStore();
     void showMigrationPrompt(const QString &oldFolder);
-    void createTrayIcon();
-
-    void autoSignInAtStart();
-    void reloginCheck();
-    void loginReceiptProcessActions(TovraLoginContext *ls);
-    QString readRememberedPassword();
-    void removeRememberedPassword();
-    bool machineIsOnline();
-
-    void startOnlineSession();
-    void recoverRoomsAfterFirstLogin();
-    void dropUnrecoveredRooms();
 
     QApplication *application = nullptr;
-    QSystemTrayIcon *trayIcon = nullptr;
-    TovraCore::TovraSession *session = nullptr;
-    TovraFrontEnd *quickMain = nullptr;
-    TovraSettings settings;
-    TovraNetworkSettings networkSettings;
-    TovraAppContext *appContext = nullptr;
-    QSqlRelationalTableModel *sqlModel = nullptr;
-    TovraApplicationState applicationState = UNINITIALIZED;
-    bool freshSignIn = true;
-    bool onlineLogin = false;
-    bool suspendLogoutPending = false;
-    qint64 lastLoginTime = 0;
-    int contactBackupVersion = 0;
-    TovraPreRegistrationData *preRegistrationData = nullptr;
     QObject *callAdapter = nullptr;
-    QTimer statusTimer;
-    QTimer backupTimer;
-    QTimer spareTimer;
-    qint64 lastStatusTick = 0;
-    QNetworkConfigurationManager *networkManager = nullptr;
     TovraWinSparkle *updater = nullptr;
 
     TovraMainOptions m_options;
     WindowsPowerEventFilter *m_powerFilter = nullptr;
     // What the front end's self-registration helper calls; set on it while both exist.
     std::unique_ptr<SelfProvisioningControllers> m_selfProvisioning;
-    // Update prompt shown in this run (seconds), for the once-a-day rule; 0: never.
-    qint64 m_lastUpdatePrompt = 0;
     bool m_startupDone = false;
     // Throttle and first-run sweep of cleanTemporaryFiles, on the controller's clock.
     TemporaryFilesCleaner m_cleaner;
 
-    // lock-out, account flows, ticks, tray
+    // Shared by the features, which are declared after it: they go first.
+    TovraMainState m_state;
+    std::unique_ptr<SignInController> m_signIn;
+    std::unique_ptr<SessionLoader> m_loader;
+    std::unique_ptr<ReloginController> m_relogin;
+    std::unique_ptr<AccountController> m_account;
+    std::unique_ptr<TrayController> m_trayFeature;
+    std::unique_ptr<SleepWakeController> m_sleepWake;
+    std::unique_ptr<SignOutController> m_signOut;
+    std::unique_ptr<MessageActions> m_messages;
+    std::unique_ptr<ContactActions> m_contacts;
+
 public:
     // A notifier put in place before start-up is used instead of the desktop's (tests record);
     // the controller owns it.
-    void setTrayNotifier(TrayNotifier *notifier);
-    TrayNotifier *trayNotifier() const { return m_tray; }
-
-private:
-    void resetNetworkBootstrap();
-    void finishLogout(bool isclosing, TovraLoginMode::Mode mode);
-    QString pendingKeyFilePath() const;
-    QString pendingDeviceSettingsPath() const;
-    void discardPendingPasswordFiles();
-
-    TrayNotifier *m_tray = nullptr;
-    // A sign-out waiting for its conversation backup: a second request joins it.
-    bool m_logoutInFlight = false;
-    bool m_quitAfterLogout = false;
-    bool m_inSignOut = false;
-    // The state to return to when this device's own suspension fails.
-    TovraApplicationState m_stateBeforeSuspend = UNINITIALIZED;
+    void setTrayNotifier(TrayNotifier *notifier) { m_trayFeature->setTrayNotifier(notifier); }
+    TrayNotifier *trayNotifier() const { return m_trayFeature->trayNotifier(); }
 };

@@ -11,9 +11,9 @@ if(LIMIT)
 endif()
 # "<folder>|<lines>": the limit of the classes below a folder, one folder a line.
 set(folder_limits
+    "app|1000"
     "ui/front|1000")
 set(exceptions
-    "app/tovraMain.h|pending: the application controller hands sending and the hosts out"
     "core/api/TovraSession.h|pending: its key-pair SQL moves into the store, its core calls to adapters"
     "core/api/EnvironmentMgr.h|pending: its properties come from a table and a generator"
     "core/control/TovraSecureRoomMgr.h|pending: room recovery becomes a collaborator of its own"

@@ -9,17 +9,17 @@ class TovraMainTestAccess
 public:
     static void setState(tovraMain &main, TovraApplicationState state)
     {
-        main.applicationState = state;
+        main.m_state.applicationState = state;
     }
-    static qint64 &lastLoginTime(tovraMain &main) { return main.lastLoginTime; }
-    static bool &onlineLogin(tovraMain &main) { return main.onlineLogin; }
-    static bool &freshSignIn(tovraMain &main) { return main.freshSignIn; }
-    static bool &suspendLogoutPending(tovraMain &main) { return main.suspendLogoutPending; }
-    static TovraCore::TovraSession *&session(tovraMain &main) { return main.session; }
-    static void reloginCheck(tovraMain &main) { main.reloginCheck(); }
+    static qint64 &lastLoginTime(tovraMain &main) { return main.m_state.lastLoginTime; }
+    static bool &onlineLogin(tovraMain &main) { return main.m_state.onlineLogin; }
+    static bool &freshSignIn(tovraMain &main) { return main.m_state.freshSignIn; }
+    static bool &suspendLogoutPending(tovraMain &main) { return main.m_state.suspendLogoutPending; }
+    static TovraCore::TovraSession *&session(tovraMain &main) { return main.m_state.session; }
+    static void reloginCheck(tovraMain &main) { main.reloginController()->reloginCheck(); }
     static void loginReceiptProcessActions(tovraMain &main, TovraLoginContext *ls)
     {
-        main.loginReceiptProcessActions(ls);
+        main.signInController()->loginReceiptProcessActions(ls);
     }
     static void showMigrationPrompt(tovraMain &main, const QString &oldFolder)
     {

@@ -1,4 +1,6 @@
 // Registration, password change and account termination.
+#include "app/AccountController.h"
+
 #include "app/TovraAppLog.h"
 #include "app/tovraMain.h"
 #include "app/wiring/TovraRememberedPassword.h"
@@ -68,27 +70,27 @@ void setRegStatus(TovraFrontEnd *frontEnd, int status)
 
 } // namespace
 
-void tovraMain::slotRegisterEnterprise(const QString &userId, const QString &password,
+void AccountController::slotRegisterEnterprise(const QString &userId, const QString &password,
     const QString &transactionid, bool newUser, bool sync, bool isRekey)
 {
-    settings.setFirstLogin(true);
+    m_state.settings.setFirstLogin(true);
     const TovraRegistrationCredentials credentials(userId, transactionid, QString());
     auto *registration = new TovraRegisterUserContext(userId, password, QString(),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
-        isRekey, false, credentials, recordOf(preRegistrationData), false, 0, false);
+        isRekey, false, credentials, recordOf(m_state.preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, userId);
     connect(registration, &TovraRegisterUserContext::signalLoginLegacyUser, this, [this] {
-        if (quickMain && quickMain->dashboard())
-            quickMain->dashboard()->setLegacyUserMigrating(true);
+        if (m_state.quickMain && m_state.quickMain->dashboard())
+            m_state.quickMain->dashboard()->setLegacyUserMigrating(true);
     });
-    setRegStatus(quickMain, 0);
+    setRegStatus(m_state.quickMain, 0);
     connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &tovraMain::slotRegistrationDone, Qt::QueuedConnection);
+        &AccountController::slotRegistrationDone, Qt::QueuedConnection);
     if (!runtimePostRequest(registration, false, 0))
         delete registration;
 }
 
-void tovraMain::slotRegisterOnPrem(const QString &username, const QString &password,
+void AccountController::slotRegisterOnPrem(const QString &username, const QString &password,
     const QString &newPassword, const QString &salt, const QString &transactionid, bool newUser,
     bool sync)
 {
@@ -99,15 +101,15 @@ void tovraMain::slotRegisterOnPrem(const QString &username, const QString &passw
     const TovraRegistrationCredentials credentials(username, transactionid, hash);
     auto *registration = new TovraRegisterUserContext(username, newPassword, QString(),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
-        false, false, credentials, recordOf(preRegistrationData), false, 0, false);
+        false, false, credentials, recordOf(m_state.preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, username);
     connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &tovraMain::slotRegistrationDone, Qt::QueuedConnection);
+        &AccountController::slotRegistrationDone, Qt::QueuedConnection);
     if (!runtimePostRequest(registration, false, 0))
         delete registration;
 }
 
-void tovraMain::slotRegistrationDone(TovraRegisterUserContext *c)
+void AccountController::slotRegistrationDone(TovraRegisterUserContext *c)
 {
     if (!c)
         return;
@@ -115,54 +117,56 @@ void tovraMain::slotRegistrationDone(TovraRegisterUserContext *c)
     c->deleteLater();
 }
 
-void tovraMain::slotSSORegistrationDone(TovraRequestContext *c)
+void AccountController::slotSSORegistrationDone(TovraRequestContext *c)
 {
     if (!c)
         return;
     if (auto *registration = qobject_cast<TovraRegisterUserContext *>(c))
         registrationDone(registration, true, -1);
     else if (!c->succeeded())
-        showError(c->errorString());
+        m_main.showError(c->errorString());
     c->deleteLater();
 }
 
-void tovraMain::registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail)
+void AccountController::registrationDone(
+    TovraRegisterUserContext *c, bool newUser, int failureDetail)
 {
-    if (quickMain && quickMain->dashboard() && quickMain->dashboard()->legacyUserMigrating())
-        quickMain->dashboard()->setLegacyUserMigrating(false);
+    if (m_state.quickMain && m_state.quickMain->dashboard()
+        && m_state.quickMain->dashboard()->legacyUserMigrating())
+        m_state.quickMain->dashboard()->setLegacyUserMigrating(false);
     if (!c->succeeded()) {
-        showError(c->errorString());
+        m_main.showError(c->errorString());
         if (c->apiStatus == 13) {
             if (failureDetail == -1)
                 return;
-            if (handleFailedLogin(c->errorString(), failureDetail))
+            if (m_main.handleFailedLogin(c->errorString(), failureDetail))
                 return;
         }
-        setRegStatus(quickMain, 2);
+        setRegStatus(m_state.quickMain, 2);
         return;
     }
     const QString user = c->getArgument(kArgUser).toString();
     QString password = c->password.text();
-    setRegStatus(quickMain, 0);
+    setRegStatus(m_state.quickMain, 0);
     if (newUser) {
-        settings.setFirstLogin(true);
-        if (quickMain && quickMain->qmlSettings())
-            quickMain->qmlSettings()->setSsoNetworkId(quickMain->ssoNetworkId());
+        m_state.settings.setFirstLogin(true);
+        if (m_state.quickMain && m_state.quickMain->qmlSettings())
+            m_state.quickMain->qmlSettings()->setSsoNetworkId(m_state.quickMain->ssoNetworkId());
     }
-    settings.setLastSuccessfulUser(user);
-    slotLoginStart(user, password, QString(), QString(), QString(), false);
+    m_state.settings.setLastSuccessfulUser(user);
+    m_main.slotLoginStart(user, password, QString(), QString(), QString(), false);
     TovraSecretText::wipe(password);
 }
 
-void tovraMain::slotChangePasswordShow()
+void AccountController::slotChangePasswordShow()
 {
-    session = TovraCore::TovraSession::activeSession();
+    m_state.session = TovraCore::TovraSession::activeSession();
 }
 
-void tovraMain::slotChangePasswordStart(const QString &oldPwd, const QString &newPwd)
+void AccountController::slotChangePasswordStart(const QString &oldPwd, const QString &newPwd)
 {
     if (oldPwd == newPwd) {
-        emit signalChangePasswordCompleted(
+        emit m_main.signalChangePasswordCompleted(
             false, tr("The new password must be different from the old password"), false);
         return;
     }
@@ -172,36 +176,36 @@ void tovraMain::slotChangePasswordStart(const QString &oldPwd, const QString &ne
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
     connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &tovraMain::slotChangePWRegCheckDone, Qt::QueuedConnection);
+        &AccountController::slotChangePWRegCheckDone, Qt::QueuedConnection);
     if (!runtimePostRequest(check, false, 0)) {
         delete check;
-        emit signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
+        emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
     }
 }
 
-QString tovraMain::pendingKeyFilePath() const
+QString AccountController::pendingKeyFilePath() const
 {
     return TovraDBAdapter::keyFilePath() + QStringLiteral(".pending");
 }
 
-QString tovraMain::pendingDeviceSettingsPath() const
+QString AccountController::pendingDeviceSettingsPath() const
 {
     return runtimeDataFilePath(QStringLiteral("ds.tvr.pending"));
 }
 
-void tovraMain::discardPendingPasswordFiles()
+void AccountController::discardPendingPasswordFiles()
 {
     QFile::remove(pendingKeyFilePath());
     QFile::remove(pendingDeviceSettingsPath());
 }
 
-void tovraMain::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
+void AccountController::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
 {
     if (!c)
         return;
     c->deleteLater();
     if (!c->succeeded()) {
-        emit signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
+        emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
         return;
     }
     QString oldPwd = c->password.text();
@@ -218,7 +222,7 @@ void tovraMain::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
         discardPendingPasswordFiles();
         const QString text = tr("There was a problem writing device encryption information");
         qCWarning(lcApp).noquote() << QStringLiteral(": Failed, Error = ") + text;
-        emit signalChangePasswordCompleted(false, text, false);
+        emit m_main.signalChangePasswordCompleted(false, text, false);
         return;
     }
     auto *change = new TovraChangePasswordContext(
@@ -226,15 +230,15 @@ void tovraMain::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
     TovraSecretText::wipe(oldPwd);
     TovraSecretText::wipe(newPwd);
     connect(change, &TovraChangePasswordContext::signalRequestCompleted, this,
-        &tovraMain::slotChangePasswordDone, Qt::QueuedConnection);
+        &AccountController::slotChangePasswordDone, Qt::QueuedConnection);
     if (!runtimePostRequest(change, false, 0)) {
         delete change;
         discardPendingPasswordFiles();
-        emit signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
+        emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
     }
 }
 
-void tovraMain::slotChangePasswordDone(TovraChangePasswordContext *c)
+void AccountController::slotChangePasswordDone(TovraChangePasswordContext *c)
 {
     if (!c)
         return;
@@ -260,7 +264,7 @@ void tovraMain::slotChangePasswordDone(TovraChangePasswordContext *c)
             qCWarning(lcApp,
                 "CHANGE PASSWORD: the server took the new password, the local files "
                 "could not follow; the next sign-in recovers the keys.");
-        if (appContext) {
+        if (m_state.appContext) {
             tovraRemoveRememberedPassword();
             TovraCore::TovraSession::removeStorageKeyCache();
             TovraCore::TovraSession::removeDeviceKeyCache();
@@ -270,25 +274,25 @@ void tovraMain::slotChangePasswordDone(TovraChangePasswordContext *c)
     const QString errorText = c->errorString();
     const int code = c->apiStatus;
     c->deleteLater();
-    int count = settings.value(QStringLiteral("failedLoginAttempts"), 0).toInt();
+    int count = m_state.settings.value(QStringLiteral("failedLoginAttempts"), 0).toInt();
     if (success && code != 14) {
-        settings.resetFailedLoginAttempts();
+        m_state.settings.resetFailedLoginAttempts();
         count = 0;
     } else if (!success && (code == 13 || code == 14)) {
-        count = settings.incrementFailedLoginAttempts();
+        count = m_state.settings.incrementFailedLoginAttempts();
     }
     if (count >= 3 || code == 14)
-        emit signalChangePasswordCompleted(
+        emit m_main.signalChangePasswordCompleted(
             success, tr("Invalid password attempts has been exceeded"), true);
     else
-        emit signalChangePasswordCompleted(success, errorText, false);
+        emit m_main.signalChangePasswordCompleted(success, errorText, false);
 }
 
-void tovraMain::slotTerminateAccountStart(const QString &password)
+void AccountController::slotTerminateAccountStart(const QString &password)
 {
     TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
     if (!active || active->unlockWithPassword(password) != TOVRA_STATUS_OK) {
-        showError(tr("Incorrect credentials - please try again."));
+        m_main.showError(tr("Incorrect credentials - please try again."));
         return;
     }
     const QString user = ownUserName();
@@ -297,12 +301,12 @@ void tovraMain::slotTerminateAccountStart(const QString &password)
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
     connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &tovraMain::slotTerminateAccountRegCheckDone, Qt::QueuedConnection);
+        &AccountController::slotTerminateAccountRegCheckDone, Qt::QueuedConnection);
     if (!runtimePostRequest(check, false, 0))
         delete check;
 }
 
-void tovraMain::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx)
+void AccountController::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx)
 {
     if (!regCtx)
         return;
@@ -318,37 +322,37 @@ void tovraMain::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCt
             const bool ok = done->succeeded();
             done->deleteLater();
             if (!ok) {
-                showError(tr("Failed to terminate account."));
+                m_main.showError(tr("Failed to terminate account."));
                 return;
             }
-            slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+            m_main.slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
         },
         Qt::QueuedConnection);
     if (!runtimePostRequest(terminate, false, 0)) {
         delete terminate;
-        showError(tr("Failed to terminate account."));
+        m_main.showError(tr("Failed to terminate account."));
     }
 }
 
-bool tovraMain::writeDeviceSettingsFile(const QByteArray &bytes)
+bool AccountController::writeDeviceSettingsFile(const QByteArray &bytes)
 {
     return writeOwnerOnly(runtimeDataFilePath(QStringLiteral("ds.tvr")), bytes);
 }
 
-QStringList tovraMain::preRegistrationKeyPhrase()
+QStringList AccountController::preRegistrationKeyPhrase()
 {
-    if (!preRegistrationData)
-        preRegistrationData = new TovraPreRegistrationData();
-    const QByteArray key = preRegistrationData->getUserSigningKey();
+    if (!m_state.preRegistrationData)
+        m_state.preRegistrationData = new TovraPreRegistrationData();
+    const QByteArray key = m_state.preRegistrationData->getUserSigningKey();
     if (TovraCore::TovraKeyVerificationMgr *verification = runtimeKeyVerificationMgr())
         return verification->wordList(key, 2);
     return {};
 }
 
-void tovraMain::renewPreRegistrationData()
+void AccountController::renewPreRegistrationData()
 {
-    if (preRegistrationData)
-        preRegistrationData->reinitialize();
+    if (m_state.preRegistrationData)
+        m_state.preRegistrationData->reinitialize();
     else
-        preRegistrationData = new TovraPreRegistrationData();
+        m_state.preRegistrationData = new TovraPreRegistrationData();
 }
