@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AccountController.h"
+#include "app/AccountFlowController.h"
 #include "app/ContactActions.h"
 #include "app/MessageActions.h"
 #include "app/ReloginController.h"
@@ -146,7 +146,7 @@ public:
     SignInController *signInController() const { return m_signIn.get(); }
     SessionLoader *sessionLoader() const { return m_loader.get(); }
     ReloginController *reloginController() const { return m_relogin.get(); }
-    AccountController *accountController() const { return m_account.get(); }
+    AccountFlowController *accountController() const { return m_account.get(); }
     TrayController *trayController() const { return m_trayFeature.get(); }
     SleepWakeController *sleepWakeController() const { return m_sleepWake.get(); }
     SignOutController *signOutController() const { return m_signOut.get(); }
@@ -423,7 +423,7 @@ private:
     std::unique_ptr<SignInController> m_signIn;
     std::unique_ptr<SessionLoader> m_loader;
     std::unique_ptr<ReloginController> m_relogin;
-    std::unique_ptr<AccountController> m_account;
+    std::unique_ptr<AccountFlowController> m_account;
     std::unique_ptr<TrayController> m_trayFeature;
     std::unique_ptr<SleepWakeController> m_sleepWake;
     std::unique_ptr<SignOutController> m_signOut;

@@ -11,7 +11,7 @@ class TovraRegisterUserContext;
 class TovraRequestContext;
 
 // Registration of this device, the password change and the account's termination.
-class AccountController : public TovraMainFeature
+class AccountFlowController : public TovraMainFeature
 {
     Q_OBJECT
 public:

@@ -1,5 +1,5 @@
 // Registration, password change and account termination.
-#include "app/AccountController.h"
+#include "app/AccountFlowController.h"
 
 #include "app/TovraAppLog.h"
 #include "app/tovraMain.h"
@@ -70,7 +70,7 @@ void setRegStatus(TovraFrontEnd *frontEnd, int status)
 
 } // namespace
 
-void AccountController::slotRegisterEnterprise(const QString &userId, const QString &password,
+void AccountFlowController::slotRegisterEnterprise(const QString &userId, const QString &password,
     const QString &transactionid, bool newUser, bool sync, bool isRekey)
 {
     m_state.settings.setFirstLogin(true);
@@ -85,12 +85,12 @@ void AccountController::slotRegisterEnterprise(const QString &userId, const QStr
     });
     setRegStatus(m_state.quickMain, 0);
     connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountController::slotRegistrationDone, Qt::QueuedConnection);
+        &AccountFlowController::slotRegistrationDone, Qt::QueuedConnection);
     if (!runtimePostRequest(registration, false, 0))
         delete registration;
 }
 
-void AccountController::slotRegisterOnPrem(const QString &username, const QString &password,
+void AccountFlowController::slotRegisterOnPrem(const QString &username, const QString &password,
     const QString &newPassword, const QString &salt, const QString &transactionid, bool newUser,
     bool sync)
 {
@@ -104,12 +104,12 @@ void AccountController::slotRegisterOnPrem(const QString &username, const QStrin
         false, false, credentials, recordOf(m_state.preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, username);
     connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountController::slotRegistrationDone, Qt::QueuedConnection);
+        &AccountFlowController::slotRegistrationDone, Qt::QueuedConnection);
     if (!runtimePostRequest(registration, false, 0))
         delete registration;
 }
 
-void AccountController::slotRegistrationDone(TovraRegisterUserContext *c)
+void AccountFlowController::slotRegistrationDone(TovraRegisterUserContext *c)
 {
     if (!c)
         return;
@@ -117,7 +117,7 @@ void AccountController::slotRegistrationDone(TovraRegisterUserContext *c)
     c->deleteLater();
 }
 
-void AccountController::slotSSORegistrationDone(TovraRequestContext *c)
+void AccountFlowController::slotSSORegistrationDone(TovraRequestContext *c)
 {
     if (!c)
         return;
@@ -128,7 +128,7 @@ void AccountController::slotSSORegistrationDone(TovraRequestContext *c)
     c->deleteLater();
 }
 
-void AccountController::registrationDone(
+void AccountFlowController::registrationDone(
     TovraRegisterUserContext *c, bool newUser, int failureDetail)
 {
     if (m_state.quickMain && m_state.quickMain->dashboard()
@@ -158,12 +158,12 @@ void AccountController::registrationDone(
     TovraSecretText::wipe(password);
 }
 
-void AccountController::slotChangePasswordShow()
+void AccountFlowController::slotChangePasswordShow()
 {
     m_state.session = TovraCore::TovraSession::activeSession();
 }
 
-void AccountController::slotChangePasswordStart(const QString &oldPwd, const QString &newPwd)
+void AccountFlowController::slotChangePasswordStart(const QString &oldPwd, const QString &newPwd)
 {
     if (oldPwd == newPwd) {
         emit m_main.signalChangePasswordCompleted(
@@ -176,30 +176,30 @@ void AccountController::slotChangePasswordStart(const QString &oldPwd, const QSt
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
     connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountController::slotChangePWRegCheckDone, Qt::QueuedConnection);
+        &AccountFlowController::slotChangePWRegCheckDone, Qt::QueuedConnection);
     if (!runtimePostRequest(check, false, 0)) {
         delete check;
         emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
     }
 }
 
-QString AccountController::pendingKeyFilePath() const
+QString AccountFlowController::pendingKeyFilePath() const
 {
     return TovraDBAdapter::keyFilePath() + QStringLiteral(".pending");
 }
 
-QString AccountController::pendingDeviceSettingsPath() const
+QString AccountFlowController::pendingDeviceSettingsPath() const
 {
     return runtimeDataFilePath(QStringLiteral("ds.tvr.pending"));
 }
 
-void AccountController::discardPendingPasswordFiles()
+void AccountFlowController::discardPendingPasswordFiles()
 {
     QFile::remove(pendingKeyFilePath());
     QFile::remove(pendingDeviceSettingsPath());
 }
 
-void AccountController::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
+void AccountFlowController::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
 {
     if (!c)
         return;
@@ -230,7 +230,7 @@ void AccountController::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
     TovraSecretText::wipe(oldPwd);
     TovraSecretText::wipe(newPwd);
     connect(change, &TovraChangePasswordContext::signalRequestCompleted, this,
-        &AccountController::slotChangePasswordDone, Qt::QueuedConnection);
+        &AccountFlowController::slotChangePasswordDone, Qt::QueuedConnection);
     if (!runtimePostRequest(change, false, 0)) {
         delete change;
         discardPendingPasswordFiles();
@@ -238,7 +238,7 @@ void AccountController::slotChangePWRegCheckDone(TovraRegisterUserContext *c)
     }
 }
 
-void AccountController::slotChangePasswordDone(TovraChangePasswordContext *c)
+void AccountFlowController::slotChangePasswordDone(TovraChangePasswordContext *c)
 {
     if (!c)
         return;
@@ -288,7 +288,7 @@ void AccountController::slotChangePasswordDone(TovraChangePasswordContext *c)
         emit m_main.signalChangePasswordCompleted(success, errorText, false);
 }
 
-void AccountController::slotTerminateAccountStart(const QString &password)
+void AccountFlowController::slotTerminateAccountStart(const QString &password)
 {
     TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
     if (!active || active->unlockWithPassword(password) != TOVRA_STATUS_OK) {
@@ -301,12 +301,12 @@ void AccountController::slotTerminateAccountStart(const QString &password)
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
     connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountController::slotTerminateAccountRegCheckDone, Qt::QueuedConnection);
+        &AccountFlowController::slotTerminateAccountRegCheckDone, Qt::QueuedConnection);
     if (!runtimePostRequest(check, false, 0))
         delete check;
 }
 
-void AccountController::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx)
+void AccountFlowController::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx)
 {
     if (!regCtx)
         return;
@@ -334,12 +334,12 @@ void AccountController::slotTerminateAccountRegCheckDone(TovraRegisterUserContex
     }
 }
 
-bool AccountController::writeDeviceSettingsFile(const QByteArray &bytes)
+bool AccountFlowController::writeDeviceSettingsFile(const QByteArray &bytes)
 {
     return writeOwnerOnly(runtimeDataFilePath(QStringLiteral("ds.tvr")), bytes);
 }
 
-QStringList AccountController::preRegistrationKeyPhrase()
+QStringList AccountFlowController::preRegistrationKeyPhrase()
 {
     if (!m_state.preRegistrationData)
         m_state.preRegistrationData = new TovraPreRegistrationData();
@@ -349,7 +349,7 @@ QStringList AccountController::preRegistrationKeyPhrase()
     return {};
 }
 
-void AccountController::renewPreRegistrationData()
+void AccountFlowController::renewPreRegistrationData()
 {
     if (m_state.preRegistrationData)
         m_state.preRegistrationData->reinitialize();
