@@ -22,3 +22,9 @@ bool connectRootSignal(QObject *root, const SceneSignal &signal, QObject *receiv
     return QObject::connect(root, root->metaObject()->method(signalIndex), receiver,
         receiver->metaObject()->method(slotIndex), type);
 }
+
+void connectRootSignals(QObject *root, std::initializer_list<RootSignalRow> rows)
+{
+    for (const RootSignalRow &row : rows)
+        connectRootSignal(root, row.signal, row.receiver, row.slot);
+}

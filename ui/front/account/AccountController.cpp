@@ -66,32 +66,28 @@ AccountController::~AccountController()
 void AccountController::connectMainRoot(QObject *root)
 {
     QObject *app = m_app;
-    struct Row
-    {
-        SceneSignal signal;
-        QObject *receiver;
-        const char *slot;
-    };
-    const Row rows[] = {
-        { MainWindowScene::sig::createAccount, this, "createAccount(QString,QString)" },
-        { MainWindowScene::sig::signIn, app, "slotLoginStart(QString,QString,QString)" },
-        { MainWindowScene::sig::sigResetDevice, app, "slotResetDevice()" },
-        { MainWindowScene::sig::sigGetIdConnections, this, "slotIdConnectionsRefresh()" },
-        { MainWindowScene::sig::sigAddIdConnection, this, "slotIdConnectionRequest(QString,bool)" },
-        { MainWindowScene::sig::sigDelIdConnection, this, "slotIdConnectionRequest(QString,bool)" },
-        { MainWindowScene::sig::sigVerifyIdConnection, this,
-            "slotVerifyIdConnectionRequest(QString,QString)" },
-        { MainWindowScene::sig::sigChangePassword, app,
-            "slotChangePasswordStart(QString,QString)" },
-        { MainWindowScene::sig::sigTerminateAccount, app, "slotTerminateAccountStart(QString)" },
-        { MainWindowScene::sig::joinNetwork, this, "slotJoinNetwork(QString)" },
-        { MainWindowScene::sig::sigLeaveNetwork, this, "slotLeaveNetwork(QString)" },
-        { MainWindowScene::sig::refuseNetwork, this, "slotRefuseNetwork(QString)" },
-        { MainWindowScene::sig::loadBootStrap, this, "slotLoadBootStrapFile(QString,QString)" },
-        { MainWindowScene::sig::turnOnAutoLogin, this, "slotTurnOnAutoLogin(QString)" },
-    };
-    for (const Row &row : rows)
-        connectRootSignal(root, row.signal, row.receiver, row.slot);
+    connectRootSignals(root,
+        {
+            { MainWindowScene::sig::createAccount, this, "createAccount(QString,QString)" },
+            { MainWindowScene::sig::signIn, app, "slotLoginStart(QString,QString,QString)" },
+            { MainWindowScene::sig::sigResetDevice, app, "slotResetDevice()" },
+            { MainWindowScene::sig::sigGetIdConnections, this, "slotIdConnectionsRefresh()" },
+            { MainWindowScene::sig::sigAddIdConnection, this,
+                "slotIdConnectionRequest(QString,bool)" },
+            { MainWindowScene::sig::sigDelIdConnection, this,
+                "slotIdConnectionRequest(QString,bool)" },
+            { MainWindowScene::sig::sigVerifyIdConnection, this,
+                "slotVerifyIdConnectionRequest(QString,QString)" },
+            { MainWindowScene::sig::sigChangePassword, app,
+                "slotChangePasswordStart(QString,QString)" },
+            { MainWindowScene::sig::sigTerminateAccount, app,
+                "slotTerminateAccountStart(QString)" },
+            { MainWindowScene::sig::joinNetwork, this, "slotJoinNetwork(QString)" },
+            { MainWindowScene::sig::sigLeaveNetwork, this, "slotLeaveNetwork(QString)" },
+            { MainWindowScene::sig::refuseNetwork, this, "slotRefuseNetwork(QString)" },
+            { MainWindowScene::sig::loadBootStrap, this, "slotLoadBootStrapFile(QString,QString)" },
+            { MainWindowScene::sig::turnOnAutoLogin, this, "slotTurnOnAutoLogin(QString)" },
+        });
 }
 
 void AccountController::connectServices(QObject *root)

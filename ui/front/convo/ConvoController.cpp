@@ -93,38 +93,32 @@ ConvoController::ConvoController(FrontScene *scene, const FrontServiceSource *se
 
 void ConvoController::connectMainRoot(QObject *root)
 {
-    struct Row
-    {
-        SceneSignal signal;
-        QObject *receiver;
-        const char *slot;
-    };
-    const Row rows[] = {
-        { MainWindowScene::sig::browseRoomsFilter, m_sortedSecureRoomModel,
-            "filterQuerySet(QString)" },
-        { MainWindowScene::sig::browseRoomsFiltersClear, m_sortedSecureRoomModel,
-            "filtersClear()" },
-        { MainWindowScene::sig::browseConvosFilter, m_sortedOneToOneModel,
-            "filterQuerySet(QString)" },
-        { MainWindowScene::sig::browseConvosFiltersClear, m_sortedOneToOneModel, "filtersClear()" },
-        { MainWindowScene::sig::beginCreateRoom, this, "slotBeginCreateRoom()" },
-        { MainWindowScene::sig::beginCreateConvo, this, "slotBeginCreateConvo()" },
-        { MainWindowScene::sig::changeTTL, this, "slotChangeTTL(QString,int)" },
-        { MainWindowScene::sig::changeBOR, this, "slotChangeBOR(QString,int)" },
-        { MainWindowScene::sig::setConvoNotification, this,
-            "slotSetConvoNotification(QString,bool)" },
-        { MainWindowScene::sig::createConvoAccepted, this,
-            "slotCreateGroupConvo(QString,int,int)" },
-        { MainWindowScene::sig::editGroupConvo, this,
-            "slotEditGroupConvo(QString,QString,bool,QString)" },
-        { MainWindowScene::sig::createRoomAccepted, this,
-            "slotCreateSecureRoom(QString,QString,int,QString,QString,int)" },
-        { MainWindowScene::sig::editSecureRoom, this,
-            "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,"
-            "bool)" },
-    };
-    for (const Row &row : rows)
-        connectRootSignal(root, row.signal, row.receiver, row.slot);
+    connectRootSignals(root,
+        {
+            { MainWindowScene::sig::browseRoomsFilter, m_sortedSecureRoomModel,
+                "filterQuerySet(QString)" },
+            { MainWindowScene::sig::browseRoomsFiltersClear, m_sortedSecureRoomModel,
+                "filtersClear()" },
+            { MainWindowScene::sig::browseConvosFilter, m_sortedOneToOneModel,
+                "filterQuerySet(QString)" },
+            { MainWindowScene::sig::browseConvosFiltersClear, m_sortedOneToOneModel,
+                "filtersClear()" },
+            { MainWindowScene::sig::beginCreateRoom, this, "slotBeginCreateRoom()" },
+            { MainWindowScene::sig::beginCreateConvo, this, "slotBeginCreateConvo()" },
+            { MainWindowScene::sig::changeTTL, this, "slotChangeTTL(QString,int)" },
+            { MainWindowScene::sig::changeBOR, this, "slotChangeBOR(QString,int)" },
+            { MainWindowScene::sig::setConvoNotification, this,
+                "slotSetConvoNotification(QString,bool)" },
+            { MainWindowScene::sig::createConvoAccepted, this,
+                "slotCreateGroupConvo(QString,int,int)" },
+            { MainWindowScene::sig::editGroupConvo, this,
+                "slotEditGroupConvo(QString,QString,bool,QString)" },
+            { MainWindowScene::sig::createRoomAccepted, this,
+                "slotCreateSecureRoom(QString,QString,int,QString,QString,int)" },
+            { MainWindowScene::sig::editSecureRoom, this,
+                "slotEditSecureRoom(QString,bool,QString,QString,int,QString,QString,QString,int,"
+                "bool)" },
+        });
 }
 
 void ConvoController::connectManagers(QObject *root)

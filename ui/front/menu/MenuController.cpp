@@ -49,24 +49,17 @@ MenuController::~MenuController()
 void MenuController::connectMainRoot(QObject *root)
 {
     QObject *app = m_app;
-    struct Row
-    {
-        SceneSignal signal;
-        QObject *receiver;
-        const char *slot;
-    };
-    const Row rows[] = {
-        { MainWindowScene::sig::optionsMenuItemClicked, this, "settingPopupClicked(QString)" },
-        { MainWindowScene::sig::sigCheckForUpdates, app, "slotCheckForUpdates()" },
-        { MainWindowScene::sig::sigContactFinder, app, "slotFriendFinderConfigComplete(bool)" },
-        { MainWindowScene::sig::inviteByEmail, this, "slotInviteFromEmail(QString)" },
-        { MainWindowScene::sig::inviteByCell, this, "slotInviteFromCell(QString)" },
-        { MainWindowScene::sig::hyperlinkClicked, this, "slotHyperlinkActivated(QString)" },
-        { MainWindowScene::sig::toggleFriendFinder, this, "slotToggleFriendFinder(bool)" },
-        { MainWindowScene::sig::toggleUseMacContacts, this, "slotToggleUseMacContacts(bool)" },
-    };
-    for (const Row &row : rows)
-        connectRootSignal(root, row.signal, row.receiver, row.slot);
+    connectRootSignals(root,
+        {
+            { MainWindowScene::sig::optionsMenuItemClicked, this, "settingPopupClicked(QString)" },
+            { MainWindowScene::sig::sigCheckForUpdates, app, "slotCheckForUpdates()" },
+            { MainWindowScene::sig::sigContactFinder, app, "slotFriendFinderConfigComplete(bool)" },
+            { MainWindowScene::sig::inviteByEmail, this, "slotInviteFromEmail(QString)" },
+            { MainWindowScene::sig::inviteByCell, this, "slotInviteFromCell(QString)" },
+            { MainWindowScene::sig::hyperlinkClicked, this, "slotHyperlinkActivated(QString)" },
+            { MainWindowScene::sig::toggleFriendFinder, this, "slotToggleFriendFinder(bool)" },
+            { MainWindowScene::sig::toggleUseMacContacts, this, "slotToggleUseMacContacts(bool)" },
+        });
     if (m_app)
         m_wired << connect(
             m_app, &TovraAppControl::signalError, this, &MenuController::slotShowError);
