@@ -36,19 +36,22 @@ bool httpFailed(QNetworkReply *reply)
 }
 
 // A listing is read whole into memory: one that announces or grows past the cap is cut off and
-// fails like any other broken reply.
+// fails like any other broken reply. Checked on the announced length and on every arrival of
+// data: the progress signal is throttled and can come only after a fast reply has finished.
 QNetworkReply *capped(QNetworkReply *reply)
 {
     if (!reply)
         return nullptr;
-    QObject::connect(
-        reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-            if (received > TovraStorageXml::kMaxListingBytes
-                || total > TovraStorageXml::kMaxListingBytes) {
-                qCDebug(lcTransfer, "storage: a listing past its size limit was cut off.");
-                reply->abort();
-            }
-        });
+    const auto cutOffPastCap = [reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > TovraStorageXml::kMaxListingBytes
+            || reply->bytesAvailable() > TovraStorageXml::kMaxListingBytes) {
+            qCDebug(lcTransfer, "storage: a listing past its size limit was cut off.");
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, cutOffPastCap);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, cutOffPastCap);
     return reply;
 }
 

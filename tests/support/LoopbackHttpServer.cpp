@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 QByteArray headerValue(const QList<LoopbackHttpServer::Header> &headers, const QByteArray &name)
@@ -215,6 +217,21 @@ void LoopbackHttpServer::answer(QSslSocket *socket, const QByteArray &path, cons
             response += "Content-Type: application/octet-stream\r\n";
         response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         response += "Connection: close\r\n\r\n";
+        if (reply.trickleAfter >= 0) {
+            guarded->write(response + reply.body.left(reply.trickleAfter));
+            auto *trickle = new QTimer(guarded);
+            auto sent = std::make_shared<int>(reply.trickleAfter);
+            QObject::connect(trickle, &QTimer::timeout, guarded, [guarded, trickle, sent, reply] {
+                guarded->write(reply.body.mid(*sent, 1024));
+                *sent += 1024;
+                if (*sent >= reply.body.size()) {
+                    trickle->stop();
+                    guarded->disconnectFromHost();
+                }
+            });
+            trickle->start(50);
+            return;
+        }
         response += reply.body;
         guarded->write(response);
         guarded->disconnectFromHost();

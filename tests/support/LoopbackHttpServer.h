@@ -16,8 +16,8 @@
 // An HTTPS peer on 127.0.0.1 (port chosen by the system) for tests. It presents the given test
 // certificate, records every request as it arrived on the wire (method, path, headers in order,
 // body, multipart parts) and answers each path with its canned reply: a status and body, after a
-// delay, never, or by dropping the connection. Lives on the thread that made it; one request per
-// connection (each reply closes it).
+// delay, never, slowly after its first bytes, or by dropping the connection. Lives on the
+// thread that made it; one request per connection (each reply closes it).
 class LoopbackHttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -53,6 +53,7 @@ public:
         bool hang = false; // never answer (the client must give up)
         bool drop = false; // close the connection without answering
         QList<Header> headers {}; // further headers; a Content-Type here replaces the default
+        int trickleAfter = -1; // after this many bytes of the body, the rest comes 1 KiB per 50 ms
     };
 
     explicit LoopbackHttpServer(const TestCertificate &certificate, QObject *parent = nullptr);

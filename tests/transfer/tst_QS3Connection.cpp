@@ -481,7 +481,15 @@ void tst_QS3Connection::cancelledDownloadLeavesNothingForTheRetry()
         c = char(QRandomGenerator::global()->bounded(256));
     LoopbackHttpServer server(m_certificate);
     QVERIFY(server.start());
-    server.setReply("/b/obj", { 200, bytes });
+    // The first answer slows to a trickle after its first chunks, so the cancel lands mid-download
+    // however fast or loaded the machine is; the retry gets the whole body at once.
+    int served = 0;
+    server.setHandler("/b/obj", [&served, &bytes](const LoopbackHttpServer::Request &) {
+        LoopbackHttpServer::Reply reply { 200, bytes };
+        if (served++ == 0)
+            reply.trickleAfter = 256 * 1024;
+        return reply;
+    });
     QS3Connection s3(new QNetworkAccessManager, "AKID", "secret", server.baseUrl());
     QSignalSpy progress(&s3, &QS3Connection::progressChanged);
     s3.getFile("b", "obj", path("cancelled.bin"));
