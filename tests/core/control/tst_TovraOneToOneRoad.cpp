@@ -362,9 +362,11 @@ void tst_TovraOneToOneRoad::recallOfAnotherAuthorsMessageIsRefused()
     QVERIFY(manager->messageAttributesStart(
         convo, QList<TovraMessageAttributes> { TovraMessageAttributes(fromBob, true) }));
     QTRY_VERIFY_WITH_TIMEOUT(message->isMsgStarred, 15000);
-    // Both sends have completed and their completions have run.
+    // Both sends have completed; their completions, queued to this thread, run now, and the
+    // contexts they give back through deleteLater go before the world does.
     QVERIFY(deviceSettled(m_messages->messageService()));
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(convo->findMessage(fromBob), message);
     QCOMPARE(rows(fromBob), 1);
 }
