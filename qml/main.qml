@@ -29,28 +29,30 @@ import "style.js" as TovraStyle
 ApplicationWindow {
     id: tovraWindow
 
-    property alias userPopup: messageView.userPopup
-    property alias createConvo: messageView.createConvo
-    property alias createRoom: messageView.createRoom
-    property alias editRoom: messageView.editRoom
-    property alias editConvo: messageView.editConvo
-    property alias viewRoom: messageView.viewRoom
-    property alias landing: messageView.landing
-    property alias messageView: messageView
+    // The main view and its parts; null until the main view is first shown.
+    readonly property var messageView: messageViewHolder.item
+    readonly property var searchPanel: searchPanelHolder.item
+    readonly property var userPopup: messageView ? messageView.userPopup : null
+    readonly property var createConvo: messageView ? messageView.createConvo : null
+    readonly property var createRoom: messageView ? messageView.createRoom : null
+    readonly property var editRoom: messageView ? messageView.editRoom : null
+    readonly property var editConvo: messageView ? messageView.editConvo : null
+    readonly property var viewRoom: messageView ? messageView.viewRoom : null
+    readonly property var landing: messageView ? messageView.landing : null
+    readonly property var rightSideOverlay: messageView ? messageView.rightSideOverlay : null
+    readonly property var leftSideOverlay: messageView ? messageView.leftSideOverlay : null
+    readonly property var inviteView: messageView ? messageView.inviteView : null
+    readonly property var inviteUsernameView: messageView ? messageView.inviteUsernameView : null
+    readonly property var contactList: messageView ? messageView.contactList : null
+    readonly property var contactSettings: messageView ? messageView.contactSettings : null
+    readonly property var messageArea: messageView ? messageView.messages : null
     property alias fonts: fonts
-    property alias rightSideOverlay: messageView.rightSideOverlay
-    property alias leftSideOverlay: messageView.leftSideOverlay
     property alias dragDropArea: dragDropArea
     property alias lightBox: lightBox
-    property alias inviteView: messageView.inviteView
-    property alias inviteUsernameView: messageView.inviteUsernameView
     property alias blockerLocker: dragDropArea.blockerLocker
-    property alias contactList: messageView.contactList
-    property alias contactSettings: messageView.contactSettings
     property alias atMentionPopup: atMentionPopup
     property alias browseRoomsPopup: browseRoomsPopup
     property alias browseConvosPopup: browseConvosPopup
-    property alias messageArea: messageView.messages
     property alias joinCallMessageBox: joinCallMessageBox
 
     // Call start message id -> call id, shared by all call messages of the list.
@@ -152,11 +154,10 @@ ApplicationWindow {
 
     on__CurrentScreenChanged: {
         registrationAndLoginView.visible = __currentScreen !== messageView;
-        var screens = [bootStrapScreen, bootStrapScreenNG, registrationScreen, registrationNativeScreen,
-                       messengerRegistrationScreen, messengerRegistrationScreenNG, splashScreen, loginScreen,
-                       loginScreenNG, loginScreenSSO, contactFinderScreen, messageView, addThisDevice,
-                       addThisDeviceQRDisplay, recoveryKeySave, recoveryKeyScan, resetAccountScreen,
-                       migrationScreenSSO];
+        // Only screens made so far can be showing.
+        var screens = signInScreens.created();
+        if (messageView !== null)
+            screens.push(messageView);
         for (var i = 0; i < screens.length; ++i)
             screens[i].visible = screens[i] === __currentScreen;
         // No button closes the sign-out notice; leaving the screen does, answered as cancelled.
@@ -184,7 +185,8 @@ ApplicationWindow {
         repeat: false
         running: false
         onTriggered: {
-            if (tovraWindow.active && messageView.messages.msgsList.msgListView.atYEnd)
+            // A list not made yet has nothing below its end.
+            if (tovraWindow.active && (messageView === null || messageView.messages.msgsList.msgListView.atYEnd))
                 convoActivator.markCurrentConversationReadLocally();
         }
     }
@@ -198,185 +200,23 @@ ApplicationWindow {
 
         Component.onCompleted: showInitialScreen()
 
-        Rectangle {
-            id: rectangleCenter
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.horizontalCenterOffset: 0
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            anchors.topMargin: 0
-            anchors.bottomMargin: 0
-            width: parent.width
-            color: "transparent"
-
-            UserSelfRegistration {
-                id: registrationScreen
-                objectName: "registrationScreen"
-                anchors.fill: parent; visible: false
-                onSwitchToSignIn: showLoginScreen(TovraLoginMode.LOGIN_NATIVE)
-            }
-
-            UserNativeRegistration {
-                id: registrationNativeScreen
-                objectName: "registrationNativeScreen"
-                anchors.fill: parent; visible: false
-                onSwitchToSignIn: showLoginScreen(TovraLoginMode.LOGIN_NATIVE)
-            }
-
-            MessengerRegistration {
-                id: messengerRegistrationScreen
-                objectName: "messengerRegistrationScreen"
-                anchors.fill: parent; visible: false
-                onSwitchToSignIn: showLoginScreen(TovraLoginMode.LOGIN_NATIVE)
-            }
-
-            MessengerRegistrationNG {
-                id: messengerRegistrationScreenNG
-                objectName: "messengerRegistrationScreenNG"
-                anchors.fill: parent; visible: false
-                onSwitchToSplash: showSplashScreen()
-            }
-
-            AddThisDevice {
-                id: addThisDevice
-                objectName: "addThisDevice"
-                anchors.fill: parent; visible: false
-                onNoDevices: scanRecoveryKey(key)
-                onDisplayQRCode: addNewDeviceQRDisplay(key)
-            }
-
-            AddThisDeviceQRDisplay {
-                id: addThisDeviceQRDisplay
-                objectName: "addThisDeviceQRDisplay"
-                anchors.fill: parent; visible: false
-                backBtnEnable: true
-                onGoBack: addNewDevice(key)
-            }
-
-            RecoveryKeySave {
-                id: recoveryKeySave
-                objectName: "recoveryKeySave"
-                anchors.fill: parent; visible: false
-                onContinueRegistration: sigSSOContinueRegisterNewUser()
-                onContinueMigration: sigSSOLocalLogin()
-            }
-
-            RecoveryKeyScan {
-                id: recoveryKeyScan
-                objectName: "recoveryKeyScan"
-                anchors.fill: parent; visible: false
-                backBtnEnable: true
-                onGoBack: addNewDevice(key)
-                onContinueRegistration: sigSSOContinueRegisterNewDevice(key)
-            }
-
-            Splash {
-                id: splashScreen
-                objectName: "splashScreen"
-                anchors.fill: parent; visible: false
-                onSwitchToRegisterSSO: {
-                    loginTaskService();
-                    resetEverything();
-                    showRegistrationSSOScreen();
-                }
-                onSwitchToRegisterNative: {
-                    loginTaskService();
-                    resetEverything();
-                    showRegistrationScreen();
-                }
-                onSwitchToSignOn: {
-                    loginTaskService();
-                    resetEverything();
-                    showLoginScreen(TovraLoginMode.LOGIN_NATIVE);
-                }
-                onSwitchToLoadConfig: {
-                    loginTaskService();
-                    resetEverything();
-                    showBootStrapScreen(configFile);
-                }
-            }
-
-            Login {
-                id: loginScreen
-                objectName: "loginScreen"
-                anchors.fill: parent; visible: false
-                onSignIn: tovraWindow.signIn(email, password, code)
-                onSwitchToRegisterNative: {
-                    loginTaskService();
-                    resetEverything();
-                    showRegistrationScreen();
-                }
-                onSwitchToForgotPassword: {
-                    loginTaskService();
-                    showRegistrationScreen(true);
-                }
-                Component.onCompleted: console.log("loginScreen completed")
-            }
-
-            LoginNG {
-                id: loginScreenNG
-                objectName: "loginScreenNG"
-                anchors.fill: parent; visible: false
-                onSignIn: tovraWindow.signIn(email, password, code)
-                onContinueMigration: sigSSOMigrate(password)
-                onSwitchToSplash: showSplashScreen()
-                onSwitchToForgotPassword: {
-                    loginTaskService();
-                    showRegistrationScreen(true);
-                }
-                Component.onCompleted: console.log("loginScreenNG completed")
-            }
-
-            LoginSSO {
-                id: loginScreenSSO
-                objectName: "loginScreenSSO"
-                anchors.fill: parent; visible: false
-                onSwitchToSplash: showSplashScreen()
-            }
-
-            ContactFinder {
-                id: contactFinderScreen
-                objectName: "contactFinderScreen"
-                anchors.fill: parent; visible: false
-                onNoThanks: sigContactFinder(false)
-                onFindContacts: sigContactFinder(true)
-                Component.onCompleted: console.log("contactFinderScreen completed")
-            }
-
-            ResetAccount {
-                id: resetAccountScreen
-                objectName: "resetAccountScreen"
-                anchors.fill: parent; visible: false
-                onGoBack: scanRecoveryKey(key)
-                onConfirm: sigSSOResetAccount(tovraSettings.ssoNetworkId)
-            }
-
-            SSOMigration {
-                id: migrationScreenSSO
-                objectName: "migrationScreenSSO"
-                anchors.fill: parent; visible: false
-                onContinueMigration: showLoginScreen(TovraLoginMode.LOGIN_SSO_MIGRATION)
-                onContinueMigrationCachedPassword: sigSSOMigrate(password)
-            }
-
-            BootStrap {
-                id: bootStrapScreen
-                objectName: "bootStrapScreen"
-                anchors.fill: parent; visible: false
-                onBackButtonClicked: showLoginScreen(TovraLoginMode.LOGIN_NATIVE)
-            }
-
-            BootStrapNG {
-                id: bootStrapScreenNG
-                objectName: "bootStrapScreenNG"
-                anchors.fill: parent; visible: false
-                onSwitchToSplash: showSplashScreen()
-            }
+        SignInScreens {
+            id: signInScreens
+            objectName: "signInScreens"
+            anchors.fill: parent
         }
     }
 
-    // ---- the main messaging view ---------------------------------------------------------------
-    MessageView { id: messageView; objectName: "messageView" }
+    // ---- the main messaging view, made when first shown (WindowRoot.mainView) --------------------
+    LazyItem {
+        id: messageViewHolder
+        objectName: "messageViewHolder"
+        host: tovraWindow.contentItem
+        // Below the window-wide boxes and popups declared after this point, as when it was declared here.
+        component: Component {
+            MessageView { objectName: "messageView"; z: -1 }
+        }
+    }
 
     // ---- window-wide overlays, boxes and popups --------------------------------------------------
     FileDragDropArea {
@@ -447,7 +287,7 @@ ApplicationWindow {
     AtMentionPopup {
         id: atMentionPopup
         objectName: "atMentionPopup"
-        onHeightChanged: messageView.messages.adjustAtMentionedPopupPosition()
+        onHeightChanged: if (messageView) messageView.messages.adjustAtMentionedPopupPosition()
         onMemberSelected: messageView.messages.handleSelectedAtMentioned(membername)
     }
 
@@ -455,7 +295,7 @@ ApplicationWindow {
         id: browseRoomsPopup
         objectName: "browseRoomsPopup"
         isBrowseSecureRooms: true
-        onHeightChanged: messageView.convoList.roomList.adjustPopupPosition()
+        onHeightChanged: if (messageView) messageView.convoList.roomList.adjustPopupPosition()
         onConvoSelected: messageView.convoList.roomList.handleSelected(vgroupID)
     }
 
@@ -463,7 +303,7 @@ ApplicationWindow {
         id: browseConvosPopup
         objectName: "browseConvosPopup"
         isBrowseSecureRooms: false
-        onHeightChanged: messageView.convoList.convoList.adjustPopupPosition()
+        onHeightChanged: if (messageView) messageView.convoList.convoList.adjustPopupPosition()
         onConvoSelected: messageView.convoList.convoList.handleSelected(vgroupID)
     }
 
@@ -482,7 +322,14 @@ ApplicationWindow {
     }
 
     // ---- message search ------------------------------------------------------------------------
-    SearchPanel { id: searchPanel; objectName: "searchPanel" }
+    LazyItem {
+        id: searchPanelHolder
+        objectName: "searchPanelHolder"
+        host: tovraWindow.contentItem
+        component: Component {
+            SearchPanel { objectName: "searchPanel" }
+        }
+    }
 
     // ---- the bodies of the root functions, one object per feature ------------------------------
     SignInRoot { id: signInRoot }

@@ -4,13 +4,15 @@ import QtQuick 2.9
 // The window calls these by the same names; they reach its items by their ids.
 QtObject {
     function showContactFinderScreen() {
-        contactFinderScreen.reset();
-        tovraWindow.__currentScreen = contactFinderScreen;
+        var finder = signInScreens.contactFinderScreen.get();
+        finder.reset();
+        tovraWindow.__currentScreen = finder;
     }
 
     function openContactsFinder() {
-        messageView.invitesListView.reset();
-        messageView.invitesListView.openDrawer();
+        var invites = windowRoot.mainView().invitesListView;
+        invites.reset();
+        invites.openDrawer();
     }
 
     function showInvitePopup(title) {

@@ -7,39 +7,44 @@ QtObject {
     function showBootStrapScreen(configFile) {
         if (tovraSettings.nextGenUI) {
             console.log("CONFIG FILE: " + configFile);
-            bootStrapScreenNG.configFileName = configFile;
-            tovraWindow.__currentScreen = bootStrapScreenNG;
+            var ng = signInScreens.bootStrapScreenNG.get();
+            ng.configFileName = configFile;
+            tovraWindow.__currentScreen = ng;
         } else {
-            tovraWindow.__currentScreen = bootStrapScreen;
+            tovraWindow.__currentScreen = signInScreens.bootStrapScreen.get();
         }
     }
 
     function sayNewDevice() {
         console.log("function sayNewDevice() called!!");
-        messageView.bannerNewDevice2.show();
+        windowRoot.mainView().bannerNewDevice2.show();
     }
 
     function saveRecoveryKey(qrCode, textCode, migrationFlag) {
-        recoveryKeySave.show(qrCode, textCode, migrationFlag);
-        tovraWindow.__currentScreen = recoveryKeySave;
+        var save = signInScreens.recoveryKeySave.get();
+        save.show(qrCode, textCode, migrationFlag);
+        tovraWindow.__currentScreen = save;
     }
 
     function addNewDevice(devAuthKey) {
-        addThisDevice.devAuthKey = devAuthKey;
-        addThisDevice.show();
-        tovraWindow.__currentScreen = addThisDevice;
+        var add = signInScreens.addThisDevice.get();
+        add.devAuthKey = devAuthKey;
+        add.show();
+        tovraWindow.__currentScreen = add;
     }
 
     function addNewDeviceQRDisplay(devAuthKey) {
         sigSSORequestDeviceInfo();
-        addThisDeviceQRDisplay.devAuthKey = devAuthKey;
-        addThisDeviceQRDisplay.show();
-        tovraWindow.__currentScreen = addThisDeviceQRDisplay;
+        var qr = signInScreens.addThisDeviceQRDisplay.get();
+        qr.devAuthKey = devAuthKey;
+        qr.show();
+        tovraWindow.__currentScreen = qr;
     }
 
     function scanRecoveryKey(devAuthKey) {
-        recoveryKeyScan.devAuthKey = devAuthKey;
-        recoveryKeyScan.show();
-        tovraWindow.__currentScreen = recoveryKeyScan;
+        var scan = signInScreens.recoveryKeyScan.get();
+        scan.devAuthKey = devAuthKey;
+        scan.show();
+        tovraWindow.__currentScreen = scan;
     }
 }

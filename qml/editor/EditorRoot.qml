@@ -4,24 +4,28 @@ import QtQuick 2.9
 // The window calls these by the same names; they reach its items by their ids.
 QtObject {
     function editConvoEditSucceeded() {
-        messageView.editConvo.editSucceeded();
+        var view = windowRoot.mainView();
+        view.editConvo.editSucceeded();
     }
 
     function editConvoEditFailed() {
-        messageView.editConvo.editFailed();
+        var view = windowRoot.mainView();
+        view.editConvo.editFailed();
     }
 
     function createConvoCreateSucceeded() {
-        if (messageView.createConvo.visible)
-            messageView.createConvo.createSucceeded();
-        else if (messageView.contactList.visible)
-            messageView.contactList.createSucceeded();
+        var view = windowRoot.mainView();
+        if (view.createConvo.visible)
+            view.createConvo.createSucceeded();
+        else if (view.contactList.visible)
+            view.contactList.createSucceeded();
     }
 
     function createConvoCreateFailed() {
-        if (messageView.createConvo.visible)
-            messageView.createConvo.createFailed();
-        else if (messageView.contactList.visible)
-            messageView.contactList.createFailed();
+        var view = windowRoot.mainView();
+        if (view.createConvo.visible)
+            view.createConvo.createFailed();
+        else if (view.contactList.visible)
+            view.contactList.createFailed();
     }
 }

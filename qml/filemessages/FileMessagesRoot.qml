@@ -4,7 +4,8 @@ import QtQuick 2.9
 // The window calls these by the same names; they reach its items by their ids.
 QtObject {
     function updateFileProgressBar(inUuid, inStatus, inProgress, inFileName) {
-        messageView.progress.updateFile(inUuid, inStatus, inProgress, inFileName);
+        var view = windowRoot.mainView();
+        view.progress.updateFile(inUuid, inStatus, inProgress, inFileName);
     }
 
     function showFileShareDialog() {

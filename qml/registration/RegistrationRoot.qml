@@ -6,12 +6,12 @@ import TovraLoginMode 1.0
 QtObject {
     function showRegistrationScreen(forgotPasswordMode) {
         if (tovraSettings.isMessenger) {
-            var consumer = tovraSettings.nextGenUI ? messengerRegistrationScreenNG : messengerRegistrationScreen;
+            var consumer = __consumerScreen();
             consumer.reset();
             tovraWindow.__currentScreen = consumer;
             return;
         }
-        var company = tovraSettings.nextGenUI ? registrationNativeScreen : registrationScreen;
+        var company = __companyScreen();
         company.reset();
         if (forgotPasswordMode)
             company.initForgotPasswordMode();
@@ -23,20 +23,31 @@ QtObject {
     // A company pager changing page stays as it is; the consumer screens start afresh.
     function switchToRegistrationScreen() {
         if (tovraSettings.isMessenger) {
-            var consumer = tovraSettings.nextGenUI ? messengerRegistrationScreenNG : messengerRegistrationScreen;
+            var consumer = __consumerScreen();
             consumer.reset();
             tovraWindow.__currentScreen = consumer;
             return;
         }
-        tovraWindow.__currentScreen = tovraSettings.nextGenUI ? registrationNativeScreen : registrationScreen;
+        tovraWindow.__currentScreen = __companyScreen();
     }
 
     function showRegistrationSSOScreen() {
-        loginScreenSSO.show();
-        tovraWindow.__currentScreen = loginScreenSSO;
+        var sso = signInScreens.loginScreenSSO.get();
+        sso.show();
+        tovraWindow.__currentScreen = sso;
     }
 
     function registrationComplete() {
         showLoginScreen(TovraLoginMode.LOGIN_NATIVE);
+    }
+
+    function __consumerScreen() {
+        var s = signInScreens;
+        return (tovraSettings.nextGenUI ? s.messengerRegistrationScreenNG : s.messengerRegistrationScreen).get();
+    }
+
+    function __companyScreen() {
+        var s = signInScreens;
+        return (tovraSettings.nextGenUI ? s.registrationNativeScreen : s.registrationScreen).get();
     }
 }

@@ -26,50 +26,54 @@ QtObject {
     }
 
     function resetEverything() {
-        registrationScreen.reset();
-        registrationNativeScreen.reset();
-        loginScreen.reset();
-        loginScreenNG.reset();
-        contactFinderScreen.reset();
-        bootStrapScreen.reset();
-        bootStrapScreenNG.reset();
+        // Every screen named here is reset, made first if it was not yet.
+        var s = signInScreens;
+        var screens = [s.registrationScreen, s.registrationNativeScreen, s.loginScreen, s.loginScreenNG,
+                       s.contactFinderScreen, s.bootStrapScreen, s.bootStrapScreenNG];
+        for (var i = 0; i < screens.length; ++i)
+            screens[i].get().reset();
         userSelfProvisioningHelper.clear();
-        messageView.messages.resetMessageEntry();
+        windowRoot.mainView().messages.resetMessageEntry();
     }
 
     function showSplashScreen() {
-        splashScreen.reset();
-        tovraWindow.__currentScreen = splashScreen;
+        var splash = signInScreens.splashScreen.get();
+        splash.reset();
+        tovraWindow.__currentScreen = splash;
     }
 
     function showLoginScreen(reason) {
         if (tovraSettings.nextGenUI) {
-            loginScreenNG.loginMode = reason;
-            loginScreenNG.reset();
-            tovraWindow.__currentScreen = loginScreenNG;
+            var ng = signInScreens.loginScreenNG.get();
+            ng.loginMode = reason;
+            ng.reset();
+            tovraWindow.__currentScreen = ng;
         } else {
-            loginScreen.reset();
-            tovraWindow.__currentScreen = loginScreen;
+            var classic = signInScreens.loginScreen.get();
+            classic.reset();
+            tovraWindow.__currentScreen = classic;
         }
     }
 
     // Keeps what the user typed: only the one-time-code field comes or goes.
     function showLoginScreenWithOTP(showOTP) {
-        var screen = tovraSettings.nextGenUI ? loginScreenNG : loginScreen;
+        var screen = (tovraSettings.nextGenUI ? signInScreens.loginScreenNG : signInScreens.loginScreen).get();
         tovraDashboardData.loginAnimation = false;
         screen.activateOTPInput(showOTP);
         tovraWindow.__currentScreen = screen;
     }
 
     function showMigrationSSOScreen(password) {
-        migrationScreenSSO.show(password);
-        tovraWindow.__currentScreen = migrationScreenSSO;
+        var migration = signInScreens.migrationScreenSSO.get();
+        migration.show(password);
+        tovraWindow.__currentScreen = migration;
     }
 
     function showResetAccountScreen(devAuthKey) {
-        resetAccountScreen.devAuthKey = devAuthKey;
-        resetAccountScreen.reset();
-        tovraWindow.__currentScreen = resetAccountScreen;
+        var resetAccount = signInScreens.resetAccountScreen.get();
+        resetAccount.devAuthKey = devAuthKey;
+        resetAccount.reset();
+        tovraWindow.__currentScreen = resetAccount;
     }
 
     function startSession() {
@@ -93,8 +97,8 @@ QtObject {
 
     // A box dismissed over the sign-in screen returns that screen to its fresh state.
     function messageBoxClosed() {
-        var screen = tovraSettings.nextGenUI ? loginScreenNG : loginScreen;
-        if (screen.visible === true) {
+        var screen = (tovraSettings.nextGenUI ? signInScreens.loginScreenNG : signInScreens.loginScreen).item;
+        if (screen !== null && screen.visible === true) {
             screen.reset();
             tovraDashboardData.loginAnimation = false;
         }

@@ -6,23 +6,26 @@ import com.tovra.interfaces 1.0
 // The window calls these by the same names; they reach its items by their ids.
 QtObject {
     function showApprovalPopup() {
+        var view = windowRoot.mainView();
         closeAllPanels();
-        messageView.receiveVideoIdRequest.visible = true;
+        view.receiveVideoIdRequest.visible = true;
     }
 
     function hideApprovalPopup() {
-        messageView.receiveVideoIdRequest.visible = false;
+        var view = windowRoot.mainView();
+        view.receiveVideoIdRequest.visible = false;
     }
 
     function showRecordPopup(userName, verificationRequet) {
+        var view = windowRoot.mainView();
         if (userName !== undefined) {
-            messageView.viewEditVideoIdRequest.userName = userName;
-            messageView.viewEditVideoIdRequest.fromVerificationRequest = verificationRequet;
+            view.viewEditVideoIdRequest.userName = userName;
+            view.viewEditVideoIdRequest.fromVerificationRequest = verificationRequet;
         } else {
-            messageView.viewEditVideoIdRequest.userName = "";
-            messageView.viewEditVideoIdRequest.fromVerificationRequest = false;
+            view.viewEditVideoIdRequest.userName = "";
+            view.viewEditVideoIdRequest.fromVerificationRequest = false;
         }
-        messageView.viewEditVideoIdRequest.openDrawer(function () {
+        view.viewEditVideoIdRequest.openDrawer(function () {
             checkConvoVerificationState();
         }, function () {
             convoActivator.activateLandingPage();
@@ -31,23 +34,25 @@ QtObject {
 
     // convoState goes through -1 so that the prompt picks its page even for an unchanged state.
     function __openSendVideo(userName, state) {
-        messageView.sendVideo.parent = messageView;
-        messageView.sendVideo.userName = userName;
-        messageView.sendVideo.convoState = -1;
-        messageView.sendVideo.convoState = state;
-        messageView.sendVideo.visible = true;
-        messageView.sendVideo.showLearnMore = false;
+        var view = windowRoot.mainView();
+        view.sendVideo.parent = view;
+        view.sendVideo.userName = userName;
+        view.sendVideo.convoState = -1;
+        view.sendVideo.convoState = state;
+        view.sendVideo.visible = true;
+        view.sendVideo.showLearnMore = false;
     }
 
     function startSendVerificationVideoFor1to1(userName, state) {
+        var view = windowRoot.mainView();
         if (!securityVideoHelper.hasSelfVideo()
                 && environmentMgr.verificationMode !== EnvironmentMgr.VerificationNone) {
             console.log("startSendVerificationVideoFor1to1 calling viewEditVideoIdRequest for username=" + userName);
-            messageView.viewEditVideoIdRequest.openDrawer(function () {
-                messageView.viewEditVideoIdRequest.userName = userName;
+            view.viewEditVideoIdRequest.openDrawer(function () {
+                view.viewEditVideoIdRequest.userName = userName;
                 __openSendVideo(userName, state);
             });
-        } else if (messageView.sendVideo.visible === false) {
+        } else if (view.sendVideo.visible === false) {
             console.log("startSendVerificationVideoFor1to1 signal handled: username=" + userName);
             __openSendVideo(userName, state);
         } else {
@@ -56,11 +61,13 @@ QtObject {
     }
 
     function hideSendVerificationVideoFor1to1() {
-        messageView.sendVideo.visible = false;
+        var view = windowRoot.mainView();
+        view.sendVideo.visible = false;
     }
 
     function qmlCloseVideoVerificationDialog() {
+        var view = windowRoot.mainView();
         console.log("******* hiding identity video dialog since self-video updated");
-        messageView.viewEditVideoIdRequest.closeDrawer();
+        view.viewEditVideoIdRequest.closeDrawer();
     }
 }

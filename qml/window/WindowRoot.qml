@@ -5,7 +5,14 @@ import QtQuick 2.9
 // The window calls these by the same names; they reach its items by their ids.
 QtObject {
     function showMainScreen() {
-        tovraWindow.__currentScreen = messageView;
+        tovraWindow.__currentScreen = mainView();
+    }
+
+    // The main view and its search panel, made on first use: nobody needs them before signing in.
+    function mainView() {
+        var view = messageViewHolder.get();
+        searchPanelHolder.get();
+        return view;
     }
 
     function __buttonsOrOk(buttons) {
@@ -29,17 +36,17 @@ QtObject {
                 messageBox.show();
             }
             if (tovraSettings.nextGenUI)
-                loginScreenNG.showCredentialError();
+                signInScreens.loginScreenNG.get().showCredentialError();
             else
-                loginScreen.showCredentialError();
+                signInScreens.loginScreen.get().showCredentialError();
             tovraDashboardData.loginAnimation = false;
             return;
         }
         if (text.indexOf(qsTr("Bootstrap Error")) >= 0) {
             if (tovraSettings.nextGenUI)
-                bootStrapScreenNG.showCredentialError();
+                signInScreens.bootStrapScreenNG.get().showCredentialError();
             else
-                bootStrapScreen.showCredentialError();
+                signInScreens.bootStrapScreen.get().showCredentialError();
             return;
         }
         // A device-reset box's red second button and centred text do not carry over.
@@ -89,6 +96,8 @@ QtObject {
 
     // Closes the first open panel of the main view, in this fixed order; one per call.
     function closeAllPanels() {
+        if (messageView === null)
+            return false;
         var drawers = [messageView.createConvo, messageView.createRoom, messageView.editRoom, messageView.editConvo, messageView.viewRoom];
         var i;
         for (i = 0; i < drawers.length; ++i) {
@@ -120,7 +129,7 @@ QtObject {
 
     function processShortcut(shortcut) {
         if (shortcut === "find")
-            messageView.header.searchExpanded = true;
+            mainView().header.searchExpanded = true;
     }
 
     // The pictures on screen follow the stored picture through their own bindings.

@@ -29,27 +29,49 @@ function directChild(parent, name) {
     return null;
 }
 
-// The window's own items by name: its top-level items, the screens, then inside the main view and
-// the search panel. The screens' insides are not searched: their names are their own.
-function child(testCase, window, name) {
+// The window's own items by name, or null: its top-level items, the screens, then inside the main
+// view and the search panel. The screens' insides are not searched: their names are their own.
+function find(testCase, window, name) {
     var top = window.contentItem;
     var item = directChild(top, name);
     if (!item)
         item = directChild(directChild(top, "registrationAndLoginView").children[0], name);
-    if (!item)
-        item = testCase.findChild(directChild(top, "messageView"), name);
-    if (!item)
-        item = testCase.findChild(directChild(top, "searchPanel"), name);
+    var view = directChild(top, "messageView");
+    if (!item && view)
+        item = testCase.findChild(view, name);
+    var search = directChild(top, "searchPanel");
+    if (!item && search)
+        item = testCase.findChild(search, name);
     if (!item)
         item = testCase.findChild(window, name); // the window's own timer and sound
+    return item;
+}
+
+// A part not made yet is made, as the first use in the program would: a screen of the sign-in side
+// by its name, anything else by making the main view and its search panel.
+function child(testCase, window, name) {
+    var item = find(testCase, window, name);
+    if (!item) {
+        var screens = testCase.findChild(window, "signInScreens");
+        if (screens && screens[name] && typeof screens[name].get === "function") {
+            screens[name].get();
+        } else {
+            testCase.findChild(window, "messageViewHolder").get();
+            testCase.findChild(window, "searchPanelHolder").get();
+        }
+        item = find(testCase, window, name);
+    }
     testCase.verify(item !== null, "no child " + name);
     return item;
 }
 
 // The names of the visible screens; after every switch exactly one, and the host shows unless it
-// is the main view.
+// is the main view. A screen not made yet is not showing.
 function visibleScreens(testCase, window) {
-    var shown = screenNames.filter(function (n) { return child(testCase, window, n).visible; });
+    var shown = screenNames.filter(function (n) {
+        var screen = find(testCase, window, n);
+        return screen !== null && screen.visible;
+    });
     var host = child(testCase, window, "registrationAndLoginView");
     testCase.compare(host.visible, shown.length === 1 && shown[0] !== "messageView", "host visibility");
     return shown;

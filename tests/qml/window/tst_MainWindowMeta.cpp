@@ -135,6 +135,8 @@ void tst_MainWindowMeta::nativeFunctionsTakeVariantsByName()
 
 void tst_MainWindowMeta::nativeCallByNameReachesTheScene()
 {
+    // The main view is made when first shown.
+    QVERIFY(QMetaObject::invokeMethod(m_root.get(), "startSession"));
     auto *view = m_root->property("messageView").value<QObject *>();
     QVERIFY(view);
     auto *header = view->property("header").value<QObject *>();

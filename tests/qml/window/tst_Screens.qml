@@ -71,6 +71,38 @@ TestCase {
         compare(window.height, 675);
     }
 
+    // Nothing but the first screens is made at start; a screen is made when first shown and kept.
+    function test_screensMadeOnFirstUse() {
+        open({ nextGenUI: true });
+        var find = function (name) { return Harness.find(testCase, window, name); };
+        var later = ["messageView", "searchPanel", "recoveryKeyScan", "registrationNativeScreen", "bootStrapScreenNG"];
+        for (var i = 0; i < later.length; ++i)
+            compare(find(later[i]), null, later[i] + " made at start");
+        verify(find("splashScreen") !== null);
+        compare(window.messageView, null);
+        compare(window.userPopup, null);
+        compare(window.closeAllPanels(), false);
+
+        window.scanRecoveryKey("k1");
+        var scan = find("recoveryKeyScan");
+        verify(scan !== null);
+        compare(Harness.currentScreen(testCase, window), "recoveryKeyScan");
+        window.startSession();
+        var view = find("messageView");
+        verify(view !== null);
+        verify(find("searchPanel") !== null);
+        compare(window.messageView, view);
+        compare(window.userPopup, find("userPopup"));
+        compare(Harness.currentScreen(testCase, window), "messageView");
+
+        window.scanRecoveryKey("k2");
+        compare(find("recoveryKeyScan"), scan);
+        compare(scan.devAuthKey, "k2");
+        window.startSession();
+        compare(find("messageView"), view);
+        compare(Harness.currentScreen(testCase, window), "messageView");
+    }
+
     function test_resetAndShowInitialScreen() {
         open({ nextGenUI: true });
         window.startSession();
