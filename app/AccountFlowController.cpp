@@ -20,6 +20,7 @@
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"
 #include "signin/UserSelfProvisioningHelper.h"
+#include "ui/front/PostRequest.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/models/DashboardData.h"
 #include "ui/models/Settings.h"
@@ -84,10 +85,8 @@ void AccountFlowController::slotRegisterEnterprise(const QString &userId, const 
             m_state.quickMain->dashboard()->setLegacyUserMigrating(true);
     });
     setRegStatus(m_state.quickMain, 0);
-    connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountFlowController::slotRegistrationDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(registration, false, 0))
-        delete registration;
+    postRequest(
+        registration, this, [this](TovraRegisterUserContext *done) { slotRegistrationDone(done); });
 }
 
 void AccountFlowController::slotRegisterOnPrem(const QString &username, const QString &password,
@@ -103,10 +102,8 @@ void AccountFlowController::slotRegisterOnPrem(const QString &username, const QS
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
         false, false, credentials, recordOf(m_state.preRegistrationData), false, 0, false);
     registration->arguments.insert(kArgUser, username);
-    connect(registration, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountFlowController::slotRegistrationDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(registration, false, 0))
-        delete registration;
+    postRequest(
+        registration, this, [this](TovraRegisterUserContext *done) { slotRegistrationDone(done); });
 }
 
 void AccountFlowController::slotRegistrationDone(TovraRegisterUserContext *c)
@@ -114,7 +111,6 @@ void AccountFlowController::slotRegistrationDone(TovraRegisterUserContext *c)
     if (!c)
         return;
     registrationDone(c, c->newUser, c->failureDetail);
-    c->deleteLater();
 }
 
 void AccountFlowController::slotSSORegistrationDone(TovraRequestContext *c)
@@ -175,12 +171,9 @@ void AccountFlowController::slotChangePasswordStart(const QString &oldPwd, const
     auto *check = new TovraRegisterUserContext(user, oldPwd, newPwd,
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
-    connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountFlowController::slotChangePWRegCheckDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(check, false, 0)) {
-        delete check;
+    if (!postRequest(check, this,
+            [this](TovraRegisterUserContext *done) { slotChangePWRegCheckDone(done); }))
         emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
-    }
 }
 
 QString AccountFlowController::pendingKeyFilePath() const
@@ -203,7 +196,6 @@ void AccountFlowController::slotChangePWRegCheckDone(TovraRegisterUserContext *c
 {
     if (!c)
         return;
-    c->deleteLater();
     if (!c->succeeded()) {
         emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
         return;
@@ -229,10 +221,8 @@ void AccountFlowController::slotChangePWRegCheckDone(TovraRegisterUserContext *c
         oldPwd, newPwd, c->passwordChangeMaterialA(), c->passwordChangeMaterialB());
     TovraSecretText::wipe(oldPwd);
     TovraSecretText::wipe(newPwd);
-    connect(change, &TovraChangePasswordContext::signalRequestCompleted, this,
-        &AccountFlowController::slotChangePasswordDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(change, false, 0)) {
-        delete change;
+    if (!postRequest(change, this,
+            [this](TovraChangePasswordContext *done) { slotChangePasswordDone(done); })) {
         discardPendingPasswordFiles();
         emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
     }
@@ -273,7 +263,6 @@ void AccountFlowController::slotChangePasswordDone(TovraChangePasswordContext *c
     discardPendingPasswordFiles();
     const QString errorText = c->errorString();
     const int code = c->apiStatus;
-    c->deleteLater();
     int count = m_state.settings.value(QStringLiteral("failedLoginAttempts"), 0).toInt();
     if (success && code != 14) {
         m_state.settings.resetFailedLoginAttempts();
@@ -300,38 +289,27 @@ void AccountFlowController::slotTerminateAccountStart(const QString &password)
     auto *check = new TovraRegisterUserContext(user, password, password + QStringLiteral("CHANGE"),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), false, true,
         false, false, credentials, nullptr, true, 0, false);
-    connect(check, &TovraRegisterUserContext::signalRequestCompleted, this,
-        &AccountFlowController::slotTerminateAccountRegCheckDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(check, false, 0))
-        delete check;
+    postRequest(check, this,
+        [this](TovraRegisterUserContext *done) { slotTerminateAccountRegCheckDone(done); });
 }
 
 void AccountFlowController::slotTerminateAccountRegCheckDone(TovraRegisterUserContext *regCtx)
 {
     if (!regCtx)
         return;
-    regCtx->deleteLater();
     if (!regCtx->succeeded())
         return;
     QString password = regCtx->password.text();
     auto *terminate = new TovraTerminateAccountContext(password, regCtx->passwordChangeMaterialB());
     TovraSecretText::wipe(password);
-    connect(
-        terminate, &TovraTerminateAccountContext::signalRequestCompleted, this,
-        [this](TovraTerminateAccountContext *done) {
-            const bool ok = done->succeeded();
-            done->deleteLater();
-            if (!ok) {
+    if (!postRequest(terminate, this, [this](TovraTerminateAccountContext *done) {
+            if (!done->succeeded()) {
                 m_main.showError(tr("Failed to terminate account."));
                 return;
             }
             m_main.slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
-        },
-        Qt::QueuedConnection);
-    if (!runtimePostRequest(terminate, false, 0)) {
-        delete terminate;
+        }))
         m_main.showError(tr("Failed to terminate account."));
-    }
 }
 
 bool AccountFlowController::writeDeviceSettingsFile(const QByteArray &bytes)

@@ -22,6 +22,8 @@ public:
     void slotRegisterOnPrem(const QString &username, const QString &password,
         const QString &newPassword, const QString &salt, const QString &transactionid, bool newUser,
         bool sync);
+    // The *Done handlers read a completed request; whoever posted it deletes it after them
+    // (slotSSORegistrationDone excepted: it owns what the sign-on flow hands it).
     void slotRegistrationDone(TovraRegisterUserContext *c);
     void slotSSORegistrationDone(TovraRequestContext *c);
     void registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail);

@@ -23,6 +23,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraError.h"
 #include "platform/tovracore/TovraCoreStatus.h"
+#include "ui/front/PostRequest.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
@@ -36,9 +37,7 @@ constexpr int kArgAskingSession = 40;
 
 void inviteInstead(const QStringList &phones, const QStringList &emails)
 {
-    auto *invite = new TovraInviteUsersContext(phones, emails);
-    if (!runtimePostRequest(invite, true, 0))
-        delete invite; // refused: still ours
+    postAndForget(new TovraInviteUsersContext(phones, emails));
 }
 
 } // namespace
@@ -49,10 +48,7 @@ void ContactActions::slotDevInfoStart()
     // The session that asks: once it has ended (a quick sign-out), its answer concerns nobody.
     request->arguments.insert(
         kArgAskingSession, QVariant::fromValue(quintptr(TovraCore::TovraSession::activeSession())));
-    connect(request, &TovraAccountInfoGetContext::signalRequestCompleted, this,
-        &ContactActions::slotDevInfoDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(request, false, 0))
-        delete request;
+    postRequest(request, this, [this](TovraAccountInfoGetContext *done) { slotDevInfoDone(done); });
 }
 
 void ContactActions::slotDevInfoDone(TovraAccountInfoGetContext *c)
@@ -68,7 +64,6 @@ void ContactActions::slotDevInfoDone(TovraAccountInfoGetContext *c)
     } else {
         m_state.session = active;
     }
-    c->deleteLater();
 }
 
 void ContactActions::slotGetProfiles(const QList<TovraCore::TovraUser *> &users, bool needsBackup)
@@ -129,27 +124,22 @@ void ContactActions::validateEmailContact(const QString &address)
 {
     qCInfo(lcApp).noquote() << QStringLiteral("invite email: ") + address;
     auto *request = new TovraContactValidateContext(address, true);
-    connect(request, &TovraContactValidateContext::signalRequestCompleted, this,
-        &ContactActions::slotEmailValidate);
-    if (!runtimePostRequest(request, false, 0))
-        delete request;
+    postRequest(
+        request, this, [this](TovraContactValidateContext *done) { slotEmailValidate(done); });
 }
 
 void ContactActions::validatePhoneContact(const QString &number)
 {
     qCInfo(lcApp).noquote() << QStringLiteral("invite phone: ") + number;
     auto *request = new TovraContactValidateContext(number, false);
-    connect(request, &TovraContactValidateContext::signalRequestCompleted, this,
-        &ContactActions::slotPhoneValidate);
-    if (!runtimePostRequest(request, false, 0))
-        delete request;
+    postRequest(
+        request, this, [this](TovraContactValidateContext *done) { slotPhoneValidate(done); });
 }
 
 void ContactActions::slotEmailValidate(TovraContactValidateContext *c)
 {
     if (!c)
         return;
-    c->deleteLater();
     if (!c->succeeded() || c->results.isEmpty()) {
         qCInfo(lcApp, "invite user");
         if (c->contact)
@@ -182,7 +172,6 @@ void ContactActions::slotPhoneValidate(TovraContactValidateContext *c)
 {
     if (!c)
         return;
-    c->deleteLater();
     if (!c->succeeded() || c->results.isEmpty()) {
         const QStringList phones = c->contact ? c->contact->phones() : QStringList();
         qCInfo(lcApp).noquote() << QStringLiteral("invite user with cell ")
@@ -255,10 +244,7 @@ bool ContactActions::sendNotNowVerification(const QString &userName)
     TovraCore::TovraConvo *convo = finder.findOrCreateConvo();
     if (!convo)
         return false;
-    auto *notNow = new TovraNotNowVerificationContext(convo);
-    const bool posted = runtimePostRequest(notNow, true, 0);
-    if (!posted)
-        delete notNow; // refused: still ours
+    const bool posted = postAndForget(new TovraNotNowVerificationContext(convo));
     convo->setKeyVerState(4);
     return posted;
 }

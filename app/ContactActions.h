@@ -19,6 +19,7 @@ public:
     using TovraMainFeature::TovraMainFeature;
 
     void slotDevInfoStart();
+    // The *Done handlers (and the validate ones) read a completed request; its poster deletes it.
     void slotDevInfoDone(TovraAccountInfoGetContext *c);
     void slotGetProfiles(const QList<TovraCore::TovraUser *> &users, bool needsBackup);
     void slotGetProfile(TovraCore::TovraUser *user);

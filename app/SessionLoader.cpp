@@ -33,6 +33,7 @@
 #include "core/store/TovraGlobalLists.h"
 #include "signin/TovraLoginContext.h"
 #include "signin/TovraOIDCWorkFlow.h"
+#include "ui/front/PostRequest.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
@@ -95,17 +96,12 @@ void SessionLoader::sessionStarted()
 
 void SessionLoader::slotDatabaseLoadStart()
 {
-    auto *load = new TovraDatabaseLoadContext();
-    connect(load, &TovraDatabaseLoadContext::signalRequestCompleted, this,
-        &SessionLoader::slotDatabaseLoadDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(load, false, 0))
-        delete load;
+    postRequest(new TovraDatabaseLoadContext(), this,
+        [this](TovraDatabaseLoadContext *done) { slotDatabaseLoadDone(done); });
 }
 
-void SessionLoader::slotDatabaseLoadDone(TovraDatabaseLoadContext *c)
+void SessionLoader::slotDatabaseLoadDone(TovraDatabaseLoadContext *)
 {
-    if (c)
-        c->deleteLater();
     m_state.session = TovraCore::TovraSession::activeSession();
     if (!m_state.session) {
         qCWarning(lcApp, "ERROR: Session is invalid/null.");
@@ -139,17 +135,12 @@ void SessionLoader::slotInitialContactRestoreComplete()
 
 void SessionLoader::slotContactManagementStart()
 {
-    auto *management = new TovraContactManagementContext();
-    connect(management, &TovraContactManagementContext::signalRequestCompleted, this,
-        &SessionLoader::slotContactManagementDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(management, false, 0))
-        delete management;
+    postRequest(new TovraContactManagementContext(), this,
+        [this](TovraContactManagementContext *done) { slotContactManagementDone(done); });
 }
 
-void SessionLoader::slotContactManagementDone(TovraContactManagementContext *c)
+void SessionLoader::slotContactManagementDone(TovraContactManagementContext *)
 {
-    if (c)
-        c->deleteLater();
     TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
     if (active && active->contactMan()) {
         if (m_state.contactBackupVersion == -1)
@@ -158,19 +149,12 @@ void SessionLoader::slotContactManagementDone(TovraContactManagementContext *c)
             active->contactMan()->restoreContactsIfNewer(m_state.contactBackupVersion);
     }
     qCInfo(lcApp, "NETWORK INVITES GET: Checking for network invites in getContactManagementDone");
-    auto *invites = new TovraNetworkInvitesGetContext();
-    connect(invites, &TovraNetworkInvitesGetContext::signalRequestCompleted, this,
-        &SessionLoader::slotNetworkInvitesDone, Qt::QueuedConnection);
-    if (!runtimePostRequest(invites, false, 0))
-        delete invites;
-    if (m_state.settings.firstLogin()) {
-        auto *restore = new TovraConvoRestoreContext();
-        connect(restore, &TovraConvoRestoreContext::signalRequestCompleted, this,
-            &SessionLoader::slotConvoRestoreDone, Qt::QueuedConnection);
-        if (runtimePostRequest(restore, false, 0))
-            return;
-        delete restore;
-    }
+    postRequest(new TovraNetworkInvitesGetContext(), this,
+        [this](TovraNetworkInvitesGetContext *done) { slotNetworkInvitesDone(done); });
+    if (m_state.settings.firstLogin()
+        && postRequest(new TovraConvoRestoreContext(), this,
+            [this](TovraConvoRestoreContext *done) { slotConvoRestoreDone(done); }))
+        return;
     loginComplete();
 }
 
@@ -178,7 +162,6 @@ void SessionLoader::slotConvoRestoreDone(TovraConvoRestoreContext *c)
 {
     if (!c)
         return;
-    c->deleteLater();
     if (c->succeeded()) {
         loginComplete();
         return;
@@ -205,7 +188,6 @@ void SessionLoader::slotNetworkInvitesDone(TovraNetworkInvitesGetContext *c)
 {
     if (!c)
         return;
-    c->deleteLater();
     if (!c->succeeded()) {
         qCInfo(lcApp, "Get network invites failed");
         return;
@@ -311,9 +293,7 @@ void SessionLoader::startOnlineSession()
     EnvironmentMgr *environment = runtimeEnvironmentMgr();
     if (environment && environment->legacyDownload()) {
         runtimeSetTaskFlagB(false);
-        auto *backup = new TovraConvoBackupContext();
-        if (!runtimePostRequest(backup, true, 0))
-            delete backup;
+        postAndForget(new TovraConvoBackupContext());
     }
     TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
     if (!m_state.backupTimer.isActive() && active)
@@ -418,26 +398,17 @@ bool SessionLoader::updateNetwork(const QString &networkId, int networkVersion, 
         account->dirty = true;
         account->save();
     }
-    auto *info = new TovraNetworkInfoGetContext();
-    connect(info, &TovraNetworkInfoGetContext::signalRequestCompleted, this,
-        [this](TovraNetworkInfoGetContext *done) {
-            if (done->succeeded()) {
-                if (m_state.quickMain)
-                    m_state.quickMain->slotRefreshNetworkInfo();
-            } else {
-                qCInfo(lcApp, "Get network info failed");
-            }
-            done->deleteLater();
-        });
-    if (!runtimePostRequest(info, false, 0))
-        delete info;
+    postRequest(new TovraNetworkInfoGetContext(), this, [this](TovraNetworkInfoGetContext *done) {
+        if (!done->succeeded())
+            qCInfo(lcApp, "Get network info failed");
+        else if (m_state.quickMain)
+            m_state.quickMain->slotRefreshNetworkInfo();
+    });
     if (changed && reload) {
         account->lastEnterpriseDirectoryUpdate = 0;
         account->dirty = true;
         account->save();
-        auto *management = new TovraContactManagementContext();
-        if (!runtimePostRequest(management, true, 0))
-            delete management;
+        postAndForget(new TovraContactManagementContext());
     }
     return true;
 }
@@ -476,11 +447,8 @@ void SessionLoader::slotBackupTick()
 {
     if (m_state.applicationState != STARTED)
         return;
-    auto *backup = new TovraConvoBackupContext();
-    if (!runtimePostRequest(backup, true, 0)) {
-        delete backup; // a refused post leaves the context with its maker
+    if (!postAndForget(new TovraConvoBackupContext()))
         qCWarning(lcApp, "BACKUP: the conversation backup could not be posted.");
-    }
     TovraCore::TovraSession *active = TovraCore::TovraSession::activeSession();
     if (active && active->contactMan() && active->contactMan()->backupPending())
         active->contactMan()->startContactBackup();

@@ -25,6 +25,7 @@ public:
     bool updateNetwork(const QString &networkId, int networkVersion, bool reload);
 
     void slotDatabaseLoadStart();
+    // The *Done handlers read a completed request; its poster deletes it.
     void slotDatabaseLoadDone(TovraDatabaseLoadContext *c);
     void slotInitialContactRestoreComplete();
     void slotContactManagementStart();

@@ -50,13 +50,6 @@ TovraCore::TovraAccount *sessionAccount()
     return session ? session->account() : nullptr;
 }
 
-void saveAccount(TovraCore::TovraAccount *account)
-{
-    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-    account->dirty = true;
-    account->save();
-}
-
 // Overwrites the file before removing it, so the old video does not linger on the disk.
 void removeSecurely(const QString &path)
 {

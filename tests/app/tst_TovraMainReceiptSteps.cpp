@@ -2,32 +2,20 @@
 // controller does to the screens, the settings, the remembered password and the log. The data
 // folder is set up, the runtime is not started: whatever a step posts goes nowhere.
 
-#include "app/support/RecordingFrontEnd.h"
+#include "app/support/TovraMainProfile.h"
 #include "app/support/TovraMainTestAccess.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraSettings.h"
 #include "signin/TovraLoginContext.h"
-#include "support/TovraTestHosts.h"
 #include "ui/front/TovraLoginMode.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
 namespace {
-
-QStringList s_log;
-
-void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    s_log.append(text);
-}
 
 using Step = std::function<void(SignInController *, TovraLoginContext *)>;
 
@@ -95,40 +83,23 @@ private:
     void writeRememberedPassword();
     bool rememberedPasswordKept() const;
 
-    QTemporaryDir m_dir;
-    QTemporaryDir m_settingsDir;
+    TovraMainTest::Profile m_profile;
     tovraMain *m_main = nullptr;
-    RecordingFrontEnd *m_front = nullptr;
 };
 
 void tst_TovraMainReceiptSteps::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid() && m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("data")));
-    runtimeSetupDirectories(m_dir.filePath(QStringLiteral("data")));
-    TovraTestHosts::shared().reset();
-    TovraMainOptions options;
-    options.frontEndFactory = [this](tovraMain *) {
-        m_front = new RecordingFrontEnd;
-        return m_front;
-    };
-    options.listenToPowerEvents = false;
-    options.useDefaultUpdateFeed = false;
-    m_main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, options);
+    QVERIFY(m_profile.setUp());
+    m_main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, m_profile.options());
     QVERIFY(m_main);
     m_main->onStartup();
-    QVERIFY(m_front);
-    qInstallMessageHandler(keepLog);
+    QVERIFY(m_profile.front);
+    m_profile.captureLog();
 }
 
 void tst_TovraMainReceiptSteps::cleanupTestCase()
 {
-    qInstallMessageHandler(nullptr);
-    delete m_main;
-    TovraTestHosts::shared().reset();
+    m_profile.tearDown(m_main);
 }
 
 void tst_TovraMainReceiptSteps::writeRememberedPassword()
@@ -257,10 +228,10 @@ void tst_TovraMainReceiptSteps::receiptStep()
     m_main->coreSettings()->incrementFailedLoginAttempts();
     m_main->coreSettings()->incrementFailedLoginAttempts();
     writeRememberedPassword();
-    m_front->calls.clear();
-    m_front->stopModes.clear();
-    m_front->boxTexts.clear();
-    s_log.clear();
+    m_profile.front->calls.clear();
+    m_profile.front->stopModes.clear();
+    m_profile.front->boxTexts.clear();
+    m_profile.log().clear();
 
     TovraLoginContext receipt;
     applyOutcome(&receipt, outcome);
@@ -268,26 +239,28 @@ void tst_TovraMainReceiptSteps::receiptStep()
     steps().value(step)(m_main->signInController(), &receipt);
 
     if (!called.isEmpty())
-        QTRY_VERIFY2(m_front->count(called) > 0, qPrintable(m_front->names().join(' ')));
+        QTRY_VERIFY2(
+            m_profile.front->count(called) > 0, qPrintable(m_profile.front->names().join(' ')));
     if (stopMode == kNoStop)
-        QVERIFY(m_front->stopModes.isEmpty());
+        QVERIFY(m_profile.front->stopModes.isEmpty());
     else
-        QCOMPARE(m_front->stopModes.value(m_front->stopModes.size() - 1), stopMode);
+        QCOMPARE(m_profile.front->stopModes.value(m_profile.front->stopModes.size() - 1), stopMode);
     if (shown.isEmpty())
-        QVERIFY2(m_front->messageTexts().isEmpty(), qPrintable(m_front->messageTexts().join('/')));
+        QVERIFY2(m_profile.front->messageTexts().isEmpty(),
+            qPrintable(m_profile.front->messageTexts().join('/')));
     else
-        QCOMPARE(m_front->messageTexts(), QStringList { shown });
+        QCOMPARE(m_profile.front->messageTexts(), QStringList { shown });
     if (!logged.isEmpty())
-        QVERIFY2(s_log.contains(logged), qPrintable(s_log.join('\n')));
+        QVERIFY2(m_profile.log().contains(logged), qPrintable(m_profile.log().join('\n')));
     QCOMPARE(
         m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts"), 0).toInt(), attempts);
     QCOMPARE(rememberedPasswordKept(), rememberedKept);
     if (online != kAnyOnline)
         QCOMPARE(TovraMainTestAccess::onlineLogin(*m_main), online == 1);
     // Neither the password nor the storage secret is ever logged.
-    QVERIFY(s_log.filter(receipt.password).isEmpty());
+    QVERIFY(m_profile.log().filter(receipt.password).isEmpty());
     if (!receipt.storageSecret.isEmpty())
-        QVERIFY(s_log.filter(receipt.storageSecret).isEmpty());
+        QVERIFY(m_profile.log().filter(receipt.storageSecret).isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

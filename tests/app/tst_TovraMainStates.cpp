@@ -4,7 +4,7 @@
 // throttle. The data folder is set up, the runtime is not started: every request would fail to
 // post.
 
-#include "app/support/RecordingFrontEnd.h"
+#include "app/support/TovraMainProfile.h"
 #include "app/support/TovraMainTestAccess.h"
 #include "core/api/TovraNetworkContexts.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -20,24 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 
-namespace {
-
-QStringList s_log;
-
-void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    s_log.append(text);
-}
-
-} // namespace
+namespace { } // namespace
 
 class tst_TovraMainStates : public QObject
 {
@@ -70,44 +59,35 @@ private slots:
     void failedConversationRestore_data();
     void failedConversationRestore();
     void refusedBackupPostIsFreed();
+    void refusedPasswordCheckIsReported();
     void damagedLocalDataOffersTheReset();
 
 private:
     TovraLoginContext *reply(int apiStatus);
 
-    QTemporaryDir m_dir;
-    QTemporaryDir m_settingsDir;
+    TovraMainTest::Profile m_profile;
     tovraMain *m_main = nullptr;
-    RecordingFrontEnd *m_front = nullptr;
     std::atomic<qint64> m_offset { 0 };
     bool m_online = true;
 };
 
 void tst_TovraMainStates::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid() && m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("data")));
-    runtimeSetupDirectories(m_dir.filePath(QStringLiteral("data")));
-    TovraTestHosts::shared().reset();
+    QVERIFY(m_profile.setUp());
     TovraTestHosts::shared().api.on_networkIsOnline
         = [this](QNetworkConfigurationManager *&, QObject *) { return m_online; };
 }
 
 void tst_TovraMainStates::cleanupTestCase()
 {
-    delete m_main;
-    qInstallMessageHandler(nullptr);
-    TovraTestHosts::shared().reset();
+    m_profile.tearDown(m_main);
 }
 
 void tst_TovraMainStates::init()
 {
-    if (m_front)
-        m_front->calls.clear();
-    s_log.clear();
+    if (m_profile.front)
+        m_profile.front->calls.clear();
+    m_profile.log().clear();
 }
 
 TovraLoginContext *tst_TovraMainStates::reply(int apiStatus)
@@ -123,44 +103,38 @@ void tst_TovraMainStates::oneInstancePerProcess()
 {
     QVERIFY(!tovraMain::instance(nullptr, false));
     // The older client's folder beside the data folder: start-up asks about it.
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Tovra/old")));
-    TovraMainOptions options;
-    options.frontEndFactory = [this](tovraMain *) {
-        m_front = new RecordingFrontEnd;
-        return m_front;
-    };
+    QVERIFY(QDir(m_profile.dir.path()).mkpath(QStringLiteral("Tovra/old")));
+    TovraMainOptions options = m_profile.options();
     options.clock = [this] { return QDateTime::currentDateTime().addSecs(m_offset.load()); };
-    options.listenToPowerEvents = false;
-    options.useDefaultUpdateFeed = false;
     options.callClientVersion = [] { return QStringLiteral("call client 7.1"); };
     m_main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, options);
     QVERIFY(m_main);
     QCOMPARE(tovraMain::instance(nullptr, true), m_main);
     QCOMPARE(tovraMain::instance(nullptr, false), m_main);
     QCOMPARE(m_main->state(), UNINITIALIZED);
-    qInstallMessageHandler(keepLog);
+    m_profile.captureLog();
     m_main->onStartup();
     QCOMPARE(m_main->state(), INITIALIZED);
-    QVERIFY(s_log.contains(QStringLiteral("kalo ver/revision: call client 7.1")));
-    QCOMPARE(m_front->last(QStringLiteral("showMessageBox")).value(1).toString(),
+    QVERIFY(m_profile.log().contains(QStringLiteral("kalo ver/revision: call client 7.1")));
+    QCOMPARE(m_profile.front->last(QStringLiteral("showMessageBox")).value(1).toString(),
         QStringLiteral("TovraLumo Migration"));
-    QCOMPARE(m_front->last(QStringLiteral("showMessageBox")).value(2).toList().size(), 2);
+    QCOMPARE(m_profile.front->last(QStringLiteral("showMessageBox")).value(2).toList().size(), 2);
     QCOMPARE(m_main->windowTitle(), QStringLiteral("Tovra Vanta"));
     QVERIFY(!m_main->isVisible());
     // A second start-up does nothing.
     m_main->onStartup();
-    QCOMPARE(m_front->count(QStringLiteral("initQmlAndConnections")), 1);
+    QCOMPARE(m_profile.front->count(QStringLiteral("initQmlAndConnections")), 1);
 }
 
 void tst_TovraMainStates::startsWithTheMigrationPrompt()
 {
     // Shown by the start-up of the previous test; answered here.
-    m_front->calls.clear();
-    const QString old = m_dir.filePath(QStringLiteral("Tovra"));
-    QVERIFY(m_front->lastCallback);
-    m_front->lastCallback(0);
+    m_profile.front->calls.clear();
+    const QString old = m_profile.dir.filePath(QStringLiteral("Tovra"));
+    QVERIFY(m_profile.front->lastCallback);
+    m_profile.front->lastCallback(0);
     QVERIFY(!QFileInfo::exists(old));
-    QVERIFY(m_front->messageTexts().isEmpty());
+    QVERIFY(m_profile.front->messageTexts().isEmpty());
 }
 
 void tst_TovraMainStates::stateTexts_data()
@@ -199,7 +173,7 @@ void tst_TovraMainStates::reSignInStartsOnlyFromItsStates()
     m_main->slotReloginStart();
     QCOMPARE(int(m_main->state()), state);
     QCOMPARE(TovraMainTestAccess::lastLoginTime(*m_main), qint64(1000));
-    QVERIFY(s_log.filter(QStringLiteral("APPLICATION STATE TRANSITION")).isEmpty());
+    QVERIFY(m_profile.log().filter(QStringLiteral("APPLICATION STATE TRANSITION")).isEmpty());
 }
 
 void tst_TovraMainStates::lateReSignInReplyIsDropped()
@@ -251,13 +225,13 @@ void tst_TovraMainStates::reSignInRefusal()
     QVERIFY(!online.isEmpty());
     QCOMPARE(online.first().value(0).toBool(), false);
     if (mode < 0) {
-        QCOMPARE(m_front->count(QStringLiteral("stopSession")), 0);
-        QVERIFY(m_front->messageTexts().isEmpty());
+        QCOMPARE(m_profile.front->count(QStringLiteral("stopSession")), 0);
+        QVERIFY(m_profile.front->messageTexts().isEmpty());
         // Moved back so that the next check retries at once.
         QVERIFY(TovraMainTestAccess::lastLoginTime(*m_main) <= m_main->nowSecs() - 1920);
     } else {
-        QCOMPARE(m_front->last(QStringLiteral("stopSession")), QVariantList { mode });
-        QCOMPARE(m_front->messageTexts().value(0), QStringLiteral("refused by the server"));
+        QCOMPARE(m_profile.front->last(QStringLiteral("stopSession")), QVariantList { mode });
+        QCOMPARE(m_profile.front->messageTexts().value(0), QStringLiteral("refused by the server"));
     }
     m_main->coreSettings()->setSsoNetworkId(QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -298,7 +272,7 @@ void tst_TovraMainStates::reSignInCheck()
     TovraMainTestAccess::onlineLogin(*m_main) = false;
     QCOMPARE(int(m_main->state()), state);
     QCOMPARE(TovraMainTestAccess::lastLoginTime(*m_main), last + moved);
-    QCOMPARE(s_log.count(logged), logged.isEmpty() ? 0 : 1);
+    QCOMPARE(m_profile.log().count(logged), logged.isEmpty() ? 0 : 1);
 }
 
 void tst_TovraMainStates::recoveryNeedsAHeldSecret()
@@ -311,8 +285,8 @@ void tst_TovraMainStates::recoveryNeedsAHeldSecret()
     TovraMainTestAccess::lastLoginTime(*m_main) = 0;
     TovraMainTestAccess::reloginCheck(*m_main);
     QCOMPARE(m_main->state(), WAKE);
-    QVERIFY(!m_front->dashboard()->loginAnimation());
-    QVERIFY(s_log.filter(QStringLiteral("OFFLINE RECOVERY")).isEmpty());
+    QVERIFY(!m_profile.front->dashboard()->loginAnimation());
+    QVERIFY(m_profile.log().filter(QStringLiteral("OFFLINE RECOVERY")).isEmpty());
 }
 
 void tst_TovraMainStates::signInFailure_data()
@@ -351,13 +325,13 @@ void tst_TovraMainStates::signInFailure()
     context->refused = refused;
     context->offlineEligible = offlineEligible;
     m_main->slotLoginDone(context);
-    QCOMPARE(m_front->count(QStringLiteral("storeLoginInput")), 1);
-    QCOMPARE(m_front->names().first(), QStringLiteral("storeLoginInput"));
-    QCOMPARE(m_front->count(called), 1);
+    QCOMPARE(m_profile.front->count(QStringLiteral("storeLoginInput")), 1);
+    QCOMPARE(m_profile.front->names().first(), QStringLiteral("storeLoginInput"));
+    QCOMPARE(m_profile.front->count(called), 1);
     if (shown.isEmpty())
-        QVERIFY(m_front->messageTexts().isEmpty());
+        QVERIFY(m_profile.front->messageTexts().isEmpty());
     else
-        QCOMPARE(m_front->messageTexts().value(0), shown);
+        QCOMPARE(m_profile.front->messageTexts().value(0), shown);
     // None of these counts against the device.
     QCOMPARE(m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -370,17 +344,17 @@ void tst_TovraMainStates::receiptPrompts()
     // Optional update: once in 24 hours.
     TovraMainTestAccess::loginReceiptProcessActions(*m_main, &receipt);
     TovraMainTestAccess::loginReceiptProcessActions(*m_main, &receipt);
-    QCOMPARE(m_front->count(QStringLiteral("showUpdatePrompt")), 1);
-    QCOMPARE(m_front->last(QStringLiteral("showUpdatePrompt")),
+    QCOMPARE(m_profile.front->count(QStringLiteral("showUpdatePrompt")), 1);
+    QCOMPARE(m_profile.front->last(QStringLiteral("showUpdatePrompt")),
         (QVariantList { QStringLiteral("A newer version of your software is available."), false }));
     m_offset += 86401;
     TovraMainTestAccess::loginReceiptProcessActions(*m_main, &receipt);
-    QCOMPARE(m_front->count(QStringLiteral("showUpdatePrompt")), 2);
+    QCOMPARE(m_profile.front->count(QStringLiteral("showUpdatePrompt")), 2);
 
     // A required update wins, and names the product.
     receipt.forceUpgrade = true;
     TovraMainTestAccess::loginReceiptProcessActions(*m_main, &receipt);
-    const QVariantList required = m_front->last(QStringLiteral("showUpdatePrompt"));
+    const QVariantList required = m_profile.front->last(QStringLiteral("showUpdatePrompt"));
     QVERIFY(required.value(0).toString().contains(QStringLiteral("To continue using TovraLumo")));
     QCOMPARE(required.value(1).toBool(), true);
 
@@ -390,23 +364,24 @@ void tst_TovraMainStates::receiptPrompts()
     receipt.serverMessage = QStringLiteral("Maintenance tonight");
     receipt.suppressServerMessage = true;
     TovraMainTestAccess::loginReceiptProcessActions(*m_main, &receipt);
-    QVERIFY(m_front->messageTexts().isEmpty());
+    QVERIFY(m_profile.front->messageTexts().isEmpty());
     receipt.suppressServerMessage = false;
     TovraMainTestAccess::loginReceiptProcessActions(*m_main, &receipt);
-    QCOMPARE(m_front->messageTexts(), QStringList { QStringLiteral("Maintenance tonight") });
+    QCOMPARE(
+        m_profile.front->messageTexts(), QStringList { QStringLiteral("Maintenance tonight") });
 }
 
 void tst_TovraMainStates::migrationKeepsLinkedFolders()
 {
     // A link in the older client's place is not followed: what it points to stays.
-    const QString target = m_dir.filePath(QStringLiteral("elsewhere"));
+    const QString target = m_profile.dir.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(target + QStringLiteral("/keep")));
-    const QString link = m_dir.filePath(QStringLiteral("Tovra"));
+    const QString link = m_profile.dir.filePath(QStringLiteral("Tovra"));
     QVERIFY(QFile::link(target, link));
     TovraMainTestAccess::showMigrationPrompt(*m_main, link);
-    QCOMPARE(m_front->last(QStringLiteral("showMessageBox")).value(1).toString(),
+    QCOMPARE(m_profile.front->last(QStringLiteral("showMessageBox")).value(1).toString(),
         QStringLiteral("TovraLumo Migration"));
-    m_front->lastCallback(0);
+    m_profile.front->lastCallback(0);
     QVERIFY(QFileInfo::exists(target + QStringLiteral("/keep")));
     QFile::remove(link);
 }
@@ -415,16 +390,16 @@ void tst_TovraMainStates::cleanUpIsThrottled()
 {
     const QString line = QStringLiteral("Time to remove preview files!");
     TovraMainTestAccess::cleanTemporaryFiles(*m_main, true);
-    QCOMPARE(s_log.count(line), 1);
+    QCOMPARE(m_profile.log().count(line), 1);
     // Within 60 s only a forced clean-up runs.
     m_offset += 30;
     TovraMainTestAccess::cleanTemporaryFiles(*m_main, false);
-    QCOMPARE(s_log.count(line), 1);
+    QCOMPARE(m_profile.log().count(line), 1);
     TovraMainTestAccess::cleanTemporaryFiles(*m_main, true);
-    QCOMPARE(s_log.count(line), 2);
+    QCOMPARE(m_profile.log().count(line), 2);
     m_offset += 61;
     TovraMainTestAccess::cleanTemporaryFiles(*m_main, false);
-    QCOMPARE(s_log.count(line), 3);
+    QCOMPARE(m_profile.log().count(line), 3);
 }
 
 void tst_TovraMainStates::switchboardStates_data()
@@ -456,20 +431,21 @@ void tst_TovraMainStates::switchboardStates()
     QFETCH(int, status);
     QFETCH(QString, shown);
     TovraMainTestAccess::setState(*m_main, TovraApplicationState(state));
-    m_front->dashboard()->setIsServerConnected(true);
+    m_profile.front->dashboard()->setIsServerConnected(true);
     m_main->slotSwitchboardServiceState(ServiceLoggedOut, SBSessionStatus(status), QString());
     if (shown.isEmpty()) {
         QCOMPARE(int(m_main->state()), state);
-        QVERIFY(m_front->messageTexts().isEmpty());
-        QCOMPARE(m_front->count(QStringLiteral("stopSession")), 0);
+        QVERIFY(m_profile.front->messageTexts().isEmpty());
+        QCOMPARE(m_profile.front->count(QStringLiteral("stopSession")), 0);
     } else {
-        QCOMPARE(m_front->messageTexts(), QStringList { shown });
+        QCOMPARE(m_profile.front->messageTexts(), QStringList { shown });
         QCOMPARE(m_main->state(), LOGOUT);
-        QCOMPARE(m_front->last(QStringLiteral("stopSession")),
+        QCOMPARE(m_profile.front->last(QStringLiteral("stopSession")),
             QVariantList { int(TovraLoginMode::LOGIN_NATIVE) });
     }
     // A lost connection only tells the screens.
-    QCOMPARE(m_front->dashboard()->isServerConnected(), status != SB_STATUS_CONNECTION_LOST);
+    QCOMPARE(
+        m_profile.front->dashboard()->isServerConnected(), status != SB_STATUS_CONNECTION_LOST);
 }
 
 void tst_TovraMainStates::invitationOutsideNetworkZero_data()
@@ -488,7 +464,9 @@ void tst_TovraMainStates::invitationOutsideNetworkZero()
     QFETCH(bool, withAdmin);
     QFETCH(bool, tile);
     // No session here, so the account is on no network "0": the tile is shown, nothing joined.
-    auto *context = new TovraNetworkInvitesGetContext();
+    // The handler reads the request; whoever posted it deletes it.
+    auto owned = std::make_unique<TovraNetworkInvitesGetContext>();
+    TovraNetworkInvitesGetContext *context = owned.get();
     context->status = 1;
     context->apiStatus = succeeded ? 0 : 9;
     TovraNetworkInfo invite;
@@ -500,17 +478,16 @@ void tst_TovraMainStates::invitationOutsideNetworkZero()
     invite.image = QImage(4, 4, QImage::Format_RGB32);
     context->invites = { invite };
     m_main->slotNetworkInvitesDone(context);
-    QCOMPARE(m_front->count(QStringLiteral("slotJoinNetwork")), 0);
+    QCOMPARE(m_profile.front->count(QStringLiteral("slotJoinNetwork")), 0);
     if (tile) {
-        QCOMPARE(m_front->last(QStringLiteral("showNetworkTile")),
+        QCOMPARE(m_profile.front->last(QStringLiteral("showNetworkTile")),
             (QVariantList { QStringLiteral("net-9"), QStringLiteral("Harbor Works"),
                 QStringLiteral("boss@harbor.test") }));
-        QCOMPARE(m_front->last(QStringLiteral("storeImage")).value(0).toString(),
+        QCOMPARE(m_profile.front->last(QStringLiteral("storeImage")).value(0).toString(),
             QStringLiteral("invite_net-9"));
     } else {
-        QCOMPARE(m_front->count(QStringLiteral("showNetworkTile")), 0);
+        QCOMPARE(m_profile.front->count(QStringLiteral("showNetworkTile")), 0);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void tst_TovraMainStates::failedConversationRestore_data()
@@ -529,22 +506,24 @@ void tst_TovraMainStates::failedConversationRestore()
     QFETCH(bool, keepsAccount);
     m_main->coreSettings()->setFirstLogin(true);
     TovraMainTestAccess::setState(*m_main, LOGIN_STARTED);
-    auto *context = new TovraConvoRestoreContext();
+    auto owned = std::make_unique<TovraConvoRestoreContext>();
+    TovraConvoRestoreContext *context = owned.get();
     context->status = 1;
     context->apiStatus = code;
     context->errorText = QStringLiteral("backup unreadable");
     m_main->slotConvoRestoreDone(context);
-    QCOMPARE(m_front->messageTexts().size(), 1);
-    QVERIFY(m_front->messageTexts().first().endsWith(QStringLiteral("Error = backup unreadable")));
+    QCOMPARE(m_profile.front->messageTexts().size(), 1);
+    QVERIFY(m_profile.front->messageTexts().first().endsWith(
+        QStringLiteral("Error = backup unreadable")));
     if (keepsAccount) {
-        QCOMPARE(m_front->last(QStringLiteral("stopSession")),
+        QCOMPARE(m_profile.front->last(QStringLiteral("stopSession")),
             QVariantList { int(TovraLoginMode::LOGIN_NATIVE) });
         QVERIFY(m_main->coreSettings()->firstLogin());
     } else {
         // Whatever the reset shows next, it is no plain sign-out.
-        QVERIFY(m_front->last(QStringLiteral("stopSession")).value(0).toInt()
+        QVERIFY(m_profile.front->last(QStringLiteral("stopSession")).value(0).toInt()
                 != int(TovraLoginMode::LOGIN_NATIVE)
-            || m_front->count(QStringLiteral("stopSession")) == 0);
+            || m_profile.front->count(QStringLiteral("stopSession")) == 0);
     }
     QVERIFY(m_main->state() != STARTED && m_main->state() != LOGIN_COMPLETE);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -561,7 +540,7 @@ void tst_TovraMainStates::damagedLocalDataOffersTheReset()
     }
     m_main->coreSettings()->resetFailedLoginAttempts();
     auto signInFinds = [this] {
-        m_front->calls.clear();
+        m_profile.front->calls.clear();
         TovraMainTestAccess::setState(*m_main, LOGIN_STARTED);
         TovraLoginContext *context = reply(0);
         context->status = -1;
@@ -572,28 +551,28 @@ void tst_TovraMainStates::damagedLocalDataOffersTheReset()
     };
 
     signInFinds();
-    QCOMPARE(m_front->count(QStringLiteral("showMessageBox")), 1);
-    const QVariantList box = m_front->last(QStringLiteral("showMessageBox"));
+    QCOMPARE(m_profile.front->count(QStringLiteral("showMessageBox")), 1);
+    const QVariantList box = m_profile.front->last(QStringLiteral("showMessageBox"));
     QVERIFY(box.value(0).toString().contains(QStringLiteral("damaged local data")));
     QCOMPARE(box.value(1).toString(), QStringLiteral("DAMAGED LOCAL DATA"));
     QCOMPARE(box.value(2).toList().size(), 2); // cancel, reset
-    QCOMPARE(m_front->count(QStringLiteral("stopSession")), 1);
+    QCOMPARE(m_profile.front->count(QStringLiteral("stopSession")), 1);
     // No refusal: nothing counts against the device, and no password-change words.
     QCOMPARE(m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(), 0);
     QVERIFY(!box.value(0).toString().contains(QStringLiteral("another device")));
 
     // Cancel keeps everything as it is.
-    m_front->lastCallback(0);
+    m_profile.front->lastCallback(0);
     QVERIFY(QFile::exists(database));
     QVERIFY(QFile::exists(TovraDBAdapter::keyFilePath()));
-    QCOMPARE(m_front->count(QStringLiteral("resetAndShowInitialScreen")), 0);
+    QCOMPARE(m_profile.front->count(QStringLiteral("resetAndShowInitialScreen")), 0);
 
     // Reset removes the damaged data and starts over.
     signInFinds();
-    m_front->lastCallback(1);
+    m_profile.front->lastCallback(1);
     QVERIFY(!QFile::exists(database));
     QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath()));
-    QCOMPARE(m_front->count(QStringLiteral("resetAndShowInitialScreen")), 1);
+    QCOMPARE(m_profile.front->count(QStringLiteral("resetAndShowInitialScreen")), 1);
 }
 
 int main(int argc, char *argv[])
@@ -612,7 +591,22 @@ void tst_TovraMainStates::refusedBackupPostIsFreed()
     TovraMainTestAccess::setState(*m_main, STARTED);
     m_main->slotBackupTick();
     TovraMainTestAccess::setState(*m_main, before);
-    QVERIFY(s_log.contains(QStringLiteral("BACKUP: the conversation backup could not be posted.")));
+    QVERIFY(m_profile.log().contains(
+        QStringLiteral("BACKUP: the conversation backup could not be posted.")));
+}
+
+void tst_TovraMainStates::refusedPasswordCheckIsReported()
+{
+    // No runtime here: the password check cannot be posted, and the dialog hears so at once
+    // rather than waiting for an answer that never comes.
+    QSignalSpy completed(m_main, &tovraMain::signalChangePasswordCompleted);
+    m_main->slotChangePasswordStart(QStringLiteral("old-pass-1"), QStringLiteral("new-pass-2"));
+    QCOMPARE(completed.size(), 1);
+    QCOMPARE(completed.first().value(0).toBool(), false);
+    QCOMPARE(completed.first().value(1).toString(), QStringLiteral("Internal Failure"));
+    QVERIFY(!QFile::exists(TovraDBAdapter::keyFilePath() + QStringLiteral(".pending")));
+    QVERIFY(m_profile.log().filter(QStringLiteral("old-pass-1")).isEmpty());
+    QVERIFY(m_profile.log().filter(QStringLiteral("new-pass-2")).isEmpty());
 }
 
 #include "tst_TovraMainStates.moc"

@@ -125,16 +125,7 @@ void Recorder::releaseAudioRecorder()
 
 void Recorder::releaseProcess()
 {
-    if (!m_ffmpeg)
-        return;
-    QProcess *process = m_ffmpeg;
-    m_ffmpeg = nullptr;
-    process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(1000);
-    }
-    process->deleteLater();
+    Ffmpeg::release(m_ffmpeg, this);
 }
 
 void Recorder::microphoneFailure(const QString &message)

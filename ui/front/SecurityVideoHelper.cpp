@@ -384,16 +384,7 @@ void SecurityVideoHelper::waitForFile(const QString &path, std::function<void(bo
 
 void SecurityVideoHelper::releaseProcess()
 {
-    if (!m_ffmpeg)
-        return;
-    QProcess *process = m_ffmpeg;
-    m_ffmpeg = nullptr;
-    process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(1000);
-    }
-    process->deleteLater();
+    Ffmpeg::release(m_ffmpeg, this);
 }
 
 void SecurityVideoHelper::replaceSelfVideo(QString url)

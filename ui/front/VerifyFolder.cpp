@@ -56,4 +56,18 @@ QString commandLine(const QString &program, const QStringList &arguments)
     return QStringLiteral("Running %1 %2").arg(program, arguments.join(QLatin1Char(' ')));
 }
 
+void release(QProcess *&process, QObject *listener)
+{
+    if (!process)
+        return;
+    QProcess *going = process;
+    process = nullptr;
+    going->disconnect(listener);
+    if (going->state() != QProcess::NotRunning) {
+        going->kill();
+        going->waitForFinished(1000);
+    }
+    going->deleteLater();
+}
+
 } // namespace Ffmpeg

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +26,8 @@ namespace Ffmpeg {
 QString program();
 // Arguments joined for the log line "Running <program> <arguments>".
 QString commandLine(const QString &program, const QStringList &arguments);
+// Lets a run go that listener no longer waits for: process is cleared first, so that a late
+// signal of the run finds it gone; a run still going is killed. Nothing when process is null.
+void release(QProcess *&process, QObject *listener);
 
 } // namespace Ffmpeg

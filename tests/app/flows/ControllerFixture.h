@@ -4,8 +4,8 @@
 // the runtime with its task service and environment (no message, switchboard or transfer
 // services), the controller started with a recording front end and tray.
 
-#include "app/support/RecordingFrontEnd.h"
 #include "app/support/RecordingTrayNotifier.h"
+#include "app/support/TovraMainProfile.h"
 #include "app/tovraMain.h"
 #include "core/api/DeploymentSessionSupport.h"
 #include "core/api/EnvironmentMgr.h"
@@ -68,14 +68,8 @@ public:
         if (!setServerKeys({ QString::fromLatin1(pem) }))
             return false;
 
-        TovraMainOptions options;
-        options.frontEndFactory = [this](tovraMain *) {
-            frontEnd = new RecordingFrontEnd;
-            return frontEnd;
-        };
-        options.listenToPowerEvents = false;
-        options.useDefaultUpdateFeed = false;
-        main = tovraMain::instance(qobject_cast<QApplication *>(qApp), true, options);
+        main = tovraMain::instance(
+            qobject_cast<QApplication *>(qApp), true, TovraMainTest::recordingOptions(frontEnd));
         if (!main)
             return false;
         tray = new RecordingTrayNotifier;

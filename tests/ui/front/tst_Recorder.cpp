@@ -4,8 +4,10 @@
 
 #include "NullAudioDevice.h"
 #include "ui/front/Recorder.h"
+#include "ui/front/VerifyFolder.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -84,6 +86,7 @@ private slots:
     void transcodeTrimsTheCameraVideo();
     void ffmpegFailureEmptiesTheFolder_data();
     void ffmpegFailureEmptiesTheFolder();
+    void releasedRunIsKilledUnheard();
 
 private:
     QString verifyFile(const QString &name) const { return m_verify.absoluteFilePath(name); }
@@ -395,6 +398,30 @@ void tst_Recorder::ffmpegFailureEmptiesTheFolder()
     QTRY_COMPARE_WITH_TIMEOUT(filesIn(m_verify), QStringList(), kFfmpegTimeoutMs);
     QVERIFY(!recorder.compressionDone());
     QCOMPARE(done.count(), 0);
+}
+
+void tst_Recorder::releasedRunIsKilledUnheard()
+{
+    // A run let go while it still goes: killed, its end never reaches the one that let it go,
+    // and the object goes with the next deferred delete.
+    QObject listener;
+    QProcess *run = new QProcess(&listener);
+    int heard = 0;
+    connect(run, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &listener,
+        [&heard] { ++heard; });
+    connect(run, &QProcess::errorOccurred, &listener, [&heard] { ++heard; });
+    run->start(QStringLiteral("sleep"), { QStringLiteral("30") });
+    QVERIFY(run->waitForStarted());
+    const QPointer<QProcess> watched(run);
+    Ffmpeg::release(run, &listener);
+    QVERIFY(!run);
+    QVERIFY(watched);
+    QCOMPARE(watched->state(), QProcess::NotRunning);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!watched);
+    QCOMPARE(heard, 0);
+    Ffmpeg::release(run, &listener); // nothing left to let go
+    QVERIFY(!run);
 }
 
 QTEST_MAIN(tst_Recorder)

@@ -5,13 +5,13 @@
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
-#include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraGlobalLists.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/FrontCommandRules.h"
 #include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
+#include "ui/front/PostRequest.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
@@ -220,33 +220,26 @@ void ConvoController::slotCreateGroupConvo(QString members, int destructionTime,
     context->arguments.insert(kArgDestructionTime, destructionTime);
     context->arguments.insert(kArgBurnOnRead, burnOnRead);
     context->arguments.insert(kArgMembers, members);
-    connect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
-        &ConvoController::slotCreateGroupConvoUserCheckComplete, Qt::QueuedConnection);
-    if (!runtimePostRequest(context, false, 0)) {
-        // Nobody would ever answer: the screen must not wait for it.
-        delete context;
+    // Not posted: nobody would ever answer, and the screen must not wait for it.
+    if (!postRequest(context, this,
+            [this](TovraUserValidateUpdate *done) { slotCreateGroupConvoUserCheckComplete(done); }))
         slotCreationFailure(tr("Error verifying users!"));
-    }
 }
 
 void ConvoController::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
 {
     if (!context || !context->succeeded()) {
-        if (context)
-            context->deleteLater();
         slotCreationFailure(tr("Error verifying users!"));
         return;
     }
     const QString errorText = userCheckErrorText(context);
     if (!errorText.isEmpty()) {
-        context->deleteLater();
         slotCreationFailure(errorText);
         return;
     }
     const int destructionTime = context->getArgument(kArgDestructionTime).toInt();
     const int burnOnRead = context->getArgument(kArgBurnOnRead).toInt();
     const QString members = context->getArgument(kArgMembers).toString();
-    context->deleteLater();
 
     TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
     if (!rooms)
@@ -290,25 +283,19 @@ void ConvoController::slotEditGroupConvo(
     context->arguments.insert(kArgMembers, members);
     context->arguments.insert(kArgConfigMembers, configMembers);
     context->arguments.insert(kArgAddedUsers, addedUsersHash);
-    connect(context, &TovraUserValidateUpdate::signalRequestCompleted, this,
-        &ConvoController::slotEditGroupConvoUserCheckComplete, Qt::QueuedConnection);
-    if (!runtimePostRequest(context, false, 0)) {
-        delete context;
+    if (!postRequest(context, this,
+            [this](TovraUserValidateUpdate *done) { slotEditGroupConvoUserCheckComplete(done); }))
         slotEditConvoFailure(tr("Error verifying users!"));
-    }
 }
 
 void ConvoController::slotEditGroupConvoUserCheckComplete(TovraUserValidateUpdate *context)
 {
     if (!context || !context->succeeded()) {
-        if (context)
-            context->deleteLater();
         slotEditConvoFailure(tr("Error verifying users!"));
         return;
     }
     const QString errorText = userCheckErrorText(context);
     if (!errorText.isEmpty()) {
-        context->deleteLater();
         slotEditConvoFailure(errorText);
         return;
     }
@@ -316,7 +303,6 @@ void ConvoController::slotEditGroupConvoUserCheckComplete(TovraUserValidateUpdat
     const QString members = context->getArgument(kArgMembers).toString();
     const bool configMembers = context->getArgument(kArgConfigMembers).toBool();
     const QString added = context->getArgument(kArgAddedUsers).toString();
-    context->deleteLater();
     continueEditGroupConvo(vgroupID, members, configMembers, added);
 }
 

@@ -2,12 +2,12 @@
 
 #include "core/api/TovraUserProfileContexts.h"
 #include "core/model/TovraUser.h"
-#include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/FrontCommandRules.h"
 #include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
+#include "ui/front/PostRequest.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/models/DashboardData.h"
 #include "ui/models/InviteListModel.h"
@@ -142,11 +142,7 @@ void ProfileController::setSelfProfilePicture(const QString &file)
         return;
     }
     const QImage picture = FrontCommandRules::squareProfilePicture(loaded);
-    auto *context = new TovraUserProfileSetContext(picture, 0);
-    if (!runtimePostRequest(context, true, 0)) {
-        qCWarning(lcUi) << "profile picture upload not posted";
-        delete context;
-    }
+    postAndForget(new TovraUserProfileSetContext(picture, 0));
     TovraUser *user = TovraUser::getSelfUser();
     if (!user)
         return;
