@@ -14,16 +14,11 @@
 #include <QRecursiveMutex>
 #include <QThread>
 
-TovraFriendFinderThread::TovraFriendFinderThread(
-    QThread *thread, TovraFriendFinderService *service, int scanCap)
-    : m_thread(thread)
-    , m_service(service)
+TovraFriendFinderThread::TovraFriendFinderThread(int scanCap)
+    : TovraWorkerBase(QStringLiteral("TovraFriendFinderThread"), NoSessionHold)
     , m_scanCap(scanCap)
     , m_random(QRandomGenerator::global()->generate())
 {
-    thread->setObjectName(QStringLiteral("TovraFriendFinderThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
     connect(this, &TovraFriendFinderThread::startFriendFinder, this,
         &TovraFriendFinderThread::runFriendFinderService);
     m_threadState = STARTED;

@@ -16,7 +16,6 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraConvoList.h"
 #include "core/transport/TovraTransportLog.h"
-#include "core/transport/TovraWorkerSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -69,11 +68,9 @@ QString userNameOf(TovraUser *user)
 
 } // namespace
 
-TovraMessageSendThread::TovraMessageSendThread(QObject *parent)
-    : QObject(parent)
-{
-    setObjectName(QStringLiteral("tovraMessageSendThread"));
-}
+TovraMessageSendThread::TovraMessageSendThread()
+    : TovraWorkerBase(QStringLiteral("tovraMessageSendThread"), HoldsSession)
+{ }
 
 TovraMessageSendThread::~TovraMessageSendThread()
 {
@@ -96,20 +93,9 @@ TovraMessageSendThread::~TovraMessageSendThread()
     }
 }
 
-void TovraMessageSendThread::moveToWorkerThread(QThread *thread)
-{
-    moveWorkerToThread(this, thread);
-}
-
 void TovraMessageSendThread::setEnvironment(EnvironmentMgr *environment)
 {
     m_environment = environment;
-}
-
-TovraThreadState TovraMessageSendThread::loginState() const
-{
-    QReadLocker locker(&m_lock);
-    return m_state;
 }
 
 bool TovraMessageSendThread::isOnline()
@@ -128,26 +114,18 @@ bool TovraMessageSendThread::requireTransitiveTrust() const
 
 void TovraMessageSendThread::slotLogin()
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state == ThreadLoggedIn)
+    if (isLoggedIn())
         return;
     slotResetNetwork();
-    m_state = ThreadLoggedIn;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE SEND: %1.").arg(tovraSessionStateText(m_state));
-    emit signalLoginState(m_state, 1);
+    setLoginState(LoggedIn, 1, "MESSAGE SEND");
 }
 
 void TovraMessageSendThread::slotLogout(int reason)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state != ThreadLoggedIn)
+    if (!isLoggedIn())
         return;
     m_requestCounter = 1;
-    m_state = ThreadLoggedOut;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE SEND: %1.").arg(tovraSessionStateText(m_state));
-    emit signalLoginState(m_state, reason);
+    setLoginState(LoggedOut, reason, "MESSAGE SEND");
 }
 
 void TovraMessageSendThread::releaseReply(QNetworkReply *reply)
@@ -230,9 +208,8 @@ void TovraMessageSendThread::slotMessageSendRequest(TovraSendContext *context)
 {
     if (!context)
         return;
-    QWriteLocker locker(&m_lock);
     const bool online = isOnline();
-    if (m_state == ThreadLoggedIn && online) {
+    if (isLoggedIn() && online) {
         if (systemSleeping.load()) {
             qCDebug(lcTransport, "MESSAGE SEND: preemption of message send because of host sleep.");
             failSend(context, tr("Preemption of message send because of host sleep."));
@@ -458,10 +435,9 @@ void TovraMessageSendThread::slotMessageSendValidationResponse(
 
 void TovraMessageSendThread::postSend(TovraSendContext *context)
 {
-    QWriteLocker locker(&m_lock);
     const QString typeName = context->typeName();
     const bool online = isOnline();
-    if (m_state == ThreadLoggedIn && online) {
+    if (isLoggedIn() && online) {
         if (systemSleeping.load()) {
             qCDebug(lcTransport).noquote()
                 << typeName + QStringLiteral(": preemption of message send because of host sleep.");
@@ -533,7 +509,7 @@ void TovraMessageSendThread::slotMessageSendPostResponse(QNetworkReply *reply)
         qCDebug(lcTransport, "MESSAGE SEND: Error, Invalid network reply.");
         return;
     }
-    if (loginState() != ThreadLoggedIn) {
+    if (!isLoggedIn()) {
         qCDebug(lcTransport, "MESSAGE SEND: Error, already logged off.");
         releaseReply(reply);
         return;

@@ -614,7 +614,7 @@ void tst_TovraMessageSendThread::sendHandedOverAnsweredAfterSignOutGoesWithTheWo
         thread.wait();
     });
     runOn(worker, [worker] { worker->slotLogin(); });
-    QCOMPARE(worker->loginState(), ThreadLoggedIn);
+    QCOMPARE(worker->loginState(), TovraWorkerBase::LoggedIn);
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
     const int postsBefore = m_world.requestsTo("/postMessage.php");
     auto ends = std::make_shared<EndRecord>();
