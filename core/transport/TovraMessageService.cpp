@@ -134,7 +134,7 @@ void TovraMessageService::connectWorkers()
     connect(m_commitWorker, &TovraMessageCommitThread::checkRequested, m_checkWorker,
         &TovraMessageCheckThread::slotMessageCheckRequest, queued);
 
-    // What the workers report comes back queued: the service's signals leave on its own thread.
+    // The workers' login reports come back queued: the service's state changes on its own thread.
     const auto reportState = [this](Worker worker, TovraWorkerBase *source) {
         connect(
             source, &TovraWorkerBase::loginStateReported, this,
@@ -147,24 +147,27 @@ void TovraMessageService::connectWorkers()
     reportState(CheckWorker, m_checkWorker);
     reportState(DownloadWorker, m_downloadWorker);
     reportState(CommitWorker, m_commitWorker);
+    // The news is relayed as it happens, from the worker's thread, as the service's own signals:
+    // a receiver elsewhere gets it queued, and the workers stop before the service goes.
+    constexpr auto direct = Qt::DirectConnection;
     connect(m_sendWorker, &TovraMessageSendThread::signalNetworkStatus, this,
-        &TovraMessageService::signalNetworkStatus, queued);
+        &TovraMessageService::signalNetworkStatus, direct);
     connect(m_sendWorker, &TovraMessageSendThread::signalSuspendedAccount, this,
-        &TovraMessageService::signalSuspendedAccount, queued);
+        &TovraMessageService::signalSuspendedAccount, direct);
     connect(m_checkWorker, &TovraMessageCheckThread::networkStatusChanged, this,
-        &TovraMessageService::signalNetworkStatus, queued);
+        &TovraMessageService::signalNetworkStatus, direct);
     connect(m_checkWorker, &TovraMessageCheckThread::suspendedAccount, this,
-        &TovraMessageService::signalSuspendedAccount, queued);
+        &TovraMessageService::signalSuspendedAccount, direct);
     connect(m_checkWorker, &TovraMessageCheckThread::downloadAtLoginEnd, this,
-        &TovraMessageService::signalDownloadAtLoginEnd, queued);
+        &TovraMessageService::signalDownloadAtLoginEnd, direct);
     connect(m_downloadWorker, &TovraMessageDownloadThread::networkStatusChanged, this,
-        &TovraMessageService::signalNetworkStatus, queued);
+        &TovraMessageService::signalNetworkStatus, direct);
     connect(m_commitWorker, &TovraMessageCommitThread::downloadAtLoginUpdate, this,
-        &TovraMessageService::signalDownloadAtLoginUpdate, queued);
+        &TovraMessageService::signalDownloadAtLoginUpdate, direct);
     connect(m_commitWorker, &TovraMessageCommitThread::downloadAtLoginEnd, this,
-        &TovraMessageService::signalDownloadAtLoginEnd, queued);
+        &TovraMessageService::signalDownloadAtLoginEnd, direct);
     connect(m_commitWorker, &TovraMessageCommitThread::downloadFlushComplete, this,
-        &TovraMessageService::signalDownloadFlushComplete, queued);
+        &TovraMessageService::signalDownloadFlushComplete, direct);
 }
 
 TovraMessageService::~TovraMessageService()
