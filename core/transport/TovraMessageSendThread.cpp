@@ -79,6 +79,15 @@ TovraMessageSendThread::~TovraMessageSendThread()
     for (QNetworkReply *reply : replies)
         releaseReply(reply);
     releaseManager();
+    // A send accepted here and not ended (its validation still on the task service, its result
+    // or, signed in, its post reply not yet read) would hear nothing more: it fails now, while
+    // the service's destructor still waits for this thread. A post a sign-out let go stays
+    // unended, as its reply would have left it.
+    const QSet<TovraSendContext *> unended = m_inProgress;
+    for (TovraSendContext *context : unended) {
+        if (isLoggedIn() || context->sendState < kPosted)
+            abandonSend(context);
+    }
     // A send handed over for deletion that never ended here (its reply came after a sign-out)
     // has nobody else to delete it; one still in its validation run belongs to that run. This
     // thread's loop is gone, and the loop of the send's own thread may be too.
@@ -194,6 +203,21 @@ void TovraMessageSendThread::release(TovraSendContext *context)
 {
     m_handedOver.remove(context);
     context->deleteLater();
+}
+
+void TovraMessageSendThread::abandonSend(TovraSendContext *context)
+{
+    qCDebug(lcTransport, "MESSAGE SEND: send ended unfinished, the worker stops.");
+    if (!context->isValidating()) {
+        failSend(context, tr("Send failed, the message service stopped."));
+        return;
+    }
+    // Its validation run still uses the send: only the end is told, as a network reset does, and
+    // the run lets go of it (a send handed over for deletion stays with the run).
+    m_inProgress.remove(context);
+    TovraSendContext::removePendingSendRequest(context);
+    context->setSendState(kFailed, false);
+    context->completeSend();
 }
 
 void TovraMessageSendThread::failSend(TovraSendContext *context, const QString &text)

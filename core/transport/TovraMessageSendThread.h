@@ -62,6 +62,8 @@ private:
     bool requireTransitiveTrust() const;
     // Ends the send with send state 5, status -1 and the text.
     void failSend(TovraSendContext *context, const QString &text);
+    // The worker stops with the send accepted and not ended: it ends as failed.
+    void abandonSend(TovraSendContext *context);
     // The one completion of a send this worker accepted.
     void completeSend(TovraSendContext *context);
     // A recipient whose key changed: its verification and the member keys that no longer hold.
