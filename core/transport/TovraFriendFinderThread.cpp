@@ -176,8 +176,8 @@ void TovraFriendFinderThread::slotPhoneValidated(TovraContactValidateContext *co
         return;
     m_inFlight.remove(context);
     const QList<TovraCore::TovraUser *> found = context->results;
-    if (!m_stopRequest.load() && context->apiStatus == 0 && context->status == 1 && !found.isEmpty()
-        && found.first()) {
+    if (!m_stopRequest.load() && context->apiStatus == 0 && context->status == TOVRA_STATUS_OK
+        && !found.isEmpty() && found.first()) {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         for (TovraCore::TovraUser *user : found) {
             if (!user)

@@ -405,7 +405,7 @@ void TovraMessageCommitThread::senderValidated(TovraUserValidateUpdate *context)
 {
     if (!context)
         return;
-    if (context->apiStatus != 0 || context->status != 1) {
+    if (context->apiStatus != 0 || context->status != TOVRA_STATUS_OK) {
         // The messages keep waiting: the switchboard retries or flushes.
         releaseValidation(context);
         return;

@@ -333,7 +333,7 @@ void TovraMessageSendThread::slotMessageSendValidationResponse(
     context->errorText.clear();
     context->failureCount = 0;
 
-    if (context->apiStatus != 0 || context->status != 1) {
+    if (context->apiStatus != 0 || context->status != TOVRA_STATUS_OK) {
         qCDebug(lcTransport, "MESSAGE SEND: User Validation Failure.");
         context->addError(context->apiStatus, tr("Validation service failed"), nullptr);
         if (context->apiStatus == kSuspendedAccount)
