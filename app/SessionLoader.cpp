@@ -215,8 +215,8 @@ void SessionLoader::slotNetworkInvitesDone(TovraNetworkInvitesGetContext *c)
 void SessionLoader::slotMessageServiceState(TovraServiceState state, int reason)
 {
     Q_UNUSED(reason)
+    // The workers keep a closing session waiting themselves while they are signed in.
     if (state == ServiceLoggedIn) {
-        tovraAddBusyService(QStringLiteral("MessageService"));
         if (m_state.settings.firstLogin())
             recoverRoomsAfterFirstLogin();
         else
@@ -227,8 +227,6 @@ void SessionLoader::slotMessageServiceState(TovraServiceState state, int reason)
             runtimeMessageCheck(1);
         else
             startOnlineSession();
-    } else if (state == ServiceLoggedOut) {
-        tovraRemoveBusyService(QStringLiteral("MessageService"));
     }
 }
 
@@ -456,10 +454,8 @@ void SessionLoader::slotBackupTick()
 
 void SessionLoader::slotFileTransferServiceState(TovraServiceState state)
 {
-    if (state == ServiceLoggedIn)
-        tovraAddBusyService(QStringLiteral("FileTransferService"));
-    else if (state == ServiceLoggedOut)
-        tovraRemoveBusyService(QStringLiteral("FileTransferService"));
+    // Signed in, the transfer worker keeps a closing session waiting by itself.
+    Q_UNUSED(state)
 }
 
 void SessionLoader::slotTaskServiceState(TovraServiceState state)

@@ -30,9 +30,6 @@ TovraFileTransferService::TovraFileTransferService(QObject *parent)
     {
         QWriteLocker locker(&m_lock);
         m_worker = new TovraFileTransferThread; // no parent: it changes thread
-        m_worker->moveToThread(&m_thread);
-        m_thread.setObjectName(QStringLiteral("tovraFileTransferThread"));
-        connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         connect(this, &TovraFileTransferService::signalLogin, m_worker,
             &TovraFileTransferThread::slotLogin, Qt::QueuedConnection);
         connect(this, &TovraFileTransferService::signalLogout, m_worker,
@@ -49,9 +46,9 @@ TovraFileTransferService::TovraFileTransferService(QObject *parent)
             &TovraFileTransferService::signalError);
         connect(m_worker->manager(), &TovraCore::TovraCloudTransferMgr::statusChanged, this,
             &TovraFileTransferService::statusChanged);
-        connect(m_worker, &TovraFileTransferThread::signalState, this,
+        connect(m_worker, &TovraWorkerBase::loginStateReported, this,
             &TovraFileTransferService::onWorkerState, Qt::QueuedConnection);
-        m_thread.start(QThread::InheritPriority);
+        m_worker->startOn(&m_thread);
     }
     setObjectName(QStringLiteral("TovraFileTransferService"));
     qCDebug(lcTransfer, "FILE TRANSFER SERVICE: Started.");
@@ -65,10 +62,7 @@ TovraFileTransferService::~TovraFileTransferService()
         QWriteLocker locker(&m_lock);
         m_worker = nullptr; // deleted by the thread's finished
     }
-    m_thread.quit();
-    m_thread.wait();
-    qCDebug(
-        lcTransfer, "FILE TRANSFER THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
+    TovraWorkerBase::stopThread(&m_thread, "FILE TRANSFER THREAD");
     qCDebug(lcTransfer, "FILE TRANSFER SERVICE: Shutdown.");
     QWriteLocker locker(&m_lock);
     m_state = ServiceShutdown;
@@ -139,8 +133,10 @@ TovraFileTransferThread *TovraFileTransferService::worker() const
     return m_worker;
 }
 
-void TovraFileTransferService::onWorkerState(TovraServiceState state)
+void TovraFileTransferService::onWorkerState(TovraWorkerBase::LoginState loginState)
 {
+    const TovraServiceState state
+        = loginState == TovraWorkerBase::LoggedIn ? ServiceLoggedIn : ServiceLoggedOut;
     {
         QWriteLocker locker(&m_lock);
         m_state = state;

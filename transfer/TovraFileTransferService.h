@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 #include "core/model/FileInfo.h"
 #include "core/model/TovraConvo.h" // complete: a pointer to it crosses threads in a signal
 
@@ -63,7 +64,7 @@ signals:
     void signalState(TovraServiceState state);
 
 private:
-    void onWorkerState(TovraServiceState state);
+    void onWorkerState(TovraWorkerBase::LoginState state);
     bool workerAvailable() const;
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };

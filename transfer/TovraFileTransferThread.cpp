@@ -2,11 +2,9 @@
 
 #include "transfer/TovraTransferLog.h"
 
-#include <QReadLocker>
-#include <QWriteLocker>
-
 TovraFileTransferThread::TovraFileTransferThread()
-    : m_manager(this)
+    : TovraWorkerBase(QStringLiteral("tovraFileTransferThread"), HoldsSession)
+    , m_manager(this)
 { }
 
 TovraFileTransferThread::~TovraFileTransferThread()
@@ -14,30 +12,20 @@ TovraFileTransferThread::~TovraFileTransferThread()
     qCDebug(lcTransfer, "FILE TRANSFER THREAD: Worker Destroyed.");
 }
 
-int TovraFileTransferThread::loginState() const
-{
-    QReadLocker locker(&m_lock);
-    return m_loginState;
-}
-
 void TovraFileTransferThread::slotLogin(QString bucketId, QString key, QString secret, QString url)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_loginState == LoggedIn)
+    if (isLoggedIn())
         return; // signed in already: the first credentials stay
     m_manager.setCredentials(bucketId, key, secret, url);
-    m_loginState = LoggedIn;
-    emit signalState(ServiceLoggedIn);
+    setLoginState(LoggedIn, 1, "FILE TRANSFER");
 }
 
 void TovraFileTransferThread::slotLogout()
 {
-    QWriteLocker locker(&m_lock);
-    if (m_loginState != LoggedIn)
+    if (!isLoggedIn())
         return;
     m_manager.cancelAllUploadsDownloads();
-    m_loginState = LoggedOut;
-    emit signalState(ServiceLoggedOut);
+    setLoginState(LoggedOut, 0, "FILE TRANSFER");
 }
 
 void TovraFileTransferThread::slotScheduleUpload(

@@ -1,32 +1,25 @@
 #pragma once
 
-#include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 #include "core/model/FileInfo.h"
 #include "transfer/TovraCloudTransferMgr.h"
 #include "transfer/TovraFileTransferService.h"
 
-#include <QObject>
-#include <QReadWriteLock>
-
-// The file-transfer worker: holds the transfer manager and runs every transfer on its thread.
-// Reached only through the service's queued signals; reports back only by signal.
-class TovraFileTransferThread : public QObject
+// The file-transfer worker, on the thread "tovraFileTransferThread": holds the transfer manager
+// and runs every transfer there. Reached only through the service's queued signals; reports back
+// only by signal. Signed in, it keeps a closing session waiting until it signed out.
+class TovraFileTransferThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
-    enum LoginState { LoginUninitialized = 0, LoggedIn = 1, LoggedOut = 2 };
-
     TovraFileTransferThread();
     ~TovraFileTransferThread() override;
 
     // Worker thread only.
     TovraCore::TovraCloudTransferMgr *manager() { return &m_manager; }
-    int loginState() const;
 
 signals:
     void signalNetworkStatus(bool status);
-    // Signed in (2) or out (3); delivered queued to the service.
-    void signalState(TovraServiceState state);
 
 public slots:
     void slotLogin(QString bucketId, QString key, QString secret, QString url);
@@ -39,7 +32,5 @@ public slots:
     void slotWakeup();
 
 private:
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
-    int m_loginState = LoginUninitialized;
     TovraCore::TovraCloudTransferMgr m_manager; // its timer is its child and moves along
 };

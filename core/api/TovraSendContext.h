@@ -73,6 +73,8 @@ public:
     // The one completion notice of the send; later calls, from whatever road, do nothing.
     void completeSend();
     bool isSendCompleted() const { return m_sendCompleted.load(); }
+    // Any thread: the recipient validation run has started and not ended yet.
+    bool isValidating() const { return m_validationRunning.load(); }
 
     // The process-wide list of accepted sends, in the order they were accepted (not owned).
     static void addPendingSendRequest(TovraSendContext *context);

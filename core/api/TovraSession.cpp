@@ -23,15 +23,15 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "platform/tovracore/TovraCore.h"
 
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QSaveFile>
 #include <QThread>
 #include <QVariant>
+#include <QWaitCondition>
 
 #include <vector>
 
@@ -40,6 +40,7 @@ namespace {
 std::atomic<TovraCore::TovraSession *> s_activeSession { nullptr };
 
 QMutex s_busyMutex;
+QWaitCondition s_busyEnded; // woken whenever a busy entry goes
 QStringList s_busyServices;
 std::atomic<int> s_closeWaitMs { 30000 };
 // The process-wide key-pair factory: made by the first clock start, deleted by closeSession.
@@ -268,22 +269,12 @@ void TovraSession::logout()
 bool TovraSession::closeSession(bool force)
 {
     setSessionClosing(true);
-    if (!force) {
-        // Queued service-state changes remove busy entries, so the caller's events keep running.
-        QElapsedTimer waited;
-        waited.start();
-        while (!tovraBusyServices().isEmpty()) {
-            if (waited.elapsed() >= s_closeWaitMs.load()) {
-                qCDebug(lcApi).noquote() << QStringLiteral(
-                    "TovraSession::closeSession(): busy services did not stop in time, closing "
-                    "anyway: %1")
-                                                .arg(
-                                                    tovraBusyServices().join(QStringLiteral(", ")));
-                break;
-            }
-            QThread::yieldCurrentThread();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
+    // Workers sign out on their own threads and drop their busy entries there: the wait needs no
+    // event of this thread, and runs none (a slot run here would meet a half-closed session).
+    if (!force && !tovraWaitForIdleServices(s_closeWaitMs.load())) {
+        qCDebug(lcApi).noquote() << QStringLiteral(
+            "TovraSession::closeSession(): busy services did not stop in time, closing anyway: %1")
+                                        .arg(tovraBusyServices().join(QStringLiteral(", ")));
     }
     TovraSession *session = activeSession();
     if (!session) {
@@ -661,7 +652,19 @@ void tovraAddBusyService(const QString &name)
 void tovraRemoveBusyService(const QString &name)
 {
     QMutexLocker lock(&s_busyMutex);
-    s_busyServices.removeAll(name);
+    if (s_busyServices.removeAll(name) > 0)
+        s_busyEnded.wakeAll();
+}
+
+bool tovraWaitForIdleServices(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QMutexLocker lock(&s_busyMutex);
+    while (!s_busyServices.isEmpty()) {
+        if (!s_busyEnded.wait(&s_busyMutex, deadline))
+            return s_busyServices.isEmpty();
+    }
+    return true;
 }
 
 QStringList tovraBusyServices()

@@ -179,6 +179,8 @@ private:
 void tovraAddBusyService(const QString &name);
 void tovraRemoveBusyService(const QString &name);
 QStringList tovraBusyServices();
+// Blocks until the busy-service list is empty or ms passed, running no events; true when empty.
+bool tovraWaitForIdleServices(int ms);
 // How long closeSession waits for the busy services (30 s; tests shorten it).
 void tovraSetCloseSessionWaitMs(int ms);
 

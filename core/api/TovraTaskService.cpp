@@ -19,11 +19,9 @@ TovraTaskService::TovraTaskService(QObject *parent)
     qRegisterMetaType<TovraServiceState>("TovraServiceState");
     qRegisterMetaType<TovraJobContext *>("TovraJobContext*");
     setObjectName(QStringLiteral("tovraTaskService"));
-    m_thread.setObjectName(QStringLiteral("tovraTaskThread"));
     {
         QWriteLocker lock(&m_lock);
         m_worker = new TovraTaskThread(m_flags); // no parent: it changes thread
-        m_worker->moveToThread(&m_thread);
         connect(this, &TovraTaskService::signalLogin, m_worker, &TovraTaskThread::slotLogin,
             Qt::QueuedConnection);
         connect(this, &TovraTaskService::signalLogout, m_worker, &TovraTaskThread::slotLogout,
@@ -36,10 +34,9 @@ TovraTaskService::TovraTaskService(QObject *parent)
         connect(m_worker, &TovraTaskThread::signalConvoBackupValidation, m_worker,
             &TovraTaskThread::slotMakeRequest, Qt::QueuedConnection);
         // The worker's state comes back by queued signal, never by a call into the service.
-        connect(m_worker, &TovraTaskThread::signalServiceState, this,
+        connect(m_worker, &TovraWorkerBase::loginStateReported, this,
             &TovraTaskService::onWorkerState, Qt::QueuedConnection);
-        connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-        m_thread.start(QThread::InheritPriority);
+        m_worker->startOn(&m_thread);
     }
     qCDebug(lcApi, "TASK SERVICE: Started.");
     setServiceState(ServiceStarted);
@@ -55,20 +52,13 @@ TovraTaskService::~TovraTaskService()
         worker = m_worker;
         m_worker = nullptr;
     }
-    // Stopped from inside the worker's queue, behind everything already posted: each of those
-    // contexts is run (and completes), where quitting from here would drop them uncompleted. The
-    // worker is deleted as the thread finishes; its destructor ends what is still on the wire.
-    QThread *thread = &m_thread;
-    if (worker)
-        QMetaObject::invokeMethod(
-            worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
-    else
-        m_thread.quit();
-    m_thread.wait(); // no lock held: the worker's contexts may call any operation meanwhile
+    // Stopped behind everything already posted: each of those contexts is run (and completes).
+    // The worker's destructor ends what is still on the wire. No lock held across the wait: the
+    // worker's contexts may call any operation meanwhile.
+    TovraWorkerBase::stopThread(&m_thread, "TASK THREAD", worker);
     // Runs still unended (waiting out a delay, or never reached) are aborted now that nobody
     // else touches them.
     finishAbandonedRequests();
-    qCDebug(lcApi, "TASK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
     qCDebug(lcApi, "TASK SERVICE: Shutdown.");
     setServiceState(ServiceShutdown);
 }
@@ -227,10 +217,12 @@ TovraTaskThread *TovraTaskService::worker() const
     return m_worker;
 }
 
-void TovraTaskService::onWorkerState(TovraServiceState state)
+void TovraTaskService::onWorkerState(TovraWorkerBase::LoginState state)
 {
-    setServiceState(state);
-    emit signalState(state);
+    const TovraServiceState serviceState
+        = state == TovraWorkerBase::LoggedIn ? ServiceLoggedIn : ServiceLoggedOut;
+    setServiceState(serviceState);
+    emit signalState(serviceState);
 }
 
 void TovraTaskService::setServiceState(TovraServiceState state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 
 #include <QHash>
 #include <QMutex>
@@ -66,7 +67,7 @@ signals:
 
 private:
     // The worker's state report, on the service's thread.
-    void onWorkerState(TovraServiceState state);
+    void onWorkerState(TovraWorkerBase::LoginState state);
     void setServiceState(TovraServiceState state);
     // Aborts every posted run and profile job that has not ended (still queued, or waiting out its
     // delay). Only once the worker's thread has finished: nobody else touches them then.

@@ -41,10 +41,9 @@ QString notLoggedInText()
 } // namespace
 
 TovraTaskThread::TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags)
-    : m_flags(std::move(flags))
-{
-    setObjectName(QStringLiteral("tovraTaskWorker"));
-}
+    : TovraWorkerBase(QStringLiteral("tovraTaskThread"), NoSessionHold)
+    , m_flags(std::move(flags))
+{ }
 
 TovraTaskThread::~TovraTaskThread()
 {
@@ -134,24 +133,20 @@ void TovraTaskThread::releaseReply(QNetworkReply *reply, TovraRequestContext *co
 void TovraTaskThread::slotLogin()
 {
     m_flags->holdConvoBackup = true;
-    if (m_state == WorkerLoggedIn)
+    if (isLoggedIn())
         return;
     resetNetwork();
-    m_state = WorkerLoggedIn;
-    qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged In"));
-    emit signalServiceState(ServiceLoggedIn);
+    setLoginState(LoggedIn, 1, "TASK SERVICE");
 }
 
 void TovraTaskThread::slotLogout()
 {
-    if (m_state != WorkerLoggedIn)
+    if (!isLoggedIn())
         return;
     abortInFlight(notLoggedInText());
     releaseManagers();
     m_jobRequestCounter = 0;
-    m_state = WorkerLoggedOut;
-    qCDebug(lcApi).noquote() << QStringLiteral("TASK SERVICE: %1.").arg(tr("Logged Out"));
-    emit signalServiceState(ServiceLoggedOut);
+    setLoginState(LoggedOut, 0, "TASK SERVICE");
 }
 
 void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
@@ -177,12 +172,12 @@ void TovraTaskThread::slotMakeRequest(TovraRequestContext *context)
         return;
     }
     // Taken and cleared in one step: a reset asked for while this one runs is not lost.
-    if (m_state == WorkerLoggedIn && m_flags->resetPending.exchange(false)) {
+    if (isLoggedIn() && m_flags->resetPending.exchange(false)) {
         qCDebug(lcApi, "TASK SERVICE: resetting network communications.");
         resetNetwork();
     }
     if (isLocalRequestType(context->requestType)) {
-        if (m_state != WorkerLoggedIn) {
+        if (!isLoggedIn()) {
             qCDebug(lcApi).noquote()
                 << context->typeName()
                 << QStringLiteral(": Could not complete request. Task Service not logged in.");
@@ -342,7 +337,7 @@ void TovraTaskThread::runProfileJob(TovraProfileJobContext *job)
         job->finish(tr("No Network Connectivity."));
         return;
     }
-    if (m_state != WorkerLoggedIn || !m_managerA) {
+    if (!isLoggedIn() || !m_managerA) {
         qCDebug(lcApi,
             "GET USER PROFILES JOB: Could not complete request. Task Service not logged in.");
         job->finish(notLoggedInText());
@@ -400,7 +395,7 @@ void TovraTaskThread::postNetwork(TovraRequestContext *context)
         return;
     }
     const bool online = isOnline();
-    if (m_state == WorkerLoggedIn && online && m_managerA) {
+    if (isLoggedIn() && online && m_managerA) {
         if (!buildBody(context)) {
             qCDebug(lcApi).noquote()
                 << context->typeName() + QStringLiteral(": Could not create http request.");
@@ -531,7 +526,7 @@ void TovraTaskThread::slotTaskResponse(QNetworkReply *reply)
         reply->deleteLater();
         return;
     }
-    if (m_state != WorkerLoggedIn) {
+    if (!isLoggedIn()) {
         releaseReply(reply, context);
         abortRequest(context, notLoggedInText(), reply);
         return;

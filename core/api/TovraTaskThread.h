@@ -2,6 +2,7 @@
 
 #include "core/api/TovraNetworkRequest.h"
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 
 #include <QHash>
 #include <QList>
@@ -64,23 +65,20 @@ struct TovraTaskFlags
     std::atomic<int> transferTimeoutMs { 0 }; // 0: only the HTTP library's own time-out
 };
 
-// The task service's worker. Lives on the service's thread; every slot and operation runs there and
-// is reached only through queued signals. It reports to its service only by queued signal
-// (signalServiceState) and never calls into it; it holds no lock while it calls a context. Every
-// context it receives ends its run exactly once in the context's finish(): through its
-// processResponse, its processLocal, or an abort (also at logout, reset and when the worker is
-// destroyed).
-class TovraTaskThread : public QObject
+// The task service's worker, on the thread "tovraTaskThread". Lives on the service's thread; every
+// slot and operation runs there and is reached only through queued signals. It reports to its
+// service only by queued signal (loginStateReported) and never calls into it; it holds no lock
+// while it calls a context. Every context it receives ends its run exactly once in the context's
+// finish(): through its processResponse, its processLocal, or an abort (also at logout, reset and
+// when the worker is destroyed).
+class TovraTaskThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
-    enum WorkerState { WorkerUninitialized = 0, WorkerLoggedIn = 1, WorkerLoggedOut = 2 };
-
     // flags is shared with the service, which sets them from any thread.
     explicit TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags);
     ~TovraTaskThread() override;
 
-    WorkerState workerState() const { return m_state.load(); } // any thread
     bool holdContactBackup() const { return m_flags->holdContactBackup; } // any thread
     bool holdConvoBackup() const { return m_flags->holdConvoBackup; } // any thread
 
@@ -93,8 +91,6 @@ public:
     int jobRequestCounter() const { return m_jobRequestCounter; } // worker thread
 
 signals:
-    // The service state this worker's sign-in or sign-out gives; connected queued to the service.
-    void signalServiceState(TovraServiceState state);
     void signalNetworkStatus(bool up);
     void signalConvoBackupValidation(TovraRequestContext *validation);
 
@@ -127,8 +123,6 @@ private:
     QNetworkAccessManager *makeManager();
 
     const std::shared_ptr<TovraTaskFlags> m_flags;
-    // Written on the worker thread only; an atomic so that workerState() needs no lock.
-    std::atomic<WorkerState> m_state { WorkerUninitialized };
     QNetworkConfigurationManager *m_configManager = nullptr; // made on the worker thread
     QNetworkAccessManager *m_managerA = nullptr;
     QNetworkAccessManager *m_managerB = nullptr;

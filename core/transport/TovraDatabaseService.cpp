@@ -21,8 +21,12 @@ TovraDatabaseService::TovraDatabaseService(QObject *parent)
     Q_UNUSED(registered)
     {
         QWriteLocker locker(&m_lock);
-        m_worker = new TovraDatabaseThread(&m_thread, this); // no parent: it changes thread
-        m_thread.start(QThread::InheritPriority);
+        m_worker = new TovraDatabaseThread; // no parent: it changes thread
+        connect(this, &TovraDatabaseService::signalMarkReadMsgs, m_worker,
+            &TovraDatabaseThread::slotMarkReadMsgs, Qt::QueuedConnection);
+        connect(this, &TovraDatabaseService::signalMakeRequest, m_worker,
+            &TovraDatabaseThread::slotMakeRequest, Qt::QueuedConnection);
+        m_worker->startOn(&m_thread);
     }
     setObjectName(QStringLiteral("TovraDatabaseService"));
     QWriteLocker locker(&m_lock);
@@ -37,16 +41,8 @@ TovraDatabaseService::~TovraDatabaseService()
         worker = m_worker;
         m_worker = nullptr; // deleted on its thread as the thread finishes
     }
-    // Quit from inside the worker's queue, behind what was handed over before: a request queued
-    // there is posted or ended, where quitting from here would drop it unended.
-    QThread *thread = &m_thread;
-    if (worker)
-        QMetaObject::invokeMethod(
-            worker, [thread] { thread->quit(); }, Qt::QueuedConnection);
-    else
-        m_thread.quit();
-    m_thread.wait();
-    qCDebug(lcTransport, "DATABASE THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
+    // Behind what was handed over before: a request queued there is posted or ended.
+    TovraWorkerBase::stopThread(&m_thread, "DATABASE THREAD", worker);
     QWriteLocker locker(&m_lock);
     m_state = ServiceShutdown;
 }

@@ -7,21 +7,13 @@
 #include "core/transport/TovraTransportLog.h"
 
 #include <QDebug>
-#include <QThread>
 #include <QTimer>
 
 using TovraCore::TovraConvo;
 
-TovraDatabaseThread::TovraDatabaseThread(QThread *thread, TovraDatabaseService *service)
-{
-    thread->setObjectName(QStringLiteral("TovraDatabaseThread"));
-    moveToThread(thread);
-    connect(service, &TovraDatabaseService::signalMarkReadMsgs, this,
-        &TovraDatabaseThread::slotMarkReadMsgs, Qt::QueuedConnection);
-    connect(service, &TovraDatabaseService::signalMakeRequest, this,
-        &TovraDatabaseThread::slotMakeRequest, Qt::QueuedConnection);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
-}
+TovraDatabaseThread::TovraDatabaseThread()
+    : TovraWorkerBase(QStringLiteral("TovraDatabaseThread"), NoSessionHold)
+{ }
 
 TovraDatabaseThread::~TovraDatabaseThread()
 {

@@ -1,19 +1,15 @@
 #pragma once
 
+#include "core/api/TovraWorkerBase.h"
 #include "core/transport/TovraDatabaseService.h"
-
-#include <QObject>
-
-class QThread;
 
 // The database service's worker, on the thread "TovraDatabaseThread". Everything reaches it
 // queued, so read marks and expiry passes run one at a time, in the order they were asked for.
-class TovraDatabaseThread : public QObject
+class TovraDatabaseThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
-    // Moves itself to thread and connects the service's requests.
-    TovraDatabaseThread(QThread *thread, TovraDatabaseService *service);
+    TovraDatabaseThread();
     ~TovraDatabaseThread() override;
 
 public slots:

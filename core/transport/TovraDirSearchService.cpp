@@ -21,8 +21,10 @@ TovraDirSearchService::TovraDirSearchService(QObject *parent)
         QWriteLocker locker(&m_lock);
         // On this thread, not the worker's: the search's replies and merging run here.
         m_search = std::make_unique<TovraCore::TovraDirSearch>();
-        m_worker = new TovraDirSearchThread(&m_thread, this, m_search.get()); // no parent
-        m_thread.start(QThread::InheritPriority);
+        m_worker = new TovraDirSearchThread(m_search.get()); // no parent: it changes thread
+        connect(this, &TovraDirSearchService::signalCommand, m_worker,
+            &TovraDirSearchThread::slotCommand, Qt::QueuedConnection);
+        m_worker->startOn(&m_thread);
     }
     setObjectName(QStringLiteral("TovraDirSearchService"));
     QWriteLocker locker(&m_lock);
@@ -35,10 +37,7 @@ TovraDirSearchService::~TovraDirSearchService()
         QWriteLocker locker(&m_lock);
         m_worker = nullptr; // deleted on its thread as the thread finishes
     }
-    m_thread.quit();
-    m_thread.wait();
-    qCDebug(lcTransport, "DIRECTORY SEARCH THREAD: Shutdown Thread (%p)",
-        static_cast<void *>(&m_thread));
+    TovraWorkerBase::stopThread(&m_thread, "DIRECTORY SEARCH THREAD");
     // No worker is left to queue work to the search: it can go on its own thread.
     m_search.reset();
     QWriteLocker locker(&m_lock);

@@ -5,18 +5,11 @@
 
 #include <QDebug>
 #include <QMetaObject>
-#include <QThread>
 
-TovraDirSearchThread::TovraDirSearchThread(
-    QThread *thread, TovraDirSearchService *service, TovraCore::TovraDirSearch *search)
-    : m_search(search)
-{
-    thread->setObjectName(QStringLiteral("TovraDirSearchThread"));
-    moveToThread(thread);
-    connect(service, &TovraDirSearchService::signalCommand, this,
-        &TovraDirSearchThread::slotCommand, Qt::QueuedConnection);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
-}
+TovraDirSearchThread::TovraDirSearchThread(TovraCore::TovraDirSearch *search)
+    : TovraWorkerBase(QStringLiteral("TovraDirSearchThread"), NoSessionHold)
+    , m_search(search)
+{ }
 
 TovraDirSearchThread::~TovraDirSearchThread()
 {

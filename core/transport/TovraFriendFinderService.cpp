@@ -10,8 +10,8 @@ TovraFriendFinderService::TovraFriendFinderService(int scanCap, QObject *parent)
 {
     {
         QWriteLocker locker(&m_lock);
-        m_worker = new TovraFriendFinderThread(&m_thread, this, scanCap);
-        m_thread.start(QThread::InheritPriority);
+        m_worker = new TovraFriendFinderThread(scanCap); // no parent: it changes thread
+        m_worker->startOn(&m_thread);
     }
     setObjectName(QStringLiteral("TovraFriendFinderService"));
     qCDebug(lcTransport, "FRIEND FINDER SERVICE: Started.");
@@ -24,11 +24,8 @@ TovraFriendFinderService::~TovraFriendFinderService()
         QWriteLocker locker(&m_lock);
         if (m_worker)
             m_worker->stopScan(); // the posting loop ends early
-        m_thread.quit();
-        m_thread.wait();
+        TovraWorkerBase::stopThread(&m_thread, "FRIEND FINDER THREAD");
         m_worker = nullptr;
-        qCDebug(lcTransport, "FRIEND FINDER THREAD: Shutdown Thread (%p)",
-            static_cast<void *>(&m_thread));
     }
     qCDebug(lcTransport, "FRIEND FINDER SERVICE: Shutdown.");
     m_state = SHUTDOWN;

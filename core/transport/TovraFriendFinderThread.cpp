@@ -14,16 +14,11 @@
 #include <QRecursiveMutex>
 #include <QThread>
 
-TovraFriendFinderThread::TovraFriendFinderThread(
-    QThread *thread, TovraFriendFinderService *service, int scanCap)
-    : m_thread(thread)
-    , m_service(service)
+TovraFriendFinderThread::TovraFriendFinderThread(int scanCap)
+    : TovraWorkerBase(QStringLiteral("TovraFriendFinderThread"), NoSessionHold)
     , m_scanCap(scanCap)
     , m_random(QRandomGenerator::global()->generate())
 {
-    thread->setObjectName(QStringLiteral("TovraFriendFinderThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
     connect(this, &TovraFriendFinderThread::startFriendFinder, this,
         &TovraFriendFinderThread::runFriendFinderService);
     m_threadState = STARTED;
@@ -181,8 +176,8 @@ void TovraFriendFinderThread::slotPhoneValidated(TovraContactValidateContext *co
         return;
     m_inFlight.remove(context);
     const QList<TovraCore::TovraUser *> found = context->results;
-    if (!m_stopRequest.load() && context->apiStatus == 0 && context->status == 1 && !found.isEmpty()
-        && found.first()) {
+    if (!m_stopRequest.load() && context->apiStatus == 0 && context->status == TOVRA_STATUS_OK
+        && !found.isEmpty() && found.first()) {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         for (TovraCore::TovraUser *user : found) {
             if (!user)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/api/TovraWorkerBase.h"
+
 #include <QList>
 #include <QMutex>
-#include <QObject>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSharedPointer>
@@ -13,15 +14,13 @@
 #include <atomic>
 
 class Contact;
-class QThread;
 class TovraContactValidateContext;
-class TovraFriendFinderService;
 
 // The friend finder's worker: one scan takes the address book's contacts in a random order, groups
 // their phone numbers into batches and posts one contact validation per batch; the users the server
 // names are saved and listed. startScan, stopScan and seedOrder may be called from any thread (they
 // act through atomic flags and a queued signal); everything else runs on the worker's thread.
-class TovraFriendFinderThread : public QObject
+class TovraFriendFinderThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
@@ -32,7 +31,7 @@ public:
 
     static constexpr int kBatchLimit = 100; // phone numbers per request
 
-    TovraFriendFinderThread(QThread *thread, TovraFriendFinderService *service, int scanCap);
+    explicit TovraFriendFinderThread(int scanCap);
     ~TovraFriendFinderThread() override;
 
     static QString stateText(ThreadState state);
@@ -64,8 +63,6 @@ public slots:
 private:
     void scanContacts();
 
-    QThread *m_thread;
-    TovraFriendFinderService *m_service;
     std::atomic<ThreadState> m_threadState { UNINITIALIZED };
     const int m_scanCap;
     int m_batchIndex = 0;

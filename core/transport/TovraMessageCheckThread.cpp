@@ -8,22 +8,22 @@
 #include "core/runtime/TovraEndpoints.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraTransportLog.h"
-#include "core/transport/TovraWorkerSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
-#include <QThread>
+#include <QTimer>
 
 namespace {
 constexpr int kReasonOnWake = 4;
 } // namespace
 
-TovraMessageCheckThread::TovraMessageCheckThread(TovraMessageService *service)
-    : m_service(service)
-{
-    setObjectName(QStringLiteral("tovraMessageCheckThread"));
-}
+TovraMessageCheckThread::TovraMessageCheckThread(
+    std::shared_ptr<TovraMessageShared> shared, const TovraMessageTimings &timings)
+    : TovraWorkerBase(QStringLiteral("tovraMessageCheckThread"), HoldsSession)
+    , m_shared(std::move(shared))
+    , m_timings(timings)
+{ }
 
 TovraMessageCheckThread::~TovraMessageCheckThread()
 {
@@ -31,42 +31,23 @@ TovraMessageCheckThread::~TovraMessageCheckThread()
     qCDebug(lcTransport, "MESSAGE CHECK: Worker Destroyed.");
 }
 
-void TovraMessageCheckThread::moveToWorkerThread(QThread *thread)
-{
-    moveWorkerToThread(this, thread);
-}
-
-TovraThreadState TovraMessageCheckThread::loginState() const
-{
-    QReadLocker locker(&m_lock);
-    return m_state;
-}
-
 void TovraMessageCheckThread::slotLogin()
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state == ThreadLoggedIn)
+    if (isLoggedIn())
         return;
     slotResetNetwork();
-    m_state = ThreadLoggedIn;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE CHECK: %1.").arg(tovraSessionStateText(m_state));
-    m_service->updateState(TovraMessageService::CheckWorker, m_state, 1);
+    setLoginState(LoggedIn, 1, "MESSAGE CHECK");
 }
 
 void TovraMessageCheckThread::slotLogout(int reason)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state != ThreadLoggedIn)
+    if (!isLoggedIn())
         return;
     m_requestCounter = 0;
     m_totalQueued = 0;
     m_retryMark = false;
-    m_service->clearDownloadQueue();
-    m_state = ThreadLoggedOut;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE CHECK: %1.").arg(tovraSessionStateText(m_state));
-    m_service->updateState(TovraMessageService::CheckWorker, m_state, reason);
+    m_shared->clear();
+    setLoginState(LoggedOut, reason, "MESSAGE CHECK");
 }
 
 void TovraMessageCheckThread::releaseReplies()
@@ -106,8 +87,12 @@ void TovraMessageCheckThread::slotResetNetwork()
 void TovraMessageCheckThread::deferRecoveryCheck(bool always)
 {
     // At most one deferred check per failure spell, except when asked for (waking up).
-    if (always || (!systemSleeping.load() && !m_retryMark))
-        m_service->scheduleDeferredCheck(this, m_service->timings().deferredCheckMs);
+    if (always || (!systemSleeping.load() && !m_retryMark)) {
+        QTimer::singleShot(m_timings.deferredCheckMs, this, [this] {
+            qCDebug(lcTransport, "MESSAGE CHECK: deferred recovery check.");
+            slotMessageCheckRequest(5);
+        });
+    }
     m_retryMark = true;
 }
 
@@ -118,9 +103,8 @@ void TovraMessageCheckThread::slotMessageCheckRequest(int appContext)
 
 void TovraMessageCheckThread::startCheck(int reason, bool retry)
 {
-    QWriteLocker locker(&m_lock);
     const bool online = tovraNetworkIsOnline(m_configManager, this);
-    if (m_state == ThreadLoggedIn && online) {
+    if (isLoggedIn() && online) {
         if (systemSleeping.load()) {
             qCDebug(lcTransport, "MESSAGE CHECK: skipped while the host goes to sleep.");
             return;
@@ -149,7 +133,7 @@ void TovraMessageCheckThread::startCheck(int reason, bool retry)
     if (!online) {
         qCDebug(lcTransport, "MESSAGE CHECK: No Network Connectivity.");
         deferRecoveryCheck(reason == kReasonOnWake);
-        emit m_service->signalNetworkStatus(false);
+        emit networkStatusChanged(false);
         return;
     }
     qCDebug(lcTransport, "MESSAGE CHECK: check requested while not logged in.");
@@ -180,7 +164,7 @@ void TovraMessageCheckThread::slotMessageCheckResponse(QNetworkReply *reply)
     TovraMsgCheckContext *context = pending.context;
     if (context && context->httpRequest && context->httpRequest->parent() == reply)
         context->httpRequest = nullptr; // goes with the reply
-    if (loginState() != ThreadLoggedIn || !context || context->requestType != RequestMessageCheck) {
+    if (!isLoggedIn() || !context || context->requestType != RequestMessageCheck) {
         if (context)
             context->deleteLater();
         reply->deleteLater();
@@ -198,7 +182,6 @@ void TovraMessageCheckThread::slotMessageCheckResponse(QNetworkReply *reply)
         } else {
             // The repetition failed as well: no hot loop, a recovery check later.
             qCDebug(lcTransport, "MESSAGE CHECK: repeated check failed, deferred.");
-            QWriteLocker locker(&m_lock);
             deferRecoveryCheck(false);
         }
         return;
@@ -208,8 +191,7 @@ void TovraMessageCheckThread::slotMessageCheckResponse(QNetworkReply *reply)
         context->pendingReply = nullptr;
         context->deleteLater();
         reply->deleteLater();
-        emit m_service->signalNetworkStatus(false);
-        QWriteLocker locker(&m_lock);
+        emit networkStatusChanged(false);
         slotResetNetwork();
         m_retryMark = false; // this failure starts a spell of its own
         deferRecoveryCheck(false);
@@ -219,24 +201,24 @@ void TovraMessageCheckThread::slotMessageCheckResponse(QNetworkReply *reply)
     reply->deleteLater();
     handleCheckResult(context);
     context->deleteLater();
-    {
-        QWriteLocker locker(&m_lock);
-        m_retryMark = false;
-    }
-    emit m_service->signalNetworkStatus(true);
+    m_retryMark = false;
+    emit networkStatusChanged(true);
 }
 
 void TovraMessageCheckThread::handleCheckResult(TovraMsgCheckContext *context)
 {
     if (context->processResponse()) {
-        const int queued
-            = m_service->processCheckResults(context->takeResults(), context->syncReason);
-        QWriteLocker locker(&m_lock);
+        const int reason = context->syncReason;
+        const int queued = m_shared->acceptCheckResults(context->takeResults(), reason);
         m_totalQueued += queued;
+        if (queued > 0)
+            emit downloadRequested(reason);
+        else if (reason == 1)
+            emit downloadAtLoginEnd();
         return;
     }
     if (context->idSuspended)
-        emit m_service->signalSuspendedAccount(false);
+        emit suspendedAccount(false);
     else if (context->accountSuspended)
-        emit m_service->signalSuspendedAccount(true);
+        emit suspendedAccount(true);
 }

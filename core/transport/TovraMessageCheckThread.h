@@ -1,34 +1,37 @@
 #pragma once
 
 #include "core/api/TovraNetworkRequest.h"
-#include "core/transport/TovraThreadState.h"
+#include "core/api/TovraWorkerBase.h"
+#include "core/transport/TovraMessageShared.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QSslError>
+
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkConfigurationManager;
 class QNetworkReply;
-class QThread;
-class TovraMessageService;
 class TovraMsgCheckContext;
 
 // The check worker: asks the server which messages wait for this device and puts the stubs on the
-// message service's download queue. Lives on its own thread; every slot runs there.
-class TovraMessageCheckThread : public QObject
+// shared download queue. Lives on its own thread; every slot runs there.
+class TovraMessageCheckThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
-    explicit TovraMessageCheckThread(TovraMessageService *service);
+    TovraMessageCheckThread(
+        std::shared_ptr<TovraMessageShared> shared, const TovraMessageTimings &timings);
     ~TovraMessageCheckThread() override;
 
-    // Names the thread, moves the worker onto it and lets the thread's end delete the worker.
-    void moveToWorkerThread(QThread *thread);
-    TovraThreadState loginState() const; // any thread
+signals:
+    // Stubs were queued: the download worker takes them.
+    void downloadRequested(int reason);
+    void downloadAtLoginEnd();
+    void networkStatusChanged(bool isConnected);
+    void suspendedAccount(bool deviceIsSuspended);
 
 public slots:
     void slotLogin();
@@ -53,9 +56,8 @@ private:
         bool retry = false;
     };
 
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
-    TovraMessageService *m_service;
-    TovraThreadState m_state = ThreadUninitialized; // guarded by m_lock
+    const std::shared_ptr<TovraMessageShared> m_shared;
+    const TovraMessageTimings m_timings;
     QNetworkConfigurationManager *m_configManager = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
     TovraNetworkRequest m_request { true };

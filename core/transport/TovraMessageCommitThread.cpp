@@ -16,10 +16,8 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "core/store/TovraConvoList.h"
-#include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSenderValidation.h"
 #include "core/transport/TovraTransportLog.h"
-#include "core/transport/TovraWorkerSupport.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 
 #include <QDebug>
@@ -87,11 +85,12 @@ bool isReady(TovraMessage *message)
 
 } // namespace
 
-TovraMessageCommitThread::TovraMessageCommitThread(TovraMessageService *service)
-    : m_service(service)
-{
-    setObjectName(QStringLiteral("tovraMessageCommitThread"));
-}
+TovraMessageCommitThread::TovraMessageCommitThread(
+    std::shared_ptr<TovraMessageShared> shared, const TovraMessageTimings &timings)
+    : TovraWorkerBase(QStringLiteral("tovraMessageCommitThread"), HoldsSession)
+    , m_shared(std::move(shared))
+    , m_timings(timings)
+{ }
 
 TovraMessageCommitThread::~TovraMessageCommitThread()
 {
@@ -100,23 +99,6 @@ TovraMessageCommitThread::~TovraMessageCommitThread()
     m_waiting.clear();
     delete m_keyTimer;
     qCDebug(lcTransport, "MESSAGE COMMIT: Worker Destroyed.");
-}
-
-void TovraMessageCommitThread::moveToWorkerThread(QThread *thread)
-{
-    moveWorkerToThread(this, thread);
-}
-
-TovraThreadState TovraMessageCommitThread::loginState() const
-{
-    QReadLocker locker(&m_lock);
-    return m_state;
-}
-
-QString TovraMessageCommitThread::syncStatistics() const
-{
-    QReadLocker locker(&m_lock);
-    return m_syncText;
 }
 
 void TovraMessageCommitThread::setWaiting(const QList<TovraInbox *> &waiting)
@@ -130,16 +112,12 @@ void TovraMessageCommitThread::setWaiting(const QList<TovraInbox *> &waiting)
 
 void TovraMessageCommitThread::slotLogin()
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state == ThreadLoggedIn)
+    if (isLoggedIn())
         return;
-    m_state = ThreadLoggedIn;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE COMMIT: %1.").arg(tovraSessionStateText(m_state));
-    m_service->updateState(TovraMessageService::CommitWorker, m_state, 1);
+    setLoginState(LoggedIn, 1, "MESSAGE COMMIT");
     delete m_keyTimer;
     m_keyTimer = new QTimer(this);
-    m_keyTimer->setInterval(m_service->timings().keyTickMs);
+    m_keyTimer->setInterval(m_timings.keyTickMs);
     connect(m_keyTimer, &QTimer::timeout, this, &TovraMessageCommitThread::slotCheckRotateKeys);
     m_keyTimer->start();
     for (TovraInbox *message : qAsConst(m_waiting))
@@ -153,24 +131,17 @@ void TovraMessageCommitThread::slotLogin()
 
 void TovraMessageCommitThread::slotLogout(int reason)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state != ThreadLoggedIn)
+    if (!isLoggedIn())
         return;
     flushAll(kOnFlushNoAck, false);
-    m_service->clearDownloadQueue();
+    m_shared->clear();
     if (TovraDownloadJobContext::clearPendingJobs())
-        m_service->clearLoginDownload();
+        m_shared->clearLoginDownload();
     m_clearJobsArmed = false;
     delete m_keyTimer;
     m_keyTimer = nullptr;
-    m_state = ThreadLoggedOut;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE COMMIT: %1.").arg(tovraSessionStateText(m_state));
-    m_service->updateState(TovraMessageService::CommitWorker, m_state, reason);
+    setLoginState(LoggedOut, reason, "MESSAGE COMMIT");
 }
-
-void TovraMessageCommitThread::slotResetNetwork()
-{ }
 
 // ---- Pushed messages and the switchboard's markers
 // -----------------------------------------------
@@ -178,8 +149,7 @@ void TovraMessageCommitThread::slotResetNetwork()
 void TovraMessageCommitThread::slotMessageCommitMessage(
     int appState, TovraInbox *msg, TovraUserValidateUpdate *context)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state != ThreadLoggedIn) {
+    if (!isLoggedIn()) {
         // Handed over to this worker: nobody else frees them.
         qCDebug(lcTransport, "MESSAGE COMMIT: commit while logged out, dropped.");
         if (msg)
@@ -293,14 +263,14 @@ void TovraMessageCommitThread::commitOneMessage(TovraInbox *msg)
     }
     m_committedMsn = std::max(m_committedMsn, msg->seqNumber);
     if (m_reason == kOnLoginSyncStart && m_loginSyncCount % kProgressStep == 0)
-        emit m_service->signalDownloadAtLoginUpdate(int(m_loginSyncCount));
+        emit downloadAtLoginUpdate(int(m_loginSyncCount));
     if (!keep) {
         m_lastNumberCandidate = msg->seqNumber;
         if (!wasDeleted)
             msg->remove(false);
         msg->reap(); // a pushed message belongs to nobody else
     } else {
-        m_service->dispatchToSubscribers(msg);
+        m_shared->subscribers.processMessage(msg);
         if (m_reason == kOnNormal)
             flushConvoNotification(msg);
         queueForSave(msg);
@@ -385,7 +355,7 @@ void TovraMessageCommitThread::syncEnd(int reason)
         m_syncEndDeferred = true;
         return;
     }
-    emit m_service->signalDownloadAtLoginUpdate(int(m_loginSyncCount));
+    emit downloadAtLoginUpdate(int(m_loginSyncCount));
     m_reason = reason;
     m_syncEndDeferred = false;
     saveBatch(true, kBatchSize);
@@ -395,14 +365,15 @@ void TovraMessageCommitThread::syncEnd(int reason)
         const double rate = ms > 0 ? double(m_loginSyncCount) / (double(ms) / 1000.0) : -1;
         m_syncMs = ms;
         m_syncRate = rate;
-        m_syncText = QStringLiteral("%1 messages downloaded, %2 milliseconds, %3 msgs/sec.")
-                         .arg(m_loginSyncCount)
-                         .arg(ms)
-                         .arg(rate, 0, 'g', 6);
+        m_shared->setSyncStatistics(
+            QStringLiteral("%1 messages downloaded, %2 milliseconds, %3 msgs/sec.")
+                .arg(m_loginSyncCount)
+                .arg(ms)
+                .arg(rate, 0, 'g', 6));
     } else {
         m_syncMs = 0;
         m_syncRate = 0;
-        m_syncText.clear();
+        m_shared->setSyncStatistics(QString());
     }
     TovraConvo::flushAllPendingNotifications();
     runtimeSetTaskFlagB(false);
@@ -410,7 +381,7 @@ void TovraMessageCommitThread::syncEnd(int reason)
     // holds on them are lifted all the same.
     runtimeSetTaskFlagA(false);
     m_loginSyncCount = 0;
-    emit m_service->signalDownloadAtLoginEnd();
+    emit downloadAtLoginEnd();
 }
 
 void TovraMessageCommitThread::flushAll(int reason, bool acknowledged)
@@ -427,14 +398,14 @@ void TovraMessageCommitThread::flushAll(int reason, bool acknowledged)
     m_syncEndDeferred = false;
     m_loginSyncCount = 0;
     if (acknowledged)
-        emit m_service->signalDownloadFlushComplete();
+        emit downloadFlushComplete();
 }
 
 void TovraMessageCommitThread::senderValidated(TovraUserValidateUpdate *context)
 {
     if (!context)
         return;
-    if (context->apiStatus != 0 || context->status != 1) {
+    if (context->apiStatus != 0 || context->status != TOVRA_STATUS_OK) {
         // The messages keep waiting: the switchboard retries or flushes.
         releaseValidation(context);
         return;
@@ -514,12 +485,9 @@ void TovraMessageCommitThread::slotMessageCommitRequest(TovraMsgDownloadContext 
         return;
     }
     auto *job = qobject_cast<TovraDownloadJobContext *>(context->parentJob);
-    {
-        QWriteLocker locker(&m_lock);
-        if (m_state == ThreadLoggedIn) {
-            context->processResponse(); // decodes through the job
-            commitJobMessage(context);
-        }
+    if (isLoggedIn()) {
+        context->processResponse(); // decodes through the job
+        commitJobMessage(context);
     }
     context->deleteLater();
     // The job may go now (once it was let go): nothing below touches it.
@@ -538,8 +506,8 @@ void TovraMessageCommitThread::commitJobMessage(TovraMsgDownloadContext *context
         // Waits in its job. A job ahead that never completes is discarded after a while.
         if (!m_clearJobsArmed) {
             m_clearJobsArmed = true;
-            QTimer::singleShot(m_service->timings().clearJobsMs, this,
-                &TovraMessageCommitThread::slotClearPendingJobs);
+            QTimer::singleShot(
+                m_timings.clearJobsMs, this, &TovraMessageCommitThread::slotClearPendingJobs);
         }
         return;
     }
@@ -549,12 +517,12 @@ void TovraMessageCommitThread::commitJobMessage(TovraMsgDownloadContext *context
 void TovraMessageCommitThread::commitJobHead(TovraDownloadJobContext *job, TovraMessage *message)
 {
     if (!message->deleted) {
-        m_service->dispatchToSubscribers(message);
+        m_shared->subscribers.processMessage(message);
         flushConvoNotification(message);
     }
     job->messageCommitted(message);
     if (job->syncReason == kOnLogin)
-        emit m_service->signalDownloadAtLoginUpdate(job->committed.load());
+        emit downloadAtLoginUpdate(job->committed.load());
 }
 
 void TovraMessageCommitThread::drainJobs(TovraDownloadJobContext *job)
@@ -573,7 +541,7 @@ void TovraMessageCommitThread::drainJobs(TovraDownloadJobContext *job)
 
 void TovraMessageCommitThread::finishJob(TovraDownloadJobContext *job)
 {
-    if (m_state != ThreadLoggedIn)
+    if (!isLoggedIn())
         return;
     if (job->newContent > 0) {
         if (TovraCore::TovraKeyPairFactory *factory
@@ -591,7 +559,7 @@ void TovraMessageCommitThread::finishJob(TovraDownloadJobContext *job)
         }
     }
     if (job->recovery)
-        m_service->clearLoginDownload();
+        m_shared->clearLoginDownload();
     TovraDownloadJobContext::dequeuePending(job);
     const int pending = TovraDownloadJobContext::pendingCount();
     if (pending > m_pendingHighWater) {
@@ -601,12 +569,12 @@ void TovraMessageCommitThread::finishJob(TovraDownloadJobContext *job)
     const int reason = job->syncReason;
     const bool full = job->messageCount() >= kFullJob;
     job->release();
-    if (full && m_service->checkWorker()) {
-        emit m_service->signalMessageCheck(reason);
+    if (full) {
+        emit checkRequested(reason);
         return;
     }
     if (reason == kOnLogin)
-        emit m_service->signalDownloadAtLoginEnd();
+        emit downloadAtLoginEnd();
     else if (reason == kOnWake)
         qCDebug(lcTransport,
             "MESSAGE COMMIT: wake download done (conversation backup not "
@@ -617,11 +585,11 @@ void TovraMessageCommitThread::finishJob(TovraDownloadJobContext *job)
 
 void TovraMessageCommitThread::slotClearPendingJobs()
 {
-    QWriteLocker locker(&m_lock);
     if (!m_clearJobsArmed)
         return;
     if (TovraDownloadJobContext::clearPendingJobs())
-        m_service->clearLoginDownload();
+        m_shared->clearLoginDownload();
     m_clearJobsArmed = false;
-    m_service->scheduleDeferredCheck(this, 0);
+    qCDebug(lcTransport, "MESSAGE COMMIT: pending jobs discarded, recovery check.");
+    emit checkRequested(5);
 }

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "core/transport/TovraThreadState.h"
+#include "core/api/TovraWorkerBase.h"
+#include "core/transport/TovraMessageShared.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class QTimer;
 class TovraDownloadJobContext;
-class TovraMessageService;
 class TovraMsgDownloadContext;
 class TovraUserValidateUpdate;
 namespace TovraCore {
@@ -28,7 +27,7 @@ class TovraUser;
 // the rest to the subscribers and stores them in bulk. Jobs commit strictly in job order, and
 // inside a job in server order; pushed messages commit in arrival order, those of a sender under
 // validation held back with everything that arrived after them. Lives on its own thread.
-class TovraMessageCommitThread : public QObject
+class TovraMessageCommitThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
@@ -36,22 +35,23 @@ public:
     static constexpr int kProgressStep = 50; // login-sync progress every so many messages
     static constexpr int kKeyBatch = 20; // stored messages before new message keys are asked for
 
-    explicit TovraMessageCommitThread(TovraMessageService *service);
+    TovraMessageCommitThread(
+        std::shared_ptr<TovraMessageShared> shared, const TovraMessageTimings &timings);
     ~TovraMessageCommitThread() override;
 
-    void moveToWorkerThread(QThread *thread);
-    TovraThreadState loginState() const; // any thread
-    QString syncStatistics() const; // any thread
     // Any thread: pushed messages held back behind a sender validation.
     int waitingCount() const { return m_waitingCount.load(); }
 
 signals:
-    void signalFlushComplete(); // nothing emits it: the service's signalDownloadFlushComplete is
+    void downloadAtLoginUpdate(int syncMsgCount);
+    void downloadAtLoginEnd();
+    void downloadFlushComplete();
+    // A full job means more may be waiting; a discard of pending jobs wants a recovery (5).
+    void checkRequested(int reason);
 
 public slots:
     void slotLogin();
     void slotLogout(int reason);
-    void slotResetNetwork();
     void slotMessageCommitRequest(TovraMsgDownloadContext *context);
     void slotMessageCommitMessage(
         int appState, TovraCore::TovraInbox *msg, TovraUserValidateUpdate *context);
@@ -76,9 +76,8 @@ private:
     void flushConvoNotification(TovraCore::TovraMessage *message);
     void setWaiting(const QList<TovraCore::TovraInbox *> &waiting);
 
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
-    TovraMessageService *m_service;
-    TovraThreadState m_state = ThreadUninitialized; // guarded by m_lock
+    const std::shared_ptr<TovraMessageShared> m_shared;
+    const TovraMessageTimings m_timings;
     bool m_clearJobsArmed = false;
     int m_pendingHighWater = 0;
     int m_reason = 0;
@@ -86,7 +85,6 @@ private:
     QElapsedTimer m_syncClock;
     qint64 m_syncMs = 0;
     double m_syncRate = -1;
-    QString m_syncText; // guarded by m_lock
     bool m_syncEndDeferred = false;
     qint64 m_lastNumberCandidate = 0;
     qint64 m_arrivedMsn = 0; // highest sequence number taken in

@@ -12,22 +12,24 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraTransportLog.h"
-#include "core/transport/TovraWorkerSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
 #include <QSslConfiguration>
 #include <QThread>
+#include <QTimer>
 
 using TovraCore::TovraMessage;
 using TovraCore::TovraUser;
 
-TovraMessageDownloadThread::TovraMessageDownloadThread(TovraMessageService *service)
-    : m_service(service)
-{
-    setObjectName(QStringLiteral("tovraMessageDownloadThread"));
-}
+TovraMessageDownloadThread::TovraMessageDownloadThread(std::shared_ptr<TovraMessageShared> shared,
+    const TovraMessageTimings &timings, QThread *commitThread)
+    : TovraWorkerBase(QStringLiteral("tovraMessageDownloadThread"), HoldsSession)
+    , m_shared(std::move(shared))
+    , m_timings(timings)
+    , m_commitThread(commitThread)
+{ }
 
 TovraMessageDownloadThread::~TovraMessageDownloadThread()
 {
@@ -40,33 +42,17 @@ TovraMessageDownloadThread::~TovraMessageDownloadThread()
     qCDebug(lcTransport, "MESSAGE DOWNLOAD: Worker Destroyed.");
 }
 
-void TovraMessageDownloadThread::moveToWorkerThread(QThread *thread)
-{
-    moveWorkerToThread(this, thread);
-}
-
-TovraThreadState TovraMessageDownloadThread::loginState() const
-{
-    QReadLocker locker(&m_lock);
-    return m_state;
-}
-
 void TovraMessageDownloadThread::slotLogin()
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state == ThreadLoggedIn)
+    if (isLoggedIn())
         return;
     slotResetNetwork();
-    m_state = ThreadLoggedIn;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE DOWNLOAD: %1.").arg(tovraSessionStateText(m_state));
-    m_service->updateState(TovraMessageService::DownloadWorker, m_state, 1);
+    setLoginState(LoggedIn, 1, "MESSAGE DOWNLOAD");
 }
 
 void TovraMessageDownloadThread::slotLogout(int reason)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state != ThreadLoggedIn)
+    if (!isLoggedIn())
         return;
     // Jobs already in the pending queue stay there: the commit worker's logout clears it.
     // Their validations still come back (and are deleted then); the jobs end here.
@@ -75,11 +61,8 @@ void TovraMessageDownloadThread::slotLogout(int reason)
         job->discard();
     }
     m_validating.clear();
-    m_service->clearDownloadQueue();
-    m_state = ThreadLoggedOut;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE DOWNLOAD: %1.").arg(tovraSessionStateText(m_state));
-    m_service->updateState(TovraMessageService::DownloadWorker, m_state, reason);
+    m_shared->clear();
+    setLoginState(LoggedOut, reason, "MESSAGE DOWNLOAD");
 }
 
 void TovraMessageDownloadThread::dropContext(TovraMsgDownloadContext *context)
@@ -99,13 +82,7 @@ void TovraMessageDownloadThread::releaseReplies()
         if (TovraMsgDownloadContext *context = it.value()) {
             if (context->httpRequest && context->httpRequest->parent() == reply)
                 context->httpRequest = nullptr; // freed with the reply
-            if (auto *job = qobject_cast<TovraDownloadJobContext *>(context->parentJob)) {
-                if (!job->aborted) {
-                    job->abort();
-                    if (job->recovery)
-                        m_service->clearLoginDownload();
-                }
-            }
+            abortRecovery(qobject_cast<TovraDownloadJobContext *>(context->parentJob));
             dropContext(context);
         }
         if (reply->isRunning())
@@ -143,15 +120,18 @@ void TovraMessageDownloadThread::slotResetNetwork()
 
 void TovraMessageDownloadThread::slotMessageDownloadRequest(int appContext)
 {
-    QWriteLocker locker(&m_lock);
     const bool online = tovraNetworkIsOnline(m_configManager, this);
     if (!online) {
-        if (!systemSleeping.load())
-            m_service->scheduleDeferredCheck(this, m_service->timings().deferredCheckMs);
-        emit m_service->signalNetworkStatus(false);
+        if (!systemSleeping.load()) {
+            QTimer::singleShot(m_timings.deferredCheckMs, this, [this] {
+                qCDebug(lcTransport, "MESSAGE DOWNLOAD: deferred recovery check.");
+                emit checkRequested(5);
+            });
+        }
+        emit networkStatusChanged(false);
         return;
     }
-    if (m_state != ThreadLoggedIn || m_service->downloadQueueSize() == 0)
+    if (!isLoggedIn() || m_shared->size() == 0)
         return;
     if (systemSleeping.load()) {
         qCDebug(lcTransport, "MESSAGE DOWNLOAD: skipped while the host goes to sleep.");
@@ -161,16 +141,16 @@ void TovraMessageDownloadThread::slotMessageDownloadRequest(int appContext)
     for (QNetworkAccessManager *manager : m_managers)
         manager->connectToHostEncrypted(serverHostFromBaseUrl(base),
             quint16(serverPortFromBaseUrl(base)), QSslConfiguration::defaultConfiguration());
-    const int number = m_service->nextJobNumber();
+    const int number = m_shared->nextJobNumber();
     bool loginDownload = false;
-    const QList<TovraMessage *> messages = m_service->takeDownloadQueue(&loginDownload);
+    const QList<TovraMessage *> messages = m_shared->take(&loginDownload);
     if (messages.isEmpty())
         return;
     auto *job = new TovraDownloadJobContext(number, messages);
     job->syncReason = appContext;
     job->recovery = loginDownload;
     // The commit worker ends the job: it is deleted there.
-    job->moveToThread(m_service->commitThread());
+    job->moveToThread(m_commitThread);
     if (!validateJobSenders(job))
         postJobDownloads(job);
 }
@@ -222,8 +202,7 @@ void TovraMessageDownloadThread::slotCheckJobComplete(TovraUserValidateUpdate *c
 
 void TovraMessageDownloadThread::postJobDownloads(TovraDownloadJobContext *job)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state != ThreadLoggedIn) {
+    if (!isLoggedIn()) {
         job->abort();
         job->discard();
         return;
@@ -270,13 +249,13 @@ void TovraMessageDownloadThread::slotSslErrors(QNetworkReply *reply, const QList
     applyReplySslPolicy(reply, errors, "MESSAGE DOWNLOAD: SSL errors ");
 }
 
-void TovraMessageDownloadThread::abortJob(TovraDownloadJobContext *job)
+void TovraMessageDownloadThread::abortRecovery(TovraDownloadJobContext *job)
 {
     if (!job || job->aborted)
         return;
     job->abort();
     if (job->recovery)
-        m_service->clearLoginDownload();
+        m_shared->clearLoginDownload();
 }
 
 void TovraMessageDownloadThread::slotMessageDownloadResponse(QNetworkReply *reply)
@@ -297,8 +276,8 @@ void TovraMessageDownloadThread::slotMessageDownloadResponse(QNetworkReply *repl
         return;
     }
     auto *job = qobject_cast<TovraDownloadJobContext *>(context->parentJob);
-    if (loginState() != ThreadLoggedIn || context->requestType != RequestMessageDownload) {
-        abortJob(job);
+    if (!isLoggedIn() || context->requestType != RequestMessageDownload) {
+        abortRecovery(job);
         dropContext(context);
         reply->deleteLater();
         return;
@@ -306,7 +285,7 @@ void TovraMessageDownloadThread::slotMessageDownloadResponse(QNetworkReply *repl
     const QNetworkReply::NetworkError error = reply->error();
     if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
         qCDebug(lcTransport, "MESSAGE DOWNLOAD: request %d timed out.", context->requestId);
-        abortJob(job);
+        abortRecovery(job);
         dropContext(context);
         reply->deleteLater();
         return;
@@ -314,14 +293,13 @@ void TovraMessageDownloadThread::slotMessageDownloadResponse(QNetworkReply *repl
     if (error != QNetworkReply::NoError) {
         qCDebug(lcTransport, "MESSAGE DOWNLOAD: request %d failed, error %d.", context->requestId,
             int(error));
-        emit m_service->signalNetworkStatus(false);
+        emit networkStatusChanged(false);
         const bool wasCancelled = !job || job->aborted;
-        abortJob(job);
+        abortRecovery(job);
         dropContext(context);
         reply->deleteLater();
         if (!wasCancelled) {
             // New managers: the job's other requests are given up with the old ones.
-            QWriteLocker locker(&m_lock);
             slotResetNetwork();
         }
         return;
@@ -331,5 +309,5 @@ void TovraMessageDownloadThread::slotMessageDownloadResponse(QNetworkReply *repl
     if (job)
         job->messageDownloaded(context->message);
     emit signalMessageCommit(context); // the commit worker owns it now
-    emit m_service->signalNetworkStatus(true);
+    emit networkStatusChanged(true);
 }

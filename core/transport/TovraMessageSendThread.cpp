@@ -16,7 +16,6 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraConvoList.h"
 #include "core/transport/TovraTransportLog.h"
-#include "core/transport/TovraWorkerSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -69,11 +68,9 @@ QString userNameOf(TovraUser *user)
 
 } // namespace
 
-TovraMessageSendThread::TovraMessageSendThread(QObject *parent)
-    : QObject(parent)
-{
-    setObjectName(QStringLiteral("tovraMessageSendThread"));
-}
+TovraMessageSendThread::TovraMessageSendThread()
+    : TovraWorkerBase(QStringLiteral("tovraMessageSendThread"), HoldsSession)
+{ }
 
 TovraMessageSendThread::~TovraMessageSendThread()
 {
@@ -82,6 +79,15 @@ TovraMessageSendThread::~TovraMessageSendThread()
     for (QNetworkReply *reply : replies)
         releaseReply(reply);
     releaseManager();
+    // A send accepted here and not ended (its validation still on the task service, its result
+    // or, signed in, its post reply not yet read) would hear nothing more: it fails now, while
+    // the service's destructor still waits for this thread. A post a sign-out let go stays
+    // unended, as its reply would have left it.
+    const QSet<TovraSendContext *> unended = m_inProgress;
+    for (TovraSendContext *context : unended) {
+        if (isLoggedIn() || context->sendState < kPosted)
+            abandonSend(context);
+    }
     // A send handed over for deletion that never ended here (its reply came after a sign-out)
     // has nobody else to delete it; one still in its validation run belongs to that run. This
     // thread's loop is gone, and the loop of the send's own thread may be too.
@@ -96,20 +102,9 @@ TovraMessageSendThread::~TovraMessageSendThread()
     }
 }
 
-void TovraMessageSendThread::moveToWorkerThread(QThread *thread)
-{
-    moveWorkerToThread(this, thread);
-}
-
 void TovraMessageSendThread::setEnvironment(EnvironmentMgr *environment)
 {
     m_environment = environment;
-}
-
-TovraThreadState TovraMessageSendThread::loginState() const
-{
-    QReadLocker locker(&m_lock);
-    return m_state;
 }
 
 bool TovraMessageSendThread::isOnline()
@@ -128,26 +123,18 @@ bool TovraMessageSendThread::requireTransitiveTrust() const
 
 void TovraMessageSendThread::slotLogin()
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state == ThreadLoggedIn)
+    if (isLoggedIn())
         return;
     slotResetNetwork();
-    m_state = ThreadLoggedIn;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE SEND: %1.").arg(tovraSessionStateText(m_state));
-    emit signalLoginState(m_state, 1);
+    setLoginState(LoggedIn, 1, "MESSAGE SEND");
 }
 
 void TovraMessageSendThread::slotLogout(int reason)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state != ThreadLoggedIn)
+    if (!isLoggedIn())
         return;
     m_requestCounter = 1;
-    m_state = ThreadLoggedOut;
-    qCDebug(lcTransport).noquote()
-        << QStringLiteral("MESSAGE SEND: %1.").arg(tovraSessionStateText(m_state));
-    emit signalLoginState(m_state, reason);
+    setLoginState(LoggedOut, reason, "MESSAGE SEND");
 }
 
 void TovraMessageSendThread::releaseReply(QNetworkReply *reply)
@@ -218,6 +205,21 @@ void TovraMessageSendThread::release(TovraSendContext *context)
     context->deleteLater();
 }
 
+void TovraMessageSendThread::abandonSend(TovraSendContext *context)
+{
+    qCDebug(lcTransport, "MESSAGE SEND: send ended unfinished, the worker stops.");
+    if (!context->isValidating()) {
+        failSend(context, tr("Send failed, the message service stopped."));
+        return;
+    }
+    // Its validation run still uses the send: only the end is told, as a network reset does, and
+    // the run lets go of it (a send handed over for deletion stays with the run).
+    m_inProgress.remove(context);
+    TovraSendContext::removePendingSendRequest(context);
+    context->setSendState(kFailed, false);
+    context->completeSend();
+}
+
 void TovraMessageSendThread::failSend(TovraSendContext *context, const QString &text)
 {
     context->setSendState(kFailed, true);
@@ -230,9 +232,8 @@ void TovraMessageSendThread::slotMessageSendRequest(TovraSendContext *context)
 {
     if (!context)
         return;
-    QWriteLocker locker(&m_lock);
     const bool online = isOnline();
-    if (m_state == ThreadLoggedIn && online) {
+    if (isLoggedIn() && online) {
         if (systemSleeping.load()) {
             qCDebug(lcTransport, "MESSAGE SEND: preemption of message send because of host sleep.");
             failSend(context, tr("Preemption of message send because of host sleep."));
@@ -332,7 +333,7 @@ void TovraMessageSendThread::slotMessageSendValidationResponse(
     context->errorText.clear();
     context->failureCount = 0;
 
-    if (context->apiStatus != 0 || context->status != 1) {
+    if (context->apiStatus != 0 || context->status != TOVRA_STATUS_OK) {
         qCDebug(lcTransport, "MESSAGE SEND: User Validation Failure.");
         context->addError(context->apiStatus, tr("Validation service failed"), nullptr);
         if (context->apiStatus == kSuspendedAccount)
@@ -458,10 +459,9 @@ void TovraMessageSendThread::slotMessageSendValidationResponse(
 
 void TovraMessageSendThread::postSend(TovraSendContext *context)
 {
-    QWriteLocker locker(&m_lock);
     const QString typeName = context->typeName();
     const bool online = isOnline();
-    if (m_state == ThreadLoggedIn && online) {
+    if (isLoggedIn() && online) {
         if (systemSleeping.load()) {
             qCDebug(lcTransport).noquote()
                 << typeName + QStringLiteral(": preemption of message send because of host sleep.");
@@ -533,7 +533,7 @@ void TovraMessageSendThread::slotMessageSendPostResponse(QNetworkReply *reply)
         qCDebug(lcTransport, "MESSAGE SEND: Error, Invalid network reply.");
         return;
     }
-    if (loginState() != ThreadLoggedIn) {
+    if (!isLoggedIn()) {
         qCDebug(lcTransport, "MESSAGE SEND: Error, already logged off.");
         releaseReply(reply);
         return;

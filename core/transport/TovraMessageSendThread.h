@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/api/TovraNetworkRequest.h"
-#include "core/transport/TovraThreadState.h"
+#include "core/api/TovraWorkerBase.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QSet>
 #include <QSslError>
 #include <QString>
@@ -16,7 +14,6 @@ class EnvironmentMgr;
 class QNetworkAccessManager;
 class QNetworkConfigurationManager;
 class QNetworkReply;
-class QThread;
 class TovraSendContext;
 class TovraUserValidateUpdate;
 namespace TovraCore {
@@ -30,21 +27,17 @@ class TovraUser;
 // accepts ends exactly once with the context's signalRequestCompleted, on this worker's thread.
 //
 // Lives on a thread of its own (moveToWorkerThread); every slot runs there, reached by queued
-// signals. loginState() may be read from any thread.
-class TovraMessageSendThread : public QObject
+// signals.
+class TovraMessageSendThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
-    explicit TovraMessageSendThread(QObject *parent = nullptr);
+    TovraMessageSendThread();
     ~TovraMessageSendThread() override;
 
-    // Names the thread, moves the worker onto it and lets the thread's end delete the worker.
-    void moveToWorkerThread(QThread *thread);
     // The environment whose policy the validation rules read; null (the default) takes the
     // runtime's. Set before the worker starts.
     void setEnvironment(EnvironmentMgr *environment);
-
-    TovraThreadState loginState() const; // any thread
 
     // Worker thread: posts a validated send (or ends it when nothing needs posting).
     void postSend(TovraSendContext *context);
@@ -52,8 +45,6 @@ public:
     void handlePostResult(TovraSendContext *context);
 
 signals:
-    // The worker's login state changed, with the reason of the change (1 for a login).
-    void signalLoginState(TovraThreadState state, int reason);
     void signalNetworkStatus(bool isConnected);
     void signalSuspendedAccount(bool deviceIsSuspended);
 
@@ -71,6 +62,8 @@ private:
     bool requireTransitiveTrust() const;
     // Ends the send with send state 5, status -1 and the text.
     void failSend(TovraSendContext *context, const QString &text);
+    // The worker stops with the send accepted and not ended: it ends as failed.
+    void abandonSend(TovraSendContext *context);
     // The one completion of a send this worker accepted.
     void completeSend(TovraSendContext *context);
     // A recipient whose key changed: its verification and the member keys that no longer hold.
@@ -82,8 +75,6 @@ private:
     // Lets a send handed over for deletion go.
     void release(TovraSendContext *context);
 
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
-    TovraThreadState m_state = ThreadUninitialized; // guarded by m_lock
     QNetworkConfigurationManager *m_configManager = nullptr; // made on the worker thread
     QNetworkAccessManager *m_manager = nullptr;
     TovraNetworkRequest m_request { true };

@@ -3,10 +3,8 @@
 #include "core/api/TovraMsgDownloadContext.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraUserValidation.h"
-#include "core/model/TovraDecodeContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
-#include "core/store/TovraDBAdapter.h"
 #include "core/transport/TovraMessageCheckThread.h"
 #include "core/transport/TovraMessageCommitThread.h"
 #include "core/transport/TovraMessageDownloadThread.h"
@@ -15,20 +13,12 @@
 
 #include <QDebug>
 #include <QReadLocker>
-#include <QTimer>
 #include <QWriteLocker>
 
 using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
 
 namespace {
-
-// Stubs wait in the queue unsaved: the job stores them once they are committed.
-void holdBack(TovraMessage *message)
-{
-    message->saveEnabled = false;
-    message->notifyEnabled = false;
-}
 
 QString stripScheme(const QString &baseUrl)
 {
@@ -67,9 +57,9 @@ int serverPortFromBaseUrl(const QString &baseUrl)
 TovraMessageService::TovraMessageService(const TovraMessageTimings &timings, QObject *parent)
     : QObject(parent)
     , m_timings(timings)
+    , m_shared(std::make_shared<TovraMessageShared>())
 {
     static const bool registered = [] {
-        qRegisterMetaType<TovraThreadState>("TovraThreadState");
         qRegisterMetaType<TovraServiceState>("TovraServiceState");
         qRegisterMetaType<TovraCore::TovraInbox *>("TovraCore::TovraInbox*");
         qRegisterMetaType<TovraUserValidateUpdate *>("TovraUserValidateUpdate*");
@@ -81,69 +71,16 @@ TovraMessageService::TovraMessageService(const TovraMessageTimings &timings, QOb
     Q_UNUSED(registered)
     {
         QWriteLocker locker(&m_lock);
-        m_sendWorker = new TovraMessageSendThread; // no parent: it changes thread
-        m_sendWorker->moveToWorkerThread(&m_sendThread);
-        m_checkWorker = new TovraMessageCheckThread(this);
-        m_checkWorker->moveToWorkerThread(&m_checkThread);
-        m_downloadWorker = new TovraMessageDownloadThread(this);
-        m_downloadWorker->moveToWorkerThread(&m_downloadThread);
-        m_commitWorker = new TovraMessageCommitThread(this);
-        m_commitWorker->moveToWorkerThread(&m_commitThread);
-
-        // Login, logout, network reset, check, download, commit, download-to-commit, send.
-        connect(this, &TovraMessageService::signalLogin, m_checkWorker,
-            &TovraMessageCheckThread::slotLogin, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalLogin, m_downloadWorker,
-            &TovraMessageDownloadThread::slotLogin, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalLogin, m_commitWorker,
-            &TovraMessageCommitThread::slotLogin, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalLogin, m_sendWorker,
-            &TovraMessageSendThread::slotLogin, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalLogout, m_checkWorker,
-            &TovraMessageCheckThread::slotLogout, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalLogout, m_downloadWorker,
-            &TovraMessageDownloadThread::slotLogout, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalLogout, m_commitWorker,
-            &TovraMessageCommitThread::slotLogout, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalLogout, m_sendWorker,
-            &TovraMessageSendThread::slotLogout, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalResetNetwork, m_checkWorker,
-            &TovraMessageCheckThread::slotResetNetwork, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalResetNetwork, m_downloadWorker,
-            &TovraMessageDownloadThread::slotResetNetwork, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalResetNetwork, m_commitWorker,
-            &TovraMessageCommitThread::slotResetNetwork, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalResetNetwork, m_sendWorker,
-            &TovraMessageSendThread::slotResetNetwork, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalMessageCheck, m_checkWorker,
-            &TovraMessageCheckThread::slotMessageCheckRequest, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalMessageDownload, m_downloadWorker,
-            &TovraMessageDownloadThread::slotMessageDownloadRequest, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalMessageCommit, m_commitWorker,
-            &TovraMessageCommitThread::slotMessageCommitMessage, Qt::QueuedConnection);
-        connect(m_downloadWorker, &TovraMessageDownloadThread::signalMessageCommit, m_commitWorker,
-            &TovraMessageCommitThread::slotMessageCommitRequest, Qt::QueuedConnection);
-        connect(this, &TovraMessageService::signalMessageSend, m_sendWorker,
-            &TovraMessageSendThread::slotMessageSendRequest, Qt::QueuedConnection);
-
-        // The send worker reports through signals of its own; they are the service's here.
-        connect(
-            m_sendWorker, &TovraMessageSendThread::signalLoginState, this,
-            [this](TovraThreadState state, int reason) {
-                if (state == ThreadLoggedOut)
-                    clearDownloadQueue();
-                updateState(SendWorker, state, reason);
-            },
-            Qt::DirectConnection);
-        connect(m_sendWorker, &TovraMessageSendThread::signalNetworkStatus, this,
-            &TovraMessageService::signalNetworkStatus, Qt::DirectConnection);
-        connect(m_sendWorker, &TovraMessageSendThread::signalSuspendedAccount, this,
-            &TovraMessageService::signalSuspendedAccount, Qt::DirectConnection);
-
-        m_sendThread.start(QThread::InheritPriority);
-        m_checkThread.start(QThread::InheritPriority);
-        m_downloadThread.start(QThread::InheritPriority);
-        m_commitThread.start(QThread::InheritPriority);
+        // No parents: they change thread. None of them is handed the service.
+        m_sendWorker = new TovraMessageSendThread;
+        m_checkWorker = new TovraMessageCheckThread(m_shared, m_timings);
+        m_downloadWorker = new TovraMessageDownloadThread(m_shared, m_timings, &m_commitThread);
+        m_commitWorker = new TovraMessageCommitThread(m_shared, m_timings);
+        connectWorkers();
+        m_sendWorker->startOn(&m_sendThread);
+        m_checkWorker->startOn(&m_checkThread);
+        m_downloadWorker->startOn(&m_downloadThread);
+        m_commitWorker->startOn(&m_commitThread);
     }
     setObjectName(QStringLiteral("tovraMessageService"));
     qCDebug(lcTransport, "MESSAGE SERVICE: Started.");
@@ -151,23 +88,91 @@ TovraMessageService::TovraMessageService(const TovraMessageTimings &timings, QOb
     m_state = ServiceStarted;
 }
 
-void TovraMessageService::stopThread(QThread &thread, QObject *worker, const char *name)
+void TovraMessageService::connectWorkers()
 {
-    // Quit from inside the worker's queue, behind what was handed over before: a send queued
-    // there ends (and a commit marker is run), where quitting from here would drop it.
-    QThread *quitting = &thread;
-    if (worker)
-        QMetaObject::invokeMethod(
-            worker, [quitting] { quitting->quit(); }, Qt::QueuedConnection);
-    else
-        thread.quit();
-    thread.wait();
-    qCDebug(lcTransport, "%s: Shutdown Thread (%p)", name, static_cast<void *>(&thread));
+    constexpr auto queued = Qt::QueuedConnection;
+    // Login, logout, network reset, check, download, commit, send.
+    connect(this, &TovraMessageService::signalLogin, m_checkWorker,
+        &TovraMessageCheckThread::slotLogin, queued);
+    connect(this, &TovraMessageService::signalLogin, m_downloadWorker,
+        &TovraMessageDownloadThread::slotLogin, queued);
+    connect(this, &TovraMessageService::signalLogin, m_commitWorker,
+        &TovraMessageCommitThread::slotLogin, queued);
+    connect(this, &TovraMessageService::signalLogin, m_sendWorker,
+        &TovraMessageSendThread::slotLogin, queued);
+    connect(this, &TovraMessageService::signalLogout, m_checkWorker,
+        &TovraMessageCheckThread::slotLogout, queued);
+    connect(this, &TovraMessageService::signalLogout, m_downloadWorker,
+        &TovraMessageDownloadThread::slotLogout, queued);
+    connect(this, &TovraMessageService::signalLogout, m_commitWorker,
+        &TovraMessageCommitThread::slotLogout, queued);
+    connect(this, &TovraMessageService::signalLogout, m_sendWorker,
+        &TovraMessageSendThread::slotLogout, queued);
+    connect(this, &TovraMessageService::signalResetNetwork, m_checkWorker,
+        &TovraMessageCheckThread::slotResetNetwork, queued);
+    connect(this, &TovraMessageService::signalResetNetwork, m_downloadWorker,
+        &TovraMessageDownloadThread::slotResetNetwork, queued);
+    connect(this, &TovraMessageService::signalResetNetwork, m_sendWorker,
+        &TovraMessageSendThread::slotResetNetwork, queued);
+    connect(this, &TovraMessageService::signalMessageCheck, m_checkWorker,
+        &TovraMessageCheckThread::slotMessageCheckRequest, queued);
+    connect(this, &TovraMessageService::signalMessageDownload, m_downloadWorker,
+        &TovraMessageDownloadThread::slotMessageDownloadRequest, queued);
+    connect(this, &TovraMessageService::signalMessageCommit, m_commitWorker,
+        &TovraMessageCommitThread::slotMessageCommitMessage, queued);
+    connect(this, &TovraMessageService::signalMessageSend, m_sendWorker,
+        &TovraMessageSendThread::slotMessageSendRequest, queued);
+
+    // Worker to worker: a check feeds the download, the download the commit, and the download
+    // and commit workers ask for checks.
+    connect(m_checkWorker, &TovraMessageCheckThread::downloadRequested, m_downloadWorker,
+        &TovraMessageDownloadThread::slotMessageDownloadRequest, queued);
+    connect(m_downloadWorker, &TovraMessageDownloadThread::signalMessageCommit, m_commitWorker,
+        &TovraMessageCommitThread::slotMessageCommitRequest, queued);
+    connect(m_downloadWorker, &TovraMessageDownloadThread::checkRequested, m_checkWorker,
+        &TovraMessageCheckThread::slotMessageCheckRequest, queued);
+    connect(m_commitWorker, &TovraMessageCommitThread::checkRequested, m_checkWorker,
+        &TovraMessageCheckThread::slotMessageCheckRequest, queued);
+
+    // The workers' login reports come back queued: the service's state changes on its own thread.
+    const auto reportState = [this](Worker worker, TovraWorkerBase *source) {
+        connect(
+            source, &TovraWorkerBase::loginStateReported, this,
+            [this, worker](TovraWorkerBase::LoginState state, int reason) {
+                onWorkerState(worker, state, reason);
+            },
+            Qt::QueuedConnection);
+    };
+    reportState(SendWorker, m_sendWorker);
+    reportState(CheckWorker, m_checkWorker);
+    reportState(DownloadWorker, m_downloadWorker);
+    reportState(CommitWorker, m_commitWorker);
+    // The news is relayed as it happens, from the worker's thread, as the service's own signals:
+    // a receiver elsewhere gets it queued, and the workers stop before the service goes.
+    constexpr auto direct = Qt::DirectConnection;
+    connect(m_sendWorker, &TovraMessageSendThread::signalNetworkStatus, this,
+        &TovraMessageService::signalNetworkStatus, direct);
+    connect(m_sendWorker, &TovraMessageSendThread::signalSuspendedAccount, this,
+        &TovraMessageService::signalSuspendedAccount, direct);
+    connect(m_checkWorker, &TovraMessageCheckThread::networkStatusChanged, this,
+        &TovraMessageService::signalNetworkStatus, direct);
+    connect(m_checkWorker, &TovraMessageCheckThread::suspendedAccount, this,
+        &TovraMessageService::signalSuspendedAccount, direct);
+    connect(m_checkWorker, &TovraMessageCheckThread::downloadAtLoginEnd, this,
+        &TovraMessageService::signalDownloadAtLoginEnd, direct);
+    connect(m_downloadWorker, &TovraMessageDownloadThread::networkStatusChanged, this,
+        &TovraMessageService::signalNetworkStatus, direct);
+    connect(m_commitWorker, &TovraMessageCommitThread::downloadAtLoginUpdate, this,
+        &TovraMessageService::signalDownloadAtLoginUpdate, direct);
+    connect(m_commitWorker, &TovraMessageCommitThread::downloadAtLoginEnd, this,
+        &TovraMessageService::signalDownloadAtLoginEnd, direct);
+    connect(m_commitWorker, &TovraMessageCommitThread::downloadFlushComplete, this,
+        &TovraMessageService::signalDownloadFlushComplete, direct);
 }
 
 TovraMessageService::~TovraMessageService()
 {
-    QObject *workers[WorkerCount] = {};
+    TovraWorkerBase *workers[WorkerCount] = {};
     {
         QWriteLocker locker(&m_lock);
         workers[SendWorker] = std::exchange(m_sendWorker, nullptr);
@@ -175,15 +180,16 @@ TovraMessageService::~TovraMessageService()
         workers[DownloadWorker] = std::exchange(m_downloadWorker, nullptr);
         workers[CommitWorker] = std::exchange(m_commitWorker, nullptr);
     }
-    // No lock across the waits: a worker's last slot may still call into the service.
-    stopThread(m_sendThread, workers[SendWorker], "MESSAGE SEND");
-    stopThread(m_checkThread, workers[CheckWorker], "MESSAGE CHECK");
-    stopThread(m_downloadThread, workers[DownloadWorker], "MESSAGE DOWNLOAD");
-    stopThread(m_commitThread, workers[CommitWorker], "MESSAGE COMMIT");
-    clearDownloadQueue();
+    // Each behind what was handed to it before: a send queued there ends, a commit marker runs.
+    // The commit thread last: a job the download worker made is deleted there.
+    TovraWorkerBase::stopThread(&m_sendThread, "MESSAGE SEND", workers[SendWorker]);
+    TovraWorkerBase::stopThread(&m_checkThread, "MESSAGE CHECK", workers[CheckWorker]);
+    TovraWorkerBase::stopThread(&m_downloadThread, "MESSAGE DOWNLOAD", workers[DownloadWorker]);
+    TovraWorkerBase::stopThread(&m_commitThread, "MESSAGE COMMIT", workers[CommitWorker]);
+    m_shared->clear();
+    m_shared->subscribers.clear();
     QWriteLocker locker(&m_lock);
     m_state = ServiceShutdown;
-    m_subscribers.clear();
     qCDebug(lcTransport, "MESSAGE SERVICE: Shutdown.");
 }
 
@@ -233,19 +239,15 @@ bool TovraMessageService::commitMessage(
 
 int TovraMessageService::queueDownload(const QList<TovraMessage *> &messages)
 {
-    bool start = false;
     {
-        QWriteLocker locker(&m_lock);
+        // Read-held across the append: the destructor's final clear cannot run meanwhile.
+        QReadLocker locker(&m_lock);
         if (!m_checkWorker)
             return 0;
-        for (TovraMessage *message : messages) {
-            holdBack(message);
-            m_downloadQueue.append(message);
-        }
-        start = !m_downloadQueue.isEmpty();
+        if (m_shared->append(messages) == 0)
+            return messages.size();
     }
-    if (start)
-        emit signalMessageDownload(0);
+    emit signalMessageDownload(0);
     return messages.size();
 }
 
@@ -268,73 +270,53 @@ bool TovraMessageService::queueSend(TovraSendContext *context, bool autoDelete)
 
 QList<TovraMessage *> TovraMessageService::takeDownloadQueue(bool *loginDownload)
 {
-    QWriteLocker locker(&m_lock);
-    if (loginDownload)
-        *loginDownload = m_loginDownload;
-    return std::exchange(m_downloadQueue, {});
+    return m_shared->take(loginDownload);
 }
 
 int TovraMessageService::downloadQueueSize() const
 {
-    QReadLocker locker(&m_lock);
-    return m_downloadQueue.size();
+    return m_shared->size();
 }
 
 int TovraMessageService::nextJobNumber()
 {
-    QWriteLocker locker(&m_lock);
-    return m_jobNumber++;
+    return m_shared->nextJobNumber();
 }
 
 void TovraMessageService::clearLoginDownload()
 {
-    QWriteLocker locker(&m_lock);
-    m_loginDownload = false;
+    m_shared->clearLoginDownload();
 }
 
 bool TovraMessageService::loginDownload() const
 {
-    QReadLocker locker(&m_lock);
-    return m_loginDownload;
-}
-
-void TovraMessageService::releaseStub(TovraMessage *message)
-{
-    // Nothing else points at a queued stub: its record is reaped (it stays stored in state 0).
-    if (message)
-        message->reap();
+    return m_shared->loginDownload();
 }
 
 void TovraMessageService::clearDownloadQueue()
 {
-    QList<TovraMessage *> queued;
-    {
-        QWriteLocker locker(&m_lock);
-        queued.swap(m_downloadQueue);
-        m_jobNumber = 0;
-    }
-    for (TovraMessage *message : qAsConst(queued))
-        releaseStub(message);
+    m_shared->clear();
 }
 
-void TovraMessageService::updateState(Worker worker, TovraThreadState workerState, int reason)
+void TovraMessageService::onWorkerState(
+    Worker worker, TovraWorkerBase::LoginState workerState, int reason)
 {
-    if (worker < 0 || worker >= WorkerCount)
-        return;
+    if (worker == SendWorker && workerState == TovraWorkerBase::LoggedOut)
+        clearDownloadQueue();
     TovraServiceState newState;
     {
         QWriteLocker locker(&m_lock);
         m_workerStates[worker] = workerState;
-        auto all = [this](TovraThreadState state) {
-            for (TovraThreadState s : m_workerStates)
+        auto all = [this](TovraWorkerBase::LoginState state) {
+            for (TovraWorkerBase::LoginState s : m_workerStates)
                 if (s != state)
                     return false;
             return true;
         };
         newState = m_state;
-        if (workerState == ThreadLoggedIn && all(ThreadLoggedIn))
+        if (workerState == TovraWorkerBase::LoggedIn && all(TovraWorkerBase::LoggedIn))
             newState = ServiceLoggedIn;
-        else if (workerState == ThreadLoggedOut && all(ThreadLoggedOut))
+        else if (workerState == TovraWorkerBase::LoggedOut && all(TovraWorkerBase::LoggedOut))
             newState = ServiceLoggedOut;
         if (newState == m_state)
             return;
@@ -347,42 +329,8 @@ void TovraMessageService::updateState(Worker worker, TovraThreadState workerStat
 
 int TovraMessageService::processCheckResults(const QList<TovraInbox *> &stubs, int reason)
 {
-    QList<TovraMessage *> fresh;
-    bool start = false;
-    int queued = 0;
-    {
-        QWriteLocker locker(&m_lock);
-        if (reason != 0 && !m_loginDownload) {
-            // Stubs that earlier sessions left undownloaded, once per login-download mark.
-            const QList<TovraInbox *> stored
-                = TovraCore::TovraDecodeContext::loadPendingInboxStubs();
-            for (TovraInbox *stub : stored) {
-                holdBack(stub);
-                m_downloadQueue.append(stub);
-            }
-            if (!stored.isEmpty())
-                m_loginDownload = true;
-        }
-        for (TovraInbox *stub : stubs) {
-            if (!stub)
-                continue;
-            if (TovraDBAdapter::messageExists(stub->msgID, false)) {
-                // The server may list a message again; the stored one stands.
-                stub->reap();
-                continue;
-            }
-            holdBack(stub);
-            fresh.append(stub);
-        }
-        // Stored in state 0 before the download worker can see them: a stub whose download
-        // fails comes back with a later check.
-        if (!fresh.isEmpty())
-            TovraMessage::bulkInsert(fresh, false);
-        m_downloadQueue.append(fresh);
-        queued = m_downloadQueue.size();
-        start = queued > 0;
-    }
-    if (start)
+    const int queued = m_shared->acceptCheckResults(stubs, reason);
+    if (queued > 0)
         emit signalMessageDownload(reason);
     else if (reason == 1)
         emit signalDownloadAtLoginEnd();
@@ -391,9 +339,7 @@ int TovraMessageService::processCheckResults(const QList<TovraInbox *> &stubs, i
 
 QString TovraMessageService::syncStatistics() const
 {
-    // The worker's lock is never taken under the service's: the pointer is read first.
-    TovraMessageCommitThread *worker = commitWorker();
-    return worker ? worker->syncStatistics() : QString();
+    return m_shared->syncStatistics();
 }
 
 TovraServiceState TovraMessageService::serviceState() const
@@ -402,15 +348,16 @@ TovraServiceState TovraMessageService::serviceState() const
     return m_state;
 }
 
-TovraThreadState TovraMessageService::reportedWorkerState(Worker worker) const
+TovraWorkerBase::LoginState TovraMessageService::reportedWorkerState(Worker worker) const
 {
     QReadLocker locker(&m_lock);
-    return worker >= 0 && worker < WorkerCount ? m_workerStates[worker] : ThreadUninitialized;
+    return worker >= 0 && worker < WorkerCount ? m_workerStates[worker]
+                                               : TovraWorkerBase::Uninitialized;
 }
 
 bool TovraMessageService::dispatchToSubscribers(TovraMessage *message)
 {
-    return m_subscribers.processMessage(message);
+    return m_shared->subscribers.processMessage(message);
 }
 
 TovraMessageSendThread *TovraMessageService::sendWorker() const
@@ -435,14 +382,6 @@ TovraMessageCommitThread *TovraMessageService::commitWorker() const
 {
     QReadLocker locker(&m_lock);
     return m_commitWorker;
-}
-
-void TovraMessageService::scheduleDeferredCheck(QObject *timerOwner, int delayMs)
-{
-    // Timed by the calling worker, so the timer goes with it; the check itself is queued to the
-    // check worker.
-    TovraMessageService *service = this;
-    QTimer::singleShot(delayMs, timerOwner, [service] { service->slotScheduleDeferredCheck(); });
 }
 
 void TovraMessageService::slotScheduleDeferredCheck()

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
-#include "core/control/TovraMsgSubscriberMgr.h"
-#include "core/transport/TovraThreadState.h"
+#include "core/api/TovraWorkerBase.h"
+#include "core/transport/TovraMessageShared.h"
 
 #include <QList>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
 #include <QThread>
+
+#include <memory>
 
 class TovraDownloadJobContext;
 class TovraMessageCheckThread;
@@ -22,22 +24,14 @@ class TovraInbox;
 class TovraMessage;
 } // namespace TovraCore
 
-// The delays of the message pipeline. The defaults are the program's; tests shorten them.
-struct TovraMessageTimings
-{
-    int deferredCheckMs = 2000; // a recovery check after a failure
-    int clearJobsMs = 20000; // discard of pending jobs that never reach the head
-    int keyTickMs = 60000; // the commit worker's key-replenishing tick
-};
-
 // The HTTP half of the receive and send roads: four workers on threads of their own (send, check,
 // download, commit), the shared download queue with its job numbering, the subscriber manager the
 // commit worker feeds, and a state that is the conjunction of the workers' login states.
 //
 // Construct and destroy on the thread that owns it (the GUI thread); every other operation may be
-// called from any thread. Workers call back into the service only through its locked operations
-// (worker lock first, then the service's; the service never takes a worker's lock). The state
-// signals are emitted on the thread of the worker whose report changed the state.
+// called from any thread. The workers never call into the service: they share TovraMessageShared
+// with it and each other, reach each other by queued signals, and their login states and news
+// come back by queued signal, so the state signals are emitted on the service's thread.
 class TovraMessageService : public QObject
 {
     Q_OBJECT
@@ -72,20 +66,19 @@ public:
     bool loginDownload() const;
     // Releases every queued stub and restarts the job numbering.
     void clearDownloadQueue();
-    // A worker reports its login state: the service state follows when all four agree.
-    void updateState(Worker worker, TovraThreadState workerState, int reason);
-    // Check worker: queues the new stubs (and, once per login-download mark, the stored
-    // undownloaded ones) and starts the download. Takes the stubs over; the queue size.
+    // Queues the new stubs (and, once per login-download mark, the stored undownloaded ones) and
+    // starts the download. Takes the stubs over; the queue size.
     int processCheckResults(const QList<TovraCore::TovraInbox *> &stubs, int reason);
     // The commit worker's statistics text of the last login sync ("" without one).
     QString syncStatistics() const;
 
     TovraServiceState serviceState() const;
-    TovraThreadState reportedWorkerState(Worker worker) const;
+    // As last reported to the service (delivered on its thread).
+    TovraWorkerBase::LoginState reportedWorkerState(Worker worker) const;
     const TovraMessageTimings &timings() const { return m_timings; }
     // Offers a committed message to the registered subscribers; true.
     bool dispatchToSubscribers(TovraCore::TovraMessage *message);
-    TovraMsgSubscriberMgr &subscriberMgr() { return m_subscribers; }
+    TovraMsgSubscriberMgr &subscriberMgr() { return m_shared->subscribers; }
 
     // The workers, for connections and queued calls only (their operations belong to their own
     // threads); null after shutdown began.
@@ -94,9 +87,6 @@ public:
     TovraMessageDownloadThread *downloadWorker() const;
     TovraMessageCommitThread *commitWorker() const;
     QThread *commitThread() { return &m_commitThread; }
-
-    // A recovery check after the given delay, timed by timerOwner (a worker, on its own thread).
-    void scheduleDeferredCheck(QObject *timerOwner, int delayMs);
 
 signals:
     void signalLogin();
@@ -120,13 +110,15 @@ public slots:
     void slotScheduleDeferredCheck();
 
 private:
-    static void releaseStub(TovraCore::TovraMessage *message);
-    void stopThread(QThread &thread, QObject *worker, const char *name);
+    void connectWorkers();
+    // A worker's login report, on the service's thread: the service state follows when all four
+    // agree.
+    void onWorkerState(Worker worker, TovraWorkerBase::LoginState workerState, int reason);
 
+    const TovraMessageTimings m_timings;
+    const std::shared_ptr<TovraMessageShared> m_shared;
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     TovraServiceState m_state = ServiceUninitialized;
-    QList<TovraCore::TovraMessage *> m_downloadQueue; // owned until taken
-    bool m_loginDownload = false;
     QThread m_sendThread;
     QThread m_checkThread;
     QThread m_downloadThread;
@@ -135,11 +127,9 @@ private:
     TovraMessageCheckThread *m_checkWorker = nullptr;
     TovraMessageDownloadThread *m_downloadWorker = nullptr;
     TovraMessageCommitThread *m_commitWorker = nullptr;
-    TovraMsgSubscriberMgr m_subscribers;
-    int m_jobNumber = 0;
-    TovraThreadState m_workerStates[WorkerCount]
-        = { ThreadUninitialized, ThreadUninitialized, ThreadUninitialized, ThreadUninitialized };
-    const TovraMessageTimings m_timings;
+    TovraWorkerBase::LoginState m_workerStates[WorkerCount]
+        = { TovraWorkerBase::Uninitialized, TovraWorkerBase::Uninitialized,
+              TovraWorkerBase::Uninitialized, TovraWorkerBase::Uninitialized };
 };
 
 // The host and port of the server base URL, for warming up connections.

@@ -10,8 +10,16 @@ TovraMockService::TovraMockService(const QString &serverName, quint16 port, QObj
 {
     {
         QWriteLocker lock(&m_lock);
-        m_worker = new TovraMockThread(&m_thread, this); // no parent: it changes thread
-        m_thread.start(QThread::InheritPriority);
+        m_worker = new TovraMockThread(m_serverName, m_port); // no parent: it changes thread
+        connect(this, &TovraMockService::signalInit, m_worker, &TovraMockThread::slotInit,
+            Qt::QueuedConnection);
+        connect(this, &TovraMockService::signalSendMessage, m_worker,
+            &TovraMockThread::slotSendMessage, Qt::QueuedConnection);
+        connect(this, &TovraMockService::signalSendEndSync, m_worker,
+            &TovraMockThread::slotSendEndSync, Qt::QueuedConnection);
+        connect(this, &TovraMockService::signalSendDisconnect, m_worker,
+            &TovraMockThread::slotSendDisconnect, Qt::QueuedConnection);
+        m_worker->startOn(&m_thread);
         emit signalInit();
     }
     setObjectName(QStringLiteral("TovraMockService"));
@@ -23,10 +31,8 @@ TovraMockService::~TovraMockService()
     {
         QWriteLocker lock(&m_lock);
         m_worker = nullptr; // deleted on its thread as the thread finishes
-        m_thread.quit();
-        m_thread.wait();
-        qCDebug(lcTransport, "MOCK THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
     }
+    TovraWorkerBase::stopThread(&m_thread, "MOCK THREAD");
     qCDebug(lcTransport) << "MOCK SERVICE: Shutdown.";
 }
 

@@ -24,26 +24,14 @@ QByteArray frameBytes(const SwitchboardMessage &frame)
 
 } // namespace
 
-TovraMockThread::TovraMockThread(QThread *thread, TovraMockService *service)
-    : m_serverName(service->serverName())
-    , m_port(service->port())
-{
-    thread->setObjectName(QStringLiteral("TovraMockThread"));
-    moveToThread(thread);
-    connect(service, &TovraMockService::signalInit, this, &TovraMockThread::slotInit,
-        Qt::QueuedConnection);
-    connect(service, &TovraMockService::signalSendMessage, this, &TovraMockThread::slotSendMessage,
-        Qt::QueuedConnection);
-    connect(service, &TovraMockService::signalSendEndSync, this, &TovraMockThread::slotSendEndSync,
-        Qt::QueuedConnection);
-    connect(service, &TovraMockService::signalSendDisconnect, this,
-        &TovraMockThread::slotSendDisconnect, Qt::QueuedConnection);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
-}
+TovraMockThread::TovraMockThread(const QString &serverName, quint16 port)
+    : TovraWorkerBase(QStringLiteral("TovraMockThread"), NoSessionHold)
+    , m_serverName(serverName)
+    , m_port(port)
+{ }
 
 TovraMockThread::~TovraMockThread()
 {
-    QWriteLocker lock(&m_lock);
     while (!m_clients.isEmpty()) {
         QWebSocket *client = m_clients.takeFirst();
         client->disconnect(this);
@@ -54,7 +42,6 @@ TovraMockThread::~TovraMockThread()
 
 void TovraMockThread::slotInit()
 {
-    QWriteLocker lock(&m_lock);
     if (m_server)
         return;
     m_server = new QWebSocketServer(m_serverName, QWebSocketServer::NonSecureMode, this);
@@ -67,7 +54,6 @@ void TovraMockThread::slotInit()
 
 void TovraMockThread::slotNewConnection()
 {
-    QWriteLocker lock(&m_lock);
     QWebSocket *client = m_server ? m_server->nextPendingConnection() : nullptr;
     if (!client)
         return;
@@ -84,7 +70,6 @@ void TovraMockThread::slotNewConnection()
 
 void TovraMockThread::onClientGone(QWebSocket *client)
 {
-    QWriteLocker lock(&m_lock);
     if (m_clients.removeOne(client))
         client->deleteLater();
 }
@@ -113,7 +98,6 @@ void TovraMockThread::slotSendMessage(qlonglong msn, qlonglong timestamp, qlongl
     qlonglong readtime, qlonglong msgType, const QString &userIDHash, const QString &appIDHash,
     const QString &msgID, const QString &vgroupID)
 {
-    QWriteLocker lock(&m_lock);
     if (m_clients.isEmpty()) {
         qCDebug(lcTransport) << "MOCK THREAD: No client connected, aborting send.";
         return;
@@ -134,7 +118,6 @@ void TovraMockThread::slotSendMessage(qlonglong msn, qlonglong timestamp, qlongl
 
 void TovraMockThread::slotSendEndSync()
 {
-    QWriteLocker lock(&m_lock);
     if (m_clients.isEmpty())
         return;
     SwitchboardMessage frame;
@@ -144,7 +127,6 @@ void TovraMockThread::slotSendEndSync()
 
 void TovraMockThread::slotSendDisconnect()
 {
-    QWriteLocker lock(&m_lock);
     while (!m_clients.isEmpty()) {
         QWebSocket *client = m_clients.takeFirst();
         if (client->state() == QAbstractSocket::ConnectedState)

@@ -1,25 +1,22 @@
 #pragma once
 
+#include "core/api/TovraWorkerBase.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 
-class QThread;
 class QWebSocket;
 class QWebSocketServer;
-class TovraMockService;
 
 // The worker of TovraMockService: owns the web-socket server and its clients (in the order they
 // connected). Lives on the service's thread "TovraMockThread"; reached only by the service's
 // queued signals and its own sockets' signals. Deleted when that thread finishes.
-class TovraMockThread : public QObject
+class TovraMockThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
-    // Names the thread, moves itself to it and connects the service's four command signals.
-    TovraMockThread(QThread *thread, TovraMockService *service);
+    TovraMockThread(const QString &serverName, quint16 port);
     ~TovraMockThread() override;
 
 public slots:
@@ -41,11 +38,8 @@ public slots:
 private:
     void onClientGone(QWebSocket *client);
 
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     QWebSocketServer *m_server = nullptr; // child of this worker
     QList<QWebSocket *> m_clients; // owned; in the order they connected
-    // Copied from the service when made: the worker never takes the service's lock, which the
-    // service holds while it waits for this thread to end.
     const QString m_serverName;
     const quint16 m_port;
 };

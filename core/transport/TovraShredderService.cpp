@@ -11,8 +11,8 @@ TovraShredderService::TovraShredderService(
 {
     {
         QWriteLocker locker(&m_lock);
-        m_worker = new TovraShredderThread(&m_thread, this, level, limits);
-        m_thread.start(QThread::InheritPriority);
+        m_worker = new TovraShredderThread(level, limits); // no parent: it changes thread
+        m_worker->startOn(&m_thread);
     }
     setObjectName(QStringLiteral("TovraShredderService"));
     qCDebug(lcTransport, "SHREDDER SERVICE: Started.");
@@ -31,11 +31,8 @@ TovraShredderService::~TovraShredderService()
                 QThread::yieldCurrentThread();
             }
         }
-        m_thread.quit();
-        m_thread.wait();
+        TovraWorkerBase::stopThread(&m_thread, "SHREDDER THREAD");
         m_worker = nullptr;
-        qCDebug(
-            lcTransport, "SHREDDER THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
     }
     qCDebug(lcTransport, "SHREDDER SERVICE: Shutdown.");
     m_state = SHUTDOWN;

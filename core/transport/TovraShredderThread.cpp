@@ -31,11 +31,9 @@ bool isFolderNamed(const QDir &folder, const char *name)
 }
 } // namespace
 
-TovraShredderThread::TovraShredderThread(
-    QThread *thread, TovraShredderService *service, int level, const TovraShredderLimits &limits)
-    : m_limits(limits)
-    , m_thread(thread)
-    , m_service(service)
+TovraShredderThread::TovraShredderThread(int level, const TovraShredderLimits &limits)
+    : TovraWorkerBase(QStringLiteral("TovraShredderThread"), NoSessionHold)
+    , m_limits(limits)
     , m_level(level)
 {
     // An earlier worker removes the folder when it goes.
@@ -46,9 +44,6 @@ TovraShredderThread::TovraShredderThread(
     removeShredderFiles(false);
 
     m_zeroBlock = QByteArray(kBlockBytes, '\0');
-    thread->setObjectName(QStringLiteral("TovraShredderThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
     connect(
         this, &TovraShredderThread::startShredder, this, &TovraShredderThread::runShredderService);
     connect(

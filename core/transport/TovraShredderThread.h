@@ -1,17 +1,15 @@
 #pragma once
 
+#include "core/api/TovraWorkerBase.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QMutex>
-#include <QObject>
 #include <QString>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
-
-class QThread;
-class TovraShredderService;
 
 // What the shredder writes and how often it looks for orphans. The defaults are the program's;
 // tests shrink the filler files and answer the free space themselves.
@@ -27,7 +25,7 @@ struct TovraShredderLimits
 // the thread until it is stopped); startShredding, stopShredding, requestSuperShred,
 // abortSuperShred and setLevel may be called from any thread and act only through atomic flags, the
 // busy state and the wait condition. The other operations belong to the shredder thread.
-class TovraShredderThread : public QObject
+class TovraShredderThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
@@ -35,10 +33,9 @@ public:
     Q_ENUM(ThreadState)
     enum BusyState { Idle = 0, Shredding = 1, SuperShredding = 2 };
 
-    // Empties the shredder folder (leftovers of an earlier run), then moves itself to the thread,
-    // which deletes it when it finishes.
-    TovraShredderThread(QThread *thread, TovraShredderService *service, int level,
-        const TovraShredderLimits &limits = TovraShredderLimits());
+    // Empties the shredder folder (leftovers of an earlier run).
+    explicit TovraShredderThread(
+        int level, const TovraShredderLimits &limits = TovraShredderLimits());
     ~TovraShredderThread() override;
 
     static QString stateText(ThreadState state);
@@ -88,8 +85,6 @@ private:
 
     const TovraShredderLimits m_limits;
     QMutex m_waitMutex; // only for the wait and its wake-ups, so no wake-up is lost
-    QThread *m_thread;
-    TovraShredderService *m_service;
     std::atomic<ThreadState> m_threadState { UNINITIALIZED };
     QDir m_folder;
     int m_fillerCount = 0;

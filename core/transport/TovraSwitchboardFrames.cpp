@@ -26,7 +26,6 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QWebSocket>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <limits>
@@ -55,7 +54,6 @@ void TovraSwitchboardThread::slotReceiveAndDecrypt(const QByteArray &data)
 
 void TovraSwitchboardThread::slotReceivedProtobufMsg(const QByteArray &data)
 {
-    QWriteLocker lock(&m_lock);
     SwitchboardMessage message;
     if (TovraWire::fromByteArray(data, &message))
         dispatch(message);
@@ -139,6 +137,7 @@ void TovraSwitchboardThread::logonResponse(bool response, quint64 apiVersion)
     const bool legacy = legacyMode();
     const qint64 stored = storedLastMsn();
     m_state.store(SB_LOGGED_IN);
+    setLoginState(LoggedIn, 1, "SWITCHBOARD THREAD");
     emit stateReported(ServiceLoggedIn, SB_STATUS_LOGGED_IN, QString());
     m_statusTimer->start();
     m_lastCheckTime = 0;
@@ -293,7 +292,6 @@ void TovraSwitchboardThread::newMessageNotification()
             return; // one deferred check covers every notification until it runs
         m_checkDeferred = true;
         QTimer::singleShot(int(due - now), this, [this] {
-            QWriteLocker lock(&m_lock);
             if (!m_checkDeferred)
                 return;
             m_checkDeferred = false;
@@ -426,7 +424,6 @@ void TovraSwitchboardThread::releaseNetworkInfoRequests()
 void TovraSwitchboardThread::slotReportDeviceSync(const QString &vgroupID, qlonglong lastViewTime,
     qlonglong lastReadTime, const QString &reportLabel)
 {
-    QWriteLocker lock(&m_lock);
     if (m_state.load() != SB_LOGGED_IN || !m_socket)
         return;
     SwitchboardMessage message;

@@ -10,15 +10,14 @@
 
 TovraSwitchboardService::TovraSwitchboardService(
     const TovraSwitchboardTimings &timings, QObject *parent)
-    : TovraServiceBase(parent)
+    : QObject(parent)
 {
-    setState(ServiceUninitialized);
     qRegisterMetaType<TovraServiceState>("TovraServiceState");
     qRegisterMetaType<SBSessionError>("SBSessionError");
     qRegisterMetaType<SBSessionStatus>("SBSessionStatus");
     {
         QWriteLocker lock(&m_lock);
-        m_worker = new TovraSwitchboardThread(&m_thread, timings, m_apiVersion); // no parent
+        m_worker = new TovraSwitchboardThread(timings, m_apiVersion); // no parent
         connect(this, &TovraSwitchboardService::signalLogin, m_worker,
             &TovraSwitchboardThread::slotLogin, Qt::QueuedConnection);
         connect(this, &TovraSwitchboardService::signalLogout, m_worker,
@@ -42,12 +41,12 @@ TovraSwitchboardService::TovraSwitchboardService(
             &TovraSwitchboardService::signalNetworkInfoUpdate, Qt::QueuedConnection);
         connect(m_worker, &TovraSwitchboardThread::downloadAtLoginStart, this,
             &TovraSwitchboardService::signalDownloadAtLoginStart, Qt::QueuedConnection);
-        m_thread.start(QThread::InheritPriority);
+        m_worker->startOn(&m_thread);
     }
     setObjectName(QStringLiteral("tovraSwitchboardService"));
     qCDebug(lcTransport, "SWITCHBOARD SERVICE: Started. Client Switchboard API Version = %d",
         m_apiVersion);
-    setState(ServiceStarted);
+    m_state = ServiceStarted;
 }
 
 TovraSwitchboardService::~TovraSwitchboardService()
@@ -57,12 +56,9 @@ TovraSwitchboardService::~TovraSwitchboardService()
         m_worker = nullptr; // commands are refused from here on
     }
     // No lock across the wait: a worker slot may read the connection state meanwhile.
-    m_thread.quit();
-    m_thread.wait();
-    qCDebug(
-        lcTransport, "SWITCHBOARD THREAD: Shutdown Thread (%p)", static_cast<void *>(&m_thread));
+    TovraWorkerBase::stopThread(&m_thread, "SWITCHBOARD THREAD");
     qCDebug(lcTransport, "SWITCHBOARD SERVICE: Shutdown.");
-    setState(ServiceShutdown);
+    m_state = ServiceShutdown;
 }
 
 void TovraSwitchboardService::start()
@@ -127,6 +123,6 @@ int TovraSwitchboardService::duplicateCount() const
 void TovraSwitchboardService::onWorkerState(
     TovraServiceState state, SBSessionStatus status, const QString &text)
 {
-    setState(state);
+    m_state = state;
     emit signalState(state, status, text);
 }

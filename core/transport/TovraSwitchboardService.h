@@ -1,11 +1,14 @@
 #pragma once
 
-#include "core/transport/TovraServiceBase.h"
+#include "core/api/TovraServiceState.h"
 #include "core/transport/TovraSwitchboardTypes.h"
 
+#include <QObject>
 #include <QReadWriteLock>
 #include <QString>
 #include <QThread>
+
+#include <atomic>
 
 class TovraMessageService;
 class TovraSwitchboardThread;
@@ -14,7 +17,7 @@ class TovraSwitchboardThread;
 // thread "tovraSwitchboardThread" and is reached only by the queued command signals; the worker's
 // news comes back as this service's signals. Construct and destroy it on the GUI thread; login,
 // reportDeviceSync, logout and isLoggedIn may be called from any thread.
-class TovraSwitchboardService : public TovraServiceBase
+class TovraSwitchboardService : public QObject
 {
     Q_OBJECT
 public:
@@ -26,7 +29,7 @@ public:
 
     // Connects the runtime's message service (connectMessageService). Called once by the runtime
     // after every service exists.
-    void start() override;
+    void start();
     // A flush the message service completes reaches the worker, which then recovers the
     // connection. Null: nothing.
     void connectMessageService(TovraMessageService *message);
@@ -42,6 +45,8 @@ public:
     // Duplicate or old sequence numbers the worker dropped.
     int duplicateCount() const;
     int apiVersion() const { return m_apiVersion; }
+    // As last reported by the worker (delivered on the service's thread); any thread.
+    TovraServiceState serviceState() const { return m_state.load(); }
 
 signals:
     void signalState(TovraServiceState state, SBSessionStatus sessionStatus, const QString &text);
@@ -64,6 +69,7 @@ private:
     void onWorkerState(TovraServiceState state, SBSessionStatus status, const QString &text);
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
+    std::atomic<TovraServiceState> m_state { ServiceUninitialized };
     QThread m_thread;
     const int m_apiVersion = kApiVersion;
     TovraSwitchboardThread *m_worker = nullptr; // deleted on its thread's finished

@@ -15,13 +15,11 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QMutexLocker>
-#include <QReadLocker>
 #include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
-#include <QWriteLocker>
 
 namespace {
 
@@ -45,15 +43,12 @@ bool isLoopbackHost(const QString &host)
 } // namespace
 
 TovraSwitchboardThread::TovraSwitchboardThread(
-    QThread *thread, const TovraSwitchboardTimings &timings, int apiVersion)
-    : m_timings(timings)
+    const TovraSwitchboardTimings &timings, int apiVersion)
+    : TovraWorkerBase(QStringLiteral("tovraSwitchboardThread"), NoSessionHold)
+    , m_timings(timings)
     , m_apiVersion(apiVersion)
     , m_headless(runtimeMode == 0)
-{
-    thread->setObjectName(QStringLiteral("tovraSwitchboardThread"));
-    moveToThread(thread);
-    connect(thread, &QThread::finished, this, &QObject::deleteLater);
-}
+{ }
 
 TovraSwitchboardThread::~TovraSwitchboardThread()
 {
@@ -67,12 +62,6 @@ TovraSwitchboardThread::~TovraSwitchboardThread()
         delete m_socket;
     }
     qCDebug(lcTransport, "SWITCHBOARD THREAD: Worker Destroyed.");
-}
-
-SBConnectionState TovraSwitchboardThread::connectionState() const
-{
-    QReadLocker lock(&m_lock);
-    return SBConnectionState(m_state.load());
 }
 
 QString TovraSwitchboardThread::socketUrl(const QString &serverAddress)
@@ -224,7 +213,6 @@ void TovraSwitchboardThread::flush(int reason, bool forceClose, const QString &c
 void TovraSwitchboardThread::slotLogin(const QString &serverAddress, const QString &userIdHash,
     const QString &appIdHash, const QString &authToken, const QString &networkId, bool relogin)
 {
-    QWriteLocker lock(&m_lock);
     if (m_firstUse) {
         m_loginTimer = new QTimer;
         m_loginTimer->setTimerType(Qt::PreciseTimer);
@@ -270,7 +258,6 @@ void TovraSwitchboardThread::slotLogin(const QString &serverAddress, const QStri
 
 void TovraSwitchboardThread::slotLoginRecover()
 {
-    QWriteLocker lock(&m_lock);
     const int state = m_state.load();
     if (state != SB_DISCONNECTED && state != SB_IDLE)
         return;
@@ -290,10 +277,10 @@ void TovraSwitchboardThread::slotLoginRecover()
 
 void TovraSwitchboardThread::slotLogout()
 {
-    QWriteLocker lock(&m_lock);
     if (m_state.load() == SB_LOGGED_OUT)
         return;
     m_state.store(SB_LOGGED_OUT);
+    setLoginState(LoggedOut, 0, "SWITCHBOARD THREAD");
     setHeaders(QString(), QString(), QString(), QString(), QString(), QStringLiteral("0"));
     if (m_socket && m_socket->isValid())
         closeSocket(QWebSocketProtocol::CloseCodeNormal, QString());
@@ -326,7 +313,6 @@ void TovraSwitchboardThread::slotSslErrors(const QList<QSslError> &errors)
 
 void TovraSwitchboardThread::slotConnected()
 {
-    QWriteLocker lock(&m_lock);
     if (!m_socket)
         return;
     if (m_state.load() != SB_LOGGING_IN) {
@@ -352,13 +338,11 @@ void TovraSwitchboardThread::slotReceivedPongMsg(quint64 elapsedTime, const QByt
 {
     Q_UNUSED(elapsedTime)
     Q_UNUSED(payload)
-    QWriteLocker lock(&m_lock);
     clearKeepAlive();
 }
 
 void TovraSwitchboardThread::slotLoginTimeout()
 {
-    QWriteLocker lock(&m_lock);
     if (m_state.load() != SB_CONNECTED)
         return;
     closeSocket(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Login Timeout"));
@@ -367,7 +351,6 @@ void TovraSwitchboardThread::slotLoginTimeout()
 
 void TovraSwitchboardThread::slotCheckStatus()
 {
-    QWriteLocker lock(&m_lock);
     if (systemSleeping.load() || m_state.load() != SB_LOGGED_IN || !m_socket)
         return;
     if (m_activity) {
@@ -383,7 +366,6 @@ void TovraSwitchboardThread::slotCheckStatus()
 
 void TovraSwitchboardThread::slotDisconnected()
 {
-    QWriteLocker lock(&m_lock);
     if (m_loginTimer)
         m_loginTimer->stop();
     if (m_statusTimer)
@@ -393,6 +375,7 @@ void TovraSwitchboardThread::slotDisconnected()
     const int previous = m_state.exchange(SB_DISCONNECTED);
     if (previous == SB_DISCONNECTED)
         return; // already reported
+    setLoginState(LoggedOut, 0, "SWITCHBOARD THREAD");
     if (previous == SB_LOGIN_FAILURE) {
         emit stateReported(ServiceLoggedOut, SB_STATUS_LOGIN_FAILED, QString());
         return;

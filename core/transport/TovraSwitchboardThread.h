@@ -1,21 +1,19 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 #include "core/transport/TovraSwitchboardTypes.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QNetworkRequest>
-#include <QObject>
-#include <QReadWriteLock>
 #include <QSet>
 #include <QSslError>
 #include <QString>
 
 #include <atomic>
 
-class QThread;
 class QTimer;
 class QWebSocket;
 class SwitchboardMessage;
@@ -34,8 +32,8 @@ class TovraUser;
 //
 // Lives on the thread "tovraSwitchboardThread"; every slot runs there, reached by the service's
 // queued signals. What the service needs to know comes back by signal. connectionState() and
-// duplicateCount() may be read from any thread.
-class TovraSwitchboardThread : public QObject
+// duplicateCount() may be read from any thread; its login state is that of the connection.
+class TovraSwitchboardThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
@@ -53,11 +51,10 @@ public:
     };
     static constexpr int kMaxValidationRetry = 10;
 
-    // Names the thread, moves the worker onto it and lets the thread's end delete the worker.
-    TovraSwitchboardThread(QThread *thread, const TovraSwitchboardTimings &timings, int apiVersion);
+    TovraSwitchboardThread(const TovraSwitchboardTimings &timings, int apiVersion);
     ~TovraSwitchboardThread() override;
 
-    SBConnectionState connectionState() const; // any thread, read locked
+    SBConnectionState connectionState() const { return SBConnectionState(m_state.load()); }
     int duplicateCount() const { return m_duplicates.load(); } // any thread
 
     // The WebSocket URL of a server address: "https://" and a bare address give "wss://"; "http://"
@@ -149,8 +146,7 @@ private:
     // At the worker's end: frees the validations it still owns, now or once they are answered.
     void releaseTickets();
 
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
-    std::atomic<int> m_state { SB_IDLE }; // written under m_lock
+    std::atomic<int> m_state { SB_IDLE }; // written on the worker thread
     const TovraSwitchboardTimings m_timings;
     const int m_apiVersion;
     QTimer *m_loginTimer = nullptr;

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QWebSocket>
-#include <QWriteLocker>
 
 using TovraCore::TovraConvo;
 using TovraCore::TovraInbox;
@@ -100,7 +99,6 @@ void TovraSwitchboardThread::slotValidationComplete(TovraUserValidateUpdate *con
 {
     if (!context)
         return;
-    QWriteLocker lock(&m_lock);
     const auto found = m_tickets.find(context);
     if (found == m_tickets.end())
         return; // not one of ours

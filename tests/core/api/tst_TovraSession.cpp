@@ -3,6 +3,7 @@
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraWorkerBase.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/model/TovraUser.h"
@@ -30,8 +31,22 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+
+// A worker that signs in and out on its own thread the way the services' workers do, and so
+// keeps a closing session waiting while it is signed in.
+class HoldingWorker : public TovraWorkerBase
+{
+public:
+    HoldingWorker()
+        : TovraWorkerBase(QStringLiteral("testHoldingThread"), HoldsSession)
+    { }
+    void login() { setLoginState(LoggedIn, 1, "TEST WORKER"); }
+    void logout() { setLoginState(LoggedOut, 0, "TEST WORKER"); }
+};
 
 // A session request for the tests: its body comes from the core library's text, its reply is read
 // with a core-library reader; both are given as functions.
@@ -93,6 +108,7 @@ private slots:
     void secondSessionStaysInert();
     void wrongPasswordLeavesNoSession();
     void closeSessionWaitsForBusyServicesAtMost();
+    void closeSessionWaitsForWorkersWithoutEvents();
     void closeSessionForgetsCachedUsers();
     void identityWrappers();
 
@@ -397,16 +413,18 @@ void tst_TovraSession::wrongPasswordLeavesNoSession()
 
 void tst_TovraSession::closeSessionWaitsForBusyServicesAtMost()
 {
-    // The service stops while closeSession waits: it returns right after.
+    // The service stops (on a thread of its own) while closeSession waits: it returns right after.
     tovraAddBusyService(QStringLiteral("MessageService"));
-    bool stopped = false;
-    QTimer::singleShot(100, [&] {
+    std::atomic<bool> stopped { false };
+    std::unique_ptr<QThread> stopper(QThread::create([&stopped] {
         stopped = true;
         tovraRemoveBusyService(QStringLiteral("MessageService"));
-    });
+    }));
+    stopper->start();
     m_session.release();
     QVERIFY(TovraCore::TovraSession::closeSession(false));
     QVERIFY(stopped);
+    stopper->wait();
     QVERIFY(!TovraCore::TovraSession::activeSession());
     QVERIFY(!activeSessionContext());
     QVERIFY(!isSessionClosing());
@@ -425,6 +443,54 @@ void tst_TovraSession::closeSessionWaitsForBusyServicesAtMost()
     // Nothing to close: false, and the closing flag does not stay set.
     QVERIFY(!TovraCore::TovraSession::closeSession(true));
     QVERIFY(!isSessionClosing());
+}
+
+// Sign-outs posted just before the close: the close waits until every worker has signed out on its
+// own thread, without running an event of the closing thread (where the sign-out reports would
+// land). A worker destroyed while signed in keeps no close waiting.
+void tst_TovraSession::closeSessionWaitsForWorkersWithoutEvents()
+{
+    constexpr int kWorkers = 3;
+    std::vector<std::unique_ptr<QThread>> threads;
+    QList<QPointer<HoldingWorker>> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        threads.push_back(std::make_unique<QThread>());
+        auto *worker = new HoldingWorker;
+        worker->startOn(threads.back().get());
+        workers.append(worker);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->login(); }, Qt::BlockingQueuedConnection);
+    }
+    QCOMPARE(tovraBusyServices().size(), kWorkers);
+    QCOMPARE(workers.first()->thread()->objectName(), QStringLiteral("testHoldingThread"));
+
+    bool closingThreadRanEvents = false;
+    QMetaObject::invokeMethod(
+        this, [&closingThreadRanEvents] { closingThreadRanEvents = true; }, Qt::QueuedConnection);
+    for (const QPointer<HoldingWorker> &worker : qAsConst(workers)) {
+        HoldingWorker *w = worker.data();
+        QMetaObject::invokeMethod(
+            w, [w] { w->logout(); }, Qt::QueuedConnection);
+    }
+    m_session.release();
+    QVERIFY(TovraCore::TovraSession::closeSession(false));
+    QVERIFY(!closingThreadRanEvents);
+    for (const QPointer<HoldingWorker> &worker : qAsConst(workers))
+        QCOMPARE(worker->loginState(), TovraWorkerBase::LoggedOut);
+    QVERIFY(tovraBusyServices().isEmpty());
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+    QTRY_VERIFY(closingThreadRanEvents);
+
+    // Signed in again, then gone with its thread without a sign-out.
+    HoldingWorker *last = workers.last().data();
+    QMetaObject::invokeMethod(
+        last, [last] { last->login(); }, Qt::BlockingQueuedConnection);
+    QCOMPARE(tovraBusyServices().size(), 1);
+    for (auto &thread : threads)
+        TovraWorkerBase::stopThread(thread.get(), "TEST WORKER");
+    for (const QPointer<HoldingWorker> &worker : qAsConst(workers))
+        QVERIFY(!worker);
+    QVERIFY(tovraBusyServices().isEmpty());
 }
 
 // The next account signed in on this device must find none of this one's users, nor this one's

@@ -328,9 +328,10 @@ public:
 
     bool login()
     {
-        QSignalSpy state(worker, &TovraMessageSendThread::signalLoginState);
+        QSignalSpy state(worker, &TovraWorkerBase::loginStateReported);
         QMetaObject::invokeMethod(worker, [w = worker] { w->slotLogin(); });
-        return tovratest::waitUntil([&] { return worker->loginState() == ThreadLoggedIn; }, 10000);
+        return tovratest::waitUntil(
+            [&] { return worker->loginState() == TovraWorkerBase::LoggedIn; }, 10000);
     }
 
     void logout()

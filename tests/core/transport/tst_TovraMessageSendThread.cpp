@@ -125,6 +125,8 @@ private slots:
     void sendHandedOverAnsweredAfterSignOutGoesWithTheWorker();
     void networkResetEndsEverySendOnce_data();
     void networkResetEndsEverySendOnce();
+    void sendOutlivingItsWorkerEndsFailed_data();
+    void sendOutlivingItsWorkerEndsFailed();
 
 private:
     // A send of type to the conversation, completion counted by a spy.
@@ -614,7 +616,7 @@ void tst_TovraMessageSendThread::sendHandedOverAnsweredAfterSignOutGoesWithTheWo
         thread.wait();
     });
     runOn(worker, [worker] { worker->slotLogin(); });
-    QCOMPARE(worker->loginState(), ThreadLoggedIn);
+    QCOMPARE(worker->loginState(), TovraWorkerBase::LoggedIn);
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
     const int postsBefore = m_world.requestsTo("/postMessage.php");
     auto ends = std::make_shared<EndRecord>();
@@ -682,6 +684,46 @@ void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
     QCOMPARE(m_spies.value(first)->count(), 1);
     QCOMPARE(m_spies.value(second)->count(), 1);
     QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
+}
+
+void tst_TovraMessageSendThread::sendOutlivingItsWorkerEndsFailed_data()
+{
+    QTest::addColumn<QByteArray>("heldPath");
+    QTest::newRow("validation still running") << QByteArrayLiteral("/getUserInfo.php");
+    QTest::newRow("post on the wire") << QByteArrayLiteral("/postMessage.php");
+}
+
+void tst_TovraMessageSendThread::sendOutlivingItsWorkerEndsFailed()
+{
+    // The worker's thread ends (its service went) while the send waits for an answer: the send
+    // ends, failed, before the thread is gone, and only once.
+    QFETCH(QByteArray, heldPath);
+    TovraLoopbackDeployment::Reply late;
+    late.body = "9";
+    late.delayMs = 1500;
+    m_world.deployment->addEndpoint(
+        heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
+    QThread thread;
+    auto *worker = new TovraMessageSendThread;
+    worker->setEnvironment(m_world.environment.get());
+    worker->moveToWorkerThread(&thread);
+    thread.start();
+    runOn(worker, [worker] { worker->slotLogin(); });
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    TovraSendContext *context = send(1000, convo);
+    const int heldBefore = m_world.requestsTo(heldPath);
+    runOn(worker, [worker, context] { worker->slotMessageSendRequest(context); });
+    QVERIFY(tovratest::waitUntil([&] { return m_world.requestsTo(heldPath) > heldBefore; }, 15000));
+    thread.quit();
+    QVERIFY(thread.wait(15000));
+    QCOMPARE(m_spies.value(context)->count(), 1);
+    QCOMPARE(context->sendState, 5);
+    QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
+    // The validation run answered late reaches nobody: still one end.
+    TovraTaskService *tasks = runtimeTaskService();
+    QTRY_VERIFY_WITH_TIMEOUT(!tasks || tasks->unfinishedCount() == 0, 15000);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_spies.value(context)->count(), 1);
 }
 
 QTEST_MAIN(tst_TovraMessageSendThread)

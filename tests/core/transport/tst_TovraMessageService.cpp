@@ -8,6 +8,7 @@
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraMsgDownloadContext.h"
+#include "core/api/TovraSession.h"
 #include "core/api/TovraUserValidation.h"
 #include "core/control/TovraMsgSubscriber.h"
 #include "core/model/TovraOutbox.h"
@@ -73,6 +74,7 @@ private slots:
     void serverAddressParts_data();
     void serverAddressParts();
     void stateFollowsAllFourWorkers();
+    void closingSessionWaitsForEveryWorkerWithoutEvents();
     void programComponentDispatchesAndEndsCallSendsOnce();
     void callSendOutlivesItsCallback();
     void postedMessageReachesTheOtherDeviceByCheckAndDownload();
@@ -244,6 +246,30 @@ void tst_TovraMessageService::stateFollowsAllFourWorkers()
     QVERIFY(m_service->login());
     QTRY_COMPARE(m_recorder.states.size(), 3);
     QCOMPARE(m_recorder.states.last(), qMakePair(int(ServiceLoggedIn), 1));
+}
+
+// A sign-out posted just before the session closes: the close returns once all four workers have
+// signed out on their own threads, running no event of the closing thread meanwhile.
+void tst_TovraMessageService::closingSessionWaitsForEveryWorkerWithoutEvents()
+{
+    QVERIFY(m_service->login());
+    QTRY_COMPARE(m_service->serviceState(), ServiceLoggedIn);
+    QCOMPARE(tovraBusyServices().size(), int(TovraMessageService::WorkerCount));
+    bool closingThreadRanEvents = false;
+    QMetaObject::invokeMethod(
+        this, [&closingThreadRanEvents] { closingThreadRanEvents = true; }, Qt::QueuedConnection);
+    QVERIFY(m_service->logout(7));
+    QVERIFY(!TovraCore::TovraSession::closeSession(false)); // no session here, but it waits first
+    QVERIFY(!closingThreadRanEvents);
+    const QList<TovraWorkerBase *> workers = { m_service->sendWorker(), m_service->checkWorker(),
+        m_service->downloadWorker(), m_service->commitWorker() };
+    for (TovraWorkerBase *worker : workers)
+        QCOMPARE(worker->loginState(), TovraWorkerBase::LoggedOut);
+    QVERIFY(tovraBusyServices().isEmpty());
+    QTRY_COMPARE(m_service->serviceState(), ServiceLoggedOut);
+
+    QVERIFY(m_service->login());
+    QTRY_COMPARE(m_service->serviceState(), ServiceLoggedIn);
 }
 
 void tst_TovraMessageService::programComponentDispatchesAndEndsCallSendsOnce()

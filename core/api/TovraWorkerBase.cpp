@@ -1,0 +1,116 @@
+#include "core/api/TovraWorkerBase.h"
+
+#include "core/api/TovraApiLog.h"
+#include "core/api/TovraCertificatePins.h"
+#include "core/api/TovraSession.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QThread>
+
+namespace {
+std::atomic<quint64> s_workerSerial { 0 };
+} // namespace
+
+TovraWorkerBase::TovraWorkerBase(const QString &threadName, SessionHold hold)
+    : m_threadName(threadName)
+    , m_hold(hold)
+    , m_holdKey(QStringLiteral("%1#%2").arg(threadName).arg(++s_workerSerial))
+{
+    static const bool registered = [] {
+        qRegisterMetaType<TovraWorkerBase::LoginState>("TovraWorkerBase::LoginState");
+        return true;
+    }();
+    Q_UNUSED(registered)
+    setObjectName(threadName);
+}
+
+TovraWorkerBase::~TovraWorkerBase()
+{
+    // A worker destroyed signed in (its service went without a sign-out) keeps no close waiting.
+    releaseSession();
+}
+
+QString TovraWorkerBase::loginStateText(LoginState state)
+{
+    switch (state) {
+    case LoggedIn:
+        return QCoreApplication::translate("TovraWorkerBase", "Logged In");
+    case LoggedOut:
+        return QCoreApplication::translate("TovraWorkerBase", "Logged Out");
+    case Uninitialized:
+        break;
+    }
+    return QCoreApplication::translate("TovraWorkerBase", "Uninitialized");
+}
+
+void TovraWorkerBase::moveToWorkerThread(QThread *thread)
+{
+    thread->setObjectName(m_threadName);
+    moveToThread(thread);
+    connect(thread, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void TovraWorkerBase::startOn(QThread *thread)
+{
+    moveToWorkerThread(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+void TovraWorkerBase::stopThread(QThread *thread, const char *logName, TovraWorkerBase *drainWorker)
+{
+    if (drainWorker)
+        QMetaObject::invokeMethod(
+            drainWorker, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    else
+        thread->quit();
+    thread->wait();
+    qCDebug(lcApi, "%s: Shutdown Thread (%p)", logName, static_cast<void *>(thread));
+}
+
+bool TovraWorkerBase::setLoginState(LoginState state, int reason, const char *logName)
+{
+    if (m_loginState.load() == state)
+        return false;
+    m_loginState.store(state);
+    if (m_hold == HoldsSession) {
+        if (state == LoggedIn && !m_holding) {
+            m_holding = true;
+            tovraAddBusyService(m_holdKey);
+        } else if (state != LoggedIn) {
+            releaseSession();
+        }
+    }
+    qCDebug(lcApi).noquote() << QStringLiteral("%1: %2.").arg(
+        QString::fromLatin1(logName), loginStateText(state));
+    emit loginStateReported(state, reason);
+    return true;
+}
+
+void TovraWorkerBase::releaseSession()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    tovraRemoveBusyService(m_holdKey);
+}
+
+bool TovraWorkerBase::keepPinnedReply(QNetworkReply *reply, const char *refusalText)
+{
+    if (TovraCertificatePins::validateChain(reply->sslConfiguration().peerCertificateChain()))
+        return true;
+    qCDebug(lcApi, "%s", refusalText);
+    reply->abort();
+    return false;
+}
+
+void TovraWorkerBase::applyReplySslPolicy(
+    QNetworkReply *reply, const QList<QSslError> &errors, const char *logPrefix)
+{
+    if (!reply)
+        return;
+    QString refusal;
+    if (!TovraCertificatePins::ignoreTolerableErrors(reply, errors, &refusal))
+        qCDebug(lcApi).noquote() << QString::fromLatin1(logPrefix) + refusal;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+
+#include <atomic>
+
+class QNetworkReply;
+class QThread;
+
+// The shape every service worker shares. A worker is made parentless by its service, named after
+// the thread it runs on, moved there by startOn() and deleted when that thread finishes; its slots
+// run on that thread and are reached only by queued signals. It never holds a pointer to its
+// service: each change of its login state is reported by loginStateReported, which the service
+// connects queued, and the state itself may be read from any thread without a lock.
+//
+// A worker made with HoldsSession counts as busy while it is signed in: TovraSession::closeSession
+// waits (with a bound, without the GUI thread's events) until every such worker signed out, so a
+// worker's sign-out takes effect on its own thread and needs nobody else's event loop.
+class TovraWorkerBase : public QObject
+{
+    Q_OBJECT
+public:
+    enum LoginState : int { Uninitialized = 0, LoggedIn = 1, LoggedOut = 2 };
+    Q_ENUM(LoginState)
+    enum SessionHold { NoSessionHold, HoldsSession };
+
+    ~TovraWorkerBase() override;
+
+    // Any thread.
+    LoginState loginState() const { return m_loginState.load(); }
+    bool isLoggedIn() const { return loginState() == LoggedIn; }
+    const QString &threadName() const { return m_threadName; }
+    // "Uninitialized", "Logged In", "Logged Out" (translated).
+    static QString loginStateText(LoginState state);
+
+    // Service side, once, before the thread runs: names the thread after the worker, moves the
+    // worker onto it and lets the thread's end delete the worker.
+    void moveToWorkerThread(QThread *thread);
+    // moveToWorkerThread, then starts the thread.
+    void startOn(QThread *thread);
+    // Service side, from its destructor: quits the worker's thread and waits for its end (the
+    // worker is deleted on the way). Given the worker, the quit is queued behind what was handed
+    // to it before, so that work runs and ends instead of being dropped; without one the thread
+    // quits at once. The thread must not be the caller's.
+    static void stopThread(
+        QThread *thread, const char *logName, TovraWorkerBase *drainWorker = nullptr);
+
+signals:
+    // Every change of the login state with its reason (1 for a sign-in), on the worker's thread.
+    void loginStateReported(TovraWorkerBase::LoginState state, int reason);
+
+protected:
+    // threadName: the worker's object name and its thread's.
+    TovraWorkerBase(const QString &threadName, SessionHold hold);
+
+    // Worker thread: stores the state, logs it after logName, holds or releases the session and
+    // reports the change. False (nothing done) when the state is already this one.
+    bool setLoginState(LoginState state, int reason, const char *logName);
+
+    // Aborts a reply whose presented chain the certificate pins refuse (it then finishes with
+    // OperationCanceledError) and logs refusalText. True when the chain passed.
+    static bool keepPinnedReply(QNetworkReply *reply, const char *refusalText);
+    // Applies the handshake policy of the pins to a reply's TLS errors; a refusal is logged after
+    // logPrefix (e.g. "MESSAGE SEND: SSL errors ").
+    static void applyReplySslPolicy(
+        QNetworkReply *reply, const QList<QSslError> &errors, const char *logPrefix);
+
+private:
+    void releaseSession();
+
+    const QString m_threadName;
+    const SessionHold m_hold;
+    // Unique per worker: two services of one kind may live side by side (tests do).
+    const QString m_holdKey;
+    std::atomic<LoginState> m_loginState { Uninitialized };
+    bool m_holding = false; // worker thread (and the destructor, after it)
+};
