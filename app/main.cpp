@@ -73,6 +73,9 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(tovra);
     Q_INIT_RESOURCE(tovra_images);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // The single sign-on browser module, loaded long after start, draws through contexts shared
+    // with the application's; they can be shared only when asked for before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArrayLiteral("-1"));
 
     // Takes the instance lock while the application name is still the executable's name, which

@@ -9,6 +9,8 @@
 #include "signin/TovraOIDCContexts.h"
 #include "signin/TovraOIDCCoreCalls.h"
 #include "signin/TovraRegistrationContext.h"
+#include "signin/TovraSsoBrowser.h"
+#include "signin/TovraSsoBrowserModule.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -16,8 +18,6 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
 
 namespace {
 
@@ -119,11 +119,6 @@ bool tovraOIDCReplyHandler::takeRedirect(const QByteArray &requestLine, QVariant
     return true;
 }
 
-tovraUrlSchemeHandler::tovraUrlSchemeHandler(tovraOIDCWorkFlow *parent)
-    : QWebEngineUrlSchemeHandler(parent)
-    , m_workFlow(parent)
-{ }
-
 QUrl tovraUrlSchemeHandler::localRedirect(const QUrl &requested, const QString &localCallback)
 {
     if (localCallback.isEmpty())
@@ -131,20 +126,6 @@ QUrl tovraUrlSchemeHandler::localRedirect(const QUrl &requested, const QString &
     QUrl target(localCallback);
     target.setQuery(requested.query(QUrl::FullyEncoded), QUrl::StrictMode);
     return target;
-}
-
-void tovraUrlSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
-{
-    // The query carries the authorization code: only the address is logged.
-    const QUrl requested = job->requestUrl();
-    qCDebug(lcApi).noquote() << QStringLiteral("OIDC CUSTOM REDIRECT: ")
-            + requested.toString(QUrl::RemoveQuery);
-    const QUrl target = localRedirect(requested, m_workFlow->localCallbackUrl());
-    if (!target.isValid() || target.isEmpty()) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-    job->redirect(target);
 }
 
 QByteArray readDeviceSettingsFile()
@@ -313,11 +294,8 @@ void tovraOIDCWorkFlow::onDiscoveryCompleted(TovraOIDCDiscoveryContext *context,
             + context->errorString());
         return;
     }
-    if (!urlScheme.isEmpty()) {
-        QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-        if (!profile->urlSchemeHandler(urlScheme))
-            profile->installUrlSchemeHandler(urlScheme, new tovraUrlSchemeHandler(this));
-    }
+    if (!urlScheme.isEmpty() && !handleRedirectScheme())
+        return;
     oauth.generatePkce();
     qCDebug(lcApi).noquote() << QStringLiteral("OIDC SCOPES SUPPORTED: ")
             + context->scopesSupported.join(QLatin1Char(' '));
@@ -333,6 +311,29 @@ void tovraOIDCWorkFlow::onDiscoveryCompleted(TovraOIDCDiscoveryContext *context,
         replyHandler->setExpectedState(expectedState);
     oauth.restart();
     oauth.grant();
+}
+
+bool tovraOIDCWorkFlow::handleRedirectScheme()
+{
+    QString why;
+    TovraSsoBrowser *browser = TovraSsoBrowserModule::browser(&why);
+    if (!browser) {
+        emit error(
+            QStringLiteral("OIDC ERROR: The embedded browser is not available. Error = ") + why);
+        return false;
+    }
+    const bool handled
+        = browser->handleRedirectScheme(urlScheme, this, [this](const QUrl &requested) {
+              // The query carries the authorization code: only the address is logged.
+              qCDebug(lcApi).noquote() << QStringLiteral("OIDC CUSTOM REDIRECT: ")
+                      + requested.toString(QUrl::RemoveQuery);
+              return tovraUrlSchemeHandler::localRedirect(requested, localCallbackUrl());
+          });
+    if (!handled) {
+        emit error(QStringLiteral("OIDC ERROR: The embedded browser refused the redirect scheme ")
+            + QString::fromLatin1(urlScheme));
+    }
+    return handled;
 }
 
 void tovraOIDCWorkFlow::modifyParameters(QAbstractOAuth::Stage stage, QVariantMap *parameters)

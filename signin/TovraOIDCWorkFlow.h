@@ -16,7 +16,6 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <QVariantMap>
-#include <QWebEngineUrlSchemeHandler>
 
 #include <functional>
 #include <memory>
@@ -76,21 +75,13 @@ private:
     QString m_expectedState;
 };
 
-// Hands a navigation of the embedded browser to the custom redirect scheme over to the local
+// The embedded browser's redirect scheme: a navigation to it is handed over to the local
 // listener, query unchanged.
-class tovraOIDCWorkFlow;
-class tovraUrlSchemeHandler : public QWebEngineUrlSchemeHandler
+class tovraUrlSchemeHandler
 {
-    Q_OBJECT
 public:
-    explicit tovraUrlSchemeHandler(tovraOIDCWorkFlow *parent);
-
-    void requestStarted(QWebEngineUrlRequestJob *job) override;
     // The listener's URL with the query of the requested one; empty without a listener.
     static QUrl localRedirect(const QUrl &requested, const QString &localCallback);
-
-private:
-    tovraOIDCWorkFlow *m_workFlow;
 };
 
 // What the work flow asks of the application controller. Absent (null) during shutdown: results
@@ -178,6 +169,8 @@ signals:
 
 private:
     void onInfoCompleted(TovraOIDCGetInfoContext *context);
+    // The browser module takes the redirect scheme; false (the run reported failed) without it.
+    bool handleRedirectScheme();
     void startDiscovery(const QString &issuer, const QString &clientId, const QString &clientSecret,
         const QString &redirect, const QString &scopes);
     bool configureReplyHandler(const QString &redirect);

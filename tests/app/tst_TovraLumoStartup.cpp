@@ -34,6 +34,7 @@ private slots:
     void printsUsage();
     void drawsInSoftwareWithoutOpenGl();
     void saysWhyChosenBackendCannotDraw();
+    void signInScreenLoadsNoBrowserEngine();
 
 private:
     using EnvironmentChange = std::function<void(QProcessEnvironment *)>;
@@ -360,6 +361,53 @@ void tst_TovraLumoStartup::saysWhyChosenBackendCannotDraw()
     QCOMPARE(program->exitCode(), 1);
     QVERIFY2(errors.contains("TovraLumo: The window cannot be drawn"), errors.constData());
     QVERIFY(!QFileInfo::exists(lockPath()));
+}
+
+void tst_TovraLumoStartup::signInScreenLoadsNoBrowserEngine()
+{
+    // The single sign-on browser is a module beside the program, loaded only when a sign-on
+    // shows a provider's page: the sign-in screen runs without any browser engine in the process.
+    const QDir programDir = QFileInfo(QStringLiteral(TOVRA_LUMO_BINARY)).absoluteDir();
+    QVERIFY2(
+        !programDir.entryList({ QStringLiteral("libtovralumo-browser.so") }, QDir::Files).isEmpty(),
+        qPrintable(programDir.path()));
+#ifndef TOVRA_TEST_CONTROL
+    QSKIP("needs a test build's control socket");
+#else
+    const QString control = m_dir->filePath(QStringLiteral("control"));
+    m_running.push_back(start([&control](QProcessEnvironment *env) {
+        env->insert(QStringLiteral("TOVRA_TEST_CONTROL_SOCKET"), control);
+    }));
+    QProcess *program = m_running.back().get();
+    QVERIFY(program->waitForStarted());
+    QLocalSocket socket;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (socket.state() == QLocalSocket::UnconnectedState && QFileInfo::exists(control))
+                socket.connectToServer(control);
+            return socket.state() == QLocalSocket::ConnectedState
+                || program->state() == QProcess::NotRunning;
+        }(),
+        30000);
+    QCOMPARE(program->state(), QProcess::Running);
+    socket.write(QJsonDocument(QJsonArray { QStringLiteral("wait"), QStringLiteral("loginScreen"),
+                                   QStringLiteral("visible"), QStringLiteral("true"), 60000 })
+                     .toJson(QJsonDocument::Compact)
+        + '\n');
+    QTRY_VERIFY_WITH_TIMEOUT(
+        socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState, 90000);
+    const QJsonObject reply = QJsonDocument::fromJson(socket.readLine()).object();
+    QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
+        qPrintable(reply.value(QStringLiteral("error")).toString()));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt5Quick"));
+    QVERIFY2(
+        !mapped.contains("libQt5WebEngine"), "a browser engine is loaded at the sign-in screen");
+    QVERIFY(!mapped.contains("tovralumo-browser"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_TovraLumoStartup)

@@ -76,6 +76,7 @@ private slots:
 
     void providerPageReusesOneWindow();
     void missingWindowOpensNothing();
+    void missingBrowserModuleIsReported();
     void errorsReachDashboard_data();
     void errorsReachDashboard();
     void screenRows_data();
@@ -205,6 +206,26 @@ void tst_QuickMainSso::missingWindowOpensNothing()
     m_front->main->slotSSOGotoUrl(QUrl(QStringLiteral("https://idp.example/b")));
     QCOMPARE(asked, 1);
     QCOMPARE(m_views.opened, QList<QUrl> { QUrl(QStringLiteral("https://idp.example/b")) });
+}
+
+void tst_QuickMainSso::missingBrowserModuleIsReported()
+{
+    // No window maker given and no browser module beside this test: the sign-on says why on the
+    // dashboard and opens nothing, and the next page asks again.
+    m_front->main->setSsoWebViewFactory({});
+    m_front->main->dashboardData()->setLoginAnimation(true);
+    m_front->main->slotSSOGotoUrl(QUrl(QStringLiteral("https://idp.example/a")));
+    QVERIFY(!m_front->main->ssoWebView());
+    QVERIFY(!m_front->main->dashboardData()->loginAnimation());
+    const QString error = m_front->main->dashboardData()->ssoError();
+    QVERIFY2(error.startsWith(QStringLiteral("OIDC ERROR: The embedded browser is not available.")),
+        qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("tovralumo-browser")), qPrintable(error));
+
+    m_front->main->setSsoWebViewFactory(
+        [this]() -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views); });
+    m_front->main->slotSSOGotoUrl(QUrl(QStringLiteral("https://idp.example/b")));
+    QCOMPARE(m_views.made, 1);
 }
 
 void tst_QuickMainSso::errorsReachDashboard_data()

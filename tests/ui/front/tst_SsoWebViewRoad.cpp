@@ -6,8 +6,9 @@
 
 #include "DeploymentSessionSupport.h"
 #include "FrontTestSupport.h"
+#include "signin/browser/TovraSsoSchemeHandler.h"
+#include "signin/browser/TovraSsoWebEngineView.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
-#include "ui/front/TovraSsoWebEngineView.h"
 #include "ui/models/DashboardData.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pagesShareOneWindow();
+    void moduleWindowShowsThePage();
     void signOnThroughThePage();
 
 private:
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
     std::unique_ptr<Front> m_front;
     Controller m_controller;
+    tovraQuickMain::SsoWebViewFactory m_windows;
 };
 
 void tst_SsoWebViewRoad::initTestCase()
@@ -129,16 +132,21 @@ void tst_SsoWebViewRoad::initTestCase()
     });
     // The controller's own window, with a page that trusts the loopback provider.
     const QSslCertificate provider = m_fixture.certificate.certificate;
-    m_front->main->setSsoWebViewFactory([provider]() -> tovraQuickMain::SsoWebView * {
+    m_windows = [provider]() -> tovraQuickMain::SsoWebView * {
         auto *window = new TovraSsoWebEngineView;
         window->view()->setPage(new ProviderPage(provider, window->view()));
         return window;
-    });
+    };
+    m_front->main->setSsoWebViewFactory(m_windows);
     tovraOIDCWorkFlow *flow = m_front->main->oidcWorkFlow();
     flow->setController(&m_controller);
     // The redirect's scheme is handed to the work flow's listener.
-    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(
-        kScheme, new tovraUrlSchemeHandler(flow));
+    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(kScheme,
+        new TovraSsoSchemeHandler(
+            [flow](const QUrl &requested) {
+                return tovraUrlSchemeHandler::localRedirect(requested, flow->localCallbackUrl());
+            },
+            flow));
 }
 
 void tst_SsoWebViewRoad::cleanupTestCase()
@@ -170,6 +178,22 @@ void tst_SsoWebViewRoad::pagesShareOneWindow()
     QVERIFY(!m_front->main->ssoWebView());
     m_front->main->slotSSOCloseUrl();
     QVERIFY(!m_front->main->ssoWebView());
+}
+
+void tst_SsoWebViewRoad::moduleWindowShowsThePage()
+{
+    // Without a window maker of its own the controller loads the browser module for the page.
+    m_front->main->setSsoWebViewFactory({});
+    const QUrl page(QStringLiteral("data:text/html,<p>module</p>"));
+    m_front->main->slotSSOGotoUrl(page);
+    TovraSsoWebEngineView *window = openView();
+    QVERIFY2(window, qPrintable(m_front->main->dashboardData()->ssoError()));
+    QPointer<QWebEngineView> view = window->view();
+    QVERIFY(view->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), page, kWaitMs);
+    m_front->main->slotSSOCloseUrl();
+    QVERIFY(!view);
+    m_front->main->setSsoWebViewFactory(m_windows);
 }
 
 void tst_SsoWebViewRoad::signOnThroughThePage()

@@ -10,13 +10,13 @@
 #include "proto/WireCodec.h"
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraNewDeviceContext.h"
+#include "signin/TovraSsoBrowserModule.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
 #include "ui/front/PostRequest.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraAppControl.h"
-#include "ui/front/TovraSsoWebEngineView.h"
 #include "ui/models/DashboardData.h"
 
 #include <QCoreApplication>
@@ -194,7 +194,20 @@ void SignOnController::slotSSOContinueRegisterNewDevice(QString key)
 void SignOnController::slotSSOGotoUrl(QUrl url)
 {
     if (!m_ssoWebView) {
-        m_ssoWebView.reset(m_ssoWebViewFactory ? m_ssoWebViewFactory() : new TovraSsoWebEngineView);
+        if (m_ssoWebViewFactory) {
+            m_ssoWebView.reset(m_ssoWebViewFactory());
+        } else {
+            // The browser engine loads only now, the first time a provider's page is shown.
+            QString why;
+            TovraSsoBrowser *browser = TovraSsoBrowserModule::browser(&why);
+            if (!browser) {
+                slotSSOError(
+                    QStringLiteral("OIDC ERROR: The embedded browser is not available. Error = ")
+                    + why);
+                return;
+            }
+            m_ssoWebView.reset(browser->createWindow());
+        }
         if (!m_ssoWebView) {
             qCWarning(lcUi) << "OIDC: no web view for the identity provider's page";
             return;

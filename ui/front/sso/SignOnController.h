@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signin/TovraOIDCWorkFlow.h"
+#include "signin/TovraSsoBrowser.h"
 #include "ui/front/FeatureController.h"
 
 #include <QString>
@@ -24,13 +25,7 @@ class SignOnController : public FeatureController
 
 public:
     // The window that shows the identity provider's page; deleting it closes the window.
-    class SsoWebView
-    {
-    public:
-        virtual ~SsoWebView() = default;
-        // Loads url and shows the window.
-        virtual void open(const QUrl &url) = 0;
-    };
+    using SsoWebView = TovraSsoWindow;
     using SsoWebViewFactory = std::function<SsoWebView *()>;
 
     SignOnController(
@@ -41,7 +36,7 @@ public:
     tovraOIDCWorkFlow *oidcWorkFlow() { return &m_oidcWorkFlow; }
     // The single sign-on network of the current sign-in, kept by the sign-on commands.
     QString ssoNetworkId() const { return m_ssoNetworkId; }
-    // Replaces the embedded browser (by default a web engine view of its own).
+    // Replaces the embedded browser (by default a window of the browser module).
     void setSsoWebViewFactory(SsoWebViewFactory factory);
     // The window of the open page; null when none is open.
     SsoWebView *ssoWebView() const { return m_ssoWebView.get(); }

@@ -1,4 +1,4 @@
-#include "ui/front/TovraSsoWebEngineView.h"
+#include "signin/browser/TovraSsoWebEngineView.h"
 
 #include <QWebEngineView>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/front/sso/SignOnController.h"
+#include "signin/TovraSsoBrowser.h"
 
 class QWebEngineView;
 
 // The identity provider's page in an embedded browser window of its own (no parent): one window
 // for every page of a sign-on, closed and deleted with this object.
-class TovraSsoWebEngineView : public SignOnController::SsoWebView
+class TovraSsoWebEngineView : public TovraSsoWindow
 {
 public:
     TovraSsoWebEngineView();

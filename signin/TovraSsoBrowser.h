@@ -1,0 +1,40 @@
+#pragma once
+// The embedded browser of single sign-on. It lives in a module of its own beside the program
+// (TovraSsoBrowserModule loads it the first time a sign-on needs it), so that a start that never
+// signs on through a provider carries no browser engine.
+
+#include <QByteArray>
+#include <QUrl>
+#include <QtPlugin>
+
+#include <functional>
+
+class QObject;
+
+// The window that shows the identity provider's page; deleting it closes the window.
+class TovraSsoWindow
+{
+public:
+    virtual ~TovraSsoWindow() = default;
+    // Loads url and shows the window.
+    virtual void open(const QUrl &url) = 0;
+};
+
+class TovraSsoBrowser
+{
+public:
+    // Where the browser sends a navigation to the redirect scheme; an invalid URL refuses it.
+    using RedirectTarget = std::function<QUrl(const QUrl &requested)>;
+
+    virtual ~TovraSsoBrowser() = default;
+    // A new window of its own (no parent), owned by the caller.
+    virtual TovraSsoWindow *createWindow() = 0;
+    // Hands the browser's navigations to scheme over to target while owner lives; a scheme that
+    // already has a handler keeps it. False when the browser refuses the scheme.
+    virtual bool handleRedirectScheme(
+        const QByteArray &scheme, QObject *owner, const RedirectTarget &target)
+        = 0;
+};
+
+#define TovraSsoBrowser_iid "org.tovralumo.SsoBrowser/1"
+Q_DECLARE_INTERFACE(TovraSsoBrowser, TovraSsoBrowser_iid)
