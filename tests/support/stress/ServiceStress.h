@@ -21,6 +21,9 @@
 // pass's files) rather than the pieces handed to it:
 //   bool piecesEnd() const;        // false: start() only asks, nothing reports a piece's end
 //   QStringList faults();          // after each round: what the adapter counted itself
+// and, where an end is heard later than the service reaches it (a report counted when a peer on
+// the test's thread reads it, which it cannot while the destructor blocks that thread):
+//   void drain();   // after the destructor: until every end the service reached is heard
 // Everything it is asked runs through the service's public operations only.
 
 #include "support/EventLoopWait.h"
@@ -214,6 +217,13 @@ template <class A, class = void> struct HasOwnFaults : std::false_type
 };
 template <class A>
 struct HasOwnFaults<A, std::void_t<decltype(std::declval<A &>().faults())>> : std::true_type
+{
+};
+template <class A, class = void> struct HasDrain : std::false_type
+{
+};
+template <class A>
+struct HasDrain<A, std::void_t<decltype(std::declval<A &>().drain())>> : std::true_type
 {
 };
 template <class A, class = void> struct HasPiecesEnd : std::false_type
@@ -421,6 +431,9 @@ private:
         gate.close();
         m_adapter.destroy(service);
         state->live = nullptr;
+        // Its threads are joined: whatever is heard now was reached before the destructor returned.
+        if constexpr (HasDrain<Adapter>::value)
+            m_adapter.drain();
         ledger.destroyed();
         for (std::thread &caller : callers)
             caller.join();
