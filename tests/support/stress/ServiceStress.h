@@ -49,6 +49,13 @@ namespace stress {
 
 using EndFn = std::function<void(int id)>;
 
+// A bound on a wait, grown by the build's time factor (CTest sets it; sanitizer builds run
+// several times slower), so that a slow build is not taken for a hang.
+inline int scaled(int ms)
+{
+    return ms * qMax(1, qEnvironmentVariableIntValue("TOVRA_TIME_SCALE"));
+}
+
 // What a service promises for the work it accepted when it is destroyed.
 enum class AtDestroy {
     EndsBefore, // every accepted piece has ended when the destructor returns
@@ -65,7 +72,7 @@ struct Plan
     int opsPerThread = 120; // half of them start a piece of work
     int inFlightPerThread = 2; // a thread waits for its pieces beyond this many
     int destroyAfterPercent = 50; // of all operations; odd rounds run to the end first
-    int settleMs = 20000; // for the last ends after the destructor, and for slow machines
+    int settleMs = scaled(20000); // for the last ends after the destructor, and slow machines
     int lastBurst = 8; // pieces handed over right before the destructor, in even rounds
 };
 
