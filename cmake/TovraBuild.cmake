@@ -101,7 +101,7 @@ function(tovra_add_test name)
     # test function) grow by the same factor rather than the tests doing less.
     math(EXPR limit "300 * ${TOVRA_TIME_SCALE}")
     math(EXPR function_limit_ms "${limit} * 1000")
-    list(APPEND env QTEST_FUNCTION_TIMEOUT=${function_limit_ms})
+    list(APPEND env QTEST_FUNCTION_TIMEOUT=${function_limit_ms} TOVRA_TIME_SCALE=${TOVRA_TIME_SCALE})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit})
 endfunction()
 

@@ -4,6 +4,7 @@
 #include "core/store/TovraGlobalLists.h"
 #include "core/transport/TovraTransportLog.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace TovraCore {
@@ -46,6 +47,12 @@ QueryMixer::QueryMixer(QObject *parent)
 
 QueryMixer::~QueryMixer()
 {
+    // Replies still queued to the handlers or to this mixer carry entries only their slots
+    // release: deliver them now, unmerged, rather than let the queue drop them with us.
+    m_active = false;
+    for (QueryHandler *handler : qAsConst(m_handlers))
+        QCoreApplication::sendPostedEvents(handler, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     for (QueryHandler *handler : qAsConst(m_handlers)) {
         disconnect(handler, nullptr, this, nullptr);
         if (handler->query())

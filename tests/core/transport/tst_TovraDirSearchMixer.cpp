@@ -124,6 +124,8 @@ private slots:
     void superseded_data();
     void superseded();
     void cancelDropsWhatArrivesAfter();
+    void repliesStillQueuedGoWithTheMixer_data();
+    void repliesStillQueuedGoWithTheMixer();
     void serverQueryKeepsOnlyTheCurrentReply_data();
     void serverQueryKeepsOnlyTheCurrentReply();
     void serverQueryNotPostedFailsAtOnce();
@@ -263,6 +265,38 @@ void tst_TovraDirSearchMixer::cancelDropsWhatArrivesAfter()
     drain();
     QCOMPARE(f.emitted.count(), 1);
     QCOMPARE(f.emission(0), QStringList { QStringLiteral("bonnie@0:1") });
+}
+
+void tst_TovraDirSearchMixer::repliesStillQueuedGoWithTheMixer_data()
+{
+    QTest::addColumn<bool>("atMixer"); // the reply has passed its handler already
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("waiting at the handler") << false << false;
+    QTest::newRow("waiting at the mixer") << true << false;
+    QTest::newRow("waiting at the mixer, search cancelled") << true << true;
+}
+
+void tst_TovraDirSearchMixer::repliesStillQueuedGoWithTheMixer()
+{
+    QFETCH(bool, atMixer);
+    QFETCH(bool, cancelled);
+    Fixture f;
+    PlayedQuery query(BaseRepoQuery::Server);
+    auto mixer = std::make_unique<QueryMixer>();
+    mixer->addQuery(&query, false);
+    mixer->search(QStringLiteral("bo"));
+    emit query.searchDone(
+        TovraCore::QueryDone, f.entries({ "bob", "bonnie" }, 1), query.currentRequestId());
+    if (atMixer) {
+        for (TovraCore::QueryHandler *handler : mixer->handlers())
+            QCoreApplication::sendPostedEvents(handler, QEvent::MetaCall);
+    }
+    if (cancelled)
+        mixer->cancel();
+    mixer.reset(); // the service goes before its thread's loop delivers the reply
+    drain();
+    QCOMPARE(f.emitted.count(), 0);
+    QCOMPARE(f.alive(), 0);
 }
 
 void tst_TovraDirSearchMixer::serverQueryKeepsOnlyTheCurrentReply_data()

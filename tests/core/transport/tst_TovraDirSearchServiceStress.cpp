@@ -52,7 +52,9 @@ public:
     {
         // Whatever the storm left running is answered or cancelled before this one is asked.
         const int before = m_answers.load();
-        return search(s) && tovratest::waitUntil([&] { return m_answers.load() > before; }, 15000);
+        return search(s)
+            && tovratest::waitUntil(
+                [&] { return m_answers.load() > before; }, stress::scaled(15000));
     }
     bool start(Service &s, int, const stress::EndFn &) { return search(s); }
     bool piecesEnd() const { return false; }

@@ -98,7 +98,7 @@ public:
     {
         const int before = m_next->load();
         return s.startScan()
-            && tovratest::waitUntil([&] { return m_next->load() > before; }, 10000);
+            && tovratest::waitUntil([&] { return m_next->load() > before; }, stress::scaled(10000));
     }
     bool start(Service &s, int, const stress::EndFn &) { return s.startScan(); }
     bool piecesEnd() const { return false; }
@@ -111,7 +111,8 @@ public:
         std::shared_ptr<stress::Ledger> ledger = *m_ledger;
         TovraTaskService *tasks = runtimeTaskService();
         tovratest::waitUntil(
-            [&] { return ledger->allEnded() && (!tasks || tasks->unfinishedCount() == 0); }, 20000);
+            [&] { return ledger->allEnded() && (!tasks || tasks->unfinishedCount() == 0); },
+            stress::scaled(20000));
         QStringList out;
         for (const QString &fault : ledger->faults(stress::AtDestroy::EndsLater))
             out.append(QStringLiteral("lookups: ") + fault);

@@ -21,6 +21,9 @@
 // pass's files) rather than the pieces handed to it:
 //   bool piecesEnd() const;        // false: start() only asks, nothing reports a piece's end
 //   QStringList faults();          // after each round: what the adapter counted itself
+// and, where an end is heard later than the service reaches it (a report counted when a peer on
+// the test's thread reads it, which it cannot while the destructor blocks that thread):
+//   void drain();   // after the destructor: until every end the service reached is heard
 // Everything it is asked runs through the service's public operations only.
 
 #include "support/EventLoopWait.h"
@@ -46,6 +49,13 @@ namespace stress {
 
 using EndFn = std::function<void(int id)>;
 
+// A bound on a wait, grown by the build's time factor (CTest sets it; sanitizer builds run
+// several times slower), so that a slow build is not taken for a hang.
+inline int scaled(int ms)
+{
+    return ms * qMax(1, qEnvironmentVariableIntValue("TOVRA_TIME_SCALE"));
+}
+
 // What a service promises for the work it accepted when it is destroyed.
 enum class AtDestroy {
     EndsBefore, // every accepted piece has ended when the destructor returns
@@ -62,7 +72,7 @@ struct Plan
     int opsPerThread = 120; // half of them start a piece of work
     int inFlightPerThread = 2; // a thread waits for its pieces beyond this many
     int destroyAfterPercent = 50; // of all operations; odd rounds run to the end first
-    int settleMs = 20000; // for the last ends after the destructor, and for slow machines
+    int settleMs = scaled(20000); // for the last ends after the destructor, and slow machines
     int lastBurst = 8; // pieces handed over right before the destructor, in even rounds
 };
 
@@ -214,6 +224,13 @@ template <class A, class = void> struct HasOwnFaults : std::false_type
 };
 template <class A>
 struct HasOwnFaults<A, std::void_t<decltype(std::declval<A &>().faults())>> : std::true_type
+{
+};
+template <class A, class = void> struct HasDrain : std::false_type
+{
+};
+template <class A>
+struct HasDrain<A, std::void_t<decltype(std::declval<A &>().drain())>> : std::true_type
 {
 };
 template <class A, class = void> struct HasPiecesEnd : std::false_type
@@ -421,6 +438,9 @@ private:
         gate.close();
         m_adapter.destroy(service);
         state->live = nullptr;
+        // Its threads are joined: whatever is heard now was reached before the destructor returned.
+        if constexpr (HasDrain<Adapter>::value)
+            m_adapter.drain();
         ledger.destroyed();
         for (std::thread &caller : callers)
             caller.join();
