@@ -24,6 +24,7 @@
 using namespace TransportTest;
 using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 namespace {
 
@@ -117,7 +118,7 @@ int main(int argc, char **argv)
 
     World world;
     DeviceAccount aliceOther, bobDevice;
-    if (!world.setUp(QStringLiteral("bench_message_commit"))
+    if (!world.setUpRuntime(QStringLiteral("bench_message_commit"))
         || !world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &aliceOther)
         || !world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &bobDevice)) {
         out << "set-up failed\n";

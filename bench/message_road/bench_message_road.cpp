@@ -22,6 +22,7 @@
 using namespace TransportTest;
 using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 namespace {
 
@@ -44,7 +45,7 @@ int main(int argc, char **argv)
 
     World world;
     DeviceAccount bobDevice, aliceOther;
-    if (!world.setUp(QStringLiteral("bench_message_road"))
+    if (!world.setUpRuntime(QStringLiteral("bench_message_road"))
         // Alice's other device takes the synced copies (a sender with no other device is
         // answered with an empty device list, which refuses a one-to-one send).
         || !world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &aliceOther)

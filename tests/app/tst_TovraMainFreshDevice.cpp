@@ -56,7 +56,7 @@ void tst_TovraMainFreshDevice::startsSignedOutWithoutAnAccount()
     QCOMPARE(World::transitions(), QStringList { QStringLiteral("INITIALIZED") });
     QCOMPARE(m_world.front->count(QStringLiteral("initQmlAndConnections")), 1);
     // Nobody signed in before: no automatic sign-in, nothing sent.
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), 0);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), 0);
     QCOMPARE(main->windowTitle(), QStringLiteral("Tovra Vanta"));
     QVERIFY(!main->isVisible());
 }
@@ -66,7 +66,7 @@ void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
     tovraMain *main = m_world.main;
     QVERIFY(main);
     World::clearTransitions();
-    const int registrations = m_world.requestsTo("/registerUser.php");
+    const int registrations = m_world.requestsEndingWith("/registerUser.php");
     // A company network invites the user, who is on no company network ("0") yet.
     tovratest::NetworkRecord network;
     network.id = QStringLiteral("net-42");
@@ -82,11 +82,11 @@ void tst_TovraMainFreshDevice::freshDeviceRegistersAndSignsIn()
     QCOMPARE(World::transitions(),
         (QStringList { QStringLiteral("LOGIN_STARTED"), QStringLiteral("LOGIN_COMPLETE"),
             QStringLiteral("STARTED") }));
-    QCOMPARE(m_world.requestsTo("/registerUser.php"), registrations + 1);
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), 1);
+    QCOMPARE(m_world.requestsEndingWith("/registerUser.php"), registrations + 1);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), 1);
     // The first sign-in of the device: invitations and the conversation restore.
-    QCOMPARE(m_world.requestsTo("/getNetworkInvites.php"), 1);
-    QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), 1);
+    QCOMPARE(m_world.requestsEndingWith("/getNetworkInvites.php"), 1);
+    QCOMPARE(m_world.requestsEndingWith("/getGroupBackup.php"), 1);
     // On network "0" the invitation is taken without asking.
     QTRY_COMPARE(m_world.front->last(QStringLiteral("slotJoinNetwork")),
         QVariantList { QStringLiteral("net-42") });
@@ -135,9 +135,9 @@ void tst_TovraMainFreshDevice::relaunchSignsInOnTheCachedKey()
     QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
     harbor.image = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     m_world.deployment->accountSecurity().addNetwork(harbor);
-    const int registrations = m_world.requestsTo("/registerUser.php");
-    const int signIns = m_world.requestsTo("/doLogin.php");
-    const int restores = m_world.requestsTo("/getGroupBackup.php");
+    const int registrations = m_world.requestsEndingWith("/registerUser.php");
+    const int signIns = m_world.requestsEndingWith("/doLogin.php");
+    const int restores = m_world.requestsEndingWith("/getGroupBackup.php");
     m_world.stop();
     QVERIFY(!TovraCore::TovraSession::activeSession());
 
@@ -152,10 +152,10 @@ void tst_TovraMainFreshDevice::relaunchSignsInOnTheCachedKey()
     QCOMPARE(World::transitions(),
         (QStringList { QStringLiteral("INITIALIZED"), QStringLiteral("LOGIN_STARTED"),
             QStringLiteral("LOGIN_COMPLETE"), QStringLiteral("STARTED") }));
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns + 1);
-    QCOMPARE(m_world.requestsTo("/registerUser.php"), registrations);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns + 1);
+    QCOMPARE(m_world.requestsEndingWith("/registerUser.php"), registrations);
     // Not a first sign-in any more: no conversation restore.
-    QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), restores);
+    QCOMPARE(m_world.requestsEndingWith("/getGroupBackup.php"), restores);
     QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
     QCOMPARE(m_world.front->last(QStringLiteral("storeLoginInput")).value(0).toString(), kUser);
     // A member of a company network is asked: the invitation that is still open shows as a tile

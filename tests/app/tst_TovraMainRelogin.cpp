@@ -59,34 +59,34 @@ void tst_TovraMainRelogin::cleanupTestCase()
 
 void tst_TovraMainRelogin::tickBeforeTheIntervalDoesNothing()
 {
-    const int signIns = m_world.requestsTo("/doLogin.php");
+    const int signIns = m_world.requestsEndingWith("/doLogin.php");
     const qint64 last = lastLoginTime();
     m_world.clockOffset += 1700;
     tick();
     QCOMPARE(m_world.state(), STARTED);
     QCOMPARE(lastLoginTime(), last);
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns);
 }
 
 void tst_TovraMainRelogin::signsInAgainAfterTheInterval()
 {
     QSignalSpy online(m_world.main, &TovraAppControl::signalOnlineFlag);
-    const int signIns = m_world.requestsTo("/doLogin.php");
-    const int invites = m_world.requestsTo("/getNetworkInvites.php");
-    const int restores = m_world.requestsTo("/getGroupBackup.php");
+    const int signIns = m_world.requestsEndingWith("/doLogin.php");
+    const int invites = m_world.requestsEndingWith("/getNetworkInvites.php");
+    const int restores = m_world.requestsEndingWith("/getGroupBackup.php");
     const int inputs = m_world.front->count(QStringLiteral("storeLoginInput"));
     World::clearTransitions();
     m_world.clockOffset += 101; // 1,801 s after the sign-in
     tick();
     QCOMPARE(m_world.state(), RELOGIN_STARTED);
     QTRY_COMPARE_WITH_TIMEOUT(World::transitions(), kRelogin, kWaitMs);
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns + 1);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns + 1);
     QCOMPARE(online.size(), 1);
     QCOMPARE(online.first().value(0).toBool(), true);
     QCOMPARE(m_world.front->count(QStringLiteral("storeLoginInput")), inputs + 1);
     // The session is not loaded again.
-    QCOMPARE(m_world.requestsTo("/getNetworkInvites.php"), invites);
-    QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), restores);
+    QCOMPARE(m_world.requestsEndingWith("/getNetworkInvites.php"), invites);
+    QCOMPARE(m_world.requestsEndingWith("/getGroupBackup.php"), restores);
     QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
     const qint64 now = m_world.main->nowSecs();
     QVERIFY(qAbs(lastLoginTime() - now) <= 5);
@@ -94,7 +94,7 @@ void tst_TovraMainRelogin::signsInAgainAfterTheInterval()
 
 void tst_TovraMainRelogin::offlinePostponesTwentySecondsAtATime()
 {
-    const int signIns = m_world.requestsTo("/doLogin.php");
+    const int signIns = m_world.requestsEndingWith("/doLogin.php");
     m_world.online = false;
     m_world.clockOffset += 1900;
     World::clearLog();
@@ -107,14 +107,14 @@ void tst_TovraMainRelogin::offlinePostponesTwentySecondsAtATime()
     QCOMPARE(World::logged(QStringLiteral("RELOGIN: supressing relogin due to no network "
                                           "connectivity.")),
         3);
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns);
 
     // Back online: the next tick signs in again.
     m_world.online = true;
     World::clearTransitions();
     tick();
     QTRY_COMPARE_WITH_TIMEOUT(World::transitions(), kRelogin, kWaitMs);
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns + 1);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns + 1);
 }
 
 void tst_TovraMainRelogin::refusedReSignInIsRetried()
@@ -147,12 +147,12 @@ void tst_TovraMainRelogin::switchboardKick4SignsInAgain()
 {
     // The switchboard's code 4 (the account moves to single sign-on) asks for a re-sign-in, not a
     // sign-out.
-    const int signIns = m_world.requestsTo("/doLogin.php");
+    const int signIns = m_world.requestsEndingWith("/doLogin.php");
     const int shown = m_world.front->messageTexts().size();
     World::clearTransitions();
     m_world.main->slotAdminUserSuspend(SBSessionError(4), QStringLiteral("moved"));
     QTRY_COMPARE_WITH_TIMEOUT(World::transitions(), kRelogin, kWaitMs);
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns + 1);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns + 1);
     QCOMPARE(m_world.front->count(QStringLiteral("stopSession")), 0);
     QCOMPARE(m_world.front->messageTexts().size(), shown);
 }

@@ -69,7 +69,7 @@ void tst_TovraMainSelfProvisioning::refusedInvitationIsShown()
     QCOMPARE(box.value(1).toString(), QString());
     QVERIFY(box.value(2).toList().isEmpty());
     QCOMPARE(helper()->page(), int(UserSelfProvisioningHelper::PageEmailAndCode));
-    QCOMPARE(m_world.requestsTo("/registerUser.php"), 0);
+    QCOMPARE(m_world.requestsEndingWith("/registerUser.php"), 0);
 }
 
 void tst_TovraMainSelfProvisioning::identityVideoWordsComeFromTheController()
@@ -129,9 +129,9 @@ void tst_TovraMainSelfProvisioning::passwordStepRegistersAndSignsIn()
         kWaitMs));
     QVERIFY2(m_world.front->messageTexts().isEmpty(), qPrintable(m_world.explain()));
     QCOMPARE(helper()->page(), int(UserSelfProvisioningHelper::PageContactsPermission));
-    QCOMPARE(m_world.requestsTo("/registerUser.php"), 1);
+    QCOMPARE(m_world.requestsEndingWith("/registerUser.php"), 1);
     QVERIFY(m_world.deployment->registrations().hasAccount(kEmail));
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), 1);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), 1);
     QCOMPARE(World::transitions(), QStringList { QStringLiteral("LOGIN_STARTED") });
     QCOMPARE(m_world.main->coreSettings()->lastSuccessfulUser(), kEmail);
     QCOMPARE(helper()->step(), 21);
@@ -141,7 +141,7 @@ void tst_TovraMainSelfProvisioning::passwordStepRegistersAndSignsIn()
     QVERIFY(m_world.front->messageTexts().isEmpty());
 
     // The address book, then no invitation: the contacts are the controller's to load.
-    const int invites = m_world.requestsTo("/getNetworkInvites.php");
+    const int invites = m_world.requestsEndingWith("/getNetworkInvites.php");
     helper()->askForContactsYes();
     QCOMPARE(m_world.front->count(QStringLiteral("resetInviteModelStatus")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(helper()->step(), 24, kWaitMs);
@@ -150,7 +150,8 @@ void tst_TovraMainSelfProvisioning::passwordStepRegistersAndSignsIn()
                                      "network invites in getContactManagementDone"))
             > 0,
         kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo("/getNetworkInvites.php"), invites + 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.requestsEndingWith("/getNetworkInvites.php"), invites + 2, kWaitMs);
     // From there the session loads as after any first sign-in, up to the user's screens.
     QVERIFY2(m_world.waitForState(STARTED), qPrintable(m_world.explain()));
     QVERIFY(World::transitions().contains(QStringLiteral("LOGIN_COMPLETE")));

@@ -89,7 +89,7 @@ void tst_TovraMainSignOut::watchStop()
     m_backupsAtStop = -1;
     m_world.front->onCall = [this](const RecordingFrontEnd::Call &call) {
         if (call.name == QLatin1String("stopSession"))
-            m_backupsAtStop = m_world.requestsTo(kBackupPath);
+            m_backupsAtStop = m_world.requestsEndingWith(kBackupPath);
     };
 }
 
@@ -97,15 +97,15 @@ void tst_TovraMainSignOut::backupTickSendsTheConversations()
 {
     QCOMPARE(m_world.state(), STARTED);
     // The login download has ended (STARTED comes after it): the backups are no longer held.
-    const int backups = m_world.requestsTo(kBackupPath);
+    const int backups = m_world.requestsEndingWith(kBackupPath);
     TovraCore::TovraConvo::convoBackupNeeded = true;
     m_world.main->slotBackupTick();
-    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo(kBackupPath), backups + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsEndingWith(kBackupPath), backups + 1, kWaitMs);
     // Sent: the next tick has nothing to send.
     QTRY_VERIFY(!TovraCore::TovraConvo::convoBackupNeeded.load());
     m_world.main->slotBackupTick();
     QTest::qWait(200);
-    QCOMPARE(m_world.requestsTo(kBackupPath), backups + 1);
+    QCOMPARE(m_world.requestsEndingWith(kBackupPath), backups + 1);
 }
 
 void tst_TovraMainSignOut::signOutSendsTheBackupFirst()
@@ -114,7 +114,7 @@ void tst_TovraMainSignOut::signOutSendsTheBackupFirst()
     main->coreSettings()->setAutoLogin(true);
     QVERIFY(QFile::exists(m_world.dataPath(QStringLiteral("skc.tvr"))));
     QSignalSpy loggingOut(main, &tovraMain::signalLoggingout);
-    const int backups = m_world.requestsTo(kBackupPath);
+    const int backups = m_world.requestsEndingWith(kBackupPath);
     watchStop();
     TovraCore::TovraConvo::convoBackupNeeded = true;
     main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
@@ -137,7 +137,7 @@ void tst_TovraMainSignOut::closingQuitsAfterTheBackup()
     QVERIFY2(signIn(), qPrintable(m_world.explain()));
     tovraMain *main = m_world.main;
     main->coreSettings()->setAutoLogin(true);
-    const int backups = m_world.requestsTo(kBackupPath);
+    const int backups = m_world.requestsEndingWith(kBackupPath);
     const int stops = m_world.front->stopModes.size();
     watchStop();
     int backupsAtQuit = -1;
@@ -152,7 +152,7 @@ void tst_TovraMainSignOut::closingQuitsAfterTheBackup()
     limit.start(kWaitMs);
     QTimer::singleShot(0, main, &tovraMain::slotOnExit);
     const int code = loop.exec();
-    backupsAtQuit = m_world.requestsTo(kBackupPath);
+    backupsAtQuit = m_world.requestsEndingWith(kBackupPath);
     stateAtQuit = m_world.state();
     QCOMPARE(code, 0);
     QCOMPARE(stateAtQuit, LOGOUT);
@@ -170,8 +170,8 @@ void tst_TovraMainSignOut::terminatedAccountSignsOut()
 {
     QVERIFY2(signIn(), qPrintable(m_world.explain()));
     tovraMain *main = m_world.main;
-    const int checks = m_world.requestsTo("/registerUserCheck.php");
-    const int kills = m_world.requestsTo("/doKill.php");
+    const int checks = m_world.requestsEndingWith("/registerUserCheck.php");
+    const int kills = m_world.requestsEndingWith("/doKill.php");
     const int stops = m_world.front->stopModes.size();
     const int shown = m_world.front->messageTexts().size();
     // The deployment's account service judges passwords its own way, not by the registration's
@@ -181,8 +181,8 @@ void tst_TovraMainSignOut::terminatedAccountSignsOut()
     QVERIFY2(m_world.waitForState(LOGOUT), qPrintable(m_world.explain()));
     // The password was checked with the server (the salt, then the check), then the account
     // terminated once.
-    QVERIFY(m_world.requestsTo("/registerUserCheck.php") > checks);
-    QCOMPARE(m_world.requestsTo("/doKill.php"), kills + 1);
+    QVERIFY(m_world.requestsEndingWith("/registerUserCheck.php") > checks);
+    QCOMPARE(m_world.requestsEndingWith("/doKill.php"), kills + 1);
     QCOMPARE(m_world.front->stopModes.size(), stops + 1);
     QCOMPARE(m_world.front->stopModes.last(), int(TovraLoginMode::LOGIN_NATIVE));
     QCOMPARE(m_world.front->messageTexts().size(), shown);

@@ -73,11 +73,11 @@ void tst_TovraMainSleepWake::twoSuspendsSleepOnce()
     QCOMPARE(m_switchboardLogouts->size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(switchboardChannels(), 0, kWaitMs);
     // Asleep, the status tick starts nothing.
-    const int signIns = m_world.requestsTo("/doLogin.php");
+    const int signIns = m_world.requestsEndingWith("/doLogin.php");
     m_world.clockOffset += 1900;
     m_world.main->slotStatus();
     QCOMPARE(m_world.state(), SLEEP);
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns);
     m_world.clockOffset -= 1900;
 }
 
@@ -85,8 +85,8 @@ void tst_TovraMainSleepWake::resumeSignsInAgain()
 {
     WindowsPowerEventFilter *filter = m_world.main->powerEventFilter();
     QSignalSpy waking(m_world.main, &tovraMain::signalWakingUp);
-    const int signIns = m_world.requestsTo("/doLogin.php");
-    const int restores = m_world.requestsTo("/getGroupBackup.php");
+    const int signIns = m_world.requestsEndingWith("/doLogin.php");
+    const int restores = m_world.requestsEndingWith("/getGroupBackup.php");
     World::clearTransitions();
     filter->handlePowerEvent(PowerEvent::Resume);
     QTRY_COMPARE(waking.size(), 1);
@@ -95,8 +95,8 @@ void tst_TovraMainSleepWake::resumeSignsInAgain()
     QCOMPARE(World::transitions(),
         (QStringList { QStringLiteral("WAKE"), QStringLiteral("RELOGIN_STARTED"),
             QStringLiteral("RELOGIN_COMPLETE"), QStringLiteral("STARTED") }));
-    QCOMPARE(m_world.requestsTo("/doLogin.php"), signIns + 1);
-    QCOMPARE(m_world.requestsTo("/getGroupBackup.php"), restores);
+    QCOMPARE(m_world.requestsEndingWith("/doLogin.php"), signIns + 1);
+    QCOMPARE(m_world.requestsEndingWith("/getGroupBackup.php"), restores);
     QCOMPARE(m_world.front->count(QStringLiteral("startSession")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(switchboardChannels(), 1, kWaitMs);
     // Later ticks announce no second wake, and the sleep logged the switchboard out only once.
@@ -106,10 +106,11 @@ void tst_TovraMainSleepWake::resumeSignsInAgain()
     QCOMPARE(m_switchboardLogouts->size(), 1);
 
     // The conversations still reach the server after the wake.
-    const int backups = m_world.requestsTo("/setGroupBackup.php");
+    const int backups = m_world.requestsEndingWith("/setGroupBackup.php");
     TovraCore::TovraConvo::convoBackupNeeded = true;
     m_world.main->slotBackupTick();
-    QTRY_COMPARE_WITH_TIMEOUT(m_world.requestsTo("/setGroupBackup.php"), backups + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_world.requestsEndingWith("/setGroupBackup.php"), backups + 1, kWaitMs);
 }
 
 int main(int argc, char *argv[])

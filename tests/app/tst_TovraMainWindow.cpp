@@ -243,7 +243,7 @@ void tst_TovraMainWindow::opensOnTheSignInScreen()
 
 void tst_TovraMainWindow::createdAccountSignsIn()
 {
-    const int registrations = m_world.requestsTo("/registerUser.php");
+    const int registrations = m_world.requestsEndingWith("/registerUser.php");
     QObject *root = window();
     const int signal = root->metaObject()->indexOfSignal("createAccount(QString,QString)");
     QVERIFY(signal >= 0);
@@ -251,7 +251,7 @@ void tst_TovraMainWindow::createdAccountSignsIn()
         root, Q_ARG(QString, kUser), Q_ARG(QString, kPassword)));
 
     QVERIFY2(m_world.waitForState(STARTED), qPrintable(explain()));
-    QCOMPARE(m_world.requestsTo("/registerUser.php"), registrations + 1);
+    QCOMPARE(m_world.requestsEndingWith("/registerUser.php"), registrations + 1);
     QTRY_VERIFY2(dashboard()->loginCompleted(), qPrintable(explain()));
     QTRY_COMPARE(visibleScreens(), QStringList { QStringLiteral("messageView") });
     QVERIFY(visible("landing"));
@@ -359,7 +359,7 @@ void tst_TovraMainWindow::wrongPasswordThenRight()
     QVERIFY(!error->isVisible());
     QVERIFY(!password->property("redLine").toBool());
     World::clearTransitions();
-    const int selfInfos = m_world.requestsTo("/getSelfInfo.php");
+    const int selfInfos = m_world.requestsEndingWith("/getSelfInfo.php");
     click(button);
 
     QVERIFY2(m_world.waitForState(STARTED), qPrintable(explain()));
@@ -372,7 +372,7 @@ void tst_TovraMainWindow::wrongPasswordThenRight()
     QVERIFY(!visible("messageBox"));
     QVERIFY(!visible("logoutMessageBox"));
     // The session's own account and devices are fetched while it is open, without a box.
-    QTRY_VERIFY_WITH_TIMEOUT(m_world.requestsTo("/getSelfInfo.php") > selfInfos, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_world.requestsEndingWith("/getSelfInfo.php") > selfInfos, kWaitMs);
     QTRY_VERIFY(dashboard()->loginCompleted());
     QVERIFY(!visible("messageBox"));
 }

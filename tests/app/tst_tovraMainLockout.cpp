@@ -3,7 +3,7 @@
 
 #include "app/flows/ControllerFixture.h"
 #include "app/tovraMain.h"
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/model/TovraAccount.h"
 #include "core/runtime/TovraDirectories.h"
@@ -11,6 +11,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "support/TovraTestHosts.h"
+#include "support/world/World.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -73,7 +73,7 @@ void tst_tovraMainOnPremSignIn::missingPieceEndsTheSignIn()
     runtimeEnvironmentMgr()->setNetworkToken(token);
     RecordingFrontEnd *front = m_controller.frontEnd;
     front->calls.clear();
-    const int registrations = m_controller.requestsTo("/registerUser.php");
+    const int registrations = m_controller.deployment.requestsEndingWith("/registerUser.php");
 
     m_controller.main->slotLoginStart(user, password, QString());
 
@@ -83,7 +83,7 @@ void tst_tovraMainOnPremSignIn::missingPieceEndsTheSignIn()
     // The busy state ends with the attempt.
     QVERIFY(!front->dashboard()->loginAnimation());
     QCOMPARE(m_controller.main->state(), INITIALIZED);
-    QCOMPARE(m_controller.requestsTo("/registerUser.php"), registrations);
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/registerUser.php"), registrations);
 }
 
 QTEST_MAIN(tst_tovraMainOnPremSignIn)

@@ -136,7 +136,7 @@ void tst_tovraMainSessionFlows::signOutOncePerSession()
         QVERIFY(signIn(kPassword));
     m_main->coreSettings()->setAutoLogin(true);
     QVERIFY(QFile::exists(runtimeDataFilePath(QStringLiteral("skc.tvr"))));
-    const int backups = m_controller.requestsTo("/setGroupBackup.php");
+    const int backups = m_controller.deployment.requestsEndingWith("/setGroupBackup.php");
     const int stops = m_frontEnd->count(QStringLiteral("stopSession"));
     QSignalSpy loggingOut(m_main, &tovraMain::signalLoggingout);
 
@@ -149,7 +149,7 @@ void tst_tovraMainSessionFlows::signOutOncePerSession()
     m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
     QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
     // The conversations reached the server before the session ended.
-    QCOMPARE(m_controller.requestsTo("/setGroupBackup.php"), backups + 1);
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/setGroupBackup.php"), backups + 1);
     QCOMPARE(loggingOut.size(), 1);
     QCOMPARE(m_frontEnd->count(QStringLiteral("stopSession")), stops + 1);
     QCOMPARE(m_frontEnd->stopModes.last(), int(TovraLoginMode::LOGIN_NATIVE));
@@ -162,7 +162,7 @@ void tst_tovraMainSessionFlows::signOutOncePerSession()
     m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    QCOMPARE(m_controller.requestsTo("/setGroupBackup.php"), backups + 1);
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/setGroupBackup.php"), backups + 1);
     QCOMPARE(loggingOut.size(), 1);
     QCOMPARE(m_frontEnd->count(QStringLiteral("stopSession")), stops + 1);
 }
@@ -198,7 +198,7 @@ void tst_tovraMainSessionFlows::passwordChange()
 {
     QVERIFY(signIn(kPassword));
     QSignalSpy completed(m_main, &tovraMain::signalChangePasswordCompleted);
-    const int checks = m_controller.requestsTo("/registerUserCheck.php");
+    const int checks = m_controller.deployment.requestsEndingWith("/registerUserCheck.php");
 
     // The same password: refused at once, nothing sent.
     m_main->slotChangePasswordStart(kPassword, kPassword);
@@ -206,7 +206,7 @@ void tst_tovraMainSessionFlows::passwordChange()
     QCOMPARE(completed.last().value(0).toBool(), false);
     QCOMPARE(completed.last().value(1).toString(),
         QStringLiteral("The new password must be different from the old password"));
-    QCOMPARE(m_controller.requestsTo("/registerUserCheck.php"), checks);
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/registerUserCheck.php"), checks);
 
     // A wrong old password: the check fails and the password stays; the old one still opens
     // the data after a sign-out.
@@ -302,14 +302,14 @@ void tst_tovraMainSessionFlows::terminationWithWrongPassword()
 {
     if (!TovraCore::TovraSession::activeSession())
         QVERIFY(signIn(kNewPassword));
-    const int checks = m_controller.requestsTo("/registerUserCheck.php");
-    const int kills = m_controller.requestsTo("/doKill.php");
+    const int checks = m_controller.deployment.requestsEndingWith("/registerUserCheck.php");
+    const int kills = m_controller.deployment.requestsEndingWith("/doKill.php");
     m_main->slotTerminateAccountStart(QStringLiteral("not-the-password"));
     QCOMPARE(
         m_frontEnd->boxTexts.last(), QStringLiteral("Incorrect credentials - please try again."));
     QCoreApplication::processEvents();
-    QCOMPARE(m_controller.requestsTo("/registerUserCheck.php"), checks);
-    QCOMPARE(m_controller.requestsTo("/doKill.php"), kills);
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/registerUserCheck.php"), checks);
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/doKill.php"), kills);
     QVERIFY(TovraCore::TovraSession::activeSession());
 }
 
@@ -320,7 +320,8 @@ void tst_tovraMainSessionFlows::ownSuspensionFailsThenSucceeds()
     const TovraApplicationState before = m_main->state();
     // The device list comes with the account information.
     m_main->slotDevInfoStart();
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller.requestsTo("/getSelfInfo.php") > 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_controller.deployment.requestsEndingWith("/getSelfInfo.php") > 0, kWaitMs);
     QTRY_VERIFY(TovraCore::TovraSession::activeSession()->deviceMan()
         && !TovraCore::TovraSession::activeSession()->deviceMan()->devices().isEmpty());
 
@@ -339,7 +340,7 @@ void tst_tovraMainSessionFlows::ownSuspensionFailsThenSucceeds()
     m_main->slotSuspendCurrentDevice();
     QCOMPARE(m_main->state(), SUSPENDING);
     QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
-    QCOMPARE(m_controller.requestsTo("/doSuspend.php"), 1);
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/doSuspend.php"), 1);
     QVERIFY(!TovraDBAdapter::databaseFileExists());
     QVERIFY(!TovraCore::TovraSession::activeSession());
 }

@@ -1,13 +1,15 @@
 // Accounts made on the single sign-on road against the loopback deployment: the request bodies,
 // the bare-code replies, the local account and key files, and signing in on the new account.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "crypto/TovraCryptoContext.h"
 #include "signin/TovraAccountDeviceContexts.h"
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraRegistrationContext.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/world/ProgramLoginContext.h"
+#include "support/world/World.h"
 
 #include <QtTest>
 
@@ -40,12 +42,12 @@ private:
     bool freshDatabaseFolder();
     void useRegistrationKey();
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraAccountDeviceContexts::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     QVERIFY(!m_fixture.deployment->signIns().registrationPublicKeyPem().isEmpty());
 }
 
@@ -56,7 +58,7 @@ void tst_TovraAccountDeviceContexts::init()
 
 void tst_TovraAccountDeviceContexts::cleanup()
 {
-    if (m_fixture.env)
+    if (m_fixture.environment)
         m_fixture.close();
 }
 
@@ -65,8 +67,8 @@ bool tst_TovraAccountDeviceContexts::startService()
     TovraTestHosts::shared().api.setOnline(true);
     setDefaultBaseUrls(
         m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
-    m_fixture.env = std::make_unique<EnvironmentMgr>();
-    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.environment = std::make_unique<EnvironmentMgr>();
+    m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     useRegistrationKey();
@@ -289,7 +291,7 @@ void tst_TovraAccountDeviceContexts::createdAccountSignsIn()
     QVERIFY(session->isActive());
     QCOMPARE(session->userName(), QStringLiteral("dana@acme-works.com"));
     QCOMPARE(session->appId(), create->registration->appIdText());
-    DeploymentLoginContext login(session);
+    tovratest::ProgramLoginContext login(session);
     QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
     m_fixture.service->postRequest(&login, false, 0);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);

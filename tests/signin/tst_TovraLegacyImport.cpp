@@ -1,11 +1,12 @@
 // Contacts of an older client generation: read from its data folder through the legacy migrator
 // library and merged into the signed-in user's list.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/model/TovraUser.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "migrator/lumomigrator.h"
 #include "platform/tovracore/TovraCore.h"
+#include "support/world/World.h"
 
 #include <QtTest>
 
@@ -59,12 +60,12 @@ private slots:
 private:
     QString m_library;
     QTemporaryDir m_legacy;
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraLegacyImport::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({ QStringLiteral("bob") }));
+    QVERIFY(m_fixture.setUpSignedIn({ QStringLiteral("bob") }));
     // The library the build made beside the tests' folder.
     m_library = QDir(QCoreApplication::applicationDirPath())
                     .absoluteFilePath(QStringLiteral("../../migrator/liblumomigrator.so"));

@@ -2,7 +2,7 @@
 // account's root keys sealed for the new device, the new device receives them, registers itself
 // with them and signs in.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "crypto/DeviceLinkCrypto.h"
 #include "crypto/TovraBase32.h"
 #include "proto/DeviceToDevice.pb.h"
@@ -11,6 +11,8 @@
 #include "signin/TovraAccountDevicePayloads.h"
 #include "signin/TovraNewDeviceContext.h"
 #include "signin/TovraRegistrationContext.h"
+#include "support/world/ProgramLoginContext.h"
+#include "support/world/World.h"
 
 #include <QtTest>
 
@@ -47,12 +49,12 @@ private:
         qint64 transaction, DeviceLinkCrypto *link, int attempts = 4);
     bool push(const QByteArray &payload);
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraNewDeviceContext::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     QVERIFY(!m_fixture.deployment->socketBaseUrl().isEmpty());
 }
 
@@ -72,7 +74,7 @@ void tst_TovraNewDeviceContext::init()
 
 void tst_TovraNewDeviceContext::cleanup()
 {
-    if (m_fixture.env)
+    if (m_fixture.environment)
         m_fixture.close();
 }
 
@@ -134,8 +136,8 @@ void tst_TovraNewDeviceContext::secondDeviceReceivesKeysAndSignsIn()
     TovraTestHosts::shared().api.setOnline(true);
     setDefaultBaseUrls(
         m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
-    m_fixture.env = std::make_unique<EnvironmentMgr>();
-    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.environment = std::make_unique<EnvironmentMgr>();
+    m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture.service->serviceState(), ServiceLoggedIn, 15000);
@@ -176,7 +178,7 @@ void tst_TovraNewDeviceContext::secondDeviceReceivesKeysAndSignsIn()
     QVERIFY(session->isActive());
     QCOMPARE(session->appId(), registration.appIdText());
     QCOMPARE(session->userName(), QStringLiteral("alice"));
-    DeploymentLoginContext login(session);
+    tovratest::ProgramLoginContext login(session);
     QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
     m_fixture.service->postRequest(&login, false, 0);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);

@@ -1,10 +1,11 @@
 // Self-provisioning of a company account against the loopback deployment, step by step.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/model/TovraAccount.h"
 #include "signin/TovraProvisionUserContext.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/world/World.h"
 
 #include <QSize>
 #include <QtTest>
@@ -37,12 +38,12 @@ private:
         const QVariantMap &values, const QByteArray &verificationData = {});
     QList<LoopbackHttpServer::Request> provisionRequests() const;
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraProvisionUserContext::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     m_fixture.deployment->provisioning().reserveName(QStringLiteral("taken@acme-works.com"));
 }
 

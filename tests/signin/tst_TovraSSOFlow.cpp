@@ -2,7 +2,7 @@
 // PKCE and its checks, then one company account from its creation on (signed out and in again with
 // new tokens, a second device joining). The steps build on each other: one account, one folder.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraCertificatePins.h"
 #include "core/runtime/TovraSettings.h"
 #include "crypto/TovraBase32.h"
@@ -13,6 +13,7 @@
 #include "signin/TovraOIDCWorkFlow.h"
 #include "signin/TovraRegistrationContext.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
+#include "support/world/World.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -146,7 +147,7 @@ private:
     void signOut();
     void wipeDevice();
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     TestCertificate m_providerCertificate;
     std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
     std::unique_ptr<tovraOIDCWorkFlow> m_flow;
@@ -157,7 +158,7 @@ private:
 
 void tst_TovraSSOFlow::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     // The provider presents the deployment's pinned certificate: the test machine has no
     // authority that could vouch for a loopback provider.
     m_providerCertificate = m_fixture.certificate;
@@ -178,8 +179,8 @@ void tst_TovraSSOFlow::initTestCase()
     TovraTestHosts::shared().api.setOnline(true);
     setDefaultBaseUrls(
         m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
-    m_fixture.env = std::make_unique<EnvironmentMgr>();
-    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.environment = std::make_unique<EnvironmentMgr>();
+    m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     QVERIFY(QTest::qWaitFor(
@@ -189,7 +190,7 @@ void tst_TovraSSOFlow::initTestCase()
         { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });
 
     m_controller.service = m_fixture.service.get();
-    m_controller.env = m_fixture.env.get();
+    m_controller.env = m_fixture.environment.get();
     m_browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     connect(&m_browser, &QNetworkAccessManager::sslErrors, this,
         [](QNetworkReply *reply, const QList<QSslError> &errors) {
@@ -584,11 +585,11 @@ void tst_TovraSSOFlow::tokenExchangeTrustsPinnedProviderOnly()
     const QList<QSslCertificate> serverOnly { m_fixture.certificate.certificate };
     const QList<QSslCertificate> withProvider { m_fixture.certificate.certificate,
         certificate.certificate };
-    m_fixture.env->setPinnedCertificates(withProvider);
+    m_fixture.environment->setPinnedCertificates(withProvider);
     // No account here: the sign-in that ends a re-authentication is dropped.
     m_flow->setController(nullptr);
     const auto restore = qScopeGuard([this, serverOnly] {
-        m_fixture.env->setPinnedCertificates(serverOnly);
+        m_fixture.environment->setPinnedCertificates(serverOnly);
         m_flow->setController(&m_controller);
     });
 
@@ -607,7 +608,7 @@ void tst_TovraSSOFlow::tokenExchangeTrustsPinnedProviderOnly()
     QUrl redirect
         = providerRedirect(runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate, network));
     QVERIFY(redirect.toString().startsWith(kRedirect));
-    m_fixture.env->setPinnedCertificates(serverOnly);
+    m_fixture.environment->setPinnedCertificates(serverOnly);
     QVERIFY(deliver(redirect));
     QTRY_COMPARE_WITH_TIMEOUT(exchanges.size(), 1, kWaitMs);
     QCOMPARE(exchanges.at(0), QNetworkReply::SslHandshakeFailedError);
@@ -615,7 +616,7 @@ void tst_TovraSSOFlow::tokenExchangeTrustsPinnedProviderOnly()
     QCOMPARE(granted.size(), 0);
 
     // Pinned: the code is exchanged and the flow is granted.
-    m_fixture.env->setPinnedCertificates(withProvider);
+    m_fixture.environment->setPinnedCertificates(withProvider);
     redirect = providerRedirect(runToAuthorization(tovraOIDCWorkFlow::KindReauthenticate, network));
     QVERIFY(redirect.toString().startsWith(kRedirect));
     QVERIFY(deliver(redirect));

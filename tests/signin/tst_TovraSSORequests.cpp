@@ -2,13 +2,14 @@
 // provider's discovery document (and what may not be skipped on the way to it), the network's
 // provider from the message server, and the provisioning of a user from the provider's tokens.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraCertificatePins.h"
 #include "signin/TovraOIDCContexts.h"
 #include "signin/TovraOIDCCoreCalls.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
+#include "support/world/World.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -47,14 +48,14 @@ private:
     // The provider's tokens for a user, through its own endpoints (no browser).
     QString accessTokenFor(const QString &user);
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     TestCertificate m_providerCertificate;
     std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
 };
 
 void tst_TovraSSORequests::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     // The provider presents the deployment's pinned certificate: the test machine has no
     // authority that could vouch for a loopback provider.
     m_providerCertificate = m_fixture.certificate;
@@ -73,8 +74,8 @@ void tst_TovraSSORequests::initTestCase()
     TovraTestHosts::shared().api.setOnline(true);
     setDefaultBaseUrls(
         m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
-    m_fixture.env = std::make_unique<EnvironmentMgr>();
-    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.environment = std::make_unique<EnvironmentMgr>();
+    m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     QVERIFY(QTest::qWaitFor(

@@ -2,9 +2,10 @@
 // custom scheme, the work flow's scheme handler hands the redirect to its local listener, and the
 // run ends authenticated.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "signin/TovraOIDCWorkFlow.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
+#include "support/world/World.h"
 
 #include <QApplication>
 #include <QSslConfiguration>
@@ -51,7 +52,7 @@ private slots:
     void customSchemeWithoutListenerIsRefused();
 
 private:
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     TestCertificate m_providerCertificate;
     std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
     std::unique_ptr<tovraOIDCWorkFlow> m_flow;
@@ -59,7 +60,7 @@ private:
 
 void tst_TovraSSOWebView::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     // The provider presents the deployment's pinned certificate: the test machine has no
     // authority that could vouch for a loopback provider.
     m_providerCertificate = m_fixture.certificate;
@@ -74,8 +75,8 @@ void tst_TovraSSOWebView::initTestCase()
     TovraTestHosts::shared().api.setOnline(true);
     setDefaultBaseUrls(
         m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
-    m_fixture.env = std::make_unique<EnvironmentMgr>();
-    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.environment = std::make_unique<EnvironmentMgr>();
+    m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     QVERIFY(QTest::qWaitFor(

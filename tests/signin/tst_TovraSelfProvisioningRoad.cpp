@@ -3,10 +3,11 @@
 // video (compressed by ffmpeg and uploaded) and the network invitation after the first sign-in.
 
 #include "SelfProvisioningTestSupport.h"
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraTaskService.h"
 #include "signin/UserSelfProvisioningHelper.h"
+#include "support/world/World.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -105,7 +106,7 @@ private:
         return m_fixture.deployment->selfProvisioning();
     }
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     RecordingControllers m_controllers;
     QTemporaryDir m_work;
     int m_posted = 0;
@@ -116,7 +117,7 @@ private:
 void tst_TovraSelfProvisioningRoad::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     QVERIFY(runtimeVerifyDir().mkpath(QStringLiteral(".")));
     server().addInviteCode(kInviteCode);
     server().addAccount(QStringLiteral("taken@acme-works.com"));

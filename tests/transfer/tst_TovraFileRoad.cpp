@@ -25,6 +25,7 @@
 using namespace TransportTest;
 using TovraCore::FileInfo;
 using TovraCore::TovraInbox;
+using tovratest::World;
 
 namespace {
 
@@ -76,10 +77,11 @@ private:
 void tst_TovraFileRoad::initTestCase()
 {
     QVERIFY(m_files.isValid());
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraFileRoad"), [this](TovraTestRuntimeHost &rt) {
-        rt.on_createMessageService = [this] { return new SendWorkerMessageApi(m_world); };
-        rt.on_createFileTransferService = nullptr; // the program's own
-    }));
+    QVERIFY(
+        m_world.setUpRuntime(QStringLiteral("tst_TovraFileRoad"), [this](TovraTestRuntimeHost &rt) {
+            rt.on_createMessageService = [this] { return new SendWorkerMessageApi(m_world); };
+            rt.on_createFileTransferService = nullptr; // the program's own
+        }));
     QVERIFY(runtimeFileTransferService());
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));
     QVERIFY(m_world.login());

@@ -7,12 +7,13 @@
 #include "app/support/RecordingTrayNotifier.h"
 #include "app/support/TovraMainProfile.h"
 #include "app/tovraMain.h"
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/model/TovraAccount.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "support/TovraTestHosts.h"
+#include "support/world/World.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ public:
         // The settings stores are the native user stores: under a temporary home.
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/.config")));
-        if (!deployment.setUp({}) || !deployment.open())
+        if (!deployment.setUpSignedIn({}) || !deployment.open())
             return false;
         // The account row the sign-in reads (row 1).
         TovraCore::TovraAccount *account = deployment.session->account();
@@ -95,17 +96,7 @@ public:
         return QTest::qWaitFor([this] { return main->state() == LOGIN_COMPLETE; }, 120000);
     }
 
-    int requestsTo(const QByteArray &path) const
-    {
-        int count = 0;
-        for (const auto &request : deployment.deployment->requests()) {
-            if (request.path.endsWith(path))
-                ++count;
-        }
-        return count;
-    }
-
-    DeploymentSession deployment;
+    tovratest::World deployment;
     tovraMain *main = nullptr;
     RecordingFrontEnd *frontEnd = nullptr;
     RecordingTrayNotifier *tray = nullptr;

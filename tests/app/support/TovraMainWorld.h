@@ -30,6 +30,7 @@
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
+#include "support/world/World.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -54,47 +55,23 @@ using tovratest::TovraLoopbackDeployment;
 
 inline constexpr int kWaitMs = 120000; // key derivations are slow on a loaded machine
 
-class World
+class World : public tovratest::World
 {
 public:
-    // The deployment, the settings folder and the runtime. Call once, before any QSettings exists.
+    // The deployment, the settings folder and the program's runtime. Call once, before any
+    // QSettings exists.
     bool setUp(const char *program)
     {
-        installLog();
-        QStandardPaths::setTestModeEnabled(true);
-        if (!m_dir.isValid() || !m_settingsDir.isValid())
+        if (!m_settingsDir.isValid())
             return false;
         // The settings stores of the controller live in the test's folder, never the user's.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-        serverCredential = QByteArrayLiteral("dummyuser1:dummypass123"); // test value only
-        certificate = makeTestCertificate(QStringLiteral("localhost"), true);
-        if (!certificate.isValid())
-            return false;
-        deployment = std::make_unique<TovraLoopbackDeployment>(certificate);
-        if (!deployment->start())
-            return false;
-        TovraTestHosts &hosts = TovraTestHosts::shared();
-        hosts.reset();
-        hosts.api.on_networkIsOnline
-            = [this](QNetworkConfigurationManager *&, QObject *) { return online.load(); };
-        static QByteArray name(program);
-        static char *argv[] = { name.data(), nullptr };
-        runtimeInit(1, argv, 0, QStringLiteral("Tovra, LLC"), QStringLiteral("TovraLumo"),
-            deployment->apiBaseUrl(), QString(), true, 0, m_dir.path(), 1);
-        if (!runtimeStarted())
-            return false;
-        setDefaultBaseUrls(deployment->apiBaseUrl(), deployment->directoryBaseUrl());
-        EnvironmentMgr *environment = runtimeEnvironmentMgr();
-        if (!environment)
-            return false;
-        environment->setPinnedCertificates({ certificate.certificate });
-        const QByteArray pem = deployment->signIns().registrationPublicKeyPem();
-        if (pem.isEmpty() || !setServerKeys({ QString::fromLatin1(pem) }))
-            return false;
-        runtimeTaskServiceLogin();
-        return QTest::qWaitFor(
-            [] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; }, 15000);
+        return setUpProgram(program, [this](TovraTestHosts &hosts) {
+            installLog();
+            hosts.api.on_networkIsOnline
+                = [this](QNetworkConfigurationManager *&, QObject *) { return online.load(); };
+        });
     }
 
     void tearDown()
@@ -105,10 +82,7 @@ public:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TovraCore::TovraSession::closeSession(true);
-        runtimeShutdown();
-        TovraDBAdapter::closeDatabase();
-        TovraTestHosts::shared().reset();
-        deployment.reset();
+        tovratest::World::tearDown();
     }
 
     // Registers the account on the server from this device, then forgets the device's files: the
@@ -126,8 +100,8 @@ public:
             return false;
         TovraDBAdapter::closeDatabase();
         TovraDatabaseKeyFile::clearCurrentKey();
-        for (const QString &file : QDir(m_dir.path()).entryList(QDir::Files))
-            QFile::remove(QDir(m_dir.path()).filePath(file));
+        for (const QString &file : QDir(dataRoot()).entryList(QDir::Files))
+            QFile::remove(QDir(dataRoot()).filePath(file));
         return !TovraDBAdapter::databaseFileExists();
     }
 
@@ -218,21 +192,8 @@ public:
             + (front ? front->messageTexts().join(QStringLiteral(" / ")) : QString());
     }
 
-    // Requests to path (ending) since the deployment started.
-    int requestsTo(const QByteArray &path) const
-    {
-        int count = 0;
-        for (const auto &request : deployment->requests()) {
-            if (request.path.endsWith(path))
-                ++count;
-        }
-        return count;
-    }
+    QString dataPath(const QString &name) const { return QDir(dataRoot()).filePath(name); }
 
-    QString dataPath(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
-
-    TestCertificate certificate;
-    std::unique_ptr<TovraLoopbackDeployment> deployment;
     // Set before start(): the controller's front end instead of the recording one (front stays
     // null then).
     std::function<TovraFrontEnd *(tovraMain *)> frontEndFactory;
@@ -303,7 +264,6 @@ private:
         }
     }
 
-    QTemporaryDir m_dir;
     QTemporaryDir m_settingsDir;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -2,9 +2,10 @@
 // keys this device cannot give are validated against the server before the upload, and a member
 // whose key changed holds the backup back.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/model/TovraConvo.h"
+#include "support/world/World.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -27,12 +28,12 @@ private slots:
     void membersAreValidatedBeforeTheUpload();
 
 private:
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraBackupValidation::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({ QStringLiteral("bob") }));
+    QVERIFY(m_fixture.setUpSignedIn({ QStringLiteral("bob") }));
 }
 
 void tst_TovraBackupValidation::init()

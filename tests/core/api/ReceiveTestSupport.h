@@ -23,6 +23,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestCertificate.h"
 #include "support/TovraTestHosts.h"
+#include "support/world/World.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -63,13 +64,7 @@ public:
             || !server.createAccount(QStringLiteral("alice"), QStringLiteral("pw-alice"),
                 TovraMachineIdentity::userSid(), &alice))
             return false;
-        QFile settings(runtimeDataFilePath(QStringLiteral("ds.tvr")));
-        if (!settings.open(QIODevice::WriteOnly) || settings.write(alice.deviceSettings) < 0)
-            return false;
-        settings.close();
-        bool ok = false;
-        TovraDBAdapter::createDatabaseKey(alice.keyBlob, alice.password, &ok);
-        if (!ok)
+        if (!tovratest::World::writeDeviceFiles(alice))
             return false;
 
         m_certificate = makeTestCertificate();
@@ -88,21 +83,9 @@ public:
         if (!tovratest::waitUntil([service] { return service->serviceState() == ServiceLoggedIn; }))
             return false;
 
-        auto *account = new TovraCore::TovraAccount;
-        account->userName = alice.userNameSealed;
-        account->appID = alice.appIdSealed;
-        account->refreshKey = alice.refreshKey;
-        account->ePrivateKey = alice.ePrivateKey;
-        account->userSigningKey = alice.userSigningKey;
-        account->verifyInfo = alice.verifyInfo;
-        account->lastAPID = alice.lastApid;
-        session = new TovraCore::TovraSession(account, alice.password, alice.sid);
-        if (!session->isActive()) {
-            delete session;
-            delete account;
-            session = nullptr;
+        session = tovratest::World::newProgramSession(alice);
+        if (!session)
             return false;
-        }
         TovraSessionCtx *signedIn = server.signIn(alice, &status);
         if (!signedIn)
             return false;

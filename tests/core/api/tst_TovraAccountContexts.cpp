@@ -2,10 +2,11 @@
 // device suspension, termination, two-factor authentication and linked identities, each with its
 // request on the wire, its reply digested and its texts.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraAccountContexts.h"
 #include "core/store/TovraDeviceMan.h"
+#include "support/world/World.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -43,7 +44,7 @@ private:
     bool fetchSelfInfo();
     TovraLoopbackDeployment &deployment() { return *m_fixture.deployment; }
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     tovratest::DeviceAccount m_second;
     tovratest::DeviceAccount m_third;
     tovratest::DeviceAccount m_bob;
@@ -51,7 +52,7 @@ private:
 
 void tst_TovraAccountContexts::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     QVERIFY(deployment().addDevice(QStringLiteral("alice"), QStringLiteral("pw-alice"),
         QStringLiteral("sid-alice-2"), &m_second));
     QVERIFY(deployment().addDevice(QStringLiteral("alice"), QStringLiteral("pw-alice"),

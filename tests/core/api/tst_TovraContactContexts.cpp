@@ -1,12 +1,13 @@
 // Contact requests against the loopback deployment: address lookups, the contact backup and its
 // restore with the merge rules, and the two local contexts that add a contact and refresh profiles.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/model/Contact.h"
 #include "core/model/TovraContactMan.h"
 #include "support/deployment/TovraEndpointFamily.h"
+#include "support/world/World.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -63,13 +64,13 @@ private:
     int requestsTo(const QByteArray &path) const;
     TovraCore::TovraContactMan *contactMan() { return m_fixture.session->contactMan(); }
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     std::unique_ptr<tovratest::TovraEndpointFamily> m_users;
 };
 
 void tst_TovraContactContexts::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({ QStringLiteral("bob"), QStringLiteral("carol") }));
+    QVERIFY(m_fixture.setUpSignedIn({ QStringLiteral("bob"), QStringLiteral("carol") }));
     m_fixture.deployment->accounts().addContactAddress(
         QStringLiteral("bob"), QStringLiteral("bob@example.com"));
     m_fixture.deployment->accounts().addContactAddress(

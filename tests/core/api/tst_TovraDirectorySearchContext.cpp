@@ -1,10 +1,11 @@
 // The directory search against the loopback deployment: the JSON post with the encrypted search
 // document, the answer read into entries, and the failures the receiver tells by apiStatus.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/DirSearchEntry.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraDirectorySearchContext.h"
+#include "support/world/World.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,12 +50,12 @@ private:
     // raw.
     void answerWith(const QByteArray &bytes, bool raw);
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraDirectorySearchContext::initTestCase()
 {
-    QVERIFY(m_fixture.setUp(
+    QVERIFY(m_fixture.setUpSignedIn(
         { QStringLiteral("bob"), QStringLiteral("barbara"), QStringLiteral("carol") }));
     auto &accounts = m_fixture.deployment->accounts();
     tovratest::UserProfile alice, bob, barbara, carol;

@@ -2,10 +2,11 @@
 // account, invitations, join, refuse and user invitations with their requests on the wire and
 // their failure texts; the network picture's data text and the call-initiation reply reader.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraNetworkContexts.h"
 #include "core/api/TovraStatusStrings.h"
+#include "support/world/World.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -69,12 +70,12 @@ private:
     TovraLoopbackDeployment &deployment() { return *m_fixture.deployment; }
     TovraCore::TovraAccount *account() const { return m_fixture.session->account(); }
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraNetworkContexts::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     auto &security = deployment().accountSecurity();
     security.addNetwork({ QStringLiteral("net-1"), QStringLiteral("Acme"), 7, pngText(),
         { QStringLiteral("boss@acme.example"), QStringLiteral("it@acme.example") } });

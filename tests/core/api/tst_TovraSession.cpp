@@ -22,6 +22,7 @@
 #include "support/TovraTestHosts.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
+#include "support/world/World.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -185,15 +186,7 @@ void tst_TovraSession::cleanup()
 
 TovraCore::TovraAccount *tst_TovraSession::makeAccount() const
 {
-    auto *account = new TovraCore::TovraAccount;
-    account->userName = m_device.userNameSealed;
-    account->appID = m_device.appIdSealed;
-    account->refreshKey = m_device.refreshKey;
-    account->ePrivateKey = m_device.ePrivateKey;
-    account->userSigningKey = m_device.userSigningKey;
-    account->verifyInfo = m_device.verifyInfo;
-    account->lastAPID = m_device.lastApid;
-    return account;
+    return tovratest::World::newAccount(m_device);
 }
 
 std::unique_ptr<TovraCore::TovraSession> tst_TovraSession::openSession(const QString &password)

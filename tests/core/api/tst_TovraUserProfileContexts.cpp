@@ -1,7 +1,7 @@
 // The user profile requests against the loopback deployment: profile jobs through the task service
 // and the program's api host, replies digested into the user records, and the picture upload.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraStatusStrings.h"
@@ -10,6 +10,7 @@
 #include "core/store/TovraNotifyList.h"
 #include "core/store/TovraSchema.h"
 #include "support/EventLoopWait.h"
+#include "support/world/World.h"
 
 #include <QBuffer>
 #include <QJsonDocument>
@@ -73,12 +74,12 @@ private:
     QJsonObject lastRequest(
         const QByteArray &path, tovratest::TovraLoopbackDeployment::Request *raw);
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_TovraUserProfileContexts::initTestCase()
 {
-    QVERIFY(m_fixture.setUp(
+    QVERIFY(m_fixture.setUpSignedIn(
         { QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave") }));
 }
 

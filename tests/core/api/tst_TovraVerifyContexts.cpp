@@ -1,7 +1,7 @@
 // Verification video, conversation backup, key rotation, QR code and call set-up requests against
 // the loopback deployment: what goes on the wire, how replies are digested and what stays behind.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -9,6 +9,7 @@
 #include "core/model/TovraKeyPair.h"
 #include "core/runtime/TovraDirectories.h"
 #include "support/deployment/TovraEndpointFamily.h"
+#include "support/world/World.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>
@@ -86,7 +87,7 @@ private:
     void installConverter(const QByteArray &body);
     QString cacheFile(const QString &userId, const char *suffix) const;
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     QTemporaryDir m_bin;
     QByteArray m_path;
     std::unique_ptr<tovratest::TovraEndpointFamily> m_keys;
@@ -94,7 +95,7 @@ private:
 
 void tst_TovraVerifyContexts::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({ QStringLiteral("bob") }));
+    QVERIFY(m_fixture.setUpSignedIn({ QStringLiteral("bob") }));
     QVERIFY(m_bin.isValid());
     m_path = qgetenv("PATH");
 }

@@ -292,7 +292,7 @@ inline void useInitCallTasks(TovraTestRuntimeHost &runtime, InitCallTaskApi **ma
 
 // The world of one call manager under test (the runtime makes none): Alice's device with the
 // recording message service and the call set-up stand-in, Bob and Carol with a device each.
-inline bool setUpCallWorld(TransportTest::World &world, const QString &program,
+inline bool setUpCallWorld(tovratest::World &world, const QString &program,
     RecordingMessageApi **messages, InitCallTaskApi **tasks, tovratest::DeviceAccount *bob,
     tovratest::DeviceAccount *carol)
 {
@@ -300,7 +300,7 @@ inline bool setUpCallWorld(TransportTest::World &world, const QString &program,
         *messages = new RecordingMessageApi;
         return *messages;
     };
-    return world.setUp(program,
+    return world.setUpRuntime(program,
                [tasks](TovraTestRuntimeHost &runtime) {
                    runtime.on_createAudioVideoControlMgr = [] { return nullptr; };
                    useInitCallTasks(runtime, tasks);

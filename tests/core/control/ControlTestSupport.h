@@ -1,14 +1,15 @@
 #pragma once
 
-// Rooms on the loopback deployment: Alice, Bob and Carol, each device with a database of its own
-// (the session and the store are process-wide, so devices take turns), the program's message
-// service with its workers and the program's secure room manager subscribed to it. What a device
-// sends goes through the send worker to the deployment; what it receives comes through the message
-// check, the download, the commit worker and the dispatcher, as in the program.
+// Rooms over the tests' world (support/world/World.h, its runtime shape): Alice, Bob and Carol,
+// each device with a database of its own (the session and the store are process-wide, so devices
+// take turns), the program's message service with its workers and the program's secure room
+// manager subscribed to it. What a device sends goes through the send worker to the deployment;
+// what it receives comes through the message check, the download, the commit worker and the
+// dispatcher, as in the program.
 
-#include "core/api/DeploymentSessionSupport.h"
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraDownloadJobContext.h"
+#include "core/api/TovraSession.h"
 #include "core/api/TovraTaskService.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraApp.h"
@@ -30,7 +31,6 @@ using TovraCore::TovraConvo;
 using TovraCore::TovraSecureRoomMgr;
 using TovraCore::TovraUser;
 using tovratest::DeviceAccount;
-using TransportTest::World;
 
 class RoomWorld
 {
@@ -43,7 +43,7 @@ public:
                 = TovraTestHosts::shared().runtime.TovraProgramRuntimeHost::createMessageService();
             return m_messages;
         };
-        if (!world.setUp(program) || !m_messages || !manager())
+        if (!world.setUpRuntime(program) || !m_messages || !manager())
             return false;
         if (!world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &bob)
             || !world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &carol))
@@ -188,7 +188,7 @@ public:
     }
 
     // A user record on the signed-in device.
-    static TovraUser *user(const QString &name) { return World::contact(name); }
+    static TovraUser *user(const QString &name) { return tovratest::World::contact(name); }
     static QString userId(const QString &name)
     {
         TovraUser *u = user(name);
@@ -212,7 +212,7 @@ public:
         return names;
     }
 
-    World world;
+    tovratest::World world;
     DeviceAccount bob, carol;
 
 private:
@@ -221,41 +221,11 @@ private:
     bool openProgramSession(const QString &appId)
     {
         const auto it = m_devices.constFind(appId);
-        if (it == m_devices.constEnd())
+        if (it == m_devices.constEnd() || !world.writeDeviceFiles(it.value()))
             return false;
-        const DeviceAccount &device = it.value();
-        bool ok = false;
-        TovraDBAdapter::createDatabaseKey(device.keyBlob, device.password, &ok);
-        QFile settings(runtimeDataFilePath(QStringLiteral("ds.tvr")));
-        if (!ok || !settings.open(QIODevice::WriteOnly)
-            || settings.write(device.deviceSettings) != device.deviceSettings.size())
-            return false;
-        settings.close();
         setActiveSessionContext(nullptr); // the world's handle is not the session's to end
-        auto *account = new TovraCore::TovraAccount;
-        account->userName = device.userNameSealed;
-        account->appID = device.appIdSealed;
-        account->refreshKey = device.refreshKey;
-        account->ePrivateKey = device.ePrivateKey;
-        account->userSigningKey = device.userSigningKey;
-        account->verifyInfo = device.verifyInfo;
-        account->lastAPID = device.lastApid;
-        auto *session = new TovraCore::TovraSession(account, device.password, device.sid);
-        if (!session->isActive()) {
-            delete session;
-            delete account;
-            return false;
-        }
         world.activeAppId = appId;
-        DeploymentLoginContext login(session);
-        QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
-        if (!runtimePostRequest(&login, false, 0)
-            || !QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 15000))
-            return false;
-        // The worker is done with the context before it goes.
-        TovraTaskService *tasks = runtimeTaskService();
-        return tasks && QTest::qWaitFor([tasks] { return tasks->unfinishedCount() == 0; }, 20000)
-            && login.succeeded();
+        return world.openProgramSession(it.value()) != nullptr;
     }
 
     static void closeProgramSession()

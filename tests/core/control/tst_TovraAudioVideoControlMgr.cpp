@@ -24,6 +24,7 @@ using CallTest::serialized;
 using CallTest::summaryBytes;
 using TovraCore::TovraAudioVideoControlMgr;
 using TovraCore::TovraCallState;
+using tovratest::World;
 
 Q_DECLARE_METATYPE(TovraCore::TovraUser *)
 

@@ -23,6 +23,7 @@ using CallTest::Outcome;
 using CallTest::RecordingMessageApi;
 using CallTest::summaryBytes;
 using TovraCore::TovraAudioVideoControlMgr;
+using tovratest::World;
 
 Q_DECLARE_METATYPE(TovraCore::TovraUser *)
 

@@ -21,6 +21,7 @@ using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
 using TovraCore::TovraOutbox;
 using TovraCore::TovraUser;
+using tovratest::World;
 
 namespace {
 
@@ -117,7 +118,7 @@ void tst_TovraCallSignalling::initTestCase()
         m_messages = new RecordingMessageApi;
         return m_messages;
     };
-    QVERIFY(m_world.setUp(
+    QVERIFY(m_world.setUpRuntime(
         QStringLiteral("tst_TovraCallSignalling"), [this](TovraTestRuntimeHost &runtime) {
             runtime.on_createAudioVideoControlMgr = [] { return nullptr; };
             CallTest::useInitCallTasks(runtime, &m_tasks);

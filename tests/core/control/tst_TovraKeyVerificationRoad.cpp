@@ -24,6 +24,7 @@
 
 using namespace ControlTest;
 using TovraCore::TovraKeyVerificationMgr;
+using tovratest::World;
 using Kvm = TovraCore::TovraKeyVerificationMessage;
 
 class tst_TovraKeyVerificationRoad : public QObject

@@ -24,6 +24,7 @@ using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
 using TovraCore::TovraMessageAttributes;
 using TovraCore::TovraOutbox;
+using tovratest::World;
 
 namespace {
 
@@ -144,7 +145,7 @@ void tst_TovraMsgDispatch::initTestCase()
     // The program's message service: the subscribers send through it.
     m_world.messageFactory
         = [&host] { return host.TovraProgramRuntimeHost::createMessageService(); };
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraMsgDispatch")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraMsgDispatch")));
     QVERIFY(m_world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &m_a2));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));
     QVERIFY(m_world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &m_carol));

@@ -25,6 +25,7 @@ using namespace TransportTest;
 using TovraCore::TovraMessage;
 using TovraCore::TovraMessageAttributes;
 using TovraCore::TovraOneToOneMgr;
+using tovratest::World;
 
 class tst_TovraOneToOneRoad : public QObject
 {
@@ -77,8 +78,8 @@ void tst_TovraOneToOneRoad::initTestCase()
         return m_messages;
     };
     // The room manager plays no part in one-to-one conversations.
-    QVERIFY(
-        m_world.setUp(QStringLiteral("tst_TovraOneToOneRoad"), [](TovraTestRuntimeHost &runtime) {
+    QVERIFY(m_world.setUpRuntime(
+        QStringLiteral("tst_TovraOneToOneRoad"), [](TovraTestRuntimeHost &runtime) {
             runtime.on_createSecureRoomMgr = [] { return nullptr; };
         }));
     QVERIFY(m_messages && m_messages->messageService());

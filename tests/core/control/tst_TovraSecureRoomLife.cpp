@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 using namespace ControlTest;
+using tovratest::World;
 
 class tst_TovraSecureRoomLife : public QObject
 {

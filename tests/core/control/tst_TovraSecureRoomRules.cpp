@@ -13,6 +13,7 @@
 using namespace ControlTest;
 using TovraCore::DbMsgEvent;
 using TovraCore::TovraGroupControlMember;
+using tovratest::World;
 
 class tst_TovraSecureRoomRules : public QObject
 {
@@ -38,7 +39,7 @@ private:
 
 void tst_TovraSecureRoomRules::initTestCase()
 {
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraSecureRoomRules")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraSecureRoomRules")));
     DeviceAccount bob;
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &bob));
     m_world.useAlice();

@@ -27,11 +27,11 @@ inline void releaseAll(std::initializer_list<CFTypeRef> values)
 // A text message from the sender's device (its session) to every device of the recipient; the
 // download of the recipient's device, empty when it could not be made. deliveryOut, when given,
 // gets the whole delivery (the plain downloads a mailbox queues among it).
-inline QByteArray composeText(World &world, const DeviceAccount &sender, const QString &senderName,
-    const QString &recipient, const QString &recipientAppId, const QString &text, QString *msgId,
-    tovratest::Delivery *deliveryOut = nullptr)
+inline QByteArray composeText(tovratest::World &world, const DeviceAccount &sender,
+    const QString &senderName, const QString &recipient, const QString &recipientAppId,
+    const QString &text, QString *msgId, tovratest::Delivery *deliveryOut = nullptr)
 {
-    TovraSessionCtx *from = world.session(sender.appId);
+    TovraSessionCtx *from = world.coreSession(sender.appId);
     tovratest::TovraTestServer &server = world.deployment->accounts();
     if (!from)
         return {};
@@ -108,7 +108,7 @@ inline QByteArray composeText(World &world, const DeviceAccount &sender, const Q
 
 // The stub of a pushed message from the sender's device, its download as payload. The sender
 // user is the recipient device's record of it.
-inline TovraCore::TovraInbox *pushedStub(World &world, const DeviceAccount &sender,
+inline TovraCore::TovraInbox *pushedStub(tovratest::World &world, const DeviceAccount &sender,
     TovraCore::TovraUser *senderUser, const QString &msgId, const QByteArray &download,
     qint64 seqNumber)
 {

@@ -1,10 +1,8 @@
 #pragma once
 
-// The send road against the loopback deployment: Alice's signed-in session and encrypted database,
-// the runtime with its task service (which runs the recipient validations), certificate pins for
-// the deployment's test certificate, and the send worker on a thread of its own. Other accounts are
-// made offline on the deployment; those that sign in upload one-time keys, so that their devices
-// are handed out.
+// Helpers of the send and receive roads over the world's runtime shape (support/world/World.h):
+// waits for the message pipeline to be quiet, a message component that hands sends to the world's
+// send worker, and requests run through the runtime.
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraDownloadJobContext.h"
@@ -38,6 +36,7 @@
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
+#include "support/world/World.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -104,293 +103,11 @@ inline bool deviceSettled(TovraMessageService *service)
         20000);
 }
 
-class World
-{
-public:
-    // Once per test program. configure may replace runtime answers before the runtime starts.
-    bool setUp(
-        const QString &program, const std::function<void(TovraTestRuntimeHost &)> &configure = {})
-    {
-        tovratest::logWorkerThreadsDirectly();
-        QStandardPaths::setTestModeEnabled(true);
-        if (!m_dir.isValid() || !m_runtimeRoot.isValid())
-            return false;
-        runtimeSetupDirectories(m_dir.path());
-        serverCredential = QByteArrayLiteral("dummyuser1:dummypass123"); // test value
-        certificate = makeTestCertificate(QStringLiteral("localhost"), true);
-        if (!certificate.isValid())
-            return false;
-        deployment = std::make_unique<TovraLoopbackDeployment>(certificate);
-        if (!deployment->start())
-            return false;
-        if (!deployment->createAccount(
-                QStringLiteral("alice"), QStringLiteral("pw-a"), QStringLiteral("sid-a1"), &alice))
-            return false;
-        int status = 0;
-        m_aliceSession = deployment->accounts().signIn(alice, &status);
-        if (!m_aliceSession || !uploadKeys(m_aliceSession, alice.appId, 64))
-            return false;
-
-        TovraTestHosts &hosts = TovraTestHosts::shared();
-        hosts.api.setOnline(true);
-        // The session's app id ("json_id"): the device signed in last.
-        activeAppId = alice.appId;
-        hosts.api.on_sessionAppId = [this] { return activeAppId; };
-        hosts.model.on_appClockNow = [this] { return clockNow; };
-        hosts.model.on_maxMessageTTL = [] { return 0; };
-        hosts.model.on_maxMessageBOR = [] { return 0; };
-        hosts.model.on_contactBackupNeeded = [] {};
-        hosts.model.on_clearContactBackupNeeded = [] {};
-        hosts.model.on_defaultLifetime = [](qint32 *lifetime) {
-            *lifetime = 86400;
-            return true;
-        };
-        // Only the task service: it runs the recipient validations.
-        TovraTestRuntimeHost &runtime = hosts.runtime;
-        runtime.on_createSwitchboardService = [] { return nullptr; };
-        runtime.on_createMessageService
-            = [this] { return messageFactory ? messageFactory() : nullptr; };
-        runtime.on_createFileTransferService = [] { return nullptr; };
-        runtime.on_createDatabaseService = [] { return nullptr; };
-        runtime.on_createEnvironmentMgr = [] { return nullptr; };
-        runtime.on_setProductType = [](int) {};
-        if (configure)
-            configure(runtime);
-        static QByteArray name = program.toUtf8();
-        static char *argv[] = { name.data(), nullptr };
-        runtimeInit(1, argv, 3, QStringLiteral("Tovra, LLC"), QStringLiteral("TovraLumo"),
-            deployment->apiBaseUrl(), QString(), true, 0, m_runtimeRoot.path(), 1);
-        if (!runtimeStarted())
-            return false;
-        setDefaultBaseUrls(deployment->apiBaseUrl(), QString());
-        environment = std::make_unique<EnvironmentMgr>();
-        environment->setPinnedCertificates({ certificate.certificate });
-        useAlice();
-        if (!openDatabase() || !runtimeTaskServiceLogin())
-            return false;
-
-        worker = new TovraMessageSendThread;
-        worker->setEnvironment(environment.get());
-        worker->moveToWorkerThread(&workerThread);
-        workerThread.start();
-        return true;
-    }
-
-    void tearDown()
-    {
-        workerThread.quit();
-        workerThread.wait();
-        worker = nullptr;
-        runtimeShutdown();
-        TovraDBAdapter::closeDatabase();
-        environment.reset();
-        TovraTestHosts::shared().reset();
-        setActiveSessionContext(nullptr);
-        for (TovraSessionCtx *session : qAsConst(m_otherSessions))
-            logoutActiveSession(session);
-        logoutActiveSession(m_aliceSession);
-        deployment.reset();
-    }
-
-    // The session of a device added with keys; null for others.
-    TovraSessionCtx *session(const QString &appId) const { return m_otherSessions.value(appId); }
-
-    // Rows of "SELECT count(*) FROM <from>" with the bound values.
-    static int count(const QString &from, const QVariantList &values)
-    {
-        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery query(TovraDBAdapter::database());
-        if (!query.prepare(QStringLiteral("SELECT count(*) FROM ") + from))
-            return -1;
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        return query.exec() && query.next() ? query.value(0).toInt() : -1;
-    }
-
-    // Alice's session as the active one (the core layer's own is the one opened last).
-    void useAlice()
-    {
-        setActiveSessionContext(m_aliceSession);
-        activeAppId = alice.appId;
-    }
-
-    bool openDatabase()
-    {
-        TovraDBAdapter::closeDatabase();
-        QFile::remove(runtimeDataFilePath(TovraSchema::databaseFileName));
-        StoreTest::RecordingListener listener;
-        bool lockFailed = false;
-        return TovraDBAdapter::initializeDB(0, StoreTest::testKey(), &lockFailed, &listener)
-            && TovraUser::getSelfUser();
-    }
-
-    // A further account (or device of one, when the user exists). withKeys: the device signs in
-    // and uploads one-time keys, so validations hand it out; without, it has no device to send to.
-    bool addDevice(const QString &user, const QString &sid, bool withKeys, DeviceAccount *out)
-    {
-        const QString password = QStringLiteral("pw-") + user;
-        const bool made = deployment->accounts().devices(user).isEmpty()
-            ? deployment->createAccount(user, password, sid, out)
-            : deployment->addDevice(user, password, sid, out);
-        if (!made)
-            return false;
-        if (withKeys) {
-            int status = 0;
-            TovraSessionCtx *session = deployment->accounts().signIn(*out, &status);
-            if (!session)
-                return false;
-            m_otherSessions.insert(out->appId, session);
-            if (!uploadKeys(session, out->appId, 64))
-                return false;
-            m_accounts.insert(out->appId, *out);
-            // The core layer reads some answers with the session opened last: Alice's again.
-            return signInAgain(alice.appId) != nullptr;
-        }
-        return true;
-    }
-
-    // A fresh session of the device (Alice or one added with keys), now the active one.
-    TovraSessionCtx *signInAgain(const QString &appId)
-    {
-        const DeviceAccount account = appId == alice.appId ? alice : m_accounts.value(appId);
-        int status = 0;
-        TovraSessionCtx *session = deployment->accounts().signIn(account, &status);
-        if (!session)
-            return nullptr;
-        TovraSessionCtx *&slot = appId == alice.appId ? m_aliceSession : m_otherSessions[appId];
-        std::swap(slot, session);
-        setActiveSessionContext(slot);
-        activeAppId = appId;
-        logoutActiveSession(session);
-        return slot;
-    }
-
-    // One-time keys, then a fallback key that is handed out once they are used up. The private
-    // halves are kept for the device's database (storeKeys).
-    bool uploadKeys(TovraSessionCtx *session, const QString &appId, int count)
-    {
-        for (const bool fallback : { false, true }) {
-            int status = 0;
-            CFNumberRef number = cfNumberFromInt(fallback ? 1 : count);
-            CFNumberRef now = cfNumberFromLongLong(clockNow);
-            TovraKeygenReceipt *receipt
-                = activeSessionGenerateEcKeys(session, number, fallback, now, &status);
-            CFRelease(number);
-            CFRelease(now);
-            if (!receipt)
-                return false;
-            for (CFIndex i = 0; i < CFArrayGetCount(receipt->keyPairs); ++i) {
-                const auto *pair = static_cast<const TovraKeyPairRecord *>(
-                    CFArrayGetValueAtIndex(receipt->keyPairs, i));
-                m_keys[appId].append(
-                    { qint32(pair->identifier), cfDataToQByteArray(pair->privateKey, false),
-                        cfDataToQByteArray(pair->publicKey, false) });
-            }
-            const bool accepted = deployment->accounts().acceptKeyUpload(
-                appId, cfStringToQString(receipt->uploadText, false));
-            freeKeygenReceipt(receipt);
-            if (!accepted)
-                return false;
-        }
-        return true;
-    }
-
-    // The device's key pairs into the open database, so that it can open what it receives.
-    bool storeKeys(const QString &appId)
-    {
-        for (const Key &k : m_keys.value(appId)) {
-            TovraCore::TovraKeyPair pair(false, 0, k.id, k.priv, k.pub, 0);
-            if (!pair.save())
-                return false;
-        }
-        return true;
-    }
-
-    // Alice's record of another user, as a contact.
-    static TovraUser *contact(const QString &name)
-    {
-        int status = 0;
-        return TovraUser::createUserWithUsername(name, &status);
-    }
-
-    static TovraConvo *conversation(
-        const QList<TovraUser *> &members, qint32 type, qint32 lifetime = 0)
-    {
-        static int groups = 0;
-        // Group ids are the creator's choice.
-        const QString vGroupID = type == TovraConvo::Group
-            ? QStringLiteral("G%1").arg(++groups, 31, 10, QLatin1Char('0'))
-            : TovraConvo::computeVGroupID(members, type);
-        if (TovraConvo *existing = TovraConvo::findConvo(vGroupID))
-            return existing;
-        return new TovraConvo(vGroupID, QStringLiteral("talk"), members, lifetime, type, false, 0);
-    }
-
-    bool login()
-    {
-        QSignalSpy state(worker, &TovraWorkerBase::loginStateReported);
-        QMetaObject::invokeMethod(worker, [w = worker] { w->slotLogin(); });
-        return tovratest::waitUntil(
-            [&] { return worker->loginState() == TovraWorkerBase::LoggedIn; }, 10000);
-    }
-
-    void logout()
-    {
-        runOn(worker, [w = worker] { w->slotLogout(1); });
-    }
-
-    // Hands the send to the worker as the message service would (queued).
-    void queue(TovraSendContext *context, bool autoDelete = false)
-    {
-        context->autoDelete = autoDelete;
-        QMetaObject::invokeMethod(
-            worker, [w = worker, context] { w->slotMessageSendRequest(context); });
-    }
-
-    // Everything the worker had queued has run.
-    void flushWorker()
-    {
-        runOn(worker, [] {});
-    }
-
-    int requestsTo(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const auto &request : deployment->requests())
-            n += request.path == QByteArray(TovraLoopbackDeployment::kApiPath) + path ? 1 : 0;
-        return n;
-    }
-
-    // Set before setUp: the message component the runtime gets (none by default).
-    std::function<TovraMessageApi *()> messageFactory;
-    TestCertificate certificate;
-    std::unique_ptr<TovraLoopbackDeployment> deployment;
-    std::unique_ptr<EnvironmentMgr> environment;
-    DeviceAccount alice;
-    qint64 clockNow = 1800000000;
-    QString activeAppId;
-    QThread workerThread;
-    TovraMessageSendThread *worker = nullptr; // deleted when its thread ends
-
-private:
-    QTemporaryDir m_dir;
-    QTemporaryDir m_runtimeRoot;
-    TovraSessionCtx *m_aliceSession = nullptr;
-    QHash<QString, TovraSessionCtx *> m_otherSessions; // by app id
-    struct Key
-    {
-        qint32 id;
-        QByteArray priv, pub;
-    };
-    QHash<QString, QList<Key>> m_keys; // by app id
-    QHash<QString, DeviceAccount> m_accounts; // devices added with keys, by app id
-};
-
 // The message service as far as file messages need it: a send goes to the send worker.
 class SendWorkerMessageApi : public TovraMessageApi
 {
 public:
-    explicit SendWorkerMessageApi(World &world)
+    explicit SendWorkerMessageApi(tovratest::World &world)
         : m_world(world)
     { }
     TovraMessageService *messageService() override { return nullptr; }
@@ -416,7 +133,7 @@ public:
     bool dispatchToSubscribers(TovraCore::TovraMessage *) override { return false; }
 
 private:
-    World &m_world;
+    tovratest::World &m_world;
 };
 
 // Posts a request through the runtime and waits for its one completion.

@@ -16,6 +16,7 @@
 using namespace TransportTest;
 using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 namespace {
 
@@ -59,7 +60,7 @@ private:
 
 void tst_MessageComposer::initTestCase()
 {
-    QVERIFY(m_world.setUp(QStringLiteral("tst_MessageComposer")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_MessageComposer")));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));
     m_service = std::make_unique<TovraMessageService>();
     QSignalSpy state(m_service.get(), &TovraMessageService::signalState);

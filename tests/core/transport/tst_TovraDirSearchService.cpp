@@ -14,6 +14,7 @@
 
 using namespace TransportTest;
 using TovraCore::DirSearchEntry;
+using tovratest::World;
 
 namespace {
 
@@ -56,7 +57,7 @@ private:
 void tst_TovraDirSearchService::initTestCase()
 {
     TovraNotifyList::registerTypes();
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraDirSearchService")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraDirSearchService")));
     // The directory sits beside the API.
     setDefaultBaseUrls(m_world.deployment->apiBaseUrl(), m_world.deployment->directoryBaseUrl());
     auto &accounts = m_world.deployment->accounts();

@@ -17,6 +17,7 @@
 #include <memory>
 
 using namespace TransportTest;
+using tovratest::World;
 
 namespace {
 
@@ -109,7 +110,7 @@ private:
 void tst_TovraDirSearchServiceStress::initTestCase()
 {
     TovraNotifyList::registerTypes();
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraDirSearchServiceStress")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraDirSearchServiceStress")));
     setDefaultBaseUrls(m_world.deployment->apiBaseUrl(), m_world.deployment->directoryBaseUrl());
     for (const QString &name : { QStringLiteral("bob"), QStringLiteral("barbara") }) {
         DeviceAccount account;

@@ -2,7 +2,7 @@
 // through the runtime against the loopback deployment, where the users found are stored and
 // listed; a stop while posting, and no scan without a session.
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/api/TovraTaskService.h"
 #include "core/model/Contact.h"
@@ -12,6 +12,7 @@
 #include "core/transport/TovraAddressBook.h"
 #include "core/transport/TovraFriendFinderService.h"
 #include "support/EventLoopWait.h"
+#include "support/world/World.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>
@@ -143,7 +144,7 @@ private:
     QList<QStringList> sentBatches() const;
     bool found(const QString &name) const;
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     QObject m_watcher;
     std::function<void(TovraRequestContext *)> m_onPost;
     std::atomic<int> m_posted { 0 };
@@ -153,7 +154,7 @@ private:
 
 void tst_TovraFriendFinder::initTestCase()
 {
-    QVERIFY(m_fixture.setUp(
+    QVERIFY(m_fixture.setUpSignedIn(
         { QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave") }));
     m_fixture.deployment->accounts().addContactAddress(
         QStringLiteral("bob"), QStringLiteral("+15550001"));

@@ -4,7 +4,6 @@
 // The lookups are what the finder starts by itself and what it owes an end: each one it posts is
 // answered and released exactly once, also when the finder went before its answer came.
 
-#include "core/api/DeploymentSessionSupport.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/api/TovraTaskService.h"
 #include "core/model/Contact.h"
@@ -13,6 +12,7 @@
 #include "core/transport/TovraAddressBook.h"
 #include "core/transport/TovraFriendFinderService.h"
 #include "support/stress/ServiceStress.h"
+#include "support/world/World.h"
 
 #include <QtTest>
 
@@ -147,7 +147,7 @@ private slots:
     void lookupsEndOnceThroughStopsAndDestroy();
 
 private:
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     QObject m_watcher;
     std::shared_ptr<stress::Ledger> m_ledger;
     std::atomic<int> m_next { 0 };
@@ -155,7 +155,7 @@ private:
 
 void tst_TovraFriendFinderServiceStress::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({ QStringLiteral("bob") }));
+    QVERIFY(m_fixture.setUpSignedIn({ QStringLiteral("bob") }));
     m_fixture.deployment->accounts().addContactAddress(
         QStringLiteral("bob"), QStringLiteral("+19900000007"));
     TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;

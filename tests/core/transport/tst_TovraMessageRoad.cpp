@@ -26,6 +26,7 @@
 using namespace TransportTest;
 using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 namespace {
 
@@ -73,7 +74,7 @@ private:
 
 void tst_TovraMessageRoad::initTestCase()
 {
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraMessageRoad")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraMessageRoad")));
     QVERIFY(m_world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &m_a2));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b2"), true, &m_b2));

@@ -17,6 +17,7 @@ using namespace TransportTest;
 using TovraCore::TovraApp;
 using TovraCore::TovraMessage;
 using tovratest::DevicePublic;
+using tovratest::World;
 
 namespace {
 
@@ -145,7 +146,7 @@ private:
 void tst_TovraMessageSendThread::initTestCase()
 {
     qRegisterMetaType<TovraSendContext *>();
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraMessageSendThread")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraMessageSendThread")));
     DeviceAccount account;
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &account));
     QVERIFY(m_world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &account));

@@ -25,6 +25,7 @@
 using namespace TransportTest;
 using TovraCore::TovraInbox;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 namespace {
 
@@ -109,7 +110,7 @@ private:
 
 void tst_TovraMessageService::initTestCase()
 {
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraMessageService")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraMessageService")));
     QVERIFY(m_world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &m_a2));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));
     QVERIFY(m_world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &m_carol));

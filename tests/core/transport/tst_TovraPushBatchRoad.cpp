@@ -21,6 +21,7 @@
 
 using namespace TransportTest;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 class tst_TovraPushBatchRoad : public QObject
 {
@@ -58,7 +59,7 @@ void tst_TovraPushBatchRoad::initTestCase()
             = TovraTestHosts::shared().runtime.TovraProgramRuntimeHost::createMessageService();
         return m_messages;
     };
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraPushBatchRoad")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraPushBatchRoad")));
     QVERIFY(m_messages && service());
     QVERIFY(m_world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &m_a2));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));

@@ -19,6 +19,7 @@
 
 using namespace TransportTest;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 class tst_TovraPushCommitRoad : public QObject
 {
@@ -51,7 +52,7 @@ void tst_TovraPushCommitRoad::initTestCase()
             = TovraTestHosts::shared().runtime.TovraProgramRuntimeHost::createMessageService();
         return m_messages;
     };
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraPushCommitRoad")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraPushCommitRoad")));
     QVERIFY(m_messages && m_messages->messageService());
     QVERIFY(m_world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &m_a2));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));

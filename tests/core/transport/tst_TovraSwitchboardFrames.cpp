@@ -5,7 +5,6 @@
 // once.
 
 #include "TransportTestSupport.h"
-#include "core/api/DeploymentSessionSupport.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/api/TovraNetworkContexts.h"
 #include "core/model/TovraAccount.h"
@@ -27,6 +26,7 @@
 #include <atomic>
 
 using namespace TransportTest;
+using tovratest::World;
 
 namespace {
 
@@ -79,8 +79,6 @@ private slots:
 
 private:
     bool openProgramSession();
-    // The user as the program knows it once validated: listed, with its signing key, saved.
-    TovraUser *knownUser(const QString &name);
     // The runs the frames started on the task service have ended.
     static bool tasksIdle();
     // Every frame pushed before has been handled by the switchboard (it takes frames in order),
@@ -99,7 +97,7 @@ private:
 
 void tst_TovraSwitchboardFrames::initTestCase()
 {
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraSwitchboardFrames")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraSwitchboardFrames")));
     DeviceAccount bob, carol;
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), false, &bob));
     QVERIFY(m_world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), false, &carol));
@@ -132,47 +130,11 @@ bool tst_TovraSwitchboardFrames::openProgramSession()
 {
     // The device's key file and settings, then the program's session object, signed in over the
     // wire: the requests the frames start read the account and the contact manager from it.
-    const DeviceAccount &device = m_world.alice;
-    bool ok = false;
-    TovraDBAdapter::createDatabaseKey(device.keyBlob, device.password, &ok);
-    QFile settings(runtimeDataFilePath(QStringLiteral("ds.tvr")));
-    if (!ok || !settings.open(QIODevice::WriteOnly)
-        || settings.write(device.deviceSettings) != device.deviceSettings.size())
+    if (!m_world.writeDeviceFiles(m_world.alice))
         return false;
-    settings.close();
     setActiveSessionContext(nullptr); // the world's handle is not the session's to end
-    auto *account = new TovraCore::TovraAccount;
-    account->userName = device.userNameSealed;
-    account->appID = device.appIdSealed;
-    account->refreshKey = device.refreshKey;
-    account->ePrivateKey = device.ePrivateKey;
-    account->userSigningKey = device.userSigningKey;
-    account->verifyInfo = device.verifyInfo;
-    account->lastAPID = device.lastApid;
-    m_session = new TovraCore::TovraSession(account, device.password, device.sid);
-    if (!m_session->isActive()) {
-        delete m_session;
-        m_session = nullptr;
-        delete account;
-        return false;
-    }
-    DeploymentLoginContext login(m_session);
-    QSignalSpy finished(&login, &TovraRequestContext::requestFinished);
-    if (!runtimePostRequest(&login, false, 0)
-        || !QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 15000))
-        return false;
-    return tasksIdle() && login.succeeded();
-}
-
-TovraUser *tst_TovraSwitchboardFrames::knownUser(const QString &name)
-{
-    TovraUser *user = World::contact(name);
-    if (!user)
-        return nullptr;
-    user->userSigningKey = m_world.deployment->accounts().userSigningKey(name);
-    user->dirty = true;
-    user->save();
-    return user;
+    m_session = m_world.openProgramSession(m_world.alice);
+    return m_session && tasksIdle();
 }
 
 bool tst_TovraSwitchboardFrames::framesTaken()
@@ -199,7 +161,7 @@ void tst_TovraSwitchboardFrames::directoryUpdateRefreshesKnownProfiles()
     profile.firstName = QStringLiteral("Robert");
     profile.modified = 1700000100;
     m_world.deployment->accounts().setProfile(QStringLiteral("bob"), profile);
-    TovraUser *bob = knownUser(QStringLiteral("bob"));
+    TovraUser *bob = m_world.knownUser(QStringLiteral("bob"));
     QVERIFY(bob);
     QVERIFY(bob->firstName.isEmpty());
     ChangeTally changes(bob->userIdHash());
@@ -230,7 +192,7 @@ void tst_TovraSwitchboardFrames::contactBackupAddsTheAccountsContacts()
 {
     QFETCH(bool, withData);
     const QString custom = QStringLiteral("Caz %1").arg(withData);
-    TovraUser *carol = knownUser(QStringLiteral("carol"));
+    TovraUser *carol = m_world.knownUser(QStringLiteral("carol"));
     QVERIFY(carol);
     carol->isStarred = true;
     carol->userCustomName = custom;

@@ -25,6 +25,7 @@
 
 using namespace TransportTest;
 using TovraCore::TovraMessage;
+using tovratest::World;
 
 class tst_TovraSwitchboardRoad : public QObject
 {
@@ -73,7 +74,7 @@ void tst_TovraSwitchboardRoad::initTestCase()
         m_commits = new SwitchboardTest::RecordingMessageApi;
         return m_commits;
     };
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraSwitchboardRoad")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraSwitchboardRoad")));
     QVERIFY(m_commits);
     QVERIFY(m_world.addDevice(QStringLiteral("alice"), QStringLiteral("sid-a2"), true, &m_a2));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));

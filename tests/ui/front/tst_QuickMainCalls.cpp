@@ -24,6 +24,7 @@ using FrontTest::calledNames;
 using FrontTest::clearCalls;
 using FrontTest::Front;
 using TovraCore::TovraAudioVideoControlMgr;
+using tovratest::World;
 
 Q_DECLARE_METATYPE(TovraCore::TovraUser *)
 
@@ -95,7 +96,7 @@ void tst_QuickMainCalls::initTestCase()
         m_messages = new ServicedMessageApi;
         return m_messages;
     };
-    QVERIFY(m_world.setUp(QStringLiteral("tst_QuickMainCalls"),
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_QuickMainCalls"),
         [this](TovraTestRuntimeHost &runtime) { CallTest::useInitCallTasks(runtime, &m_tasks); }));
     QVERIFY(m_messages && m_tasks);
     m_mgr = runtimeAudioVideoControlMgr();

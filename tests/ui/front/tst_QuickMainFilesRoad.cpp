@@ -27,6 +27,7 @@ using namespace TransportTest;
 using FrontTest::Front;
 using TovraCore::FileInfo;
 using TovraCore::TovraInbox;
+using tovratest::World;
 
 namespace {
 
@@ -60,8 +61,8 @@ private:
 void tst_QuickMainFilesRoad::initTestCase()
 {
     QVERIFY(m_files.isValid());
-    QVERIFY(
-        m_world.setUp(QStringLiteral("tst_QuickMainFilesRoad"), [this](TovraTestRuntimeHost &rt) {
+    QVERIFY(m_world.setUpRuntime(
+        QStringLiteral("tst_QuickMainFilesRoad"), [this](TovraTestRuntimeHost &rt) {
             rt.on_createMessageService = [this] { return new SendWorkerMessageApi(m_world); };
             rt.on_createFileTransferService = nullptr; // the program's own
         }));

@@ -15,6 +15,7 @@
 using namespace TransportTest;
 using FrontTest::calledNames;
 using FrontTest::Front;
+using tovratest::World;
 
 class tst_QuickMainSendRoad : public QObject
 {
@@ -36,7 +37,7 @@ void tst_QuickMainSendRoad::initTestCase()
     m_world.messageFactory = [] {
         return TovraTestHosts::shared().runtime.TovraProgramRuntimeHost::createMessageService();
     };
-    QVERIFY(m_world.setUp(QStringLiteral("tst_QuickMainSendRoad")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_QuickMainSendRoad")));
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &m_b1));
     TovraMessageService *service = runtimeMessageService();
     QVERIFY(service && runtimeMessageComposer());

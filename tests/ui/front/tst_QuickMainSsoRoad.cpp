@@ -4,7 +4,7 @@
 // wait for the keys and the signed-in device's answer both cross the deployment). The provider's
 // page is played by a plain network client: no browser engine starts here.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "FrontTestSupport.h"
 #include "core/api/TovraCertificatePins.h"
 #include "crypto/DeviceLinkCrypto.h"
@@ -13,6 +13,7 @@
 #include "signin/TovraNewDeviceContext.h"
 #include "signin/TovraRegistrationContext.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
+#include "support/world/World.h"
 #include "ui/models/DashboardData.h"
 
 #include <QNetworkAccessManager>
@@ -122,7 +123,7 @@ private:
     bool deliver(const QUrl &redirect);
     QStringList boxes() const;
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
     std::unique_ptr<Front> m_front;
     SsoController m_controller;
@@ -139,7 +140,7 @@ private:
 
 void tst_QuickMainSsoRoad::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     m_provider = std::make_unique<tovratest::TovraLoopbackOidcProvider>(m_fixture.certificate);
     QVERIFY(m_provider->start());
     m_provider->setClient(QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-9"));
@@ -207,8 +208,8 @@ void tst_QuickMainSsoRoad::startService()
     TovraTestHosts::shared().api.setOnline(true);
     setDefaultBaseUrls(
         m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
-    m_fixture.env = std::make_unique<EnvironmentMgr>();
-    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.environment = std::make_unique<EnvironmentMgr>();
+    m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture.service->serviceState(), ServiceLoggedIn, 15000);
@@ -223,7 +224,7 @@ void tst_QuickMainSsoRoad::stopService()
     TovraCore::TovraSession::closeSession(true);
     m_fixture.session = nullptr;
     m_fixture.service.reset();
-    m_fixture.env.reset();
+    m_fixture.environment.reset();
     TovraDBAdapter::closeDatabase();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

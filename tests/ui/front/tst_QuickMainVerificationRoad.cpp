@@ -2,7 +2,7 @@
 // user signed in to the loopback deployment: without an own video on the server the user is asked
 // to record one; once the own video is stored there, the contact's video popup opens instead.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "FrontTestSupport.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -11,6 +11,7 @@
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraGlobalLists.h"
+#include "support/world/World.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
@@ -31,12 +32,12 @@ private slots:
     void ownVideoDecidesBetweenRecordingAndWatching();
 
 private:
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_QuickMainVerificationRoad::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({ QStringLiteral("bob") }));
+    QVERIFY(m_fixture.setUpSignedIn({ QStringLiteral("bob") }));
     qRegisterMetaType<ConvoItem *>();
     // A runtime over the same folders for the environment the front end reads; the requests go
     // through the fixture's task service.

@@ -3,12 +3,13 @@
 // copy of the video; the answers not now, decline and accept go where they belong. Group
 // conversations never open it.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraDirectories.h"
 #include "platform/tovracore/TovraCoreStatus.h"
+#include "support/world/World.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
 
@@ -54,7 +55,7 @@ private:
     void cacheBobsVideo();
     std::unique_ptr<SecurityVideoHelper> makeHelper();
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<TovraKeyVerificationMgr> m_manager;
     TovraUser *m_bob = nullptr;
@@ -64,7 +65,7 @@ private:
 
 void tst_SecurityVideoPopupRoad::initTestCase()
 {
-    QVERIFY(m_fixture.setUp({ QStringLiteral("bob"), QStringLiteral("carol") }));
+    QVERIFY(m_fixture.setUpSignedIn({ QStringLiteral("bob"), QStringLiteral("carol") }));
     QVERIFY(m_fixture.open());
     m_manager = std::make_unique<TovraKeyVerificationMgr>();
     m_recorder = std::make_unique<Recorder>();

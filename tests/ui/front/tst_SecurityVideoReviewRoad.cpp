@@ -23,6 +23,7 @@
 
 using namespace ControlTest;
 using TovraCore::TovraKeyVerificationMgr;
+using tovratest::World;
 using Kvm = TovraCore::TovraKeyVerificationMessage;
 
 namespace {

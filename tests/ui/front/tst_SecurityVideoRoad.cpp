@@ -1,8 +1,9 @@
 // The own verification video replaced end to end: a recording compressed by Debian's ffmpeg,
 // uploaded for the signed-in account of the loopback deployment and fetched back, then shown.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "core/api/TovraVerifyContexts.h"
+#include "support/world/World.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
 
@@ -39,7 +40,7 @@ private slots:
     void ownVideoReplacedAndFetchedBack();
 
 private:
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
 };
 
 void tst_SecurityVideoRoad::initTestCase()
@@ -47,7 +48,7 @@ void tst_SecurityVideoRoad::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
         QSKIP("ffmpeg or ffprobe is not installed");
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     QVERIFY(m_fixture.open());
 }
 

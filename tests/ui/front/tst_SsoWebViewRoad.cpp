@@ -4,11 +4,12 @@
 // the sign-in with new tokens. The only program that starts the browser engine; skipped, saying
 // why, when the engine cannot start here.
 
-#include "DeploymentSessionSupport.h"
+#include "ApiTestSupport.h"
 #include "FrontTestSupport.h"
 #include "signin/browser/TovraSsoSchemeHandler.h"
 #include "signin/browser/TovraSsoWebEngineView.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
+#include "support/world/World.h"
 #include "ui/models/DashboardData.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ private:
         return dynamic_cast<TovraSsoWebEngineView *>(m_front->main->ssoWebView());
     }
 
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     std::unique_ptr<tovratest::TovraLoopbackOidcProvider> m_provider;
     std::unique_ptr<Front> m_front;
     Controller m_controller;
@@ -104,7 +105,7 @@ void tst_SsoWebViewRoad::initTestCase()
             QSKIP("The web engine cannot start here: its render process ended");
     }
 
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
     m_provider = std::make_unique<tovratest::TovraLoopbackOidcProvider>(m_fixture.certificate);
     QVERIFY(m_provider->start());
     m_provider->setClient(QStringLiteral("tovra-desktop"), QStringLiteral("web-secret"));
@@ -116,8 +117,8 @@ void tst_SsoWebViewRoad::initTestCase()
     TovraTestHosts::shared().api.setOnline(true);
     setDefaultBaseUrls(
         m_fixture.deployment->apiBaseUrl(), m_fixture.deployment->directoryBaseUrl());
-    m_fixture.env = std::make_unique<EnvironmentMgr>();
-    m_fixture.env->setPinnedCertificates({ m_fixture.certificate.certificate });
+    m_fixture.environment = std::make_unique<EnvironmentMgr>();
+    m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture.service->serviceState(), ServiceLoggedIn, 15000);

@@ -4,11 +4,12 @@
 // the loopback deployment; Alice is signed in. A test may take a posted request over instead and
 // complete it itself (answers the deployment cannot give).
 
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/TovraTaskService.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraGlobalLists.h"
+#include "support/world/World.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -64,7 +65,7 @@ public:
     // with only its task service and directory search.
     bool setUp(const char *program, const QStringList &others)
     {
-        if (!session.setUp(others))
+        if (!session.setUpSignedIn(others))
             return false;
         TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
         runtime.on_createSwitchboardService = [] { return nullptr; };
@@ -133,7 +134,7 @@ public:
         return out;
     }
 
-    DeploymentSession session;
+    tovratest::World session;
     std::function<bool(TovraRequestContext *)> take;
     int posted = 0;
     int requestsBefore = 0;

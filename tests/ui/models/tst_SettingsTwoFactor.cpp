@@ -2,7 +2,7 @@
 // task service for a signed-in account.
 
 #include "SettingsTestSupport.h"
-#include "core/api/DeploymentSessionSupport.h"
+#include "core/api/ApiTestSupport.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraAccountContexts.h"
 #include "core/model/TovraAccount.h"
@@ -11,6 +11,7 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraSettings.h"
 #include "support/TovraTestHosts.h"
+#include "support/world/World.h"
 #include "ui/models/Settings.h"
 
 #include <QJsonDocument>
@@ -58,7 +59,7 @@ private:
     QStringList waitFor(SignalLog &log, int count);
 
     QTemporaryDir m_home;
-    DeploymentSession m_fixture;
+    tovratest::World m_fixture;
     std::unique_ptr<TovraSettings> m_store;
 };
 
@@ -67,7 +68,7 @@ void tst_SettingsTwoFactor::initTestCase()
     QVERIFY(m_home.isValid());
     // The settings store is the native user store: under a temporary home.
     qputenv("HOME", QFile::encodeName(m_home.path()));
-    QVERIFY(m_fixture.setUp({}));
+    QVERIFY(m_fixture.setUpSignedIn({}));
 
     // The runtime with the program's task service and environment manager alone.
     TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
