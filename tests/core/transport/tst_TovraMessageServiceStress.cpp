@@ -12,6 +12,7 @@
 #include "core/transport/TovraMessageDownloadThread.h"
 #include "core/transport/TovraMessageSendThread.h"
 #include "support/stress/ServiceStress.h"
+#include "support/world/World.h"
 
 #include <QtTest>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace TransportTest;
+using tovratest::World;
 
 namespace {
 
@@ -123,7 +125,7 @@ private:
 
 void tst_TovraMessageServiceStress::initTestCase()
 {
-    QVERIFY(m_world.setUp(QStringLiteral("tst_TovraMessageServiceStress")));
+    QVERIFY(m_world.setUpRuntime(QStringLiteral("tst_TovraMessageServiceStress")));
     DeviceAccount bob;
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &bob));
 }
