@@ -41,6 +41,11 @@ private:
     QProcessEnvironment environment(const EnvironmentChange &change) const;
     std::unique_ptr<QProcess> start(
         const EnvironmentChange &change = {}, bool captureErrors = false);
+    // A program taking commands on its control socket (test builds only), kept in m_running;
+    // socket is connected to it unless the program ended first.
+    QProcess *startControlled(QLocalSocket &socket, const EnvironmentChange &change = {});
+    // One command and its answer; an "error" answer when none comes.
+    static QJsonObject ask(QLocalSocket &socket, const QJsonArray &command);
     QString runtimeDir() const { return m_dir->filePath(QStringLiteral("run")); }
     QString lockPath() const { return runtimeDir() + QStringLiteral("/TovraLumo.lock"); }
     QString socketPath() const
@@ -110,6 +115,40 @@ std::unique_ptr<QProcess> tst_TovraLumoStartup::start(
         captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
     process->start(QStringLiteral(TOVRA_LUMO_BINARY), {});
     return process;
+}
+
+QProcess *tst_TovraLumoStartup::startControlled(
+    QLocalSocket &socket, const EnvironmentChange &change)
+{
+    const QString control = m_dir->filePath(QStringLiteral("control"));
+    m_running.push_back(start([&control, &change](QProcessEnvironment *env) {
+        if (change)
+            change(env);
+        env->insert(QStringLiteral("TOVRA_TEST_CONTROL_SOCKET"), control);
+    }));
+    QProcess *program = m_running.back().get();
+    if (!program->waitForStarted())
+        return program;
+    (void)QTest::qWaitFor(
+        [&] {
+            if (socket.state() == QLocalSocket::UnconnectedState && QFileInfo::exists(control))
+                socket.connectToServer(control);
+            return socket.state() == QLocalSocket::ConnectedState
+                || program->state() == QProcess::NotRunning;
+        },
+        30000);
+    return program;
+}
+
+QJsonObject tst_TovraLumoStartup::ask(QLocalSocket &socket, const QJsonArray &command)
+{
+    socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    (void)QTest::qWaitFor(
+        [&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; },
+        90000);
+    if (!socket.canReadLine())
+        return QJsonObject { { QStringLiteral("error"), QStringLiteral("no answer") } };
+    return QJsonDocument::fromJson(socket.readLine()).object();
 }
 
 qint64 tst_TovraLumoStartup::lockOwner() const
@@ -301,31 +340,12 @@ void tst_TovraLumoStartup::drawsInSoftwareWithoutOpenGl()
 #ifndef TOVRA_TEST_CONTROL
     QSKIP("needs a test build's control socket");
 #else
-    const QString control = m_dir->filePath(QStringLiteral("control"));
-    m_running.push_back(start([&control](QProcessEnvironment *env) {
-        withoutOpenGl(env);
-        env->insert(QStringLiteral("TOVRA_TEST_CONTROL_SOCKET"), control);
-    }));
-    QProcess *program = m_running.back().get();
-    QVERIFY(program->waitForStarted());
     QLocalSocket socket;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            if (socket.state() == QLocalSocket::UnconnectedState && QFileInfo::exists(control))
-                socket.connectToServer(control);
-            return socket.state() == QLocalSocket::ConnectedState
-                || program->state() == QProcess::NotRunning;
-        }(),
-        30000);
+    QProcess *program = startControlled(socket, withoutOpenGl);
     QCOMPARE(program->state(), QProcess::Running);
-    const auto ask = [&](const QJsonArray &command) {
-        socket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        (void)QTest::qWaitFor(
-            [&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; },
-            90000);
-        if (!socket.canReadLine())
-            return QJsonObject { { QStringLiteral("error"), QStringLiteral("no answer") } };
-        return QJsonDocument::fromJson(socket.readLine()).object();
+    QCOMPARE(socket.state(), QLocalSocket::ConnectedState);
+    const auto ask = [&socket](const QJsonArray &command) {
+        return tst_TovraLumoStartup::ask(socket, command);
     };
     QJsonObject reply = ask({ QStringLiteral("wait"), QStringLiteral("loginScreen"),
         QStringLiteral("visible"), QStringLiteral("true"), 60000 });
@@ -374,29 +394,13 @@ void tst_TovraLumoStartup::signInScreenLoadsNoBrowserEngine()
 #ifndef TOVRA_TEST_CONTROL
     QSKIP("needs a test build's control socket");
 #else
-    const QString control = m_dir->filePath(QStringLiteral("control"));
-    m_running.push_back(start([&control](QProcessEnvironment *env) {
-        env->insert(QStringLiteral("TOVRA_TEST_CONTROL_SOCKET"), control);
-    }));
-    QProcess *program = m_running.back().get();
-    QVERIFY(program->waitForStarted());
     QLocalSocket socket;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            if (socket.state() == QLocalSocket::UnconnectedState && QFileInfo::exists(control))
-                socket.connectToServer(control);
-            return socket.state() == QLocalSocket::ConnectedState
-                || program->state() == QProcess::NotRunning;
-        }(),
-        30000);
+    QProcess *program = startControlled(socket);
     QCOMPARE(program->state(), QProcess::Running);
-    socket.write(QJsonDocument(QJsonArray { QStringLiteral("wait"), QStringLiteral("loginScreen"),
-                                   QStringLiteral("visible"), QStringLiteral("true"), 60000 })
-                     .toJson(QJsonDocument::Compact)
-        + '\n');
-    QTRY_VERIFY_WITH_TIMEOUT(
-        socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState, 90000);
-    const QJsonObject reply = QJsonDocument::fromJson(socket.readLine()).object();
+    QCOMPARE(socket.state(), QLocalSocket::ConnectedState);
+    const QJsonObject reply = ask(socket,
+        { QStringLiteral("wait"), QStringLiteral("loginScreen"), QStringLiteral("visible"),
+            QStringLiteral("true"), 60000 });
     QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
         qPrintable(reply.value(QStringLiteral("error")).toString()));
 
