@@ -16,7 +16,6 @@
 #include "transfer/TovraFileTransferThread.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QtTest>
@@ -67,7 +66,7 @@ public:
                 if (status != QLatin1String("complete") && status != QLatin1String("canceled"))
                     return;
                 const int id = m_byGuid.value(uuid, -1);
-                reportEnd(id);
+                m_end.report(id);
             },
             Qt::DirectConnection);
         return service;
@@ -89,10 +88,7 @@ public:
     }
     bool start(Service &s, int id, const stress::EndFn &end)
     {
-        {
-            QMutexLocker lock(&m_endMutex);
-            m_end = end; // the same for every piece of a round
-        }
+        m_end.set(end);
         const Piece &piece = m_plan[size_t(id)];
         if (id % 2 == 0)
             return s.scheduleUpload(nullptr, attachment(piece.guid), piece.upload);
@@ -102,16 +98,6 @@ public:
     void destroy(std::unique_ptr<Service> &service) { service.reset(); }
 
 private:
-    void reportEnd(int id)
-    {
-        stress::EndFn end;
-        {
-            QMutexLocker lock(&m_endMutex);
-            end = m_end;
-        }
-        if (end)
-            end(id);
-    }
     QString attachment(const QString &name) const
     {
         return runtimeAttachmentFilesDir().absoluteFilePath(name);
@@ -146,8 +132,7 @@ private:
     QHash<QString, int> m_byGuid;
     std::vector<Piece> m_plan;
     // Set by the callers' threads, read where the ends are reported.
-    QMutex m_endMutex;
-    stress::EndFn m_end;
+    stress::RoundEnd m_end;
 };
 
 } // namespace

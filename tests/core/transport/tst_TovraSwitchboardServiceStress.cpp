@@ -11,7 +11,6 @@
 #include "core/transport/TovraSwitchboardThread.h"
 #include "support/stress/ServiceStress.h"
 
-#include <QMutex>
 #include <QtTest>
 
 #include <atomic>
@@ -41,7 +40,7 @@ public:
                     if (parts.size() != 3 || parts[0] != QLatin1String("piece"))
                         continue;
                     if (parts[1].toInt() == m_generation.load())
-                        reportEnd(parts[2].toInt());
+                        m_end.report(parts[2].toInt());
                     else
                         ++m_earlierReports;
                 }
@@ -65,10 +64,7 @@ public:
     }
     bool start(Service &s, int id, const stress::EndFn &end)
     {
-        {
-            QMutexLocker lock(&m_endMutex);
-            m_end = end; // the same for every piece of a round
-        }
+        m_end.set(end);
         return s.reportDeviceSync(QStringLiteral("piece-%1-%2").arg(m_generation.load()).arg(id),
             1700000000, qint64(1700000000) * 1000000, QStringLiteral("UPDATE"));
     }
@@ -95,16 +91,6 @@ public:
     }
 
 private:
-    void reportEnd(int id)
-    {
-        stress::EndFn end;
-        {
-            QMutexLocker lock(&m_endMutex);
-            end = m_end;
-        }
-        if (end)
-            end(id);
-    }
     bool signIn(Service &s, bool relogin)
     {
         return s.login(m_server.url(), QStringLiteral("user-hash"), QStringLiteral("app-hash"),
@@ -112,8 +98,7 @@ private:
     }
     LoopbackWebSocketServer &m_server;
     // Set by the callers' threads, read where the ends are reported.
-    QMutex m_endMutex;
-    stress::EndFn m_end;
+    stress::RoundEnd m_end;
     std::atomic<int> m_generation { 0 }; // the live service's number, in each report it carries
     std::atomic<int> m_earlierReports { 0 };
     QStringList m_undrained;

@@ -31,6 +31,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QReadWriteLock>
 #include <QSemaphore>
 #include <QString>
@@ -48,6 +50,33 @@
 namespace stress {
 
 using EndFn = std::function<void(int id)>;
+
+// The round's end for adapters whose service reports ends on its own threads, away from the
+// piece that started them: set as each piece starts (the same for every piece of a round), read
+// as an end comes in.
+class RoundEnd
+{
+public:
+    void set(const EndFn &end)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_end = end;
+    }
+    void report(int id) const
+    {
+        EndFn end;
+        {
+            QMutexLocker lock(&m_mutex);
+            end = m_end;
+        }
+        if (end)
+            end(id);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    EndFn m_end;
+};
 
 // A bound on a wait, grown by the build's time factor (CTest sets it; sanitizer builds run
 // several times slower), so that a slow build is not taken for a hang.
