@@ -36,11 +36,25 @@ DashboardData::DashboardData(QObject *parent)
         else
             qCDebug(lcUi) << "DashboardData: the parent does not report the online flag";
     }
-    probeDevices();
 }
 
-void DashboardData::probeDevices()
+bool DashboardData::microphoneExists() const
 {
+    probeDevices();
+    return m_microphoneExists;
+}
+
+bool DashboardData::cameraExists() const
+{
+    probeDevices();
+    return m_cameraExists;
+}
+
+void DashboardData::probeDevices() const
+{
+    if (m_devicesProbed)
+        return;
+    m_devicesProbed = true;
     const QList<QCameraInfo> cameras = QCameraInfo::availableCameras();
     for (const QCameraInfo &camera : cameras) {
         qCDebug(lcUi) << "Found camera device: " << camera.description();

@@ -4,9 +4,9 @@
 #include <QString>
 
 // The session-wide facts every screen binds to ("tovraDashboardData"): push-channel state, sign-in
-// progress, the user's identity and network, the devices found at start and the current call. The
-// controllers write it; it only detects changes. Read-only properties have plain native setters
-// (not slots), so the meta-object keeps its QML interface. Lives on the GUI thread.
+// progress, the user's identity and network, whether a camera and a microphone exist, and the
+// current call. The controllers write it; it only detects changes. Read-only properties have plain
+// native setters (not slots), so the meta-object keeps its QML interface. Lives on the GUI thread.
 class DashboardData : public QObject
 {
     Q_OBJECT
@@ -78,9 +78,10 @@ public:
     void setJoinedNetworkAdmin(const QString &value);
     QString joinedNetworkImage() const { return m_joinedNetworkImage; }
     void setJoinedNetworkImage(const QString &value);
-    // Probed once at construction; a device plugged in later is not noticed.
-    bool microphoneExists() const { return m_microphoneExists; }
-    bool cameraExists() const { return m_cameraExists; }
+    // Probed once, on the first read of either: the probe loads the multimedia back ends, which
+    // nothing needs before a screen asks. A device plugged in later is not noticed.
+    bool microphoneExists() const;
+    bool cameraExists() const;
     int loginProgress() const { return m_loginProgress; }
     void setLoginProgress(int value);
     bool inCall() const { return m_inCall; }
@@ -133,7 +134,7 @@ public:
     Q_INVOKABLE QString getAppID();
 
 private:
-    void probeDevices();
+    void probeDevices() const;
 
     bool m_isServerConnected = true;
     QString m_myUserId;
@@ -150,8 +151,9 @@ private:
     QString m_joinedNetworkName;
     QString m_joinedNetworkAdmin;
     QString m_joinedNetworkImage;
-    bool m_microphoneExists = false;
-    bool m_cameraExists = false;
+    mutable bool m_devicesProbed = false;
+    mutable bool m_microphoneExists = false;
+    mutable bool m_cameraExists = false;
     int m_loginProgress = -1;
     bool m_inCall = false;
     QString m_callID;

@@ -1,9 +1,15 @@
-// The dashboard's change detection, its meta-object and its link to the application controller's
-// online flag. The device probes run but what they find depends on the machine.
+// The dashboard's change detection, its meta-object, its link to the application controller's
+// online flag, and its device probes, which wait for the first read. What the probes find depends
+// on the machine.
 
 #include "core/api/TovraSession.h"
 #include "ui/models/DashboardData.h"
 
+#include <QAudioDeviceInfo>
+#include <QCameraInfo>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QtTest>
@@ -26,6 +32,7 @@ class tst_DashboardData : public QObject
 private slots:
     void metaObjectOrder();
     void initialValues();
+    void devicesProbedOnFirstRead();
     void writersEmitOnlyOnChange_data();
     void writersEmitOnlyOnChange();
     void nativeWritersOfReadOnlyProperties();
@@ -102,6 +109,46 @@ void tst_DashboardData::initialValues()
              data->joinedNetworkName(), data->joinedNetworkAdmin(), data->joinedNetworkImage(),
              data->callID(), data->ssoError() })
         QVERIFY(text.isEmpty());
+}
+
+// Must run before anything else in this process probes: it watches the back ends being loaded.
+void tst_DashboardData::devicesProbedOnFirstRead()
+{
+    const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    const QStringList backEnds { plugins + QStringLiteral("/mediaservice/"),
+        plugins + QStringLiteral("/audio/") };
+    const auto loadedBackEnds = [&backEnds] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QStringList loaded;
+        if (!maps.open(QIODevice::ReadOnly))
+            return QStringList { QStringLiteral("<maps unreadable>") };
+        const QString mapped = QString::fromLocal8Bit(maps.readAll());
+        for (const QString &folder : backEnds) {
+            if (mapped.contains(folder))
+                loaded << folder;
+        }
+        return loaded;
+    };
+
+    OnlineReporter controller;
+    DashboardData data(&controller);
+    QSignalSpy camera(&data, &DashboardData::cameraExistsChanged);
+    QSignalSpy microphone(&data, &DashboardData::microphoneExistsChanged);
+    QCOMPARE(loadedBackEnds(), QStringList());
+
+    // Read as a screen reads it: the one read probes both.
+    const bool cameraFound = data.property("cameraExists").toBool();
+    bool installed = false;
+    for (const QString &folder : backEnds)
+        installed = installed || !QDir(folder).entryList(QDir::Files).isEmpty();
+    if (installed)
+        QVERIFY(!loadedBackEnds().isEmpty());
+    const bool microphoneFound = data.microphoneExists();
+    QCOMPARE(cameraFound, !QCameraInfo::availableCameras().isEmpty());
+    QCOMPARE(microphoneFound, !QAudioDeviceInfo::availableDevices(QAudio::AudioInput).isEmpty());
+    QCOMPARE(data.cameraExists(), cameraFound);
+    QCOMPARE(camera.count(), 0);
+    QCOMPARE(microphone.count(), 0);
 }
 
 // Every writable property but the single-sign-on error, written as the screens write them.
