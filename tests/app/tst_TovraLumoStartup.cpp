@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,6 +36,7 @@ private slots:
     void drawsInSoftwareWithoutOpenGl();
     void saysWhyChosenBackendCannotDraw();
     void signInScreenLoadsNoBrowserEngine();
+    void signInScreenLoadsNoMultimedia();
 
 private:
     using EnvironmentChange = std::function<void(QProcessEnvironment *)>;
@@ -411,6 +413,33 @@ void tst_TovraLumoStartup::signInScreenLoadsNoBrowserEngine()
     QVERIFY2(
         !mapped.contains("libQt5WebEngine"), "a browser engine is loaded at the sign-in screen");
     QVERIFY(!mapped.contains("tovralumo-browser"));
+#endif
+}
+
+void tst_TovraLumoStartup::signInScreenLoadsNoMultimedia()
+{
+    // Device probes, sounds and voice memos load the multimedia back ends when first used; the
+    // library itself is linked, its plugins and the sound module are not loaded at sign-in.
+#ifndef TOVRA_TEST_CONTROL
+    QSKIP("needs a test build's control socket");
+#else
+    QLocalSocket socket;
+    QProcess *program = startControlled(socket);
+    QCOMPARE(socket.state(), QLocalSocket::ConnectedState);
+    const QJsonObject reply = ask(socket,
+        { QStringLiteral("wait"), QStringLiteral("loginScreen"), QStringLiteral("visible"),
+            QStringLiteral("true"), 60000 });
+    QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
+        qPrintable(reply.value(QStringLiteral("error")).toString()));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    for (const QString &piece :
+        { plugins + QStringLiteral("/mediaservice/"), plugins + QStringLiteral("/audio/"),
+            QStringLiteral("declarative_multimedia"), QStringLiteral("libgstreamer") })
+        QVERIFY2(!mapped.contains(piece), qPrintable(piece + QStringLiteral(" is loaded")));
 #endif
 }
 
