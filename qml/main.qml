@@ -29,22 +29,26 @@ import "style.js" as TovraStyle
 ApplicationWindow {
     id: tovraWindow
 
-    // The main view and its parts; null until the main view is first shown.
+    // The main view and its parts; null until the main view is first shown, and a drawer, panel
+    // or the user menu null until it is first opened.
     readonly property var messageView: messageViewHolder.item
     readonly property var searchPanel: searchPanelHolder.item
-    readonly property var userPopup: messageView ? messageView.userPopup : null
-    readonly property var createConvo: messageView ? messageView.createConvo : null
-    readonly property var createRoom: messageView ? messageView.createRoom : null
-    readonly property var editRoom: messageView ? messageView.editRoom : null
-    readonly property var editConvo: messageView ? messageView.editConvo : null
-    readonly property var viewRoom: messageView ? messageView.viewRoom : null
+    readonly property var userPopup: messageView ? messageView.userPopup.item : null
+    readonly property var createConvo: messageView ? messageView.createConvo.item : null
+    readonly property var createRoom: messageView ? messageView.createRoom.item : null
+    readonly property var editRoom: messageView ? messageView.editRoom.item : null
+    readonly property var editConvo: messageView ? messageView.editConvo.item : null
+    readonly property var viewRoom: messageView ? messageView.viewRoom.item : null
     readonly property var landing: messageView ? messageView.landing : null
     readonly property var rightSideOverlay: messageView ? messageView.rightSideOverlay : null
     readonly property var leftSideOverlay: messageView ? messageView.leftSideOverlay : null
-    readonly property var inviteView: messageView ? messageView.inviteView : null
-    readonly property var inviteUsernameView: messageView ? messageView.inviteUsernameView : null
-    readonly property var contactList: messageView ? messageView.contactList : null
-    readonly property var contactSettings: messageView ? messageView.contactSettings : null
+    readonly property var inviteView: messageView ? messageView.inviteView.item : null
+    readonly property var inviteUsernameView: messageView ? messageView.inviteUsernameView.item : null
+    readonly property var contactList: messageView ? messageView.contactList.item : null
+    // The badges open a user's profile through this before the panel exists: it is made then.
+    readonly property QtObject contactSettings: QtObject {
+        function open(userId) { windowRoot.mainView().contactSettings.get().open(userId); }
+    }
     readonly property var messageArea: messageView ? messageView.messages : null
     property alias fonts: fonts
     property alias dragDropArea: dragDropArea

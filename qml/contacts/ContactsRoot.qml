@@ -10,7 +10,7 @@ QtObject {
     }
 
     function openContactsFinder() {
-        var invites = windowRoot.mainView().invitesListView;
+        var invites = windowRoot.mainView().invitesListView.get();
         invites.reset();
         invites.openDrawer();
     }

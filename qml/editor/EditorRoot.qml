@@ -5,27 +5,34 @@ import QtQuick 2.9
 QtObject {
     function editConvoEditSucceeded() {
         var view = windowRoot.mainView();
-        view.editConvo.editSucceeded();
+        view.editConvo.get().editSucceeded();
     }
 
     function editConvoEditFailed() {
         var view = windowRoot.mainView();
-        view.editConvo.editFailed();
+        view.editConvo.get().editFailed();
+    }
+
+    // The drawer that is open, of the two that create conversations; null when neither is.
+    function __openCreator() {
+        var view = windowRoot.mainView();
+        var creators = [view.createConvo.item, view.contactList.item];
+        for (var i = 0; i < creators.length; ++i) {
+            if (creators[i] !== null && creators[i].visible)
+                return creators[i];
+        }
+        return null;
     }
 
     function createConvoCreateSucceeded() {
-        var view = windowRoot.mainView();
-        if (view.createConvo.visible)
-            view.createConvo.createSucceeded();
-        else if (view.contactList.visible)
-            view.contactList.createSucceeded();
+        var creator = __openCreator();
+        if (creator !== null)
+            creator.createSucceeded();
     }
 
     function createConvoCreateFailed() {
-        var view = windowRoot.mainView();
-        if (view.createConvo.visible)
-            view.createConvo.createFailed();
-        else if (view.contactList.visible)
-            view.contactList.createFailed();
+        var creator = __openCreator();
+        if (creator !== null)
+            creator.createFailed();
     }
 }

@@ -8,24 +8,25 @@ QtObject {
     function showApprovalPopup() {
         var view = windowRoot.mainView();
         closeAllPanels();
-        view.receiveVideoIdRequest.visible = true;
+        view.receiveVideoIdRequest.get().visible = true;
     }
 
     function hideApprovalPopup() {
-        var view = windowRoot.mainView();
-        view.receiveVideoIdRequest.visible = false;
+        var popup = windowRoot.mainView().receiveVideoIdRequest.item;
+        if (popup !== null)
+            popup.visible = false;
     }
 
     function showRecordPopup(userName, verificationRequet) {
-        var view = windowRoot.mainView();
+        var drawer = windowRoot.mainView().viewEditVideoIdRequest.get();
         if (userName !== undefined) {
-            view.viewEditVideoIdRequest.userName = userName;
-            view.viewEditVideoIdRequest.fromVerificationRequest = verificationRequet;
+            drawer.userName = userName;
+            drawer.fromVerificationRequest = verificationRequet;
         } else {
-            view.viewEditVideoIdRequest.userName = "";
-            view.viewEditVideoIdRequest.fromVerificationRequest = false;
+            drawer.userName = "";
+            drawer.fromVerificationRequest = false;
         }
-        view.viewEditVideoIdRequest.openDrawer(function () {
+        drawer.openDrawer(function () {
             checkConvoVerificationState();
         }, function () {
             convoActivator.activateLandingPage();
@@ -35,12 +36,13 @@ QtObject {
     // convoState goes through -1 so that the prompt picks its page even for an unchanged state.
     function __openSendVideo(userName, state) {
         var view = windowRoot.mainView();
-        view.sendVideo.parent = view;
-        view.sendVideo.userName = userName;
-        view.sendVideo.convoState = -1;
-        view.sendVideo.convoState = state;
-        view.sendVideo.visible = true;
-        view.sendVideo.showLearnMore = false;
+        var prompt = view.sendVideo.get();
+        prompt.parent = view;
+        prompt.userName = userName;
+        prompt.convoState = -1;
+        prompt.convoState = state;
+        prompt.visible = true;
+        prompt.showLearnMore = false;
     }
 
     function startSendVerificationVideoFor1to1(userName, state) {
@@ -48,11 +50,12 @@ QtObject {
         if (!securityVideoHelper.hasSelfVideo()
                 && environmentMgr.verificationMode !== EnvironmentMgr.VerificationNone) {
             console.log("startSendVerificationVideoFor1to1 calling viewEditVideoIdRequest for username=" + userName);
-            view.viewEditVideoIdRequest.openDrawer(function () {
-                view.viewEditVideoIdRequest.userName = userName;
+            var drawer = view.viewEditVideoIdRequest.get();
+            drawer.openDrawer(function () {
+                drawer.userName = userName;
                 __openSendVideo(userName, state);
             });
-        } else if (view.sendVideo.visible === false) {
+        } else if (view.sendVideo.item === null || view.sendVideo.item.visible === false) {
             console.log("startSendVerificationVideoFor1to1 signal handled: username=" + userName);
             __openSendVideo(userName, state);
         } else {
@@ -61,13 +64,15 @@ QtObject {
     }
 
     function hideSendVerificationVideoFor1to1() {
-        var view = windowRoot.mainView();
-        view.sendVideo.visible = false;
+        var prompt = windowRoot.mainView().sendVideo.item;
+        if (prompt !== null)
+            prompt.visible = false;
     }
 
     function qmlCloseVideoVerificationDialog() {
-        var view = windowRoot.mainView();
+        var drawer = windowRoot.mainView().viewEditVideoIdRequest.item;
         console.log("******* hiding identity video dialog since self-video updated");
-        view.viewEditVideoIdRequest.closeDrawer();
+        if (drawer !== null)
+            drawer.closeDrawer();
     }
 }

@@ -85,7 +85,7 @@ Rectangle {
             objectName: "menuMouseArea"
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: tovraWindow.userPopup.toggleMenu()
+            onClicked: tovraWindow.messageView.userPopup.get().toggleMenu() // made on the first click
         }
     }
 

@@ -94,33 +94,39 @@ QtObject {
                        "Connection Issue");
     }
 
-    // Closes the first open panel of the main view, in this fixed order; one per call.
+    // Closes the first open panel of the main view, in this fixed order; one per call. A panel not
+    // made yet is not open.
     function closeAllPanels() {
         if (messageView === null)
             return false;
-        var drawers = [messageView.createConvo, messageView.createRoom, messageView.editRoom, messageView.editConvo, messageView.viewRoom];
+        var v = messageView;
+        function shown(holder) {
+            return holder.item !== null && holder.item.visible;
+        }
+        var drawers = [v.createConvo, v.createRoom, v.editRoom, v.editConvo, v.viewRoom];
         var i;
         for (i = 0; i < drawers.length; ++i) {
-            if (drawers[i].visible) {
-                drawers[i].closeDrawer();
+            if (shown(drawers[i])) {
+                drawers[i].item.closeDrawer();
                 return true;
             }
         }
-        if (messageView.receiveVideoIdRequest.visible) {
-            messageView.receiveVideoIdRequest.beginClosePopout();
+        if (shown(v.receiveVideoIdRequest)) {
+            v.receiveVideoIdRequest.item.beginClosePopout();
             convoActivator.activateLandingPage();
             return true;
         }
-        if (messageView.sendVideo.visible) {
-            messageView.sendVideo.gotoPreviousPage();
+        if (shown(v.sendVideo)) {
+            v.sendVideo.item.gotoPreviousPage();
             return true;
         }
-        var rest = [messageView.contactList, messageView.blockedUsers, messageView.invitesListView, messageView.inviteView, messageView.inviteUsernameView, messageView.idConnections,
-                    messageView.viewEditVideoIdRequest, messageView.changePasswordView, messageView.leaveNetworkView, messageView.loginSettingsView,
-                    messageView.messageSettingsView, messageView.settingsView, messageView.deviceManagerView, messageView.addOtherDeviceView, messageView.terminateAccountView];
+        var rest = [v.contactList, v.blockedUsers, v.invitesListView, v.inviteView, v.inviteUsernameView,
+                    v.idConnections, v.viewEditVideoIdRequest, v.changePasswordView, v.leaveNetworkView,
+                    v.loginSettingsView, v.messageSettingsView, v.settingsView, v.deviceManagerView,
+                    v.addOtherDeviceView, v.terminateAccountView];
         for (i = 0; i < rest.length; ++i) {
-            if (rest[i].visible) {
-                rest[i].closeDrawer();
+            if (shown(rest[i])) {
+                rest[i].item.closeDrawer();
                 return true;
             }
         }

@@ -264,11 +264,11 @@ void tst_TovraMainWindow::createdAccountSignsIn()
 void tst_TovraMainWindow::userMenuSignsOut()
 {
     QVERIFY(m_world.state() == STARTED);
-    QQuickItem *menu = item("userPopup");
-    QVERIFY(menu);
-    QVERIFY(!menu->isVisible());
+    // The menu is made on the first click of its arrow.
+    QVERIFY(!visible("userPopup"));
     click(child(item("userProfile"), "menuArrow"));
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY(visible("userPopup"));
+    QQuickItem *menu = item("userPopup");
 
     // The menu's last lines: sign-out, then quit.
     QQuickItem *logOut = nullptr;

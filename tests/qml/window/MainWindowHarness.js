@@ -47,17 +47,24 @@ function find(testCase, window, name) {
     return item;
 }
 
+function isHolder(object) {
+    return object && typeof object.get === "function";
+}
+
 // A part not made yet is made, as the first use in the program would: a screen of the sign-in side
-// by its name, anything else by making the main view and its search panel.
+// by its name, anything else by making the main view and its search panel, and then a drawer,
+// panel or the user menu of the main view by its name.
 function child(testCase, window, name) {
     var item = find(testCase, window, name);
     if (!item) {
         var screens = testCase.findChild(window, "signInScreens");
-        if (screens && screens[name] && typeof screens[name].get === "function") {
+        if (screens && isHolder(screens[name])) {
             screens[name].get();
         } else {
-            testCase.findChild(window, "messageViewHolder").get();
+            var view = testCase.findChild(window, "messageViewHolder").get();
             testCase.findChild(window, "searchPanelHolder").get();
+            if (isHolder(view[name]))
+                view[name].get();
         }
         item = find(testCase, window, name);
     }

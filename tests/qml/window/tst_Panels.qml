@@ -48,6 +48,21 @@ TestCase {
         environmentMgr.verificationMode = EnvironmentMgr.VerificationOptional;
     }
 
+    // Nothing over the main view is made with it; each part is made by its first opening.
+    function test_partsMadeOnFirstOpen() {
+        var parts = panelOrder.concat(["alphaFeatureSettingsView", "contactSettings", "userPopup"]);
+        for (var i = 0; i < parts.length; ++i)
+            compare(Harness.find(testCase, window, parts[i]), null, parts[i] + " made with the main view");
+        compare(window.userPopup, null);
+        compare(window.contactList, null);
+
+        window.openContactsFinder();
+        tryCompare(child("invitesListView"), "visible", true);
+        window.contactSettings.open("frank");
+        verify(Harness.find(testCase, window, "contactSettings") !== null);
+        compare(Harness.find(testCase, window, "contactList"), null, "opening others makes no more");
+    }
+
     function test_noOpenPanel() {
         compare(window.closeAllPanels(), false);
         compare(StubCalls.calls(), []);

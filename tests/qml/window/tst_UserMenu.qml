@@ -47,7 +47,7 @@ TestCase {
         tovraDashboardData.loginCompleted = true;
         window = Harness.load(testCase);
         window.startSession();
-        menu = window.userPopup;
+        menu = child("userPopup");
         StubCalls.clear();
     }
 
@@ -224,6 +224,21 @@ TestCase {
         tovraSettings.isSettingsDrawerEnabled = true;
         compare(menu.labels.indexOf("Log Out"), -1);
         compare(menu.labels.indexOf("Settings"), menu.labels.indexOf("Blocked Users") + 1);
+    }
+
+    // Not made with the main view: the first click on the arrow makes the menu and opens it.
+    function test_madeByTheFirstClick() {
+        open({}, {});
+        Harness.release(window);
+        window = Harness.load(testCase);
+        window.startSession();
+        compare(Harness.find(testCase, window, "userPopup"), null);
+        compare(window.userPopup, null);
+        mouseClick(findChild(child("userProfile"), "menuArrow"));
+        var made = Harness.find(testCase, window, "userPopup");
+        verify(made !== null);
+        verify(made.visible);
+        compare(window.userPopup, made);
     }
 
     function test_opensFromTheBadgeArrow() {
