@@ -92,8 +92,22 @@ function(tovra_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set(asan detect_leaks=1)
     if(SANITIZE AND A_LIBS MATCHES "Qt5::(Gui|Widgets|Quick)|(^|;)(ui|app|qml)(;|$)")
-        # Full stacks, so that the suppression of Qt's platform start-up leak can match.
-        string(APPEND asan ":fast_unwind_on_malloc=0")
+        # Full stacks, so that the suppression of Qt's platform start-up leak can match. A test
+        # whose main starts no QGuiApplication never starts the platform, and full stacks on every
+        # allocation would make it many times slower than the time factor allows.
+        set(starts_platform TRUE)
+        foreach(src IN LISTS A_SOURCES)
+            get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+            if(path MATCHES "\\.cpp$" AND EXISTS ${path})
+                file(STRINGS ${path} guiless REGEX "^QTEST_(GUILESS|APPLESS)_MAIN")
+                if(guiless)
+                    set(starts_platform FALSE)
+                endif()
+            endif()
+        endforeach()
+        if(starts_platform)
+            string(APPEND asan ":fast_unwind_on_malloc=0")
+        endif()
     endif()
     set(env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software ASAN_OPTIONS=${asan}
         ${TOVRA_SANITIZER_ENV})

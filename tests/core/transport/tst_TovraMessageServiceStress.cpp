@@ -97,7 +97,7 @@ private:
         // The validations still running on the task service hold their sends.
         TovraTaskService *tasks = runtimeTaskService();
         tovratest::waitUntil([tasks] { return !tasks || tasks->unfinishedCount() == 0; }, 20000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tovratest::processPosted();
         for (size_t i = 0; i < m_sends.size(); ++i)
             if (!m_handed[i])
                 delete m_sends[i];

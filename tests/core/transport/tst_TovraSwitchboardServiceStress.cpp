@@ -75,7 +75,8 @@ public:
     void drain()
     {
         if (!tovratest::waitUntil(
-                [this] { return m_server.closes().size() >= m_server.connections(); }, 20000))
+                [this] { return m_server.closes().size() >= m_server.connections(); },
+                stress::scaled(20000)))
             m_undrained.append(
                 QStringLiteral("%1 of %2 connections still open after the service went")
                     .arg(m_server.connections() - m_server.closes().size())

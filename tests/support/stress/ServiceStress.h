@@ -478,8 +478,7 @@ private:
         if (atDestroy == AtDestroy::EndsLater)
             tovratest::waitUntil([&] { return ledger.allEnded(); }, m_plan.settleMs);
         // Ends arriving late (a second one) get a chance to show.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tovratest::processPosted();
 
         Outcome outcome;
         outcome.faults = quietFaults + ledger.faults(atDestroy);

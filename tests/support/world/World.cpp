@@ -103,7 +103,7 @@ void World::close()
     TovraDBAdapter::closeDatabase();
     TovraTestHosts::shared().api.on_networkIsOnline = nullptr;
     TovraTestHosts::shared().api.on_hasActiveSession = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processPosted();
 }
 
 void World::flushTasks()
