@@ -137,8 +137,8 @@ public:
     bool uploadKeys(TovraSessionCtx *session, const QString &appId, int count);
     // The device's key pairs into the open database, so that it can open what it receives.
     bool storeKeys(const QString &appId);
-    // The user as the core library makes it from the name, with the signing key and the devices
-    // the deployment lists; listed, not saved. Null on failure.
+    // The user as a validation brings it in: made by the core library from the name, with the
+    // signing key and the devices the deployment lists. Null on failure.
     TovraCore::TovraUser *userWithDevices(const QString &name);
     // A text message the device (one with a core session of the world's) writes to the user, routed
     // by the deployment's accounts without opening it.
@@ -178,7 +178,7 @@ public:
     TestCertificate certificate;
     std::unique_ptr<TovraLoopbackDeployment> deployment;
     std::unique_ptr<EnvironmentMgr> environment;
-    std::unique_ptr<TovraTaskService> service; // signed-in shape: the world's own
+    std::unique_ptr<TovraTaskService> service; // the world's own, when the shape makes one
     TovraCore::TovraSession *session = nullptr; // deleted by closeSession
     DeviceAccount alice;
     DeviceAccount bob; // bare-server shape
