@@ -325,8 +325,14 @@ void ConvoModel::slotConvoChanged(TovraDBObject *object)
     if (m_host)
         m_host->showMessageNotification(false, nullptr);
     TovraConvo *convo = asConvo(object);
-    if (convo && (convo->convoType == TovraConvo::Room) == m_roomsOnly)
-        slotConvoAdded(convo);
+    if (!convo || (convo->convoType == TovraConvo::Room) != m_roomsOnly)
+        return;
+    // Changes are announced outside the list's lock, so one can arrive after another thread took
+    // the record off the list: it must not bring the row back. A record the list still holds may
+    // become a row here (admitted only now).
+    if (!m_byConvo.contains(object) && (!m_list || m_list->findItem(convo->vGroupId()) != object))
+        return;
+    slotConvoAdded(convo);
 }
 
 void ConvoModel::slotConvoDeleted(TovraDBObject *object)

@@ -1,10 +1,10 @@
 // Loading the signed-in user's store after sign-in: users and conversations come back into memory,
 // expired messages go, undownloaded stubs go unless downloads are legacy.
 
-#include "ReceiveTestSupport.h"
 #include "core/api/TovraDatabaseLoadContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/store/TovraGlobalLists.h"
+#include "support/world/World.h"
 
 #include <QtTest>
 
@@ -27,28 +27,29 @@ private slots:
 
 private:
     bool store(TovraConvo *convo, const QString &msgID, qint32 state, qint32 destructTime);
-    ReceiveTest::Fixture m_fixture;
+    tovratest::World m_world;
 };
 
 void tst_TovraDatabaseLoadContext::initTestCase()
 {
-    QVERIFY(m_fixture.setUp());
+    QVERIFY(m_world.setUpBareServer());
 }
 
 void tst_TovraDatabaseLoadContext::cleanupTestCase()
 {
-    m_fixture.tearDown();
+    m_world.tearDown();
 }
 
 void tst_TovraDatabaseLoadContext::init()
 {
-    QVERIFY(m_fixture.open());
+    QVERIFY(m_world.openDatabase());
+    QVERIFY(m_world.storeKeys(m_world.alice.appId));
 }
 
 void tst_TovraDatabaseLoadContext::cleanup()
 {
     TovraTestHosts::shared().store.on_legacyDownload = nullptr;
-    m_fixture.close();
+    m_world.closeDatabase();
 }
 
 bool tst_TovraDatabaseLoadContext::store(
@@ -76,14 +77,14 @@ void tst_TovraDatabaseLoadContext::loadsAndCleans()
 {
     QFETCH(bool, legacy);
     TovraTestHosts::shared().store.on_legacyDownload = [legacy] { return legacy; };
-    TovraUser *bob = m_fixture.bobUser();
+    TovraUser *bob = m_world.userWithDevices(QStringLiteral("bob"));
     QVERIFY(bob);
     const QString bobHash = bob->userIdHash();
     auto *convo = new TovraConvo(TovraConvo::computeVGroupID({ bob }, TovraConvo::OneToOne),
         QString(), { bob }, 3600, TovraConvo::OneToOne, true, 0);
     QVERIFY(convo->id != -1);
     const QString vGroupID = convo->vGroupID;
-    const qint32 now = qint32(m_fixture.clockNow());
+    const qint32 now = qint32(m_world.clockNow);
     QVERIFY(store(convo, QStringLiteral("stub"), TovraMessage::Undownloaded, -1));
     QVERIFY(store(convo, QStringLiteral("expired"), TovraMessage::Downloaded, now - 10));
     QVERIFY(store(convo, QStringLiteral("expired-sent"), TovraMessage::Sent, now));
@@ -107,18 +108,22 @@ void tst_TovraDatabaseLoadContext::loadsAndCleans()
             ++completions;
         },
         Qt::QueuedConnection);
-    const int before = m_fixture.http->requests().size();
-    QVERIFY(m_fixture.run(&context));
+    const int before = m_world.http->requests().size();
+    QVERIFY(m_world.run(&context));
     QTRY_COMPARE(completions, 1);
     QVERIFY(context.succeeded());
-    QCOMPARE(m_fixture.http->requests().size(), before); // nothing goes over the network
+    QCOMPARE(m_world.http->requests().size(), before); // nothing goes over the network
 
     QVERIFY(TovraUser::findInList(bobHash));
     TovraConvo *loaded = TovraConvo::findConvo(vGroupID);
     QVERIFY(loaded);
-    QCOMPARE(m_fixture.rows(QStringLiteral("msgID = 'stub'")), legacy ? 1 : 0);
-    QCOMPARE(m_fixture.rows(QStringLiteral("msgID IN ('expired', 'expired-sent')")), 0);
-    QCOMPARE(m_fixture.rows(QStringLiteral("msgID IN ('fresh', 'forever')")), 2);
+    QCOMPARE(
+        m_world.count(QStringLiteral("Tovra_Message WHERE msgID = 'stub'"), {}), legacy ? 1 : 0);
+    QCOMPARE(m_world.count(
+                 QStringLiteral("Tovra_Message WHERE msgID IN ('expired', 'expired-sent')"), {}),
+        0);
+    QCOMPARE(
+        m_world.count(QStringLiteral("Tovra_Message WHERE msgID IN ('fresh', 'forever')"), {}), 2);
     QVERIFY(loaded->messageList.findItem(QStringLiteral("fresh")));
     QVERIFY(!loaded->messageList.findItem(QStringLiteral("expired")));
 }

@@ -1,13 +1,14 @@
 // The message check and download requests against the loopback server: the request each sends,
 // the stubs a check reply becomes, and a download decoded into the store.
 
-#include "ReceiveTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraMsgCheckContext.h"
 #include "core/api/TovraMsgDownloadContext.h"
 #include "core/api/TovraStatusStrings.h"
+#include "core/model/ModelTestSupport.h"
 #include "core/model/TovraInbox.h"
+#include "support/world/World.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -29,13 +30,13 @@ QJsonObject checkEntry(const QString &msgId, const QString &sender, const QStrin
 }
 
 QJsonObject openedRequest(
-    ReceiveTest::Fixture &fixture, const LoopbackHttpServer::Request &request, bool *ok)
+    tovratest::World &world, const LoopbackHttpServer::Request &request, bool *ok)
 {
     QJsonObject json;
     *ok = request.partNames() == QList<QByteArray>({ "json_secure", "json_id" })
-        && QString::fromUtf8(request.parts.at(1).body) == fixture.alice.appId
-        && fixture.server().openRequest(
-            fixture.alice.appId, QString::fromUtf8(request.parts.at(0).body), &json);
+        && QString::fromUtf8(request.parts.at(1).body) == world.alice.appId
+        && world.deployment->accounts().openRequest(
+            world.alice.appId, QString::fromUtf8(request.parts.at(0).body), &json);
     return json;
 }
 
@@ -60,38 +61,42 @@ private slots:
 
 private:
     TovraInbox *stub(const QString &msgId);
-    ReceiveTest::Fixture m_fixture;
+    QString bobAppHash() const
+    {
+        return m_world.deployment->accounts().devices(QStringLiteral("bob")).first().appIdHash;
+    }
+    tovratest::World m_world;
     QList<TovraMessage *> m_owned;
 };
 
 void tst_TovraMsgContexts::initTestCase()
 {
-    QVERIFY(m_fixture.setUp());
+    QVERIFY(m_world.setUpBareServer());
 }
 
 void tst_TovraMsgContexts::cleanupTestCase()
 {
-    m_fixture.tearDown();
+    m_world.tearDown();
 }
 
 void tst_TovraMsgContexts::init()
 {
-    QVERIFY(m_fixture.open());
+    QVERIFY(m_world.openDatabase());
+    QVERIFY(m_world.storeKeys(m_world.alice.appId));
 }
 
 void tst_TovraMsgContexts::cleanup()
 {
     qDeleteAll(m_owned);
     m_owned.clear();
-    m_fixture.close();
+    m_world.closeDatabase();
 }
 
 TovraInbox *tst_TovraMsgContexts::stub(const QString &msgId)
 {
-    TovraUser *bob = m_fixture.bobUser();
+    TovraUser *bob = m_world.userWithDevices(QStringLiteral("bob"));
     auto *inbox = new TovraInbox(TovraMessage::Undownloaded, true, msgId, QString(), 1000, 0,
-        qint32(m_fixture.clockNow()), 7000, m_fixture.bobAppHash(),
-        bob ? bob->userIdHash() : QString(), 1);
+        qint32(m_world.clockNow), 7000, bobAppHash(), bob ? bob->userIdHash() : QString(), 1);
     inbox->saveEnabled = false;
     inbox->notifyEnabled = false;
     m_owned.append(inbox);
@@ -103,7 +108,7 @@ void tst_TovraMsgContexts::checkTurnsTheReplyIntoStubs()
     const QString first(32, QLatin1Char('1'));
     const QString second(32, QLatin1Char('2'));
     const QString own(32, QLatin1Char('3'));
-    const QString bobApp = m_fixture.bobAppHash();
+    const QString bobApp = bobAppHash();
     const QJsonObject reply {
         { QStringLiteral("api"), 0 },
         { QStringLiteral("messages"),
@@ -111,22 +116,22 @@ void tst_TovraMsgContexts::checkTurnsTheReplyIntoStubs()
                 checkEntry(second, QStringLiteral("bob"), bobApp, 1700000200, 0, 1700000300),
                 checkEntry(own, QStringLiteral("alice"), QStringLiteral("a1"), 1700000400, 9, 0) } }
     };
-    m_fixture.http->setReply("/117/src/newMessageCheck.php", { 200, m_fixture.seal(reply) });
-    const int before = m_fixture.http->requests().size();
+    m_world.http->setReply("/117/src/newMessageCheck.php", { 200, m_world.sealed(reply) });
+    const int before = m_world.http->requests().size();
 
     TovraMsgCheckContext context(8, SyncOnLogin);
     QCOMPARE(int(context.requestType), int(RequestMessageCheck));
-    QVERIFY(m_fixture.run(&context));
+    QVERIFY(m_world.run(&context));
     QVERIFY2(context.succeeded(), qPrintable(context.errorText));
     QVERIFY(!context.idSuspended && !context.accountSuspended);
     QCOMPARE(context.syncReason, int(SyncOnLogin));
     QCOMPARE(context.requestId, 8);
 
-    const QList<LoopbackHttpServer::Request> requests = m_fixture.http->requests();
+    const QList<LoopbackHttpServer::Request> requests = m_world.http->requests();
     QCOMPARE(requests.size(), before + 1);
     QCOMPARE(requests.last().path, QByteArrayLiteral("/117/src/newMessageCheck.php"));
     bool ok = false;
-    const QJsonObject sent = openedRequest(m_fixture, requests.last(), &ok);
+    const QJsonObject sent = openedRequest(m_world, requests.last(), &ok);
     QVERIFY(ok);
     QCOMPARE(sent.value(QStringLiteral("op")).toString(), QStringLiteral("messageCheck"));
 
@@ -192,22 +197,22 @@ void tst_TovraMsgContexts::checkErrors()
     QByteArray body;
     if (kind == QLatin1String("code")) {
         // A listed message must not become a stub when the code is not 0.
-        body = m_fixture.seal({ { QStringLiteral("api"), api },
+        body = m_world.sealed({ { QStringLiteral("api"), api },
             { QStringLiteral("messages"),
                 QJsonArray { checkEntry(QString(32, QLatin1Char('9')), QStringLiteral("bob"),
-                    m_fixture.bobAppHash(), 1700000000, 0, 0) } } });
+                    bobAppHash(), 1700000000, 0, 0) } } });
     } else if (kind == QLatin1String("garbage")) {
         body = QByteArrayLiteral("not a sealed reply");
     } else if (kind == QLatin1String("malformed")) {
         QJsonObject entry = checkEntry(
-            QString(32, QLatin1Char('8')), QStringLiteral("bob"), m_fixture.bobAppHash(), 0, 0, 0);
+            QString(32, QLatin1Char('8')), QStringLiteral("bob"), bobAppHash(), 0, 0, 0);
         entry.insert(QStringLiteral("ts"), QStringLiteral("yesterday"));
-        body = m_fixture.seal(
+        body = m_world.sealed(
             { { QStringLiteral("api"), 0 }, { QStringLiteral("messages"), QJsonArray { entry } } });
     }
-    m_fixture.http->setReply("/117/src/newMessageCheck.php", { 200, body });
+    m_world.http->setReply("/117/src/newMessageCheck.php", { 200, body });
     TovraMsgCheckContext context(1);
-    QVERIFY(m_fixture.run(&context));
+    QVERIFY(m_world.run(&context));
     QVERIFY(!context.succeeded());
     QCOMPARE(context.apiStatus, api);
     QCOMPARE(context.status, status);
@@ -232,25 +237,26 @@ void tst_TovraMsgContexts::emptyCheckReplyIsNotReadByTheLibrary()
 
 void tst_TovraMsgContexts::downloadIsDecodedIntoTheStore()
 {
-    const ModelTest::SentMessage sent = m_fixture.sendFromBob(QStringLiteral("hello alice"));
+    const ModelTest::SentMessage sent
+        = m_world.sendText(m_world.bob, QStringLiteral("alice"), QStringLiteral("hello alice"));
     QVERIFY(!sent.download.isEmpty());
-    m_fixture.http->setReply("/117/src/downloadMessage.php", { 200, sent.download });
+    m_world.http->setReply("/117/src/downloadMessage.php", { 200, sent.download });
     TovraInbox *inbox = stub(sent.msgId);
-    const int before = m_fixture.http->requests().size();
+    const int before = m_world.http->requests().size();
     TovraDownloadJobContext job(1, { inbox });
     job.messageDownloaded(inbox); // the download worker counts the reply first
 
     TovraMsgDownloadContext context(inbox, &job, 0, SyncOnWake);
     QCOMPARE(int(context.requestType), int(RequestMessageDownload));
     QCOMPARE(context.parentJob, &job);
-    QVERIFY(m_fixture.run(&context));
+    QVERIFY(m_world.run(&context));
     QVERIFY2(context.succeeded(), qPrintable(QString::number(context.status)));
 
-    const QList<LoopbackHttpServer::Request> requests = m_fixture.http->requests();
+    const QList<LoopbackHttpServer::Request> requests = m_world.http->requests();
     QCOMPARE(requests.size(), before + 1);
     QCOMPARE(requests.last().path, QByteArrayLiteral("/117/src/downloadMessage.php"));
     bool ok = false;
-    const QJsonObject request = openedRequest(m_fixture, requests.last(), &ok);
+    const QJsonObject request = openedRequest(m_world, requests.last(), &ok);
     QVERIFY(ok);
     QCOMPARE(request.value(QStringLiteral("op")).toString(), QStringLiteral("downloadMessage"));
     QCOMPARE(request.value(QStringLiteral("msgid")).toString(), sent.msgId);
@@ -260,16 +266,16 @@ void tst_TovraMsgContexts::downloadIsDecodedIntoTheStore()
     QVERIFY(inbox->unlocked);
     job.messageCommitted(inbox);
     QVERIFY(job.saveCommitted());
-    QCOMPARE(m_fixture.rows(QStringLiteral("state = 1")), 1);
+    QCOMPARE(m_world.count(QStringLiteral("Tovra_Message WHERE state = 1"), {}), 1);
     QCOMPARE(inbox->bodyText, QStringLiteral("hello alice"));
 
     // Decoded now: a second download sends nothing and keeps the message.
     TovraMsgDownloadContext again(inbox, &job, 0);
-    QVERIFY(m_fixture.run(&again));
+    QVERIFY(m_world.run(&again));
     QVERIFY(!again.succeeded());
-    QCOMPARE(m_fixture.http->requests().size(), before + 1);
+    QCOMPARE(m_world.http->requests().size(), before + 1);
     QVERIFY(!inbox->deleted);
-    QCOMPARE(m_fixture.rows(QStringLiteral("state = 1")), 1);
+    QCOMPARE(m_world.count(QStringLiteral("Tovra_Message WHERE state = 1"), {}), 1);
 }
 
 void tst_TovraMsgContexts::downloadWithoutText_data()
@@ -294,12 +300,12 @@ void tst_TovraMsgContexts::downloadWithoutText()
         inbox->remove(false);
     TovraDownloadJobContext job(2, { inbox });
     TovraMsgDownloadContext context(inbox, &job, 0);
-    const int before = m_fixture.http->requests().size();
+    const int before = m_world.http->requests().size();
     QTest::ignoreMessage(QtDebugMsg, "MESSAGE DOWNLOAD: Can't generate download message string.");
-    QVERIFY(m_fixture.run(&context));
+    QVERIFY(m_world.run(&context));
     QVERIFY(!context.succeeded());
     QCOMPARE(context.errorText, QStringLiteral("Failure to create http request."));
-    QCOMPARE(m_fixture.http->requests().size(), before);
+    QCOMPARE(m_world.http->requests().size(), before);
     QCOMPARE(inbox->deleted, removed);
     QCOMPARE(job.decodedTotal.load(), 0);
 }

@@ -1,13 +1,13 @@
 // The open acknowledgement of a message: its preconditions, the request it sends, what the
 // server's answer changes, and the state-sync manager posting it through the runtime.
 
-#include "ReceiveTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/api/TovraSyncMsgStateContext.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraStateSyncMan.h"
 #include "core/runtime/TovraRuntime.h"
+#include "support/world/World.h"
 
 #include <QtTest>
 
@@ -21,9 +21,8 @@ constexpr qint32 kDestruct = 1700003600;
 
 bool flaggedInDatabase(const QString &msgID)
 {
-    return ModelTest::scalar(
-               QStringLiteral("SELECT needsSync FROM Tovra_Message WHERE msgID = ?"), { msgID })
-               .toInt()
+    return tovratest::World::count(
+               QStringLiteral("Tovra_Message WHERE msgID = ? AND needsSync = 1"), { msgID })
         == 1;
 }
 } // namespace
@@ -45,7 +44,7 @@ private slots:
 
 private:
     TovraInbox *storeFlagged(const QString &msgID);
-    ReceiveTest::Fixture m_fixture;
+    tovratest::World m_world;
     QTemporaryDir m_runtimeRoot;
     TovraConvo *m_convo = nullptr;
 };
@@ -54,7 +53,7 @@ void tst_TovraSyncMsgStateContext::initTestCase()
 {
     // The runtime with its task service alone: the state-sync manager posts through it.
     TovraTestRuntimeHost &runtime = TovraTestHosts::shared().runtime;
-    runtime.on_createEnvironmentMgr = [] { return nullptr; }; // the fixture keeps its own
+    runtime.on_createEnvironmentMgr = [] { return nullptr; }; // the world keeps its own
     runtime.on_setProductType = [](int) {};
     static QByteArray program("tst_TovraSyncMsgStateContext");
     static char *argv[] = { program.data(), nullptr };
@@ -62,19 +61,20 @@ void tst_TovraSyncMsgStateContext::initTestCase()
         QStringLiteral("https://127.0.0.1/117/src"), QString(), true, 0, m_runtimeRoot.path(), 1);
     QVERIFY(runtimeStarted());
     QVERIFY(runtimeTaskService());
-    QVERIFY(m_fixture.setUp(runtimeTaskService()));
+    QVERIFY(m_world.setUpBareServer(runtimeTaskService()));
 }
 
 void tst_TovraSyncMsgStateContext::cleanupTestCase()
 {
-    m_fixture.tearDown();
+    m_world.tearDown();
     runtimeShutdown();
 }
 
 void tst_TovraSyncMsgStateContext::init()
 {
-    QVERIFY(m_fixture.open());
-    TovraUser *bob = m_fixture.bobUser();
+    QVERIFY(m_world.openDatabase());
+    QVERIFY(m_world.storeKeys(m_world.alice.appId));
+    TovraUser *bob = m_world.userWithDevices(QStringLiteral("bob"));
     QVERIFY(bob);
     m_convo = new TovraConvo(TovraConvo::computeVGroupID({ bob }, TovraConvo::OneToOne), QString(),
         { bob }, 3600, TovraConvo::OneToOne, true, 0);
@@ -84,7 +84,7 @@ void tst_TovraSyncMsgStateContext::init()
 void tst_TovraSyncMsgStateContext::cleanup()
 {
     m_convo = nullptr;
-    m_fixture.close();
+    m_world.closeDatabase();
 }
 
 TovraInbox *tst_TovraSyncMsgStateContext::storeFlagged(const QString &msgID)
@@ -124,16 +124,16 @@ void tst_TovraSyncMsgStateContext::preconditions()
     QFETCH(QString, msgId);
     QFETCH(QString, vGroupId);
     QFETCH(QString, errorText);
-    const int before = m_fixture.http->requests().size();
-    m_fixture.http->setReply("/117/src/newMessageCheck.php",
+    const int before = m_world.http->requests().size();
+    m_world.http->setReply("/117/src/newMessageCheck.php",
         { 200,
-            m_fixture.seal({ { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), 1.0 } }) });
+            m_world.sealed({ { QStringLiteral("api"), 0 }, { QStringLiteral("cleanup"), 1.0 } }) });
     TovraSyncMsgStateContext context(msgId, QStringLiteral("ack-text"), vGroupId);
     QCOMPARE(context.checkPreconditions(), errorText.isNull());
     QCOMPARE(context.errorText, errorText);
-    QVERIFY(m_fixture.run(&context));
+    QVERIFY(m_world.run(&context));
     // Refused before anything is built: nothing reaches the server.
-    QCOMPARE(m_fixture.http->requests().size(), before + (errorText.isNull() ? 1 : 0));
+    QCOMPARE(m_world.http->requests().size(), before + (errorText.isNull() ? 1 : 0));
     if (!errorText.isNull())
         QCOMPARE(context.errorText, errorText);
 }
@@ -172,26 +172,26 @@ void tst_TovraSyncMsgStateContext::reply()
     QVERIFY(!text.isEmpty());
     const QByteArray body = kind == QLatin1String("garbage")
         ? QByteArrayLiteral("not a sealed reply")
-        : m_fixture.seal(
+        : m_world.sealed(
             { { QStringLiteral("api"), api }, { QStringLiteral("cleanup"), double(cleanup) } });
-    m_fixture.http->setReply("/117/src/newMessageCheck.php", { 200, body });
+    m_world.http->setReply("/117/src/newMessageCheck.php", { 200, body });
 
     TovraSyncMsgStateContext context(m->msgID, text, m_convo->vGroupID);
     QCOMPARE(int(context.requestType), int(RequestSyncMsgState));
-    QVERIFY(m_fixture.run(&context));
+    QVERIFY(m_world.run(&context));
     QCOMPARE(context.succeeded(), accepted);
     QCOMPARE(context.errorText, errorText);
     QCOMPARE(m->needsSync, !accepted);
     QCOMPARE(flaggedInDatabase(QStringLiteral("acked")), !accepted);
     QCOMPARE(m->getCleanupTime(), cleanupAfter);
 
-    const LoopbackHttpServer::Request sent = m_fixture.http->requests().last();
+    const LoopbackHttpServer::Request sent = m_world.http->requests().last();
     QCOMPARE(sent.path, QByteArrayLiteral("/117/src/newMessageCheck.php"));
     QCOMPARE(sent.partNames(), (QList<QByteArray> { "json_secure", "json_id" }));
     QCOMPARE(QString::fromUtf8(sent.parts.at(0).body), text);
-    QCOMPARE(QString::fromUtf8(sent.parts.at(1).body), m_fixture.alice.appId);
+    QCOMPARE(QString::fromUtf8(sent.parts.at(1).body), m_world.alice.appId);
     QJsonObject request;
-    QVERIFY(m_fixture.server().openRequest(m_fixture.alice.appId, text, &request));
+    QVERIFY(m_world.deployment->accounts().openRequest(m_world.alice.appId, text, &request));
     QCOMPARE(request.value(QStringLiteral("msgid")).toString(), QStringLiteral("acked"));
 }
 
@@ -199,20 +199,20 @@ void tst_TovraSyncMsgStateContext::stateSyncPostsThroughTheRuntime()
 {
     TovraInbox *m = storeFlagged(QStringLiteral("flagged"));
     QVERIFY(m);
-    m_fixture.http->setReply("/117/src/newMessageCheck.php",
+    m_world.http->setReply("/117/src/newMessageCheck.php",
         { 200,
-            m_fixture.seal({ { QStringLiteral("api"), 0 },
+            m_world.sealed({ { QStringLiteral("api"), 0 },
                 { QStringLiteral("cleanup"), double(kDestruct - 100) } }) });
-    const int before = m_fixture.http->requests().size();
-    QVERIFY(m_fixture.session->stateSyncMan());
-    m_fixture.session->stateSyncMan()->syncMessageStates();
+    const int before = m_world.http->requests().size();
+    QVERIFY(m_world.session->stateSyncMan());
+    m_world.session->stateSyncMan()->syncMessageStates();
     QTRY_VERIFY(!flaggedInDatabase(QStringLiteral("flagged")));
-    QCOMPARE(m_fixture.http->requests().size(), before + 1);
+    QCOMPARE(m_world.http->requests().size(), before + 1);
     QTRY_COMPARE(m->getCleanupTime(), kDestruct - 100);
     // Acknowledged: the next pass has nothing to send.
-    m_fixture.session->stateSyncMan()->syncMessageStates();
-    flushWorker(*m_fixture.service);
-    QCOMPARE(m_fixture.http->requests().size(), before + 1);
+    m_world.session->stateSyncMan()->syncMessageStates();
+    m_world.flushTasks();
+    QCOMPARE(m_world.http->requests().size(), before + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraSyncMsgStateContext)

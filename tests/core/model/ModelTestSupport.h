@@ -156,14 +156,13 @@ struct SentMessage
 };
 
 // `from` composes a text message (type 1000) with `body` for every device of `recipient`, under
-// `vGroupOverride` when given, and the fixture's server routes it without opening it.
-inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from,
-    const QString &fromAppId, const QString &recipient, const QByteArray &body,
-    const QString &vGroupOverride = QString())
+// `vGroupOverride` when given, and the server routes it without opening it.
+inline SentMessage composeAndDeliver(tovratest::TovraTestServer &server, qint64 clockNow,
+    TovraSessionCtx *from, const QString &fromAppId, const QString &recipient,
+    const QByteArray &body, const QString &vGroupOverride = QString())
 {
     SentMessage sent;
     int status = 0;
-    auto &server = fixture.server();
     CFStringRef name = qStringToCFString(recipient);
     UserRecord to(activeSessionCreateUserWithUsername(from, name, &status));
     CFRelease(name);
@@ -198,7 +197,7 @@ inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from,
     if (!handle)
         return sent;
     CFNumberRef ttl = cfNumberFromInt(3600), bor = cfNumberFromInt(0),
-                now = cfNumberFromLongLong(fixture.clockNow);
+                now = cfNumberFromLongLong(clockNow);
     CFDataRef bodyData = qByteArrayToCFData(body);
     activeSessionEncodeSetTTL(from, ttl, handle);
     activeSessionEncodeSetBOR(from, bor, handle);
@@ -220,6 +219,14 @@ inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from,
     sent.msgId = delivery.msgId;
     sent.download = delivery.downloads.value(server.devices(recipient).first().appIdHash);
     return sent;
+}
+
+inline SentMessage composeAndDeliver(Fixture &fixture, TovraSessionCtx *from,
+    const QString &fromAppId, const QString &recipient, const QByteArray &body,
+    const QString &vGroupOverride = QString())
+{
+    return composeAndDeliver(
+        fixture.server(), fixture.clockNow, from, fromAppId, recipient, body, vGroupOverride);
 }
 
 } // namespace ModelTest

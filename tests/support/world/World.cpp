@@ -4,7 +4,9 @@
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraTaskThread.h"
+#include "core/model/ModelTestSupport.h"
 #include "core/model/TovraAccount.h"
+#include "core/model/TovraApp.h"
 #include "core/model/TovraKeyPair.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
@@ -19,6 +21,8 @@
 #include "core/store/TovraSchema.h"
 #include "core/transport/TovraMessageSendThread.h"
 #include "platform/tovracore/TovraCore.h"
+#include "proto/MessageBody.pb.h"
+#include "proto/WireCodec.h"
 #include "support/WorkerThreadLog.h"
 
 #include <QCoreApplication>
@@ -42,9 +46,10 @@ void runOn(QObject *object, const std::function<void()> &fn)
 World::World() = default;
 World::~World() = default;
 
-bool World::start()
+bool World::start(bool logDirectly)
 {
-    logWorkerThreadsDirectly();
+    if (logDirectly)
+        logWorkerThreadsDirectly();
     QStandardPaths::setTestModeEnabled(true);
     if (!m_dir.isValid() || !m_runtimeRoot.isValid())
         return false;
@@ -86,6 +91,7 @@ bool World::open()
     environment = std::make_unique<EnvironmentMgr>();
     environment->setPinnedCertificates({ certificate.certificate });
     service = std::make_unique<TovraTaskService>();
+    m_tasks = service.get();
     service->login();
     if (!waitUntil([this] { return service->serviceState() == ServiceLoggedIn; }, 15000))
         return false;
@@ -97,6 +103,7 @@ void World::close()
 {
     TovraCore::TovraSession::closeSession(true); // deletes the session
     session = nullptr;
+    m_tasks = nullptr;
     service.reset();
     environment->reset();
     environment.reset();
@@ -109,7 +116,7 @@ void World::close()
 void World::flushTasks()
 {
     QMetaObject::invokeMethod(
-        service->worker(), [] {}, Qt::BlockingQueuedConnection);
+        m_tasks->worker(), [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents();
 }
 
@@ -271,8 +278,80 @@ bool World::setUpProgram(
     return waitUntil([] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; }, 15000);
 }
 
+bool World::setUpBareServer(TovraTaskService *tasks)
+{
+    // Qt Test's logger stays: these tests expect messages of the task worker, and run() lets the
+    // worker finish before a test function ends.
+    if (!start(false))
+        return false;
+    TovraTestHosts &hosts = TovraTestHosts::shared();
+    hosts.api.setOnline(true);
+    hosts.model.on_appClockNow = [this] { return clockNow; };
+    hosts.model.on_defaultLifetime = [](qint32 *lifetime) {
+        *lifetime = 86400;
+        return true;
+    };
+    // Bob first: the core session opened last (Alice's) is the process-wide one.
+    int status = 0;
+    if (!deployment->createAccount(
+            QStringLiteral("bob"), QStringLiteral("pw-bob"), QStringLiteral("sid-bob"), &bob))
+        return false;
+    TovraSessionCtx *bobSession = deployment->accounts().signIn(bob, &status);
+    if (!bobSession)
+        return false;
+    m_otherSessions.insert(bob.appId, bobSession);
+    m_accounts.insert(bob.appId, bob);
+    if (!deployment->createAccount(QStringLiteral("alice"), QStringLiteral("pw-alice"),
+            TovraMachineIdentity::userSid(), &alice)
+        || !writeDeviceFiles(alice))
+        return false;
+
+    http = std::make_unique<LoopbackHttpServer>(certificate);
+    if (!http->start())
+        return false;
+    setDefaultBaseUrls(
+        http->baseUrl() + QLatin1String(TovraLoopbackDeployment::kApiPath), QString());
+    environment = std::make_unique<EnvironmentMgr>();
+    environment->setPinnedCertificates({ certificate.certificate });
+    if (!tasks) {
+        service = std::make_unique<TovraTaskService>();
+        tasks = service.get();
+    }
+    m_tasks = tasks;
+    tasks->login();
+    if (!waitUntil([tasks] { return tasks->serviceState() == ServiceLoggedIn; }, 15000))
+        return false;
+
+    session = newProgramSession(alice);
+    if (!session)
+        return false;
+    TovraSessionCtx *signedIn = deployment->accounts().signIn(alice, &status);
+    if (!signedIn)
+        return false;
+    // The session owns it from here: closeSession signs it out.
+    TovraCore::TovraSession::setActiveContext(signedIn);
+    return uploadKeys(signedIn, alice.appId, 20);
+}
+
 void World::tearDown()
 {
+    if (http) {
+        // Bare-server shape; a runtime, when there is one, is the test's to shut down.
+        TovraCore::TovraSession::closeSession(true); // deletes the session
+        session = nullptr;
+        m_tasks->logout();
+        m_tasks = nullptr;
+        service.reset();
+        environment->reset();
+        environment.reset();
+        http.reset();
+        for (TovraSessionCtx *other : qAsConst(m_otherSessions))
+            logoutActiveSession(other);
+        m_otherSessions.clear();
+        TovraTestHosts::shared().reset();
+        deployment.reset();
+        return;
+    }
     workerThread.quit();
     workerThread.wait();
     worker = nullptr;
@@ -313,6 +392,13 @@ bool World::openDatabase()
     bool lockFailed = false;
     return TovraDBAdapter::initializeDB(0, StoreTest::testKey(), &lockFailed, &listener)
         && TovraCore::TovraUser::getSelfUser();
+}
+
+void World::closeDatabase()
+{
+    TovraCore::TovraConvo::deleteAllConvos();
+    // The lists hand their records to the delayed reaping.
+    TovraDBAdapter::closeDatabase();
 }
 
 bool World::addDevice(const QString &user, const QString &sid, bool withKeys, DeviceAccount *out)
@@ -389,6 +475,44 @@ bool World::storeKeys(const QString &appId)
             return false;
     }
     return true;
+}
+
+TovraCore::TovraUser *World::userWithDevices(const QString &name)
+{
+    int status = 0;
+    CFStringRef cfName = qStringToCFString(name);
+    ModelTest::UserRecord record(
+        activeSessionCreateUserWithUsername(activeSessionContext(), cfName, &status));
+    CFRelease(cfName);
+    if (!record)
+        return nullptr;
+    TovraTestServer &accounts = deployment->accounts();
+    if (record->signingKey)
+        CFRelease(record->signingKey);
+    record->signingKey = qByteArrayToCFData(accounts.userSigningKey(name));
+    record->devices = CFArrayCreateMutable(nullptr, 0, nullptr);
+    for (const DevicePublic &device : accounts.devices(name)) {
+        TovraCore::TovraApp app(-1, nullptr);
+        app.appIDHash = device.appIdHash;
+        app.appIDSec = ModelTest::encrypt(device.appId);
+        app.pubKey = device.chain;
+        app.pubKey2 = device.deviceId;
+        app.ecSigningKeySig = device.nodeSignature;
+        CFArrayAppendValue(record->devices, TovraCore::TovraUser::toCoreApp(&app, record->owner));
+    }
+    return TovraCore::TovraUser::fromUserStorage(record.get(), true, false);
+}
+
+ModelTest::SentMessage World::sendText(
+    const DeviceAccount &from, const QString &to, const QString &text)
+{
+    MessageBody body;
+    body.set_senderusername(from.userName.toStdString());
+    body.mutable_text()->set_text(text.toStdString());
+    QByteArray bytes;
+    TovraWire::toByteArray(body, &bytes);
+    return ModelTest::composeAndDeliver(
+        deployment->accounts(), clockNow, m_otherSessions.value(from.appId), from.appId, to, bytes);
 }
 
 TovraCore::TovraUser *World::contact(const QString &name)

@@ -2,7 +2,7 @@
 
 // The signed-in world of the tests against the loopback deployment: a data folder, the test
 // certificate, the deployment with its accounts and devices, and a signed-in process on top.
-// Three shapes of process, built by one of the three set-ups:
+// Four shapes of process, built by one of the four set-ups:
 // - setUpSignedIn: Alice's device files on this machine; before each test open() makes a new
 //   database from her key file, a task service of the world's own and the program's session object
 //   signed in over the wire; close() ends them.
@@ -11,6 +11,11 @@
 //   and the send worker on a thread of its own. Devices added with keys can take turns as the
 //   signed-in one (signInAgain).
 // - setUpProgram: the program's runtime with all its services, for the application controller.
+// - setUpBareServer: Alice's device files and key pool, and Bob who writes to her, with the program
+//   pointed at a bare HTTP server (http) that answers only what a test sets. The program's session
+//   object is open but not signed in over the wire: its core session is the one the deployment's
+//   accounts signed in, so the replies sealed for Alice (sealed), deliveries included, open.
+//   Before each test openDatabase() and storeKeys(alice.appId); closeDatabase() after.
 // Either of the first two can open the program's session object for a device (openProgramSession).
 // Lives on the test's thread; one world per test program (the session, the store and the runtime
 // are process-wide).
@@ -31,6 +36,7 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraSchema.h"
 #include "support/EventLoopWait.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestCertificate.h"
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
@@ -38,6 +44,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -50,6 +57,10 @@
 
 class TovraMessageSendThread;
 class TovraSendContext;
+
+namespace ModelTest {
+struct SentMessage; // core/model/ModelTestSupport.h
+}
 
 namespace tovratest {
 
@@ -72,7 +83,7 @@ public:
     template <typename Context> bool run(Context *context)
     {
         QSignalSpy spy(context, &Context::signalRequestCompleted);
-        service->postRequest(context, false, 0);
+        m_tasks->postRequest(context, false, 0);
         if (!waitUntil([&spy] { return !spy.isEmpty(); }, 15000))
             return false;
         flushTasks();
@@ -90,6 +101,9 @@ public:
     // before the runtime starts.
     bool setUpProgram(
         const char *program, const std::function<void(TovraTestHosts &)> &configure = {});
+    // Once per test program: the bare-server shape. tasks: the task service requests go through
+    // (the runtime's, when the test started one); null makes one of the world's own.
+    bool setUpBareServer(TovraTaskService *tasks = nullptr);
     void tearDown();
 
     // The device's key file and settings on this machine, as its sign-in leaves them.
@@ -111,6 +125,8 @@ public:
     void useAlice();
     // A new database under the test key with Alice's own record.
     bool openDatabase();
+    // The conversations off their list, then the database closed; the session stays.
+    void closeDatabase();
     // A further account (or device of one, when the user exists). withKeys: the device signs in
     // and uploads one-time keys, so validations hand it out; without, it has no device to send to.
     bool addDevice(const QString &user, const QString &sid, bool withKeys, DeviceAccount *out);
@@ -121,6 +137,21 @@ public:
     bool uploadKeys(TovraSessionCtx *session, const QString &appId, int count);
     // The device's key pairs into the open database, so that it can open what it receives.
     bool storeKeys(const QString &appId);
+    // The user as a validation brings it in: made by the core library from the name, with the
+    // signing key and the devices the deployment lists. Null on failure.
+    TovraCore::TovraUser *userWithDevices(const QString &name);
+    // A text message the device (one with a core session of the world's) writes to the user, routed
+    // by the deployment's accounts without opening it.
+    ModelTest::SentMessage sendText(
+        const DeviceAccount &from, const QString &to, const QString &text);
+    // A reply body sealed for Alice's session.
+    QByteArray sealed(const QJsonObject &reply) const
+    {
+        return deployment->accounts().sealReply(alice.appId, reply);
+    }
+    // Runs everything queued on the task service requests go through, then delivers what it sent
+    // back.
+    void flushTasks();
 
     // The send worker (runtime shape): signed in, signed out, handed a send as the message
     // service would (queued), and everything it had queued has run.
@@ -147,20 +178,22 @@ public:
     TestCertificate certificate;
     std::unique_ptr<TovraLoopbackDeployment> deployment;
     std::unique_ptr<EnvironmentMgr> environment;
-    std::unique_ptr<TovraTaskService> service; // signed-in shape: the world's own
+    std::unique_ptr<TovraTaskService> service; // the world's own, when the shape makes one
     TovraCore::TovraSession *session = nullptr; // deleted by closeSession
     DeviceAccount alice;
+    DeviceAccount bob; // bare-server shape
+    std::unique_ptr<LoopbackHttpServer> http; // bare-server shape
     qint64 clockNow = 1800000000;
     QString activeAppId; // the session's app id ("json_id"), runtime shape
     QThread workerThread;
     TovraMessageSendThread *worker = nullptr; // deleted when its thread ends
 
 private:
-    // The folder, the certificate and the deployment.
-    bool start();
-    // Runs everything queued on the world's task service, then delivers what it sent back.
-    void flushTasks();
+    // The folder, the certificate and the deployment; logDirectly: workers' messages straight to
+    // stderr (see WorkerThreadLog.h).
+    bool start(bool logDirectly = true);
 
+    TovraTaskService *m_tasks = nullptr; // requests go through it: service, or one given
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeRoot;
     QString m_databaseKey;

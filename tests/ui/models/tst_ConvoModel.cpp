@@ -80,6 +80,8 @@ private slots:
     void messageActivityMovesToTop();
     void deletingConvos_data();
     void deletingConvos();
+    void lateChangeOfARemovedConvoAddsNoRow_data();
+    void lateChangeOfARemovedConvoAddsNoRow();
     void detachIgnoresQueuedSignals();
     void reattachAfterDetachSeesEachConvoOnce();
     void lookups();
@@ -568,6 +570,49 @@ void tst_ConvoModel::deletingConvos()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(!gone && !goneMessages);
     // The list gave the deleted record up and nothing else frees it.
+    convo->reap();
+}
+
+void tst_ConvoModel::lateChangeOfARemovedConvoAddsNoRow_data()
+{
+    QTest::addColumn<bool>("removedOnWorker");
+    QTest::newRow("removed on the worker") << true;
+    QTest::newRow("removed on the GUI thread") << false;
+}
+
+void tst_ConvoModel::lateChangeOfARemovedConvoAddsNoRow()
+{
+    QFETCH(bool, removedOnWorker);
+    Watched w(false);
+    threeOneToOnes(w);
+    TovraConvo *convo = m_carol;
+    const QString vGroupId = convo->vGroupId();
+    // The removal is queued first; a worker that still held the record announces a change of it
+    // afterwards, outside the list's lock.
+    if (removedOnWorker)
+        onWorker([&] { QVERIFY(getConvoList()->removeItem(vGroupId) == convo); });
+    else
+        QVERIFY(getConvoList()->removeItem(vGroupId) == convo);
+    onWorker([&] { getConvoList()->emitChangedItem(convo); });
+    QSignalSpy inserted(&w.model, &QAbstractItemModel::rowsInserted);
+    deliverQueued();
+
+    QCOMPARE(w.titles(), (QStringList { "bob", "dan" }));
+    QVERIFY(!w.model.findItem(vGroupId));
+    QCOMPARE(inserted.count(), 0);
+    // A change of a record still listed is not ignored.
+    QSignalSpy changed(&w.model, &QAbstractItemModel::dataChanged);
+    onWorker([&] {
+        m_dan->addUnread();
+        getConvoList()->emitChangedItem(m_dan);
+    });
+    deliverQueued();
+    QCOMPARE(w.titles(), (QStringList { "bob", "dan" }));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QVERIFY(w.model.data(w.model.index(1), ConvoModel::UnreadRole).toInt() > 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The list gave the record up and nothing else frees it.
     convo->reap();
 }
 

@@ -33,6 +33,7 @@ namespace {
 constexpr qint32 kBaseTime = 1700000000;
 // Generous: the worker needs well under a second; only a deadlock comes near it.
 constexpr int kDeadlockMs = 120000;
+constexpr int kLateBy = 8;
 
 // One model and the list it follows, with the records the worker lists, in order.
 struct Subject
@@ -155,14 +156,18 @@ void tst_ModelListThreads::modelEndsEqualToTheList_data()
 {
     QTest::addColumn<bool>("conversationList");
     QTest::addColumn<int>("count");
-    QTest::newRow("messages") << false << 4000;
-    QTest::newRow("conversations") << true << 600;
+    // Changes also of records the GUI thread may have taken off the list already.
+    QTest::addColumn<bool>("lateChanges");
+    QTest::newRow("messages") << false << 4000 << false;
+    QTest::newRow("conversations") << true << 600 << false;
+    QTest::newRow("conversations, late changes") << true << 600 << true;
 }
 
 void tst_ModelListThreads::modelEndsEqualToTheList()
 {
     QFETCH(bool, conversationList);
     QFETCH(int, count);
+    QFETCH(bool, lateChanges);
     Subject subject = conversationList ? conversations(count) : messages(count);
     QCOMPARE(subject.records.size(), count);
     // No item-model tester here: its full check after every change makes thousands of rounds
@@ -172,11 +177,13 @@ void tst_ModelListThreads::modelEndsEqualToTheList()
     // The worker lists every record once, announces a change of some and takes back every fourth
     // one it listed two steps before; the GUI thread takes every third one it sees listed. A
     // change is announced outside the list's lock, in no order with the other thread's removals,
-    // so only records the GUI thread leaves alone are changed.
+    // so only records the GUI thread leaves alone are changed. With late changes the worker also
+    // announces a change of the record it listed kLateBy steps before, which either thread may
+    // have taken off the list already: the model must not bring it back.
     TovraNotifyList *list = subject.list;
     const auto records = subject.records;
     std::atomic<int> listed { 0 };
-    std::unique_ptr<QThread> worker(QThread::create([list, records, &listed] {
+    std::unique_ptr<QThread> worker(QThread::create([list, records, lateChanges, &listed] {
         for (int i = 0; i < records.size(); ++i) {
             list->addItem(records.at(i).first, records.at(i).second);
             listed.store(i + 1);
@@ -184,6 +191,8 @@ void tst_ModelListThreads::modelEndsEqualToTheList()
                 list->removeItem(records.at(i - 2).first);
             else if (i % 4 == 1 && i % 3 != 0)
                 list->emitChangedItem(records.at(i).second);
+            if (lateChanges && i >= kLateBy)
+                list->emitChangedItem(records.at(i - kLateBy).second);
         }
     }));
     QSignalSpy finished(worker.get(), &QThread::finished);
