@@ -53,8 +53,8 @@ private slots:
 
 private:
     bool check(bool ok, const QString &error);
-    // The sign-in screen's fields emptied (a sign-out leaves the last name in place).
-    bool clearSignInFields(QString *error);
+    // Through the sign-in screen once more, as the same account.
+    bool signInAgain(const QString &user, QString *error);
 
     e2e::Run m_run;
 };
@@ -69,18 +69,21 @@ bool tst_ServiceThreadsAtSignIn::check(bool ok, const QString &error)
     return ok;
 }
 
-bool tst_ServiceThreadsAtSignIn::clearSignInFields(QString *error)
+bool tst_ServiceThreadsAtSignIn::signInAgain(const QString &user, QString *error)
 {
     e2e::Client &client = m_run.client(0);
-    for (const char *field : { "loginScreen/inputEmail", "loginScreen/inputPassword" }) {
-        const QString path = QLatin1String(field);
-        if (!client.click(path, error) || !client.key(QStringLiteral("Ctrl+A"), error)
-            || !client.key(QStringLiteral("Backspace"), error)
-            || !client.waitFor(
-                path, QStringLiteral("text"), QString(), e2e::scaledMs(10000), error))
-            return false;
-    }
-    return true;
+    const QString shown
+        = client.read(QStringLiteral("loginScreen/inputEmail"), QStringLiteral("text"), error);
+    if (!error->isEmpty())
+        return false;
+    if (shown != user)
+        return client.signIn(user, m_run.deployment().password(), error);
+    // The screen keeps the name of the account that signed out: only the password is asked.
+    return client.click(QStringLiteral("loginScreen/inputPassword"), error)
+        && client.type(m_run.deployment().password(), error)
+        && client.waitFor(QStringLiteral("loginScreen/loginBtn"), QStringLiteral("enabled"),
+            QStringLiteral("true"), e2e::scaledMs(10000), error)
+        && client.key(QStringLiteral("Return"), error) && client.waitForMainView(user, error);
 }
 
 void tst_ServiceThreadsAtSignIn::initTestCase()
@@ -132,10 +135,7 @@ void tst_ServiceThreadsAtSignIn::secondSignInStartsNoneTwice()
     // Signed out, the threads stay up for the next sign-in.
     QStringList running = threadNames(client.processId());
     QVERIFY2(unexpected(running, 1).isEmpty(), qPrintable(unexpected(running, 1).join(' ')));
-    QVERIFY2(check(clearSignInFields(&error)
-                     && client.signIn(user, m_run.deployment().password(), &error),
-                 error),
-        qPrintable(error));
+    QVERIFY2(check(signInAgain(user, &error), error), qPrintable(error));
     running = threadNames(client.processId());
     QVERIFY2(unexpected(running, 1).isEmpty(), qPrintable(unexpected(running, 1).join(' ')));
 }
