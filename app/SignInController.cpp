@@ -48,6 +48,9 @@ void SignInController::slotLoginStart(const QString &username, const QString &pa
 {
     setLoginAnimation(m_state.quickMain, true);
     TovraDBAdapter::closeDatabase();
+    // The services left idle at the sign-in screen run from here on, before the session's first
+    // request; after a sign-out they keep running and this starts nothing new.
+    runtimeStartServiceThreads();
     runtimeTaskServiceLogin();
     if (TovraDBAdapter::databaseFileExists()) {
         m_state.setApplicationState(LOGIN_STARTED);

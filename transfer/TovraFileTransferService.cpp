@@ -7,6 +7,8 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <utility>
+
 void TovraFileTransferService::registerTypes()
 {
     static const bool done = [] {
@@ -23,7 +25,8 @@ void TovraFileTransferService::registerTypes()
     Q_UNUSED(done)
 }
 
-TovraFileTransferService::TovraFileTransferService(QObject *parent)
+TovraFileTransferService::TovraFileTransferService(
+    QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
 {
     registerTypes();
@@ -48,7 +51,7 @@ TovraFileTransferService::TovraFileTransferService(QObject *parent)
             &TovraFileTransferService::statusChanged);
         connect(m_worker, &TovraWorkerBase::loginStateReported, this,
             &TovraFileTransferService::onWorkerState, Qt::QueuedConnection);
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
     }
     setObjectName(QStringLiteral("TovraFileTransferService"));
     qCDebug(lcTransfer, "FILE TRANSFER SERVICE: Started.");
@@ -58,11 +61,13 @@ TovraFileTransferService::TovraFileTransferService(QObject *parent)
 
 TovraFileTransferService::~TovraFileTransferService()
 {
+    TovraFileTransferThread *worker = nullptr;
     {
         QWriteLocker locker(&m_lock);
-        m_worker = nullptr; // deleted by the thread's finished
+        worker = std::exchange(m_worker, nullptr); // deleted by the thread's finished
     }
-    TovraWorkerBase::stopThread(&m_thread, "FILE TRANSFER THREAD");
+    TovraWorkerBase::stopWorker(
+        worker, &m_thread, "FILE TRANSFER THREAD", TovraWorkerBase::QuitAtOnce);
     qCDebug(lcTransfer, "FILE TRANSFER SERVICE: Shutdown.");
     QWriteLocker locker(&m_lock);
     m_state = ServiceShutdown;
@@ -77,10 +82,26 @@ bool TovraFileTransferService::workerAvailable() const
     return false;
 }
 
+bool TovraFileTransferService::workerStarted()
+{
+    QReadLocker locker(&m_lock);
+    if (!m_worker) {
+        qCDebug(lcTransfer, "FILE TRANSFER SERVICE: Transfer thread not available.");
+        return false;
+    }
+    m_worker->startThread();
+    return true;
+}
+
+bool TovraFileTransferService::startThread()
+{
+    return workerStarted();
+}
+
 bool TovraFileTransferService::login(
     const QString &bucketId, const QString &key, const QString &secret, const QString &url)
 {
-    if (!workerAvailable())
+    if (!workerStarted())
         return false;
     emit signalLogin(bucketId, key, secret, url);
     return true;
@@ -97,7 +118,7 @@ bool TovraFileTransferService::logout()
 bool TovraFileTransferService::scheduleUpload(
     TovraCore::TovraConvo *convo, const QString &newFileName, const TovraCore::FileInfo &fileInfo)
 {
-    if (!workerAvailable())
+    if (!workerStarted())
         return false;
     emit signalScheduleUpload(convo, newFileName, fileInfo);
     return true;
@@ -106,7 +127,7 @@ bool TovraFileTransferService::scheduleUpload(
 bool TovraFileTransferService::scheduleDownload(const QString &guid, const QByteArray &key,
     const QString &newFileName, bool showStatus, bool openAfterDownloading)
 {
-    if (!workerAvailable())
+    if (!workerStarted())
         return false;
     emit signalScheduleDownload(guid, key, newFileName, showStatus, openAfterDownloading);
     return true;
@@ -115,7 +136,7 @@ bool TovraFileTransferService::scheduleDownload(const QString &guid, const QByte
 bool TovraFileTransferService::command(
     TovraFileTransferService::FileTransferCommand command, const QString &guid)
 {
-    if (!workerAvailable())
+    if (!workerStarted())
         return false;
     emit signalCommand(command, guid);
     return true;

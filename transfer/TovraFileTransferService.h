@@ -30,11 +30,15 @@ public:
     };
     Q_ENUM(FileTransferCommand)
 
-    explicit TovraFileTransferService(QObject *parent = nullptr);
+    // StartOnDemand: the thread starts with the first sign-in, transfer or command, or with
+    // startThread(); a sign-out alone starts nothing.
+    explicit TovraFileTransferService(QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     // Stops the worker's thread, which deletes the worker and its transfers.
     ~TovraFileTransferService() override;
 
     // Each returns false (and does nothing) without a worker.
+    bool startThread();
     bool login(
         const QString &bucketId, const QString &key, const QString &secret, const QString &url);
     bool logout();
@@ -66,6 +70,8 @@ signals:
 private:
     void onWorkerState(TovraWorkerBase::LoginState state);
     bool workerAvailable() const;
+    // workerAvailable, and the worker's thread started.
+    bool workerStarted();
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     TovraServiceState m_state = ServiceUninitialized;

@@ -7,7 +7,11 @@
 class TovraDatabaseComponent : public TovraDatabaseApi
 {
 public:
+    explicit TovraDatabaseComponent(TovraWorkerBase::ThreadStart start)
+        : m_service(nullptr, start)
+    { }
     TovraDatabaseService *databaseService() override { return &m_service; }
+    void startThreads() override { m_service.startThread(); }
     bool markReadMessages(TovraCore::TovraConvo *convo, bool local) override
     {
         return m_service.markReadMsgs(convo, local);

@@ -7,7 +7,11 @@
 class TovraDirSearchComponent : public TovraDirSearchApi
 {
 public:
+    explicit TovraDirSearchComponent(TovraWorkerBase::ThreadStart start)
+        : m_service(nullptr, start)
+    { }
     TovraDirSearchService *dirSearchService() override { return &m_service; }
+    void startThreads() override { m_service.startThread(); }
 
 private:
     TovraDirSearchService m_service;

@@ -7,7 +7,11 @@
 class TovraFileTransferComponent : public TovraFileTransferApi
 {
 public:
+    explicit TovraFileTransferComponent(TovraWorkerBase::ThreadStart start)
+        : m_service(nullptr, start)
+    { }
     TovraFileTransferService *fileTransferService() override { return &m_service; }
+    void startThreads() override { m_service.startThread(); }
     bool login(const QString &bucketId, const QString &key, const QString &secret,
         const QString &url) override
     {

@@ -8,7 +8,11 @@
 class TovraMessageComponent : public TovraMessageApi
 {
 public:
+    explicit TovraMessageComponent(TovraWorkerBase::ThreadStart start)
+        : m_service(TovraMessageTimings(), nullptr, start)
+    { }
     TovraMessageService *messageService() override { return &m_service; }
+    void startThreads() override { m_service.startThreads(); }
     MessageComposer *messageComposer() override { return &m_composer; }
     bool login() override { return m_service.login(); }
     bool logout(int statusReason) override { return m_service.logout(statusReason); }

@@ -7,10 +7,11 @@
 class TovraMockComponent : public TovraMockApi
 {
 public:
-    TovraMockComponent(const QString &name, quint16 port)
-        : m_service(name, port)
+    TovraMockComponent(const QString &name, quint16 port, TovraWorkerBase::ThreadStart start)
+        : m_service(name, port, nullptr, start)
     { }
     TovraMockService *mockService() override { return &m_service; }
+    void startThreads() override { m_service.startThread(); }
 
 private:
     TovraMockService m_service;

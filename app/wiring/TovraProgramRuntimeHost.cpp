@@ -25,17 +25,17 @@
 
 TovraSwitchboardApi *TovraProgramRuntimeHost::createSwitchboardService()
 {
-    return new TovraSwitchboardComponent;
+    return new TovraSwitchboardComponent(m_threadStart);
 }
 
 TovraMessageApi *TovraProgramRuntimeHost::createMessageService()
 {
-    return new TovraMessageComponent;
+    return new TovraMessageComponent(m_threadStart);
 }
 
 TovraTaskApi *TovraProgramRuntimeHost::createTaskService()
 {
-    return new TovraTaskComponent;
+    return new TovraTaskComponent(m_threadStart);
 }
 
 TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &name, int port)
@@ -44,32 +44,32 @@ TovraMockApi *TovraProgramRuntimeHost::createMockService(const QString &name, in
         qCWarning(lcWiring) << "HOSTS: no mock switchboard on port" << port;
         return nullptr;
     }
-    return new TovraMockComponent(name, quint16(port));
+    return new TovraMockComponent(name, quint16(port), m_threadStart);
 }
 
 TovraShredderApi *TovraProgramRuntimeHost::createShredderService(int workerValue)
 {
-    return new TovraShredderComponent(workerValue);
+    return new TovraShredderComponent(workerValue, m_threadStart);
 }
 
 TovraFriendFinderApi *TovraProgramRuntimeHost::createFriendFinderService()
 {
-    return new TovraFriendFinderComponent;
+    return new TovraFriendFinderComponent(m_threadStart);
 }
 
 TovraFileTransferApi *TovraProgramRuntimeHost::createFileTransferService()
 {
-    return new TovraFileTransferComponent;
+    return new TovraFileTransferComponent(m_threadStart);
 }
 
 TovraDirSearchApi *TovraProgramRuntimeHost::createDirSearchService()
 {
-    return new TovraDirSearchComponent;
+    return new TovraDirSearchComponent(m_threadStart);
 }
 
 TovraDatabaseApi *TovraProgramRuntimeHost::createDatabaseService()
 {
-    return new TovraDatabaseComponent;
+    return new TovraDatabaseComponent(m_threadStart);
 }
 
 TovraSecureRoomApi *TovraProgramRuntimeHost::createSecureRoomMgr()

@@ -7,10 +7,11 @@
 class TovraShredderComponent : public TovraShredderApi
 {
 public:
-    explicit TovraShredderComponent(int level)
-        : m_service(level)
+    TovraShredderComponent(int level, TovraWorkerBase::ThreadStart start)
+        : m_service(level, TovraShredderLimits(), nullptr, start)
     { }
     TovraShredderService *shredderService() override { return &m_service; }
+    void startThreads() override { m_service.startThread(); }
     bool start() override { return m_service.startShredding(); }
     bool interruptRun() override { return m_service.stopShredding(false); }
 

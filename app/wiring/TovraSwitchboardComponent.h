@@ -7,7 +7,11 @@
 class TovraSwitchboardComponent : public TovraSwitchboardApi
 {
 public:
+    explicit TovraSwitchboardComponent(TovraWorkerBase::ThreadStart start)
+        : m_service({}, nullptr, start)
+    { }
     TovraSwitchboardService *switchboardService() override { return &m_service; }
+    void startThreads() override { m_service.startThread(); }
     void start(TovraMessageService *message) override { m_service.connectMessageService(message); }
     bool login(const QString &serverAddress, const QString &userIdHash, const QString &appIdHash,
         const QString &authToken, const QString &networkId, bool relogin) override

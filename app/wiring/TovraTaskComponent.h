@@ -7,7 +7,11 @@
 class TovraTaskComponent : public TovraTaskApi
 {
 public:
+    explicit TovraTaskComponent(TovraWorkerBase::ThreadStart start)
+        : m_service(nullptr, start)
+    { }
     TovraTaskService *taskService() override { return &m_service; }
+    void startThreads() override { m_service.startThread(); }
     void start() override { }
     bool postRequest(TovraRequestContext *context, bool deleteWhenDone, int delayMs) override
     {

@@ -4,7 +4,8 @@
 
 TovraHostSet programHosts()
 {
-    static TovraProgramRuntimeHost runtime;
+    // The program's services start their threads at sign-in, or at their first use before it.
+    static TovraProgramRuntimeHost runtime(TovraWorkerBase::StartOnDemand);
     static TovraProgramStoreHost store;
     static TovraProgramModelHost model;
     static TovraProgramApiHost api;

@@ -10,7 +10,7 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
-TovraTaskService::TovraTaskService(QObject *parent)
+TovraTaskService::TovraTaskService(QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
     , m_flags(std::make_shared<TovraTaskFlags>())
 {
@@ -36,7 +36,7 @@ TovraTaskService::TovraTaskService(QObject *parent)
         // The worker's state comes back by queued signal, never by a call into the service.
         connect(m_worker, &TovraWorkerBase::loginStateReported, this,
             &TovraTaskService::onWorkerState, Qt::QueuedConnection);
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
     }
     qCDebug(lcApi, "TASK SERVICE: Started.");
     setServiceState(ServiceStarted);
@@ -55,7 +55,7 @@ TovraTaskService::~TovraTaskService()
     // Stopped behind everything already posted: each of those contexts is run (and completes).
     // The worker's destructor ends what is still on the wire. No lock held across the wait: the
     // worker's contexts may call any operation meanwhile.
-    TovraWorkerBase::stopThread(&m_thread, "TASK THREAD", worker);
+    TovraWorkerBase::stopWorker(worker, &m_thread, "TASK THREAD", TovraWorkerBase::QuitAfterQueued);
     // Runs still unended (waiting out a delay, or never reached) are aborted now that nobody
     // else touches them.
     finishAbandonedRequests();
@@ -93,6 +93,7 @@ bool TovraTaskService::postRequest(TovraRequestContext *context, bool autoDelete
                 Qt::DirectConnection);
         }
     }
+    m_worker->startThread();
     emit signalMakeRequest(context);
     return true;
 }
@@ -151,6 +152,7 @@ bool TovraTaskService::postJob(TovraJobContext *job, bool deleteWhenDone)
                 Qt::DirectConnection);
         }
     }
+    m_worker->startThread();
     emit signalMakeJob(job);
     return true;
 }
@@ -170,6 +172,15 @@ bool TovraTaskService::logout()
     if (!m_worker)
         return false;
     emit signalLogout();
+    return true;
+}
+
+bool TovraTaskService::startThread()
+{
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
     return true;
 }
 

@@ -27,8 +27,12 @@ class TovraTaskService : public QObject
 {
     Q_OBJECT
 public:
-    explicit TovraTaskService(QObject *parent = nullptr);
-    // Runs everything posted before it, ends what is still on the wire, then stops the thread.
+    // StartOnDemand: the thread starts with the first request or job posted (a sign-in or
+    // sign-out alone waits for it, and runs first), or with startThread().
+    explicit TovraTaskService(QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
+    // Runs everything posted before it, ends what is still on the wire, then stops the thread. A
+    // thread never started stays so: the worker is deleted with what was queued for it.
     ~TovraTaskService() override;
 
     // Sets the context's autoDelete, its delayMs when delay >= 0, and hands it to the worker; false
@@ -38,13 +42,16 @@ public:
     // Stores deleteWhenDone in the job and hands it to the worker (profile jobs run there); false
     // once shutdown began. A profile job the worker never ended is finished when the service goes.
     bool postJob(TovraJobContext *job, bool deleteWhenDone);
-    // Queued to the worker; false once shutdown began.
+    // Queued to the worker; false once shutdown began. Neither starts a thread left for later.
     bool login();
     bool logout();
     // The worker rebuilds its access managers before the next request; false without a worker.
     bool requestNetworkReset();
     bool setContactBackupHold(bool hold);
     bool setConvoBackupHold(bool hold);
+
+    // Starts the worker's thread unless it runs; false once shutdown began.
+    bool startThread();
 
     // Transfer time-out of every request in ms; 0 (the default) leaves only the HTTP library's own.
     void setTransferTimeout(int ms);

@@ -52,10 +52,21 @@ void TovraWorkerBase::moveToWorkerThread(QThread *thread)
     connect(thread, &QThread::finished, this, &QObject::deleteLater);
 }
 
-void TovraWorkerBase::startOn(QThread *thread)
+void TovraWorkerBase::startOn(QThread *thread, ThreadStart start)
 {
     moveToWorkerThread(thread);
-    thread->start(QThread::InheritPriority);
+    m_thread = thread;
+    if (start == StartAtOnce)
+        startThread();
+}
+
+void TovraWorkerBase::startThread()
+{
+    // Exchanged, so two threads handing over their first work at once start it only once; and
+    // a thread quit at shutdown is never started again.
+    if (!m_thread || m_started.exchange(true))
+        return;
+    m_thread->start(QThread::InheritPriority);
 }
 
 void TovraWorkerBase::stopThread(QThread *thread, const char *logName, TovraWorkerBase *drainWorker)
@@ -67,6 +78,18 @@ void TovraWorkerBase::stopThread(QThread *thread, const char *logName, TovraWork
         thread->quit();
     thread->wait();
     qCDebug(lcApi, "%s: Shutdown Thread (%p)", logName, static_cast<void *>(thread));
+}
+
+void TovraWorkerBase::stopWorker(
+    TovraWorkerBase *worker, QThread *thread, const char *logName, StopOrder order)
+{
+    if (worker && !worker->m_started.exchange(true)) {
+        // Never started: the thread's finished, which deletes a worker, will never come.
+        delete worker;
+        qCDebug(lcApi, "%s: Thread never started (%p)", logName, static_cast<void *>(thread));
+        return;
+    }
+    stopThread(thread, logName, order == QuitAfterQueued ? worker : nullptr);
 }
 
 bool TovraWorkerBase::setLoginState(LoginState state, int reason, const char *logName)

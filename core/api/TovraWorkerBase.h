@@ -12,7 +12,9 @@ class QThread;
 
 // The shape every service worker shares. A worker is made parentless by its service, named after
 // the thread it runs on, moved there by startOn() and deleted when that thread finishes; its slots
-// run on that thread and are reached only by queued signals. It never holds a pointer to its
+// run on that thread and are reached only by queued signals. A service made with StartOnDemand
+// leaves its thread unstarted until startThread(): what is queued for the worker meanwhile waits
+// and runs first, in order, once the thread runs. It never holds a pointer to its
 // service: each change of its login state is reported by loginStateReported, which the service
 // connects queued, and the state itself may be read from any thread without a lock.
 //
@@ -26,6 +28,11 @@ public:
     enum LoginState : int { Uninitialized = 0, LoggedIn = 1, LoggedOut = 2 };
     Q_ENUM(LoginState)
     enum SessionHold { NoSessionHold, HoldsSession };
+    // When a service starts its worker's thread: at once (the default), or on demand: on the first
+    // work handed to it or when the runtime starts every service at sign-in.
+    enum ThreadStart { StartAtOnce, StartOnDemand };
+    // How a stopping service ends the thread: at once, or behind what was handed to it before.
+    enum StopOrder { QuitAtOnce, QuitAfterQueued };
 
     ~TovraWorkerBase() override;
 
@@ -39,14 +46,24 @@ public:
     // Service side, once, before the thread runs: names the thread after the worker, moves the
     // worker onto it and lets the thread's end delete the worker.
     void moveToWorkerThread(QThread *thread);
-    // moveToWorkerThread, then starts the thread.
-    void startOn(QThread *thread);
+    // moveToWorkerThread, then starts the thread now (StartAtOnce) or leaves that to startThread.
+    void startOn(QThread *thread, ThreadStart start = StartAtOnce);
+    // Any thread: starts the thread startOn named unless it was started (or the worker stopped)
+    // before; a second call does nothing. The service calls it before it hands work over.
+    void startThread();
+    // Any thread: the thread was started (it may have finished since).
+    bool threadStarted() const { return m_started.load(); }
     // Service side, from its destructor: quits the worker's thread and waits for its end (the
     // worker is deleted on the way). Given the worker, the quit is queued behind what was handed
     // to it before, so that work runs and ends instead of being dropped; without one the thread
     // quits at once. The thread must not be the caller's.
     static void stopThread(
         QThread *thread, const char *logName, TovraWorkerBase *drainWorker = nullptr);
+    // Service side, from its destructor, once no new work can reach the worker: stopThread for a
+    // thread that ran. A thread that never started has no loop to run what waits for the worker
+    // or to delete it: the worker is deleted here (dropping what waits) and can no longer start.
+    static void stopWorker(
+        TovraWorkerBase *worker, QThread *thread, const char *logName, StopOrder order);
 
 signals:
     // Every change of the login state with its reason (1 for a sign-in), on the worker's thread.
@@ -77,4 +94,7 @@ private:
     const QString m_holdKey;
     std::atomic<LoginState> m_loginState { Uninitialized };
     bool m_holding = false; // worker thread (and the destructor, after it)
+    QThread *m_thread = nullptr; // set once by startOn, before anyone else sees the worker
+    // Set by the one start, or by a stop that finds the thread never started; never cleared.
+    std::atomic<bool> m_started { false };
 };

@@ -207,6 +207,17 @@ bool TovraRuntime::queueEvent(const TovraEvent &event, bool useToken1)
     return m_queue.enqueue(useToken1 ? m_token1 : m_token0, event);
 }
 
+void TovraRuntime::startServiceThreads()
+{
+    TovraRuntimeComponent *const services[]
+        = { m_switchboard.get(), m_task.get(), m_message.get(), m_mock.get(), m_shredder.get(),
+              m_friendFinder.get(), m_fileTransfer.get(), m_dirSearch.get(), m_database.get() };
+    for (TovraRuntimeComponent *service : services) {
+        if (service)
+            service->startThreads();
+    }
+}
+
 void TovraRuntime::destroyComponents()
 {
     // Services first (each stops and waits for its workers), then the managers.

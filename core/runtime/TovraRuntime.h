@@ -123,6 +123,8 @@ public:
 
     // Token 1 when useToken1, else token 0. False when the queue cannot make room.
     bool queueEvent(const TovraEvent &event, bool useToken1);
+    // Starts the threads every service left for later; runtimeStartServiceThreads calls it.
+    void startServiceThreads();
     // Stops and deletes every component in the fixed order; runtimeShutdown calls it.
     void destroyComponents();
 

@@ -316,6 +316,17 @@ bool runtimeShredderWake()
     return shredder && shredder->interruptRun();
 }
 
+// Service threads.
+
+bool runtimeStartServiceThreads()
+{
+    TovraRuntime *rt = startedRuntime();
+    if (!rt)
+        return false;
+    rt->startServiceThreads();
+    return true;
+}
+
 // Event queue.
 
 bool runtimeQueueEvent(const TovraEvent &event, bool useToken1)

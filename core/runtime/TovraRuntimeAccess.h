@@ -65,6 +65,11 @@ bool runtimeFriendFinderWake();
 bool runtimeStartShredder();
 bool runtimeShredderWake();
 
+// At sign-in, before anything is posted for the session: starts the threads of every service made
+// to start them on demand (one already running stays as it is; a second call starts nothing new).
+// False while the runtime is not started.
+bool runtimeStartServiceThreads();
+
 // Puts the event on the runtime queue (token 1 when useToken1, else token 0) and wakes the
 // consumer. Does not test the started flag; false without a runtime or when the queue cannot make
 // room.

@@ -47,6 +47,9 @@ class TovraRuntimeComponent
 {
 public:
     virtual ~TovraRuntimeComponent() = default;
+    // Starts the worker threads the component left for later (at sign-in); threads that run
+    // already are left alone. A component without threads of its own has nothing to start.
+    virtual void startThreads() { }
 };
 
 class TovraSwitchboardApi : public TovraRuntimeComponent

@@ -9,7 +9,7 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
-TovraDatabaseService::TovraDatabaseService(QObject *parent)
+TovraDatabaseService::TovraDatabaseService(QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
 {
     static const bool registered = [] {
@@ -26,7 +26,7 @@ TovraDatabaseService::TovraDatabaseService(QObject *parent)
             &TovraDatabaseThread::slotMarkReadMsgs, Qt::QueuedConnection);
         connect(this, &TovraDatabaseService::signalMakeRequest, m_worker,
             &TovraDatabaseThread::slotMakeRequest, Qt::QueuedConnection);
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
     }
     setObjectName(QStringLiteral("TovraDatabaseService"));
     QWriteLocker locker(&m_lock);
@@ -42,7 +42,8 @@ TovraDatabaseService::~TovraDatabaseService()
         m_worker = nullptr; // deleted on its thread as the thread finishes
     }
     // Behind what was handed over before: a request queued there is posted or ended.
-    TovraWorkerBase::stopThread(&m_thread, "DATABASE THREAD", worker);
+    TovraWorkerBase::stopWorker(
+        worker, &m_thread, "DATABASE THREAD", TovraWorkerBase::QuitAfterQueued);
     QWriteLocker locker(&m_lock);
     m_state = ServiceShutdown;
 }
@@ -52,6 +53,7 @@ bool TovraDatabaseService::markReadMsgs(TovraCore::TovraConvo *convo, bool isLoc
     QReadLocker locker(&m_lock);
     if (!m_worker)
         return false;
+    m_worker->startThread();
     emit signalMarkReadMsgs(convo, isLocal);
     return true;
 }
@@ -63,6 +65,7 @@ bool TovraDatabaseService::connectAppClock(TovraAppClockWorker *worker)
         return false;
     connect(worker, &TovraAppClockWorker::runConvoCleaner, m_worker,
         &TovraDatabaseThread::slotProcessExpirations, Qt::QueuedConnection);
+    m_worker->startThread();
     return true;
 }
 
@@ -74,7 +77,17 @@ bool TovraDatabaseService::makeRequest(TovraRequestContext *context, bool autoDe
     context->autoDelete = autoDelete;
     if (delayMs >= 0)
         context->delayMs = delayMs;
+    m_worker->startThread();
     emit signalMakeRequest(context);
+    return true;
+}
+
+bool TovraDatabaseService::startThread()
+{
+    QReadLocker locker(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
     return true;
 }
 

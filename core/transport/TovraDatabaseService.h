@@ -2,6 +2,7 @@
 
 #include "core/api/TovraRequestContext.h"
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 #include "core/model/TovraConvo.h"
 
 #include <QObject>
@@ -21,9 +22,14 @@ class TovraDatabaseService : public QObject
 {
     Q_OBJECT
 public:
-    explicit TovraDatabaseService(QObject *parent = nullptr);
+    // StartOnDemand: the thread starts with the first read mark, request or connected clock (a
+    // session's clock ticks from then on), or with startThread().
+    explicit TovraDatabaseService(QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     ~TovraDatabaseService() override;
 
+    // Starts the worker's thread unless it runs; false without a worker.
+    bool startThread();
     // isLocal: the user read the conversation on this device (the unread count drops with the
     // marked messages); false for a read mark reported by another device of the account. A null
     // conversation is ignored. False without a worker.

@@ -8,7 +8,9 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
-TovraDirSearchService::TovraDirSearchService(QObject *parent)
+#include <utility>
+
+TovraDirSearchService::TovraDirSearchService(QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
 {
     static const bool registered = [] {
@@ -24,7 +26,7 @@ TovraDirSearchService::TovraDirSearchService(QObject *parent)
         m_worker = new TovraDirSearchThread(m_search.get()); // no parent: it changes thread
         connect(this, &TovraDirSearchService::signalCommand, m_worker,
             &TovraDirSearchThread::slotCommand, Qt::QueuedConnection);
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
     }
     setObjectName(QStringLiteral("TovraDirSearchService"));
     QWriteLocker locker(&m_lock);
@@ -33,11 +35,13 @@ TovraDirSearchService::TovraDirSearchService(QObject *parent)
 
 TovraDirSearchService::~TovraDirSearchService()
 {
+    TovraDirSearchThread *worker = nullptr;
     {
         QWriteLocker locker(&m_lock);
-        m_worker = nullptr; // deleted on its thread as the thread finishes
+        worker = std::exchange(m_worker, nullptr); // deleted on its thread as the thread finishes
     }
-    TovraWorkerBase::stopThread(&m_thread, "DIRECTORY SEARCH THREAD");
+    TovraWorkerBase::stopWorker(
+        worker, &m_thread, "DIRECTORY SEARCH THREAD", TovraWorkerBase::QuitAtOnce);
     // No worker is left to queue work to the search: it can go on its own thread.
     m_search.reset();
     QWriteLocker locker(&m_lock);
@@ -51,7 +55,17 @@ bool TovraDirSearchService::sendCommand(DirSearchCommand command, const QString 
         qCDebug(lcTransport) << "DIRECTORY SEARCH SERVICE: Transfer thread not available.";
         return false;
     }
+    m_worker->startThread();
     emit signalCommand(command, arg);
+    return true;
+}
+
+bool TovraDirSearchService::startThread()
+{
+    QReadLocker locker(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -26,10 +27,14 @@ class TovraDirSearchService : public QObject
 public:
     enum DirSearchCommand : int { CommandSearch = 1, CommandCancel = 2 }; // others are ignored
 
-    explicit TovraDirSearchService(QObject *parent = nullptr);
+    // StartOnDemand: the thread starts with the first command or with startThread().
+    explicit TovraDirSearchService(QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     // Stops the worker's thread, then the search (cancelled first).
     ~TovraDirSearchService() override;
 
+    // Starts the worker's thread unless it runs; false without a worker.
+    bool startThread();
     // False, logged, without a worker.
     bool sendCommand(DirSearchCommand command, const QString &arg);
 

@@ -5,13 +5,14 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
-TovraFriendFinderService::TovraFriendFinderService(int scanCap, QObject *parent)
+TovraFriendFinderService::TovraFriendFinderService(
+    int scanCap, QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
 {
     {
         QWriteLocker locker(&m_lock);
         m_worker = new TovraFriendFinderThread(scanCap); // no parent: it changes thread
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
     }
     setObjectName(QStringLiteral("TovraFriendFinderService"));
     qCDebug(lcTransport, "FRIEND FINDER SERVICE: Started.");
@@ -24,7 +25,8 @@ TovraFriendFinderService::~TovraFriendFinderService()
         QWriteLocker locker(&m_lock);
         if (m_worker)
             m_worker->stopScan(); // the posting loop ends early
-        TovraWorkerBase::stopThread(&m_thread, "FRIEND FINDER THREAD");
+        TovraWorkerBase::stopWorker(
+            m_worker, &m_thread, "FRIEND FINDER THREAD", TovraWorkerBase::QuitAtOnce);
         m_worker = nullptr;
     }
     qCDebug(lcTransport, "FRIEND FINDER SERVICE: Shutdown.");
@@ -50,9 +52,20 @@ TovraFriendFinderThread *TovraFriendFinderService::worker() const
     return m_worker;
 }
 
+bool TovraFriendFinderService::startThread()
+{
+    QReadLocker locker(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
+    return true;
+}
+
 bool TovraFriendFinderService::startScan()
 {
     TovraFriendFinderThread *w = worker();
+    if (w)
+        w->startThread();
     return w && w->startScan();
 }
 

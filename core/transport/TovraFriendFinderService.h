@@ -21,7 +21,9 @@ public:
 
     static constexpr int kScanCap = 200; // phone numbers per scan
 
-    explicit TovraFriendFinderService(int scanCap = kScanCap, QObject *parent = nullptr);
+    // StartOnDemand: the thread starts with the first startScan or with startThread().
+    explicit TovraFriendFinderService(int scanCap = kScanCap, QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     ~TovraFriendFinderService() override;
 
     static QString stateText(ServiceState state);
@@ -30,6 +32,7 @@ public:
     TovraFriendFinderThread *worker() const;
 
     // False without a worker.
+    bool startThread();
     bool startScan();
     bool stopScan();
 

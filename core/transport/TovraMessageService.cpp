@@ -54,7 +54,8 @@ int serverPortFromBaseUrl(const QString &baseUrl)
     return ok ? port : 0;
 }
 
-TovraMessageService::TovraMessageService(const TovraMessageTimings &timings, QObject *parent)
+TovraMessageService::TovraMessageService(
+    const TovraMessageTimings &timings, QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
     , m_timings(timings)
     , m_shared(std::make_shared<TovraMessageShared>())
@@ -77,10 +78,10 @@ TovraMessageService::TovraMessageService(const TovraMessageTimings &timings, QOb
         m_downloadWorker = new TovraMessageDownloadThread(m_shared, m_timings, &m_commitThread);
         m_commitWorker = new TovraMessageCommitThread(m_shared, m_timings);
         connectWorkers();
-        m_sendWorker->startOn(&m_sendThread);
-        m_checkWorker->startOn(&m_checkThread);
-        m_downloadWorker->startOn(&m_downloadThread);
-        m_commitWorker->startOn(&m_commitThread);
+        m_sendWorker->startOn(&m_sendThread, start);
+        m_checkWorker->startOn(&m_checkThread, start);
+        m_downloadWorker->startOn(&m_downloadThread, start);
+        m_commitWorker->startOn(&m_commitThread, start);
     }
     setObjectName(QStringLiteral("tovraMessageService"));
     qCDebug(lcTransport, "MESSAGE SERVICE: Started.");
@@ -182,10 +183,12 @@ TovraMessageService::~TovraMessageService()
     }
     // Each behind what was handed to it before: a send queued there ends, a commit marker runs.
     // The commit thread last: a job the download worker made is deleted there.
-    TovraWorkerBase::stopThread(&m_sendThread, "MESSAGE SEND", workers[SendWorker]);
-    TovraWorkerBase::stopThread(&m_checkThread, "MESSAGE CHECK", workers[CheckWorker]);
-    TovraWorkerBase::stopThread(&m_downloadThread, "MESSAGE DOWNLOAD", workers[DownloadWorker]);
-    TovraWorkerBase::stopThread(&m_commitThread, "MESSAGE COMMIT", workers[CommitWorker]);
+    constexpr auto drain = TovraWorkerBase::QuitAfterQueued;
+    TovraWorkerBase::stopWorker(workers[SendWorker], &m_sendThread, "MESSAGE SEND", drain);
+    TovraWorkerBase::stopWorker(workers[CheckWorker], &m_checkThread, "MESSAGE CHECK", drain);
+    TovraWorkerBase::stopWorker(
+        workers[DownloadWorker], &m_downloadThread, "MESSAGE DOWNLOAD", drain);
+    TovraWorkerBase::stopWorker(workers[CommitWorker], &m_commitThread, "MESSAGE COMMIT", drain);
     m_shared->clear();
     m_shared->subscribers.clear();
     QWriteLocker locker(&m_lock);
@@ -196,8 +199,27 @@ TovraMessageService::~TovraMessageService()
 // ---- Commands
 // -------------------------------------------------------------------------------------
 
+bool TovraMessageService::startThreads()
+{
+    QReadLocker locker(&m_lock);
+    if (!m_sendWorker)
+        return false;
+    startWorkerThreads();
+    return true;
+}
+
+void TovraMessageService::startWorkerThreads()
+{
+    // All four at once: they hand each other work by queued signal.
+    m_sendWorker->startThread();
+    m_checkWorker->startThread();
+    m_downloadWorker->startThread();
+    m_commitWorker->startThread();
+}
+
 bool TovraMessageService::login()
 {
+    startThreads();
     emit signalLogin();
     return true;
 }
@@ -220,6 +242,7 @@ bool TovraMessageService::requestCheck(int reason)
         QReadLocker locker(&m_lock);
         if (!m_checkWorker)
             return false;
+        startWorkerThreads();
     }
     emit signalMessageCheck(reason);
     return true;
@@ -232,6 +255,7 @@ bool TovraMessageService::commitMessage(
         QReadLocker locker(&m_lock);
         if (!m_commitWorker)
             return false;
+        startWorkerThreads();
     }
     emit signalMessageCommit(reason, msg, context);
     return true;
@@ -244,6 +268,7 @@ int TovraMessageService::queueDownload(const QList<TovraMessage *> &messages)
         QReadLocker locker(&m_lock);
         if (!m_checkWorker)
             return 0;
+        startWorkerThreads();
         if (m_shared->append(messages) == 0)
             return messages.size();
     }
@@ -259,6 +284,7 @@ bool TovraMessageService::queueSend(TovraSendContext *context, bool autoDelete)
         QReadLocker locker(&m_lock);
         if (!m_sendWorker)
             return false;
+        startWorkerThreads();
     }
     context->autoDelete = autoDelete;
     emit signalMessageSend(context);
@@ -330,9 +356,10 @@ void TovraMessageService::onWorkerState(
 int TovraMessageService::processCheckResults(const QList<TovraInbox *> &stubs, int reason)
 {
     const int queued = m_shared->acceptCheckResults(stubs, reason);
-    if (queued > 0)
+    if (queued > 0) {
+        startThreads();
         emit signalMessageDownload(reason);
-    else if (reason == 1)
+    } else if (reason == 1)
         emit signalDownloadAtLoginEnd();
     return queued;
 }
@@ -387,5 +414,6 @@ TovraMessageCommitThread *TovraMessageService::commitWorker() const
 void TovraMessageService::slotScheduleDeferredCheck()
 {
     qCDebug(lcTransport, "MESSAGE SERVICE: deferred recovery check.");
+    startThreads();
     emit signalMessageCheck(5);
 }

@@ -38,11 +38,17 @@ class TovraMessageService : public QObject
 public:
     enum Worker { SendWorker = 0, CheckWorker, DownloadWorker, CommitWorker, WorkerCount };
 
-    explicit TovraMessageService(
-        const TovraMessageTimings &timings = TovraMessageTimings(), QObject *parent = nullptr);
+    // StartOnDemand: the four threads start together with the first command that has work for
+    // them (a sign-in, a check, a commit, a download or a send) or with startThreads(); a sign-out
+    // or network reset alone starts nothing, as nothing is signed in there.
+    explicit TovraMessageService(const TovraMessageTimings &timings = TovraMessageTimings(),
+        QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     ~TovraMessageService() override;
 
     // ---- Commands (queued to the workers) ----
+    // Starts the four threads unless they run; false once shutdown began.
+    bool startThreads();
     bool login();
     bool logout(int reason);
     bool resetNetwork();
@@ -111,6 +117,8 @@ public slots:
 
 private:
     void connectWorkers();
+    // With m_lock held and the workers still there.
+    void startWorkerThreads();
     // A worker's login report, on the service's thread: the service state follows when all four
     // agree.
     void onWorkerState(Worker worker, TovraWorkerBase::LoginState workerState, int reason);

@@ -3,7 +3,10 @@
 #include "core/transport/TovraMockThread.h"
 #include "core/transport/TovraTransportLog.h"
 
-TovraMockService::TovraMockService(const QString &serverName, quint16 port, QObject *parent)
+#include <utility>
+
+TovraMockService::TovraMockService(
+    const QString &serverName, quint16 port, QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
     , m_serverName(serverName)
     , m_port(port)
@@ -19,7 +22,7 @@ TovraMockService::TovraMockService(const QString &serverName, quint16 port, QObj
             &TovraMockThread::slotSendEndSync, Qt::QueuedConnection);
         connect(this, &TovraMockService::signalSendDisconnect, m_worker,
             &TovraMockThread::slotSendDisconnect, Qt::QueuedConnection);
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
         emit signalInit();
     }
     setObjectName(QStringLiteral("TovraMockService"));
@@ -28,11 +31,12 @@ TovraMockService::TovraMockService(const QString &serverName, quint16 port, QObj
 
 TovraMockService::~TovraMockService()
 {
+    TovraMockThread *worker = nullptr;
     {
         QWriteLocker lock(&m_lock);
-        m_worker = nullptr; // deleted on its thread as the thread finishes
+        worker = std::exchange(m_worker, nullptr); // deleted on its thread as the thread finishes
     }
-    TovraWorkerBase::stopThread(&m_thread, "MOCK THREAD");
+    TovraWorkerBase::stopWorker(worker, &m_thread, "MOCK THREAD", TovraWorkerBase::QuitAtOnce);
     qCDebug(lcTransport) << "MOCK SERVICE: Shutdown.";
 }
 
@@ -43,6 +47,7 @@ bool TovraMockService::sendMessage(qlonglong msn, qlonglong timestamp, qlonglong
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
+    m_worker->startThread();
     emit signalSendMessage(
         msn, timestamp, usecs, readtime, msgType, userIDHash, appIDHash, msgID, vgroupID);
     return true;
@@ -53,6 +58,7 @@ bool TovraMockService::sendEndSync()
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
+    m_worker->startThread();
     emit signalSendEndSync();
     return true;
 }
@@ -62,6 +68,22 @@ bool TovraMockService::sendDisconnect()
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
+    m_worker->startThread();
     emit signalSendDisconnect();
+    return true;
+}
+
+TovraMockThread *TovraMockService::worker() const
+{
+    QReadLocker lock(&m_lock);
+    return m_worker;
+}
+
+bool TovraMockService::startThread()
+{
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
     return true;
 }

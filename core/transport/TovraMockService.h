@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/TovraWorkerBase.h"
+
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
@@ -18,13 +20,20 @@ class TovraMockService : public QObject
 {
     Q_OBJECT
 public:
-    TovraMockService(const QString &serverName, quint16 port, QObject *parent = nullptr);
+    // StartOnDemand: the server listens once the thread starts, with the first operation below or
+    // with startThread().
+    TovraMockService(const QString &serverName, quint16 port, QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     // Stops the thread and waits for it; the worker deletes its remaining clients as it goes.
     ~TovraMockService() override;
 
     QString serverName() const { return m_serverName; }
+    // For connections and queued calls only; null after shutdown began.
+    TovraMockThread *worker() const;
     quint16 port() const { return m_port; }
 
+    // Starts the worker's thread unless it runs; false without a worker.
+    bool startThread();
     // Each returns false without a worker, else queues the operation to the worker and returns
     // true. Without a connected client the worker sends nothing.
     bool sendMessage(qlonglong msn, qlonglong timestamp, qlonglong usecs, qlonglong readtime,

@@ -5,14 +5,14 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
-TovraShredderService::TovraShredderService(
-    int level, const TovraShredderLimits &limits, QObject *parent)
+TovraShredderService::TovraShredderService(int level, const TovraShredderLimits &limits,
+    QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
 {
     {
         QWriteLocker locker(&m_lock);
         m_worker = new TovraShredderThread(level, limits); // no parent: it changes thread
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
     }
     setObjectName(QStringLiteral("TovraShredderService"));
     qCDebug(lcTransport, "SHREDDER SERVICE: Started.");
@@ -31,7 +31,8 @@ TovraShredderService::~TovraShredderService()
                 QThread::yieldCurrentThread();
             }
         }
-        TovraWorkerBase::stopThread(&m_thread, "SHREDDER THREAD");
+        TovraWorkerBase::stopWorker(
+            m_worker, &m_thread, "SHREDDER THREAD", TovraWorkerBase::QuitAtOnce);
         m_worker = nullptr;
     }
     qCDebug(lcTransport, "SHREDDER SERVICE: Shutdown.");
@@ -57,9 +58,20 @@ TovraShredderThread *TovraShredderService::worker() const
     return m_worker;
 }
 
+bool TovraShredderService::startThread()
+{
+    QReadLocker locker(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
+    return true;
+}
+
 bool TovraShredderService::startShredding()
 {
     TovraShredderThread *w = worker();
+    if (w)
+        w->startThread();
     return w && w->startShredding();
 }
 

@@ -20,8 +20,10 @@ public:
     enum ServiceState { UNINITIALIZED = 0, STARTED = 1, SHUTDOWN = 2 };
     Q_ENUM(ServiceState)
 
+    // StartOnDemand: the thread starts with the first startShredding or with startThread().
     explicit TovraShredderService(int level,
-        const TovraShredderLimits &limits = TovraShredderLimits(), QObject *parent = nullptr);
+        const TovraShredderLimits &limits = TovraShredderLimits(), QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     // Stops a running pass or super-shred, then the thread (waiting without a time limit).
     ~TovraShredderService() override;
 
@@ -31,6 +33,7 @@ public:
     TovraShredderThread *worker() const;
 
     // False without a worker.
+    bool startThread();
     bool startShredding();
     bool stopShredding(bool restartAfter);
 

@@ -8,8 +8,10 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <utility>
+
 TovraSwitchboardService::TovraSwitchboardService(
-    const TovraSwitchboardTimings &timings, QObject *parent)
+    const TovraSwitchboardTimings &timings, QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
 {
     qRegisterMetaType<TovraServiceState>("TovraServiceState");
@@ -41,7 +43,7 @@ TovraSwitchboardService::TovraSwitchboardService(
             &TovraSwitchboardService::signalNetworkInfoUpdate, Qt::QueuedConnection);
         connect(m_worker, &TovraSwitchboardThread::downloadAtLoginStart, this,
             &TovraSwitchboardService::signalDownloadAtLoginStart, Qt::QueuedConnection);
-        m_worker->startOn(&m_thread);
+        m_worker->startOn(&m_thread, start);
     }
     setObjectName(QStringLiteral("tovraSwitchboardService"));
     qCDebug(lcTransport, "SWITCHBOARD SERVICE: Started. Client Switchboard API Version = %d",
@@ -51,12 +53,14 @@ TovraSwitchboardService::TovraSwitchboardService(
 
 TovraSwitchboardService::~TovraSwitchboardService()
 {
+    TovraSwitchboardThread *worker = nullptr;
     {
         QWriteLocker lock(&m_lock);
-        m_worker = nullptr; // commands are refused from here on
+        worker = std::exchange(m_worker, nullptr); // commands are refused from here on
     }
     // No lock across the wait: a worker slot may read the connection state meanwhile.
-    TovraWorkerBase::stopThread(&m_thread, "SWITCHBOARD THREAD");
+    TovraWorkerBase::stopWorker(
+        worker, &m_thread, "SWITCHBOARD THREAD", TovraWorkerBase::QuitAtOnce);
     qCDebug(lcTransport, "SWITCHBOARD SERVICE: Shutdown.");
     m_state = ServiceShutdown;
 }
@@ -71,7 +75,25 @@ void TovraSwitchboardService::connectMessageService(TovraMessageService *message
     if (!message)
         return;
     connect(message, &TovraMessageService::signalDownloadFlushComplete, this,
-        &TovraSwitchboardService::signalDownloadFlushComplete, Qt::UniqueConnection);
+        &TovraSwitchboardService::relayDownloadFlushComplete, Qt::UniqueConnection);
+}
+
+void TovraSwitchboardService::relayDownloadFlushComplete()
+{
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return;
+    m_worker->startThread();
+    emit signalDownloadFlushComplete();
+}
+
+bool TovraSwitchboardService::startThread()
+{
+    QReadLocker lock(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
+    return true;
 }
 
 bool TovraSwitchboardService::login(const QString &serverAddress, const QString &userIdHash,
@@ -80,6 +102,7 @@ bool TovraSwitchboardService::login(const QString &serverAddress, const QString 
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
+    m_worker->startThread();
     emit signalLogin(serverAddress, userIdHash, appIdHash, authToken, networkId, relogin);
     return true;
 }
@@ -99,6 +122,7 @@ bool TovraSwitchboardService::reportDeviceSync(const QString &vgroupID, qlonglon
     QReadLocker lock(&m_lock);
     if (!m_worker)
         return false;
+    m_worker->startThread();
     emit signalReportDeviceSync(vgroupID, lastViewTime, lastReadTime, reportLabel);
     return true;
 }
@@ -112,6 +136,12 @@ SBConnectionState TovraSwitchboardService::connectionState() const
 {
     QReadLocker lock(&m_lock);
     return m_worker ? m_worker->connectionState() : SB_UNINITIALIZED;
+}
+
+TovraSwitchboardThread *TovraSwitchboardService::worker() const
+{
+    QReadLocker lock(&m_lock);
+    return m_worker;
 }
 
 int TovraSwitchboardService::duplicateCount() const

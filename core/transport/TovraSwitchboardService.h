@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraServiceState.h"
+#include "core/api/TovraWorkerBase.h"
 #include "core/transport/TovraSwitchboardTypes.h"
 
 #include <QObject>
@@ -23,8 +24,11 @@ class TovraSwitchboardService : public QObject
 public:
     static constexpr int kApiVersion = 2; // binary frames
 
-    explicit TovraSwitchboardService(
-        const TovraSwitchboardTimings &timings = {}, QObject *parent = nullptr);
+    // StartOnDemand: the thread starts with the first sign-in, device sync report or completed
+    // flush, or with startThread(); a sign-out alone starts nothing.
+    explicit TovraSwitchboardService(const TovraSwitchboardTimings &timings = {},
+        QObject *parent = nullptr,
+        TovraWorkerBase::ThreadStart start = TovraWorkerBase::StartAtOnce);
     ~TovraSwitchboardService() override;
 
     // Connects the runtime's message service (connectMessageService). Called once by the runtime
@@ -33,6 +37,8 @@ public:
     // A flush the message service completes reaches the worker, which then recovers the
     // connection. Null: nothing.
     void connectMessageService(TovraMessageService *message);
+    // Starts the worker's thread unless it runs; false without a worker.
+    bool startThread();
     // Each returns false without a worker.
     bool login(const QString &serverAddress, const QString &userIdHash, const QString &appIdHash,
         const QString &authToken, const QString &networkId, bool relogin);
@@ -47,6 +53,8 @@ public:
     int apiVersion() const { return m_apiVersion; }
     // As last reported by the worker (delivered on the service's thread); any thread.
     TovraServiceState serviceState() const { return m_state.load(); }
+    // For connections and queued calls only; null after shutdown began.
+    TovraSwitchboardThread *worker() const;
 
 signals:
     void signalState(TovraServiceState state, SBSessionStatus sessionStatus, const QString &text);
@@ -66,6 +74,8 @@ signals:
     void signalDownloadAtLoginStart(int totalSyncMsgCount);
 
 private:
+    // The message service's completed flush, relayed to the worker.
+    void relayDownloadFlushComplete();
     void onWorkerState(TovraServiceState state, SBSessionStatus status, const QString &text);
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };

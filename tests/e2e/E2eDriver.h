@@ -59,6 +59,7 @@ public:
     // Ends it as the desktop would (SIGTERM), killing it when it does not end in time.
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
     QString logFile() const { return m_log; }
     QString folder() const { return m_folder; }
 

@@ -192,6 +192,7 @@ class SwitchboardApi : public TovraSwitchboardApi
 {
 public:
     TovraSwitchboardService *switchboardService() override { return &m_object; }
+    void startThreads() override { note("threads switchboard"); }
     void start(TovraMessageService *) override { note("start switchboard"); }
     bool login(const QString &a, const QString &b, const QString &c, const QString &d,
         const QString &e, bool f) override
@@ -215,6 +216,7 @@ class TaskApi : public TovraTaskApi
 {
 public:
     TovraTaskService *taskService() override { return &m_object; }
+    void startThreads() override { note("threads task"); }
     void start() override { note("start task"); }
     bool postRequest(TovraRequestContext *, bool del, int delay) override
     {
@@ -244,6 +246,7 @@ class MessageApi : public TovraMessageApi
 {
 public:
     TovraMessageService *messageService() override { return &m_object; }
+    void startThreads() override { note("threads message"); }
     bool login() override { return true; }
     bool logout(int reason) override
     {
@@ -279,6 +282,7 @@ public:
         : m_object(name, port)
     { }
     TovraMockService *mockService() override { return &m_object; }
+    void startThreads() override { note("threads mock"); }
 
 private:
     TovraMockService m_object;
@@ -291,6 +295,7 @@ public:
         : m_object(value)
     { }
     TovraShredderService *shredderService() override { return &m_object; }
+    void startThreads() override { note("threads shredder"); }
     bool start() override { return true; }
     bool interruptRun() override { return true; }
 
@@ -302,6 +307,7 @@ class FriendFinderApi : public TovraFriendFinderApi
 {
 public:
     TovraFriendFinderService *friendFinderService() override { return &m_object; }
+    void startThreads() override { note("threads friendfinder"); }
     bool start() override { return true; }
     bool interruptRun() override { return true; }
 
@@ -313,6 +319,7 @@ class FileTransferApi : public TovraFileTransferApi
 {
 public:
     TovraFileTransferService *fileTransferService() override { return &m_object; }
+    void startThreads() override { note("threads filetransfer"); }
     bool login(const QString &, const QString &, const QString &, const QString &) override
     {
         return true;
@@ -337,6 +344,7 @@ class DirSearchApi : public TovraDirSearchApi
 {
 public:
     TovraDirSearchService *dirSearchService() override { return &m_object; }
+    void startThreads() override { note("threads dirsearch"); }
 
 private:
     TovraDirSearchService m_object;
@@ -346,6 +354,7 @@ class DatabaseApi : public TovraDatabaseApi
 {
 public:
     TovraDatabaseService *databaseService() override { return &m_object; }
+    void startThreads() override { note("threads database"); }
     bool markReadMessages(TovraCore::TovraConvo *, bool) override { return true; }
     bool connectClock(TovraAppClockWorker *) override
     {
@@ -594,6 +603,7 @@ int runChild(int argc, char **argv)
 
     printSection("before", callForwarders().filter(QRegularExpression(" [^0]")));
     printSection("before getters", getters());
+    print(QString("service threads before init: %1").arg(runtimeStartServiceThreads()));
 
     runtimeInit(hostArgv.size(), hostArgv.data(), 3, "Tovra, LLC", "TovraLumo",
         "https://srv.example.test/117/src", QString(), gui, 0, dataRoot, mode);
@@ -633,6 +643,13 @@ int runChild(int argc, char **argv)
     }
     s_log.clear();
 
+    // The sign-in's start of the services' threads, once and then again (a second sign-in).
+    for (const char *round : { "service threads", "service threads again" }) {
+        const bool started = runtimeStartServiceThreads();
+        printSection(QString::fromLatin1(round), s_log << QString("result %1").arg(started));
+        s_log.clear();
+    }
+
     printSection("forward", callForwarders());
     printSection("forward log", s_log);
     s_log.clear();
@@ -646,6 +663,7 @@ int runChild(int argc, char **argv)
     print(QString("started after shutdown: %1").arg(runtimeStarted()));
     printSection("after", callForwarders().filter(QRegularExpression(" [^0]")));
     printSection("after getters", getters());
+    print(QString("service threads after shutdown: %1").arg(runtimeStartServiceThreads()));
     runtimeShutdown(); // a second shutdown does nothing
     printSection("second shutdown", s_log);
     std::fflush(stdout);
@@ -669,6 +687,8 @@ private slots:
     void nonGuiHostReadsSwitches();
     void secondInitChangesNothing();
     void nothingConstructedBeforeInit();
+    void signInStartsEveryServicesThreads_data();
+    void signInStartsEveryServicesThreads();
 
 private:
     QStringList runScenario(const QString &scenario, const QByteArray &guiCredential = {},
@@ -889,6 +909,32 @@ void tst_TovraRuntime::secondInitChangesNothing()
     QCOMPARE(value(out, "after second init"),
         QString("mode 1, gui 1, url https://srv.example.test/117/src/doLogin.php"));
     QCOMPARE(section(out, "second init"), QStringList());
+}
+
+void tst_TovraRuntime::signInStartsEveryServicesThreads_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("started");
+    const QStringList services = { "threads switchboard", "threads task", "threads message" };
+    const QStringList rest = { "threads shredder", "threads friendfinder", "threads filetransfer",
+        "threads dirsearch", "threads database", "result 1" };
+    QTest::newRow("mode 0: the mock too")
+        << "mode0" << services + QStringList { "threads mock" } + rest;
+    QTest::newRow("mode 1") << "mode1" << services + rest;
+    QTest::newRow("no components") << "empty" << QStringList { "result 1" };
+}
+
+void tst_TovraRuntime::signInStartsEveryServicesThreads()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, started);
+    const QStringList out = runScenario(scenario);
+    QVERIFY(!out.isEmpty());
+    QCOMPARE(value(out, "service threads before init"), QString("0"));
+    QCOMPARE(section(out, "service threads"), started);
+    // Each component keeps a second start from starting anything twice; it is asked again.
+    QCOMPARE(section(out, "service threads again"), started);
+    QCOMPARE(value(out, "service threads after shutdown"), QString("0"));
 }
 
 void tst_TovraRuntime::nothingConstructedBeforeInit()
