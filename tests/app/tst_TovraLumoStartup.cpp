@@ -48,6 +48,8 @@ private:
     QProcess *startControlled(QLocalSocket &socket, const EnvironmentChange &change = {});
     // One command and its answer; an "error" answer when none comes.
     static QJsonObject ask(QLocalSocket &socket, const QJsonArray &command);
+    // Waits until the scene item is visible; the error text, or empty once it is.
+    static QString waitVisible(QLocalSocket &socket, const QString &objectName);
     QString runtimeDir() const { return m_dir->filePath(QStringLiteral("run")); }
     QString lockPath() const { return runtimeDir() + QStringLiteral("/TovraLumo.lock"); }
     QString socketPath() const
@@ -151,6 +153,16 @@ QJsonObject tst_TovraLumoStartup::ask(QLocalSocket &socket, const QJsonArray &co
     if (!socket.canReadLine())
         return QJsonObject { { QStringLiteral("error"), QStringLiteral("no answer") } };
     return QJsonDocument::fromJson(socket.readLine()).object();
+}
+
+QString tst_TovraLumoStartup::waitVisible(QLocalSocket &socket, const QString &objectName)
+{
+    const QJsonObject reply = ask(socket,
+        { QStringLiteral("wait"), objectName, QStringLiteral("visible"), QStringLiteral("true"),
+            60000 });
+    return reply.value(QStringLiteral("ok")).toBool()
+        ? QString()
+        : reply.value(QStringLiteral("error")).toString(QStringLiteral("not shown"));
 }
 
 qint64 tst_TovraLumoStartup::lockOwner() const
@@ -400,11 +412,8 @@ void tst_TovraLumoStartup::signInScreenLoadsNoBrowserEngine()
     QProcess *program = startControlled(socket);
     QCOMPARE(program->state(), QProcess::Running);
     QCOMPARE(socket.state(), QLocalSocket::ConnectedState);
-    const QJsonObject reply = ask(socket,
-        { QStringLiteral("wait"), QStringLiteral("loginScreen"), QStringLiteral("visible"),
-            QStringLiteral("true"), 60000 });
-    QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
-        qPrintable(reply.value(QStringLiteral("error")).toString()));
+    const QString shown = waitVisible(socket, QStringLiteral("loginScreen"));
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
 
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
     QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -426,11 +435,8 @@ void tst_TovraLumoStartup::signInScreenLoadsNoMultimedia()
     QLocalSocket socket;
     QProcess *program = startControlled(socket);
     QCOMPARE(socket.state(), QLocalSocket::ConnectedState);
-    const QJsonObject reply = ask(socket,
-        { QStringLiteral("wait"), QStringLiteral("loginScreen"), QStringLiteral("visible"),
-            QStringLiteral("true"), 60000 });
-    QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
-        qPrintable(reply.value(QStringLiteral("error")).toString()));
+    const QString shown = waitVisible(socket, QStringLiteral("loginScreen"));
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
 
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
     QVERIFY(maps.open(QIODevice::ReadOnly));

@@ -116,7 +116,7 @@ void World::close()
 void World::flushTasks()
 {
     QMetaObject::invokeMethod(
-        m_tasks->worker(), [] {}, Qt::BlockingQueuedConnection);
+        requestTasks()->worker(), [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::processEvents();
 }
 

@@ -83,7 +83,7 @@ public:
     template <typename Context> bool run(Context *context)
     {
         QSignalSpy spy(context, &Context::signalRequestCompleted);
-        m_tasks->postRequest(context, false, 0);
+        requestTasks()->postRequest(context, false, 0);
         if (!waitUntil([&spy] { return !spy.isEmpty(); }, 15000))
             return false;
         flushTasks();
@@ -194,6 +194,8 @@ private:
     bool start(bool logDirectly = true);
 
     TovraTaskService *m_tasks = nullptr; // requests go through it: service, or one given
+    // A test may also make service itself, outside the set-ups.
+    TovraTaskService *requestTasks() const { return m_tasks ? m_tasks : service.get(); }
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeRoot;
     QString m_databaseKey;
