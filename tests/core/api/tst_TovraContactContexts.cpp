@@ -369,9 +369,10 @@ void tst_TovraContactContexts::closeWaitsForALookupBeingRead()
     QSemaphore reached;
     QSemaphore go;
     std::atomic<bool> goneWhileRead { false };
+    std::atomic<bool> held { false };
     QThread *testThread = QThread::currentThread();
     TovraTestHosts::shared().model.on_accountBackupVersion = [&, testThread]() -> qint32 {
-        if (QThread::currentThread() != testThread) {
+        if (QThread::currentThread() != testThread && !held.exchange(true)) {
             reached.release();
             go.tryAcquire(1, 15000);
             goneWhileRead = managerGone.load();
