@@ -26,16 +26,16 @@ using TovraCore::TovraUser;
 
 namespace {
 
-TovraCore::TovraContactMan *contactMan()
+// The session's contact manager and account are reached only under a hold: these contexts run on
+// the task thread, and the session may be closing on the GUI thread meanwhile.
+TovraCore::TovraContactMan *contactMan(const TovraSessionHold &hold)
 {
-    TovraSession *session = TovraSession::activeSession();
-    return session ? session->contactMan() : nullptr;
+    return hold ? hold.session()->contactMan() : nullptr;
 }
 
-TovraCore::TovraAccount *sessionAccount()
+TovraCore::TovraAccount *sessionAccount(const TovraSessionHold &hold)
 {
-    TovraSession *session = TovraSession::activeSession();
-    return session ? session->account() : nullptr;
+    return hold ? hold.session()->account() : nullptr;
 }
 
 // Sub-requests and jobs go where their parent runs: the service that runs the parent, else the
@@ -83,7 +83,8 @@ TovraContactValidateContext::~TovraContactValidateContext()
 
 bool TovraContactValidateContext::makeRequest()
 {
-    TovraCore::TovraContactMan *manager = contactMan();
+    const TovraSessionHold hold;
+    TovraCore::TovraContactMan *manager = contactMan(hold);
     if (!manager) {
         qCDebug(lcApi).noquote() << typeName()
                 + QStringLiteral(": Error, active session required.");
@@ -104,7 +105,9 @@ bool TovraContactValidateContext::makeRequest()
 
 bool TovraContactValidateContext::processResponse()
 {
-    TovraCore::TovraContactMan *manager = contactMan();
+    // Held until the reply is read: a close waits for it instead of deleting the manager under it.
+    const TovraSessionHold hold;
+    TovraCore::TovraContactMan *manager = contactMan(hold);
     if (!manager) {
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Error, No active session.");
         apiStatus = -2;
@@ -142,11 +145,12 @@ TovraContactBackupContext::TovraContactBackupContext(int requestId)
 
 bool TovraContactBackupContext::makeRequest()
 {
-    TovraCore::TovraContactMan *manager = contactMan();
+    const TovraSessionHold hold;
+    TovraCore::TovraContactMan *manager = contactMan(hold);
     if (!manager)
         return false;
     const qint64 version = TovraModel::appClockNow();
-    if (TovraCore::TovraAccount *account = sessionAccount()) {
+    if (TovraCore::TovraAccount *account = sessionAccount(hold)) {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         account->bVersion = qint32(version);
         account->dirty = true;
@@ -165,8 +169,9 @@ bool TovraContactBackupContext::makeRequest()
 
 bool TovraContactBackupContext::processResponse()
 {
+    const TovraSessionHold hold;
     int code = -1;
-    if (TovraCore::TovraContactMan *manager = contactMan())
+    if (TovraCore::TovraContactMan *manager = contactMan(hold))
         manager->processBackupResult(replyBody, &code);
     apiStatus = code;
     if (apiStatus != 0) {
@@ -177,7 +182,7 @@ bool TovraContactBackupContext::processResponse()
         return false;
     }
     qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Backup succeeded.");
-    if (TovraCore::TovraContactMan *manager = contactMan())
+    if (TovraCore::TovraContactMan *manager = contactMan(hold))
         manager->clearBackupNeeded();
     finish();
     return true;
@@ -196,7 +201,8 @@ TovraContactRestoreContext::TovraContactRestoreContext(int requestId)
 
 bool TovraContactRestoreContext::makeRequest()
 {
-    TovraCore::TovraContactMan *manager = contactMan();
+    const TovraSessionHold hold;
+    TovraCore::TovraContactMan *manager = contactMan(hold);
     const QString text = manager ? manager->restoreRequestString() : QString();
     if (text.isEmpty()) {
         qCDebug(lcApi).noquote() << typeName()
@@ -208,7 +214,8 @@ bool TovraContactRestoreContext::makeRequest()
 
 int TovraContactRestoreContext::mergeBackupUsers(const QList<TovraUser *> &users, int version)
 {
-    TovraCore::TovraAccount *account = sessionAccount();
+    const TovraSessionHold hold;
+    TovraCore::TovraAccount *account = sessionAccount(hold);
     if (version > 0 && account) {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         if (account->bVersion >= version)
@@ -237,7 +244,7 @@ int TovraContactRestoreContext::mergeBackupUsers(const QList<TovraUser *> &users
         }
     }
     if (!needProfile.isEmpty()) {
-        if (TovraCore::TovraContactMan *manager = contactMan())
+        if (TovraCore::TovraContactMan *manager = contactMan(hold))
             manager->emitGetProfile(needProfile, false);
     }
     if (account) {
@@ -252,6 +259,7 @@ int TovraContactRestoreContext::mergeBackupUsers(const QList<TovraUser *> &users
 int TovraContactRestoreContext::applyBackup(
     TovraCore::TovraContactMan *manager, const QByteArray &backupData)
 {
+    const TovraSessionHold hold;
     int code = 0;
     const std::unique_ptr<TovraCore::ContactBackupResult> backup
         = manager->processBackupResult(backupData, &code);
@@ -264,7 +272,7 @@ int TovraContactRestoreContext::applyBackup(
                 + QStringLiteral(" users updated.");
     }
     if (code == 0) {
-        if (TovraCore::TovraAccount *account = sessionAccount()) {
+        if (TovraCore::TovraAccount *account = sessionAccount(hold)) {
             QMutexLocker locker(&TovraDBAdapter::databaseMutex());
             account->wasSynced = false;
             account->dirty = true;
@@ -277,7 +285,8 @@ int TovraContactRestoreContext::applyBackup(
 
 bool TovraContactRestoreContext::processResponse()
 {
-    TovraCore::TovraContactMan *manager = contactMan();
+    const TovraSessionHold hold;
+    TovraCore::TovraContactMan *manager = contactMan(hold);
     if (!manager) {
         errorText = QStringLiteral("Error getting contacts from backup, invalid tovra session.");
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": ") + errorText;
@@ -305,7 +314,8 @@ void TovraContactRestoreContext::emitCompleted()
 
 int restoreContactsFromBackup(const QByteArray &blob)
 {
-    TovraCore::TovraContactMan *manager = contactMan();
+    const TovraSessionHold hold;
+    TovraCore::TovraContactMan *manager = contactMan(hold);
     if (!manager || blob.isEmpty())
         return -1;
     return TovraContactRestoreContext::applyBackup(manager, blob);

@@ -299,9 +299,14 @@ bool TovraSendContext::processResponse()
 void TovraSendContext::emitCompleted()
 {
     const bool validationRun = m_validationRunning.exchange(false);
+    // Marked before the worker can hear of the end: from then on it may delete the send.
+    const bool workerGone = validationRun && handedOver.load()
+        && (m_releaseMarks.fetch_or(ValidationEnded) & WorkerLetGo);
     if (m_validationProcessed) {
         m_validationProcessed = false;
         TovraUserValidateUpdate::emitCompleted();
+        if (workerGone)
+            deleteLater(); // its worker went first: nobody else will
         return;
     }
     if (!m_sendCompleted.load() && sendState != SendDone && sendState != SendFailed) {
@@ -321,6 +326,13 @@ void TovraSendContext::emitCompleted()
     // send belongs to its sender again once completed: the worker must not hear of it.)
     if (validationRun && handedOver.load())
         TovraUserValidateUpdate::emitCompleted();
+    if (workerGone)
+        deleteLater();
+}
+
+bool TovraSendContext::letGoDuringValidation()
+{
+    return m_releaseMarks.fetch_or(WorkerLetGo) & ValidationEnded;
 }
 
 void TovraSendContext::completeSend()

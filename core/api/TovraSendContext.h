@@ -75,6 +75,11 @@ public:
     bool isSendCompleted() const { return m_sendCompleted.load(); }
     // Any thread: the recipient validation run has started and not ended yet.
     bool isValidating() const { return m_validationRunning.load(); }
+    // The send worker goes while a send handed over to it for deletion may still be in its
+    // validation run, whose end would have told the worker: whichever of the two comes last
+    // deletes the send. True when the run had ended already (the caller deletes it); otherwise
+    // the run's end will.
+    bool letGoDuringValidation();
 
     // The process-wide list of accepted sends, in the order they were accepted (not owned).
     static void addPendingSendRequest(TovraSendContext *context);
@@ -110,4 +115,7 @@ private:
     // From send state 1 until the validation run ends, answered or not.
     std::atomic<bool> m_validationRunning { false };
     std::atomic<bool> m_sendCompleted { false };
+    // The deletion handshake of a send handed over for deletion (letGoDuringValidation).
+    enum ReleaseMark { WorkerLetGo = 1, ValidationEnded = 2 };
+    std::atomic<int> m_releaseMarks { 0 };
 };

@@ -43,6 +43,35 @@ QMutex s_busyMutex;
 QWaitCondition s_busyEnded; // woken whenever a busy entry goes
 QStringList s_busyServices;
 std::atomic<int> s_closeWaitMs { 30000 };
+
+// The session holds (TovraSessionHold) and the close that waits for them.
+QMutex s_holdMutex;
+QWaitCondition s_holdsEnded; // woken when the last hold goes
+int s_holds = 0;
+bool s_holdsRefused = false; // a close has begun
+// Holds of this thread: a nested hold is given even while a close waits, as the close waits for
+// the outer one anyway.
+thread_local int t_holdsHere = 0;
+std::atomic<int> s_holdsAwaited { 0 };
+
+// Refuses new holds and waits for those given to end. Unbounded: a hold covers a bounded piece of
+// work on another thread, and the session must not go while it runs.
+void refuseHoldsAndWait()
+{
+    QMutexLocker lock(&s_holdMutex);
+    s_holdsRefused = true;
+    while (s_holds > 0) {
+        s_holdsAwaited.store(s_holds);
+        s_holdsEnded.wait(&s_holdMutex);
+    }
+    s_holdsAwaited.store(0);
+}
+
+void allowHolds()
+{
+    QMutexLocker lock(&s_holdMutex);
+    s_holdsRefused = false;
+}
 // The process-wide key-pair factory: made by the first clock start, deleted by closeSession.
 std::unique_ptr<TovraCore::TovraKeyPairFactory> s_keyPairFactory;
 
@@ -276,9 +305,13 @@ bool TovraSession::closeSession(bool force)
             "TovraSession::closeSession(): busy services did not stop in time, closing anyway: %1")
                                         .arg(tovraBusyServices().join(QStringLiteral(", ")));
     }
+    // Work on other threads that reached into the session (a contact lookup being read) ends
+    // before anything of the session goes.
+    refuseHoldsAndWait();
     TovraSession *session = activeSession();
     if (!session) {
         // Nothing to close; a flag left set would refuse every later sign-in.
+        allowHolds();
         setSessionClosing(false);
         return false;
     }
@@ -293,6 +326,7 @@ bool TovraSession::closeSession(bool force)
     delete session; // clears the active pointer, the clock and the managers
     qCDebug(lcApi, "TovraSession::closeSession(): Closing session");
     setActiveContext(nullptr);
+    allowHolds();
     setSessionClosing(false);
     return true;
 }
@@ -641,6 +675,33 @@ QString TovraSession::contextDevId()
 }
 
 } // namespace TovraCore
+
+TovraSessionHold::TovraSessionHold()
+{
+    QMutexLocker lock(&s_holdMutex);
+    if (s_holdsRefused && t_holdsHere == 0)
+        return;
+    m_session = TovraCore::TovraSession::activeSession();
+    if (m_session) {
+        ++s_holds;
+        ++t_holdsHere;
+    }
+}
+
+TovraSessionHold::~TovraSessionHold()
+{
+    if (!m_session)
+        return;
+    QMutexLocker lock(&s_holdMutex);
+    --t_holdsHere;
+    if (--s_holds == 0)
+        s_holdsEnded.wakeAll();
+}
+
+int tovraSessionHoldsAwaited()
+{
+    return s_holdsAwaited.load();
+}
 
 void tovraAddBusyService(const QString &name)
 {

@@ -63,7 +63,8 @@ struct TovraLoginResult
 // The signed-in session: opens the core library's session context for the account, keeps the
 // account and the identity values asked for often, owns the per-session managers and the app clock.
 // At most one is active, reached through activeSession(). Created by sign-in on the GUI thread and
-// destroyed only by closeSession; worker threads read it (and its cached values) while it lives.
+// destroyed only by closeSession; worker threads read it (and its cached values) while it lives,
+// and reach its managers only under a TovraSessionHold.
 class TovraSession : public TovraManager
 {
 public:
@@ -83,9 +84,10 @@ public:
     // True when this object became the active session.
     bool isActive() const { return activeSession() == this; }
 
-    // Ends the active session: waits (unless force) at most 30 s for the busy services, stops the
-    // clock, drops the conversations and the cached users (and the signed-in user's record),
-    // deletes the session and logs the core context out. GUI thread.
+    // Ends the active session: waits (unless force) at most 30 s for the busy services, then for
+    // every TovraSessionHold to end (refusing new ones meanwhile), stops the clock, drops the
+    // conversations and the cached users (and the signed-in user's record), deletes the session
+    // and logs the core context out. GUI thread.
     static bool closeSession(bool force);
     // Logs the core library's session context out without touching the session object.
     static void logout();
@@ -174,6 +176,28 @@ private:
 };
 
 } // namespace TovraCore
+
+// A hold on the signed-in session for work on another thread that reaches the session's managers
+// (a contact lookup's reply being read on the task thread). While any hold lives, closeSession
+// waits before it takes the session down; once closing has begun no hold is given, so later work
+// finds no session. Empty when there is no session or it is closing. Any thread; hold it on the
+// stack for the work only, and never wait for the GUI thread while holding it.
+class TovraSessionHold
+{
+public:
+    TovraSessionHold();
+    ~TovraSessionHold();
+    TovraSessionHold(const TovraSessionHold &) = delete;
+    TovraSessionHold &operator=(const TovraSessionHold &) = delete;
+
+    explicit operator bool() const { return m_session != nullptr; }
+    TovraCore::TovraSession *session() const { return m_session; }
+
+private:
+    TovraCore::TovraSession *m_session = nullptr;
+};
+// How many holds a closing session is waiting for; 0 when no close is waiting. Any thread.
+int tovraSessionHoldsAwaited();
 
 // The busy-service list that closeSession waits to see empty. Any thread.
 void tovraAddBusyService(const QString &name);

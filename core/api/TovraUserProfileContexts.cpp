@@ -110,9 +110,9 @@ void writeJobUsers(TovraProfileJobContext *job, const QString &name)
     qCDebug(lcApi).noquote() << name + QStringLiteral(": Request succeeded, updated ")
             + QString::number(updated) + QStringLiteral(" users.");
     if (job->needsBackup) {
-        TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-        if (session && session->contactMan())
-            session->contactMan()->markBackupNeeded();
+        const TovraSessionHold hold; // the task thread's; the session may be closing
+        if (hold && hold.session()->contactMan())
+            hold.session()->contactMan()->markBackupNeeded();
     }
 }
 

@@ -31,13 +31,13 @@ TovraFriendFinderThread::~TovraFriendFinderThread()
         QThread::yieldCurrentThread();
     }
     // Lookups still out would never be released: their answers were to come to this worker,
-    // whose thread ends now. They go to the application's thread and release themselves once
-    // answered (at once when answered already; a second deleteLater is harmless).
-    for (TovraContactValidateContext *context : qAsConst(m_inFlight)) {
+    // whose thread ends now. They go to the application's thread, and whichever of the answer
+    // and this end comes last releases each: neither side touches a lookup once it has marked
+    // it, as the other may release it from then on.
+    for (auto it = m_inFlight.cbegin(); it != m_inFlight.cend(); ++it) {
+        TovraContactValidateContext *context = it.key();
         context->moveToThread(QCoreApplication::instance()->thread());
-        connect(context, &TovraContactValidateContext::signalRequestCompleted, context,
-            &QObject::deleteLater, Qt::DirectConnection);
-        if (context->isFinished())
+        if (it.value()->fetch_or(WorkerGone) & Answered)
             context->deleteLater();
     }
     qCDebug(lcTransport, "FRIEND FINDER THREAD: Worker Destroyed.");
@@ -159,13 +159,22 @@ void TovraFriendFinderThread::scanContacts()
         // The context only points at the contacts: they live as long as it does, even when the
         // address book drops them or this worker goes first.
         connect(context, &QObject::destroyed, context, [batch] { Q_UNUSED(batch) });
+        // Marked before this worker hears of the answer; releases a lookup this worker left.
+        const LookupMarks marks = std::make_shared<std::atomic<int>>(0);
+        connect(
+            context, &TovraContactValidateContext::signalRequestCompleted, context,
+            [context, marks] {
+                if (marks->fetch_or(Answered) & WorkerGone)
+                    context->deleteLater();
+            },
+            Qt::DirectConnection);
         connect(context, &TovraContactValidateContext::signalRequestCompleted, this,
             &TovraFriendFinderThread::slotPhoneValidated, Qt::QueuedConnection);
         if (!runtimePostRequest(context, false, 0)) {
             delete context;
             break; // no task service: the others would not go either
         }
-        m_inFlight.insert(context);
+        m_inFlight.insert(context, marks);
         ++m_batchIndex;
     }
 }

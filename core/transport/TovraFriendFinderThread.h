@@ -2,6 +2,7 @@
 
 #include "core/api/TovraWorkerBase.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -12,6 +13,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 
 class Contact;
 class TovraContactValidateContext;
@@ -72,5 +74,9 @@ private:
     std::atomic<bool> m_stopRequest { false };
     QMutex m_randomMutex;
     QRandomGenerator m_random;
-    QSet<TovraContactValidateContext *> m_inFlight; // posted, answer not yet here (worker thread)
+    // Marks of a posted lookup, set once each: its answer came (task thread), this worker went.
+    enum LookupMark { Answered = 1, WorkerGone = 2 };
+    using LookupMarks = std::shared_ptr<std::atomic<int>>;
+    // Posted, answer not yet here (worker thread).
+    QHash<TovraContactValidateContext *, LookupMarks> m_inFlight;
 };

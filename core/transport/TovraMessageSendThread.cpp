@@ -89,10 +89,11 @@ TovraMessageSendThread::~TovraMessageSendThread()
             abandonSend(context);
     }
     // A send handed over for deletion that never ended here (its reply came after a sign-out)
-    // has nobody else to delete it; one still in its validation run belongs to that run. This
-    // thread's loop is gone, and the loop of the send's own thread may be too.
+    // has nobody else to delete it. One whose validation run this worker still waited for goes
+    // with whichever of the run and this worker ends last: the run's end reaches this worker no
+    // more. This thread's loop is gone, and the loop of the send's own thread may be too.
     for (TovraSendContext *context : qAsConst(m_handedOver)) {
-        if (m_deleteWhenDone.contains(context))
+        if (m_deleteWhenDone.contains(context) && !context->letGoDuringValidation())
             continue;
         QThread *home = context->thread();
         if (!home || home == QThread::currentThread() || !home->isRunning())

@@ -368,8 +368,8 @@ void TovraSwitchboardThread::contactBackup(const QByteArray &blob)
                 lcTransport, "SWITCHBOARD THREAD: contact restore from backup failed (%d).", code);
         return;
     }
-    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-    TovraCore::TovraContactMan *manager = session ? session->contactMan() : nullptr;
+    const TovraSessionHold hold; // a closing session's manager is not posted to
+    TovraCore::TovraContactMan *manager = hold ? hold.session()->contactMan() : nullptr;
     if (!manager)
         return;
     // The manager runs on a thread of its own.

@@ -10,7 +10,10 @@
 #include "support/world/World.h"
 
 #include <QJsonArray>
+#include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -58,6 +61,7 @@ private slots:
     void createCompletesAndCarriesFailures();
     void managementRefreshesProfiles_data();
     void managementRefreshesProfiles();
+    void closeWaitsForALookupBeingRead();
 
 private:
     QJsonObject lastRequest(const QByteArray &path, D::Request *raw = nullptr);
@@ -87,6 +91,7 @@ void tst_TovraContactContexts::cleanup()
 {
     m_fixture.deployment->accounts().setReplyOverride(QStringLiteral("contactQuery"), {});
     TovraTestHosts::shared().model.on_appClockNow = nullptr;
+    TovraTestHosts::shared().model.on_accountBackupVersion = nullptr;
     m_fixture.close();
 }
 
@@ -352,6 +357,48 @@ void tst_TovraContactContexts::managementRefreshesProfiles()
     QCOMPARE(requestsTo("/getUserProfile.php") > before, withUsers);
     if (bob)
         QCOMPARE(bob->firstName, QStringLiteral("Robert"));
+}
+
+void tst_TovraContactContexts::closeWaitsForALookupBeingRead()
+{
+    // Signing out while a lookup's reply is read on the task thread: the reading is held where it
+    // has reached the contact manager (making the users it found) until the close has either
+    // deleted the manager or waits for the reading. The manager must outlive the reading.
+    std::atomic<bool> managerGone { false };
+    QObject::connect(contactMan(), &QObject::destroyed, [&managerGone] { managerGone = true; });
+    QSemaphore reached;
+    QSemaphore go;
+    std::atomic<bool> goneWhileRead { false };
+    std::atomic<bool> held { false };
+    QThread *testThread = QThread::currentThread();
+    TovraTestHosts::shared().model.on_accountBackupVersion = [&, testThread]() -> qint32 {
+        if (QThread::currentThread() != testThread && !held.exchange(true)) {
+            reached.release();
+            go.tryAcquire(1, 15000);
+            goneWhileRead = managerGone.load();
+        }
+        return 0;
+    };
+    auto lookup
+        = std::make_unique<TovraContactValidateContext>(QStringLiteral("+15550001"), false, 0);
+    QSignalSpy done(lookup.get(), &TovraContactValidateContext::signalRequestCompleted);
+    QVERIFY(m_fixture.service->postRequest(lookup.get(), false, 0));
+    QVERIFY(tovratest::waitUntil([&] { return reached.available() > 0; }, 15000));
+    // Lets the reading go once the close no longer needs this thread.
+    std::unique_ptr<QThread> releaser(QThread::create([&] {
+        tovratest::waitUntil(
+            [&] { return managerGone.load() || tovraSessionHoldsAwaited() > 0; }, 15000);
+        go.release();
+    }));
+    releaser->start();
+    QVERIFY(TovraCore::TovraSession::closeSession(true));
+    m_fixture.session = nullptr;
+    QVERIFY(releaser->wait(15000));
+    QVERIFY(managerGone.load());
+    QVERIFY2(!goneWhileRead.load(), "the session closed under the lookup's reading");
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 15000);
+    QCOMPARE(lookup->apiStatus, 0); // read in full before the session went
+    QCOMPARE(tovraSessionHoldsAwaited(), 0);
 }
 
 QTEST_MAIN(tst_TovraContactContexts)

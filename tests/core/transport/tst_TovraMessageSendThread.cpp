@@ -128,6 +128,8 @@ private slots:
     void networkResetEndsEverySendOnce();
     void sendOutlivingItsWorkerEndsFailed_data();
     void sendOutlivingItsWorkerEndsFailed();
+    void sendHandedOverOutlivingItsWorkerGoes_data();
+    void sendHandedOverOutlivingItsWorkerGoes();
 
 private:
     // A send of type to the conversation, completion counted by a spy.
@@ -725,6 +727,42 @@ void tst_TovraMessageSendThread::sendOutlivingItsWorkerEndsFailed()
     QTRY_VERIFY_WITH_TIMEOUT(!tasks || tasks->unfinishedCount() == 0, 15000);
     QCoreApplication::processEvents();
     QCOMPARE(m_spies.value(context)->count(), 1);
+}
+
+void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes_data()
+{
+    sendOutlivingItsWorkerEndsFailed_data();
+}
+
+void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes()
+{
+    // As above, for a send handed over for deletion: nobody but the worker may delete it, and
+    // the worker goes first. It still ends once and goes, also when its validation ends later.
+    QFETCH(QByteArray, heldPath);
+    TovraLoopbackDeployment::Reply late;
+    late.body = "9";
+    late.delayMs = 1500;
+    m_world.deployment->addEndpoint(
+        heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
+    QThread thread;
+    auto *worker = new TovraMessageSendThread;
+    worker->setEnvironment(m_world.environment.get());
+    worker->moveToWorkerThread(&thread);
+    thread.start();
+    runOn(worker, [worker] { worker->slotLogin(); });
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    const int heldBefore = m_world.requestsTo(heldPath);
+    auto ends = std::make_shared<EndRecord>();
+    QPointer<TovraSendContext> context = handOver(worker, convo, ends);
+    QVERIFY(tovratest::waitUntil([&] { return m_world.requestsTo(heldPath) > heldBefore; }, 15000));
+    thread.quit();
+    QVERIFY(thread.wait(15000));
+    QCOMPARE(ends->states(), QList<int> { 5 });
+    TovraTaskService *tasks = runtimeTaskService();
+    QTRY_VERIFY_WITH_TIMEOUT(!tasks || tasks->unfinishedCount() == 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(context.isNull(), 15000);
+    QCOMPARE(ends->states(), QList<int> { 5 });
+    QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
 }
 
 QTEST_MAIN(tst_TovraMessageSendThread)
