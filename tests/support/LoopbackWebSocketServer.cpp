@@ -55,15 +55,24 @@ void LoopbackWebSocketServer::onNewConnection()
         m_handshakes.append(client->request());
         connect(client, &QWebSocket::binaryMessageReceived, this,
             &LoopbackWebSocketServer::frameReceived);
-        connect(client, &QWebSocket::disconnected, this, [this, client] {
-            m_closes.append({ int(client->closeCode()), client->closeReason() });
-            client->deleteLater();
-            emit clientClosed();
-        });
-        if (!m_greeting.isEmpty())
+        connect(client, &QWebSocket::disconnected, this, [this, client] { recordClose(client); });
+        // The handshake is answered from what the peer sent: one that left before it was read
+        // arrives closed here and never reports a disconnection.
+        const bool gone = client->state() == QAbstractSocket::UnconnectedState;
+        if (!gone && !m_greeting.isEmpty())
             client->sendBinaryMessage(m_greeting);
         emit clientConnected();
+        if (gone)
+            recordClose(client);
     }
+}
+
+void LoopbackWebSocketServer::recordClose(QWebSocket *client)
+{
+    disconnect(client, &QWebSocket::disconnected, this, nullptr); // once per connection
+    m_closes.append({ int(client->closeCode()), client->closeReason() });
+    client->deleteLater();
+    emit clientClosed();
 }
 
 void LoopbackWebSocketServer::sendToAll(const QByteArray &frame)

@@ -36,7 +36,8 @@ public:
 
     QList<QNetworkRequest> handshakes() const { return m_handshakes; }
     int connections() const { return m_handshakes.size(); }
-    // Close code and reason each finished connection reported, in order.
+    // Close code and reason each finished connection reported, in order; a peer gone before its
+    // handshake was answered counts as one too.
     QList<QPair<int, QString>> closes() const { return m_closes; }
 
 signals:
@@ -46,6 +47,7 @@ signals:
 
 private:
     void onNewConnection();
+    void recordClose(QWebSocket *client);
 
     QWebSocketServer *m_server;
     QByteArray m_greeting;
