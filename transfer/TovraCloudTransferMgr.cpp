@@ -442,7 +442,9 @@ void TovraCloudTransferMgr::commandCancelDownload(const QString &guid)
 {
     QReadLocker locker(&m_lock);
     for (CloudTransferItem *item : qAsConst(m_queue)) {
-        if (item->guid == guid)
+        // A complete transfer waits in the queue until the next pass; a cancel that comes then is
+        // too late: it must not report a second end nor delete the copy of a file sent already.
+        if (item->guid == guid && item->state != CloudTransferItem::Complete)
             cancelItem(item);
     }
 }

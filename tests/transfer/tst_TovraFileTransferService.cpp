@@ -46,12 +46,15 @@ private slots:
     void backgroundDownloadOncePerGuid();
     void localCopyOpensWithoutRequest();
     void signingOutCancelsWhatWaits();
+    void eachTransferEndsOnce_data();
+    void eachTransferEndsOnce();
     void removesOnlyTheGuidsLocalFiles();
     void malformedGuidNamesNothing_data();
     void malformedGuidNamesNothing();
 
 private:
     bool signIn();
+    bool queueEmpty();
     // A plain file encrypted into the attachments folder; its upload description.
     FileInfo encryptedFile(const QByteArray &contents);
     QString attachment(const QString &name) const
@@ -94,6 +97,13 @@ bool tst_TovraFileTransferService::signIn()
     return m_service->login(
                m_store->bucket(), m_store->accessKeyId(), m_store->secret(), m_store->url())
         && state.wait(5000) && m_service->serviceState() == ServiceLoggedIn;
+}
+
+bool tst_TovraFileTransferService::queueEmpty()
+{
+    int queued = -1;
+    onWorker(*m_service, [&] { queued = m_service->worker()->manager()->queueSize(); });
+    return queued == 0;
 }
 
 FileInfo tst_TovraFileTransferService::encryptedFile(const QByteArray &contents)
@@ -302,6 +312,71 @@ void tst_TovraFileTransferService::signingOutCancelsWhatWaits()
     QVERIFY(!connected);
     QVERIFY(!ticking);
     QVERIFY(!QFile::exists(m_root.filePath(guid)));
+}
+
+void tst_TovraFileTransferService::eachTransferEndsOnce_data()
+{
+    QTest::addColumn<QString>("transfer");
+    QTest::newRow("upload, cancelled when complete") << "upload";
+    QTest::newRow("download from the store, cancelled when complete") << "download";
+    QTest::newRow("download of the local copy, cancelled when complete") << "local copy";
+}
+
+void tst_TovraFileTransferService::eachTransferEndsOnce()
+{
+    QFETCH(QString, transfer);
+    const QByteArray contents("the end of one transfer");
+    const FileInfo info = encryptedFile(contents);
+    const TovraCore::CloudFileEntry entry = info.metadata.cloudEntries.first();
+    const QString target = m_root.filePath(QStringLiteral("saved-") + entry.guid);
+    QSignalSpy status(m_service.get(), &TovraFileTransferService::statusChanged);
+    const auto ends = [&] {
+        QStringList out;
+        for (const QList<QVariant> &report : qAsConst(status)) {
+            const QString text = report.at(1).toString();
+            if (report.at(0).toString() == entry.guid
+                && (text == QLatin1String("complete") || text == QLatin1String("canceled")))
+                out.append(text);
+        }
+        return out;
+    };
+
+    if (transfer == QLatin1String("download")) {
+        // Uploaded by another client; this device keeps no copy.
+        TovraFileTransferService uploader;
+        QVERIFY(uploader.login(
+            m_store->bucket(), m_store->accessKeyId(), m_store->secret(), m_store->url()));
+        QVERIFY(uploader.scheduleUpload(nullptr, attachment(entry.guid), info));
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->objects(m_store->bucket()).contains(entry.guid), 10000);
+        QVERIFY(QFile::remove(attachment(entry.guid)));
+    }
+    QVERIFY(signIn());
+    // A cancel that comes after the end, while the transfer still waits to leave the queue: made
+    // in the end report itself, on the worker, so that it always finds the transfer there.
+    TovraCore::TovraCloudTransferMgr *manager = m_service->worker()->manager();
+    const QMetaObject::Connection cancelAtEnd = connect(
+        manager, &TovraCore::TovraCloudTransferMgr::statusChanged, manager,
+        [manager](const QString &uuid, const QString &text) {
+            if (text == QLatin1String("complete"))
+                manager->commandCancelUpload(uuid);
+        },
+        Qt::DirectConnection);
+    if (transfer == QLatin1String("upload"))
+        QVERIFY(m_service->scheduleUpload(nullptr, attachment(entry.guid), info));
+    else
+        QVERIFY(m_service->scheduleDownload(entry.guid, entry.key, target, true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(!ends().isEmpty() && queueEmpty(), 10000);
+    disconnect(cancelAtEnd);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(ends(), QStringList { "complete" });
+    if (transfer == QLatin1String("upload")) {
+        // The sent file's encrypted copy stays: it is what this device opens it from.
+        QVERIFY(QFile::exists(attachment(entry.guid)));
+    } else {
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), contents);
+    }
 }
 
 void tst_TovraFileTransferService::removesOnlyTheGuidsLocalFiles()

@@ -250,7 +250,7 @@ void MessageModel::setMessageList(TovraMessageList *list)
     // Queued even from this thread: a change made here under the list's lock is handled after
     // the unlock and in the order the list made it, behind changes a worker made before it.
     linkNotifyList(list, this, &m_attachment, &MessageModel::slotConvoMessageAdded,
-        &MessageModel::slotConvoMessageAdded, &MessageModel::slotConvoMessageDeleted);
+        &MessageModel::applyListChange, &MessageModel::slotConvoMessageDeleted);
     list->unlock();
     // The error records of all rows in one query rather than one per row; after the list's lock,
     // which must never be held while waiting for the database. Released records are reaped
@@ -307,6 +307,19 @@ void MessageModel::slotConvoMessageAdded(TovraDBObject *object)
             emit m_convoModel->inboxActivity(static_cast<TovraCore::TovraInbox *>(m));
         emit m_convoModel->messageActivity(m);
     }
+}
+
+void MessageModel::applyListChange(TovraDBObject *object)
+{
+    // Changes are announced outside the list's lock, so one can arrive after another thread took
+    // the message off the list: it must not bring the row back. A message the list still holds
+    // may become a row here (one that had nothing to show before).
+    if (object && rowOf(object) < 0) {
+        const auto *m = static_cast<const TovraCore::TovraMessage *>(object);
+        if (!m_list || m_list->findItem(m->getMsgID()) != object)
+            return;
+    }
+    slotConvoMessageAdded(object);
 }
 
 void MessageModel::addRow(TovraCore::TovraMessage *message)

@@ -148,6 +148,7 @@ private:
     void reindexFrom(int row);
     int insertionRow(qint64 time, int scanLimit) const;
     void addRow(TovraCore::TovraMessage *message);
+    void applyListChange(TovraDBObject *object);
     void clear();
     bool isOpenConversation() const;
     void announceNeighbours(int from, int to);

@@ -140,6 +140,11 @@ void TovraUserDirectoryModel::slotUserChanged(TovraDBObject *item)
     auto *user = dynamic_cast<TovraUser *>(item);
     if (!user)
         return;
+    // Changes are announced outside the list's lock, so one can arrive after another thread took
+    // the user off the list: it must neither bring the row back nor attach the user to a search
+    // row of the same name. A user the list still holds may become a row here (shown again).
+    if (firstRowOfUser(user) < 0 && (!m_list || m_list->findItem(user->userIDHash) != item))
+        return;
     addOrUpdateUser(user, findItem(user->getUserName()) != nullptr);
 }
 

@@ -96,6 +96,8 @@ private slots:
     void changedMessageFromWorker_data();
     void changedMessageFromWorker();
     void deletedMessageFromWorker();
+    void lateChangeOfARemovedMessageAddsNoRow_data();
+    void lateChangeOfARemovedMessageAddsNoRow();
     void setDataRules_data();
     void setDataRules();
     void neighbourRoles_data();
@@ -505,6 +507,53 @@ void tst_MessageModel::deletedMessageFromWorker()
     model->slotConvoMessageDeleted(stray);
     model->slotConvoMessageDeleted(nullptr);
     QCOMPARE(model->count(), 1);
+}
+
+void tst_MessageModel::lateChangeOfARemovedMessageAddsNoRow_data()
+{
+    QTest::addColumn<bool>("removedOnWorker");
+    QTest::newRow("removed on the worker") << true;
+    QTest::newRow("removed on the GUI thread") << false;
+}
+
+void tst_MessageModel::lateChangeOfARemovedMessageAddsNoRow()
+{
+    QFETCH(bool, removedOnWorker);
+    inbox(QStringLiteral("a"), kNow);
+    TovraInbox *b = inbox(QStringLiteral("b"), kNow - 10);
+    // Listed with nothing to show yet.
+    TovraInbox *c = inbox(QStringLiteral("c"), kNow - 20, 0, QString());
+    auto model = attached();
+    QAbstractItemModelTester tester(
+        model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(ids(*model), (QStringList { "a", "b" }));
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy added(model.get(), &MessageModel::itemAdded);
+    // The removal is queued first; a worker that still held the record announces a change of it
+    // afterwards, outside the list's lock.
+    const auto take = [this] { QVERIFY(m_convo->messageList.removeItem(QStringLiteral("b"))); };
+    if (removedOnWorker)
+        onWorker(take);
+    else
+        take();
+    onWorker([b] {
+        b->isMsgStarred = true;
+        b->emitChanged();
+    });
+    deliver();
+    QCOMPARE(ids(*model), QStringList { "a" });
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(added.count(), 0);
+
+    // A listed message that had nothing to show becomes a row when a change gives it a body.
+    onWorker([c] {
+        c->bodyText = QStringLiteral("arrived");
+        c->emitChanged();
+    });
+    deliver();
+    QCOMPARE(ids(*model), (QStringList { "a", "c" }));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(added.count(), 1);
 }
 
 void tst_MessageModel::setDataRules_data()

@@ -13,6 +13,7 @@
 #include "core/store/TovraMessageList.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/MessageModel.h"
+#include "ui/models/TovraUserDirectoryModel.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -44,6 +45,8 @@ struct Subject
     QVector<QPair<QString, TovraDBObject *>> records;
     std::function<void()> attach;
     std::function<void()> detach;
+    // What the key role shows for a list key, where that is not the key itself.
+    QHash<QString, QString> shownAs;
 };
 
 QStringList modelKeys(const Subject &subject)
@@ -58,7 +61,9 @@ QStringList modelKeys(const Subject &subject)
 
 QStringList listKeys(const Subject &subject)
 {
-    QStringList keys = subject.list->getKeys();
+    QStringList keys;
+    for (const QString &key : subject.list->getKeys())
+        keys.append(subject.shownAs.value(key, key));
     keys.sort();
     return keys;
 }
@@ -80,11 +85,13 @@ private slots:
 private:
     Subject messages(int count);
     Subject conversations(int count);
+    Subject users(int count);
 
     ModelTest::Fixture m_fixture;
     TovraConvo *m_convo = nullptr;
     TovraMessageList m_messageList;
     TovraConvoList m_convoList;
+    TovraNotifyList m_userList;
     QList<TovraMessage *> m_owned;
 };
 
@@ -106,6 +113,7 @@ void tst_ModelListThreads::cleanup()
     ModelThreads::deliver();
     m_messageList.clear();
     m_convoList.clear();
+    m_userList.clear();
     qDeleteAll(m_owned);
     m_owned.clear();
     m_fixture.closeDatabase();
@@ -152,23 +160,48 @@ Subject tst_ModelListThreads::conversations(int count)
     return subject;
 }
 
+// The user directory keyed as the program keys its user list: by the user's id hash.
+Subject tst_ModelListThreads::users(int count)
+{
+    Subject subject;
+    auto *model = new TovraUserDirectoryModel;
+    subject.model.reset(model);
+    subject.list = &m_userList;
+    subject.keyRole = UserListModel::UserNameRole;
+    for (int i = 0; i < count; ++i) {
+        TovraUser *user = ConvoTest::contact(QStringLiteral("person%1").arg(i));
+        if (!user)
+            continue;
+        subject.records.append({ user->userIDHash, user });
+        subject.shownAs.insert(user->userIDHash, user->getUserName());
+    }
+    subject.attach = [this, model] { model->setUserList(&m_userList); };
+    subject.detach = [model] { model->detachUserList(); };
+    return subject;
+}
+
 void tst_ModelListThreads::modelEndsEqualToTheList_data()
 {
-    QTest::addColumn<bool>("conversationList");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("count");
     // Changes also of records the GUI thread may have taken off the list already.
     QTest::addColumn<bool>("lateChanges");
-    QTest::newRow("messages") << false << 4000 << false;
-    QTest::newRow("conversations") << true << 600 << false;
-    QTest::newRow("conversations, late changes") << true << 600 << true;
+    QTest::newRow("messages") << "messages" << 4000 << false;
+    QTest::newRow("messages, late changes") << "messages" << 4000 << true;
+    QTest::newRow("conversations") << "conversations" << 600 << false;
+    QTest::newRow("conversations, late changes") << "conversations" << 600 << true;
+    QTest::newRow("users") << "users" << 600 << false;
+    QTest::newRow("users, late changes") << "users" << 600 << true;
 }
 
 void tst_ModelListThreads::modelEndsEqualToTheList()
 {
-    QFETCH(bool, conversationList);
+    QFETCH(QString, kind);
     QFETCH(int, count);
     QFETCH(bool, lateChanges);
-    Subject subject = conversationList ? conversations(count) : messages(count);
+    Subject subject = kind == QLatin1String("messages") ? messages(count)
+        : kind == QLatin1String("conversations")        ? conversations(count)
+                                                        : users(count);
     QCOMPARE(subject.records.size(), count);
     // No item-model tester here: its full check after every change makes thousands of rounds
     // quadratic. The models' own tests run under it.

@@ -109,6 +109,8 @@ private slots:
     void attachWithoutListOnlyMarksSelf();
     void attachFollowsListFromWorker();
     void detachDropsQueuedChanges();
+    void lateChangeOfARemovedUserAddsNoRow_data();
+    void lateChangeOfARemovedUserAddsNoRow();
     void searchResultsMerge();
     void secondSearchClearsTheFirst();
     void searchRowBecomesKnownUser();
@@ -803,6 +805,68 @@ void tst_UserListModel::detachDropsQueuedChanges()
     QVERIFY(directory.findItem(QStringLiteral("emmanuel")));
     QVERIFY(!directory.findItem(QStringLiteral("annabel")));
     directory.detachUserList();
+}
+
+void tst_UserListModel::lateChangeOfARemovedUserAddsNoRow_data()
+{
+    QTest::addColumn<bool>("removedOnWorker");
+    // A server hit of the same name is shown when the change arrives.
+    QTest::addColumn<bool>("searchRow");
+    QTest::newRow("removed on the worker") << true << false;
+    QTest::newRow("removed on the GUI thread") << false << false;
+    QTest::newRow("a search row of the same name") << true << true;
+}
+
+void tst_UserListModel::lateChangeOfARemovedUserAddsNoRow()
+{
+    QFETCH(bool, removedOnWorker);
+    QFETCH(bool, searchRow);
+    TovraUser *anna = user(QStringLiteral("annabel"));
+    QVERIFY(anna && user(QStringLiteral("bertram")));
+    TovraUserDirectoryModel directory;
+    QAbstractItemModelTester tester(
+        &directory, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    directory.setUserList(tovraUserList());
+    QCoreApplication::processEvents();
+    QVERIFY(directory.findItem(QStringLiteral("annabel")));
+    const int rows = directory.count();
+
+    // The removal is queued first; a worker that still held the record announces a change of it
+    // afterwards, outside the list's lock.
+    const QString hash = anna->userIDHash;
+    const auto take = [hash] { QVERIFY(tovraUserList()->removeItem(hash)); };
+    if (removedOnWorker)
+        onWorker(take);
+    else
+        take();
+    if (searchRow) {
+        ModelThreads::deliver();
+        TovraSearchResultMap results;
+        results.insert(QStringLiteral("annabel"), hit(1, 0, QStringLiteral("annabel"), nullptr));
+        directory.slotSearchItems(results);
+    }
+    onWorker([anna] {
+        anna->firstName = QStringLiteral("Late");
+        tovraUserList()->emitChangedItem(anna);
+    });
+    QSignalSpy inserted(&directory, &QAbstractItemModel::rowsInserted);
+    QSignalSpy dataChanged(&directory, &QAbstractItemModel::dataChanged);
+    ModelThreads::deliver();
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(dataChanged.count(), 0);
+    auto *item = qobject_cast<UserItem *>(directory.findItem(QStringLiteral("annabel")));
+    if (searchRow) {
+        // The hit stays a hit: the removed user is not attached to it.
+        QVERIFY(item && item->isServerContact());
+        QVERIFY(!item->localUser());
+        QCOMPARE(directory.count(), rows);
+    } else {
+        QVERIFY(!item);
+        QCOMPARE(directory.count(), rows - 1);
+    }
+    directory.detachUserList();
+    // Taken out of the list, the record is ours to give up.
+    anna->reap();
 }
 
 void tst_UserListModel::searchResultsMerge()
