@@ -1,6 +1,8 @@
-// The service threads of a real program: none runs while the sign-in screen waits; the sign-in
-// starts each of them once, and a sign-out and a second sign-in start none twice. The threads are
-// read from the system (/proc/<pid>/task/*/comm) once each step has reached its screen.
+// The service threads of a real program: none runs while the sign-in screen waits, nor any other
+// thread of ours; the sign-in starts each of them once, and a sign-out and a second sign-in start
+// none twice. Threads started by their first use (the message search) start neither before nor
+// with the sign-in. The threads are read from the system (/proc/<pid>/task/*/comm) once each step
+// has reached its screen.
 
 #include "E2eDriver.h"
 
@@ -14,6 +16,9 @@ namespace {
 const QStringList kServiceThreads = { "tovraSwitchboar", "tovraTaskThread", "tovraMessageSen",
     "tovraMessageChe", "tovraMessageDow", "tovraMessageCom", "TovraShredderTh", "TovraFriendFind",
     "tovraFileTransf", "TovraDirSearchT", "TovraDatabaseTh" };
+
+// Started by their first use only: never by the sign-in screen or the sign-in itself.
+const QStringList kFirstUseThreads = { "TovraSearchThre" };
 
 QStringList threadNames(qint64 pid)
 {
@@ -35,6 +40,31 @@ QStringList unexpected(const QStringList &running, int wanted)
         const int count = running.count(name);
         if (count != wanted)
             out << QStringLiteral("%1x%2").arg(name).arg(count);
+    }
+    return out;
+}
+
+// Threads named as ours. Unnamed threads show the program's name (the main thread, and the
+// graphics driver makes several); the driver's queues put a cut program name before a colon
+// ("TovraLu:disk$0").
+QStringList ownThreads(const QStringList &running)
+{
+    QStringList out;
+    for (const QString &name : running) {
+        if (name.startsWith(QLatin1String("tovra"), Qt::CaseInsensitive)
+            && name != QLatin1String("TovraLumo") && !name.contains(QLatin1Char(':')))
+            out << name;
+    }
+    return out;
+}
+
+// "name×count" for every first-use thread that runs.
+QStringList firstUseRunning(const QStringList &running)
+{
+    QStringList out;
+    for (const QString &name : kFirstUseThreads) {
+        if (running.contains(name))
+            out << QStringLiteral("%1x%2").arg(name).arg(running.count(name));
     }
     return out;
 }
@@ -111,6 +141,8 @@ void tst_ServiceThreadsAtSignIn::signInScreenRunsNoServiceThread()
     const QStringList running = threadNames(client.processId());
     QVERIFY(!running.isEmpty());
     QVERIFY2(unexpected(running, 0).isEmpty(), qPrintable(unexpected(running, 0).join(' ')));
+    QVERIFY2(firstUseRunning(running).isEmpty(), qPrintable(firstUseRunning(running).join(' ')));
+    QVERIFY2(ownThreads(running).isEmpty(), qPrintable(ownThreads(running).join(' ')));
 }
 
 void tst_ServiceThreadsAtSignIn::signInStartsEachServiceThreadOnce()
@@ -124,6 +156,7 @@ void tst_ServiceThreadsAtSignIn::signInStartsEachServiceThreadOnce()
         qPrintable(error));
     const QStringList running = threadNames(client.processId());
     QVERIFY2(unexpected(running, 1).isEmpty(), qPrintable(unexpected(running, 1).join(' ')));
+    QVERIFY2(firstUseRunning(running).isEmpty(), qPrintable(firstUseRunning(running).join(' ')));
 }
 
 void tst_ServiceThreadsAtSignIn::secondSignInStartsNoneTwice()

@@ -24,7 +24,7 @@ TovraSearchService::TovraSearchService(QObject *parent)
         &TovraSearchService::signalSearchInterrupted);
     connect(
         m_worker, &TovraSearchThread::signalRoleNames, this, &TovraSearchService::signalRoleNames);
-    m_thread.start(QThread::InheritPriority);
+    // The thread starts with the first search: most sessions never search.
     setObjectName(QStringLiteral("TovraSearchService"));
     m_state = STARTED;
 }
@@ -32,13 +32,21 @@ TovraSearchService::TovraSearchService(QObject *parent)
 TovraSearchService::~TovraSearchService()
 {
     QWriteLocker locker(&m_lock);
+    m_state = SHUTDOWN;
+    if (!m_threadStarted) {
+        // No loop ever ran to delete the worker on the thread's end.
+        delete m_worker;
+        m_worker = nullptr;
+        qCDebug(lcUi) << QStringLiteral("SEARCH THREAD: Thread never started (%1)")
+                             .arg(quintptr(&m_thread), 0, 16);
+        return;
+    }
     // The running search notices before its next row; no waiting on a spinning worker.
     m_worker->requestStop();
     m_thread.quit();
     m_thread.wait();
     qCDebug(lcUi)
         << QStringLiteral("SEARCH THREAD: Shutdown Thread (%1)").arg(quintptr(&m_thread), 0, 16);
-    m_state = SHUTDOWN;
 }
 
 TovraSearchService::ServiceState TovraSearchService::state() const
@@ -47,9 +55,27 @@ TovraSearchService::ServiceState TovraSearchService::state() const
     return m_state;
 }
 
+bool TovraSearchService::threadStarted() const
+{
+    QReadLocker locker(&m_lock);
+    return m_threadStarted;
+}
+
 void TovraSearchService::queue(bool active, const QString &keywords, const QString &source,
     const QString &field, int searchType, bool useNew)
 {
+    {
+        QWriteLocker locker(&m_lock);
+        if (m_state == SHUTDOWN)
+            return;
+        if (!m_threadStarted) {
+            // A stop before any search has nothing to stop.
+            if (!active)
+                return;
+            m_threadStarted = true;
+            m_thread.start(QThread::InheritPriority);
+        }
+    }
     auto action = std::make_unique<SearchAction>();
     action->active = active;
     action->keywords = keywords;

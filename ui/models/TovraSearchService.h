@@ -11,7 +11,8 @@
 class TovraSearchThread;
 
 // The GUI-thread face of the local message search: owns the search thread and its worker, queues
-// requests for it and relays what it reports. Lives on the GUI thread.
+// requests for it and relays what it reports. The thread starts with the first search, once; a
+// stop before any search starts nothing. Lives on the GUI thread.
 class TovraSearchService : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     void stopSearch();
 
     ServiceState state() const;
+    // The first search started the thread (it may have finished since).
+    bool threadStarted() const;
     // The worker, for tests that need to hold its thread at a chosen point.
     TovraSearchThread *worker() const { return m_worker; }
 
@@ -50,5 +53,6 @@ private:
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
     ServiceState m_state = UNINITIALIZED;
     QThread m_thread;
+    bool m_threadStarted = false; // set by the first search, never cleared
     TovraSearchThread *m_worker = nullptr; // deleted when the thread finishes
 };

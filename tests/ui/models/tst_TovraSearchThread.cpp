@@ -1,12 +1,16 @@
 // The search thread over a temporary encrypted store: the three kinds of search and the older
 // body-text search, read messages only and newest first, the display entries of a hit (escaping,
 // highlighting, files and voice memos), the result columns, only the newest of quick requests
-// running, a newer request or shutdown cutting a running search short.
+// running, a newer request or shutdown cutting a running search short, and the thread starting
+// only with the first search.
 
 #include "SearchTestSupport.h"
 #include "ui/models/SearchModel.h"
 #include "ui/models/TovraSearchService.h"
 
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -37,6 +41,19 @@ void request(TovraSearchService &service, int kind, const QString &keywords)
         service.searchStarAndKeywords(keywords, kSource, kField);
         break;
     }
+}
+
+// Search threads of this process as the system names them (cut to 15 bytes).
+int runningSearchThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "TovraSearchThre")
+            ++count;
+    }
+    return count;
 }
 
 // What the service reported of a run, in order.
@@ -104,6 +121,9 @@ private slots:
     void newerRequestInterruptsRunningSearch();
     void stopRequestInterruptsRunningSearch();
     void shutdownStopsRunningSearchBeforeItsNextRow();
+    void threadStartsWithFirstSearchOnly_data();
+    void threadStartsWithFirstSearchOnly();
+    void unusedServiceDeletesItsWorker();
 
 private:
     ModelTest::Fixture m_fixture;
@@ -449,7 +469,8 @@ void tst_TovraSearchThread::quickRequestsRunOnlyTheNewest()
 {
     TovraSearchService service;
     Run run(service);
-    // The search thread is held while three requests queue up.
+    // The search thread is held while three requests queue up; the hold is queued first and the
+    // first request starts the thread.
     QSemaphore held, resume;
     QMetaObject::invokeMethod(
         service.worker(),
@@ -458,8 +479,8 @@ void tst_TovraSearchThread::quickRequestsRunOnlyTheNewest()
             resume.acquire();
         },
         Qt::QueuedConnection);
-    QVERIFY(held.tryAcquire(1, 30000));
     service.searchKeywords(QStringLiteral("zebra"), kSource, kField, true);
+    QVERIFY(held.tryAcquire(1, 30000));
     service.searchStar();
     service.searchKeywords(QStringLiteral("hello"), kSource, kField, true);
     resume.release();
@@ -513,6 +534,50 @@ void tst_TovraSearchThread::shutdownStopsRunningSearchBeforeItsNextRow()
     service.reset();
     QVERIFY(worker.isNull());
     QCOMPARE(gate.seen(), 1);
+}
+
+void tst_TovraSearchThread::threadStartsWithFirstSearchOnly_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("keywords") << int(SearchAction::kKeywords);
+    QTest::newRow("older body-text search") << 0;
+    QTest::newRow("starred") << int(SearchAction::kStarred);
+    QTest::newRow("starred and keywords") << int(SearchAction::kStarredAndKeywords);
+}
+
+void tst_TovraSearchThread::threadStartsWithFirstSearchOnly()
+{
+    QFETCH(int, kind);
+    QCOMPARE(runningSearchThreads(), 0);
+    TovraSearchService service;
+    Run run(service);
+    QCOMPARE(runningSearchThreads(), 0);
+    // Nothing to stop yet: no thread for it.
+    service.stopSearch();
+    QVERIFY(!service.threadStarted());
+    QCOMPARE(runningSearchThreads(), 0);
+
+    request(service, kind, QStringLiteral("hello"));
+    QVERIFY(service.threadStarted());
+    QTRY_COMPARE(run.count(QStringLiteral("complete")), 1);
+    QVERIFY(!run.results.isEmpty());
+    QCOMPARE(runningSearchThreads(), 1);
+
+    // Later stops and searches reuse the one thread.
+    service.stopSearch();
+    request(service, kind, QStringLiteral("hello"));
+    QTRY_COMPARE(run.count(QStringLiteral("complete")), 2);
+    QCOMPARE(runningSearchThreads(), 1);
+}
+
+void tst_TovraSearchThread::unusedServiceDeletesItsWorker()
+{
+    auto service = std::make_unique<TovraSearchService>();
+    QPointer<TovraSearchThread> worker = service->worker();
+    service->stopSearch();
+    service.reset();
+    QVERIFY(worker.isNull());
+    QCOMPARE(runningSearchThreads(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraSearchThread)
