@@ -201,24 +201,26 @@ TovraSession::TovraSession(
         qCDebug(lcApi).noquote() << QStringLiteral("login failed with status %1").arg(status);
         return;
     }
-    s_activeSession.store(this);
-    setSessionClosing(false);
-    qCDebug(lcApi, "TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
     m_deviceMan = std::make_unique<TovraDeviceMan>();
     m_contactMan = std::make_unique<TovraContactMan>();
     m_userKeyUpdateMan = std::make_unique<TovraUserKeyUpdateMan>();
     m_stateSyncMan = std::make_unique<TovraStateSyncMan>();
+    // Published only when whole: other threads reach the managers as soon as they see the session.
+    s_activeSession.store(this);
+    setSessionClosing(false);
+    qCDebug(lcApi, "TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
 }
 
 TovraSession::~TovraSession()
 {
+    // Withdrawn before anything of it goes, so no thread finds a session being taken apart.
+    TovraSession *self = this;
+    s_activeSession.compare_exchange_strong(self, nullptr);
     m_appClock.reset();
     m_stateSyncMan.reset();
     m_userKeyUpdateMan.reset();
     m_contactMan.reset();
     m_deviceMan.reset();
-    TovraSession *self = this;
-    s_activeSession.compare_exchange_strong(self, nullptr);
     if (m_account)
         m_account->reap();
 }
