@@ -353,7 +353,8 @@ TovraCore::TovraSession *TovraLoginContext::openSession()
 
 void TovraLoginContext::bootTimeCheck()
 {
-    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+    const TovraSessionHold hold;
+    TovraCore::TovraSession *session = hold.session();
     accountBootTime = (session && session->account()) ? session->account()->bootTime : 0;
     const bool withGui
         = QCoreApplication::instance() && QCoreApplication::instance()->inherits("QGuiApplication");
@@ -388,7 +389,9 @@ bool TovraLoginContext::makeRequest()
 {
     httpRequest = nullptr;
     if (loginState == StateLogin) {
-        TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+        // An open session is read under a hold: a sign-out on another thread waits for it.
+        const TovraSessionHold hold;
+        TovraCore::TovraSession *session = hold.session();
         if (relogin && !session)
             return failRequest(tr("Active session required for relogin."));
         if (!relogin) {
@@ -417,7 +420,8 @@ bool TovraLoginContext::makeRequest()
         TovraDBAdapter::wipeString(key);
         if (!ok)
             return failRequest(tr("There was a problem initializing the database"));
-        TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+        const TovraSessionHold hold;
+        TovraCore::TovraSession *session = hold.session();
         if (!session)
             session = openSession();
         if (!session)
@@ -458,14 +462,38 @@ void TovraLoginContext::copyReceipt(const TovraCore::TovraLoginResult &r)
 
 bool TovraLoginContext::processResponse()
 {
-    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-    if (!session) {
-        status = -1;
-        return failLogin(tr("Internal error - Could not decode a login receipt."), true);
+    std::unique_ptr<TovraCore::TovraLoginResult> result;
+    bool kept = false;
+    {
+        // The session is read under a hold: a sign-out on another thread waits for the reading
+        // instead of freeing the session under it. Nothing is told while it is held.
+        const TovraSessionHold hold;
+        TovraCore::TovraSession *session = hold.session();
+        // The server's session key is a secret: it is not logged.
+        if (session)
+            result = session->processLoginResponse(replyBody);
+        kept = result && result->apiCode == 0 && !resetPassword
+            && result->unlockState != kUnlockImpossible && !result->passwordChanged;
+        if (kept) {
+            copyReceipt(*result);
+            TovraCore::TovraAccount *account = session->account();
+            QMutexLocker lock(&TovraDBAdapter::databaseMutex());
+            if (account && !account->verifyInfo.isEmpty() && !result->verifyInfo.isEmpty()
+                && account->verifyInfo != result->verifyInfo) {
+                account->verifyInfo = result->verifyInfo;
+                account->dirty = true;
+            }
+            if (relogin) {
+                if (session->stateSyncMan())
+                    session->stateSyncMan()->syncMessageStates();
+            } else if (account) {
+                account->bootTime = hostBootTime;
+                account->dirty = true;
+            }
+            if (account && account->dirty)
+                account->save();
+        }
     }
-    // The server's session key is a secret: it is not logged.
-    const std::unique_ptr<TovraCore::TovraLoginResult> result
-        = session->processLoginResponse(replyBody);
     if (!result || (result->apiCode == kApiServerError && result->serverTime < 0)) {
         status = -1;
         return failLogin(tr("Internal error - Could not decode a login receipt."), true);
@@ -484,25 +512,7 @@ bool TovraLoginContext::processResponse()
         unlockImpossible = true;
         return failLogin(tr("Unable to unlock device"), false);
     }
-    TovraCore::TovraAccount *account = session->account();
-    if (!result->passwordChanged) {
-        copyReceipt(*result);
-        QMutexLocker lock(&TovraDBAdapter::databaseMutex());
-        if (account && !account->verifyInfo.isEmpty() && !result->verifyInfo.isEmpty()
-            && account->verifyInfo != result->verifyInfo) {
-            account->verifyInfo = result->verifyInfo;
-            account->dirty = true;
-        }
-        if (relogin) {
-            if (session->stateSyncMan())
-                session->stateSyncMan()->syncMessageStates();
-        } else if (account) {
-            account->bootTime = hostBootTime;
-            account->dirty = true;
-        }
-        if (account && account->dirty)
-            account->save();
-        lock.unlock();
+    if (kept) {
         EnvironmentMgr *environment = m_environment ? m_environment : runtimeEnvironmentMgr();
         if (!userSettingsJson.isEmpty() && environment) {
             qCDebug(lcApi).noquote()

@@ -44,8 +44,8 @@ TovraRequestContext *TovraProgramApiHost::makeBackupValidation(
 
 bool TovraProgramApiHost::contactBackupPending()
 {
-    TovraSession *session = TovraSession::activeSession();
-    TovraCore::TovraContactMan *manager = session ? session->contactMan() : nullptr;
+    const TovraSessionHold hold; // asked by the task thread; the session may be closing
+    TovraCore::TovraContactMan *manager = hold ? hold.session()->contactMan() : nullptr;
     return manager && manager->backupPending();
 }
 
@@ -101,8 +101,8 @@ QString TovraProgramApiHost::contextDevId()
 
 QString TovraProgramApiHost::sessionAppId()
 {
-    TovraSession *session = TovraSession::activeSession();
-    return session ? session->appId() : QString();
+    const TovraSessionHold hold;
+    return hold ? hold.session()->appId() : QString();
 }
 
 bool TovraProgramApiHost::networkIsOnline(QNetworkConfigurationManager *&manager, QObject *parent)

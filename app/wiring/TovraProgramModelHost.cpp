@@ -14,30 +14,29 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 
-using TovraCore::TovraSession;
-
 namespace {
 
-TovraCore::TovraContactMan *contactMan()
+// The model calls these from its workers as well: what they reach of the session is reached under
+// a hold, which a close on the GUI thread waits for.
+TovraCore::TovraContactMan *contactMan(const TovraSessionHold &hold)
 {
-    TovraSession *session = TovraSession::activeSession();
-    return session ? session->contactMan() : nullptr;
+    return hold ? hold.session()->contactMan() : nullptr;
 }
 
 } // namespace
 
 qint64 TovraProgramModelHost::appClockNow()
 {
-    TovraSession *session = TovraSession::activeSession();
-    TovraAppClock *clock = session ? session->appClock() : nullptr;
+    const TovraSessionHold hold;
+    TovraAppClock *clock = hold ? hold.session()->appClock() : nullptr;
     return clock ? clock->worker()->currentTime() : -1;
 }
 
 bool TovraProgramModelHost::defaultLifetime(qint32 *lifetime)
 {
-    TovraSession *session = TovraSession::activeSession();
+    const TovraSessionHold hold;
     int value = 0;
-    const bool ok = session && session->defaultLifetime(&value);
+    const bool ok = hold && hold.session()->defaultLifetime(&value);
     if (lifetime)
         *lifetime = value;
     return ok;
@@ -57,25 +56,30 @@ qint32 TovraProgramModelHost::maxMessageBOR()
 
 TovraCore::TovraAccount *TovraProgramModelHost::account()
 {
-    TovraSession *session = TovraSession::activeSession();
-    return session ? session->account() : nullptr;
+    // The session's end hands the account to the delayed reaping: a caller's brief use of it
+    // outlives a close, the session object it is read from does not.
+    const TovraSessionHold hold;
+    return hold ? hold.session()->account() : nullptr;
 }
 
 void TovraProgramModelHost::contactBackupNeeded()
 {
-    if (TovraCore::TovraContactMan *manager = contactMan())
+    const TovraSessionHold hold;
+    if (TovraCore::TovraContactMan *manager = contactMan(hold))
         manager->markBackupNeeded();
 }
 
 void TovraProgramModelHost::clearContactBackupNeeded()
 {
-    if (TovraCore::TovraContactMan *manager = contactMan())
+    const TovraSessionHold hold;
+    if (TovraCore::TovraContactMan *manager = contactMan(hold))
         manager->clearBackupNeeded();
 }
 
 qint32 TovraProgramModelHost::accountBackupVersion()
 {
-    TovraCore::TovraAccount *own = account();
+    const TovraSessionHold hold;
+    TovraCore::TovraAccount *own = hold ? hold.session()->account() : nullptr;
     if (!own)
         return -1;
     // The account's fields change under the database mutex.
@@ -85,13 +89,15 @@ qint32 TovraProgramModelHost::accountBackupVersion()
 
 void TovraProgramModelHost::setLastMsgId(qint64 sequenceNumber)
 {
-    if (TovraCore::TovraAccount *own = account())
+    const TovraSessionHold hold; // the row is written before a close goes on
+    if (TovraCore::TovraAccount *own = hold ? hold.session()->account() : nullptr)
         own->setLastMsgId(sequenceNumber); // writes the row itself
 }
 
 void TovraProgramModelHost::getProfile(const QList<TovraCore::TovraUser *> &users, bool needsBackup)
 {
-    if (TovraCore::TovraContactMan *manager = contactMan())
+    const TovraSessionHold hold;
+    if (TovraCore::TovraContactMan *manager = contactMan(hold))
         manager->emitGetProfile(users, needsBackup);
 }
 

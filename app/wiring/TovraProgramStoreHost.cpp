@@ -31,10 +31,11 @@ void TovraProgramStoreHost::applyStoredUserSettings()
         return;
     QByteArray stored;
     {
+        // Opening the database may run on the task thread: the session may be closing meanwhile.
+        const TovraSessionHold hold;
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        TovraSession *session = TovraSession::activeSession();
-        if (session && session->account()) {
-            stored = session->account()->envJson;
+        if (hold && hold.session()->account()) {
+            stored = hold.session()->account()->envJson;
         } else {
             // The database was just opened: the session has not loaded its account yet.
             const TovraCore::TovraAccount row(1);

@@ -13,10 +13,11 @@ namespace {
 
 constexpr int kApiValidationError = 9;
 
-TovraCore::TovraDeviceMan *deviceMan()
+// Reached only under a hold: these contexts run on the task thread, and the session may be closing
+// on the GUI thread meanwhile.
+TovraCore::TovraDeviceMan *deviceMan(const TovraSessionHold &hold)
 {
-    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-    return session ? session->deviceMan() : nullptr;
+    return hold ? hold.session()->deviceMan() : nullptr;
 }
 
 // The text of a failure: the core status's when the reply was not read, else the API code's.
@@ -50,8 +51,9 @@ TovraAccountInfoGetContext::TovraAccountInfoGetContext()
 
 bool TovraAccountInfoGetContext::makeRequest()
 {
+    const TovraSessionHold hold;
     httpRequest = nullptr;
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (!man)
         return false;
     // The list stays empty while the fetch runs: readers never see half of an old one.
@@ -62,7 +64,8 @@ bool TovraAccountInfoGetContext::makeRequest()
 
 bool TovraAccountInfoGetContext::processResponse()
 {
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    const TovraSessionHold hold;
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (man) {
         apiStatus = man->processSelfQueryResult(replyBody);
         status = man->status();
@@ -96,8 +99,9 @@ TovraDeviceSuspendContext::TovraDeviceSuspendContext(const TovraDeviceInfo *entr
 
 bool TovraDeviceSuspendContext::makeRequest()
 {
+    const TovraSessionHold hold;
     httpRequest = nullptr;
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (!man)
         return false;
     const QString text = man->suspendDeviceString(hasDevice ? &device : nullptr);
@@ -106,10 +110,11 @@ bool TovraDeviceSuspendContext::makeRequest()
 
 bool TovraDeviceSuspendContext::processResponse()
 {
+    const TovraSessionHold hold;
     int coreStatus = 0;
     apiStatus = tovraSuspendDeviceResult(replyBody, &coreStatus);
     status = coreStatus;
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (man)
         man->setRegistrationContext(&coreStatus);
     if (succeeded()) {
@@ -140,8 +145,9 @@ TovraTerminateAccountContext::TovraTerminateAccountContext(
 
 bool TovraTerminateAccountContext::makeRequest()
 {
+    const TovraSessionHold hold;
     httpRequest = nullptr;
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (!man)
         return false;
     QString passwordText = password.text();
@@ -152,9 +158,10 @@ bool TovraTerminateAccountContext::makeRequest()
 
 bool TovraTerminateAccountContext::processResponse()
 {
+    const TovraSessionHold hold;
     apiStatus = decimalReply(replyBody);
     if (succeeded()) {
-        if (TovraCore::TovraDeviceMan *man = deviceMan())
+        if (TovraCore::TovraDeviceMan *man = deviceMan(hold))
             man->setLoaded(false);
     } else {
         errorText = TovraAPICodeStrings::codeText(apiStatus);
@@ -216,9 +223,10 @@ TovraLinkExternalIDContext::TovraLinkExternalIDContext(
 
 bool TovraLinkExternalIDContext::checkPreconditions()
 {
+    const TovraSessionHold hold;
     if (!remove)
         return true;
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (man && man->findExternalId(identityType, value, false))
         return true;
     errorText = tr("Link already removed.");
@@ -227,8 +235,9 @@ bool TovraLinkExternalIDContext::checkPreconditions()
 
 bool TovraLinkExternalIDContext::makeRequest()
 {
+    const TovraSessionHold hold;
     httpRequest = nullptr;
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (!man)
         return false;
     QString text;
@@ -245,8 +254,9 @@ bool TovraLinkExternalIDContext::makeRequest()
 
 bool TovraLinkExternalIDContext::processResponse()
 {
+    const TovraSessionHold hold;
     apiStatus = tovraIDConnectResult(replyBody);
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (apiStatus != 0) {
         errorText = TovraAPICodeStrings::codeText(apiStatus);
         logFailure(this);
@@ -281,8 +291,9 @@ bool TovraVerifyExternalIDContext::checkPreconditions()
 
 bool TovraVerifyExternalIDContext::makeRequest()
 {
+    const TovraSessionHold hold;
     httpRequest = nullptr;
-    TovraCore::TovraDeviceMan *man = deviceMan();
+    TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (!man)
         return false;
     const QString text = man->idVerifyString(value, code);
@@ -292,11 +303,12 @@ bool TovraVerifyExternalIDContext::makeRequest()
 
 bool TovraVerifyExternalIDContext::processResponse()
 {
+    const TovraSessionHold hold;
     apiStatus = tovraIDConnectResult(replyBody);
     if (apiStatus != 0) {
         errorText = TovraAPICodeStrings::codeText(apiStatus);
         logFailure(this);
-    } else if (TovraCore::TovraDeviceMan *man = deviceMan()) {
+    } else if (TovraCore::TovraDeviceMan *man = deviceMan(hold)) {
         if (TovraExternalId *entry = man->findExternalId(identityType, value, false))
             entry->flag = true;
     }

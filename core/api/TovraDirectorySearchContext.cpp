@@ -49,8 +49,12 @@ bool TovraDirectorySearchApi::parseSearchResponse(const QByteArray &reply)
     const QString text = decryptSessionBytes(reply);
     if (text.isEmpty())
         return false;
-    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-    const QString myNetwork = session ? session->networkId() : QString();
+    QString myNetwork;
+    {
+        const TovraSessionHold hold; // read off the GUI thread; the session may be closing
+        if (hold)
+            myNetwork = hold.session()->networkId();
+    }
     const QJsonArray found = QJsonDocument::fromJson(text.toUtf8()).array();
     for (const QJsonValue &value : found) {
         const QJsonObject item = value.toObject();

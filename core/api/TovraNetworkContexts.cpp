@@ -95,10 +95,11 @@ bool TovraNetworkInfoGetContext::processResponse()
         finish();
         return false;
     }
-    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+    // Held while stored: the task thread's, and the session may be closing on the GUI thread.
+    const TovraSessionHold hold;
     // A reply that names no network leaves the stored description as it is.
-    if (session && session->account() && info)
-        storeNetwork(session->account(), *info);
+    if (hold && hold.session()->account() && info)
+        storeNetwork(hold.session()->account(), *info);
     finish();
     return true;
 }

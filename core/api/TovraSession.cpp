@@ -52,12 +52,16 @@ bool s_holdsRefused = false; // a close has begun
 // Holds of this thread: a nested hold is given even while a close waits, as the close waits for
 // the outer one anyway.
 thread_local int t_holdsHere = 0;
+// Set on the thread running closeSession: what the teardown itself calls may still reach the
+// session it is taking apart, as it could before holds were refused.
+thread_local bool t_closingHere = false;
 std::atomic<int> s_holdsAwaited { 0 };
 
 // Refuses new holds and waits for those given to end. Unbounded: a hold covers a bounded piece of
 // work on another thread, and the session must not go while it runs.
 void refuseHoldsAndWait()
 {
+    t_closingHere = true;
     QMutexLocker lock(&s_holdMutex);
     s_holdsRefused = true;
     while (s_holds > 0) {
@@ -71,6 +75,7 @@ void allowHolds()
 {
     QMutexLocker lock(&s_holdMutex);
     s_holdsRefused = false;
+    t_closingHere = false;
 }
 // The process-wide key-pair factory: made by the first clock start, deleted by closeSession.
 std::unique_ptr<TovraCore::TovraKeyPairFactory> s_keyPairFactory;
@@ -201,24 +206,26 @@ TovraSession::TovraSession(
         qCDebug(lcApi).noquote() << QStringLiteral("login failed with status %1").arg(status);
         return;
     }
-    s_activeSession.store(this);
-    setSessionClosing(false);
-    qCDebug(lcApi, "TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
     m_deviceMan = std::make_unique<TovraDeviceMan>();
     m_contactMan = std::make_unique<TovraContactMan>();
     m_userKeyUpdateMan = std::make_unique<TovraUserKeyUpdateMan>();
     m_stateSyncMan = std::make_unique<TovraStateSyncMan>();
+    // Published only when whole: other threads reach the managers as soon as they see the session.
+    s_activeSession.store(this);
+    setSessionClosing(false);
+    qCDebug(lcApi, "TovraSession::TovraSession: activeSession=%p", static_cast<void *>(this));
 }
 
 TovraSession::~TovraSession()
 {
+    // Withdrawn before anything of it goes, so no thread finds a session being taken apart.
+    TovraSession *self = this;
+    s_activeSession.compare_exchange_strong(self, nullptr);
     m_appClock.reset();
     m_stateSyncMan.reset();
     m_userKeyUpdateMan.reset();
     m_contactMan.reset();
     m_deviceMan.reset();
-    TovraSession *self = this;
-    s_activeSession.compare_exchange_strong(self, nullptr);
     if (m_account)
         m_account->reap();
 }
@@ -679,7 +686,7 @@ QString TovraSession::contextDevId()
 TovraSessionHold::TovraSessionHold()
 {
     QMutexLocker lock(&s_holdMutex);
-    if (s_holdsRefused && t_holdsHere == 0)
+    if (s_holdsRefused && t_holdsHere == 0 && !t_closingHere)
         return;
     m_session = TovraCore::TovraSession::activeSession();
     if (m_session) {

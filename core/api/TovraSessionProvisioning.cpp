@@ -118,8 +118,8 @@ class OpenSessionRootKeys : public TovraRootKeysSource
 public:
     QByteArray accountRootKeys() const override
     {
-        TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-        TovraCore::TovraAccount *account = session ? session->account() : nullptr;
+        const TovraSessionHold hold; // a copy, read while the session cannot go
+        TovraCore::TovraAccount *account = hold ? hold.session()->account() : nullptr;
         return account ? account->rootKeys : QByteArray();
     }
 };

@@ -188,8 +188,8 @@ bool TovraUserProfileGetContext::applyProfile(
     }
     const QString network = QString::fromUtf8(profile.value(QStringLiteral("network_id")));
     if (!network.isEmpty()) {
-        TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
-        const qint32 member = session && network == session->networkId() ? 1 : 0;
+        const TovraSessionHold hold; // the task thread's; the session may be closing
+        const qint32 member = hold && network == hold.session()->networkId() ? 1 : 0;
         if (user->networkFlag != member) {
             user->networkFlag = member;
             changed = true;

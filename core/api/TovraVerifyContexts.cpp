@@ -44,10 +44,11 @@ bool sessionActive()
     return TovraSession::activeSession() != nullptr;
 }
 
-TovraCore::TovraAccount *sessionAccount()
+// Reached only under a hold: these contexts run on the task thread, and the session may be closing
+// on the GUI thread meanwhile.
+TovraCore::TovraAccount *sessionAccount(const TovraSessionHold &hold)
 {
-    TovraSession *session = TovraSession::activeSession();
-    return session ? session->account() : nullptr;
+    return hold ? hold.session()->account() : nullptr;
 }
 
 // Overwrites the file before removing it, so the old video does not linger on the disk.
@@ -284,7 +285,8 @@ bool TovraVerificationDataSetContext::processResponse()
         return false;
     }
     const QByteArray info = tovraCommitDefaultVerifyInfo();
-    TovraCore::TovraAccount *account = sessionAccount();
+    const TovraSessionHold hold;
+    TovraCore::TovraAccount *account = sessionAccount(hold);
     if (!info.isEmpty() && account) {
         QMutexLocker locker(&TovraDBAdapter::databaseMutex());
         if (!account->verifyInfo.isEmpty() && account->verifyInfo != info) {
@@ -533,7 +535,8 @@ bool TovraRotateKeyContext::processResponse()
         // Only keys the server holds may be handed out; until then nothing of them is kept.
         for (TovraCore::TovraKeyPair *pair : qAsConst(m_generated->keyPairs))
             pair->save();
-        if (TovraCore::TovraAccount *account = sessionAccount()) {
+        const TovraSessionHold hold;
+        if (TovraCore::TovraAccount *account = sessionAccount(hold)) {
             QMutexLocker locker(&TovraDBAdapter::databaseMutex());
             account->lastAPID = m_generated->lastApid;
             account->dirty = true;

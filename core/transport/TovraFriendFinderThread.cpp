@@ -2,6 +2,7 @@
 
 #include "core/api/TovraApiHost.h"
 #include "core/api/TovraContactContexts.h"
+#include "core/api/TovraSession.h"
 #include "core/model/Contact.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -37,7 +38,7 @@ TovraFriendFinderThread::~TovraFriendFinderThread()
     for (auto it = m_inFlight.cbegin(); it != m_inFlight.cend(); ++it) {
         TovraContactValidateContext *context = it.key();
         context->moveToThread(QCoreApplication::instance()->thread());
-        if (it.value()->fetch_or(WorkerGone) & Answered)
+        if (it.value()->marks.fetch_or(WorkerGone) & Answered)
             context->deleteLater();
     }
     qCDebug(lcTransport, "FRIEND FINDER THREAD: Worker Destroyed.");
@@ -159,12 +160,17 @@ void TovraFriendFinderThread::scanContacts()
         // The context only points at the contacts: they live as long as it does, even when the
         // address book drops them or this worker goes first.
         connect(context, &QObject::destroyed, context, [batch] { Q_UNUSED(batch) });
-        // Marked before this worker hears of the answer; releases a lookup this worker left.
-        const LookupMarks marks = std::make_shared<std::atomic<int>>(0);
+        // Marked before this worker hears of the answer; releases a lookup this worker left. Runs
+        // on the task thread while the answer is read, so the users found are still listed.
+        const LookupMarks marks = std::make_shared<Handover>();
         connect(
             context, &TovraContactValidateContext::signalRequestCompleted, context,
             [context, marks] {
-                if (marks->fetch_or(Answered) & WorkerGone)
+                for (const TovraCore::TovraUser *user : qAsConst(context->results)) {
+                    if (user)
+                        marks->foundIds.append(user->userIdHash());
+                }
+                if (marks->marks.fetch_or(Answered) & WorkerGone)
                     context->deleteLater();
             },
             Qt::DirectConnection);
@@ -183,18 +189,23 @@ void TovraFriendFinderThread::slotPhoneValidated(TovraContactValidateContext *co
 {
     if (!context)
         return;
-    m_inFlight.remove(context);
-    const QList<TovraCore::TovraUser *> found = context->results;
-    if (!m_stopRequest.load() && context->apiStatus == 0 && context->status == TOVRA_STATUS_OK
-        && !found.isEmpty() && found.first()) {
-        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        for (TovraCore::TovraUser *user : found) {
-            if (!user)
-                continue;
+    const LookupMarks handed = m_inFlight.take(context);
+    const bool answered = context->apiStatus == 0 && context->status == TOVRA_STATUS_OK;
+    context->deleteLater();
+    if (!handed || m_stopRequest.load() || !answered || handed->foundIds.isEmpty())
+        return;
+    // The users are found again by identity under a hold: a sign-out since the answer emptied the
+    // list (its users were saved while the answer was read) and must not find them listed again.
+    const TovraSessionHold hold;
+    if (!hold) {
+        qCDebug(lcTransport, "FRIEND FINDER THREAD: Signed out before the users found were kept.");
+        return;
+    }
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    for (const QString &id : qAsConst(handed->foundIds)) {
+        if (TovraCore::TovraUser *user = TovraCore::TovraUser::findInList(id)) {
             user->dirty = true;
             user->save();
-            user->addToUserList();
         }
     }
-    context->deleteLater();
 }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWaitCondition>
 
@@ -76,7 +77,15 @@ private:
     QRandomGenerator m_random;
     // Marks of a posted lookup, set once each: its answer came (task thread), this worker went.
     enum LookupMark { Answered = 1, WorkerGone = 2 };
-    using LookupMarks = std::shared_ptr<std::atomic<int>>;
+    // What a posted lookup hands over: its marks, and the identities of the users its answer
+    // found, taken while the answer is read under the session's hold. The users themselves belong
+    // to the session's user list, which a sign-out empties before this worker hears the answer.
+    struct Handover
+    {
+        std::atomic<int> marks { 0 };
+        QStringList foundIds; // written before Answered is marked, read after
+    };
+    using LookupMarks = std::shared_ptr<Handover>;
     // Posted, answer not yet here (worker thread).
     QHash<TovraContactValidateContext *, LookupMarks> m_inFlight;
 };

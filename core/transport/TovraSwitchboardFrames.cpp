@@ -219,8 +219,8 @@ void TovraSwitchboardThread::downloadMessage(const SwitchboardMessage &message)
     }
 
     const qint32 timestamp = qint32(download.timestamp());
-    if (TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession()) {
-        TovraAppClock *clock = session->appClock();
+    if (const TovraSessionHold hold {}) { // the clock goes with a closing session
+        TovraAppClock *clock = hold.session()->appClock();
         TovraAppClockWorker *clockWorker = clock ? clock->worker() : nullptr;
         // Messages composed within this second must sort after the one just received.
         if (clockWorker && clockWorker->currentTime() == timestamp)

@@ -111,6 +111,7 @@ private slots:
     void closeSessionWaitsForBusyServicesAtMost();
     void closeSessionWaitsForWorkersWithoutEvents();
     void closeSessionForgetsCachedUsers();
+    void otherThreadsSeeOnlyAWholeSession();
     void identityWrappers();
 
 private:
@@ -515,6 +516,46 @@ void tst_TovraSession::closeSessionForgetsCachedUsers()
     QVERIFY(again);
     QVERIFY(again != self); // the old record is still allocated while it waits to be reaped
     QVERIFY(TovraCore::TovraUser::isSelfUser(again));
+}
+
+void tst_TovraSession::otherThreadsSeeOnlyAWholeSession()
+{
+    // A thread watching for the session reads its managers the moment it appears, as the
+    // workers do; a session made known before its managers exist shows it none.
+    m_session.release();
+    QVERIFY(TovraCore::TovraSession::closeSession(true));
+    for (int round = 0; round < 10; ++round) {
+        std::atomic<bool> watching { false };
+        std::atomic<bool> stop { false };
+        bool whole = false;
+        bool seen = false;
+        std::unique_ptr<QThread> watcher(QThread::create([&] {
+            watching = true;
+            while (!stop.load()) {
+                if (TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession()) {
+                    whole = session->deviceMan() && session->contactMan()
+                        && session->userKeyUpdateMan() && session->stateSyncMan();
+                    seen = true;
+                    return;
+                }
+            }
+        }));
+        watcher->start();
+        QVERIFY(tovratest::waitUntil([&] { return watching.load(); }, 15000));
+        m_session = openSession(m_device.password);
+        const bool opened = m_session && m_session->isActive();
+        if (!opened)
+            stop = true;
+        // It sees the session now if not before, and reads nothing of it afterwards.
+        QVERIFY(watcher->wait(15000));
+        QVERIFY(opened);
+        QVERIFY(seen);
+        QVERIFY2(whole, qPrintable(QStringLiteral("round %1").arg(round)));
+        m_session.release();
+        QVERIFY(TovraCore::TovraSession::closeSession(true));
+    }
+    m_session = openSession(m_device.password);
+    QVERIFY(m_session->isActive());
 }
 
 void tst_TovraSession::identityWrappers()

@@ -4,6 +4,7 @@
 
 #include "core/api/ApiTestSupport.h"
 #include "core/api/TovraContactContexts.h"
+#include "core/api/TovraSession.h"
 #include "core/api/TovraTaskService.h"
 #include "core/model/Contact.h"
 #include "core/model/TovraUser.h"
@@ -16,6 +17,7 @@
 
 #include <QJsonArray>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -134,6 +136,7 @@ private slots:
     void scanPostsOneRequestPerBatch();
     void stopWhilePostingKeepsWhatWasPosted();
     void noScanWithoutSession();
+    void signOutBeforeTheAnswerIsKeptListsNobody();
 
 private:
     TovraFriendFinderThread *worker() const;
@@ -415,6 +418,44 @@ void tst_TovraFriendFinder::noScanWithoutSession()
     // Waking a finder that does not scan asks nothing of it.
     QVERIFY(runtimeFriendFinderWake());
     QCOMPARE(worker()->busyState(), int(TovraFriendFinderThread::Idle));
+}
+
+void tst_TovraFriendFinder::signOutBeforeTheAnswerIsKeptListsNobody()
+{
+    // The answer is read (and Bob listed) on the task thread; the worker that keeps the users
+    // found is busy meanwhile, and the session closes before it gets to them. The closed session's
+    // users must not be listed again: the list would hold records already handed to the reaping.
+    addressBookContacts().add(
+        TovraAddressBook::SystemAddressBook, contactWith(5, { QStringLiteral("+15550001") }));
+    std::atomic<bool> answered { false };
+    m_onPost = [&answered](TovraRequestContext *context) {
+        QObject::connect(
+            static_cast<TovraContactValidateContext *>(context),
+            &TovraContactValidateContext::signalRequestCompleted, context,
+            [&answered] { answered = true; }, Qt::DirectConnection);
+    };
+    QSemaphore workerFree;
+    struct Release
+    {
+        QSemaphore &semaphore;
+        ~Release() { semaphore.release(); }
+    } release { workerFree };
+    QVERIFY(runtimeStartFriendFinder());
+    QMetaObject::invokeMethod(
+        worker(), [&workerFree] { workerFree.tryAcquire(1, 30000); }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(answered.load(), 15000);
+    QCOMPARE(m_posted.load(), 1);
+    TovraCore::TovraUser *bob = TovraCore::TovraUser::findByName(QStringLiteral("bob"));
+    QVERIFY(bob);
+    const QString bobId = bob->userIdHash();
+
+    QVERIFY(TovraCore::TovraSession::closeSession(true));
+    m_fixture.session = nullptr;
+    QVERIFY(!TovraCore::TovraUser::findInList(bobId));
+    workerFree.release();
+    QVERIFY(tovratest::waitUntil([this] { return m_destroyed == m_posted; }, 15000));
+    runOn(worker(), [] {});
+    QVERIFY2(!TovraCore::TovraUser::findInList(bobId), "a signed-out user was listed again");
 }
 
 QTEST_GUILESS_MAIN(tst_TovraFriendFinder)
