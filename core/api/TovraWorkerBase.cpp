@@ -83,13 +83,17 @@ void TovraWorkerBase::stopThread(QThread *thread, const char *logName, TovraWork
 void TovraWorkerBase::stopWorker(
     TovraWorkerBase *worker, QThread *thread, const char *logName, StopOrder order)
 {
-    if (worker && !worker->m_started.exchange(true)) {
+    // Asked of the thread first: one that ended by itself has deleted its worker on the way out.
+    // The service's lock keeps startThread out meanwhile, so a thread neither running nor ended
+    // was never started and its worker is still there.
+    const bool ended = thread->isFinished();
+    if (worker && !ended && !thread->isRunning() && !worker->m_started.exchange(true)) {
         // Never started: the thread's finished, which deletes a worker, will never come.
         delete worker;
         qCDebug(lcApi, "%s: Thread never started (%p)", logName, static_cast<void *>(thread));
         return;
     }
-    stopThread(thread, logName, order == QuitAfterQueued ? worker : nullptr);
+    stopThread(thread, logName, order == QuitAfterQueued && !ended ? worker : nullptr);
 }
 
 bool TovraWorkerBase::setLoginState(LoginState state, int reason, const char *logName)

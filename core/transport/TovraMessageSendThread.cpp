@@ -194,9 +194,11 @@ void TovraMessageSendThread::completeSend(TovraSendContext *context)
     // A send without an outgoing record stays on the pending list after its final state; taking
     // it off here keeps a later network reset from completing it a second time.
     TovraSendContext::removePendingSendRequest(context);
+    // Read before the end is told: an owner that kept the send may delete it as soon as it hears.
+    const bool handedOver = context->autoDelete;
     context->completeSend();
     // A send handed over for deletion goes once it ended, whatever way it ended.
-    if (context->autoDelete)
+    if (handedOver)
         release(context);
 }
 
