@@ -78,7 +78,7 @@ void AccountFlowController::slotRegisterEnterprise(const QString &userId, const 
     const TovraRegistrationCredentials credentials(userId, transactionid, QString());
     auto *registration = new TovraRegisterUserContext(userId, password, QString(),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
-        isRekey, false, credentials, recordOf(m_state.preRegistrationData), false, 0, false);
+        isRekey, false, credentials, recordOf(m_state.preRegistrationData.get()), false, 0, false);
     registration->arguments.insert(kArgUser, userId);
     connect(registration, &TovraRegisterUserContext::signalLoginLegacyUser, this, [this] {
         if (m_state.quickMain && m_state.quickMain->dashboard())
@@ -100,7 +100,7 @@ void AccountFlowController::slotRegisterOnPrem(const QString &username, const QS
     const TovraRegistrationCredentials credentials(username, transactionid, hash);
     auto *registration = new TovraRegisterUserContext(username, newPassword, QString(),
         TovraMachineIdentity::userSid(), TovraMachineIdentity::defaultDeviceName(), newUser, sync,
-        false, false, credentials, recordOf(m_state.preRegistrationData), false, 0, false);
+        false, false, credentials, recordOf(m_state.preRegistrationData.get()), false, 0, false);
     registration->arguments.insert(kArgUser, username);
     postRequest(
         registration, this, [this](TovraRegisterUserContext *done) { slotRegistrationDone(done); });
@@ -320,7 +320,7 @@ bool AccountFlowController::writeDeviceSettingsFile(const QByteArray &bytes)
 QStringList AccountFlowController::preRegistrationKeyPhrase()
 {
     if (!m_state.preRegistrationData)
-        m_state.preRegistrationData = new TovraPreRegistrationData();
+        m_state.preRegistrationData = std::make_unique<TovraPreRegistrationData>();
     const QByteArray key = m_state.preRegistrationData->getUserSigningKey();
     if (TovraCore::TovraKeyVerificationMgr *verification = runtimeKeyVerificationMgr())
         return verification->wordList(key, 2);
@@ -332,5 +332,5 @@ void AccountFlowController::renewPreRegistrationData()
     if (m_state.preRegistrationData)
         m_state.preRegistrationData->reinitialize();
     else
-        m_state.preRegistrationData = new TovraPreRegistrationData();
+        m_state.preRegistrationData = std::make_unique<TovraPreRegistrationData>();
 }

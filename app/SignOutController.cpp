@@ -149,8 +149,7 @@ void SignOutController::signOut(bool isclosing, TovraLoginMode::Mode mode)
             shown = TovraLoginMode::LOGIN_SSO_KICKOUT;
         m_state.quickMain->stopSession(shown);
     }
-    delete m_state.preRegistrationData;
-    m_state.preRegistrationData = nullptr;
+    m_state.preRegistrationData.reset();
     QCoreApplication::processEvents();
     m_inSignOut = false;
 }

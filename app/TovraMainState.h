@@ -2,15 +2,17 @@
 
 #include "app/TovraApplicationState.h"
 #include "core/runtime/TovraSettings.h"
+#include "core/store/TovraPreRegistrationData.h"
 #include "ui/front/TovraLoginMode.h"
 
 #include <QSettings>
 #include <QTimer>
 
+#include <memory>
+
 class QSqlRelationalTableModel;
 class TovraAppContext;
 class TovraFrontEnd;
-class TovraPreRegistrationData;
 namespace TovraCore {
 class TovraSession;
 }
@@ -48,7 +50,8 @@ struct TovraMainState
     bool suspendLogoutPending = false;
     qint64 lastLoginTime = 0;
     int contactBackupVersion = 0;
-    TovraPreRegistrationData *preRegistrationData = nullptr;
+    // Made for a recording or registration; dropped at sign-out and with the controller.
+    std::unique_ptr<TovraPreRegistrationData> preRegistrationData;
     QTimer statusTimer;
     QTimer backupTimer;
     QTimer spareTimer;

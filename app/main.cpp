@@ -47,6 +47,10 @@ TovraMainOptions mainControllerOptions()
 
 int main(int argc, char *argv[])
 {
+    // Our SQL driver, registered before main, is held from here so that its creator is freed on
+    // every way out, the usage text's included: the SQL module frees it only with an application
+    // object. Before anything can open the database.
+    const SqlDriverRegistration sqlDriver;
     // Before any window, lock or runtime: a user asking for the options gets only them.
     if (helpRequested(argc, argv)) {
         QString usage = usageText();
@@ -61,9 +65,8 @@ int main(int argc, char *argv[])
     if (!disableCoreDumps())
         std::fputs("TovraLumo: core files could not be turned off\n", stderr);
     installEmptyMessageHandler();
-    // Before anything can open the database or start the runtime: our SQLCipher driver and the
-    // hosts of the lower libraries. A missing host is a wiring fault, not a session-less start.
-    const SqlDriverRegistration sqlDriver;
+    // Before anything can start the runtime: the hosts of the lower libraries. A missing host is
+    // a wiring fault, not a session-less start.
     installHosts();
     QString wiringError;
     if (!verifyHosts(&wiringError))

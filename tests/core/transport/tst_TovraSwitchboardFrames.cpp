@@ -207,6 +207,8 @@ void tst_TovraSwitchboardFrames::contactBackupAddsTheAccountsContacts()
     QVERIFY(tasksIdle());
     const QString carolId = carol->userIdHash();
     carol->removeRecord();
+    // Taken out of the list, the record is the test's to give up.
+    carol->reap();
     QVERIFY(!TovraUser::findInList(carolId));
     account()->bVersion = qint32(m_world.clockNow - 10);
 

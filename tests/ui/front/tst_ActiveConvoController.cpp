@@ -556,13 +556,20 @@ void tst_ActiveConvoController::openRowDeleted()
     QSignalSpy deleted(m_convos.get(), &ConvoModel::signalConvoDeleted);
 
     // Another conversation going leaves the open one as it is.
-    ModelThreads::onWorker([&] { carol->deleteFromDatabase(5, false); });
+    // The list gives a deleted record up; as its owners do, the test hands it to the reaping.
+    ModelThreads::onWorker([&] {
+        carol->deleteFromDatabase(5, false);
+        carol->reap();
+    });
     ModelThreads::deliver();
     QTRY_COMPARE(deleted.count(), 1);
     QCOMPARE(deleted.at(0).at(1).toBool(), false);
     QCOMPARE(m_controller->vgroupID(), bob->vGroupId());
 
-    ModelThreads::onWorker([&] { bob->deleteFromDatabase(5, false); });
+    ModelThreads::onWorker([&] {
+        bob->deleteFromDatabase(5, false);
+        bob->reap();
+    });
     ModelThreads::deliver();
     QTRY_COMPARE(deleted.count(), 2);
     QCOMPARE(deleted.at(1).at(1).toBool(), true);

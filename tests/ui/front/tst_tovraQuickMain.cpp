@@ -163,13 +163,15 @@ bool hasAnyConnection(QObject *root, const char *signal)
             root, root->metaObject()->method(signalIndex), nullptr, QMetaMethod());
 }
 
-// Whether anything listens to a signal; QObject keeps the question to the sender itself.
+// Whether anything listens to a signal; QObject keeps the question to the sender itself. Asked
+// through a member pointer named in a subclass, so the sender is never cast to a type it is not.
 class SignalProbe : public QObject
 {
 public:
     static bool connected(QObject *sender, const QMetaMethod &signal)
     {
-        return static_cast<SignalProbe *>(sender)->isSignalConnected(signal);
+        constexpr auto isConnected = &SignalProbe::isSignalConnected;
+        return (sender->*isConnected)(signal);
     }
 };
 
