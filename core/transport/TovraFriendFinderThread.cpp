@@ -59,10 +59,17 @@ QString TovraFriendFinderThread::stateText(ThreadState state)
 
 bool TovraFriendFinderThread::startScan()
 {
-    if (m_busy.load() != Scanning) {
+    // A start that finds a scan running (maybe one told to stop) is left to that scan: with the
+    // stop cleared it goes on, or scans again if it stopped already. The lock orders this against
+    // the scan's end.
+    bool idle = false;
+    {
+        QMutexLocker locker(&m_wakeMutex);
         m_stopRequest = false;
-        emit startFriendFinder();
+        idle = m_busy.load() != Scanning;
     }
+    if (idle)
+        emit startFriendFinder();
     return true;
 }
 
@@ -131,12 +138,19 @@ void TovraFriendFinderThread::runFriendFinderService()
     if (!host || !host->hasActiveSession())
         return;
     m_busy = Scanning;
-    scanContacts();
-    m_busy = Idle;
-    m_stopRequest = false;
+    for (;;) {
+        const bool stopped = scanContacts();
+        QMutexLocker locker(&m_wakeMutex);
+        // A start after the stop that cut this scan short: the user wants a scan after all.
+        if (stopped && !m_stopRequest.load())
+            continue;
+        m_busy = Idle;
+        m_stopRequest = false;
+        return;
+    }
 }
 
-void TovraFriendFinderThread::scanContacts()
+bool TovraFriendFinderThread::scanContacts()
 {
     qCDebug(lcTransport) << "The max scan cap is" << m_scanCap;
     Batch contacts;
@@ -152,7 +166,7 @@ void TovraFriendFinderThread::scanContacts()
     m_batchIndex = 0;
     for (const Batch &batch : batches) {
         if (m_stopRequest.load())
-            break;
+            return true;
         QList<Contact *> entries;
         for (const QSharedPointer<Contact> &contact : batch)
             entries.append(contact.data());
@@ -183,6 +197,7 @@ void TovraFriendFinderThread::scanContacts()
         m_inFlight.insert(context, marks);
         ++m_batchIndex;
     }
+    return false;
 }
 
 void TovraFriendFinderThread::slotPhoneValidated(TovraContactValidateContext *context)

@@ -64,13 +64,14 @@ public slots:
     void slotPhoneValidated(TovraContactValidateContext *context);
 
 private:
-    void scanContacts();
+    // True when a stop request ended it before every batch was posted.
+    bool scanContacts();
 
     std::atomic<ThreadState> m_threadState { UNINITIALIZED };
     const int m_scanCap;
     int m_batchIndex = 0;
     std::atomic<int> m_busy { Idle };
-    QMutex m_wakeMutex;
+    QMutex m_wakeMutex; // also orders a start against the end of a scan
     QWaitCondition m_wake; // woken by a stop request; nothing waits on it
     std::atomic<bool> m_stopRequest { false };
     QMutex m_randomMutex;

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -135,6 +137,7 @@ private slots:
     void scanPostsOneRequestPerBatch_data();
     void scanPostsOneRequestPerBatch();
     void stopWhilePostingKeepsWhatWasPosted();
+    void startAfterStopWhilePostingScansOn();
     void noScanWithoutSession();
     void signOutBeforeTheAnswerIsKeptListsNobody();
 
@@ -405,6 +408,30 @@ void tst_TovraFriendFinder::stopWhilePostingKeepsWhatWasPosted()
     m_requestsBefore = m_fixture.deployment->requests().size();
     worker()->seedOrder(seedFor({ 0, 1, 2 }));
     QVERIFY(scan(2));
+    QVERIFY(found(QStringLiteral("carol")));
+}
+
+void tst_TovraFriendFinder::startAfterStopWhilePostingScansOn()
+{
+    addressBookContacts().add(TovraAddressBook::SystemAddressBook, contactWith(60));
+    addressBookContacts().add(TovraAddressBook::SystemAddressBook, contactWith(50));
+    addressBookContacts().add(
+        TovraAddressBook::SystemAddressBook, contactWith(10, { QStringLiteral("+15550002") }));
+    worker()->seedOrder(seedFor({ 0, 1, 2 }));
+    // Discovery turned off and on again (from another thread) while the first batch is posted:
+    // the last word is a scan, so every batch goes out.
+    TovraFriendFinderThread *finder = worker();
+    bool once = true;
+    m_onPost = [finder, &once](TovraRequestContext *) {
+        if (!std::exchange(once, false))
+            return;
+        std::thread([finder] {
+            finder->stopScan();
+            finder->startScan();
+        }).join();
+    };
+    QVERIFY(scan(2));
+    QCOMPARE(sentBatches(), (QList<QStringList> { { "c10" }, { "c60", "c50" } }));
     QVERIFY(found(QStringLiteral("carol")));
 }
 
