@@ -132,6 +132,8 @@ private slots:
     void sendHandedOverOutlivingItsWorkerGoes();
 
 private:
+    // A signed-in send worker on its own thread; answers on heldPath come 1.5 s late.
+    TovraMessageSendThread *startWorkerHoldingAnswers(QThread &thread, const QByteArray &heldPath);
     // A send of type to the conversation, completion counted by a spy.
     TovraSendContext *send(int type, TovraConvo *convo);
     bool waitCompleted(TovraSendContext *context);
@@ -689,6 +691,22 @@ void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
     QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
 }
 
+TovraMessageSendThread *tst_TovraMessageSendThread::startWorkerHoldingAnswers(
+    QThread &thread, const QByteArray &heldPath)
+{
+    TovraLoopbackDeployment::Reply late;
+    late.body = "9";
+    late.delayMs = 1500;
+    m_world.deployment->addEndpoint(
+        heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
+    auto *worker = new TovraMessageSendThread;
+    worker->setEnvironment(m_world.environment.get());
+    worker->moveToWorkerThread(&thread);
+    thread.start();
+    runOn(worker, [worker] { worker->slotLogin(); });
+    return worker;
+}
+
 void tst_TovraMessageSendThread::sendOutlivingItsWorkerEndsFailed_data()
 {
     QTest::addColumn<QByteArray>("heldPath");
@@ -701,17 +719,8 @@ void tst_TovraMessageSendThread::sendOutlivingItsWorkerEndsFailed()
     // The worker's thread ends (its service went) while the send waits for an answer: the send
     // ends, failed, before the thread is gone, and only once.
     QFETCH(QByteArray, heldPath);
-    TovraLoopbackDeployment::Reply late;
-    late.body = "9";
-    late.delayMs = 1500;
-    m_world.deployment->addEndpoint(
-        heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
     QThread thread;
-    auto *worker = new TovraMessageSendThread;
-    worker->setEnvironment(m_world.environment.get());
-    worker->moveToWorkerThread(&thread);
-    thread.start();
-    runOn(worker, [worker] { worker->slotLogin(); });
+    TovraMessageSendThread *worker = startWorkerHoldingAnswers(thread, heldPath);
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
     TovraSendContext *context = send(1000, convo);
     const int heldBefore = m_world.requestsTo(heldPath);
@@ -739,17 +748,8 @@ void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes()
     // As above, for a send handed over for deletion: nobody but the worker may delete it, and
     // the worker goes first. It still ends once and goes, also when its validation ends later.
     QFETCH(QByteArray, heldPath);
-    TovraLoopbackDeployment::Reply late;
-    late.body = "9";
-    late.delayMs = 1500;
-    m_world.deployment->addEndpoint(
-        heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
     QThread thread;
-    auto *worker = new TovraMessageSendThread;
-    worker->setEnvironment(m_world.environment.get());
-    worker->moveToWorkerThread(&thread);
-    thread.start();
-    runOn(worker, [worker] { worker->slotLogin(); });
+    TovraMessageSendThread *worker = startWorkerHoldingAnswers(thread, heldPath);
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
     const int heldBefore = m_world.requestsTo(heldPath);
     auto ends = std::make_shared<EndRecord>();
