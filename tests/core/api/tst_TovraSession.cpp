@@ -541,6 +541,11 @@ void tst_TovraSession::otherThreadsSeeOnlyAWholeSession()
             }
         }));
         watcher->start();
+        // A failed check below must not leave a running thread to be destroyed.
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            watcher->wait();
+        });
         QVERIFY(tovratest::waitUntil([&] { return watching.load(); }, 15000));
         m_session = openSession(m_device.password);
         const bool opened = m_session && m_session->isActive();
