@@ -275,6 +275,8 @@ private:
     // Each of the kind's threads runs, once.
     static bool runsOnce(const ServiceKind &kind, QString *why);
     static bool runsNone(const ServiceKind &kind, QObject *service, QString *why);
+    // The threads of an earlier row are gone (a joined thread leaves /proc just after its end).
+    static bool earlierRowsGone(const ServiceKind &kind);
 };
 
 void tst_TovraServiceThreads::initTestCase()
@@ -338,13 +340,18 @@ bool tst_TovraServiceThreads::runsNone(const ServiceKind &kind, QObject *service
     return true;
 }
 
+bool tst_TovraServiceThreads::earlierRowsGone(const ServiceKind &kind)
+{
+    QString why;
+    return QTest::qWaitFor([&] { return runsNone(kind, nullptr, &why); }, 15000);
+}
+
 void tst_TovraServiceThreads::deferredServiceRunsNoThread()
 {
     QFETCH(int, kind);
     const ServiceKind &k = kinds().at(kind);
+    QVERIFY(earlierRowsGone(k));
     QString why;
-    // The threads of an earlier row are gone (a detached thread leaves /proc just after its end).
-    QVERIFY(QTest::qWaitFor([&] { return runsNone(k, nullptr, &why); }, 15000));
 
     std::unique_ptr<QObject> deferred(k.make(TovraWorkerBase::StartOnDemand));
     k.idle(deferred.get());
@@ -363,6 +370,7 @@ void tst_TovraServiceThreads::firstWorkStartsTheThread()
 {
     QFETCH(int, kind);
     const ServiceKind &k = kinds().at(kind);
+    QVERIFY(earlierRowsGone(k));
     std::unique_ptr<QObject> service(k.make(TovraWorkerBase::StartOnDemand));
     k.idle(service.get());
     QString why;
@@ -378,6 +386,7 @@ void tst_TovraServiceThreads::signInStartsTheThreadOnce()
 {
     QFETCH(int, kind);
     const ServiceKind &k = kinds().at(kind);
+    QVERIFY(earlierRowsGone(k));
     std::unique_ptr<QObject> service(k.make(TovraWorkerBase::StartOnDemand));
     k.idle(service.get());
     QVERIFY(k.startAll(service.get()));
@@ -393,6 +402,7 @@ void tst_TovraServiceThreads::unstartedServiceGoesCleanly()
 {
     QFETCH(int, kind);
     const ServiceKind &k = kinds().at(kind);
+    QVERIFY(earlierRowsGone(k));
     std::unique_ptr<QObject> service(k.make(TovraWorkerBase::StartOnDemand));
     k.idle(service.get()); // queued for the worker, never to run
     QList<QPointer<TovraWorkerBase>> workers;
