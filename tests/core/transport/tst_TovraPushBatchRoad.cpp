@@ -9,6 +9,7 @@
 #include "core/transport/TovraMessageCommitThread.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSwitchboardService.h"
+#include "support/TimeScale.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -21,6 +22,7 @@
 
 using namespace TransportTest;
 using TovraCore::TovraMessage;
+using tovratest::scaledMs;
 using tovratest::World;
 
 class tst_TovraPushBatchRoad : public QObject
@@ -129,7 +131,7 @@ void tst_TovraPushBatchRoad::thousandMessagesInOneLoginSyncAreStoredAsOneBatch()
     QVERIFY(
         m_world.signInAgain(m_b1.appId) && m_world.openDatabase() && m_world.storeKeys(m_b1.appId));
     QVERIFY(service()->login());
-    QTRY_COMPARE_WITH_TIMEOUT(service()->serviceState(), ServiceLoggedIn, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->serviceState(), ServiceLoggedIn, scaledMs(15000));
     QObject listener;
     int syncEnds = 0;
     connect(
@@ -137,7 +139,7 @@ void tst_TovraPushBatchRoad::thousandMessagesInOneLoginSyncAreStoredAsOneBatch()
         [&syncEnds] { ++syncEnds; }, Qt::QueuedConnection);
 
     TovraSwitchboardTimings timings;
-    timings.loginTimeoutMs = 5000;
+    timings.loginTimeoutMs = scaledMs(5000);
     timings.validationBaseMs = 20;
     m_switchboard = std::make_unique<TovraSwitchboardService>(timings);
     QSignalSpy state(m_switchboard.get(), &TovraSwitchboardService::signalState);
@@ -145,7 +147,7 @@ void tst_TovraPushBatchRoad::thousandMessagesInOneLoginSyncAreStoredAsOneBatch()
     QVERIFY(m_switchboard->login(m_world.deployment->switchboardAddress(), QStringLiteral("bob"),
         m_b1.appId, m_world.deployment->switchboard().switchboardToken(m_b1.appId),
         QStringLiteral("0"), false));
-    QVERIFY(state.wait(15000));
+    QVERIFY(state.wait(scaledMs(15000)));
     QCOMPARE(state.last().at(0).value<TovraServiceState>(), ServiceLoggedIn);
 
     // During a login sync the commit stores in batches of 1,000: the store goes from none of
@@ -157,7 +159,7 @@ void tst_TovraPushBatchRoad::thousandMessagesInOneLoginSyncAreStoredAsOneBatch()
                 QStringLiteral("Tovra_Message WHERE state = ?"), { int(TovraMessage::Downloaded) });
             return firstSeen > 0;
         },
-        120000));
+        scaledMs(120000)));
     QCOMPARE(firstSeen, kBatch);
     // In the order the server pushed them.
     QCOMPARE(storedInOrder(), posted);
@@ -194,14 +196,14 @@ void tst_TovraPushBatchRoad::liveMessagesKeepTheirArrivalOrderBehindAValidation(
         = compose(m_a2, QStringLiteral("alice"), QStringLiteral("second, from alice"), true);
     QVERIFY(!fromCarol.isEmpty() && !fromAlice.isEmpty());
     TovraMessageCommitThread *commits = service()->commitWorker();
-    QTRY_COMPARE_WITH_TIMEOUT(commits->waitingCount(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(commits->waitingCount(), 2, scaledMs(20000));
     QCOMPARE(rows(fromAlice), 0);
     {
         QMutexLocker lock(&mutex);
         QVERIFY(held);
         held->abort(QStringLiteral("refused by the test"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(storedInOrder().size(), before + 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(storedInOrder().size(), before + 2, scaledMs(30000));
     QVERIFY(validations.load() >= 2);
     QCOMPARE(storedInOrder().mid(before), (QStringList { fromCarol, fromAlice }));
     QVERIFY(pipelineQuiet(service()));
@@ -229,12 +231,12 @@ void tst_TovraPushBatchRoad::messagesSentAgainOrLateAreStoredOnce()
     // one taken: the switchboard drops both (a gap is not filled later).
     push.pushDownload(m_b1.appId, stored, last);
     push.pushDownload(m_b1.appId, lateDownload, last - 500);
-    QTRY_COMPARE_WITH_TIMEOUT(m_switchboard->duplicateCount(), duplicates + 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_switchboard->duplicateCount(), duplicates + 2, scaledMs(15000));
     // Sent again under a new number: the store already holds it. Then the late message under a
     // new number, stored once it is committed: the one before it has been decided by then.
     push.pushDownload(m_b1.appId, stored, last + 1);
     push.pushDownload(m_b1.appId, lateDownload, last + 2);
-    QTRY_COMPARE_WITH_TIMEOUT(rows(late), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(late), 1, scaledMs(20000));
     QVERIFY(pipelineQuiet(service()));
     QCOMPARE(rows(storedId), 1);
     QCOMPARE(storedInOrder().size(), before + 1);
