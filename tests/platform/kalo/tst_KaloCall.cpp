@@ -5,11 +5,14 @@
 
 #include "KaloCallParticipant.h"
 #include "support/TestCertificate.h"
+#include "support/TimeScale.h"
 #include "support/relay/TestRelay.h"
 
 #include <QtTest>
 
 #include <memory>
+
+using tovratest::scaledMs;
 
 namespace {
 
@@ -91,8 +94,8 @@ private:
         m_alice = participant("alice", m_callKey, "red", "440");
         m_bob = participant("bob", m_callKey, "blue", "880@0.8");
         QVERIFY(m_alice && m_bob);
-        QTRY_VERIFY_WITH_TIMEOUT(near(m_alice->from("bob", 1).centre, 0, 0, 255), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(near(m_bob->from("alice", 1).centre, 255, 0, 0), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(m_alice->from("bob", 1).centre, 0, 0, 255), scaledMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(near(m_bob->from("alice", 1).centre, 255, 0, 0), scaledMs(15000));
     }
 
     TestCertificate m_certificate;
@@ -148,9 +151,20 @@ void tst_KaloCall::bothDecodeEachOthersColourAndTone()
     QCOMPARE(m_alice->from("bob", 1).width, 360);
     QCOMPARE(m_alice->from("bob", 1).height, 360);
     QVERIFY(contains(m_alice->from("bob", 1).events, KALO_AV_EVENT_FIRST_FRAME));
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(m_alice->heard("bob").tone - 880) < 15, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(m_bob->heard("alice").tone - 440) < 15, 10000);
-    QVERIFY(m_alice->heard("bob").level > m_bob->heard("alice").level);
+    // The speaker tells of its last block only, and under load that can be an underrun's
+    // silence: wait for a block that carries the peer's tone, and take its peak from the same
+    // reading.
+    KaloAVSpeakerStatistics fromBob {}, fromAlice {};
+    const auto hears
+        = [](const CallParticipant &p, const char *peer, int tone, KaloAVSpeakerStatistics *out) {
+              *out = p.heard(peer);
+              return std::abs(out->tone - tone) < 15;
+          };
+    QTRY_VERIFY_WITH_TIMEOUT(hears(*m_alice, "bob", 880, &fromBob), scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(hears(*m_bob, "alice", 440, &fromAlice), scaledMs(10000));
+    // Bob's microphone is the louder one.
+    QVERIFY2(fromBob.level > fromAlice.level,
+        qPrintable(QStringLiteral("%1 <= %2").arg(fromBob.level).arg(fromAlice.level)));
 
     // The relay saw only the encrypted name; the other side opens it with the call key.
     const auto seen = m_bob->userStatus();
@@ -175,9 +189,9 @@ void tst_KaloCall::anotherCallKeyDecodesNothing()
     m_carol = participant("carol", newCallKey(), "green", "660@0.05");
     QVERIFY(m_carol);
     // Carol receives both streams of both, and can read none of them; they cannot read hers.
-    QTRY_VERIFY_WITH_TIMEOUT(m_carol->statistics("alice", 1).received > 20, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_carol->statistics("bob", 2).received > 50, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("carol", 1).received > 20, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_carol->statistics("alice", 1).received > 20, scaledMs(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_carol->statistics("bob", 2).received > 50, scaledMs(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("carol", 1).received > 20, scaledMs(15000));
     for (const char *user : { "alice", "bob" }) {
         for (int kind : { 1, 2 }) {
             const auto s = m_carol->statistics(user, kind);
@@ -191,7 +205,7 @@ void tst_KaloCall::anotherCallKeyDecodesNothing()
     QCOMPARE(m_carol->heard("alice").frames, int64_t(0));
     // Alice and Bob still see each other.
     const int64_t before = m_alice->from("bob", 1).frames;
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->from("bob", 1).frames > before + 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->from("bob", 1).frames > before + 5, scaledMs(10000));
     QVERIFY(near(m_alice->from("bob", 1).centre, 0, 0, 255));
 }
 
@@ -220,8 +234,8 @@ void tst_KaloCall::faultsOnTheWayAreDroppedAndCounted()
     };
     QCOMPARE(dropped(), std::make_pair(int64_t(0), int64_t(0)));
     m_relay->setFault(RelayCore::Fault(fault), 3, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().faultedFrames == 3, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(dropped().first + dropped().second >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().faultedFrames == 3, scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(dropped().first + dropped().second >= 3, scaledMs(10000));
     QVERIFY(dropped().first >= rejected);
     QVERIFY(dropped().second >= replayed);
     if (replayed)
@@ -234,7 +248,7 @@ void tst_KaloCall::faultsOnTheWayAreDroppedAndCounted()
         return m_alice->statistics("bob", 1).decoded + m_bob->statistics("alice", 1).decoded;
     };
     const int64_t before = decoded();
-    QTRY_VERIFY_WITH_TIMEOUT(decoded() > before + 10, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(decoded() > before + 10, scaledMs(15000));
     QVERIFY(near(m_alice->from("bob", 1).centre, 0, 0, 255));
     QVERIFY(near(m_bob->from("alice", 1).centre, 255, 0, 0));
 }
@@ -245,14 +259,16 @@ void tst_KaloCall::cameraMutePausesAndResumes()
     if (QTest::currentTestFailed())
         return;
     m_alice->muteCamera(true);
-    QTRY_VERIFY_WITH_TIMEOUT(contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_PAUSED), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_PAUSED), scaledMs(5000));
     // Over a second and a half of audio while the camera is off: a paused stream is no stall.
     const int64_t heard = m_bob->heard("alice").frames;
-    QTRY_VERIFY_WITH_TIMEOUT(m_bob->heard("alice").frames > heard + 75, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->heard("alice").frames > heard + 75, scaledMs(10000));
     const int64_t frames = m_bob->from("alice", 1).frames;
     m_alice->muteCamera(false);
-    QTRY_VERIFY_WITH_TIMEOUT(contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_RESUMED), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_bob->from("alice", 1).frames > frames + 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_RESUMED), scaledMs(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->from("alice", 1).frames > frames + 3, scaledMs(10000));
     const auto events = m_bob->from("alice", 1).events;
     QVERIFY(!contains(events, KALO_AV_EVENT_STALLED));
     const auto paused = std::find(events.begin(), events.end(), int(KALO_AV_EVENT_PAUSED));
@@ -267,11 +283,13 @@ void tst_KaloCall::dropProbabilityGivesStalledThenClean()
     QVERIFY(!contains(m_alice->from("bob", 2).events, KALO_AV_EVENT_STALLED));
     const double half = 0.5, none = 0;
     QCOMPARE(KaloNetSimulationSetProperty("dropProb", &half, sizeof half), KALO_OK);
-    QTRY_VERIFY_WITH_TIMEOUT(contains(m_alice->from("bob", 2).events, KALO_AV_EVENT_STALLED), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_alice->from("bob", 2).events, KALO_AV_EVENT_STALLED), scaledMs(5000));
     QVERIFY(m_alice->statistics("bob", 2).lost > 0);
     QVERIFY(!contains(m_alice->from("bob", 2).events, KALO_AV_EVENT_CLEAN));
     QCOMPARE(KaloNetSimulationSetProperty("dropProb", &none, sizeof none), KALO_OK);
-    QTRY_VERIFY_WITH_TIMEOUT(contains(m_alice->from("bob", 2).events, KALO_AV_EVENT_CLEAN), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_alice->from("bob", 2).events, KALO_AV_EVENT_CLEAN), scaledMs(8000));
     const auto events = m_alice->from("bob", 2).events;
     const auto stalled = std::find(events.begin(), events.end(), int(KALO_AV_EVENT_STALLED));
     QVERIFY(std::find(stalled, events.end(), int(KALO_AV_EVENT_CLEAN)) != events.end());
@@ -289,11 +307,12 @@ void tst_KaloCall::latencyHoldsReceivedFrames()
     const int forwarded = m_relay->counters().forwardedFrames;
     const int64_t decoded = m_alice->statistics("bob", 1).decoded;
     const int64_t heard = m_alice->statistics("bob", 2).received;
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().forwardedFrames > forwarded + 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_relay->counters().forwardedFrames > forwarded + 100, scaledMs(10000));
     QVERIFY(m_alice->statistics("bob", 1).decoded <= decoded + 1);
     QVERIFY(m_alice->statistics("bob", 2).received <= heard + 1);
     QCOMPARE(KaloNetSimulationSetProperty("latency", &none, sizeof none), KALO_OK);
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).decoded > decoded + 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).decoded > decoded + 5, scaledMs(10000));
 }
 
 void tst_KaloCall::relayDelayHoldsThenReleases()
@@ -303,16 +322,16 @@ void tst_KaloCall::relayDelayHoldsThenReleases()
         return;
     // Held for a minute: audio frames pile up at the relay while video goes on.
     m_relay->setDelay(20, 60000, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().delayedFrames == 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().delayedFrames == 20, scaledMs(10000));
     const int64_t seen = m_alice->statistics("bob", 1).decoded;
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).decoded > seen + 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).decoded > seen + 5, scaledMs(10000));
     QCOMPARE(m_relay->heldFrames(), 20);
     // Held briefly: released on time, and the call's audio goes on.
     m_relay->setDelay(10, 300, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().delayedFrames == 30, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->heldFrames() == 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().delayedFrames == 30, scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->heldFrames() == 20, scaledMs(10000));
     const int64_t heard = m_bob->statistics("alice", 2).received;
-    QTRY_VERIFY_WITH_TIMEOUT(m_bob->statistics("alice", 2).received > heard + 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->statistics("alice", 2).received > heard + 10, scaledMs(10000));
 }
 
 void tst_KaloCall::activeSpeakerFollowsTheLouder()
@@ -325,12 +344,14 @@ void tst_KaloCall::activeSpeakerFollowsTheLouder()
     const auto last = [](const std::vector<std::string> &events) {
         return events.empty() ? std::string() : events.back();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(last(m_alice->speakerEvents()), std::string("bob"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(last(m_bob->speakerEvents()), std::string(":preview"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(last(m_alice->speakerEvents()), std::string("bob"), scaledMs(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        last(m_bob->speakerEvents()), std::string(":preview"), scaledMs(5000));
     // Bob falls silent: Alice is now the loudest for both.
     m_bob->muteMicrophone(true);
-    QTRY_COMPARE_WITH_TIMEOUT(last(m_alice->speakerEvents()), std::string(":preview"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(last(m_bob->speakerEvents()), std::string("alice"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        last(m_alice->speakerEvents()), std::string(":preview"), scaledMs(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(last(m_bob->speakerEvents()), std::string("alice"), scaledMs(5000));
     // Each change was told once: no repeats of the same speaker in a row.
     const auto events = m_alice->speakerEvents();
     QVERIFY(std::adjacent_find(events.begin(), events.end()) == events.end());
@@ -345,21 +366,22 @@ void tst_KaloCall::leavingAndEndingTheCall()
     QCOMPARE(int(bobKeys.size()), 2);
     Proto::EndCall end;
     QVERIFY(m_bob->send(Proto::END_CALL, end.SerializeAsString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->endCallReceived(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->endCallReceived(), scaledMs(5000));
     QVERIFY(!m_bob->endCallReceived());
     m_bob.reset();
     // Alice is told who left and which streams went; her subscriptions end.
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->userStatus().size() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->userStatus().size() >= 2, scaledMs(5000));
     const auto status = m_alice->userStatus();
     QCOMPARE(status.back().action(), Proto::UserStatus::LEAVE);
     QCOMPARE(status.back().userid(), std::string("bob"));
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_alice->unsubscribed().size()), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_alice->unsubscribed().size()), 2, scaledMs(5000));
     auto unsubscribed = m_alice->unsubscribed();
     auto expected = bobKeys;
     std::sort(unsubscribed.begin(), unsubscribed.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(unsubscribed, expected);
-    QTRY_VERIFY_WITH_TIMEOUT(contains(m_alice->from("bob", 1).events, KALO_AV_EVENT_ENDED), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_alice->from("bob", 1).events, KALO_AV_EVENT_ENDED), scaledMs(5000));
     QVERIFY(m_relay->streamKeysOf("bob").empty());
 }
 
@@ -371,13 +393,14 @@ void tst_KaloCall::relayKeepsParticipantsInTheirEvent()
     // An event the relay was not given.
     auto stranger = participant("mallory", m_callKey, "", "", "event-other");
     QVERIFY(stranger);
-    QTRY_COMPARE_WITH_TIMEOUT(stranger->rejection(), std::string("event not admitted"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        stranger->rejection(), std::string("event not admitted"), scaledMs(5000));
     QVERIFY(stranger->hubAddress().empty());
     // A participant of another event cannot subscribe to this one's streams.
     m_relay->admitEvent("event-0002");
     auto other = participant("oscar", m_callKey, "", "", "event-0002");
     QVERIFY(other);
-    QTRY_VERIFY_WITH_TIMEOUT(!other->hubAddress().empty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!other->hubAddress().empty(), scaledMs(5000));
     const std::string key = m_relay->streamKeysOf("alice").front();
     const std::string address = other->hubAddress() + "/" + key;
     KaloHubSubscribeResult result {};
@@ -387,7 +410,7 @@ void tst_KaloCall::relayKeepsParticipantsInTheirEvent()
     const std::string forged
         = "127.0.0.1:" + std::to_string(m_relay->port()) + "/0123456789abcdef/" + key;
     QVERIFY(KaloHubVideoSubscribe(forged.c_str(), nullptr, &result) != KALO_OK);
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().refusedHubLinks >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().refusedHubLinks >= 1, scaledMs(5000));
     QCOMPARE(other->subscribeFailures(), 0);
 }
 
@@ -422,8 +445,8 @@ void tst_KaloCall::keylessCallDecodesNothing()
     m_alice = participant("alice", QByteArray(), "red", "440");
     m_bob = participant("bob", m_callKey, "blue", "880@0.8");
     QVERIFY(m_alice && m_bob);
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).received > 10, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_bob->statistics("alice", 2).received > 25, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->statistics("bob", 1).received > 10, scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->statistics("alice", 2).received > 25, scaledMs(10000));
     for (const auto &s : { m_alice->statistics("bob", 1), m_alice->statistics("bob", 2),
              m_bob->statistics("alice", 1), m_bob->statistics("alice", 2) }) {
         QCOMPARE(s.decoded, int64_t(0));
@@ -442,7 +465,8 @@ void tst_KaloCall::unencryptedStreamRoundTrip()
     m_alice = participant("alice", m_callKey, "", "");
     m_bob = participant("bob", m_callKey, "", "");
     QVERIFY(m_alice && m_bob);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_alice->hubAddress().empty() && !m_bob->hubAddress().empty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !m_alice->hubAddress().empty() && !m_bob->hubAddress().empty(), scaledMs(5000));
     KaloScene *scene = KaloSceneCreate();
     KaloNode *camera = KaloAVCameraCreate("green", "YUV420P", 64, 48, 20);
     QVERIFY(camera);
@@ -510,7 +534,7 @@ void tst_KaloCall::unsubscribingStopsDelivery()
     const int64_t frames = m_alice->from("bob", 1).frames;
     // While a second of Bob's audio still arrives, no picture does.
     const int64_t heard = m_alice->heard("bob").frames;
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->heard("bob").frames > heard + 50, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->heard("bob").frames > heard + 50, scaledMs(10000));
     QCOMPARE(m_alice->from("bob", 1).frames, frames);
     KaloHubStreamStatistics s {};
     QCOMPARE(KaloHubGetStatistics(video.subscriptionId.c_str(), &s), int(KALO_ERROR_NOT_FOUND));
@@ -575,7 +599,7 @@ void tst_KaloCall::captureProperties()
         size == 4 ? int(KALO_ERROR_NOT_FOUND) : int(KALO_ERROR_ARGUMENT));
     // The picture goes on either way.
     const int64_t frames = m_bob->from("alice", 1).frames;
-    QTRY_VERIFY_WITH_TIMEOUT(m_bob->from("alice", 1).frames > frames + 5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->from("alice", 1).frames > frames + 5, scaledMs(10000));
 }
 
 void tst_KaloCall::hubNeedsInitialize()
