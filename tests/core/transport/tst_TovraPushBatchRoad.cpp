@@ -243,5 +243,5 @@ void tst_TovraPushBatchRoad::messagesSentAgainOrLateAreStoredOnce()
     QCOMPARE(m_switchboard->duplicateCount(), duplicates + 2);
 }
 
-QTEST_MAIN(tst_TovraPushBatchRoad)
+QTEST_GUILESS_MAIN(tst_TovraPushBatchRoad)
 #include "tst_TovraPushBatchRoad.moc"
