@@ -4,6 +4,7 @@ import QtQuick.Window 2.2
 import com.tovra.interfaces 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
+import "EntryBarTools.js" as EntryBarTools
 
 // The entry bar with voice memos: the text composer, plus a microphone that records a memo of at
 // most a minute, a playback bar to listen to it or delete it, and a send button. The bars follow
@@ -27,6 +28,8 @@ FocusScope {
         branding.recDots3ImageSource, branding.recDots4ImageSource, branding.recDots5ImageSource,
         branding.recDots6ImageSource, branding.recDots7ImageSource, branding.recDots8ImageSource]
     property bool callInterrupt: false
+    readonly property int expiration: EntryBarTools.expiration()
+    readonly property int actualExpiration: EntryBarTools.actualExpiration(expiration)
 
     readonly property int recorderState: voiceMemoRecorder.state
     readonly property bool recording: recorderState == VoiceMemoRecorder.Initialize
@@ -93,6 +96,27 @@ FocusScope {
         }
     }
 
+    // Another conversation drops whatever was recorded, without asking, and shows its own draft.
+    Connections {
+        target: convoActivator
+        enabled: root.enabled
+        function onCurrentConvoChanged() {
+            if (voiceMemoRecorder.state === VoiceMemoRecorder.Recording)
+                voiceMemoRecorder.stopNoSave();
+            else if (voiceMemoRecorder.state !== VoiceMemoRecorder.Idle)
+                voiceMemoRecorder.reset();
+            EntryBarTools.loadDraft(msgInput, true);
+            msgInput.enabled = EntryBarTools.conversationUsable(root.enabled);
+            emoj.visible = false;
+        }
+        function onDraftCleared() {
+            EntryBarTools.loadDraft(msgInput, false);
+        }
+        function onConvoStateChanged() {
+            msgInput.enabled = EntryBarTools.conversationUsable(root.enabled);
+        }
+    }
+
     Rectangle {
         id: msgInputSep
         objectName: "msgInputSep"
@@ -140,8 +164,27 @@ FocusScope {
                 leftPadding: 12
                 rightPadding: 12
                 selectByMouse: true
-                enabled: convoActivator.convoState === "synced" ? root.enabled : false
+                enabled: EntryBarTools.conversationUsable(root.enabled)
+                readOnly: !EntryBarTools.conversationUsable(root.enabled)
+                placeholderText: EntryBarTools.placeholder(root.actualExpiration)
                 onSnapToLast: root.snapToLast()
+                // One true-then-false pulse per key: the second re-marks the whole document.
+                onTypingChanged: {
+                    spellCheckHelper.setUserTyping(typing);
+                    typing = false;
+                }
+                Keys.onPressed: {
+                    emoj.visible = false;
+                    event.accepted = false;
+                }
+                Component.onCompleted: spellCheckHelper.setDocument(msgInput.textDocument)
+
+                MouseArea {
+                    objectName: "spellMenuArea"
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: menu.popupAt(mouse.x, mouse.y)
+                }
             }
         }
 
@@ -468,6 +511,75 @@ FocusScope {
                 }
             }
         }
+    }
+
+    LayeredImage {
+        id: paperclip
+        objectName: "paperclip"
+        name: branding.msgEntryPaperclipBtnImgSrc
+        color: pcMouseArea.containsMouse ? branding.msgEntryPaperclipBtnOnColor
+                                         : branding.msgEntryPaperclipBtnOffColor
+        width: TovraStyle.zoom(15)
+        height: TovraStyle.zoom(24)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(13)
+        anchors.right: emo.left
+        anchors.rightMargin: TovraStyle.zoom(17)
+        visible: root.recorderState == VoiceMemoRecorder.Idle
+
+        MouseArea {
+            id: pcMouseArea
+            objectName: "pcMouseArea"
+            anchors.fill: parent
+            hoverEnabled: root.recorderState == VoiceMemoRecorder.Idle
+            enabled: root.recorderState == VoiceMemoRecorder.Idle
+            onClicked: fileDialog.openFor(EntryBarTools.conversationUsable(root.enabled))
+        }
+    }
+
+    EntryFileDialog {
+        id: fileDialog
+    }
+
+    LayeredImage {
+        id: emo
+        objectName: "emo"
+        name: branding.msgEntryEmojiBtnImgSrc
+        color: emoMouseArea.containsMouse ? branding.msgEntryEmojiBtnOnColor : branding.msgEntryEmojiBtnOffColor
+        width: TovraStyle.zoom(24)
+        height: TovraStyle.zoom(24)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(13)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(18)
+        visible: root.recorderState == VoiceMemoRecorder.Idle
+
+        MouseArea {
+            id: emoMouseArea
+            objectName: "emoMouseArea"
+            anchors.fill: parent
+            hoverEnabled: root.recorderState == VoiceMemoRecorder.Idle
+            enabled: root.recorderState == VoiceMemoRecorder.Idle
+            onClicked: emoj.visible = !emoj.visible
+        }
+    }
+
+    StandardEmojiPicker {
+        id: emoj
+        objectName: "emoj"
+        controller: emo
+        visible: false
+        anchors.bottom: emo.top
+        anchors.bottomMargin: 10
+        anchors.right: emo.right
+        onEmojiClicked: EntryBarTools.insertEmoji(msgInput, symbol)
+    }
+
+    // Outside the text's frame, so that it can open above the bar.
+    EntryMenu {
+        id: menu
+        objectName: "menu"
+        field: msgInput
     }
 
     LayeredImage {

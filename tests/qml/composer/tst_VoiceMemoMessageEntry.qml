@@ -21,6 +21,8 @@ Item {
         }
     }
 
+    WarningWatch { id: warnings }
+
     SignalSpy {
         id: frameSpy
         signalName: "frameChanged"
@@ -49,21 +51,25 @@ Item {
             return list[list.length - 1];
         }
 
+        function initTestCase() { warnings.start(); }
+        function cleanupTestCase() { warnings.stop(); }
+
         function init() {
             voiceMemoRecorder.clear();
-            tovraWindow.messageBoxes = [];
+            tovraWindow.resetRecords();
             tovraDashboardData.inCall = false;
             tovraDashboardData.isServerConnected = true;
             incomingCallHelper.callRinging = false;
-            convoActivator.convoState = "synced";
-            QmlWarnings.clear();
+            convoActivator.reset();
+            convoActivator.openConvo("convo-1");
             bar = createTemporaryObject(barComponent, scene);
             verify(bar);
         }
 
         function cleanup() {
             bar = null;
-            compare(QmlWarnings.text, "", "QML warnings");
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
 
         // Through the real clock: Recording starts it, the tick reads the recorder's length.
@@ -80,7 +86,7 @@ Item {
 
         function test_stateViews_data() {
             return [
-                { tag: "Idle", state: VoiceMemoRecorder.Idle, views: "input", enabled: ["mic"] },
+                { tag: "Idle", state: VoiceMemoRecorder.Idle, views: "input", enabled: ["mic", "paperclip", "emoji"] },
                 { tag: "Initialize", state: VoiceMemoRecorder.Initialize, views: "record", enabled: [] },
                 { tag: "Recording", state: VoiceMemoRecorder.Recording, views: "record", enabled: ["stop"] },
                 { tag: "StopRecording", state: VoiceMemoRecorder.StopRecording, views: "record", enabled: [] },
@@ -104,10 +110,13 @@ Item {
             compare(child("voiceRecordBar").visible, data.views === "record");
             compare(child("voicePlayBar").visible, data.views === "play");
             compare(child("sendButton").visible, data.views === "play");
+            compare(child("paperclip").visible, data.views === "input");
+            compare(child("emo").visible, data.views === "input");
             verify(child("msgInputSep").visible);
 
             var buttons = { mic: "micMouseArea", stop: "srMouseArea", "delete": "delButtonMouseArea",
-                            play: "playButtonMouseArea", send: "sendButtonMouseArea" };
+                            play: "playButtonMouseArea", send: "sendButtonMouseArea",
+                            paperclip: "pcMouseArea", emoji: "emoMouseArea" };
             for (var key in buttons) {
                 var area = child(buttons[key]);
                 var expected = data.enabled.indexOf(key) >= 0;
@@ -435,6 +444,50 @@ Item {
             compare(child("playLine").width, child("playLine").parent.width);
         }
 
+        function test_conversationSwitch_data() {
+            return [
+                { tag: "Recording is dropped unsaved", state: VoiceMemoRecorder.Recording, barEnabled: true,
+                  calls: ["stopNoSave"] },
+                { tag: "Initialize", state: VoiceMemoRecorder.Initialize, barEnabled: true, calls: ["reset"] },
+                { tag: "Playback", state: VoiceMemoRecorder.Playback, barEnabled: true, calls: ["reset"] },
+                { tag: "Playing", state: VoiceMemoRecorder.Playing, barEnabled: true, calls: ["reset"] },
+                { tag: "Paused", state: VoiceMemoRecorder.Paused, barEnabled: true, calls: ["reset"] },
+                { tag: "StopPlaying", state: VoiceMemoRecorder.StopPlaying, barEnabled: true, calls: ["reset"] },
+                { tag: "ErrorState", state: VoiceMemoRecorder.ErrorState, barEnabled: true, calls: ["reset"] },
+                { tag: "Idle", state: VoiceMemoRecorder.Idle, barEnabled: true, calls: [] },
+                { tag: "bar disabled, Recording", state: VoiceMemoRecorder.Recording, barEnabled: false,
+                  calls: [] },
+                { tag: "bar disabled, Playback", state: VoiceMemoRecorder.Playback, barEnabled: false,
+                  calls: [] }
+            ];
+        }
+
+        function test_conversationSwitch(data) {
+            bar.msgInput.text = "typed in one";
+            var picker = child("emoj");
+            picker.visible = true;
+            voiceMemoRecorder.state = data.state;
+            bar.enabled = data.barEnabled;
+            convoActivator.drafts["convo-2"] = "draft of two";
+            convoActivator.openConvo("convo-2");
+            compare(voiceMemoRecorder.calls, data.calls);
+            compare(boxes().length, 0);
+            if (!data.barEnabled) {
+                compare(voiceMemoRecorder.state, data.state);
+                compare(bar.msgInput.text, "typed in one");
+                verify(picker.visible);
+                return;
+            }
+            compare(voiceMemoRecorder.state, VoiceMemoRecorder.Idle);
+            verify(child("msgInputContainer").visible);
+            compare(bar.msgInput.text, "draft of two");
+            compare(bar.msgInput.cursorPosition, "draft of two".length);
+            verify(!picker.visible);
+            // Coming back restores what was typed there.
+            convoActivator.openConvo("convo-1");
+            compare(bar.msgInput.text, "typed in one");
+        }
+
         function test_send_data() {
             return [
                 { tag: "disconnected", connected: false, result: true, state: VoiceMemoRecorder.Playback },
@@ -447,13 +500,13 @@ Item {
         function test_send(data) {
             tovraDashboardData.isServerConnected = data.connected;
             voiceMemoRecorder.sendResult = data.result;
-            convoActivator.vgroupID = "convo-7";
+            convoActivator.openConvo("convo-7");
             voiceMemoRecorder.state = data.state;
             click("sendButtonMouseArea");
             if (!data.connected) {
                 compare(voiceMemoRecorder.calls, []);
-                compare(boxes().length, 1);
-                compare(lastBox().kind, "connection");
+                compare(tovraWindow.connectionErrors, 1);
+                compare(boxes().length, 0);
                 compare(voiceMemoRecorder.state, data.state);
                 return;
             }

@@ -84,9 +84,6 @@ Item {
                                               primaryIndex: primaryIndex, callback: callback,
                                               ttMaxWidth: ttMaxWidth, mtMaxWidth: mtMaxWidth }]);
     }
-    function showServerConnectionError() {
-        messageBoxes = messageBoxes.concat([{ kind: "connection" }]);
-    }
     function showResetDeviceBox(msg, title, buttons, callback) {
         messageBoxes = messageBoxes.concat([{ kind: "resetDevice", msg: msg, title: title,
                                               buttons: buttons, callback: callback }]);
