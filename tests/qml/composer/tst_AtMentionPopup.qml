@@ -164,8 +164,13 @@ Item {
             openAt(20, 20);
             list.currentIndex = 0;
             var name = findChild(list.currentItem, "memberDisplayName");
-            compare(name.textFormat, Text.PlainText);
             compare(name.text, "<b>Eve</b>");
+            // As wide as the tags and all, drawn as they stand.
+            var shown = Qt.createQmlObject("import QtQuick 2.15; Text { textFormat: Text.PlainText }", scene);
+            shown.font = name.font;
+            shown.text = "<b>Eve</b>";
+            compare(name.contentWidth, shown.contentWidth);
+            shown.destroy();
             verify(findChild(list.currentItem, "memberID").visible);
             compare(findChild(list.currentItem, "memberID").text, "(eve)");
             // Display name equal to the user name: one line.
