@@ -153,6 +153,8 @@ FocusScope {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             rightMargin: TovraStyle.zoom(5)
+            // Past six lines the text scrolls inside the frame instead of drawing over the list.
+            clip: true
 
             ScrollBar.vertical: ScrollBar { id: scrollbar }
 
