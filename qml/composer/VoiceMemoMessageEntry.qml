@@ -30,6 +30,7 @@ FocusScope {
     property bool callInterrupt: false
     readonly property int expiration: EntryBarTools.expiration()
     readonly property int actualExpiration: EntryBarTools.actualExpiration(expiration)
+    readonly property bool usable: EntryBarTools.conversationUsable(enabled)
 
     readonly property int recorderState: voiceMemoRecorder.state
     readonly property bool recording: recorderState == VoiceMemoRecorder.Initialize
@@ -97,6 +98,8 @@ FocusScope {
     }
 
     // Another conversation drops whatever was recorded, without asking, and shows its own draft.
+    // The field's enabled and read-only state follow the conversation's state by binding, also
+    // through changes made while the bar was disabled.
     Connections {
         target: convoActivator
         enabled: root.enabled
@@ -106,14 +109,10 @@ FocusScope {
             else if (voiceMemoRecorder.state !== VoiceMemoRecorder.Idle)
                 voiceMemoRecorder.reset();
             EntryBarTools.loadDraft(msgInput, true);
-            msgInput.enabled = EntryBarTools.conversationUsable(root.enabled);
             emoj.visible = false;
         }
         function onDraftCleared() {
             EntryBarTools.loadDraft(msgInput, false);
-        }
-        function onConvoStateChanged() {
-            msgInput.enabled = EntryBarTools.conversationUsable(root.enabled);
         }
     }
 
@@ -166,8 +165,8 @@ FocusScope {
                 leftPadding: 12
                 rightPadding: 12
                 selectByMouse: true
-                enabled: EntryBarTools.conversationUsable(root.enabled)
-                readOnly: !EntryBarTools.conversationUsable(root.enabled)
+                enabled: root.usable
+                readOnly: !root.usable
                 placeholderText: EntryBarTools.placeholder(root.actualExpiration)
                 onSnapToLast: root.snapToLast()
                 // One true-then-false pulse per key: the second re-marks the whole document.
@@ -205,8 +204,7 @@ FocusScope {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(7)
             visible: msgInput.text.length <= 0
-            enabled: root.recorderState == VoiceMemoRecorder.Idle
-                     && convoActivator.convoState === "synced" && root.enabled
+            enabled: root.recorderState == VoiceMemoRecorder.Idle && root.usable
 
             MouseArea {
                 id: mouseArea
@@ -535,12 +533,13 @@ FocusScope {
             anchors.fill: parent
             hoverEnabled: root.recorderState == VoiceMemoRecorder.Idle
             enabled: root.recorderState == VoiceMemoRecorder.Idle
-            onClicked: fileDialog.openFor(EntryBarTools.conversationUsable(root.enabled))
+            onClicked: fileDialog.openFor(root.usable)
         }
     }
 
     EntryFileDialog {
         id: fileDialog
+        objectName: "fileDialog"
     }
 
     LayeredImage {

@@ -567,6 +567,15 @@ Item {
             compare(voiceMemoRecorder.state, VoiceMemoRecorder.Playback);
         }
 
+        // A pill for one line, rounded corners from the second on.
+        function test_cornerRadius() {
+            var frame = child("msgInputContainer");
+            bar.msgInput.text = "one";
+            compare(frame.radius, TovraStyle.zoom(34));
+            bar.msgInput.text = "one\ntwo";
+            compare(frame.radius, TovraStyle.zoom(12));
+        }
+
         function test_hover_data() {
             return [
                 { tag: "mic", button: "mic", state: VoiceMemoRecorder.Idle,
