@@ -3,8 +3,9 @@ import com.tovra.interfaces 1.0
 import "qrc:/composer"
 import "../fakes"
 
-// One voice-memo bar of the gallery with a recorder of its own (the id shadows the shared fake for
-// the bar made here), driven through the recorder's states to a recording of `recordMs` or, with
+// One voice-memo bar of the gallery with a recorder and an open conversation of its own (the ids
+// shadow the shared fakes for the bar made here, so another section opening a conversation does
+// not drop this bar's memo), driven through the recorder's states to a recording of `recordMs` or, with
 // `playMs` set, to a playback of a `recordMs` memo at `playMs`.
 Item {
     id: frame
@@ -21,6 +22,18 @@ Item {
         id: voiceMemoRecorder
         recordingElapsed: frame.recordMs
         playbackElapsed: frame.playMs
+    }
+
+    QtObject {
+        id: convoActivator
+        property string vgroupID: "gallery-voice"
+        property string convoState: "synced"
+        property int convoTTL: 86400
+        property int convoBOR: 0
+        signal currentConvoChanged()
+        signal draftCleared()
+        function getDraftMessage() { return ""; }
+        function setDraftMessage(msg) {}
     }
 
     VoiceMemoMessageEntry {
