@@ -14,9 +14,21 @@ Item {
     height: 700
 
     Component { id: plainBar; MessageEntry { } }
+    Component { id: voiceBar; VoiceMemoMessageEntry { } }
 
+    // The lowest and highest bar: the plain bar caps its text region at 115 units inside margins
+    // of 12; the voice bar at six lines, below a separator and inside margins of 6.
     readonly property var bars: [
-        { tag: "MessageEntry", component: plainBar }
+        { tag: "MessageEntry", component: plainBar,
+          bounds: function (field) {
+              return { low: TovraStyle.zoom(22) + 2 * TovraStyle.zoom(12),
+                       high: TovraStyle.zoom(115) + 2 * TovraStyle.zoom(12) };
+          } },
+        { tag: "VoiceMemoMessageEntry", component: voiceBar,
+          bounds: function (field) {
+              var frame = TovraStyle.zoom(1) + 2 * TovraStyle.zoom(6);
+              return { low: TovraStyle.zoom(22) + frame, high: field.maxHeight() + frame };
+          } }
     ]
 
     WarningWatch { id: warnings }
@@ -48,6 +60,7 @@ Item {
                         row[key] = cases[r][key];
                     row.tag = scene.bars[b].tag + (cases[r].tag ? ", " + cases[r].tag : "");
                     row.component = scene.bars[b].component;
+                    row.bounds = scene.bars[b].bounds;
                     out.push(row);
                 }
             }
@@ -164,11 +177,25 @@ Item {
             compare(convoActivator.getDraftMessage(), "kept draft!");
         }
 
+        // The bar ignores the conversation while disabled; once enabled again the field still
+        // follows the state it missed.
+        function test_stateChangedWhileDisabled_data() { return perBar(); }
+        function test_stateChangedWhileDisabled(data) {
+            var field = makeBar(data);
+            convoActivator.openConvo("room", "notsynced");
+            verify(!field.enabled);
+            bar.enabled = false;
+            convoActivator.convoState = "synced";
+            bar.enabled = true;
+            verify(field.enabled);
+            verify(!field.readOnly);
+        }
+
         function test_heightStaysInItsBounds_data() { return perBar(); }
         function test_heightStaysInItsBounds(data) {
             var field = makeBar(data);
-            var low = TovraStyle.zoom(22) + 2 * TovraStyle.zoom(12);
-            var high = TovraStyle.zoom(115) + 2 * TovraStyle.zoom(12);
+            var low = data.bounds(field).low;
+            var high = data.bounds(field).high;
             var empty = bar.height;
             verify(empty >= low);
             verify(empty < high);
