@@ -1,12 +1,13 @@
 import QtQuick 2.9
 import "qrc:/widgets"
+import "qrc:/composer"
 
-// The emoji picker open (at its first rows and scrolled to its last), and the entry bars' glyphs
-// in their resting and hover colours on the bar's own background.
+// The emoji picker open over the empty voice-memo bar, at its first rows and scrolled to its last,
+// and the entry bars' glyphs in their resting and hover colours on the bar's own background.
 Item {
     id: section
-    width: 480
-    height: 760
+    width: 600
+    height: 1080
 
     property bool pickersOpen: false
     readonly property bool statesSet: pickersOpen && scrolled !== null && scrolled.contentY > 0
@@ -22,6 +23,18 @@ Item {
 
     Column {
         spacing: 14
+
+        Text { text: "VoiceMemoMessageEntry, empty, with its emoji picker open"; font.bold: true }
+        Rectangle {
+            width: 580
+            height: barWithPicker.height + 250
+            color: branding.chatMsgAreaBgColor
+            VoiceMemoMessageEntry {
+                id: barWithPicker
+                width: parent.width
+                anchors.bottom: parent.bottom
+            }
+        }
 
         Text { text: "StandardEmojiPicker"; font.bold: true }
         Row {
@@ -107,17 +120,18 @@ Item {
         // Made hidden, as the entry bars make them, then shown: only then does a picker watch presses.
         atTop.visible = true;
         atEnd.visible = true;
-        scrolled = findGrid(atEnd);
+        findNamed(barWithPicker, "emoj").visible = true;
+        scrolled = findNamed(atEnd, "emojiGrid");
         scrolled.positionViewAtEnd();
         pickersOpen = true;
     }
 
-    function findGrid(item) {
+    function findNamed(item, name) {
         for (var i = 0; i < item.children.length; ++i) {
             var child = item.children[i];
-            if (child.objectName === "emojiGrid")
+            if (child.objectName === name)
                 return child;
-            var found = findGrid(child);
+            var found = findNamed(child, name);
             if (found)
                 return found;
         }
