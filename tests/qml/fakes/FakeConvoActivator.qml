@@ -1,10 +1,24 @@
 import QtQuick 2.9
 
-// Stand-in for the open-conversation controller: landing flag and counts of the calls made.
+// Stand-in for the open-conversation controller: landing flag, the open conversation with its
+// state, lifetimes and drafts (one per conversation id, in memory), and counts of the calls made.
 QtObject {
+    id: activator
+
     property bool displayLanding: true
     property int landingActivations: 0
     property int readMarks: 0
+
+    property string vgroupID: ""
+    property string convoState: "notsynced"
+    property int convoTTL: 0
+    property int convoBOR: 0
+    property var drafts: ({})
+    // Every draft written, in order.
+    property var draftWrites: []
+
+    signal currentConvoChanged()
+    signal draftCleared()
 
     function activateLandingPage() {
         landingActivations += 1;
@@ -12,4 +26,36 @@ QtObject {
     }
 
     function markCurrentConversationReadLocally() { readMarks += 1; }
+
+    function getDraftMessage() {
+        return drafts.hasOwnProperty(vgroupID) ? drafts[vgroupID] : "";
+    }
+
+    function setDraftMessage(msg) {
+        drafts[vgroupID] = msg;
+        draftWrites = draftWrites.concat([msg]);
+    }
+
+    // Test controls: what the controller does when a conversation opens and when a send went out.
+    function openConvo(id, state, ttl, bor) {
+        vgroupID = id;
+        convoTTL = ttl === undefined ? 0 : ttl;
+        convoBOR = bor === undefined ? 0 : bor;
+        convoState = state === undefined ? "synced" : state;
+        currentConvoChanged();
+    }
+
+    function clearCurrentDraft() {
+        delete drafts[vgroupID];
+        draftCleared();
+    }
+
+    function reset() {
+        vgroupID = "";
+        convoState = "notsynced";
+        convoTTL = 0;
+        convoBOR = 0;
+        drafts = {};
+        draftWrites = [];
+    }
 }

@@ -16,4 +16,29 @@ QtObject {
     property string userNameRules: "^[A-Za-z0-9._-]+$"
     property bool canResetPassword: false
     property bool isOnPrem: false
+
+    // Message limits: the longest text in UTF-16 code units, the longest lifetime in seconds.
+    readonly property int maxMessageSize: 10000
+    property var maxMessageTTL: 2592000
+
+    function getRemainingStringFromTTL(ttl) {
+        if (ttl === -1)
+            return "Disabled";
+        if (ttl === 0)
+            return "Off";
+        if (ttl < 60)
+            return ttl + " Seconds";
+        var count, unit;
+        if (ttl < 3600) {
+            count = Math.floor(ttl / 60);
+            unit = " Minute";
+        } else if (ttl < 86400) {
+            count = Math.floor(ttl / 3600);
+            unit = " Hour";
+        } else {
+            count = Math.floor(ttl / 86400);
+            unit = " Day";
+        }
+        return count + unit + (count > 1 ? "s" : "");
+    }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "qrc:/window"
+import "qrc:/composer"
 
 // Stand-in for the main window's root as the widgets see it. Records what they call.
 Item {
@@ -9,6 +10,7 @@ Item {
     property alias dragDropArea: dropArea
     property alias rightSideOverlay: rightOverlay
     property alias leftSideOverlay: leftOverlay
+    property alias atMentionPopup: mentionPopup
     property int messageBoxClosedCount: 0
 
     signal changeSelfProfilePic()
@@ -44,6 +46,34 @@ Item {
     signal sigSSOMigrate(string password)
 
     property var messageBoxes: []
+
+    // Root signals of the entry bars, and what they raised.
+    signal newMessageEntered()
+    signal fileDropped(variant urls)
+    property int messagesEntered: 0
+    property var droppedFiles: []
+    property int connectionErrors: 0
+
+    onNewMessageEntered: messagesEntered += 1
+    onFileDropped: droppedFiles = droppedFiles.concat([urls])
+
+    function showServerConnectionError() { connectionErrors += 1; }
+
+    // As the window's root function does: one leading "@" goes.
+    function atMentionFilter(query) {
+        mentionPopup.query = query.charAt(0) === "@" ? query.substring(1) : query;
+    }
+
+    function resetRecords() {
+        messageBoxes = [];
+        messagesEntered = 0;
+        droppedFiles = [];
+        connectionErrors = 0;
+        dropArea.blockers = [];
+        mentionPopup.close();
+    }
+
+    AtMentionPopup { id: mentionPopup; objectName: "atMentionPopup" }
 
     function showMessageBox(msg, title, buttons, callback) {
         messageBoxes = messageBoxes.concat([{ kind: "message", msg: msg, title: title,

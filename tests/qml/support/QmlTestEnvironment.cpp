@@ -5,6 +5,7 @@
 #include "ui/StandardIconImageProvider.h"
 #include "ui/front/Clipboard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +127,10 @@ private:
 
 void installQmlTestEnvironment(QQmlEngine *engine)
 {
+    // The stock file dialog keeps its own settings and warns without an organisation to file them
+    // under.
+    if (QCoreApplication::organizationName().isEmpty())
+        QCoreApplication::setOrganizationName(QStringLiteral("TovraLumoTests"));
     initQmlResources();
     addQmlImportPaths(engine);
     engine->addImageProvider(QStringLiteral("standardiconprovider"), new StandardIconImageProvider);
