@@ -31,7 +31,7 @@ packages=(
     libscrypt-dev libcrypt-dev libhunspell-dev hunspell-en-us
     libmd4c-dev libmd4c-html0-dev libyuv-dev libconcurrentqueue-dev libqrencode-dev
     libqzxing-dev libcjson-dev libvpx-dev libopus-dev
-    fonts-open-sans fonts-lato famfamfam-flag-png
+    fonts-open-sans fonts-lato fonts-noto-color-emoji famfamfam-flag-png
     ffmpeg xvfb xauth imagemagick xdotool wamerican wbritish
     libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     clang-format python3

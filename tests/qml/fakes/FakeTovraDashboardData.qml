@@ -5,6 +5,7 @@ QtObject {
     property string myUserId: "me"
 
     property bool isServerConnected: true
+    property bool inCall: false
     property string myFirstName: ""
     property string myLastName: ""
     property string joinedNetworkName: ""

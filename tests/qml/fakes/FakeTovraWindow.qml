@@ -79,6 +79,11 @@ Item {
         messageBoxes = messageBoxes.concat([{ kind: "message", msg: msg, title: title,
                                               buttons: buttons, callback: callback }]);
     }
+    function showNewMessageBox(msg, title, buttons, primaryIndex, callback, ttMaxWidth, mtMaxWidth) {
+        messageBoxes = messageBoxes.concat([{ kind: "new", msg: msg, title: title, buttons: buttons,
+                                              primaryIndex: primaryIndex, callback: callback,
+                                              ttMaxWidth: ttMaxWidth, mtMaxWidth: mtMaxWidth }]);
+    }
     function showResetDeviceBox(msg, title, buttons, callback) {
         messageBoxes = messageBoxes.concat([{ kind: "resetDevice", msg: msg, title: title,
                                               buttons: buttons, callback: callback }]);

@@ -1,0 +1,691 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+import QtQuick.Window 2.2
+import com.tovra.interfaces 1.0
+import "../style.js" as TovraStyle
+import "../widgets"
+import "EntryBarTools.js" as EntryBarTools
+
+// The entry bar with voice memos: the text composer, plus a microphone that records a memo of at
+// most a minute, a playback bar to listen to it or delete it, and a send button. The bars follow
+// voiceMemoRecorder.state alone; this component only counts the time and asks about memos that a
+// call interrupted or that are too short or cut at the limit.
+FocusScope {
+    id: root
+
+    property alias msgInput: msgInput
+
+    // All times in ms. recordingTime is the recorder's length as the last 100 ms tick read it.
+    property int recordingTime: 0
+    property int playingTime: 0
+    property int duration: 0
+    // Set by a pause, so that the next Playing continues the clock instead of restarting it.
+    property bool waitToResume: false
+    // One second, although the tip speaks of two.
+    property real minRecordTime: 1000
+    property real maxRecordTime: 60000
+    property var dotSources: [branding.recDots1ImageSource, branding.recDots2ImageSource,
+        branding.recDots3ImageSource, branding.recDots4ImageSource, branding.recDots5ImageSource,
+        branding.recDots6ImageSource, branding.recDots7ImageSource, branding.recDots8ImageSource]
+    property bool callInterrupt: false
+    readonly property int expiration: EntryBarTools.expiration()
+    readonly property int actualExpiration: EntryBarTools.actualExpiration(expiration)
+
+    readonly property int recorderState: voiceMemoRecorder.state
+    readonly property bool recording: recorderState == VoiceMemoRecorder.Initialize
+                                      || recorderState == VoiceMemoRecorder.Recording
+                                      || recorderState == VoiceMemoRecorder.StopRecording
+                                      || recorderState == VoiceMemoRecorder.StoppedRecording
+                                      || recorderState == VoiceMemoRecorder.Converting
+                                      || recorderState == VoiceMemoRecorder.Converted
+    readonly property bool memoReady: recorderState == VoiceMemoRecorder.Playback
+                                      || recorderState == VoiceMemoRecorder.Playing
+                                      || recorderState == VoiceMemoRecorder.Paused
+
+    signal snapToLast()
+
+    height: Math.max(TovraStyle.zoom(22), Math.min(msgInput.maxHeight(), msgInput.implicitHeight))
+            + msgInputSep.height + msgInputContainer.anchors.topMargin
+            + msgInputContainer.anchors.bottomMargin
+
+    // A ringing call ends a recording; the user then keeps or deletes what was recorded.
+    Connections {
+        target: incomingCallHelper
+        enabled: root.enabled
+        function onCallRingingChanged() {
+            if (incomingCallHelper.callRinging && voiceMemoRecorder.state === VoiceMemoRecorder.Recording) {
+                root.callInterrupt = true;
+                console.log("Stopping recording due to call");
+                voiceMemoRecorder.stop();
+            }
+        }
+    }
+
+    // A starting call ends a recording even while the bar is disabled.
+    Connections {
+        target: tovraDashboardData
+        function onInCallChanged() {
+            if (tovraDashboardData.inCall && voiceMemoRecorder.state === VoiceMemoRecorder.Recording) {
+                console.log("Detected recording call");
+                root.callInterrupt = true;
+                voiceMemoRecorder.stop();
+            }
+        }
+    }
+
+    Connections {
+        target: voiceMemoRecorder
+        function onStateChanged() {
+            var state = voiceMemoRecorder.state;
+            if (state === VoiceMemoRecorder.Recording) {
+                root.startRecordingAnimation();
+            } else if (state === VoiceMemoRecorder.Playing) {
+                if (!root.waitToResume)
+                    root.startPlayback();
+            } else if (state === VoiceMemoRecorder.Paused) {
+                root.waitToResume = true;
+            } else if (state === VoiceMemoRecorder.Idle) {
+                if (audioTimer.running)
+                    audioTimer.stop();
+            } else if (state === VoiceMemoRecorder.StoppedRecording) {
+                audioTimer.stop();
+                root.endRecording();
+            } else if (state === VoiceMemoRecorder.Playback) {
+                root.resetPlayClock();
+            }
+        }
+    }
+
+    // Another conversation drops whatever was recorded, without asking, and shows its own draft.
+    Connections {
+        target: convoActivator
+        enabled: root.enabled
+        function onCurrentConvoChanged() {
+            if (voiceMemoRecorder.state === VoiceMemoRecorder.Recording)
+                voiceMemoRecorder.stopNoSave();
+            else if (voiceMemoRecorder.state !== VoiceMemoRecorder.Idle)
+                voiceMemoRecorder.reset();
+            EntryBarTools.loadDraft(msgInput, true);
+            msgInput.enabled = EntryBarTools.conversationUsable(root.enabled);
+            emoj.visible = false;
+        }
+        function onDraftCleared() {
+            EntryBarTools.loadDraft(msgInput, false);
+        }
+        function onConvoStateChanged() {
+            msgInput.enabled = EntryBarTools.conversationUsable(root.enabled);
+        }
+    }
+
+    Rectangle {
+        id: msgInputSep
+        objectName: "msgInputSep"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: TovraStyle.zoom(1)
+        color: branding.msgInputSepColor
+    }
+
+    Rectangle {
+        id: msgInputContainer
+        objectName: "msgInputContainer"
+        color: branding.msgInputContainerBgColor
+        border.width: 1
+        border.color: branding.msgInputContainerBorderColor
+        radius: msgInput.lineCount > 1 ? TovraStyle.zoom(12) : TovraStyle.zoom(34)
+        visible: root.recorderState == VoiceMemoRecorder.Idle
+        anchors.left: parent.left
+        anchors.leftMargin: TovraStyle.zoom(20)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(90)
+        anchors.top: msgInputSep.bottom
+        anchors.topMargin: TovraStyle.zoom(6)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(6)
+
+        Flickable {
+            id: scrollView
+            objectName: "scrollView"
+            anchors.left: parent.left
+            // Ends at the microphone's place also while it is hidden, so the text never runs under it.
+            anchors.right: mic.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            rightMargin: TovraStyle.zoom(5)
+            // Past six lines the text scrolls inside the frame instead of drawing over the list.
+            clip: true
+
+            ScrollBar.vertical: ScrollBar { id: scrollbar }
+
+            TextArea.flickable: MessageEntryTextArea {
+                id: msgInput
+                objectName: "msgInput"
+                topPadding: 9
+                bottomPadding: 9
+                leftPadding: 12
+                rightPadding: 12
+                selectByMouse: true
+                enabled: EntryBarTools.conversationUsable(root.enabled)
+                readOnly: !EntryBarTools.conversationUsable(root.enabled)
+                placeholderText: EntryBarTools.placeholder(root.actualExpiration)
+                onSnapToLast: root.snapToLast()
+                // One true-then-false pulse per key: the second re-marks the whole document.
+                onTypingChanged: {
+                    spellCheckHelper.setUserTyping(typing);
+                    typing = false;
+                }
+                Keys.onPressed: {
+                    emoj.visible = false;
+                    event.accepted = false;
+                }
+                Component.onCompleted: spellCheckHelper.setDocument(msgInput.textDocument)
+
+                MouseArea {
+                    objectName: "spellMenuArea"
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: menu.popupAt(mouse.x, mouse.y)
+                }
+            }
+        }
+
+        LayeredImage {
+            id: mic
+            objectName: "mic"
+            property bool hoverState: false
+            property bool windowActive: Window.active
+            onWindowActiveChanged: if (!windowActive) hoverState = false
+            name: branding.vmEntryMicBtnImgSrc
+            color: hoverState ? branding.vmEntryMicBtnOnColor : branding.vmEntryMicBtnOffColor
+            width: TovraStyle.zoom(24)
+            height: TovraStyle.zoom(24)
+            anchors.right: parent.right
+            anchors.rightMargin: TovraStyle.zoom(11)
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: TovraStyle.zoom(7)
+            visible: msgInput.text.length <= 0
+            enabled: root.recorderState == VoiceMemoRecorder.Idle
+                     && convoActivator.convoState === "synced" && root.enabled
+
+            MouseArea {
+                id: mouseArea
+                objectName: "micMouseArea"
+                anchors.fill: parent
+                hoverEnabled: root.recorderState == VoiceMemoRecorder.Idle
+                enabled: root.recorderState == VoiceMemoRecorder.Idle
+                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
+                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
+                onExited: parent.hoverState = false
+                onClicked: {
+                    if (tovraDashboardData.inCall) {
+                        root.showBox(qsTr("Voice memo recordings are disabled during active calls."),
+                                     qsTr("VOICE MEMO DISABLED"), [qsTr("OK")], 0, function (buttonIndex) {
+                                         if (buttonIndex === 0)
+                                             voiceMemoRecorder.reset();
+                                     });
+                        return;
+                    }
+                    root.callInterrupt = false;
+                    voiceMemoRecorder.record();
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: voiceRecordBar
+        objectName: "voiceRecordBar"
+        color: branding.vmEntryRecordBarBgColor
+        radius: TovraStyle.zoom(34)
+        border.width: 1
+        border.color: branding.vmEntryRecordBarBorderColor
+        visible: root.recording
+        anchors.left: parent.left
+        anchors.leftMargin: TovraStyle.zoom(20)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(90)
+        anchors.top: msgInputSep.bottom
+        anchors.topMargin: TovraStyle.zoom(6)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(6)
+
+        Timer {
+            id: audioTimer
+            objectName: "audioTimer"
+            interval: 100
+            repeat: true
+            running: root.recorderState == VoiceMemoRecorder.Recording
+            onTriggered: {
+                recordProgessDots.frame = recordProgessDots.frame === root.dotSources.length - 1
+                        ? 0 : recordProgessDots.frame + 1;
+                root.recordingTime = voiceMemoRecorder.recordingElapsedTime();
+                timerDisplay.text = root.printTimestamp(root.recordingTime);
+                // Called again on later ticks until the recorder has left Recording.
+                if (root.recordingTime >= root.maxRecordTime)
+                    voiceMemoRecorder.stop();
+            }
+        }
+
+        Text {
+            id: recordBarLabel
+            objectName: "recordBarLabel"
+            text: "Recording"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            topPadding: 9
+            bottomPadding: 9
+            leftPadding: 12
+            rightPadding: 12
+            verticalAlignment: Text.AlignVCenter
+            font.pointSize: TovraStyle.fontSize(15)
+            font.family: tovraWindow.fonts.osReg.name
+            color: branding.vmEntryRecordBarLabelTextColor
+        }
+
+        Image {
+            id: recordProgessDots
+            objectName: "recordProgessDots"
+            property int frame: 0
+            anchors.centerIn: parent
+            source: root.dotSources[frame]
+        }
+
+        Text {
+            id: timerDisplay
+            objectName: "timerDisplay"
+            text: qsTr("0:00")
+            anchors.right: stopRecordButton.left
+            anchors.rightMargin: TovraStyle.zoom(8)
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            topPadding: 9
+            bottomPadding: 9
+            leftPadding: 12
+            rightPadding: 12
+            verticalAlignment: Text.AlignVCenter
+            font.pointSize: TovraStyle.fontSize(15)
+            font.family: tovraWindow.fonts.osReg.name
+            color: branding.vmEntryTimerDisplayTextColor
+        }
+
+        LayeredImage {
+            id: stopRecordButton
+            objectName: "stopRecordButton"
+            property bool hoverState: false
+            property bool windowActive: Window.active
+            onWindowActiveChanged: if (!windowActive) hoverState = false
+            name: branding.vmEntryStopRecordBtnImgSrc
+            backgroundName: branding.vmEntryStopRecordBtnBgImgSrc
+            color: hoverState ? branding.vmEntryStopRecordBtnOnColor : branding.vmEntryStopRecordBtnOffColor
+            backgroundColor: hoverState ? branding.vmEntryStopRecordBtnOnBgColor
+                                        : branding.vmEntryStopRecordBtnOffBgColor
+            width: TovraStyle.zoom(24)
+            height: TovraStyle.zoom(24)
+            anchors.right: parent.right
+            anchors.rightMargin: TovraStyle.zoom(11)
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: TovraStyle.zoom(7)
+            visible: msgInput.text.length <= 0
+            enabled: root.recorderState == VoiceMemoRecorder.Recording
+
+            MouseArea {
+                id: srMouseArea
+                objectName: "srMouseArea"
+                anchors.fill: parent
+                hoverEnabled: root.recorderState == VoiceMemoRecorder.Recording
+                enabled: root.recorderState == VoiceMemoRecorder.Recording
+                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
+                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
+                onExited: parent.hoverState = false
+                onClicked: voiceMemoRecorder.stop()
+            }
+        }
+    }
+
+    Rectangle {
+        id: voicePlayBar
+        objectName: "voicePlayBar"
+        color: branding.vmEntryPlayBarBgColor
+        radius: TovraStyle.zoom(34)
+        border.width: 1
+        border.color: branding.vmEntryPlayBarBorderColor
+        visible: root.memoReady || root.recorderState == VoiceMemoRecorder.StopPlaying
+        anchors.left: parent.left
+        anchors.leftMargin: TovraStyle.zoom(20)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(90)
+        anchors.top: msgInputSep.bottom
+        anchors.topMargin: TovraStyle.zoom(6)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(6)
+
+        LayeredImage {
+            id: deleteRecordingButton
+            objectName: "deleteRecordingButton"
+            property bool hoverState: false
+            property bool windowActive: Window.active
+            onWindowActiveChanged: if (!windowActive) hoverState = false
+            name: branding.vmEntryDelRecBtnImgSrc
+            backgroundName: branding.vmEntryDelRecBtnBgImgSrc
+            color: hoverState ? branding.vmEntryDelRecBtnOnColor : branding.vmEntryDelRecBtnOffColor
+            backgroundColor: hoverState ? branding.vmEntryDelRecBtnOnBgColor : branding.vmEntryDelRecBtnOffBgColor
+            width: TovraStyle.zoom(26)
+            height: TovraStyle.zoom(26)
+            anchors.left: parent.left
+            anchors.leftMargin: TovraStyle.zoom(9)
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: voicePlayBar.visible
+
+            MouseArea {
+                id: delButtonMouseArea
+                objectName: "delButtonMouseArea"
+                anchors.fill: parent
+                hoverEnabled: voicePlayBar.visible
+                enabled: voicePlayBar.visible
+                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
+                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
+                onExited: parent.hoverState = false
+                onClicked: voiceMemoRecorder.reset()
+            }
+        }
+
+        Timer {
+            id: audioPlayTimer
+            objectName: "audioPlayTimer"
+            interval: 50
+            repeat: true
+            running: root.recorderState == VoiceMemoRecorder.Playing
+            onTriggered: {
+                root.playingTime = voiceMemoRecorder.playbackElapsedTime();
+                playTimerDisplay.text = root.printTimestamp(root.playingTime);
+                playProgress.value = root.recordingTime > 0 ? root.playingTime / root.recordingTime : 1;
+            }
+        }
+
+        Item {
+            anchors.left: deleteRecordingButton.right
+            anchors.leftMargin: TovraStyle.zoom(20)
+            anchors.right: playTimerDisplay.left
+            anchors.rightMargin: TovraStyle.zoom(10)
+            anchors.verticalCenter: parent.verticalCenter
+            height: TovraStyle.zoom(7)
+
+            ProgressBar {
+                id: playProgress
+                objectName: "playProgress"
+                from: 0
+                to: 1
+                value: 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+
+                background: Rectangle {
+                    implicitHeight: TovraStyle.zoom(2)
+                    color: branding.vmEntryPlayProgressBgColor
+                    radius: TovraStyle.zoom(2)
+                }
+
+                contentItem: Item {
+                    implicitHeight: TovraStyle.zoom(2)
+
+                    Rectangle {
+                        id: playLine
+                        objectName: "playLine"
+                        width: playProgress.visualPosition * parent.width
+                        height: parent.height
+                        radius: TovraStyle.zoom(2)
+                        color: branding.vmEntryPlayProgressFgColor
+                    }
+
+                    Rectangle {
+                        objectName: "playKnob"
+                        width: TovraStyle.zoom(6)
+                        height: TovraStyle.zoom(6)
+                        radius: TovraStyle.zoom(6)
+                        color: branding.vmEntryPlayProgressFgColor
+                        anchors.verticalCenter: playLine.verticalCenter
+                        anchors.left: parent.left
+                        anchors.leftMargin: playProgress.visualPosition * parent.width - TovraStyle.zoom(2)
+                    }
+                }
+            }
+        }
+
+        Text {
+            id: playTimerDisplay
+            objectName: "playTimerDisplay"
+            text: qsTr("0:00")
+            anchors.right: playButton.left
+            anchors.rightMargin: TovraStyle.zoom(19)
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            topPadding: 9
+            bottomPadding: 9
+            leftPadding: 12
+            rightPadding: 12
+            verticalAlignment: Text.AlignVCenter
+            font.pointSize: TovraStyle.fontSize(15)
+            font.family: tovraWindow.fonts.osReg.name
+            color: branding.vmEntryPlayTimerTextColor
+        }
+
+        LayeredImage {
+            id: playButton
+            objectName: "playButton"
+            property bool hoverState: false
+            property bool windowActive: Window.active
+            onWindowActiveChanged: if (!windowActive) hoverState = false
+            readonly property bool showsPlay: root.recorderState == VoiceMemoRecorder.Playback
+                                              || root.recorderState == VoiceMemoRecorder.Paused
+            name: showsPlay ? branding.vmEntryPlayBtnImgSrc : branding.vmEntryPauseBtnImgSrc
+            backgroundName: showsPlay ? branding.vmEntryPlayBtnBgImgSrc : branding.vmEntryPauseBtnBgImgSrc
+            color: showsPlay ? (hoverState ? branding.vmEntryPlayBtnOnColor : branding.vmEntryPlayBtnOffColor)
+                             : (hoverState ? branding.vmEntryPauseBtnOnColor : branding.vmEntryPauseBtnOffColor)
+            backgroundColor: showsPlay
+                             ? (hoverState ? branding.vmEntryPlayBtnOnBgColor : branding.vmEntryPlayBtnOffBgColor)
+                             : (hoverState ? branding.vmEntryPauseBtnOnBgColor : branding.vmEntryPauseBtnOffBgColor)
+            width: TovraStyle.zoom(26)
+            height: TovraStyle.zoom(26)
+            anchors.right: parent.right
+            anchors.rightMargin: TovraStyle.zoom(11)
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: root.memoReady
+
+            MouseArea {
+                id: playButtonMouseArea
+                objectName: "playButtonMouseArea"
+                anchors.fill: parent
+                hoverEnabled: root.memoReady
+                enabled: root.memoReady
+                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
+                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
+                onExited: parent.hoverState = false
+                onClicked: {
+                    if (voiceMemoRecorder.state == VoiceMemoRecorder.Playback)
+                        voiceMemoRecorder.play();
+                    else if (voiceMemoRecorder.state == VoiceMemoRecorder.Playing)
+                        voiceMemoRecorder.pause();
+                    else
+                        voiceMemoRecorder.resume();
+                }
+            }
+        }
+    }
+
+    LayeredImage {
+        id: paperclip
+        objectName: "paperclip"
+        name: branding.msgEntryPaperclipBtnImgSrc
+        color: pcMouseArea.containsMouse ? branding.msgEntryPaperclipBtnOnColor
+                                         : branding.msgEntryPaperclipBtnOffColor
+        width: TovraStyle.zoom(15)
+        height: TovraStyle.zoom(24)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(13)
+        anchors.right: emo.left
+        anchors.rightMargin: TovraStyle.zoom(17)
+        visible: root.recorderState == VoiceMemoRecorder.Idle
+
+        MouseArea {
+            id: pcMouseArea
+            objectName: "pcMouseArea"
+            anchors.fill: parent
+            hoverEnabled: root.recorderState == VoiceMemoRecorder.Idle
+            enabled: root.recorderState == VoiceMemoRecorder.Idle
+            onClicked: fileDialog.openFor(EntryBarTools.conversationUsable(root.enabled))
+        }
+    }
+
+    EntryFileDialog {
+        id: fileDialog
+    }
+
+    LayeredImage {
+        id: emo
+        objectName: "emo"
+        name: branding.msgEntryEmojiBtnImgSrc
+        color: emoMouseArea.containsMouse ? branding.msgEntryEmojiBtnOnColor : branding.msgEntryEmojiBtnOffColor
+        width: TovraStyle.zoom(24)
+        height: TovraStyle.zoom(24)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(13)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(18)
+        visible: root.recorderState == VoiceMemoRecorder.Idle
+
+        MouseArea {
+            id: emoMouseArea
+            objectName: "emoMouseArea"
+            anchors.fill: parent
+            hoverEnabled: root.recorderState == VoiceMemoRecorder.Idle
+            enabled: root.recorderState == VoiceMemoRecorder.Idle
+            onClicked: emoj.visible = !emoj.visible
+        }
+    }
+
+    StandardEmojiPicker {
+        id: emoj
+        objectName: "emoj"
+        controller: emo
+        visible: false
+        anchors.bottom: emo.top
+        anchors.bottomMargin: 10
+        anchors.right: emo.right
+        onEmojiClicked: EntryBarTools.insertEmoji(msgInput, symbol)
+    }
+
+    // Outside the text's frame, so that it can open above the bar.
+    EntryMenu {
+        id: menu
+        objectName: "menu"
+        field: msgInput
+    }
+
+    LayeredImage {
+        id: sendButton
+        objectName: "sendButton"
+        property bool hoverState: false
+        property bool windowActive: Window.active
+        onWindowActiveChanged: if (!windowActive) hoverState = false
+        name: branding.vmEntrySendBtnImgSrc
+        color: hoverState ? branding.vmEntrySendBtnOnColor : branding.vmEntrySendBtnOffColor
+        width: TovraStyle.zoom(24)
+        height: TovraStyle.zoom(24)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(28)
+        anchors.verticalCenter: parent.verticalCenter
+        visible: voicePlayBar.visible && msgInput.text.length <= 0
+        enabled: (visible && root.recorderState == VoiceMemoRecorder.Playback)
+                 || root.recorderState == VoiceMemoRecorder.Playing
+                 || root.recorderState == VoiceMemoRecorder.Paused
+
+        MouseArea {
+            id: sendButtonMouseArea
+            objectName: "sendButtonMouseArea"
+            anchors.fill: parent
+            hoverEnabled: root.memoReady
+            enabled: root.memoReady
+            onMouseXChanged: if (parent.windowActive) parent.hoverState = true
+            onMouseYChanged: if (parent.windowActive) parent.hoverState = true
+            onExited: parent.hoverState = false
+            onClicked: {
+                if (!tovraDashboardData.isServerConnected) {
+                    tovraWindow.showServerConnectionError();
+                    return;
+                }
+                if (!voiceMemoRecorder.sendVoiceMemo(convoActivator.vgroupID))
+                    root.showBox(qsTr("The voice memo could not be sent."), qsTr("Voice Memo"),
+                                 [qsTr("OK")], 0, null);
+            }
+        }
+    }
+
+    function reset() {
+        msgInput.text = "";
+    }
+
+    function printTimestamp(timestamp) {
+        var s = Math.floor(timestamp / 1000);
+        var m = Math.floor(s / 60);
+        var r = (s % 60).toLocaleString();
+        return m.toLocaleString() + ":" + "00".substring(0, 2 - r.length) + r;
+    }
+
+    function startRecordingAnimation() {
+        recordProgessDots.frame = 0;
+        recordingTime = 0;
+        timerDisplay.text = printTimestamp(recordingTime);
+        audioTimer.start();
+    }
+
+    function resetPlayClock() {
+        playProgress.value = 0;
+        playingTime = duration;
+        playTimerDisplay.text = printTimestamp(playingTime);
+        waitToResume = false;
+    }
+
+    function startPlayback() {
+        resetPlayClock();
+        audioPlayTimer.start();
+    }
+
+    function showBox(msg, title, buttons, primaryIndex, callback) {
+        tovraWindow.showNewMessageBox(msg, title, buttons, primaryIndex, callback,
+                                      TovraStyle.zoom(210), TovraStyle.zoom(240));
+    }
+
+    // A memo a call cut or that hit the limit is kept only on OK; a too-short one always goes.
+    function endRecording() {
+        var keepOrDelete = function (buttonIndex) {
+            if (buttonIndex === 1)
+                keepRecording();
+            else
+                voiceMemoRecorder.reset();
+        };
+        if (callInterrupt) {
+            showBox(qsTr("Your voice memo recording has been interrupted. "),
+                    qsTr("Voice Memo Recording Interrupted "), [qsTr("DELETE"), qsTr("OK")], 1, keepOrDelete);
+        } else if (recordingTime < minRecordTime) {
+            showBox(qsTr("Click and record at least a 2 second Voice Memo"), qsTr("Voice Memo Tip"),
+                    [qsTr("OK")], 0, function (buttonIndex) {
+                        if (buttonIndex === 0)
+                            voiceMemoRecorder.reset();
+                    });
+        } else if (recordingTime >= maxRecordTime) {
+            showBox(qsTr("Voice memo recordings have a maximum length of 60 Seconds."),
+                    qsTr("Maximum Voice Memo Length "), [qsTr("DELETE"), qsTr("OK")], 1, keepOrDelete);
+        } else {
+            keepRecording();
+        }
+    }
+
+    // The length is the last tick's reading, not a fresh one.
+    function keepRecording() {
+        duration = recordingTime;
+        voiceMemoRecorder.convert();
+    }
+}
