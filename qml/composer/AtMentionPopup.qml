@@ -60,6 +60,9 @@ Rectangle {
         height: itemHeight * (count >= 1 && count <= root.maxVisibleItems ? count : root.maxVisibleItems)
         interactive: height < contentHeight
         boundsBehavior: Flickable.StopAtBounds
+        // Rows are made when they come into view: the filter changes them on every key, which
+        // would cancel rows made ahead of the scrolling.
+        cacheBuffer: 0
         model: root.model
         clip: true
         delegate: AtMentionListItem {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import TovraTest 1.0
 import "qrc:/composer"
 import "qrc:/style.js" as TovraStyle
 
@@ -25,9 +26,20 @@ Item {
 
     SignalSpy { id: selected; target: popup; signalName: "memberSelected" }
 
+    WarningWatch { id: warnings }
+
     TestCase {
         name: "AtMentionPopup"
         when: windowShown
+
+        function initTestCase() { warnings.start(); }
+        function cleanupTestCase() { warnings.stop(); }
+
+        // Any QML warning a case caused fails it.
+        function cleanup() {
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
+        }
 
         readonly property var list: findChild(popup, "atMentionList")
         readonly property int rowHeight: TovraStyle.zoom(40)

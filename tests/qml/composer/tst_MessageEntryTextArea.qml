@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import TovraTest 1.0
 import "qrc:/composer"
 
 // The message field on its own: keys, mentions, sending checks and the draft. The window is the
@@ -24,10 +25,21 @@ Item {
         function onHeightChanged() { field.adjustPopupPosition(); }
     }
 
+    WarningWatch { id: warnings }
+
     TestCase {
         id: test
         name: "MessageEntryTextArea"
         when: windowShown
+
+        function initTestCase() { warnings.start(); }
+        function cleanupTestCase() { warnings.stop(); }
+
+        // Any QML warning a case caused fails it.
+        function cleanup() {
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
+        }
 
         readonly property var popup: tovraWindow.atMentionPopup
 
