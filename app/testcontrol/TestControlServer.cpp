@@ -29,6 +29,7 @@ namespace {
 
 constexpr qint64 kLongestLine = 1 << 20;
 constexpr int kWaitPollMs = 50;
+constexpr int kMostArguments = 10; // what QMetaMethod::invoke takes
 
 struct Segment
 {
@@ -145,11 +146,16 @@ bool invokeByName(QObject *object, QMetaMethod::MethodType kind, const QString &
     QMetaMethod method;
     for (int i = meta->methodCount() - 1; i >= 0 && !method.isValid(); --i) {
         const QMetaMethod candidate = meta->method(i);
-        if (candidate.methodType() == kind && candidate.name() == name.toLatin1()
+        // QML functions are slots; C++ invokables are methods or slots.
+        const bool kindFits = kind == QMetaMethod::Signal
+            ? candidate.methodType() == QMetaMethod::Signal
+            : candidate.methodType() == QMetaMethod::Method
+                || candidate.methodType() == QMetaMethod::Slot;
+        if (kindFits && candidate.name() == name.toLatin1()
             && candidate.parameterCount() == texts.size())
             method = candidate;
     }
-    if (!method.isValid() || texts.size() > 4) {
+    if (!method.isValid() || texts.size() > kMostArguments) {
         *error = QStringLiteral("no %1 %2 with %3 arguments")
                      .arg(kind == QMetaMethod::Signal ? QStringLiteral("signal")
                                                       : QStringLiteral("method"),
@@ -157,8 +163,8 @@ bool invokeByName(QObject *object, QMetaMethod::MethodType kind, const QString &
                      .arg(texts.size());
         return false;
     }
-    QVariant values[4];
-    QGenericArgument args[4];
+    QVariant values[kMostArguments];
+    QGenericArgument args[kMostArguments];
     for (int i = 0; i < texts.size(); ++i) {
         const int type = method.parameterType(i);
         values[i] = texts.at(i);
@@ -182,8 +188,10 @@ bool invokeByName(QObject *object, QMetaMethod::MethodType kind, const QString &
         returned = QVariant(returnType, nullptr);
         back = QGenericReturnArgument(method.typeName(), returned.data());
     }
-    if (!method.invoke(object, Qt::DirectConnection, back, args[0], args[1], args[2], args[3])) {
-        *error = QStringLiteral("%1 could not be called").arg(name);
+    if (!method.invoke(object, Qt::DirectConnection, back, args[0], args[1], args[2], args[3],
+            args[4], args[5], args[6], args[7], args[8], args[9])) {
+        *error = QStringLiteral("%1 could not be called")
+                     .arg(QString::fromLatin1(method.methodSignature()));
         return false;
     }
     if (result)

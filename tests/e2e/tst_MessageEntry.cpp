@@ -300,8 +300,22 @@ void tst_MessageEntry::voiceMemoRecordedPlayedAndSent()
             return state == QLatin1String("Recording") || !box.isEmpty();
         },
         waitMs(kStepMs));
-    if (!box.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("the null audio device does not record: ") + box));
+    if (!box.isEmpty()) {
+        const QString folder
+            = QDir(QStringLiteral(TOVRA_E2E_FAILURE_DIR))
+                  .filePath(QStringLiteral("voiceMemoRecordedPlayedAndSent/skipped"));
+        QDir(folder).removeRecursively();
+        m_run.saveEvidence(folder);
+        QFile log(QDir(folder).filePath(a().name() + QStringLiteral(".log")));
+        const bool pulse = log.open(QIODevice::ReadOnly)
+            && log.readAll().contains("PulseAudioService: pa_context_connect() failed");
+        QSKIP(qPrintable(
+            QStringLiteral("the program records from no null device%1 (logs in %2): \"%3\"")
+                .arg(pulse ? QStringLiteral(": its default microphone is PulseAudio's, and no "
+                                            "PulseAudio server runs")
+                           : QString(),
+                    folder, box)));
+    }
     QCOMPARE(state, QStringLiteral("Recording"));
 
     if (!step(QStringLiteral("recorded for a second, stopped and ready to play"),
