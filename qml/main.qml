@@ -292,7 +292,7 @@ ApplicationWindow {
         id: atMentionPopup
         objectName: "atMentionPopup"
         onHeightChanged: if (messageView) messageView.messages.adjustAtMentionedPopupPosition()
-        onMemberSelected: messageView.messages.handleSelectedAtMentioned(membername)
+        onMemberSelected: if (messageView) messageView.messages.handleSelectedAtMentioned(membername)
     }
 
     BrowseConvosPopup {

@@ -2,6 +2,7 @@
 
 #include "ui/front/tovraQuickMain.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +14,8 @@
 #include <QLocalSocket>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -26,6 +29,7 @@ namespace {
 
 constexpr qint64 kLongestLine = 1 << 20;
 constexpr int kWaitPollMs = 50;
+constexpr int kMostArguments = 10; // what QMetaMethod::invoke takes
 
 struct Segment
 {
@@ -116,6 +120,103 @@ QJsonValue jsonOf(const QVariant &value)
     if (json.isNull() && value.isValid() && !value.isNull())
         return value.toString();
     return json;
+}
+
+// "@name" is a context property of the main window's engine; anything else an item path.
+QObject *resolveObject(QQuickWindow *window, const QString &path, QString *error)
+{
+    if (path == QLatin1String("window"))
+        return window;
+    if (!path.startsWith(QLatin1Char('@')))
+        return resolve(window, path, error);
+    QQmlEngine *engine = qmlEngine(window);
+    QObject *object
+        = engine ? engine->rootContext()->contextProperty(path.mid(1)).value<QObject *>() : nullptr;
+    if (!object)
+        *error = QStringLiteral("no context object \"%1\"").arg(path.mid(1));
+    return object;
+}
+
+// Calls the method or signal of that name taking as many arguments as given, each text converted
+// to the parameter's type; its result in *result.
+bool invokeByName(QObject *object, QMetaMethod::MethodType kind, const QString &name,
+    const QStringList &texts, QVariant *result, QString *error)
+{
+    const QMetaObject *meta = object->metaObject();
+    QMetaMethod method;
+    for (int i = meta->methodCount() - 1; i >= 0 && !method.isValid(); --i) {
+        const QMetaMethod candidate = meta->method(i);
+        // QML functions are slots; C++ invokables are methods or slots.
+        const bool kindFits = kind == QMetaMethod::Signal
+            ? candidate.methodType() == QMetaMethod::Signal
+            : candidate.methodType() == QMetaMethod::Method
+                || candidate.methodType() == QMetaMethod::Slot;
+        if (kindFits && candidate.name() == name.toLatin1()
+            && candidate.parameterCount() == texts.size())
+            method = candidate;
+    }
+    if (!method.isValid() || texts.size() > kMostArguments) {
+        *error = QStringLiteral("no %1 %2 with %3 arguments")
+                     .arg(kind == QMetaMethod::Signal ? QStringLiteral("signal")
+                                                      : QStringLiteral("method"),
+                         name)
+                     .arg(texts.size());
+        return false;
+    }
+    QVariant values[kMostArguments];
+    QGenericArgument args[kMostArguments];
+    for (int i = 0; i < texts.size(); ++i) {
+        const int type = method.parameterType(i);
+        values[i] = texts.at(i);
+        if (type == QMetaType::QVariant) {
+            args[i] = QGenericArgument("QVariant", &values[i]);
+            continue;
+        }
+        if (!values[i].convert(type)) {
+            *error = QStringLiteral("\"%1\" is no %2")
+                         .arg(texts.at(i), QLatin1String(QMetaType::typeName(type)));
+            return false;
+        }
+        args[i] = QGenericArgument(QMetaType::typeName(type), values[i].constData());
+    }
+    const int returnType = method.returnType();
+    QVariant returned;
+    QGenericReturnArgument back;
+    if (returnType == QMetaType::QVariant) {
+        back = QGenericReturnArgument("QVariant", &returned);
+    } else if (returnType != QMetaType::Void && returnType != QMetaType::UnknownType) {
+        returned = QVariant(returnType, nullptr);
+        back = QGenericReturnArgument(method.typeName(), returned.data());
+    }
+    if (!method.invoke(object, Qt::DirectConnection, back, args[0], args[1], args[2], args[3],
+            args[4], args[5], args[6], args[7], args[8], args[9])) {
+        *error = QStringLiteral("%1 could not be called")
+                     .arg(QString::fromLatin1(method.methodSignature()));
+        return false;
+    }
+    if (result)
+        *result = returned;
+    return true;
+}
+
+// The model of a context object, or of an item's "model" property; its rows' values of one role.
+bool roleValues(QObject *object, const QString &role, QJsonArray *out, QString *error)
+{
+    auto *model = qobject_cast<QAbstractItemModel *>(object);
+    if (!model)
+        model = qobject_cast<QAbstractItemModel *>(object->property("model").value<QObject *>());
+    if (!model) {
+        *error = QStringLiteral("no model there");
+        return false;
+    }
+    const int id = model->roleNames().key(role.toUtf8(), -1);
+    if (id < 0) {
+        *error = QStringLiteral("no role \"%1\"").arg(role);
+        return false;
+    }
+    for (int row = 0; row < model->rowCount(); ++row)
+        out->append(jsonOf(model->data(model->index(row, 0), id)));
+    return true;
 }
 
 // A driven program's messages go to its standard error, which the driver keeps as its log (the
@@ -249,8 +350,7 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
             Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
     } else if (verb == QLatin1String("get")) {
-        QObject *object = text(1) == QLatin1String("window") ? static_cast<QObject *>(window)
-                                                             : resolve(window, text(1), &error);
+        QObject *object = resolveObject(window, text(1), &error);
         if (!object) {
             reply(socket, failure(error));
             return;
@@ -277,37 +377,33 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
     } else if (verb == QLatin1String("wait")) {
         wait(socket, command);
-    } else if (verb == QLatin1String("emit")) {
-        const int count = command.size() - 2;
-        if (count < 0 || count > 4) {
-            reply(socket, failure(QStringLiteral("a signal name and up to four arguments")));
-            return;
-        }
-        QStringList types;
-        for (int i = 0; i < count; ++i)
-            types << QStringLiteral("QString");
-        const QByteArray signature
-            = (text(1) + QLatin1Char('(') + types.join(QLatin1Char(',')) + QLatin1Char(')'))
-                  .toLatin1();
-        const QMetaObject *meta = window->metaObject();
-        const int index = meta->indexOfSignal(signature.constData());
-        if (index < 0) {
-            reply(
-                socket, failure(QStringLiteral("no root signal %1").arg(QLatin1String(signature))));
-            return;
-        }
+    } else if (verb == QLatin1String("emit") || verb == QLatin1String("call")) {
+        const bool isEmit = verb == QLatin1String("emit");
+        const int first = isEmit ? 2 : 3; // the first argument's place in the command
         QStringList args;
-        for (int i = 0; i < 4; ++i)
-            args << (i < count ? text(i + 2) : QString());
-        const QMetaMethod method = meta->method(index);
-        const bool invoked = method.invoke(window, Qt::DirectConnection,
-            count > 0 ? Q_ARG(QString, args[0]) : QGenericArgument(),
-            count > 1 ? Q_ARG(QString, args[1]) : QGenericArgument(),
-            count > 2 ? Q_ARG(QString, args[2]) : QGenericArgument(),
-            count > 3 ? Q_ARG(QString, args[3]) : QGenericArgument());
+        for (int i = first; i < command.size(); ++i)
+            args << text(i);
+        QObject *object = isEmit ? window : resolveObject(window, text(1), &error);
+        QVariant result;
+        if (!object
+            || !invokeByName(object, isEmit ? QMetaMethod::Signal : QMetaMethod::Method,
+                text(first - 1), args, &result, &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        QJsonObject answer { { QStringLiteral("ok"), true } };
+        if (!isEmit)
+            answer.insert(QStringLiteral("value"), jsonOf(result));
+        reply(socket, answer);
+    } else if (verb == QLatin1String("rows")) {
+        QObject *object = resolveObject(window, text(1), &error);
+        QJsonArray values;
+        if (!object || !roleValues(object, text(2), &values, &error)) {
+            reply(socket, failure(error));
+            return;
+        }
         reply(socket,
-            invoked ? QJsonObject { { QStringLiteral("ok"), true } }
-                    : failure(QStringLiteral("the signal was not emitted")));
+            QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), values } });
     } else {
         reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
     }
@@ -332,8 +428,7 @@ void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command)
         QString error;
         QString seen;
         if (QQuickWindow *window = tovraQuickMain::mainRoot()) {
-            QObject *object = path == QLatin1String("window") ? static_cast<QObject *>(window)
-                                                              : resolve(window, path, &error);
+            QObject *object = resolveObject(window, path, &error);
             if (object)
                 seen = object->property(property.constData()).toString();
             if (object && seen == wanted) {

@@ -12,9 +12,13 @@
 //   ["get", path, property]              -> "value"
 //   ["grab", file]                       the window as drawn, saved as PNG at an absolute path
 //   ["wait", path, property, text, ms]   until the property reads text (as a string), or fails
-//   ["emit", signal, args...]            a root signal of the main window with string arguments
-// A path names items by objectName, "/" between an item and one below it; a segment may carry a
-// filter "name[property=text]"; "window" alone is the window itself.
+//   ["emit", signal, args...]            a root signal of the main window
+//   ["call", path, function, args...]    a function or invokable of an item; -> "value"
+//   ["rows", path, role]                 a model's rows' values of a role; -> "value" (an array)
+// Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
+// between an item and one below it; a segment may carry a filter "name[property=text]"; "window"
+// alone is the window itself, "@name" a context object of its engine (get, wait, call, rows). A
+// path of rows names the model itself or an item whose "model" property holds it.
 
 #include <QObject>
 #include <QString>

@@ -110,11 +110,28 @@ void Deployment::stop()
     endProcess(m_process);
 }
 
+QStringList Deployment::events()
+{
+    while (m_process.canReadLine())
+        m_events << QString::fromUtf8(m_process.readLine()).trimmed();
+    return m_events;
+}
+
+bool Deployment::waitForEvents(const std::function<bool(const QStringList &)> &done, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return done(events()); }, timeoutMs);
+}
+
 // ---- Client ------------------------------------------------------------------------------------
 
 Client::~Client()
 {
     stop();
+}
+
+QString Client::homeFolder(const QString &folder, const QString &name)
+{
+    return QDir(QDir(folder).filePath(name)).filePath(QStringLiteral("home"));
 }
 
 bool Client::start(
@@ -250,6 +267,55 @@ QString Client::read(const QString &path, const QString &property, QString *erro
         return QString();
     }
     return reply.value(QStringLiteral("value")).toVariant().toString();
+}
+
+QJsonValue Client::call(
+    const QString &path, const QString &function, const QStringList &args, QString *error)
+{
+    QJsonArray command { QStringLiteral("call"), path, function };
+    for (const QString &arg : args)
+        command.append(arg);
+    const QJsonObject reply = this->command(command, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": ") + path + QLatin1Char('.') + function
+            + QStringLiteral(": ") + reply.value(QStringLiteral("error")).toString();
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    return reply.value(QStringLiteral("value"));
+}
+
+QJsonArray Client::rows(const QString &path, const QString &role, QString *error)
+{
+    const QJsonObject reply = command({ QStringLiteral("rows"), path, role }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": rows of ") + path + QStringLiteral(": ")
+            + reply.value(QStringLiteral("error")).toString();
+        return QJsonArray();
+    }
+    return reply.value(QStringLiteral("value")).toArray();
+}
+
+bool Client::waitForRows(const QString &path, const QString &role,
+    const std::function<bool(const QJsonArray &)> &done, int timeoutMs, QString *error)
+{
+    QJsonArray last;
+    QString failed;
+    // Asked again on every turn of the event loop until done; each answer itself waits on it.
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            failed.clear();
+            last = rows(path, role, &failed);
+            return failed.isEmpty() && done(last);
+        },
+        timeoutMs);
+    if (!reached)
+        *error = m_name
+            + QStringLiteral(": rows of %1 (%2) still %3 after %4 ms%5")
+                  .arg(path, role,
+                      QString::fromUtf8(QJsonDocument(last).toJson(QJsonDocument::Compact)))
+                  .arg(timeoutMs)
+                  .arg(failed.isEmpty() ? QString() : QStringLiteral(": ") + failed);
+    return reached;
 }
 
 bool Client::loadBootstrap(const QString &file, QString *error)

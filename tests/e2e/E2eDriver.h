@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QString>
@@ -33,9 +34,15 @@ public:
     QString password() const { return m_password; }
     QString address() const { return m_address; }
     QString logFile() const { return m_log; }
+    // What it reported since it got ready, oldest first: "request <path>" per API request,
+    // "stored <name> <bytes>" per object stored. Reads what has arrived so far.
+    QStringList events();
+    // Runs the event loop until done(events()) holds; false when it did not within timeoutMs.
+    bool waitForEvents(const std::function<bool(const QStringList &)> &done, int timeoutMs);
 
 private:
     QProcess m_process;
+    QStringList m_events;
     QString m_bootstrap;
     QString m_address;
     QString m_log;
@@ -56,6 +63,9 @@ public:
     // Starts the program with its profile under folder and connects to its control socket.
     bool start(const QString &executable, const QString &folder, QString *error,
         const QStringList &arguments = {});
+    // The home folder of the client of that name under folder: files written there before
+    // start() are the program's (a Run's folder and clients "client1", "client2"...).
+    static QString homeFolder(const QString &folder, const QString &name);
     // Ends it as the desktop would (SIGTERM), killing it when it does not end in time.
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
@@ -74,6 +84,14 @@ public:
     bool grab(const QString &file, QString *error);
     bool emitSignal(const QString &signal, const QStringList &args, QString *error);
     QString read(const QString &path, const QString &property, QString *error);
+    // A function of an item (or of a context object, "@name") with text arguments; its result.
+    QJsonValue call(
+        const QString &path, const QString &function, const QStringList &args, QString *error);
+    // The values of one role over a model's rows (path: "@name", or an item with a "model").
+    QJsonArray rows(const QString &path, const QString &role, QString *error);
+    // Runs the event loop until done(rows(path, role)) holds.
+    bool waitForRows(const QString &path, const QString &role,
+        const std::function<bool(const QJsonArray &)> &done, int timeoutMs, QString *error);
 
     // Loads the deployment's bootstrap file the way the bootstrap screen hands it over.
     bool loadBootstrap(const QString &file, QString *error);

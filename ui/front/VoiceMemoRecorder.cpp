@@ -279,8 +279,22 @@ void VoiceMemoRecorder::stopNoSave()
     reset();
 }
 
+bool VoiceMemoRecorder::canSendTo(const QString &vgroupid) const
+{
+    return !vgroupid.isEmpty() && (!m_sendCheck || m_sendCheck(vgroupid));
+}
+
 bool VoiceMemoRecorder::sendVoiceMemo(QString vgroupid)
 {
+    if (!m_converted) {
+        qCDebug(lcUi, "VoiceMemoRecorder: nothing converted, nothing sent");
+        return false;
+    }
+    // Refused before playback stops: the memo and the state stay for another try.
+    if (!canSendTo(vgroupid)) {
+        qCDebug(lcUi, "VoiceMemoRecorder: the memo cannot go to that conversation now");
+        return false;
+    }
     if ((m_state == Playing || m_state == Paused) && m_output) {
         m_pendingConvo = vgroupid;
         m_sendAfterStop = true;

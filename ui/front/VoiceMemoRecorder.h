@@ -43,6 +43,9 @@ public:
     // Shows a failure to the user (message, title); the front-end controller routes it to the main
     // scene's message box. Unset: the failure is only logged.
     using MessageBoxHandler = std::function<void(const QString &message, const QString &title)>;
+    // Whether a memo can leave for that conversation now (connected, the conversation known); the
+    // front-end controller sets it. Unset: any conversation id that is not empty.
+    using SendCheck = std::function<bool(const QString &vgroupid)>;
 
     explicit VoiceMemoRecorder(QObject *parent = nullptr);
     ~VoiceMemoRecorder() override;
@@ -51,6 +54,8 @@ public:
     void setState(State state);
 
     void setMessageBoxHandler(MessageBoxHandler handler) { m_messageBox = std::move(handler); }
+    void setSendCheck(SendCheck check) { m_sendCheck = std::move(check); }
+    bool canSendTo(const QString &vgroupid) const;
     // The devices used from the next record() or play(); a null device means the system default.
     void setInputDevice(const QAudioDeviceInfo &device) { m_inputDevice = device; }
     void setOutputDevice(const QAudioDeviceInfo &device) { m_outputDevice = device; }
@@ -101,4 +106,5 @@ private:
     bool m_converted = false; // a recording was converted and not forgotten since
     bool m_starting = false; // inside QAudioInput::start(): its failure is handled by record()
     MessageBoxHandler m_messageBox;
+    SendCheck m_sendCheck;
 };

@@ -113,6 +113,8 @@ public:
     QStringList waiting(const QString &appId) const;
     // Every request as it arrived on the wire.
     QList<Request> requests() const { return m_http.requests(); }
+    // The API server itself, for its requestReceived.
+    const LoopbackHttpServer &http() const { return m_http; }
     // The object store whose credentials come with every sign-in.
     TovraDeploymentStorage &storage() { return m_storage; }
 

@@ -12,7 +12,9 @@
 // certificate it pins, the registration key and the network's registration token),
 // "server.pem", the certificate alone, and "peer<i>.json", what a client stores for the device
 // (Base64 values; the password is not among them). It prints the address, the bootstrap file, a
-// line "account demo<i>" and "device peer<i> <file>" per client, and last "ready".
+// line "account demo<i>" and "device peer<i> <file>" per client, and "ready". After that, one line
+// per API request ("request <path>", then the sending device's user name when it names one) and
+// per object stored ("stored <name> <bytes>"), so that a driver can tell what reached it.
 
 #include "support/deployment/TovraLoopbackDeployment.h"
 
@@ -28,6 +30,8 @@
 #include <QUrl>
 
 namespace {
+
+using D = tovratest::TovraLoopbackDeployment;
 
 bool writePrivate(const QString &path, const QByteArray &content)
 {
@@ -148,5 +152,24 @@ int main(int argc, char *argv[])
             << '\n';
     out << "ready\n";
     out.flush();
+    QObject::connect(&deployment.http(), &LoopbackHttpServer::requestReceived, &app,
+        [&out, &deployment](const QByteArray &path) {
+            // The request just received is the last one kept; its sender, when a device signed it.
+            const QList<LoopbackHttpServer::Request> all = deployment.requests();
+            const auto *device = all.isEmpty()
+                ? nullptr
+                : deployment.device(QString::fromUtf8(D::part(all.last(), "json_id")));
+            out << "request " << QString::fromLatin1(path);
+            if (device)
+                out << ' ' << device->userName;
+            out << '\n';
+            out.flush();
+        });
+    QObject::connect(&deployment.storage(), &tovratest::TovraDeploymentStorage::objectStored, &app,
+        [&out, &deployment](const QString &bucket, const QString &name) {
+            out << "stored " << name << ' ' << deployment.storage().object(bucket, name).size()
+                << '\n';
+            out.flush();
+        });
     return app.exec();
 }

@@ -288,7 +288,8 @@ void tst_QuickMainCommands::sending()
     QCOMPARE(m_front->app.calls, QStringList()); // nothing open: nothing sent
     QCOMPARE(cleared.count(), 0);
 
-    // Without a composer the text cannot leave: the connection box, as for a missing worker.
+    // Without a composer the text cannot leave: the connection box, as for a missing worker. A
+    // refused text is never erased: the field keeps it for another try.
     activator->activateConvo(bob->vGroupId());
     activator->setDraftMessage(QStringLiteral("hello bob"));
     clearCalls(m_front->mainWindow);
@@ -296,14 +297,19 @@ void tst_QuickMainCommands::sending()
     QCOMPARE(boxes(m_front->mainWindow),
         QStringList { "Connection Issue|Currently can not connect to server. Please try again at "
                       "a later time." });
-    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(activator->getDraftMessage(), QStringLiteral("hello bob"));
+    QCOMPARE(cleared.count(), 0);
 
     // The composer's refusals reach the user from the front end itself (this one has no service
-    // to queue on); the application controller hears of none of them.
+    // to queue on, so a text that passes every check ends in the connection box); the
+    // application controller hears of none of them.
     MessageComposer composer(nullptr);
     tovraQuickMain::Services services;
     services.composer = &composer;
     main.useServices(services);
+    const QString x9999(9999, QLatin1Char('x'));
+    const QString connection = QStringLiteral(
+        "Connection Issue|Currently can not connect to server. Please try again at a later time.");
     const struct
     {
         QString typed;
@@ -311,21 +317,24 @@ void tst_QuickMainCommands::sending()
     } cases[] = {
         { QStringLiteral(" \n\t "), {} },
         { QString(10000, QLatin1Char('x')), { "|Message too long" } },
-        { QStringLiteral("hello bob"),
-            { "Connection Issue|Currently can not connect to server. Please try again at a "
-              "later time." } },
+        // Only the white space at the very end is left out of the length.
+        { x9999 + QStringLiteral(" \n \n\t"), { connection } },
+        { x9999.left(9997) + QStringLiteral(" \nx"), { "|Message too long" } },
+        { QStringLiteral("hello bob"), { connection } },
     };
     for (const auto &c : cases) {
         clearCalls(m_front->mainWindow);
         activator->setDraftMessage(c.typed);
         QMetaObject::invokeMethod(m_front->mainWindow, "newMessageEntered");
         QCOMPARE(boxes(m_front->mainWindow), c.boxes);
-        QCOMPARE(activator->getDraftMessage(), QString());
+        QCOMPARE(activator->getDraftMessage(), c.typed);
     }
-    QCOMPARE(cleared.count(), 4);
+    QCOMPARE(cleared.count(), 0);
     QCOMPARE(m_front->app.calls, QStringList());
     activator->activateConvo(carol->vGroupId());
     QCOMPARE(activator->getDraftMessage(), QStringLiteral("for carol")); // other drafts stay
+    activator->activateConvo(bob->vGroupId());
+    QCOMPARE(activator->getDraftMessage(), QStringLiteral("hello bob"));
 }
 
 void tst_QuickMainCommands::loginStateAndAnnouncements()

@@ -19,6 +19,7 @@
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
 #include "ui/models/ConvoTestSupport.h"
+#include "ui/models/DashboardData.h"
 #include "ui/models/FileSharePrepareModel.h"
 
 #include <QBuffer>
@@ -162,6 +163,7 @@ private slots:
     void uploads_data();
     void uploads();
     void uploadWithoutTarget();
+    void voiceMemoOnlyForAConversationWhileConnected();
     void conversationGoneWhileEncrypting();
     void encryptionFailure_data();
     void encryptionFailure();
@@ -556,6 +558,24 @@ void tst_QuickMainFiles::uploadWithoutTarget()
     QVERIFY(s_files->uploads.isEmpty());
     QCOMPARE(entriesOf(runtimeAttachmentFilesDir()), QStringList());
     QCOMPARE(boxes(mainWindow()), QStringList());
+}
+
+// The recorder asks before it lets a memo go, so a memo the controller would drop stays with
+// the user.
+void tst_QuickMainFiles::voiceMemoOnlyForAConversationWhileConnected()
+{
+    TovraConvo *bob = oneToOne(contact(QStringLiteral("bob")));
+    QTRY_VERIFY(m_front->main->oneToOneModel()->findItem(bob->vGroupId()));
+    VoiceMemoRecorder *recorder = m_front->main->voiceMemoRecorder();
+    DashboardData *dashboard = m_front->main->dashboardData();
+    const bool wasConnected = dashboard->isServerConnected();
+    dashboard->setIsServerConnected(true);
+    QVERIFY(recorder->canSendTo(bob->vGroupId()));
+    QVERIFY(!recorder->canSendTo(QStringLiteral("no-such-conversation")));
+    QVERIFY(!recorder->canSendTo(QString()));
+    dashboard->setIsServerConnected(false);
+    QVERIFY(!recorder->canSendTo(bob->vGroupId()));
+    dashboard->setIsServerConnected(wasConnected);
 }
 
 void tst_QuickMainFiles::conversationGoneWhileEncrypting()

@@ -62,6 +62,8 @@ private slots:
     void sendWhilePausedHandsOverTheWholeMemo();
     void nothingConvertedSendsNothing_data();
     void nothingConvertedSendsNothing();
+    void refusedSendKeepsTheMemo_data();
+    void refusedSendKeepsTheMemo();
     void commandsOutOfPlaceFallBackToIdle_data();
     void commandsOutOfPlaceFallBackToIdle();
     void deviceThatCannotOpenShowsOneBox();
@@ -233,6 +235,56 @@ void tst_VoiceMemoRecorder::nothingConvertedSendsNothing()
     QSignalSpy sent(&recorder, &VoiceMemoRecorder::uploadAccepted);
     QVERIFY(!recorder.sendVoiceMemo(QStringLiteral("vgroup-1")));
     QCOMPARE(sent.count(), 0);
+}
+
+void tst_VoiceMemoRecorder::refusedSendKeepsTheMemo_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("convo");
+    QTest::addColumn<bool>("allowed"); // what the controller's check answers
+    QTest::newRow("no conversation") << false << QString() << true;
+    QTest::newRow("no conversation, paused") << true << QString() << true;
+    QTest::newRow("refused by the controller") << false << QStringLiteral("vgroup-1") << false;
+    QTest::newRow("refused by the controller, paused")
+        << true << QStringLiteral("vgroup-1") << false;
+}
+
+void tst_VoiceMemoRecorder::refusedSendKeepsTheMemo()
+{
+    QFETCH(bool, paused);
+    QFETCH(QString, convo);
+    QFETCH(bool, allowed);
+    if (m_in.isNull() || m_out.isNull())
+        QSKIP("ALSA lists no hinted null device (no Qt ALSA audio plugin?)");
+    VoiceMemoRecorder recorder;
+    QStringList asked;
+    bool allow = allowed;
+    recorder.setSendCheck([&](const QString &vgroupid) {
+        asked << vgroupid;
+        return allow;
+    });
+    recordConverted(recorder);
+    if (paused) {
+        recorder.play();
+        QTRY_COMPARE(recorder.state(), VoiceMemoRecorder::Playing);
+        recorder.pause();
+        QCOMPARE(recorder.state(), VoiceMemoRecorder::Paused);
+    }
+    const VoiceMemoRecorder::State before = recorder.state();
+    QSignalSpy sent(&recorder, &VoiceMemoRecorder::uploadAccepted);
+
+    QVERIFY(!recorder.sendVoiceMemo(convo));
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(recorder.state(), before);
+    QCOMPARE(asked, convo.isEmpty() ? QStringList() : QStringList { convo });
+
+    // The memo is still there once the conversation can take it.
+    allow = true;
+    QVERIFY(recorder.sendVoiceMemo(QStringLiteral("vgroup-2")));
+    QTRY_COMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(0).value<FileSharePrepareItem>().convo, QStringLiteral("vgroup-2"));
+    QVERIFY(sent.at(0).at(1).toByteArray().startsWith("RIFF"));
+    QCOMPARE(recorder.state(), VoiceMemoRecorder::Idle);
 }
 
 void tst_VoiceMemoRecorder::commandsOutOfPlaceFallBackToIdle_data()

@@ -18,6 +18,7 @@
 #include "ui/front/VoiceMemoRecorder.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
+#include "ui/models/DashboardData.h"
 #include "ui/models/FileSharePrepareModel.h"
 
 #include <QDesktopServices>
@@ -114,6 +115,7 @@ FileController::FileController(FrontScene *scene, const FrontServiceSource *serv
     const FrontObjects &objects, TovraAppControl *app, QObject *parent)
     : FeatureController(scene, services, parent)
     , m_app(app)
+    , m_dashboardData(objects.dashboard)
     , m_secureRoomModel(objects.roomModel)
     , m_oneToOneModel(objects.oneToOneModel)
     , m_filePrepareModel(objects.filePrepareModel)
@@ -124,6 +126,11 @@ FileController::FileController(FrontScene *scene, const FrontServiceSource *serv
     m_voiceMemoRecorder->setMessageBoxHandler([self](const QString &message, const QString &title) {
         if (self)
             self->newMessageBox(message, title, {}, 0);
+    });
+    // A memo the controller would drop is refused while the user still holds it.
+    m_voiceMemoRecorder->setSendCheck([self](const QString &convoId) {
+        return self && self->m_dashboardData && self->m_dashboardData->isServerConnected()
+            && self->uploadTarget(convoId);
     });
 }
 

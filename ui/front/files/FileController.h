@@ -13,6 +13,7 @@
 #include <functional>
 
 class ConvoModel;
+class DashboardData;
 class FileSharePrepareModel;
 class FrontObjects;
 class TovraAppControl;
@@ -73,6 +74,7 @@ private:
     void askToSaveInstead(const QString &guid, const QString &key, const QString &defaultName);
 
     TovraAppControl *m_app; // not owned
+    DashboardData *m_dashboardData;
     ConvoModel *m_secureRoomModel;
     ConvoModel *m_oneToOneModel;
     FileSharePrepareModel *m_filePrepareModel;

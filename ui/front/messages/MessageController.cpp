@@ -123,11 +123,15 @@ void MessageController::msgEntered()
     MessageComposer *composer = services().composer;
     const MessageSendOutcome outcome
         = composer ? composer->send({ item->convo()->vGroupID, draft }) : MessageSendOutcome();
+    if (outcome.status == MessageSendStatus::Queued) {
+        m_convoActivator->clearCurrentDraft();
+        return;
+    }
+    // Refused: the draft stays, so the field keeps the text for the user to shorten or retry.
     if (outcome.status == MessageSendStatus::NotQueued)
         showConnectionIssue();
     else if (!outcome.text.isEmpty())
         showMessageBox(outcome.text, QString());
-    m_convoActivator->clearCurrentDraft();
 }
 
 void MessageController::slotMessageDeleteMessage(QString vGroupID, QString msgID, bool doRecall)
