@@ -49,9 +49,10 @@ FocusScope {
             + msgInputSep.height + msgInputContainer.anchors.topMargin
             + msgInputContainer.anchors.bottomMargin
 
-    // A ringing call ends a recording; the user then keeps or deletes what was recorded.
+    // A ringing call ends a recording; the user then keeps or deletes what was recorded. The ringing
+    // state comes with the call client: a program without it has nothing that rings.
     Connections {
-        target: incomingCallHelper
+        target: typeof incomingCallHelper !== "undefined" ? incomingCallHelper : null
         enabled: root.enabled
         function onCallRingingChanged() {
             if (incomingCallHelper.callRinging && voiceMemoRecorder.state === VoiceMemoRecorder.Recording) {
