@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -403,6 +404,25 @@ void Run::stop()
     for (auto &client : m_clients)
         client->stop();
     m_deployment.stop();
+}
+
+bool Run::step(
+    const QString &failureRoot, const QString &name, const std::function<bool(QString *)> &body)
+{
+    QString error;
+    if (body(&error))
+        return true;
+    QString slug = name;
+    slug.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString folder
+        = QDir(failureRoot)
+              .filePath(QLatin1String(QTest::currentTestFunction()) + QLatin1Char('/') + slug);
+    QDir(folder).removeRecursively();
+    const QStringList saved = saveEvidence(folder);
+    const QString message = QStringLiteral("step \"%1\" failed: %2\nsaved: %3")
+                                .arg(name, error, saved.join(QStringLiteral(", ")));
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    return false;
 }
 
 QStringList Run::saveEvidence(const QString &folder)

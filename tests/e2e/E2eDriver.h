@@ -129,6 +129,10 @@ public:
     QString folder() const { return m_dir.path(); }
     // Every client's window grab and log and the deployment's log into folder; the files saved.
     QStringList saveEvidence(const QString &folder);
+    // Runs body; on failure saves the evidence under failureRoot/<test function>/<step>, fails the
+    // running test naming the step and returns false.
+    bool step(const QString &failureRoot, const QString &name,
+        const std::function<bool(QString *)> &body);
     // Keeps the folder after the run (for a look at it).
     void keep() { m_dir.setAutoRemove(false); }
 

@@ -67,20 +67,7 @@ private:
 
 bool tst_MessageEntry::step(const QString &name, const std::function<bool(QString *)> &body)
 {
-    QString error;
-    if (body(&error))
-        return true;
-    QString slug = name;
-    slug.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-    const QString folder
-        = QDir(QStringLiteral(TOVRA_E2E_FAILURE_DIR))
-              .filePath(QLatin1String(QTest::currentTestFunction()) + QLatin1Char('/') + slug);
-    QDir(folder).removeRecursively();
-    const QStringList saved = m_run.saveEvidence(folder);
-    QTest::qFail(qPrintable(QStringLiteral("step \"%1\" failed: %2\nsaved: %3")
-                                .arg(name, error, saved.join(QStringLiteral(", ")))),
-        __FILE__, __LINE__);
-    return false;
+    return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
 }
 
 void tst_MessageEntry::initTestCase()
