@@ -8,6 +8,8 @@
 #include "ui/front/ActiveConvoController.h"
 #include "ui/front/Clipboard.h"
 #include "ui/front/EmailValidator.h"
+#include "ui/front/FrontScene.h"
+#include "ui/front/MainWindowScene.h"
 #include "ui/front/MarkdownEngine.h"
 #include "ui/front/MessageFormatHelper.h"
 #include "ui/front/Recorder.h"
@@ -93,8 +95,8 @@ void FrontObjects::publishValue(const QString &name, const QVariant &value)
     m_names << name;
 }
 
-FrontObjects::FrontObjects(
-    QQmlEngine *engine, TovraAppControl *app, TovraViewModelHost *host, QObject *owner)
+FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewModelHost *host,
+    const FrontScene *scene, QObject *owner)
     : m_engine(engine)
 {
     QObject *appParent = app ? static_cast<QObject *>(app) : owner;
@@ -161,7 +163,8 @@ FrontObjects::FrontObjects(
 
     selfProvisioning = new UserSelfProvisioningHelper(nullptr, owner);
     publish(QStringLiteral("userSelfProvisioningHelper"), selfProvisioning);
-    securityVideoHelper = new SecurityVideoHelper(nullptr, owner);
+    settings = new Settings(app ? app->coreSettings() : nullptr);
+    makeMediaHelpers(scene, app);
     publish(QStringLiteral("securityVideoHelper"), securityVideoHelper);
 
     unverifiedUsersHelper = new UnverifiedUsersHelper(owner);
@@ -169,15 +172,12 @@ FrontObjects::FrontObjects(
     usernameValidator = new UsernameValidatorHelper(owner, directoryModel);
     publish(QStringLiteral("usernameValidatorHelper"), usernameValidator);
 
-    settings = new Settings(app ? app->coreSettings() : nullptr);
     publish(QStringLiteral("tovraSettings"), settings);
     settings->setFileTransfer(true);
 
     searchModel = new SearchModel(owner);
     publish(QStringLiteral("searchModel"), searchModel);
-    cameraRecorder = new Recorder(owner);
     publish(QStringLiteral("windowsCameraRecorder"), cameraRecorder);
-    voiceMemoRecorder = new VoiceMemoRecorder(owner);
     publish(QStringLiteral("voiceMemoRecorder"), voiceMemoRecorder);
 
     s_imageServer = new TovraImageProvider();
@@ -198,11 +198,58 @@ FrontObjects::FrontObjects(
 
 FrontObjects::~FrontObjects()
 {
+    // Their hooks reach the scene, the settings and the dashboard: they go first.
+    delete securityVideoHelper;
+    delete cameraRecorder;
+    delete voiceMemoRecorder;
     s_imageServer = nullptr;
     delete branding;
     delete clipboard;
     delete settings;
     delete markdownEngine;
+}
+
+void FrontObjects::makeMediaHelpers(const FrontScene *scene, TovraAppControl *app)
+{
+    // Made after the dashboard, the settings, the conversation models and the registration
+    // helper, which their hooks read.
+    QPointer<UserSelfProvisioningHelper> registration(selfProvisioning);
+    Settings *videoSettings = settings;
+    Recorder::Hooks recorderHooks;
+    recorderHooks.messageBox = [scene](const QString &message, const QString &title) {
+        scene->showBox(message, title, {}, {});
+    };
+    recorderHooks.registrationReset = [registration] {
+        if (registration)
+            registration->clear();
+    };
+    recorderHooks.timeUnit = [videoSettings] { return videoSettings->verificationVideoTimeUnit(); };
+    cameraRecorder = new Recorder(std::move(recorderHooks), nullptr);
+
+    SecurityVideoHelper::Hooks helperHooks;
+    helperHooks.showApprovalPopup
+        = [scene] { scene->callMain(MainWindowScene::fn::showApprovalPopup, {}, nullptr); };
+    helperHooks.hideApprovalPopup
+        = [scene] { scene->callMain(MainWindowScene::fn::hideApprovalPopup, {}, nullptr); };
+    QPointer<TovraAppControl> control(app);
+    helperHooks.sendNotNowVerification = [control](const QString &userName) {
+        return control && control->sendNotNowVerification(userName);
+    };
+    securityVideoHelper = new SecurityVideoHelper(cameraRecorder, std::move(helperHooks), nullptr);
+
+    VoiceMemoRecorder::Hooks memoHooks;
+    memoHooks.messageBox = [scene](const QString &message, const QString &title) {
+        scene->showNewBox(message, title, {}, 0, {});
+    };
+    // A memo the file controller would drop is refused while the user still holds it.
+    DashboardData *connection = dashboard;
+    const ConvoModel *rooms = roomModel;
+    const ConvoModel *oneToOnes = oneToOneModel;
+    memoHooks.sendCheck = [connection, rooms, oneToOnes](const QString &convoId) {
+        return connection->isServerConnected()
+            && ConvoModel::findConvo({ rooms, oneToOnes }, convoId);
+    };
+    voiceMemoRecorder = new VoiceMemoRecorder(std::move(memoHooks), nullptr);
 }
 
 void FrontObjects::connectModels(TovraAppControl *app)

@@ -8,6 +8,7 @@ class Clipboard;
 class ConvoMembersModel;
 class ConvoModel;
 class DashboardData;
+class FrontScene;
 class FileSharePrepareModel;
 class InviteListModel;
 class MarkdownEngine;
@@ -37,9 +38,10 @@ class VoiceMemoRecorder;
 class FrontObjects
 {
 public:
-    // host: what the conversation models ask of the front end.
-    FrontObjects(
-        QQmlEngine *engine, TovraAppControl *app, TovraViewModelHost *host, QObject *owner);
+    // host: what the conversation models ask of the front end; scene: where the recorders and the
+    // video helper show what they have to show (it must outlive this object).
+    FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewModelHost *host,
+        const FrontScene *scene, QObject *owner);
     ~FrontObjects();
     FrontObjects(const FrontObjects &) = delete;
     FrontObjects &operator=(const FrontObjects &) = delete;
@@ -83,6 +85,8 @@ private:
     void publishValue(const QString &name, const QVariant &value);
     // The members lists follow the open conversation; the controller follows the message limits.
     void connectModels(TovraAppControl *app);
+    // The two recorders and the video helper, given at birth what they ask of the front end.
+    void makeMediaHelpers(const FrontScene *scene, TovraAppControl *app);
 
     QQmlEngine *m_engine;
     QStringList m_names;

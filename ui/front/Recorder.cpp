@@ -32,11 +32,20 @@ bool nonEmptyFile(const QString &path)
 } // namespace
 
 Recorder::Recorder(QObject *parent)
-    : Recorder(runtimeVerifyDir(), parent)
+    : Recorder(runtimeVerifyDir(), Hooks(), parent)
+{ }
+
+Recorder::Recorder(Hooks hooks, QObject *parent)
+    : Recorder(runtimeVerifyDir(), std::move(hooks), parent)
 { }
 
 Recorder::Recorder(const QDir &verifyDir, QObject *parent)
+    : Recorder(verifyDir, Hooks(), parent)
+{ }
+
+Recorder::Recorder(const QDir &verifyDir, Hooks hooks, QObject *parent)
     : QAbstractVideoFilter(parent)
+    , m_hooks(std::move(hooks))
     , m_verifyDir(verifyDir)
     , m_uncompressedVideoPath(verifyPath(QStringLiteral("video_uncompressed.wmv")))
     , m_compressedVideoPath(verifyPath(QStringLiteral("video_compressed.mp4")))
@@ -130,10 +139,10 @@ void Recorder::releaseProcess()
 
 void Recorder::microphoneFailure(const QString &message)
 {
-    if (m_messageBox)
-        m_messageBox(message, tr("Problem with microphone"));
-    if (m_registrationReset)
-        m_registrationReset();
+    if (m_hooks.messageBox)
+        m_hooks.messageBox(message, tr("Problem with microphone"));
+    if (m_hooks.registrationReset)
+        m_hooks.registrationReset();
 }
 
 void Recorder::record()
@@ -301,7 +310,7 @@ void Recorder::macTranscode()
     // Without "-y" ffmpeg would ask whether to overwrite a leftover output, and wait for ever.
     if (QFile::exists(output) && QFileInfo(output) != QFileInfo(input))
         TovraLocalData::deleteFile(output);
-    const int unitMs = m_timeUnit ? m_timeUnit() : kDefaultTimeUnitMs;
+    const int unitMs = m_hooks.timeUnit ? m_hooks.timeUnit() : kDefaultTimeUnitMs;
     const float seconds = float(unitMs) * 2.0f / 1000.0f;
     m_processOutput = output;
     runFfmpeg({ QStringLiteral("-i"), input, QStringLiteral("-ss"),

@@ -26,15 +26,25 @@ class Recorder : public QAbstractVideoFilter
             signalCompressionDone)
 
 public:
-    // Shows a failure (message, title) through the main scene's message box. Unset: only logged.
-    using MessageBoxHandler = std::function<void(const QString &message, const QString &title)>;
+    // What the recorder asks of the front end, given once at construction.
+    struct Hooks
+    {
+        // Shows a failure (message, title) in the main scene's message box. Unset: only logged.
+        std::function<void(const QString &message, const QString &title)> messageBox;
+        // Clears the self-registration pages after a microphone failure has been shown.
+        std::function<void()> registrationReset;
+        // The settings' verification-video time unit (ms), read at each macTranscode; unset: 1200.
+        std::function<int()> timeUnit;
+    };
 
     static constexpr qint64 kMinAudioBytes = 1024;
     static constexpr int kDefaultTimeUnitMs = 1200;
 
     // The runtime's verify folder.
     explicit Recorder(QObject *parent = nullptr);
+    Recorder(Hooks hooks, QObject *parent);
     Recorder(const QDir &verifyDir, QObject *parent);
+    Recorder(const QDir &verifyDir, Hooks hooks, QObject *parent);
     ~Recorder() override;
 
     QVideoFilterRunnable *createFilterRunnable() override;
@@ -48,14 +58,6 @@ public:
     QString uncompressedVideoPath() const { return m_uncompressedVideoPath; }
     QString compressedVideoPath() const { return m_compressedVideoPath; }
 
-    void setMessageBoxHandler(MessageBoxHandler handler) { m_messageBox = std::move(handler); }
-    // Clears the self-registration pages after a microphone failure has been shown.
-    void setRegistrationReset(std::function<void()> reset)
-    {
-        m_registrationReset = std::move(reset);
-    }
-    // The settings' verification-video time unit (ms), read at each macTranscode; unset: 1200.
-    void setTimeUnitSource(std::function<int()> source) { m_timeUnit = std::move(source); }
     // The microphone QAudioRecorder records from; empty: the system default.
     void setAudioInput(const QString &name) { m_audioInput = name; }
 
@@ -91,6 +93,7 @@ private:
     void assembled(int exitCode, bool outputWritten);
     void transcoded(int exitCode, bool outputWritten);
 
+    const Hooks m_hooks;
     QDir m_verifyDir;
     QString m_uncompressedVideoPath;
     QString m_compressedVideoPath;
@@ -105,9 +108,6 @@ private:
     QUrl m_audioLocation;
     QProcess *m_ffmpeg = nullptr;
 
-    MessageBoxHandler m_messageBox;
-    std::function<void()> m_registrationReset;
-    std::function<int()> m_timeUnit;
     QString m_audioInput;
 };
 

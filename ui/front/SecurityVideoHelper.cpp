@@ -45,13 +45,16 @@ QDir verifyDirOf(const Recorder *recorder)
 
 } // namespace
 
-SecurityVideoHelper::SecurityVideoHelper(Recorder *recorder, QObject *parent)
+SecurityVideoHelper::SecurityVideoHelper(Recorder *recorder, Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_recorder(recorder)
+    , m_hooks(std::move(hooks))
 {
-    m_hooks.postRequest
-        = [](TovraRequestContext *context) { return runtimePostRequest(context, false, 0); };
-    m_hooks.keyVerificationMgr = [] { return runtimeKeyVerificationMgr(); };
+    if (!m_hooks.postRequest)
+        m_hooks.postRequest
+            = [](TovraRequestContext *context) { return runtimePostRequest(context, false, 0); };
+    if (!m_hooks.keyVerificationMgr)
+        m_hooks.keyVerificationMgr = [] { return runtimeKeyVerificationMgr(); };
 }
 
 SecurityVideoHelper::~SecurityVideoHelper()
@@ -64,15 +67,6 @@ SecurityVideoHelper::~SecurityVideoHelper()
     m_pendingUsers.clear();
     m_pendingConvos.clear();
     releaseProcess();
-}
-
-void SecurityVideoHelper::setHooks(Hooks hooks)
-{
-    if (!hooks.postRequest)
-        hooks.postRequest = m_hooks.postRequest;
-    if (!hooks.keyVerificationMgr)
-        hooks.keyVerificationMgr = m_hooks.keyVerificationMgr;
-    m_hooks = std::move(hooks);
 }
 
 namespace {

@@ -63,13 +63,12 @@ public:
         std::function<TovraCore::TovraKeyVerificationMgr *()> keyVerificationMgr;
     };
 
-    // recorder: where the recorded video and the compression output live (not owned); it may come
-    // later through setRecorder.
-    explicit SecurityVideoHelper(Recorder *recorder = nullptr, QObject *parent = nullptr);
+    // recorder: where the recorded video and the compression output live (not owned), or null.
+    // hooks: what the helper asks of the front end, given once; an unset postRequest or
+    // keyVerificationMgr takes the runtime's.
+    explicit SecurityVideoHelper(
+        Recorder *recorder = nullptr, Hooks hooks = Hooks(), QObject *parent = nullptr);
     ~SecurityVideoHelper() override;
-
-    void setHooks(Hooks hooks);
-    void setRecorder(Recorder *recorder) { m_recorder = recorder; }
 
     QVariant randomWords() const { return QVariant(m_randomWords); }
     QString receivedNameToShow() const { return m_receivedNameToShow; }

@@ -30,7 +30,12 @@ void logDevice(const QAudioDeviceInfo &device, QAudio::Mode mode)
 } // namespace
 
 VoiceMemoRecorder::VoiceMemoRecorder(QObject *parent)
+    : VoiceMemoRecorder(Hooks(), parent)
+{ }
+
+VoiceMemoRecorder::VoiceMemoRecorder(Hooks hooks, QObject *parent)
     : QObject(parent)
+    , m_hooks(std::move(hooks))
 {
     qRegisterMetaType<QAudio::State>("QAudio::State");
     qRegisterMetaType<FileSharePrepareItem>();
@@ -95,8 +100,8 @@ void VoiceMemoRecorder::forgetRecording()
 
 void VoiceMemoRecorder::showFailure(const QString &message, const QString &title)
 {
-    if (m_messageBox)
-        m_messageBox(message, title);
+    if (m_hooks.messageBox)
+        m_hooks.messageBox(message, title);
 }
 
 void VoiceMemoRecorder::record()
@@ -281,7 +286,7 @@ void VoiceMemoRecorder::stopNoSave()
 
 bool VoiceMemoRecorder::canSendTo(const QString &vgroupid) const
 {
-    return !vgroupid.isEmpty() && (!m_sendCheck || m_sendCheck(vgroupid));
+    return !vgroupid.isEmpty() && (!m_hooks.sendCheck || m_hooks.sendCheck(vgroupid));
 }
 
 bool VoiceMemoRecorder::sendVoiceMemo(QString vgroupid)

@@ -40,21 +40,24 @@ public:
     };
     Q_ENUM(State)
 
-    // Shows a failure to the user (message, title); the front-end controller routes it to the main
-    // scene's message box. Unset: the failure is only logged.
-    using MessageBoxHandler = std::function<void(const QString &message, const QString &title)>;
-    // Whether a memo can leave for that conversation now (connected, the conversation known); the
-    // front-end controller sets it. Unset: any conversation id that is not empty.
-    using SendCheck = std::function<bool(const QString &vgroupid)>;
+    // What the recorder asks of the front end, given once at construction.
+    struct Hooks
+    {
+        // Shows a failure to the user (message, title) in the main scene's message box. Unset:
+        // the failure is only logged.
+        std::function<void(const QString &message, const QString &title)> messageBox;
+        // Whether a memo can leave for that conversation now (connected, the conversation
+        // known). Unset: any conversation id that is not empty.
+        std::function<bool(const QString &vgroupid)> sendCheck;
+    };
 
     explicit VoiceMemoRecorder(QObject *parent = nullptr);
+    VoiceMemoRecorder(Hooks hooks, QObject *parent);
     ~VoiceMemoRecorder() override;
 
     State state() const { return m_state; }
     void setState(State state);
 
-    void setMessageBoxHandler(MessageBoxHandler handler) { m_messageBox = std::move(handler); }
-    void setSendCheck(SendCheck check) { m_sendCheck = std::move(check); }
     bool canSendTo(const QString &vgroupid) const;
     // The devices used from the next record() or play(); a null device means the system default.
     void setInputDevice(const QAudioDeviceInfo &device) { m_inputDevice = device; }
@@ -105,6 +108,5 @@ private:
     QBuffer m_playbackBuffer;
     bool m_converted = false; // a recording was converted and not forgotten since
     bool m_starting = false; // inside QAudioInput::start(): its failure is handled by record()
-    MessageBoxHandler m_messageBox;
-    SendCheck m_sendCheck;
+    const Hooks m_hooks;
 };

@@ -56,7 +56,7 @@ tovraQuickMain::tovraQuickMain(TovraAppControl *app, QQmlEngine *engine)
     m_engine->addImageProvider(
         QStringLiteral("standardiconprovider"), new StandardIconImageProvider());
 
-    m_objects = std::make_unique<FrontObjects>(m_engine, m_app, this, this);
+    m_objects = std::make_unique<FrontObjects>(m_engine, m_app, this, &m_scenes, this);
     if (!m_ownEngine)
         connect(m_engine, &QObject::destroyed, this, [this] { m_objects->takeBackPictureStore(); });
 

@@ -409,6 +409,16 @@ ConvoItem *ConvoModel::findItem(const QString &vgroupId) const
     return m_byVGroupId.value(vgroupId);
 }
 
+TovraCore::TovraConvo *ConvoModel::findConvo(
+    std::initializer_list<const ConvoModel *> models, const QString &vgroupId)
+{
+    for (const ConvoModel *model : models) {
+        if (ConvoItem *item = model ? model->findItem(vgroupId) : nullptr)
+            return item->convo();
+    }
+    return nullptr;
+}
+
 QList<MessageModel *> ConvoModel::messageModels() const
 {
     QList<MessageModel *> models;

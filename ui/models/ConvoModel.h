@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <initializer_list>
+
 class ConvoItem;
 class MessageModel;
 class TovraDBObject;
@@ -68,6 +70,10 @@ public:
     // Sign-out: ignores the list from now on, empties the rows and detaches.
     void detachConvoList();
     ConvoItem *findItem(const QString &vgroupId) const;
+    // The conversation record of that id in the first of the models (null ones skipped) that
+    // lists it, or null.
+    static TovraCore::TovraConvo *findConvo(
+        std::initializer_list<const ConvoModel *> models, const QString &vgroupId);
     QList<MessageModel *> messageModels() const;
     ConvoItem *mostRecentItem() const;
     // Publishes the item's message model as "convoMessages".

@@ -262,11 +262,11 @@ void tst_Recorder::recordingSavesEverySecondFrameAndAssembles()
 
 void tst_Recorder::stopWithoutRecordingDoesNothing()
 {
-    Recorder recorder(m_verify, nullptr);
-    QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
     QStringList boxes;
-    recorder.setMessageBoxHandler(
-        [&boxes](const QString &, const QString &title) { boxes << title; });
+    Recorder::Hooks hooks;
+    hooks.messageBox = [&boxes](const QString &, const QString &title) { boxes << title; };
+    Recorder recorder(m_verify, hooks, nullptr);
+    QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
     recorder.stop();
     QVERIFY(boxes.isEmpty());
     QCOMPARE(done.count(), 0);
@@ -292,12 +292,13 @@ void tst_Recorder::microphoneFailures()
     QFETCH(QString, input);
     QFETCH(QString, message);
 
-    Recorder recorder(m_verify, nullptr);
     QStringList boxes;
     int resets = 0;
-    recorder.setMessageBoxHandler(
-        [&boxes](const QString &text, const QString &title) { boxes << title << text; });
-    recorder.setRegistrationReset([&resets] { ++resets; });
+    Recorder::Hooks hooks;
+    hooks.messageBox
+        = [&boxes](const QString &text, const QString &title) { boxes << title << text; };
+    hooks.registrationReset = [&resets] { ++resets; };
+    Recorder recorder(m_verify, hooks, nullptr);
     recorder.setAudioInput(input);
     QFile stale(verifyFile(QStringLiteral("contact.wmv")));
     QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -321,7 +322,9 @@ void tst_Recorder::microphoneFailures()
 
 void tst_Recorder::transcodeTrimsTheCameraVideo()
 {
-    Recorder recorder(m_verify, nullptr);
+    Recorder::Hooks hooks;
+    hooks.timeUnit = [] { return 1000; }; // the first 2 s are cut
+    Recorder recorder(m_verify, hooks, nullptr);
     const QString camera = verifyFile(QStringLiteral("camera.mp4"));
     QProcess make;
     make.start(QStringLiteral("ffmpeg"),
@@ -337,7 +340,6 @@ void tst_Recorder::transcodeTrimsTheCameraVideo()
     leftover.write("old");
     leftover.close();
 
-    recorder.setTimeUnitSource([] { return 1000; }); // the first 2 s are cut
     recorder.setVideoFileName(QStringLiteral("file://") + camera);
     QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
     recorder.macTranscode();

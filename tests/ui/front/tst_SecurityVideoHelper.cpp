@@ -75,7 +75,6 @@ void tst_SecurityVideoHelper::init()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("verify")));
     m_verify = QDir(m_dir->filePath(QStringLiteral("verify")));
     m_recorder = std::make_unique<Recorder>(m_verify, nullptr);
-    m_helper = std::make_unique<SecurityVideoHelper>(m_recorder.get());
     m_posted.clear();
     m_calls.clear();
     SecurityVideoHelper::Hooks hooks;
@@ -89,7 +88,7 @@ void tst_SecurityVideoHelper::init()
         m_posted << context;
         return true;
     };
-    m_helper->setHooks(hooks);
+    m_helper = std::make_unique<SecurityVideoHelper>(m_recorder.get(), hooks);
 }
 
 void tst_SecurityVideoHelper::cleanup()

@@ -96,7 +96,6 @@ void tst_SecurityVideoPopupRoad::cacheBobsVideo()
 
 std::unique_ptr<SecurityVideoHelper> tst_SecurityVideoPopupRoad::makeHelper()
 {
-    auto helper = std::make_unique<SecurityVideoHelper>(m_recorder.get());
     SecurityVideoHelper::Hooks hooks;
     hooks.showApprovalPopup = [this] { m_calls << QStringLiteral("show"); };
     hooks.hideApprovalPopup = [this] { m_calls << QStringLiteral("hide"); };
@@ -109,7 +108,7 @@ std::unique_ptr<SecurityVideoHelper> tst_SecurityVideoPopupRoad::makeHelper()
         return m_fixture.service->postRequest(context, false, 0);
     };
     hooks.keyVerificationMgr = [this] { return m_manager.get(); };
-    helper->setHooks(hooks);
+    auto helper = std::make_unique<SecurityVideoHelper>(m_recorder.get(), hooks);
     return helper;
 }
 

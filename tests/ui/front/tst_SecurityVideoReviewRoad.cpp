@@ -130,10 +130,9 @@ QStringList tst_SecurityVideoReviewRoad::dropCachedVideo()
 
 std::unique_ptr<SecurityVideoHelper> tst_SecurityVideoReviewRoad::makeHelper()
 {
-    auto helper = std::make_unique<SecurityVideoHelper>(nullptr);
     SecurityVideoHelper::Hooks hooks;
     hooks.showApprovalPopup = [this] { ++m_shown; };
-    helper->setHooks(hooks);
+    auto helper = std::make_unique<SecurityVideoHelper>(nullptr, hooks);
     m_shown = 0;
     return helper;
 }

@@ -61,12 +61,11 @@ void tst_SecurityVideoRoad::cleanupTestCase()
 void tst_SecurityVideoRoad::ownVideoReplacedAndFetchedBack()
 {
     Recorder recorder;
-    SecurityVideoHelper helper(&recorder);
     SecurityVideoHelper::Hooks hooks;
     hooks.postRequest = [this](TovraRequestContext *context) {
         return m_fixture.service->postRequest(context, false, 0);
     };
-    helper.setHooks(hooks);
+    SecurityVideoHelper helper(&recorder, hooks);
     QVERIFY(!helper.hasSelfVideo());
 
     QProcess make;

@@ -256,13 +256,14 @@ void tst_VoiceMemoRecorder::refusedSendKeepsTheMemo()
     QFETCH(bool, allowed);
     if (m_in.isNull() || m_out.isNull())
         QSKIP("ALSA lists no hinted null device (no Qt ALSA audio plugin?)");
-    VoiceMemoRecorder recorder;
     QStringList asked;
     bool allow = allowed;
-    recorder.setSendCheck([&](const QString &vgroupid) {
+    VoiceMemoRecorder::Hooks hooks;
+    hooks.sendCheck = [&](const QString &vgroupid) {
         asked << vgroupid;
         return allow;
-    });
+    };
+    VoiceMemoRecorder recorder(hooks, nullptr);
     recordConverted(recorder);
     if (paused) {
         recorder.play();
@@ -322,10 +323,11 @@ void tst_VoiceMemoRecorder::deviceThatCannotOpenShowsOneBox()
         = NullAudioDevice::find(NullAudioDevice::kBrokenName, QAudio::AudioInput);
     if (broken.isNull())
         QSKIP("ALSA lists no hinted device (no Qt ALSA audio plugin?)");
-    VoiceMemoRecorder recorder;
     QStringList boxes;
-    recorder.setMessageBoxHandler(
-        [&boxes](const QString &message, const QString &title) { boxes << title << message; });
+    VoiceMemoRecorder::Hooks hooks;
+    hooks.messageBox
+        = [&boxes](const QString &message, const QString &title) { boxes << title << message; };
+    VoiceMemoRecorder recorder(hooks, nullptr);
     recorder.setInputDevice(broken);
     recorder.record();
     QCOMPARE(recorder.state(), VoiceMemoRecorder::Idle);

@@ -120,19 +120,7 @@ FileController::FileController(FrontScene *scene, const FrontServiceSource *serv
     , m_oneToOneModel(objects.oneToOneModel)
     , m_filePrepareModel(objects.filePrepareModel)
     , m_voiceMemoRecorder(objects.voiceMemoRecorder)
-{
-    // The recorder is the screens' and may outlive this controller at shutdown.
-    QPointer<FileController> self(this);
-    m_voiceMemoRecorder->setMessageBoxHandler([self](const QString &message, const QString &title) {
-        if (self)
-            self->newMessageBox(message, title, {}, 0);
-    });
-    // A memo the controller would drop is refused while the user still holds it.
-    m_voiceMemoRecorder->setSendCheck([self](const QString &convoId) {
-        return self && self->m_dashboardData && self->m_dashboardData->isServerConnected()
-            && self->uploadTarget(convoId);
-    });
-}
+{ }
 
 void FileController::connectMainRoot(QObject *mainRoot)
 {
@@ -239,18 +227,10 @@ void FileController::fileDropped(QVariant url)
 
 TovraConvo *FileController::uploadTarget(const QString &convoId) const
 {
-    ConvoItem *item = m_secureRoomModel ? m_secureRoomModel->findItem(convoId) : nullptr;
-    if (!item && m_oneToOneModel)
-        item = m_oneToOneModel->findItem(convoId);
-    if (!item) {
+    TovraConvo *convo = ConvoModel::findConvo({ m_secureRoomModel, m_oneToOneModel }, convoId);
+    if (!convo)
         qCDebug(lcUi) << "could not locate convo";
-        return nullptr;
-    }
-    if (!item->convo()) {
-        qCDebug(lcUi) << "targetConvo is null";
-        return nullptr;
-    }
-    return item->convo();
+    return convo;
 }
 
 namespace {

@@ -48,7 +48,6 @@ VerificationController::VerificationController(
             &VerificationController::checkConvoVerificationState);
     connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, this,
         [this] { onCurrentConvoChanged(); });
-    connectMediaHelpers(objects);
 }
 
 void VerificationController::connectMainRoot(QObject *root)
@@ -56,41 +55,6 @@ void VerificationController::connectMainRoot(QObject *root)
     connectRootSignal(root, MainWindowScene::sig::sendVideoId, m_app, "slotSendVideoId(QString)");
     connectRootSignal(root, MainWindowScene::sig::checkConvoVerificationState, this,
         "checkConvoVerificationState()");
-}
-
-void VerificationController::connectMediaHelpers(const FrontObjects &objects)
-{
-    Recorder *cameraRecorder = objects.cameraRecorder;
-    m_securityVideoHelper->setRecorder(cameraRecorder);
-    SecurityVideoHelper::Hooks hooks;
-    // The helpers are the screens' and may outlive this controller at shutdown.
-    QPointer<VerificationController> self(this);
-    hooks.showApprovalPopup = [self] {
-        if (self)
-            self->invokeMainRoot(MainWindowScene::fn::showApprovalPopup);
-    };
-    hooks.hideApprovalPopup = [self] {
-        if (self)
-            self->invokeMainRoot(MainWindowScene::fn::hideApprovalPopup);
-    };
-    QPointer<TovraAppControl> app(m_app);
-    hooks.sendNotNowVerification
-        = [app](const QString &userName) { return app && app->sendNotNowVerification(userName); };
-    m_securityVideoHelper->setHooks(std::move(hooks));
-
-    cameraRecorder->setMessageBoxHandler([self](const QString &message, const QString &title) {
-        if (self)
-            self->messageBox(message, title);
-    });
-    QPointer<UserSelfProvisioningHelper> registration(objects.selfProvisioning);
-    cameraRecorder->setRegistrationReset([registration] {
-        if (registration)
-            registration->clear();
-    });
-    QPointer<Settings> settings(objects.settings);
-    cameraRecorder->setTimeUnitSource([settings] {
-        return settings ? settings->verificationVideoTimeUnit() : Recorder::kDefaultTimeUnitMs;
-    });
 }
 
 void VerificationController::onCurrentConvoChanged()

@@ -32,7 +32,6 @@ public slots:
     void checkConvoVerificationState();
 
 private:
-    void connectMediaHelpers(const FrontObjects &objects);
     void onCurrentConvoChanged();
 
     TovraAppControl *m_app; // not owned
