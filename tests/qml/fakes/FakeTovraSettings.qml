@@ -14,6 +14,7 @@ QtObject {
     property bool isDirectorySearchEnabled: false
     property bool isPasswordConfigured: false
     property bool isVoiceMemoEnabled: true
+    property bool isAutoUnlockMessages: false
 
     // Sign-in screens: edition flags and interface generation (writable here, constant in the
     // program), the stored last user and held password, remember and re-authentication switches.
