@@ -75,6 +75,12 @@ Item {
 
     AtMentionPopup { id: mentionPopup; objectName: "atMentionPopup" }
 
+    // The message bubbles: delete and recall, joining a call, the debug call-id map.
+    signal messageDeleteMessage(string vgroupID, string msgID, bool isRecall)
+    signal requestJoinMeeting(string callID, var callKey, string callURI, string vgroupid,
+                              string senderUserIdHash, string startMsgId, var participants)
+    property var startMsgIdToCallIdMap: ({})
+
     function showMessageBox(msg, title, buttons, callback) {
         messageBoxes = messageBoxes.concat([{ kind: "message", msg: msg, title: title,
                                               buttons: buttons, callback: callback }]);
