@@ -1,4 +1,5 @@
-import QtQuick 2.9
+import QtQuick 2.15
+import QtQml 2.15
 import QtQuick.Controls 2.1
 import QtQuick.Window 2.2
 import com.tovra.interfaces 1.0

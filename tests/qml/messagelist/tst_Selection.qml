@@ -25,7 +25,14 @@ Item {
     TestCase {
         name: "Selection"
 
-        function initTestCase() { warnings.start(); }
+        property var textOf
+        property var headerOf
+
+        function initTestCase() {
+            warnings.start();
+            textOf = selection.textAccessor;
+            headerOf = selection.headerAccessor;
+        }
         function cleanupTestCase() { warnings.stop(); }
 
         function init() {
@@ -33,6 +40,8 @@ Item {
             for (var i = 0; i < 8; ++i)
                 rows.appendRow({ plainMessageText: "text " + i + " of row", senderUserId: "u" });
             selection.bottomToTop = false;
+            selection.textAccessor = textOf;
+            selection.headerAccessor = headerOf;
             selection.deselect();
             clipboard.setText("before");
             modified.clear();
@@ -192,18 +201,15 @@ Item {
         }
 
         function test_copyWithoutAccessors() {
-            var text = selection.textAccessor;
-            var header = selection.headerAccessor;
             selection.headerAccessor = undefined;
             set(3, 0, 4, -1);
             selection.copyToClipboard();
             compare(clipboard.text(), "text 3 of row\n\ntext 4 of row", "no header lines");
             selection.textAccessor = undefined;
+            set(3, 0, 3, -1);
             clipboard.setText("kept");
             selection.copyToClipboard();
             compare(clipboard.text(), "kept", "no text: the clipboard stays");
-            selection.textAccessor = text;
-            selection.headerAccessor = header;
         }
 
         function test_rowsInserted_data() {
@@ -260,14 +266,12 @@ Item {
         // so a copy reads no row past the end and keeps the rows still selected.
         function test_removedLastRowKeepsTheCopyInsideTheModel() {
             var asked = [];
-            var text = selection.textAccessor;
-            selection.textAccessor = function (i) { asked.push(i); return text(i); };
+            selection.textAccessor = function (i) { asked.push(i); return textOf(i); };
             selection.bottomToTop = true;
             set(5, 0, 7, -1);
             rows.removeRowsAt(7, 1);
             compare(fields(), [5, 0, 6, -1]);
             selection.copyToClipboard();
-            selection.textAccessor = text;
             compare(asked, [5, 6]);
             compare(clipboard.text(), "H6\ntext 6 of row\n\nH5\ntext 5 of row");
         }

@@ -134,16 +134,22 @@ private:
 
 namespace {
 QMutex s_redirectMutex;
-QHash<QUrl, QUrl> s_redirects;
+QHash<QString, QUrl> s_redirects;
+
+// "qrc:/a/b.qml" and "qrc:///a/b.qml" name one file.
+QString redirectKey(const QUrl &url)
+{
+    return url.scheme() + QLatin1Char(':') + url.path();
+}
 } // namespace
 
 void setQmlFileRedirect(const QUrl &from, const QUrl &to)
 {
     QMutexLocker lock(&s_redirectMutex);
     if (to.isEmpty())
-        s_redirects.remove(from);
+        s_redirects.remove(redirectKey(from));
     else
-        s_redirects.insert(from, to);
+        s_redirects.insert(redirectKey(from), to);
 }
 
 void clearQmlFileRedirects()
@@ -155,7 +161,7 @@ void clearQmlFileRedirects()
 QUrl qmlFileRedirect(const QUrl &url)
 {
     QMutexLocker lock(&s_redirectMutex);
-    return s_redirects.value(url);
+    return s_redirects.value(redirectKey(url));
 }
 
 void installQmlTestEnvironment(QQmlEngine *engine)
