@@ -21,7 +21,8 @@ Item {
             canShowDay: false, senderUserId: "alex", msgInbox: true, isReadMsg: true, tsSecs: 0,
             tsUsecs: 0, headerDate: "Today", processedMsg: "", strippedProcessedMsg: "",
             processing: false, canResendMsg: false, sentMsg: false, isStarred: false,
-            timeStamp: "10:42", remainingttl: "", isSecureRoom: true,
+            timeStamp: "10:42 AM", remainingttl: "", isSecureRoom: true,
+            statusImage: "ic_check_mark_timestamp_14_x_11",
             callMsgType: -1, callID: "", callKey: "", callURI: "", isJoinable: false,
             callStartMsgId: "", callDuration: 0, callStatusMsg: "", callSubStatusMsg: "",
             callIsMeeting: false, senderUserIdHash: "", participants: ""
