@@ -96,4 +96,9 @@ Item {
         messageBoxes = messageBoxes.concat([{ kind: "resetDevice", msg: msg, title: title,
                                               buttons: buttons, callback: callback }]);
     }
+
+    // Root signals of the bubbles' status rows: starring, resending and discarding a message.
+    signal starTagMessage(string vgroupID, string msgID, int index, bool isStarred)
+    signal sigResendMsgs(bool isRoom, string convoId, var msgIds)
+    signal sigDeleteMsgs(bool isRoom, string convoId, var msgIds)
 }
