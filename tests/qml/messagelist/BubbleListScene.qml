@@ -1,8 +1,10 @@
 import QtQuick 2.9
+import TovraTest 1.0
 
-// A list like the message list as its bubbles see it: rows by day, newest at the bottom, a loader
-// per row offering `listView`, and the list's `__selection`, `__searchResultMsgId` and the model
-// as `convoMessages` in scope. The selection is a recording stand-in; the tests set its state.
+// A list like the message list as its bubbles see it: rows of the test model (the real model's
+// roles) by day, newest at the bottom, a loader per row offering `listView`, and the list's
+// `__selection`, `__searchResultMsgId` and the model's write-back calls as `convoMessages` in
+// scope. The selection is a recording stand-in; the tests set its state.
 Item {
     id: scene
 
@@ -25,7 +27,7 @@ Item {
             statusImage: "ic_check_mark_timestamp_14_x_11",
             callMsgType: -1, callID: "", callKey: "", callURI: "", isJoinable: false,
             callStartMsgId: "", callDuration: 0, callStatusMsg: "", callSubStatusMsg: "",
-            callIsMeeting: false, senderUserIdHash: "", participants: ""
+            callIsMeeting: false, senderUserIdHash: "", participants: []
         };
         for (var k in values)
             row[k] = values[k];
@@ -34,10 +36,12 @@ Item {
 
     // Rows are given newest first, as the model keeps them.
     function load(list) {
-        rows.clear();
+        rows.clearRows();
         writes.length = 0;
-        for (var i = 0; i < list.length; ++i)
-            rows.append(makeRow(list[i]));
+        for (var i = 0; i < list.length; ++i) {
+            if (!rows.appendRow(makeRow(list[i])))
+                throw new Error("row " + i + " refused");
+        }
     }
 
     function bubble(row) {
@@ -52,11 +56,11 @@ Item {
         id: modelFace
         function setProcessedMessageText(index, text) {
             scene.writes.push({ role: "processedMsg", index: index, text: text });
-            rows.setProperty(index, "processedMsg", text);
+            rows.setValue(index, "processedMsg", text);
         }
         function setStrippedProcessedMessageText(index, text) {
             scene.writes.push({ role: "strippedProcessedMsg", index: index, text: text });
-            rows.setProperty(index, "strippedProcessedMsg", text);
+            rows.setValue(index, "strippedProcessedMsg", text);
         }
     }
 
@@ -87,9 +91,8 @@ Item {
         }
     }
 
-    ListModel {
+    MessageListTestModel {
         id: rows
-        dynamicRoles: true
     }
 
     ListView {

@@ -42,7 +42,7 @@ Item {
         }
 
         function cleanup() {
-            scene.rows.clear();
+            scene.rows.clearRows();
             var seen = warnings.take();
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
@@ -101,7 +101,7 @@ Item {
             compare(b.callMsgLine1.text, "Alex started a call");
             tovraDashboardData.callID = "call-7";
             compare(b.callMsgLine1.text, "Call In Progress");
-            scene.rows.setProperty(0, "callIsMeeting", true);
+            scene.rows.setValue(0, "callIsMeeting", true);
             compare(b.callMsgLine1.text, "Meeting In Progress");
             tovraDashboardData.callID = "other";
             compare(b.callMsgLine1.text, "Alex started a call");
@@ -180,14 +180,14 @@ Item {
         function test_joinRequest() {
             var b = show([call({ isJoinable: true, callID: "id-1", callKey: "key-2", callURI: "uri-3",
                                  convoId: "convo-4", senderUserIdHash: "hash-5",
-                                 callStartMsgId: "start-6", participants: "alex,kim" })]);
+                                 callStartMsgId: "start-6", participants: ["alex", "kim"] })]);
             var link = b.clickToJoin;
             mouseMove(link, 2, 2);
             tryCompare(link, "color", branding.avMsgBubbleJoinCallRollTextColor);
             mouseClick(link, 2, 2);
             compare(joins.count, 1);
             compare(joins.signalArguments[0], ["id-1", "key-2", "uri-3", "convo-4", "hash-5", "start-6",
-                                               "alex,kim"]);
+                                               ["alex", "kim"]]);
             mouseMove(top, 1, 1);
             tryCompare(link, "color", branding.avMsgBubbleJoinCallTextColor);
             // A left click elsewhere on the call does nothing.
@@ -247,7 +247,7 @@ Item {
             verify(!b.contentArea.enabled);
             mouseClick(b.clickToJoin, 2, 2);
             compare(joins.count, 0);
-            scene.rows.setProperty(0, "isReadMsg", true);
+            scene.rows.setValue(0, "isReadMsg", true);
             verify(!b.bubbleLock.visible);
             mouseClick(b.clickToJoin, 2, 2);
             compare(joins.count, 1);

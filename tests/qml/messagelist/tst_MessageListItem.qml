@@ -41,7 +41,7 @@ Item {
 
         // Any QML warning a case caused fails it.
         function cleanup() {
-            scene.rows.clear();
+            scene.rows.clearRows();
             var seen = warnings.take();
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
@@ -110,7 +110,7 @@ Item {
             compare(scene.writes[0].text, literal);
             compare(scene.writes[1].role, "strippedProcessedMsg");
             compare(scene.writes[1].text, literal);
-            compare(scene.rows.get(0).strippedProcessedMsg, literal);
+            compare(scene.rows.value(0, "strippedProcessedMsg"), literal);
             compare(markdownEngine.htmlRequests, 0);
             waitForRendering(scene.view);
             wait(200);
