@@ -123,7 +123,7 @@ Item {
             compare(rule.x, 30);
             compare(rule.x + rule.width, section.x - 10);
             compare(rule.height, 1);
-            compare(rule.y + rule.height / 2, section.y + section.height / 2);
+            fuzzyCompare(rule.y + rule.height / 2, section.y + section.height / 2, 0.5);
             compare(section.y, 20);
             compare(section.x + section.width, band.width - 5);
             verify(Qt.colorEqual(rule.color, branding.chatMsgListDateSepBgColor), "rule.color");

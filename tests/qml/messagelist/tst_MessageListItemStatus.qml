@@ -176,7 +176,8 @@ Item {
             rows.setProperty(0, "canResendMsg", true);
             verify(holder.visible);
             compare(holder.width, groupWidth);
-            compare(part(row, "retry").x, holder.width + row.spacing);
+            // The row lays its children out on its next polish.
+            tryCompare(part(row, "retry"), "x", holder.width + row.spacing);
         }
 
         // The strip sits on one bottom line; the star and the check mark are lifted a little.
