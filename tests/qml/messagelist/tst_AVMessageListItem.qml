@@ -24,7 +24,13 @@ Item {
         name: "AVMessageListItem"
         when: windowShown
 
-        function initTestCase() { warnings.start(); }
+        // The runner is no widgets application, so the first platform menu made says once that it
+        // has no native menu; made here, before the watch. Menus are read and triggered, not opened.
+        function initTestCase() {
+            show([call({})]);
+            scene.rows.clearRows();
+            warnings.start();
+        }
         function cleanupTestCase() { warnings.stop(); }
 
         function init() {
@@ -190,7 +196,7 @@ Item {
             tryVerify(function () { return Qt.colorEqual(link.color, branding.avMsgBubbleJoinCallRollTextColor); });
             mouseClick(link, 2, 2);
             compare(joins.count, 1);
-            compare(joins.signalArguments[0], ["id-1", "key-2", "uri-3", "convo-4", "hash-5", "start-6",
+            compare(Array.prototype.slice.call(joins.signalArguments[0]), ["id-1", "key-2", "uri-3", "convo-4", "hash-5", "start-6",
                                                ["alex", "kim"]]);
             mouseMove(top, 1, 1);
             tryVerify(function () { return Qt.colorEqual(link.color, branding.avMsgBubbleJoinCallTextColor); });
@@ -241,7 +247,7 @@ Item {
             }
             compare(deletes.count, data.emitted.length);
             for (var i = 0; i < data.emitted.length; ++i)
-                compare(deletes.signalArguments[i], data.emitted[i]);
+                compare(Array.prototype.slice.call(deletes.signalArguments[i]), data.emitted[i]);
         }
 
         // A locked call offers neither the join link nor the menu until unlocked.

@@ -25,7 +25,13 @@ Item {
         name: "MessageListItem"
         when: windowShown
 
-        function initTestCase() { warnings.start(); }
+        // The runner is no widgets application, so the first platform menu made says once that it
+        // has no native menu; made here, before the watch. Menus are read and triggered, not opened.
+        function initTestCase() {
+            show([{ plainMessageText: "first" }]);
+            scene.rows.clearRows();
+            warnings.start();
+        }
         function cleanupTestCase() { warnings.stop(); }
 
         function init() {
@@ -119,6 +125,7 @@ Item {
             waitForRendering(scene.view);
             wait(200);
             compare(probe.connections, 0);
+            compare(warnings.take(), []);
 
             // The probe does see a fetch: the same address in rich text is requested.
             var control = Qt.createQmlObject(
@@ -288,7 +295,9 @@ Item {
         function hoverAt(b, pos) {
             var text = b.idNormalMsgtxt;
             var r = text.positionToRectangle(pos);
-            mouseMove(item(b, "textMouseArea"), r.x + 1, r.y + r.height / 2);
+            var area = item(b, "textMouseArea");
+            mouseMove(area, r.x, r.y + r.height / 2);
+            mouseMove(area, r.x + 1, r.y + r.height / 2);
         }
 
         // Which items a menu opened over the text offers, and what they do.
@@ -388,7 +397,7 @@ Item {
             }
             compare(deletes.count, data.emitted.length);
             for (var i = 0; i < data.emitted.length; ++i)
-                compare(deletes.signalArguments[i], data.emitted[i]);
+                compare(Array.prototype.slice.call(deletes.signalArguments[i]), data.emitted[i]);
         }
 
         // The search hit takes the highlight colours on body, border and lip, on either side.
