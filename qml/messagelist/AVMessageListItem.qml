@@ -17,8 +17,8 @@ BubbleFrame {
     readonly property alias clickToJoin: clickToJoin
     readonly property alias contextMenu: contextMenu
 
-    showSender: canShowBadge
-    msgSpacing: canShowBadge ? TovraStyle.zoom(25) : 0
+    showSender: canShowBadge === true
+    msgSpacing: showSender ? TovraStyle.zoom(25) : 0
     badgeColumnWidth: TovraStyle.zoom(70)
     badgeColumnPadding: TovraStyle.zoom(5)
     bubbleBorderWidth: TovraStyle.zoom(1)

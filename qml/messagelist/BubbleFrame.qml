@@ -12,7 +12,7 @@ Rectangle {
     // Whether this row shows sender name, badge and the space above the bubble.
     property bool showSender: false
     property int msgSpacing: 0
-    property bool showDay: canShowDay
+    property bool showDay: canShowDay === true
     property bool deleteRecallSupported: environmentMgr.deleteRecallMsgSupported
     property int badgeColumnWidth: 70
     property int badgeColumnPadding: 5
@@ -208,9 +208,9 @@ Rectangle {
             id: bubbleLock
             objectName: "bubbleLock"
             anchors.fill: parent
-            visible: !tovraSettings.isAutoUnlockMessages && msgInbox && !isReadMsg
+            visible: !tovraSettings.isAutoUnlockMessages && msgInbox === true && isReadMsg !== true
             isSelf: badge.isSelfUser()
-            isInbox: msgInbox
+            isInbox: msgInbox === true
             vgroupId: convoId
             timestamp: tsSecs
             usecs: tsUsecs

@@ -7,7 +7,7 @@ import "../style.js" as TovraStyle
 BubbleFrame {
     id: root
 
-    property bool _canShowBadge: canShowBadge || canShowDay
+    property bool _canShowBadge: canShowBadge === true || canShowDay === true
     property int __index: index
     property bool __isItemSelected: false
     readonly property alias idNormalMsgtxt: idNormalMsgtxt

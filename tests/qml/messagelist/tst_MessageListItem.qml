@@ -25,7 +25,13 @@ Item {
         name: "MessageListItem"
         when: windowShown
 
-        function initTestCase() { warnings.start(); }
+        // The runner is no widgets application, so the first platform menu made says once that it
+        // has no native menu; made here, before the watch. Menus are read and triggered, not opened.
+        function initTestCase() {
+            show([{ plainMessageText: "first" }]);
+            scene.rows.clearRows();
+            warnings.start();
+        }
         function cleanupTestCase() { warnings.stop(); }
 
         function init() {
@@ -51,6 +57,10 @@ Item {
         }
 
         // Loads the rows (newest first) and waits for the bubble of each to be laid out.
+        function sameColour(actual, expected) {
+            verify(Qt.colorEqual(actual, expected), actual + " is not " + expected);
+        }
+
         function show(list) {
             scene.load(list);
             for (var i = 0; i < list.length; ++i)
@@ -115,6 +125,7 @@ Item {
             waitForRendering(scene.view);
             wait(200);
             compare(probe.connections, 0);
+            compare(warnings.take(), []);
 
             // The probe does see a fetch: the same address in rich text is requested.
             var control = Qt.createQmlObject(
@@ -175,19 +186,19 @@ Item {
                 compare(lip.x + lip.width, bubble.width + 7);
                 compare(lip.name, branding.msgBubbleLipRightLineImgSrc);
                 compare(lip.backgroundName, branding.msgBubbleLipRightFillImgSrc);
-                compare(bubble.color, branding.chatMsgBubbleSelfBgColor);
-                compare(lip.backgroundColor, String(branding.chatMsgBubbleSelfBgColor));
+                sameColour(bubble.color, branding.chatMsgBubbleSelfBgColor);
+                sameColour(lip.backgroundColor, branding.chatMsgBubbleSelfBgColor);
             } else {
                 compare(b.badgeColumn.x, 0);
                 compare(bubble.x, b.badgeColumn.width);
                 compare(lip.x, -7);
                 compare(lip.name, branding.msgBubbleLipLeftLineImgSrc);
                 compare(lip.backgroundName, branding.msgBubbleLipLeftFillImgSrc);
-                compare(bubble.color, branding.chatMsgBubbleBgColor);
-                compare(lip.backgroundColor, String(branding.chatMsgBubbleBgColor));
+                sameColour(bubble.color, branding.chatMsgBubbleBgColor);
+                sameColour(lip.backgroundColor, branding.chatMsgBubbleBgColor);
             }
             compare(lip.y, 0);
-            compare(lip.status, Image.Ready);
+            tryCompare(lip, "status", Image.Ready);
         }
 
         // Rows 2 to 8 under a selection from (3, 4) to (7, end): each shows its share.
@@ -284,7 +295,9 @@ Item {
         function hoverAt(b, pos) {
             var text = b.idNormalMsgtxt;
             var r = text.positionToRectangle(pos);
-            mouseMove(item(b, "textMouseArea"), r.x + 1, r.y + r.height / 2);
+            var area = item(b, "textMouseArea");
+            mouseMove(area, r.x, r.y + r.height / 2);
+            mouseMove(area, r.x + 1, r.y + r.height / 2);
         }
 
         // Which items a menu opened over the text offers, and what they do.
@@ -384,7 +397,7 @@ Item {
             }
             compare(deletes.count, data.emitted.length);
             for (var i = 0; i < data.emitted.length; ++i)
-                compare(deletes.signalArguments[i], data.emitted[i]);
+                compare(Array.prototype.slice.call(deletes.signalArguments[i]), data.emitted[i]);
         }
 
         // The search hit takes the highlight colours on body, border and lip, on either side.
@@ -396,16 +409,16 @@ Item {
             var b = show([{ plainMessageText: "found", msgId: "hit", senderUserId: data.sender },
                           { plainMessageText: "not", msgId: "miss", senderUserId: data.sender }]);
             scene.__searchResultMsgId = "hit";
-            compare(b.bubbleMsg.color, branding.chatMsgBubbleSearchHighlightBgColor);
-            compare(b.bubbleMsg.border.color, branding.chatMsgBubbleSearchHighlightBorderColor);
-            compare(b.bubbleAccent.backgroundColor, String(branding.chatMsgBubbleSearchHighlightBgColor));
-            compare(b.bubbleAccent.color, String(branding.chatMsgBubbleSearchHighlightBorderColor));
+            sameColour(b.bubbleMsg.color, branding.chatMsgBubbleSearchHighlightBgColor);
+            sameColour(b.bubbleMsg.border.color, branding.chatMsgBubbleSearchHighlightBorderColor);
+            sameColour(b.bubbleAccent.backgroundColor, branding.chatMsgBubbleSearchHighlightBgColor);
+            sameColour(b.bubbleAccent.color, branding.chatMsgBubbleSearchHighlightBorderColor);
             var other = scene.bubble(1);
-            compare(other.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
-                                                                : branding.chatMsgBubbleBgColor);
+            sameColour(other.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
+                                                                   : branding.chatMsgBubbleBgColor);
             scene.__searchResultMsgId = "";
-            compare(b.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
-                                                            : branding.chatMsgBubbleBgColor);
+            sameColour(b.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
+                                                               : branding.chatMsgBubbleBgColor);
         }
     }
 }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QtQml>
 
 class ConnectionProbe : public QObject
@@ -18,9 +17,8 @@ public:
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->close();
-                socket->deleteLater();
+            // Left open, unanswered: the asker waits and reports nothing.
+            while (m_server.nextPendingConnection()) {
                 ++m_connections;
                 emit connectionsChanged();
             }
