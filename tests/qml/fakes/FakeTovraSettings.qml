@@ -8,12 +8,17 @@ QtObject {
     property bool isProduct: true
     property bool isMac: false
     property bool isAlpha: false
+    // Debug builds: call bubbles show a short call id.
+    property bool isDebug: false
     property bool isAutoUpdate: false
     property bool enableChangePW: true
     property bool isSettingsDrawerEnabled: false
     property bool isDirectorySearchEnabled: false
     property bool isPasswordConfigured: false
     property bool isVoiceMemoEnabled: true
+    // The message list: flick feel and the user's auto-unlock choice.
+    property bool isWindows: true
+    property bool isAutoUnlockMessages: true
 
     // Sign-in screens: edition flags and interface generation (writable here, constant in the
     // program), the stored last user and held password, remember and re-authentication switches.
