@@ -78,7 +78,7 @@ Item {
     readonly property var conversation: [
         row({ msgType: 0, msgId: "c1", headerDate: "December 14, 2026",
               messageText: "Alex created the room \"Release crew\"" }),
-        row({ msgId: "t1", headerDate: "December 14, 2026", canShowBadge: true, canShowDay: true,
+        row({ msgId: "t1", headerDate: "December 14, 2026", canShowBadge: true,
               messageText: "Morning! Did last night's build pass?", timeStamp: "9:02 AM" }),
         row({ msgId: "t2", headerDate: "December 14, 2026", timeStamp: "9:02 AM",
               messageText: "The long one with the migration tests, I mean. It was still running when I left." }),
@@ -89,7 +89,7 @@ Item {
               callSubStatusMsg: "", timeStamp: "9:31 AM" }),
         row({ msgType: 1, msgId: "c2", headerDate: "Yesterday",
               messageText: "Sam changed the room's purpose to\n\tShipping the January release" }),
-        row({ msgId: "t4", headerDate: "Yesterday", canShowBadge: true, canShowDay: true,
+        row({ msgId: "t4", headerDate: "Yesterday", canShowBadge: true,
               senderUserId: "sam", messageText: "Found the crash: the <b>lip</b> &amp; the cover.",
               timeStamp: "4:15 PM", remainingttl: "<font color='orange'>9m</font>" }),
         own({ msgId: "t5", headerDate: "Yesterday", canShowBadge: true, timeStamp: "4:16 PM",
