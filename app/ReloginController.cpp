@@ -11,6 +11,7 @@
 #include "core/api/TovraDatabaseLoadContext.h"
 #include "core/api/TovraNetworkContexts.h"
 #include "core/api/TovraOnlineCheck.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraSecureRoomMgr.h"
@@ -99,8 +100,7 @@ void ReloginController::slotReloginStart()
         return;
     m_state.setApplicationState(RELOGIN_STARTED);
     auto *login = new TovraLoginContext();
-    connect(login, &TovraLoginContext::signalRequestCompleted, this,
-        &ReloginController::slotReloginDone, Qt::QueuedConnection);
+    deliverCompletion(login, this, [this](TovraLoginContext *done) { slotReloginDone(done); });
     if (!runtimePostRequest(login, false, 0)) {
         delete login;
         m_state.setApplicationState(RELOGIN_FAILED);
@@ -287,8 +287,9 @@ void ReloginController::slotSuspendCurrentDevice()
         m_stateBeforeSuspend = m_state.applicationState;
         m_state.setApplicationState(SUSPENDING);
         auto *request = new TovraDeviceSuspendContext(device);
-        connect(request, &TovraDeviceSuspendContext::signalRequestCompleted, this,
-            &ReloginController::slotSuspendDone);
+        deliverCompletion(
+            request, this, [this](TovraDeviceSuspendContext *done) { slotSuspendDone(done); },
+            Qt::AutoConnection);
         if (!runtimePostRequest(request, false, 0)) {
             delete request;
             m_state.setApplicationState(m_stateBeforeSuspend);

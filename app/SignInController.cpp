@@ -12,6 +12,7 @@
 #include "core/api/TovraContactContexts.h"
 #include "core/api/TovraDatabaseLoadContext.h"
 #include "core/api/TovraNetworkContexts.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraSecureRoomMgr.h"
@@ -60,8 +61,8 @@ void SignInController::slotLoginStart(const QString &username, const QString &pa
         login->ssoRefreshToken = ssoRefreshToken;
         login->isMigration = isMigration;
         login->rememberedPassword = m_state.settings.password();
-        connect(login, &TovraLoginContext::signalRequestCompleted, this,
-            &SignInController::slotLoginDone, Qt::QueuedConnection);
+        // A window closed during the sign-in leaves the request to delete itself.
+        deliverCompletion(login, this, [this](TovraLoginContext *done) { slotLoginDone(done); });
         if (!runtimePostRequest(login, false, 0)) {
             qCWarning(lcApp, "tovraMain: the sign-in request could not be posted.");
             delete login;

@@ -4,6 +4,7 @@
 #include "app/tovraMain.h"
 #include "app/wiring/TovraRememberedPassword.h"
 #include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -54,13 +55,10 @@ void SignOutController::slotLogout(bool isclosing, TovraLoginMode::Mode mode)
     m_quitAfterLogout = isclosing;
     // The conversations reach the server before the session ends.
     auto *backup = new TovraConvoBackupContext();
-    connect(
-        backup, &TovraConvoBackupContext::signalRequestCompleted, this,
-        [this, mode](TovraConvoBackupContext *done) {
-            done->deleteLater();
-            finishLogout(m_quitAfterLogout, mode);
-        },
-        Qt::QueuedConnection);
+    deliverCompletion(backup, this, [this, mode](TovraConvoBackupContext *done) {
+        done->deleteLater();
+        finishLogout(m_quitAfterLogout, mode);
+    });
     if (!runtimePostRequest(backup, false, 0)) {
         delete backup;
         finishLogout(isclosing, mode);

@@ -3,6 +3,7 @@
 // another device, a password account moved over, and the sign-in with the provider's tokens.
 
 #include "core/api/TovraApiLog.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/runtime/TovraSettings.h"
 #include "core/store/TovraMachineIdentity.h"
 #include "crypto/DeviceLinkCrypto.h"
@@ -89,19 +90,23 @@ bool tovraOIDCWorkFlow::continueRegisterNewUser()
 {
     TovraRequestContext *context = nullptr;
     if (pendingCreateAccount) {
-        connect(pendingCreateAccount, &TovraCreateAccountContext::signalRequestCompleted, this,
+        deliverCompletion(
+            pendingCreateAccount, this,
             [this](TovraCreateAccountContext *done) {
                 onAccountRequestCompleted(done);
                 done->deleteLater();
-            });
+            },
+            Qt::AutoConnection);
         context = pendingCreateAccount;
         pendingCreateAccount = nullptr;
     } else if (pendingResetAccount) {
-        connect(pendingResetAccount, &TovraResetAccountContext::signalRequestCompleted, this,
+        deliverCompletion(
+            pendingResetAccount, this,
             [this](TovraResetAccountContext *done) {
                 onAccountRequestCompleted(done);
                 done->deleteLater();
-            });
+            },
+            Qt::AutoConnection);
         context = pendingResetAccount;
         pendingResetAccount = nullptr;
     } else {
@@ -167,8 +172,9 @@ void tovraOIDCWorkFlow::registerNewDevice()
     auto *device = new TovraRegistrationDevice(*registration, context);
     context->registration = registration;
     context->device = device;
-    connect(context, &TovraAddDeviceContext::signalRequestCompleted, this,
-        [this](TovraAddDeviceContext *done) { onAccountRequestCompleted(done); });
+    deliverCompletion(
+        context, this, [this](TovraAddDeviceContext *done) { onAccountRequestCompleted(done); },
+        Qt::AutoConnection);
     if (!m_post(context))
         delete context;
 }

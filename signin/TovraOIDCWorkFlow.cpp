@@ -2,6 +2,7 @@
 
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraCertificatePins.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "crypto/DeviceLinkCrypto.h"
 #include "signin/TovraAccountDeviceContexts.h"
@@ -195,8 +196,9 @@ int tovraOIDCWorkFlow::execute(const QString &network, int runKind)
             return 0;
         }
         auto *context = new TovraOIDCGetInfoContext(networkId);
-        connect(context, &TovraOIDCGetInfoContext::signalRequestCompleted, this,
-            &tovraOIDCWorkFlow::onInfoCompleted);
+        deliverCompletion(
+            context, this, [this](TovraOIDCGetInfoContext *done) { onInfoCompleted(done); },
+            Qt::AutoConnection);
         if (!m_post(context)) {
             delete context;
             emit error(QStringLiteral(
@@ -256,10 +258,12 @@ void tovraOIDCWorkFlow::startDiscovery(const QString &issuer, const QString &cli
         return;
     }
     auto *context = new TovraOIDCDiscoveryContext(issuer);
-    connect(context, &TovraOIDCDiscoveryContext::signalRequestCompleted, this,
+    deliverCompletion(
+        context, this,
         [this, scopes, clientId, clientSecret](TovraOIDCDiscoveryContext *done) {
             onDiscoveryCompleted(done, scopes, clientId, clientSecret);
-        });
+        },
+        Qt::AutoConnection);
     if (!m_post(context)) {
         delete context;
         emit error(QStringLiteral(
@@ -398,8 +402,10 @@ void tovraOIDCWorkFlow::onAuthenticated()
 {
     if (kind == KindProvision) {
         auto *context = new TovraOIDCProvisionUserContext(accessToken, refreshToken, networkId);
-        connect(context, &TovraOIDCProvisionUserContext::signalRequestCompleted, this,
-            &tovraOIDCWorkFlow::onProvisionCompleted);
+        deliverCompletion(
+            context, this,
+            [this](TovraOIDCProvisionUserContext *done) { onProvisionCompleted(done); },
+            Qt::AutoConnection);
         if (!m_post(context)) {
             delete context;
             emit error(QStringLiteral("OIDC ERROR: Get OIDC provision SSO request failed. Error = "

@@ -2,6 +2,7 @@
 
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraNetworkContexts.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/model/TovraAccount.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -244,11 +245,13 @@ bool UserSelfProvisioningHelper::postStep(const QVariantMap &values, const QByte
     const std::function<void(TovraProvisionUserContext *)> &done)
 {
     auto *context = new TovraProvisionUserContext(values, blob);
-    connect(context, &TovraProvisionUserContext::signalRequestCompleted, this,
+    deliverCompletion(
+        context, this,
         [done](TovraProvisionUserContext *finished) {
             done(finished);
             finished->deleteLater();
-        });
+        },
+        Qt::AutoConnection);
     return post(context);
 }
 
@@ -433,7 +436,8 @@ void UserSelfProvisioningHelper::checkEmail()
     connect(&m_emailTimer, &QTimer::timeout, this, &UserSelfProvisioningHelper::checkEmail);
 
     auto *context = new TovraProvisionUserContext(values, QByteArray());
-    connect(context, &TovraProvisionUserContext::signalRequestCompleted, this,
+    deliverCompletion(
+        context, this,
         [this](TovraProvisionUserContext *finished) {
             finished->deleteLater();
             m_emailCheck = nullptr;
@@ -453,7 +457,8 @@ void UserSelfProvisioningHelper::checkEmail()
                 qCDebug(lcApi, "EMAIL NOT Verified!  Retrying!");
                 m_emailTimer.start();
             }
-        });
+        },
+        Qt::AutoConnection);
     m_emailCheck = context;
     post(context);
 }
@@ -536,11 +541,13 @@ void UserSelfProvisioningHelper::askForContactsDecline()
 void UserSelfProvisioningHelper::fetchInvites()
 {
     auto *context = new TovraNetworkInvitesGetContext;
-    connect(context, &TovraNetworkInvitesGetContext::signalRequestCompleted, this,
+    deliverCompletion(
+        context, this,
         [this](TovraNetworkInvitesGetContext *finished) {
             invitesReceived(finished);
             finished->deleteLater();
-        });
+        },
+        Qt::AutoConnection);
     post(context);
 }
 
@@ -579,8 +586,9 @@ void UserSelfProvisioningHelper::invitesReceived(TovraNetworkInvitesGetContext *
 void UserSelfProvisioningHelper::postJoin(const QString &networkId, const QStringList &ids)
 {
     auto *context = new TovraNetworkJoinContext(networkId, ids);
-    connect(context, &TovraNetworkJoinContext::signalRequestCompleted, this,
-        &UserSelfProvisioningHelper::slotNetworkJoined);
+    deliverCompletion(
+        context, this, [this](TovraNetworkJoinContext *done) { slotNetworkJoined(done); },
+        Qt::AutoConnection);
     post(context);
 }
 
@@ -598,13 +606,15 @@ void UserSelfProvisioningHelper::joinIndy()
 
     const QString invited = m_invitedNetworkId;
     auto *refuse = new TovraNetworkRefuseContext({ invited });
-    connect(refuse, &TovraNetworkRefuseContext::signalRequestCompleted, this,
+    deliverCompletion(
+        refuse, this,
         [invited](TovraNetworkRefuseContext *finished) {
             qCDebug(lcApi).noquote() << QStringLiteral("refuse ") + invited
                     + (finished->succeeded() ? QStringLiteral(" network successful")
                                              : QStringLiteral(" network failed"));
             finished->deleteLater();
-        });
+        },
+        Qt::AutoConnection);
     post(refuse);
 
     m_joinList = QStringList { invited };

@@ -2,6 +2,7 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraContactContexts.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraSyncMsgStateContext.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -106,12 +107,11 @@ bool TovraProgramModelHost::postContactBackup(TovraCore::TovraContactMan *manage
     // The manager reports the end and deletes the context on its own thread.
     auto *context = new TovraContactBackupContext(0);
     if (manager)
-        QObject::connect(
-            context, &TovraContactBackupContext::signalRequestCompleted, manager,
-            [manager](
-                TovraContactBackupContext *done) { manager->slotContactBackupComplete(done); },
-            Qt::QueuedConnection);
-    if (runtimePostRequest(context, false, 0))
+        deliverCompletion(context, manager, [manager](TovraContactBackupContext *done) {
+            manager->slotContactBackupComplete(done);
+        });
+    // Nobody to hear of it: the request deletes itself when done.
+    if (runtimePostRequest(context, manager == nullptr, 0))
         return true;
     delete context;
     return false;
@@ -121,12 +121,11 @@ bool TovraProgramModelHost::postContactRestore(TovraCore::TovraContactMan *manag
 {
     auto *context = new TovraContactRestoreContext(0);
     if (manager)
-        QObject::connect(
-            context, &TovraContactRestoreContext::signalRequestCompleted, manager,
-            [manager](
-                TovraContactRestoreContext *done) { manager->slotContactRestoreComplete(done); },
-            Qt::QueuedConnection);
-    if (runtimePostRequest(context, false, 0))
+        deliverCompletion(context, manager, [manager](TovraContactRestoreContext *done) {
+            manager->slotContactRestoreComplete(done);
+        });
+    // Nobody to hear of it: the request deletes itself when done.
+    if (runtimePostRequest(context, manager == nullptr, 0))
         return true;
     delete context;
     return false;

@@ -92,7 +92,31 @@ void TovraRequestContext::abort(const QString &reason)
 void TovraRequestContext::beginRun(TovraTaskService *service)
 {
     m_postedTo = service;
+    m_ownership->fetch_and(~Ended);
     m_finished = false;
+}
+
+void TovraRequestContext::releaseOwnership()
+{
+    const int before = m_ownership->fetch_or(Released);
+    // The run already ended, so finish() will not see the release: the context goes here.
+    if ((before & (Released | Ended)) == Ended)
+        deleteLater();
+}
+
+void TovraRequestContext::handOverWhenDestroyed(QObject *owner)
+{
+    if (!owner)
+        return;
+    QObject::disconnect(m_handOver);
+    m_handOver = connect(
+        owner, &QObject::destroyed, this, [this] { releaseOwnership(); }, Qt::DirectConnection);
+}
+
+void TovraRequestContext::keepOwnership()
+{
+    QObject::disconnect(m_handOver);
+    m_handOver = {};
 }
 
 TovraTaskService *TovraRequestContext::taskService() const
@@ -107,9 +131,17 @@ void TovraRequestContext::finish()
         return;
     // Read before emitting: a receiver may release the context as soon as it hears of it.
     const bool deleteWhenDone = autoDelete;
+    const std::shared_ptr<std::atomic<int>> ownership = m_ownership;
     emit requestFinished(this, result());
     emitCompleted();
-    if (deleteWhenDone)
+    if (deleteWhenDone) {
+        deleteLater();
+        return;
+    }
+    // The owner may have deleted the context by now: only the shared word is touched, and the
+    // context only when the owner released it before (then nobody else deletes it).
+    const int before = ownership->fetch_or(Ended);
+    if ((before & (Released | Ended)) == Released)
         deleteLater();
 }
 

@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <memory>
 
 class QNetworkReply;
 class TovraHttpRequest;
@@ -39,7 +40,8 @@ Q_DECLARE_METATYPE(TovraRequestResult)
 // processLocal end with it, the framework ends aborted or unsent runs with abort() or finish()).
 // finish() emits requestFinished (for the infrastructure), then calls emitCompleted, where each
 // concrete class emits its own signalRequestCompleted(<its class> *), then releases the context
-// when autoDelete is set. Later calls within the same run do nothing.
+// when autoDelete is set. Later calls within the same run do nothing. A caller-owned context
+// whose owner released it is deleted by whichever of finish() and releaseOwnership() comes last.
 class TovraRequestContext : public QObject, public TovraServerAPI
 {
     Q_OBJECT
@@ -84,6 +86,18 @@ public:
     bool isFinished() const { return m_finished.load(); }
     // Starts a run on the task service (re-posted there after its delay).
     void beginRun(TovraTaskService *service);
+
+    // Hand-over of a context its creator owns (autoDelete false) when the creator goes first.
+    // The owner gives the context up: it is deleted later once its run has ended (now, when the
+    // run already ended, or at finish). Exactly one of the two deletes it. Any thread.
+    void releaseOwnership();
+    bool isReleased() const { return (m_ownership->load() & Released) != 0; }
+    // The context releases itself when owner is destroyed before it took the completion back.
+    // Owner's thread, before posting.
+    void handOverWhenDestroyed(QObject *owner);
+    // The owner took the completion and disposes of the context itself: no hand-over any more.
+    // Owner's thread.
+    void keepOwnership();
     // The service the current run was posted to (null before the first post or once it is gone):
     // a context that runs further requests of its own posts them there.
     TovraTaskService *taskService() const;
@@ -155,6 +169,14 @@ private:
 
     bool sealRegistrationEnvelope(const QString &json);
 
+    enum OwnershipBits : int {
+        Released = 1, // the owner gave the context up
+        Ended = 2, // the current run emitted its completion (caller-owned contexts only)
+    };
+
     QPointer<TovraTaskService> m_postedTo;
     std::atomic<bool> m_finished { false };
+    // Shared so that finish() can still mark the end after a receiver deleted the context.
+    const std::shared_ptr<std::atomic<int>> m_ownership = std::make_shared<std::atomic<int>>(0);
+    QMetaObject::Connection m_handOver; // owner's thread only
 };

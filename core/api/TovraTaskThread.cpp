@@ -50,11 +50,11 @@ TovraTaskThread::~TovraTaskThread()
     // Runs on the worker thread as it finishes: whatever is still on the wire ends here. This
     // thread's event loop is gone, and so may be the loop of the thread a context lives in (the
     // commit worker's, for a profile request it posted): an aborted context that asked to be
-    // deleted later is deleted now, or nobody would.
+    // deleted later (auto-deleted, or given up by its owner) is deleted now, or nobody would.
     const QList<QPointer<TovraRequestContext>> ending = m_inFlight.values();
     abortInFlight(notLoggedInText());
     for (const QPointer<TovraRequestContext> &context : ending) {
-        if (!context || !context->autoDelete || !context->isFinished())
+        if (!context || !context->isFinished() || !(context->autoDelete || context->isReleased()))
             continue;
         QThread *home = context->thread();
         if (!home || home == QThread::currentThread() || !home->isRunning())

@@ -4,6 +4,7 @@
 #include "core/control/TovraKeyVerificationMgr.h"
 
 #include "core/api/TovraComposeCtx.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraUserValidation.h"
@@ -340,8 +341,8 @@ bool TovraKeyVerificationMgr::fetchPeerVideo(
     context->arguments.insert(kArgConvoId, convo->vGroupId());
     // Made on the commit worker's thread; its completion and deletion belong to this manager's.
     context->moveToThread(thread());
-    connect(context, &TovraVerificationDataGetContext::signalRequestCompleted, this,
-        &TovraKeyVerificationMgr::slotVideoUploadDone, Qt::QueuedConnection);
+    deliverCompletion(context, this,
+        [this](TovraVerificationDataGetContext *done) { slotVideoUploadDone(done); });
     if (!runtimePostRequest(context, false, 0)) {
         context->deleteLater();
         return false;
@@ -431,11 +432,11 @@ void TovraKeyVerificationMgr::lookUpUser(
     if (search->thread() != thread())
         search->moveToThread(thread());
     if (refreshValidity)
-        connect(search, &TovraUserValidateSearch::signalRequestCompleted, this,
-            &TovraKeyVerificationMgr::slotUpdateUserValidityDone, Qt::QueuedConnection);
+        deliverCompletion(search, this,
+            [this](TovraUserValidateSearch *done) { slotUpdateUserValidityDone(done); });
     else
-        connect(search, &TovraUserValidateSearch::signalRequestCompleted, this,
-            &TovraKeyVerificationMgr::slotUserValidationDone, Qt::QueuedConnection);
+        deliverCompletion(
+            search, this, [this](TovraUserValidateSearch *done) { slotUserValidationDone(done); });
     if (!runtimePostRequest(search, false, 0)) {
         search->deleteLater();
         if (!refreshValidity) {

@@ -3,6 +3,7 @@
 
 #include "core/control/TovraOneToOneMgr.h"
 
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraUserValidation.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -82,8 +83,10 @@ void TovraOneToOneMgr::createOneToOne(const QString &member, int ttl, int bor)
     check->arguments.insert(kArgTtl, ttl);
     check->arguments.insert(kArgBor, bor);
     check->arguments.insert(kArgMember, member);
-    connect(check, &TovraUserValidateUpdate::signalRequestCompleted, this,
-        &TovraOneToOneMgr::slotCreateOneToOneUserCheckComplete);
+    deliverCompletion(
+        check, this,
+        [this](TovraUserValidateUpdate *done) { slotCreateOneToOneUserCheckComplete(done); },
+        Qt::AutoConnection);
     if (!runtimePostRequest(check, false, 0)) {
         // Never posted: no completion will come, so the screen hears the failure now.
         delete check;

@@ -13,6 +13,7 @@
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraTransportLog.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
@@ -171,6 +172,11 @@ bool TovraMessageDownloadThread::validateJobSenders(TovraDownloadJobContext *job
     if (users.isEmpty())
         return false;
     auto *validation = new TovraUserValidateUpdate(users, true, true, true, 0);
+    // Kept on the application's thread, whose loop outlasts this worker: a validation still
+    // running when the worker goes deletes itself there once its run has ended.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        validation->moveToThread(app->thread());
+    validation->handOverWhenDestroyed(this);
     connect(validation, &TovraUserValidateUpdate::signalRequestCompleted, this,
         &TovraMessageDownloadThread::slotCheckJobComplete);
     m_validating.insert(validation, job);
@@ -188,6 +194,7 @@ void TovraMessageDownloadThread::slotCheckJobComplete(TovraUserValidateUpdate *c
     if (!context)
         return;
     TovraDownloadJobContext *job = m_validating.take(context);
+    context->keepOwnership();
     context->deleteLater();
     if (!job)
         return; // its job went with a logout

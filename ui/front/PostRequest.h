@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraRequestContext.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
@@ -8,17 +9,15 @@
 
 // Posts a request whose completion comes back queued to the receiver's handler, after which the
 // request goes; a request the task service does not take is deleted (nobody would ever answer it)
-// and false comes back, for a caller that must tell someone.
+// and false comes back, for a caller that must tell someone. A receiver destroyed before its
+// handler ran hands the request over: it goes once its run has ended.
 template <class Context, class Handler>
 bool postRequest(Context *context, QObject *receiver, Handler handler)
 {
-    QObject::connect(
-        context, &Context::signalRequestCompleted, receiver,
-        [handler](Context *done) {
-            handler(done);
-            done->deleteLater();
-        },
-        Qt::QueuedConnection);
+    deliverCompletion(context, receiver, [handler](Context *done) {
+        handler(done);
+        done->deleteLater();
+    });
     if (!runtimePostRequest(context, false, 0)) {
         qCWarning(lcUi) << "request not posted:" << context->typeName();
         delete context;

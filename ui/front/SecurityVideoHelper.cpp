@@ -1,5 +1,6 @@
 #include "ui/front/SecurityVideoHelper.h"
 
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraKeyVerificationMgr.h"
@@ -222,7 +223,8 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
     }
     auto *request = new TovraVerificationDataGetContext(contactId, key, true);
     const QByteArray keyHash = m_contactKeyHash;
-    connect(request, &TovraVerificationDataGetContext::signalRequestCompleted, this,
+    deliverCompletion(
+        request, this,
         [this, vGroupID, contactId, keyHash, verify](TovraVerificationDataGetContext *context) {
             TovraConvo *convo = TovraConvo::findConvo(vGroupID);
             if (context->succeeded()) {
@@ -237,7 +239,8 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
                 showPopupFor(convo, QString());
             }
             context->deleteLater();
-        });
+        },
+        Qt::AutoConnection);
     if (!post(request)) {
         qCDebug(lcUi, "Get Verification video failed!");
         showPopupFor(convo, QString());
@@ -317,11 +320,13 @@ void SecurityVideoHelper::fetchOwnVideo(std::function<void(TovraVerificationData
 {
     auto *request = new TovraVerificationDataGetContext(
         signedInUserName(), tovraContextVerifyDataKey(), true);
-    connect(request, &TovraVerificationDataGetContext::signalRequestCompleted, this,
+    deliverCompletion(
+        request, this,
         [done](TovraVerificationDataGetContext *context) {
             done(context);
             context->deleteLater();
-        });
+        },
+        Qt::AutoConnection);
     if (!post(request))
         done(nullptr);
 }
@@ -454,7 +459,8 @@ void SecurityVideoHelper::compressed(int exitCode, bool crashed)
             return;
         }
         auto *upload = new TovraVerificationDataSetContext(video);
-        connect(upload, &TovraVerificationDataSetContext::signalRequestCompleted, this,
+        deliverCompletion(
+            upload, this,
             [this](TovraVerificationDataSetContext *context) {
                 context->deleteLater();
                 if (!context->succeeded()) {
@@ -478,7 +484,8 @@ void SecurityVideoHelper::compressed(int exitCode, bool crashed)
                         emit replaceSelfVideoError();
                     }
                 });
-            });
+            },
+            Qt::AutoConnection);
         qCDebug(lcUi, "SecurityVideoHelper::replaceSelfVideo(): starting video upload");
         if (!post(upload))
             emit replaceSelfVideoError();

@@ -2,6 +2,7 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraAccountContexts.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -264,11 +265,13 @@ void Settings::set2FAEnabled(bool flag)
         return;
     }
     auto *context = new TovraGetQRCode(0);
-    connect(
-        context, &TovraGetQRCode::signalRequestCompleted, this, [this, context](TovraGetQRCode *) {
-            onQRCodeCompleted(context);
-            context->deleteLater();
-        });
+    deliverCompletion(
+        context, this,
+        [this](TovraGetQRCode *done) {
+            onQRCodeCompleted(done);
+            done->deleteLater();
+        },
+        Qt::AutoConnection);
     if (!runtimePostRequest(context, false, 0)) {
         // Never sent: the screen hears of the failure instead of waiting for ever.
         delete context;
@@ -294,11 +297,13 @@ void Settings::set2FAActive(bool flag, const QString &code)
         return;
     }
     auto *context = new TovraConfirmTwoFactor(code, !flag);
-    connect(context, &TovraConfirmTwoFactor::signalRequestCompleted, this,
-        [this, context, flag](TovraConfirmTwoFactor *) {
-            onConfirmCompleted(context, flag);
-            context->deleteLater();
-        });
+    deliverCompletion(
+        context, this,
+        [this, flag](TovraConfirmTwoFactor *done) {
+            onConfirmCompleted(done, flag);
+            done->deleteLater();
+        },
+        Qt::AutoConnection);
     if (!runtimePostRequest(context, false, 0)) {
         // Never sent: handled as a refused request.
         context->status = -1;

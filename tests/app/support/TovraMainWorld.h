@@ -27,6 +27,7 @@
 #include "core/transport/TovraSwitchboardService.h"
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"
+#include "support/TimeScale.h"
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -53,7 +54,8 @@ namespace TovraMainTest {
 
 using tovratest::TovraLoopbackDeployment;
 
-inline constexpr int kWaitMs = 120000; // key derivations are slow on a loaded machine
+// Key derivations are slow on a loaded machine, and slower still in a sanitizer build.
+inline const int kWaitMs = tovratest::scaledMs(120000);
 
 class World : public tovratest::World
 {
@@ -142,13 +144,16 @@ public:
         // The services of the ended process are gone with it.
         runtimeSwitchboardLogout();
         runtimeMessageServiceLogout();
-        QTest::qWaitFor(
+        const bool loggedOut = QTest::qWaitFor(
             [] {
                 TovraSwitchboardService *sb = runtimeSwitchboardService();
                 TovraMessageService *ms = runtimeMessageService();
                 return (!sb || !sb->isLoggedIn()) && (!ms || ms->serviceState() != ServiceLoggedIn);
             },
-            15000);
+            tovratest::scaledMs(15000));
+        // Teardown goes on either way; a service still signed in shows up in the next test.
+        if (!loggedOut)
+            qWarning("World::stop: the switchboard or message service did not log out in time");
         TovraCore::TovraSession::closeSession(true);
         TovraDBAdapter::closeDatabase();
         TovraDatabaseKeyFile::clearCurrentKey();

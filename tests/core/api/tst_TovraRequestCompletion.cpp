@@ -2,6 +2,7 @@
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraProfileJobContext.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraRequestTypes.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraEndpoints.h"
@@ -9,9 +10,13 @@
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackWebSocketServer.h"
+#include "support/TimeScale.h"
 #include "support/TovraTestHosts.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtTest>
@@ -81,6 +86,8 @@ private slots:
     void lateAbortKeepsTheResult();
     void profileJobEndsOnceWhenTheServiceGoes();
     void repostStartsANewRun();
+    void handedOverWhenItsReceiverGoes_data();
+    void handedOverWhenItsReceiverGoes();
 
 private:
     void login();
@@ -375,6 +382,98 @@ void tst_TovraRequestCompletion::profileJobEndsOnceWhenTheServiceGoes()
     QCOMPARE(finished, 1);
     QCOMPARE(completed, 1);
     QTRY_VERIFY(!job);
+}
+
+void tst_TovraRequestCompletion::handedOverWhenItsReceiverGoes_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("handled"); // the receiver's handler ran
+    QTest::newRow("receiver gone on the wire, then answered") << "answered" << false;
+    QTest::newRow("receiver gone on the wire, then logout") << "logout" << false;
+    QTest::newRow("receiver gone on the wire, then service destroyed") << "destroyed" << false;
+    QTest::newRow("receiver gone on the wire, service destroyed after its thread ended")
+        << "home thread ended" << false;
+    QTest::newRow("receiver gone after the end, before its completion") << "ended first" << false;
+    QTest::newRow("receiver took the completion, then gone") << "taken" << true;
+}
+
+// A request its receiver owns outlives a receiver destroyed before it took the completion back
+// (a window closed during a sign-in): the request deletes itself once its run has ended, exactly
+// once, and no handler runs for the receiver that is gone.
+void tst_TovraRequestCompletion::handedOverWhenItsReceiverGoes()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, handled);
+
+    LoopbackHttpServer::Reply reply { 200, "answer" };
+    reply.hang = ending == QLatin1String("logout") || ending == QLatin1String("destroyed")
+        || ending == QLatin1String("home thread ended");
+    reply.delayMs = ending == QLatin1String("answered") ? 300 : 0;
+    m_server->setReply("/117/src/getSelfInfo.php", reply);
+    login();
+
+    // Where this thread must deliver nothing while the run ends, the run is a local one: it ends
+    // on the worker without the server, which answers from this thread.
+    const bool local = ending == QLatin1String("ended first") || ending == QLatin1String("taken");
+    auto *context = new TestRequestContext(local ? RequestContactCreate : RequestAccountInfoGet, 5);
+    context->url = apiUrl(QStringLiteral("/getSelfInfo.php"));
+    QThread home;
+    const auto stopHome = qScopeGuard([&home] {
+        home.quit();
+        home.wait();
+    });
+    if (ending == QLatin1String("home thread ended")) {
+        home.start();
+        context->moveToThread(&home);
+    }
+    QSignalSpy destroyed(context, &QObject::destroyed);
+    auto *receiver = new QObject;
+    int handlerRuns = 0;
+    deliverCompletion(context, receiver, [&handlerRuns](TestRequestContext *done) {
+        ++handlerRuns;
+        done->deleteLater();
+    });
+    // Connected after the completion: released on the worker once the queued completion is
+    // posted, before this thread delivers it.
+    QSemaphore ended;
+    connect(
+        context, &TestRequestContext::signalRequestCompleted, context,
+        [&ended] { ended.release(); }, Qt::DirectConnection);
+    QSignalSpy arrived(m_server.get(), &LoopbackHttpServer::requestReceived);
+    QVERIFY(m_service->postRequest(context, false, 0));
+
+    if (local) {
+        // The run ends on the worker while this thread delivers nothing.
+        QVERIFY(ended.tryAcquire(1, tovratest::scaledMs(15000)));
+        if (handled)
+            QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
+        delete receiver;
+        if (handled) {
+            QVERIFY(!context->isReleased()); // taken back: the handler's deletion is the only one
+            // Asked for inside a delivery outside any loop: a nested loop would not run it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    } else {
+        QVERIFY(arrived.wait(tovratest::scaledMs(15000)));
+        delete receiver;
+        QCOMPARE(destroyed.count(), 0); // still running: nothing to delete yet
+        if (ending == QLatin1String("logout")) {
+            m_service->logout();
+        } else if (ending == QLatin1String("destroyed")) {
+            m_service.reset();
+        } else if (ending == QLatin1String("home thread ended")) {
+            home.quit();
+            QVERIFY(home.wait(tovratest::scaledMs(15000)));
+            // Its thread's loop is gone: the worker's destructor deletes it, or nobody would.
+            m_service.reset();
+            QCOMPARE(destroyed.count(), 1);
+        }
+    }
+    QVERIFY(tovratest::waitUntil(
+        [&destroyed] { return destroyed.count() > 0; }, tovratest::scaledMs(15000)));
+    tovratest::processPosted(); // a second deletion or a late handler would show up now
+    QCOMPARE(destroyed.count(), 1);
+    QCOMPARE(handlerRuns, handled ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraRequestCompletion)

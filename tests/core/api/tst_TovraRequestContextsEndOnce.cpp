@@ -179,6 +179,8 @@ private slots:
     void tableNamesEveryRequestContext();
     void endsOnce_data();
     void endsOnce();
+    void handedOverOnce_data();
+    void handedOverOnce();
 };
 
 void tst_TovraRequestContextsEndOnce::tableNamesEveryRequestContext()
@@ -277,6 +279,61 @@ void tst_TovraRequestContextsEndOnce::endsOnce()
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(destroyed.count(), 1);
+}
+
+void tst_TovraRequestContextsEndOnce::handedOverOnce_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("order");
+    for (const QString &name : factories().keys()) {
+        for (const char *order : { "owner gone before the end", "owner gone before its completion",
+                 "completion taken, then owner gone" })
+            QTest::addRow("%s, %s", qPrintable(name), order) << name << order;
+    }
+}
+
+// A context its owner keeps (no auto-delete) and an owner destroyed before it took the completion
+// back: whichever comes last, the end of the run or the owner's going, deletes the context, once;
+// a completion the owner took leaves the deletion to the owner.
+void tst_TovraRequestContextsEndOnce::handedOverOnce()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, order);
+
+    TovraRequestContext *context = factories().value(className)();
+    QVERIFY(context);
+    QSignalSpy destroyed(context, &QObject::destroyed);
+    auto owner = std::make_unique<QObject>();
+    int taken = 0;
+    context->handOverWhenDestroyed(owner.get());
+    connect(
+        context, &TovraRequestContext::requestFinished, owner.get(),
+        [&taken](TovraRequestContext *done) {
+            done->keepOwnership();
+            ++taken;
+            done->deleteLater();
+        },
+        Qt::QueuedConnection);
+
+    if (order == QLatin1String("owner gone before the end")) {
+        owner.reset();
+        QVERIFY(context->isReleased());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(destroyed.count(), 0); // still running
+        RunEnder::finishRun(context);
+    } else {
+        RunEnder::finishRun(context);
+        if (order == QLatin1String("completion taken, then owner gone"))
+            QCoreApplication::sendPostedEvents(owner.get(), QEvent::MetaCall);
+        owner.reset(); // drops a completion not yet delivered
+    }
+    // Late ends of the same run change nothing.
+    RunEnder::finishRun(context);
+    context->abort(QStringLiteral("Task Service not logged in."));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(destroyed.count(), 1);
+    QCOMPARE(taken, order == QLatin1String("completion taken, then owner gone") ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraRequestContextsEndOnce)

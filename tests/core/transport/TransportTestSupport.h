@@ -33,6 +33,7 @@
 #include "core/transport/TovraMessageService.h"
 #include "platform/tovracore/TovraCore.h"
 #include "support/EventLoopWait.h"
+#include "support/TimeScale.h"
 #include "support/TovraTestHosts.h"
 #include "support/WorkerThreadLog.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
@@ -83,7 +84,7 @@ inline bool pipelineQuiet(TovraMessageService *service)
             quietRounds = idle ? quietRounds + 1 : 0;
             return quietRounds >= 2;
         },
-        30000);
+        tovratest::scaledMs(30000));
 }
 
 // What the signed-in device does by itself has ended (see pipelineQuiet), and no send is in

@@ -255,12 +255,12 @@ void tst_TovraSwitchboardRoad::signInElsewhereKicksTheSession()
     m_elsewhere = m_world.deployment->signIn(m_b1, &status);
     QVERIFY(m_elsewhere);
     setActiveSessionContext(active);
-    QVERIFY(kicked.wait(15000));
+    QVERIFY(kicked.wait(tovratest::scaledMs(15000)));
     QCOMPARE(kicked.at(0).at(0).value<SBSessionError>(), SB_ERROR_UNKNOWN);
     const QString elsewhere
         = QString::fromLatin1(tovratest::TovraDeploymentSwitchboard::kSignedInElsewhere);
     QCOMPARE(kicked.at(0).at(1).toString(), elsewhere);
-    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, tovratest::scaledMs(15000));
     QCOMPARE(state.at(0).at(1).value<SBSessionStatus>(), SB_STATUS_CONNECTION_LOST);
     QCOMPARE(state.at(0).at(2).toString(), elsewhere);
     // The recovery carries the old token, which the server no longer takes.
@@ -270,7 +270,7 @@ void tst_TovraSwitchboardRoad::signInElsewhereKicksTheSession()
     QVERIFY(m_switchboard->logout());
     QTRY_VERIFY_WITH_TIMEOUT(m_switchboard->connectionState() == SB_LOGGED_OUT
             || m_switchboard->connectionState() == SB_DISCONNECTED,
-        15000);
+        tovratest::scaledMs(15000));
 }
 
 void tst_TovraSwitchboardRoad::unansweredLoginTimesOut()
@@ -419,4 +419,5 @@ void tst_TovraSwitchboardRoad::validationInFlightIsFreedWhenTheWorkerGoes()
 }
 
 QTEST_MAIN(tst_TovraSwitchboardRoad)
+#include "support/TimeScale.h"
 #include "tst_TovraSwitchboardRoad.moc"

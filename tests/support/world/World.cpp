@@ -23,6 +23,7 @@
 #include "platform/tovracore/TovraCore.h"
 #include "proto/MessageBody.pb.h"
 #include "proto/WireCodec.h"
+#include "support/TimeScale.h"
 #include "support/WorkerThreadLog.h"
 
 #include <QCoreApplication>
@@ -93,7 +94,8 @@ bool World::open()
     service = std::make_unique<TovraTaskService>();
     m_tasks = service.get();
     service->login();
-    if (!waitUntil([this] { return service->serviceState() == ServiceLoggedIn; }, 15000))
+    if (!waitUntil([this] { return service->serviceState() == ServiceLoggedIn; },
+            tovratest::scaledMs(15000)))
         return false;
     session = openProgramSession(alice);
     return session != nullptr;
@@ -180,14 +182,16 @@ TovraCore::TovraSession *World::openProgramSession(const DeviceAccount &device)
         service->postRequest(&login, false, 0);
     else if (!runtimePostRequest(&login, false, 0))
         return nullptr;
-    if (!waitUntil([&finished] { return !finished.isEmpty(); }, 15000))
+    if (!waitUntil([&finished] { return !finished.isEmpty(); }, tovratest::scaledMs(15000)))
         return nullptr;
     // The worker is done with the context before it goes.
     if (service) {
         flushTasks();
     } else {
         TovraTaskService *tasks = runtimeTaskService();
-        if (!tasks || !waitUntil([tasks] { return tasks->unfinishedCount() == 0; }, 20000))
+        if (!tasks
+            || !waitUntil(
+                [tasks] { return tasks->unfinishedCount() == 0; }, tovratest::scaledMs(20000)))
             return nullptr;
     }
     return login.succeeded() ? opened : nullptr;
@@ -275,7 +279,8 @@ bool World::setUpProgram(
     if (pem.isEmpty() || !setServerKeys({ QString::fromLatin1(pem) }))
         return false;
     runtimeTaskServiceLogin();
-    return waitUntil([] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; }, 15000);
+    return waitUntil([] { return runtimeTaskService()->serviceState() == ServiceLoggedIn; },
+        tovratest::scaledMs(15000));
 }
 
 bool World::setUpBareServer(TovraTaskService *tasks)
@@ -319,7 +324,8 @@ bool World::setUpBareServer(TovraTaskService *tasks)
     }
     m_tasks = tasks;
     tasks->login();
-    if (!waitUntil([tasks] { return tasks->serviceState() == ServiceLoggedIn; }, 15000))
+    if (!waitUntil([tasks] { return tasks->serviceState() == ServiceLoggedIn; },
+            tovratest::scaledMs(15000)))
         return false;
 
     session = newProgramSession(alice);

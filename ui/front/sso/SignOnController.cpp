@@ -1,6 +1,7 @@
 #include "ui/front/sso/SignOnController.h"
 
 #include "core/api/TovraAccountContexts.h"
+#include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSession.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDeviceMan.h"
@@ -261,32 +262,29 @@ void SignOnController::slotSSORequestDeviceInfo()
         messageBox(text, kAddDeviceTitle);
         m_oidcWorkFlow.prepareDeviceLink(true);
     };
-    connect(
-        context, &TovraRequestNewDeviceContext::signalRequestCompleted, this,
-        [this, retry, shownCode](TovraRequestNewDeviceContext *done) {
-            done->deleteLater();
-            // A newer code replaced (and deleted) the link object the wait was made with: the
-            // answer belongs to a code nobody shows any more.
-            DeviceLinkCrypto *current = m_oidcWorkFlow.currentDeviceLink();
-            if (!current || current->exportTransferData() != shownCode) {
-                qCWarning(lcUi) << "REQUEST NEW DEVICE: answer for a replaced device code dropped";
-                return;
-            }
-            if (!done->succeeded()) {
-                retry(tr("Unable to retrieve device information. Please try again. Error = %1")
-                          .arg(done->errorString()));
-                return;
-            }
-            TovraRootKeysPtr keys = done->decodeRootKeys();
-            if (!keys) {
-                retry(tr("Unable to decode device information. Please try again. Error = %1")
-                          .arg(done->linkResult().second));
-                return;
-            }
-            m_oidcWorkFlow.continueRegisterNewDeviceFromLink(
-                std::make_unique<TovraCryptoRootKeys>(keys.release()));
-        },
-        Qt::QueuedConnection);
+    deliverCompletion(context, this, [this, retry, shownCode](TovraRequestNewDeviceContext *done) {
+        done->deleteLater();
+        // A newer code replaced (and deleted) the link object the wait was made with: the
+        // answer belongs to a code nobody shows any more.
+        DeviceLinkCrypto *current = m_oidcWorkFlow.currentDeviceLink();
+        if (!current || current->exportTransferData() != shownCode) {
+            qCWarning(lcUi) << "REQUEST NEW DEVICE: answer for a replaced device code dropped";
+            return;
+        }
+        if (!done->succeeded()) {
+            retry(tr("Unable to retrieve device information. Please try again. Error = %1")
+                      .arg(done->errorString()));
+            return;
+        }
+        TovraRootKeysPtr keys = done->decodeRootKeys();
+        if (!keys) {
+            retry(tr("Unable to decode device information. Please try again. Error = %1")
+                      .arg(done->linkResult().second));
+            return;
+        }
+        m_oidcWorkFlow.continueRegisterNewDeviceFromLink(
+            std::make_unique<TovraCryptoRootKeys>(keys.release()));
+    });
     if (!postSsoRequest(context)) {
         delete context;
         retry(tr("Unable to retrieve device information. Please try again. Error = %1")
@@ -322,14 +320,11 @@ void SignOnController::slotSSOPushDeviceInfo(QString qrCode)
     }
     auto *context = new TovraPushNewDeviceContext;
     context->devicePayload = bytes;
-    connect(
-        context, &TovraPushNewDeviceContext::signalRequestCompleted, this,
-        [this](TovraPushNewDeviceContext *done) {
-            done->deleteLater();
-            if (!done->succeeded())
-                messageBox(notAddedText(done->errorString()), kAddDeviceTitle);
-        },
-        Qt::QueuedConnection);
+    deliverCompletion(context, this, [this](TovraPushNewDeviceContext *done) {
+        done->deleteLater();
+        if (!done->succeeded())
+            messageBox(notAddedText(done->errorString()), kAddDeviceTitle);
+    });
     if (!postSsoRequest(context)) {
         delete context;
         messageBox(notAddedText(tr("Task Service not available.")), kAddDeviceTitle);
