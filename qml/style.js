@@ -40,6 +40,8 @@ var verifLearnMoreTextHoverColor = "#000000";
 var verifBorderColor = "#aaa";
 
 var verifCheckMarkSize = 20;
+// The longest plain text, in characters, that still gets the narrow text bubble.
+var msgBubbleShortLength = 30;
 var verifyKeyHeight = 75;
 var horizontalContactListItemWidth = 85;
 var horizontalContactListItemBadgeWidth = 42;

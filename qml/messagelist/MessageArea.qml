@@ -1,46 +1,19 @@
-import QtQuick 2.15
+import QtQuick 2.9
+import "../composer"
+import "../window"
 
-// Stand-in until the message list lands: the members the main window uses. Only the list is a
-// stand-in (it draws nothing); below it sits the real entry bar, plain or with voice memos as the
-// settings say, whose field the main window reaches through the functions here.
-Item {
+// The conversation pane's body: the background, the open conversation's messages, and below them
+// the entry bar the settings choose. Forwards the main window's calls to the entry bar's field and
+// scrolls the list with the page and arrow keys that reach it.
+Rectangle {
     id: root
 
-    property alias source: background.source
-    property alias msgsList: list
+    property alias msgsList: msgsList
     property alias msgEntry: msgEntryLoader.item
     property bool enableVoiceMemo: tovraSettings.isVoiceMemoEnabled
+    property alias source: msgAreaBg.source
 
-    Image {
-        id: background
-        visible: false
-    }
-
-    MessageList {
-        id: list
-        objectName: "msgsList"
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: msgEntryLoader.top
-    }
-
-    Loader {
-        id: msgEntryLoader
-        objectName: "msgEntryLoader"
-        width: root.width
-        anchors.bottom: parent.bottom
-        // Absolute: the QML tests load this file from a recording copy elsewhere.
-        source: root.enableVoiceMemo ? "qrc:/composer/VoiceMemoMessageEntry.qml"
-                                     : "qrc:/composer/MessageEntry.qml"
-        onLoaded: item.msgInput.name = root.enableVoiceMemo ? "VM MSG ENTRY" : "ORIG MSG ENTRY"
-    }
-
-    Connections {
-        target: msgEntryLoader.item
-        ignoreUnknownSignals: true
-        function onSnapToLast() { list.snapToLast(); }
-    }
+    color: branding.chatMsgAreaBgColor
 
     function resetMessageEntry() {
         if (msgEntry)
@@ -62,8 +35,82 @@ Item {
             msgEntry.msgInput.forceActiveFocus();
     }
 
+    // Both bars share one mention popup, so the argument changes nothing.
     function closeAtMentionPopup(vmEnabled) {
         if (msgEntry)
             msgEntry.msgInput.closeMentionPopup();
+    }
+
+    Keys.onPressed: {
+        var entryFocused = msgEntry !== null && msgEntry.activeFocus;
+        if (event.key === Qt.Key_PageUp) {
+            msgsList.up(0.05);
+        } else if (event.key === Qt.Key_PageDown) {
+            msgsList.down(0.05);
+        } else if (event.key === Qt.Key_Up && !entryFocused) {
+            msgsList.up(0.01);
+        } else if (event.key === Qt.Key_Down && !entryFocused) {
+            msgsList.down(0.01);
+        } else {
+            event.accepted = false;
+            return;
+        }
+        event.accepted = true;
+    }
+
+    Image {
+        id: msgAreaBg
+        objectName: "msgAreaBg"
+        anchors.fill: parent
+        source: ""
+        visible: source != ""
+    }
+
+    MouseArea {
+        objectName: "msgAreaMouseArea"
+        anchors.fill: parent
+        onPressed: root.focus = true
+    }
+
+    MessageList {
+        id: msgsList
+        objectName: "msgsList"
+        width: root.width
+        anchors.horizontalCenter: root.horizontalCenter
+        anchors.top: root.top
+        anchors.bottom: msgEntryLoader.top
+    }
+
+    Component {
+        id: msgEntryComponent
+
+        MessageEntry {
+            Component.onCompleted: msgInput.name = "ORIG MSG ENTRY"
+            onSnapToLast: msgsList.snapToLast()
+        }
+    }
+
+    Component {
+        id: vmMsgEntryComponent
+
+        VoiceMemoMessageEntry {
+            Component.onCompleted: msgInput.name = "VM MSG ENTRY"
+            onSnapToLast: msgsList.snapToLast()
+        }
+    }
+
+    Loader {
+        id: msgEntryLoader
+        objectName: "msgEntryLoader"
+        width: root.width
+        anchors.left: root.left
+        anchors.bottom: root.bottom
+        height: item ? item.height : 0
+        sourceComponent: root.enableVoiceMemo ? vmMsgEntryComponent : msgEntryComponent
+    }
+
+    DividerHeader {
+        id: dividerHeader
+        objectName: "dividerHeader"
     }
 }

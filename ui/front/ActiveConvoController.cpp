@@ -275,7 +275,17 @@ int ActiveConvoController::firstRowContaining(int role, const QString &text) con
 
 int ActiveConvoController::getMessageFromId(const QString &msgId) const
 {
-    return firstRowContaining(MessageModel::MsgIdRole, msgId);
+    // A whole id: a part of one ("msg-1" in "msg-12") would jump to the wrong message.
+    MessageModel *messages = ConvoModel::currentMessageModel();
+    if (!messages || msgId.isEmpty())
+        return -1;
+    const int rows = messages->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString id = messages->data(messages->index(row), MessageModel::MsgIdRole).toString();
+        if (id.compare(msgId, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return -1;
 }
 
 int ActiveConvoController::getFirstHit(const QString &keywords) const
@@ -316,7 +326,8 @@ void ActiveConvoController::markCurrentConversationReadLocally()
 
 void ActiveConvoController::messageUnlock(const QString &vgroupId, int timestamp, int usecs)
 {
-    Q_UNUSED(vgroupId)
-    if (m_current)
+    // A cover of another conversation (a row of a model being replaced) must not move this
+    // conversation's read mark.
+    if (m_current && vgroupId == m_current->vgroupID())
         m_current->messageUnlock(qint64(timestamp) * 1000000 + usecs);
 }

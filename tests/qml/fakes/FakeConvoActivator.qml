@@ -8,6 +8,7 @@ QtObject {
     property bool displayLanding: true
     property int landingActivations: 0
     property int readMarks: 0
+    property int unreadMessages: 0
 
     property string vgroupID: ""
     property string convoState: "notsynced"
@@ -26,6 +27,17 @@ QtObject {
     }
 
     function markCurrentConversationReadLocally() { readMarks += 1; }
+
+    // As the controller does: the first row, newest first, whose whole id matches in any case.
+    function getMessageFromId(msgId) {
+        var wanted = String(msgId).toLowerCase();
+        var rows = convoMessages ? convoMessages.rowCount() : 0;
+        for (var row = 0; row < rows; ++row) {
+            if (wanted !== "" && String(convoMessages.value(row, "msgId")).toLowerCase() === wanted)
+                return row;
+        }
+        return -1;
+    }
 
     function getDraftMessage() {
         return drafts.hasOwnProperty(vgroupID) ? drafts[vgroupID] : "";

@@ -14,6 +14,9 @@ QtObject {
     property bool isDirectorySearchEnabled: false
     property bool isPasswordConfigured: false
     property bool isVoiceMemoEnabled: true
+    // The message list: flick feel and the user's auto-unlock choice.
+    property bool isWindows: true
+    property bool isAutoUnlockMessages: true
 
     // Sign-in screens: edition flags and interface generation (writable here, constant in the
     // program), the stored last user and held password, remember and re-authentication switches.

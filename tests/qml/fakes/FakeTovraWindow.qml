@@ -12,6 +12,8 @@ Item {
     property alias leftSideOverlay: leftOverlay
     property alias atMentionPopup: mentionPopup
     property int messageBoxClosedCount: 0
+    // The window property the message list reads before marking a conversation read.
+    property bool active: true
 
     signal changeSelfProfilePic()
 

@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+QUrl qmlFileRedirect(const QUrl &url);
+
 namespace {
 
 QObject *createFrom(QQmlEngine *engine, const QUrl &url)
@@ -47,7 +49,12 @@ class StandInRecorder : public QQmlAbstractUrlInterceptor
 public:
     QUrl intercept(const QUrl &url, DataType type) override
     {
-        if (type != QmlFile || url.scheme() != QLatin1String("qrc"))
+        if (type != QmlFile)
+            return url;
+        const QUrl redirected = qmlFileRedirect(url);
+        if (!redirected.isEmpty())
+            return redirected;
+        if (url.scheme() != QLatin1String("qrc"))
             return url;
         QMutexLocker lock(&m_mutex); // the type loader may ask from its own thread
         const auto known = m_served.constFind(url);
@@ -124,6 +131,38 @@ private:
 };
 
 } // namespace
+
+namespace {
+QMutex s_redirectMutex;
+QHash<QString, QUrl> s_redirects;
+
+// "qrc:/a/b.qml" and "qrc:///a/b.qml" name one file.
+QString redirectKey(const QUrl &url)
+{
+    return url.scheme() + QLatin1Char(':') + url.path();
+}
+} // namespace
+
+void setQmlFileRedirect(const QUrl &from, const QUrl &to)
+{
+    QMutexLocker lock(&s_redirectMutex);
+    if (to.isEmpty())
+        s_redirects.remove(redirectKey(from));
+    else
+        s_redirects.insert(redirectKey(from), to);
+}
+
+void clearQmlFileRedirects()
+{
+    QMutexLocker lock(&s_redirectMutex);
+    s_redirects.clear();
+}
+
+QUrl qmlFileRedirect(const QUrl &url)
+{
+    QMutexLocker lock(&s_redirectMutex);
+    return s_redirects.value(redirectKey(url));
+}
 
 void installQmlTestEnvironment(QQmlEngine *engine)
 {

@@ -240,21 +240,29 @@ TestCase {
     }
 
     function test_popupsForwardToTheirLists() {
+        // The entry bar's field inserts the chosen member in place of the mention typed.
+        convoActivator.openConvo("convo-1");
+        convoActivator.displayLanding = false;
+        atMentionsMembersModel.useDefaultMembers();
+        var field = child("messages").msgEntry.msgInput;
+        field.text = "hi @al";
+        field.cursorPosition = field.text.length;
+        verify(window.atMentionPopup.popupOpen);
         window.atMentionPopup.memberSelected("alex", 7);
+        compare(field.text, "hi @alex ");
+        StubCalls.clear();
         window.browseRoomsPopup.convoSelected("room-1", 2);
         window.browseConvosPopup.convoSelected("convo-1", 0);
-        compare(StubCalls.calls(), ["messages.handleSelectedAtMentioned", "roomList.handleSelected", "oneToOneConvoList.handleSelected"]);
-        compare(StubCalls.argsOf(0), ["alex"]);
-        compare(StubCalls.argsOf(1), ["room-1"]);
-        compare(StubCalls.argsOf(2), ["convo-1"]);
+        compare(StubCalls.calls(), ["roomList.handleSelected", "oneToOneConvoList.handleSelected"]);
+        compare(StubCalls.argsOf(0), ["room-1"]);
+        compare(StubCalls.argsOf(1), ["convo-1"]);
         StubCalls.clear();
         window.atMentionPopup.height = 120;
         window.browseRoomsPopup.height = 80;
         window.browseConvosPopup.height = 90;
         // Re-placing fits the real popup to its rows again, and that height change may ask once more.
         var calls = StubCalls.calls().filter(function(call, i, all) { return i === 0 || call !== all[i - 1]; });
-        compare(calls, ["messages.adjustAtMentionedPopupPosition", "roomList.adjustPopupPosition",
-                        "oneToOneConvoList.adjustPopupPosition"]);
+        compare(calls, ["roomList.adjustPopupPosition", "oneToOneConvoList.adjustPopupPosition"]);
         compare(window.browseRoomsPopup.isBrowseSecureRooms, true);
         compare(window.browseConvosPopup.isBrowseSecureRooms, false);
     }

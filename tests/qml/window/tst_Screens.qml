@@ -14,7 +14,7 @@ TestCase {
 
     // The resets of resetEverything() that the stand-ins record (the sign-in screens are real).
     readonly property var resetEverythingCalls: ["registrationScreen.reset", "registrationNativeScreen.reset",
-        "contactFinderScreen.reset", "bootStrapScreen.reset", "bootStrapScreenNG.reset", "messages.resetMessageEntry"]
+        "contactFinderScreen.reset", "bootStrapScreen.reset", "bootStrapScreenNG.reset"]
 
     Component {
         id: spyComponent
@@ -107,10 +107,12 @@ TestCase {
         open({ nextGenUI: true });
         window.startSession();
         compare(Harness.currentScreen(testCase, window), "messageView");
+        child("messages").msgEntry.msgInput.text = "unsent";
         StubCalls.clear();
         window.resetAndShowInitialScreen();
         compare(Harness.currentScreen(testCase, window), "splashScreen");
         compare(StubCalls.calls(), resetEverythingCalls);
+        compare(child("messages").msgEntry.msgInput.text, "", "the entry bar is reset too");
         compare(userSelfProvisioningHelper.clears, 1);
     }
 

@@ -134,6 +134,7 @@ TestCase {
         mouseClick(child("searchResetButton"));
         input.text = "owl";
         searchModel.searches = [];
+        child("msgsList").__searchResultMsgId = "msg-1";
         StubCalls.clear();
         mouseClick(child("searchCloseButton"));
         compare(header.searchExpanded, false);
@@ -142,7 +143,7 @@ TestCase {
         compare(TovraStyle.keywords, "");
         // One explicit search empties the hits; the cleared text starts none of its own.
         compare(searchModel.searches, ["keywords||Tovra_Message|bodyText|undefined"]);
-        compare(StubCalls.calls(), ["msgsList.clearSearchResult"]);
+        compare(child("msgsList").__searchResultMsgId, "", "the list's highlight ends");
         verify(!child("searchPanelTransientItem").visible);
         verify(child("messageView").activeFocus);
         // Reopening starts plain and empty.
@@ -177,19 +178,23 @@ TestCase {
         mouseClick(glass);
         verify(header.searchExpanded);
         // On the dimmed conversation area: closes, and the press reaches nothing below.
+        child("msgsList").__searchResultMsgId = "msg-1";
         StubCalls.clear();
         mouseClick(child("rightSideOverlay"), 100, 300);
         compare(header.searchExpanded, false);
-        compare(StubCalls.calls(), ["msgsList.clearSearchResult"]);
+        compare(child("msgsList").__searchResultMsgId, "");
+        compare(StubCalls.calls(), []);
     }
 
     function test_choosingAHit() {
         openSearch();
         input.text = "fox";
-        StubCalls.clear();
+        convoMessages.clearRows();
+        for (var i = 0; i < 12; ++i)
+            convoMessages.appendRow({ msgType: 1, msgId: "msg-" + i, headerDate: "Today" });
         child("searchResultsTable").searchResultSelected("msg-9");
-        compare(StubCalls.calls(), ["msgsList.goto_msgId"]);
-        compare(StubCalls.argsOf(0), ["msg-9"]);
+        compare(child("msgsList").__searchResultMsgId, "msg-9", "the list jumped to the hit");
+        convoMessages.clearRows();
         verify(header.searchExpanded);
         compare(input.text, "fox");
     }

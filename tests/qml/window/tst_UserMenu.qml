@@ -192,6 +192,7 @@ TestCase {
     function test_signOutOrder() {
         open({}, {});
         tovraDashboardData.isServerConnected = false;
+        child("messages").msgEntry.msgInput.text = "unsent";
         var events = [];
         tovraDashboardData.loginCompletedChanged.connect(function () {
             events.push("loginCompleted=" + tovraDashboardData.loginCompleted);
@@ -202,7 +203,7 @@ TestCase {
                 events.push("notice:" + notice.titleText + "/" + notice.messageText);
         });
         window.optionsMenuItemClicked.connect(function (cmd) {
-            events.push("composer cleared before:" + (StubCalls.calls().indexOf("messages.resetMessageEntry") >= 0));
+            events.push("composer cleared before:" + (child("messages").msgEntry.msgInput.text === ""));
             events.push(cmd);
         });
         menu.menuItemClicked("do logout");

@@ -114,7 +114,12 @@ TestCase {
     function test_noReadMarkingAwayFromTheNewest() {
         var timer = child("activationDelayTimer");
         settle(timer);
-        child("msgsList").msgListView.atYEnd = false;
+        // Older rows in view: the list is away from its newest row.
+        convoActivator.displayLanding = false;
+        for (var i = 0; i < 80; ++i)
+            convoMessages.appendRow({ msgType: 1, msgId: "c" + i, headerDate: "Today" });
+        child("msgsList").msgListView.positionViewAtEnd();
+        verify(!child("msgsList").msgListView.atYEnd);
         activate(window);
         tryCompare(timer, "running", false);
         compare(convoActivator.readMarks, 0);

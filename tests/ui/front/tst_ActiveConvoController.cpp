@@ -102,6 +102,9 @@ private slots:
     void landingPageSignals();
     void drafts();
     void messageSearches();
+    void messageIdsMatchWhole_data();
+    void messageIdsMatchWhole();
+    void messageUnlockActsOnTheOpenConvoOnly();
     void currentConvoName_data();
     void currentConvoName();
     void notifyList();
@@ -469,6 +472,76 @@ void tst_ActiveConvoController::messageSearches()
     QCOMPARE(messages->data(messages->index(byId), MessageModel::MsgIdRole).toString(),
         QStringLiteral("msg-2"));
     QCOMPARE(m_controller->getMessageFromId(QStringLiteral("msg-9")), -1);
+}
+
+void tst_ActiveConvoController::messageIdsMatchWhole_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("found"); // empty: no row
+    QTest::newRow("exact") << "msg-1"
+                           << "msg-1";
+    QTest::newRow("other case") << "MSG-12"
+                                << "msg-12";
+    QTest::newRow("a part of two ids") << "msg-"
+                                       << "";
+    QTest::newRow("a prefix of a newer id") << "sg-1"
+                                            << "";
+    QTest::newRow("longer than any id") << "msg-123"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_ActiveConvoController::messageIdsMatchWhole()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, found);
+    TovraConvo *bob = peerConvo(QStringLiteral("bob"), 100);
+    // "msg-12" is the newer (row 0), so a substring match of "msg-1" would land on it.
+    const QStringList ids { QStringLiteral("msg-12"), QStringLiteral("msg-1") };
+    for (int i = 0; i < ids.size(); ++i) {
+        auto *m = new TovraInbox(TovraMessage::Downloaded, false, ids.at(i), bob->vGroupID, 1000, 0,
+            1700000000 - i * 60, 0, QStringLiteral("app-hash"), QStringLiteral("nobody"), 0);
+        m->convo = bob;
+        m->msgClass = TovraMessage::ClassText;
+        m->bodyText = QStringLiteral("text");
+        m_owned.append(m);
+        bob->messageList.addItem(ids.at(i), m);
+    }
+    attach();
+    // Nothing open yet: no row for any id.
+    QCOMPARE(m_controller->getMessageFromId(QStringLiteral("msg-1")), -1);
+    m_controller->activateConvo(bob->vGroupId());
+    MessageModel *messages = ConvoModel::currentMessageModel();
+    QVERIFY(messages);
+    QCOMPARE(messages->rowCount(), 2);
+    const int row = m_controller->getMessageFromId(asked);
+    if (found.isEmpty()) {
+        QCOMPARE(row, -1);
+        return;
+    }
+    QVERIFY(row >= 0);
+    QCOMPARE(messages->data(messages->index(row), MessageModel::MsgIdRole).toString(), found);
+}
+
+void tst_ActiveConvoController::messageUnlockActsOnTheOpenConvoOnly()
+{
+    TovraConvo *bob = peerConvo(QStringLiteral("bob"), 100);
+    TovraConvo *carol = peerConvo(QStringLiteral("carol"), 90);
+    bob->unreadMessages = 2;
+    carol->unreadMessages = 3;
+    attach();
+    // Nothing open: nothing moves.
+    m_controller->messageUnlock(bob->vGroupId(), 1700000042, 5);
+    QCOMPARE(bob->lastReadTimestamp, qint64(0));
+    m_controller->activateConvo(bob->vGroupId());
+    // A cover of another conversation leaves both read marks alone.
+    m_controller->messageUnlock(carol->vGroupId(), 1700000042, 5);
+    QCOMPARE(bob->lastReadTimestamp, qint64(0));
+    QCOMPARE(carol->lastReadTimestamp, qint64(0));
+    m_controller->messageUnlock(bob->vGroupId(), 1700000042, 5);
+    QCOMPARE(bob->lastReadTimestamp, qint64(1700000042000005));
+    QCOMPARE(carol->lastReadTimestamp, qint64(0));
 }
 
 void tst_ActiveConvoController::currentConvoName_data()

@@ -1,0 +1,31 @@
+import QtQuick 2.9
+import "../style.js" as TovraStyle
+
+// Stand-in for the file and audio bubble until file messages land: the members the list calls,
+// and the file's name on one plain line so the row is not blank.
+Item {
+    id: root
+
+    property string fileType: "file"
+
+    function updateFileType(newFileType) {
+        fileType = newFileType;
+    }
+
+    width: listView ? listView.width : 0
+    height: nameLine.implicitHeight + TovraStyle.zoom(8)
+
+    Text {
+        id: nameLine
+        objectName: "nameLine"
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.leftMargin: TovraStyle.zoom(20)
+        width: parent.width - TovraStyle.zoom(40)
+        elide: Text.ElideMiddle
+        textFormat: Text.PlainText
+        color: branding.msgBubbleTextColor
+        font.pointSize: TovraStyle.fontSize(14)
+        text: typeof fileName === "string" ? fileName : ""
+    }
+}
