@@ -70,4 +70,10 @@ QtObject {
         drafts = {};
         draftWrites = [];
     }
+
+    // Every unlock asked for by a lock cover, in order: { vgroupId, timestamp, usecs }.
+    property var unlockCalls: []
+    function messageUnlock(vgroupId, timestamp, usecs) {
+        unlockCalls = unlockCalls.concat([{ vgroupId: vgroupId, timestamp: timestamp, usecs: usecs }]);
+    }
 }

@@ -10,6 +10,8 @@ QtObject {
     property bool canLeaveNetwork: true
     property bool canChangePassword: true
     property bool isComplianceConfigValid: false
+    // Whether the server deletes and recalls messages on every device.
+    property bool deleteRecallMsgSupported: true
 
     // Network settings read by the sign-in screens, and copied for the validator.
     property bool emailAsUserIdMode: false

@@ -6,6 +6,8 @@ QtObject {
 
     property bool isServerConnected: true
     property bool inCall: false
+    // The call the user is in now, empty when none.
+    property string callID: ""
     property string myFirstName: ""
     property string myLastName: ""
     property string joinedNetworkName: ""

@@ -8,6 +8,8 @@ QtObject {
     property bool isProduct: true
     property bool isMac: false
     property bool isAlpha: false
+    // Debug builds: call bubbles show a short call id.
+    property bool isDebug: false
     property bool isAutoUpdate: false
     property bool enableChangePW: true
     property bool isSettingsDrawerEnabled: false

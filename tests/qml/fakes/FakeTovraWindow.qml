@@ -77,6 +77,12 @@ Item {
 
     AtMentionPopup { id: mentionPopup; objectName: "atMentionPopup" }
 
+    // The message bubbles: delete and recall, joining a call, the debug call-id map.
+    signal messageDeleteMessage(string vgroupID, string msgID, bool isRecall)
+    signal requestJoinMeeting(string callID, var callKey, string callURI, string vgroupid,
+                              string senderUserIdHash, string startMsgId, var participants)
+    property var startMsgIdToCallIdMap: ({})
+
     function showMessageBox(msg, title, buttons, callback) {
         messageBoxes = messageBoxes.concat([{ kind: "message", msg: msg, title: title,
                                               buttons: buttons, callback: callback }]);
@@ -90,4 +96,9 @@ Item {
         messageBoxes = messageBoxes.concat([{ kind: "resetDevice", msg: msg, title: title,
                                               buttons: buttons, callback: callback }]);
     }
+
+    // Root signals of the bubbles' status rows: starring, resending and discarding a message.
+    signal starTagMessage(string vgroupID, string msgID, int index, bool isStarred)
+    signal sigResendMsgs(bool isRoom, string convoId, var msgIds)
+    signal sigDeleteMsgs(bool isRoom, string convoId, var msgIds)
 }
