@@ -68,6 +68,8 @@ private:
         const std::function<bool(const QJsonArray &types, const QJsonArray &texts,
             const QJsonArray &inbox, int row)> &accept,
         QString *error);
+    // The id of one's own sent text: a sent row takes the server's id when the server answers.
+    QString sentRow(e2e::Client &client, const QString &text, QString *error);
     // Clicks the text of a row at the middle of a character: the list opens what lies there.
     bool clickCharacter(e2e::Client &client, const QString &msgId, int position, QString *error);
 
@@ -115,6 +117,30 @@ QString tst_TwoClientConversation::newestRow(e2e::Client &client,
     if (!reached && error->isEmpty())
         *error = client.name() + QStringLiteral(": no such message arrived");
     return found;
+}
+
+QString tst_TwoClientConversation::sentRow(e2e::Client &client, const QString &text, QString *error)
+{
+    QString id;
+    const bool sent = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            const QJsonArray ids = client.rows(kMessages, QStringLiteral("msgId"), error);
+            const QJsonArray plain
+                = client.rows(kMessages, QStringLiteral("plainMessageText"), error);
+            const QJsonArray done = client.rows(kMessages, QStringLiteral("sentMsg"), error);
+            for (int row = 0; row < ids.size() && error->isEmpty(); ++row) {
+                if (plain.at(row).toString() == text && done.at(row).toBool()) {
+                    id = ids.at(row).toString();
+                    return true;
+                }
+            }
+            return false;
+        },
+        waitMs(kSessionMs));
+    if (!sent && error->isEmpty())
+        *error = client.name() + QStringLiteral(": \"%1\" was not sent").arg(text);
+    return id;
 }
 
 bool tst_TwoClientConversation::clickCharacter(
@@ -286,14 +312,7 @@ void tst_TwoClientConversation::mentionFromThePopupAndSend()
                 && a().key(QStringLiteral("Return"), error)
                 && a().waitFor(kInput, QStringLiteral("text"), QString(), waitMs(kStepMs), error)))
             return false;
-        m_aMsgA = newestRow(
-            a(),
-            [&](const QJsonArray &types, const QJsonArray &plain, const QJsonArray &inbox,
-                int row) {
-                return types.at(row).toInt() == 2 && !inbox.at(row).toBool()
-                    && plain.at(row).toString() == m_sent;
-            },
-            error);
+        m_aMsgA = sentRow(a(), m_sent, error);
         return !m_aMsgA.isEmpty()
             && a().waitFor(rowPath(m_aMsgA), QStringLiteral("visible"), QStringLiteral("true"),
                 waitMs(kStepMs), error);
@@ -395,7 +414,7 @@ void tst_TwoClientConversation::replyStarred()
                                      const QJsonArray &, int row) {
                 return types.at(row).toInt() == 2 && plain.at(row).toString() == m_reply;
             };
-            m_replyB = newestRow(b(), isReply, error);
+            m_replyB = sentRow(b(), m_reply, error);
             if (m_replyB.isEmpty())
                 return false;
             m_replyA = newestRow(a(), isReply, error);
@@ -506,10 +525,12 @@ void tst_TwoClientConversation::dragAcrossBothAndCopy()
 void tst_TwoClientConversation::recalledMessageLeavesTheOtherList()
 {
     QVERIFY2(!m_aMsgA.isEmpty() && !m_aMsgB.isEmpty(), "no message from the steps before");
-    const QString recall = rowPath(m_aMsgA) + QStringLiteral("/*[text=&Recall Message]");
     step(QStringLiteral("she recalls her message from his list"), [&](QString *error) {
-        return a().waitFor(recall, QStringLiteral("visible"), QStringLiteral("true"),
-                   waitMs(kStepMs), error)
+        m_aMsgA = sentRow(a(), m_sent, error);
+        const QString recall = rowPath(m_aMsgA) + QStringLiteral("/*[text=&Recall Message]");
+        return !m_aMsgA.isEmpty()
+            && a().waitFor(
+                recall, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
             && a().emitOn(recall, QStringLiteral("triggered"), {}, error)
             && a().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
                 QStringLiteral("true"), waitMs(kStepMs), error)
