@@ -129,13 +129,20 @@ QObject *resolveAny(QQuickWindow *window, const QString &path, QString *error)
             *error = QStringLiteral("no item \"%1\"").arg(part);
             return nullptr;
         }
-        QObject *next = found.first();
-        for (QObject *candidate : qAsConst(found)) {
-            if (isShown(candidate)) {
-                next = candidate;
-                break;
+        // Items first, as before objects that are not items could be named: a visible item, a
+        // visible object, a hidden item, a hidden object.
+        QObject *next = nullptr;
+        const auto pick = [&found, &next](bool wantItem, bool wantShown) {
+            for (QObject *candidate : qAsConst(found)) {
+                if (!next && (qobject_cast<QQuickItem *>(candidate) != nullptr) == wantItem
+                    && isShown(candidate) == wantShown)
+                    next = candidate;
             }
-        }
+        };
+        pick(true, true);
+        pick(false, true);
+        pick(true, false);
+        pick(false, false);
         at = next;
     }
     return at;
@@ -679,7 +686,7 @@ bool TestControlServer::answerFileDialog(
         for (const QUrl &url : urls)
             names << QLatin1Char('"') + url.fileName() + QLatin1Char('"');
         dialog->selectFile(names.join(QLatin1Char(' ')));
-        dialog->accept();
+        static_cast<QDialog *>(dialog)->accept(); // protected in QFileDialog
         return true;
     }
     QList<QObject *> dialogs;
