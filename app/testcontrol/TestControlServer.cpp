@@ -682,10 +682,14 @@ bool TestControlServer::answerFileDialog(
         if (!dialog || !dialog->isVisible())
             continue;
         dialog->setDirectoryUrl(urls.first().adjusted(QUrl::RemoveFilename));
-        QStringList names;
-        for (const QUrl &url : urls)
-            names << QLatin1Char('"') + url.fileName() + QLatin1Char('"');
-        dialog->selectFile(names.join(QLatin1Char(' ')));
+        if (urls.size() == 1) {
+            dialog->selectFile(urls.first().fileName());
+        } else {
+            QStringList names; // the dialog's own form of several names in its line
+            for (const QUrl &url : urls)
+                names << QLatin1Char('"') + url.fileName() + QLatin1Char('"');
+            dialog->selectFile(names.join(QLatin1Char(' ')));
+        }
         static_cast<QDialog *>(dialog)->accept(); // protected in QFileDialog
         return true;
     }
