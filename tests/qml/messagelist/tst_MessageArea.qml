@@ -42,7 +42,8 @@ Item {
 
         function makeArea(rows) {
             for (var i = 0; i < (rows || 0); ++i)
-                convoMessages.appendRow({ msgType: 1, msgId: "c" + i, headerDate: "Today" });
+                convoMessages.appendRow({ msgType: 3, basicType: "file", fileName: "f" + i,
+                                          msgId: "f" + i, headerDate: "Today" });
             area = createTemporaryObject(areaComponent, scene);
             verify(area);
             convoActivator.openConvo("convo-1");

@@ -191,7 +191,8 @@ TestCase {
         input.text = "fox";
         convoMessages.clearRows();
         for (var i = 0; i < 12; ++i)
-            convoMessages.appendRow({ msgType: 1, msgId: "msg-" + i, headerDate: "Today" });
+            convoMessages.appendRow({ msgType: 3, basicType: "file", fileName: "f" + i,
+                                      msgId: "msg-" + i, headerDate: "Today" });
         child("searchResultsTable").searchResultSelected("msg-9");
         compare(child("msgsList").__searchResultMsgId, "msg-9", "the list jumped to the hit");
         convoMessages.clearRows();

@@ -41,6 +41,8 @@ TestCase {
     function cleanup() {
         Harness.release(window);
         window = null;
+        convoMessages.clearRows();
+        convoActivator.displayLanding = true;
         TovraStyle.os = Qt.platform.os;
         tovraSettings.isMessenger = false;
         tovraDashboardData.joinedNetworkName = "";
@@ -117,7 +119,8 @@ TestCase {
         // Older rows in view: the list is away from its newest row.
         convoActivator.displayLanding = false;
         for (var i = 0; i < 80; ++i)
-            convoMessages.appendRow({ msgType: 1, msgId: "c" + i, headerDate: "Today" });
+            convoMessages.appendRow({ msgType: 3, basicType: "file", fileName: "f" + i,
+                                      msgId: "f" + i, headerDate: "Today" });
         child("msgsList").msgListView.positionViewAtEnd();
         verify(!child("msgsList").msgListView.atYEnd);
         activate(window);
