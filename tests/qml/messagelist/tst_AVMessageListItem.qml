@@ -55,6 +55,10 @@ Item {
             return row;
         }
 
+        function sameColour(actual, expected) {
+            verify(Qt.colorEqual(actual, expected), actual + " is not " + expected);
+        }
+
         function show(list) {
             scene.load(list);
             for (var i = 0; i < list.length; ++i)
@@ -76,15 +80,15 @@ Item {
         function test_callState(data) {
             var b = show([call({ callMsgType: data.type })]);
             var icon = b.phoneIcon;
-            compare(b.callBadge.color, data.start ? branding.avMsgBubbleCallStartColor
-                                                  : branding.avMsgBubbleCallEndColor);
+            sameColour(b.callBadge.color, data.start ? branding.avMsgBubbleCallStartColor
+                                                     : branding.avMsgBubbleCallEndColor);
             compare(icon.name, data.start ? branding.avMsgBubblePhoneOffHookImgSrc
                                           : branding.avMsgBubblePhoneOnHookImgSrc);
             compare(icon.backgroundName, branding.avMsgBubblePhoneBgImgSrc);
-            compare(icon.color, String(data.start ? branding.avMsgBubblePhoneOffHookColor
-                                                  : branding.avMsgBubblePhoneOnHookColor));
-            compare(icon.backgroundColor, String(data.start ? branding.avMsgBubblePhoneOffHookBgColor
-                                                            : branding.avMsgBubblePhoneOnHookBgColor));
+            sameColour(icon.color, data.start ? branding.avMsgBubblePhoneOffHookColor
+                                              : branding.avMsgBubblePhoneOnHookColor);
+            sameColour(icon.backgroundColor, data.start ? branding.avMsgBubblePhoneOffHookBgColor
+                                                        : branding.avMsgBubblePhoneOnHookBgColor);
             tryCompare(icon, "status", Image.Ready);
             compare(b.callBadge.width, 42);
             compare(b.callBadge.radius, 21);
@@ -183,13 +187,13 @@ Item {
                                  callStartMsgId: "start-6", participants: ["alex", "kim"] })]);
             var link = b.clickToJoin;
             mouseMove(link, 2, 2);
-            tryCompare(link, "color", branding.avMsgBubbleJoinCallRollTextColor);
+            tryVerify(function () { return Qt.colorEqual(link.color, branding.avMsgBubbleJoinCallRollTextColor); });
             mouseClick(link, 2, 2);
             compare(joins.count, 1);
             compare(joins.signalArguments[0], ["id-1", "key-2", "uri-3", "convo-4", "hash-5", "start-6",
                                                ["alex", "kim"]]);
             mouseMove(top, 1, 1);
-            tryCompare(link, "color", branding.avMsgBubbleJoinCallTextColor);
+            tryVerify(function () { return Qt.colorEqual(link.color, branding.avMsgBubbleJoinCallTextColor); });
             // A left click elsewhere on the call does nothing.
             mouseClick(b.callBadge, 5, 5);
             compare(joins.count, 1);
@@ -277,9 +281,8 @@ Item {
 
             // A search hit recolours only the lip.
             scene.__searchResultMsgId = "c2";
-            compare(cont.bubbleAccent.backgroundColor,
-                    String(branding.chatMsgBubbleSearchHighlightBgColor));
-            compare(cont.bubbleMsg.color, branding.chatMsgBubbleBgColor);
+            sameColour(cont.bubbleAccent.backgroundColor, branding.chatMsgBubbleSearchHighlightBgColor);
+            sameColour(cont.bubbleMsg.color, branding.chatMsgBubbleBgColor);
             scene.__searchResultMsgId = "";
         }
     }

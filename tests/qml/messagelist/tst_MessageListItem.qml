@@ -51,6 +51,10 @@ Item {
         }
 
         // Loads the rows (newest first) and waits for the bubble of each to be laid out.
+        function sameColour(actual, expected) {
+            verify(Qt.colorEqual(actual, expected), actual + " is not " + expected);
+        }
+
         function show(list) {
             scene.load(list);
             for (var i = 0; i < list.length; ++i)
@@ -175,19 +179,19 @@ Item {
                 compare(lip.x + lip.width, bubble.width + 7);
                 compare(lip.name, branding.msgBubbleLipRightLineImgSrc);
                 compare(lip.backgroundName, branding.msgBubbleLipRightFillImgSrc);
-                compare(bubble.color, branding.chatMsgBubbleSelfBgColor);
-                compare(lip.backgroundColor, String(branding.chatMsgBubbleSelfBgColor));
+                sameColour(bubble.color, branding.chatMsgBubbleSelfBgColor);
+                sameColour(lip.backgroundColor, branding.chatMsgBubbleSelfBgColor);
             } else {
                 compare(b.badgeColumn.x, 0);
                 compare(bubble.x, b.badgeColumn.width);
                 compare(lip.x, -7);
                 compare(lip.name, branding.msgBubbleLipLeftLineImgSrc);
                 compare(lip.backgroundName, branding.msgBubbleLipLeftFillImgSrc);
-                compare(bubble.color, branding.chatMsgBubbleBgColor);
-                compare(lip.backgroundColor, String(branding.chatMsgBubbleBgColor));
+                sameColour(bubble.color, branding.chatMsgBubbleBgColor);
+                sameColour(lip.backgroundColor, branding.chatMsgBubbleBgColor);
             }
             compare(lip.y, 0);
-            compare(lip.status, Image.Ready);
+            tryCompare(lip, "status", Image.Ready);
         }
 
         // Rows 2 to 8 under a selection from (3, 4) to (7, end): each shows its share.
@@ -396,16 +400,16 @@ Item {
             var b = show([{ plainMessageText: "found", msgId: "hit", senderUserId: data.sender },
                           { plainMessageText: "not", msgId: "miss", senderUserId: data.sender }]);
             scene.__searchResultMsgId = "hit";
-            compare(b.bubbleMsg.color, branding.chatMsgBubbleSearchHighlightBgColor);
-            compare(b.bubbleMsg.border.color, branding.chatMsgBubbleSearchHighlightBorderColor);
-            compare(b.bubbleAccent.backgroundColor, String(branding.chatMsgBubbleSearchHighlightBgColor));
-            compare(b.bubbleAccent.color, String(branding.chatMsgBubbleSearchHighlightBorderColor));
+            sameColour(b.bubbleMsg.color, branding.chatMsgBubbleSearchHighlightBgColor);
+            sameColour(b.bubbleMsg.border.color, branding.chatMsgBubbleSearchHighlightBorderColor);
+            sameColour(b.bubbleAccent.backgroundColor, branding.chatMsgBubbleSearchHighlightBgColor);
+            sameColour(b.bubbleAccent.color, branding.chatMsgBubbleSearchHighlightBorderColor);
             var other = scene.bubble(1);
-            compare(other.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
-                                                                : branding.chatMsgBubbleBgColor);
+            sameColour(other.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
+                                                                   : branding.chatMsgBubbleBgColor);
             scene.__searchResultMsgId = "";
-            compare(b.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
-                                                            : branding.chatMsgBubbleBgColor);
+            sameColour(b.bubbleMsg.color, data.sender === "me" ? branding.chatMsgBubbleSelfBgColor
+                                                               : branding.chatMsgBubbleBgColor);
         }
     }
 }
