@@ -19,7 +19,8 @@ Rectangle {
     border.width: 1
     radius: 6
     color: selfLook ? branding.chatMsgBubbleSelfBgColor : branding.chatMsgBubbleBgColor
-    border.color: selfLook ? branding.chatMsgBubbleSelfBorderColor : branding.chatMsgBubbleBorderColor
+    border.color: selfLook ? branding.chatMsgBubbleSelfBorderColor
+                           : branding.chatMsgBubbleBorderColor
 
     LayeredImage {
         id: bubblePrivacyAccent
@@ -30,11 +31,14 @@ Rectangle {
         anchors.right: root.selfLook ? parent.right : undefined
         anchors.leftMargin: root.selfLook ? 0 : -7
         anchors.rightMargin: root.selfLook ? -7 : 0
-        name: root.selfLook ? branding.msgBubbleLipRightLineImgSrc : branding.msgBubbleLipLeftLineImgSrc
+        name: root.selfLook ? branding.msgBubbleLipRightLineImgSrc
+                            : branding.msgBubbleLipLeftLineImgSrc
         backgroundName: root.selfLook ? branding.msgBubbleLipRightFillImgSrc
                                       : branding.msgBubbleLipLeftFillImgSrc
-        color: root.selfLook ? branding.chatMsgBubbleSelfBorderColor : branding.chatMsgBubbleBorderColor
-        backgroundColor: root.selfLook ? branding.chatMsgBubbleSelfBgColor : branding.chatMsgBubbleBgColor
+        color: root.selfLook ? branding.chatMsgBubbleSelfBorderColor
+                             : branding.chatMsgBubbleBorderColor
+        backgroundColor: root.selfLook ? branding.chatMsgBubbleSelfBgColor
+                                       : branding.chatMsgBubbleBgColor
     }
 
     // A point 50 pixels left of the centre that the icon and the label hang from.

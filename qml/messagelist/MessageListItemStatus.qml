@@ -4,7 +4,8 @@ import "../style.js" as TovraStyle
 import "../widgets"
 
 // The status strip at the lower right of a bubble: star, time, bar, lifetime, check mark; RESEND and
-// DISCARD after a failed send; a busy indicator while sending or while an action is pending.
+// DISCARD after a failed send; a busy indicator while sending or while an action is
+// pending.
 // It keeps no data: the message's roles (processing, canResendMsg, sentMsg, msgInbox, isStarred,
 // timeStamp, remainingttl, statusImage, msgId, convoId, isSecureRoom, index) are read by name from
 // the list delegate the bubble is loaded in, and `processing` is written back there.

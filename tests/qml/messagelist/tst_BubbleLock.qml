@@ -158,15 +158,17 @@ Item {
             compare(lip.y, 0);
             if (data.self) {
                 compare(lip.x + lip.width, lock.width + 7);
-                compare(lock.color, branding.chatMsgBubbleSelfBgColor);
-                compare(lock.border.color, branding.chatMsgBubbleSelfBorderColor);
+                verify(Qt.colorEqual(lock.color, branding.chatMsgBubbleSelfBgColor), "lock.color");
+                verify(Qt.colorEqual(lock.border.color, branding.chatMsgBubbleSelfBorderColor),
+                       "lock.border.color");
                 compare(lip.name, branding.msgBubbleLipRightLineImgSrc);
                 compare(lip.backgroundName, branding.msgBubbleLipRightFillImgSrc);
                 compare(lip.backgroundColor, branding.chatMsgBubbleSelfBgColor);
             } else {
                 compare(lip.x, -7);
-                compare(lock.color, branding.chatMsgBubbleBgColor);
-                compare(lock.border.color, branding.chatMsgBubbleBorderColor);
+                verify(Qt.colorEqual(lock.color, branding.chatMsgBubbleBgColor), "lock.color");
+                verify(Qt.colorEqual(lock.border.color, branding.chatMsgBubbleBorderColor),
+                       "lock.border.color");
                 compare(lip.name, branding.msgBubbleLipLeftLineImgSrc);
                 compare(lip.backgroundName, branding.msgBubbleLipLeftFillImgSrc);
                 compare(lip.backgroundColor, branding.chatMsgBubbleBgColor);
@@ -184,7 +186,7 @@ Item {
             compare(label.text, "Click to unlock");
             compare(icon.name, branding.chatMsgBubbleLockImgSrc);
             compare(icon.color, branding.chatMsgBubbleLockColor);
-            compare(label.color, branding.chatMsgBubbleLockTextColor);
+            verify(Qt.colorEqual(label.color, branding.chatMsgBubbleLockTextColor), "label.color");
             var iconPos = icon.mapToItem(lock, 0, 0);
             var labelPos = label.mapToItem(lock, 0, 0);
             compare(iconPos.x, lock.width / 2 - 50);

@@ -12,8 +12,9 @@ Item {
     width: 700
     height: 600
 
-    // What a line made outside the list reads as its list.
+    // What a line made outside the list reads as its list and its text.
     property var listView: view
+    property string messageText: "Made outside the list"
 
     ListModel {
         id: rows
@@ -125,8 +126,8 @@ Item {
             compare(rule.y + rule.height / 2, section.y + section.height / 2);
             compare(section.y, 20);
             compare(section.x + section.width, band.width - 5);
-            compare(rule.color, branding.chatMsgListDateSepBgColor);
-            compare(section.color, branding.chatMsgListDateHeaderTextColor);
+            verify(Qt.colorEqual(rule.color, branding.chatMsgListDateSepBgColor), "rule.color");
+            verify(Qt.colorEqual(section.color, branding.chatMsgListDateHeaderTextColor), "section.color");
         }
 
         // Width and text column at zoom levels 1 and 2: zoom(20) off the list's width, zoom(4)
@@ -192,7 +193,7 @@ Item {
             compare(text.contentWidth, plainReference.contentWidth);
             verify(text.contentWidth > styledReference.contentWidth,
                    "drawn as written, not as markup");
-            compare(text.color, branding.ctrlMsgTextColor);
+            verify(Qt.colorEqual(text.color, branding.ctrlMsgTextColor), "text.color");
             compare(text.font.italic, true);
         }
 

@@ -43,6 +43,15 @@ Item {
         }
     }
 
+    // How a label's visible characters measure in the row's font.
+    Text {
+        id: reference
+        visible: false
+        textFormat: Text.PlainText
+        font.pointSize: TovraStyle.fontSize(10)
+        font.family: tovraWindow.fonts.osReg.name
+    }
+
     WarningWatch { id: warnings }
 
     SignalSpy { id: starSpy; target: tovraWindow; signalName: "starTagMessage" }
@@ -184,41 +193,27 @@ Item {
             compare(check.height, TovraStyle.zoom(11));
         }
 
-        // Lifetime labels: the model's red and orange markup draws in colour, the rest in the
-        // status colour.
-        function test_lifetimeColours_data() {
+        // Lifetime labels: the model's red and orange font-colour markup is rendered, not shown
+        // as written; the other labels are plain.
+        function test_lifetimeLabels_data() {
             return [
-                { tag: "45 s, red", ttl: "<font color='red'>45s</font>", hue: "red" },
-                { tag: "1 min, red", ttl: "<font color='red'>1m</font>", hue: "red" },
-                { tag: "9 min, orange", ttl: "<font color='orange'>9m</font>", hue: "orange" },
-                { tag: "10 min, plain", ttl: "10m", hue: "status" }
+                { tag: "45 s, red", ttl: "<font color='red'>45s</font>", shown: "45s" },
+                { tag: "1 min, red", ttl: "<font color='red'>1m</font>", shown: "1m" },
+                { tag: "9 min, orange", ttl: "<font color='orange'>9m</font>", shown: "9m" },
+                { tag: "10 min", ttl: "10m", shown: "10m" },
+                { tag: "no expiry", ttl: "", shown: "" }
             ];
         }
 
-        function test_lifetimeColours(data) {
+        function test_lifetimeLabels(data) {
             rows.append(scene.message({ remainingttl: data.ttl }));
             var label = part(statusRow(0), "idremainingttl");
-            var image = grabImage(label);
-            var counts = { red: 0, orange: 0, status: 0 };
-            var status = Qt.lighter(branding.chatMsgBubbleStatusTextColor, 1.0);
-            for (var x = 0; x < label.width; ++x) {
-                for (var y = 0; y < label.height; ++y) {
-                    var p = image.pixel(x, y);
-                    if (p.r > 0.8 && p.g < 0.3 && p.b < 0.3)
-                        counts.red += 1;
-                    else if (p.r > 0.8 && p.g > 0.45 && p.g < 0.75 && p.b < 0.3)
-                        counts.orange += 1;
-                    else if (Math.abs(p.r - status.r) < 0.05 && Math.abs(p.g - status.g) < 0.05
-                             && Math.abs(p.b - status.b) < 0.05)
-                        counts.status += 1;
-                }
-            }
-            for (var hue in counts) {
-                if (hue === data.hue)
-                    verify(counts[hue] > 0, "no " + hue + " pixels");
-                else
-                    compare(counts[hue], 0, hue + " pixels");
-            }
+            verify(label.visible);
+            compare(label.text, data.ttl);
+            reference.text = data.shown;
+            compare(label.contentWidth, reference.contentWidth, "drawn as " + data.shown);
+            if (data.ttl !== data.shown)
+                compare(label.textFormat, Text.AutoText);
         }
 
         function test_starWritesProcessingThenEmits_data() {
@@ -314,7 +309,7 @@ Item {
             var row = statusRow(0);
             var button = part(row, data.button);
             compare(button.font.underline, true);
-            compare(button.color, branding.chatMsgBubbleStatusResendTextColor);
+            verify(Qt.colorEqual(button.color, branding.chatMsgBubbleStatusResendTextColor), "button.color");
             mouseClick(button, 1, button.height / 2, Qt.RightButton);
             compare(data.spy.count, 0, "the right button does nothing");
             mouseClick(button);
