@@ -611,11 +611,20 @@ void TestControlServer::mouse(QLocalSocket *socket, const QJsonArray &command)
         reply(socket, failure(QStringLiteral("unknown mouse action \"%1\"").arg(action)));
         return;
     }
-    reply(socket,
-        QJsonObject { { QStringLiteral("ok"), true },
-            { QStringLiteral("value"),
-                QJsonObject {
-                    { QStringLiteral("x"), at.x() }, { QStringLiteral("y"), at.y() } } } });
+    QJsonObject answer { { QStringLiteral("ok"), true },
+        { QStringLiteral("value"),
+            QJsonObject { { QStringLiteral("x"), at.x() }, { QStringLiteral("y"), at.y() } } } };
+    // A state the action sets and the program's next turns may end already (a busy mark), read
+    // in the same turn as the action.
+    if (command.at(6).isString()) {
+        QObject *watched = resolveAny(window, command.at(6).toString(), &error);
+        if (!watched) {
+            reply(socket, failure(error));
+            return;
+        }
+        answer.insert(QStringLiteral("after"), jsonOf(valueOf(watched, command.at(7).toString())));
+    }
+    reply(socket, answer);
 }
 
 void TestControlServer::recordOpenedUrl(const QUrl &url)

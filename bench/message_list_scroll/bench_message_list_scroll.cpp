@@ -65,7 +65,9 @@ TovraMessage *fixtureMessage(TovraConvo *convo, int i)
     const QString id = QStringLiteral("msg-%1").arg(i, 40, 10, QLatin1Char('0'));
     qint32 type = 1000;
     qint32 cls = TovraMessage::ClassText;
-    QString text = QString::fromLatin1(kTexts[i % int(sizeof kTexts / sizeof *kTexts)]).arg(i);
+    QString text = QString::fromLatin1(kTexts[i % int(sizeof kTexts / sizeof *kTexts)]);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(i);
     if (i == 0) {
         type = 4001;
         cls = TovraMessage::ClassControl;

@@ -325,6 +325,21 @@ bool Client::mouse(const QString &action, const QString &path, double x, double 
     return simple({ QStringLiteral("mouse"), action, path, x, y, button }, error);
 }
 
+bool Client::clickAndRead(const QString &path, const QString &watched, const QString &property,
+    QString *after, QString *error)
+{
+    const QJsonArray request { QStringLiteral("mouse"), QStringLiteral("click"), path, QJsonValue(),
+        QJsonValue(), QStringLiteral("left"), watched, property };
+    const QJsonObject reply = command(request, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": click ") + path + QStringLiteral(": ")
+            + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    *after = reply.value(QStringLiteral("after")).toVariant().toString();
+    return true;
+}
+
 bool Client::emitOn(
     const QString &path, const QString &signal, const QStringList &args, QString *error)
 {

@@ -93,6 +93,10 @@ public:
     // own coordinates; button "left" or "right". A move between press and release drags.
     bool mouse(const QString &action, const QString &path, double x, double y, QString *error,
         const QString &button = QStringLiteral("left"));
+    // A left click at the item's centre; *after is the property of the watched object read in the
+    // program's same turn, before anything the click started can end.
+    bool clickAndRead(const QString &path, const QString &watched, const QString &property,
+        QString *after, QString *error);
     // Emits a signal of any object of the scene (a platform menu entry's "triggered").
     bool emitOn(
         const QString &path, const QString &signal, const QStringList &args, QString *error);

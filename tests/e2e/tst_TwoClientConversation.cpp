@@ -164,12 +164,13 @@ bool tst_TwoClientConversation::clickCharacter(
         *error = QStringLiteral("no rectangle for position %1").arg(position);
         return false;
     }
-    // Between the two cursor positions, on the same line: the character itself.
-    const double x
-        = (left.value(QStringLiteral("x")).toDouble() + right.value(QStringLiteral("x")).toDouble())
-        / 2;
-    const double y = left.value(QStringLiteral("y")).toDouble()
-        + left.value(QStringLiteral("height")).toDouble() / 2;
+    // Between the two cursor positions when on one line: the character itself.
+    const double lx = left.value(QStringLiteral("x")).toDouble();
+    const double ly = left.value(QStringLiteral("y")).toDouble();
+    const double x = right.value(QStringLiteral("y")).toDouble() == ly
+        ? (lx + right.value(QStringLiteral("x")).toDouble()) / 2
+        : lx + 2;
+    const double y = ly + left.value(QStringLiteral("height")).toDouble() / 2;
     return client.mouse(QStringLiteral("click"), text, x, y, error);
 }
 
@@ -369,7 +370,7 @@ void tst_TwoClientConversation::onlyTheWebLinkOpens()
 {
     QVERIFY2(!m_aMsgB.isEmpty(), "no message from the step before");
     const int web = m_sent.indexOf(QStringLiteral("example.org")) + 3;
-    const int file = m_sent.indexOf(QStringLiteral("etc/passwd")) + 3;
+    const int file = m_sent.indexOf(QStringLiteral("file:")) + 2;
     QString error;
     QCOMPARE(b().opened(&error), QStringList());
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -438,15 +439,15 @@ void tst_TwoClientConversation::replyStarred()
             *error = QStringLiteral("starred before the click");
             return false;
         }
-        if (!a().click(rowPath(m_replyA, QStringLiteral("starControl")), error))
+        // The click marks the row busy at once; on the loopback deployment the star's request
+        // may come back before a separate read, so the busy mark is read in the click's turn.
+        QString busy;
+        if (!a().clickAndRead(rowPath(m_replyA, QStringLiteral("starControl")),
+                rowPath(m_replyA, QStringLiteral("busyInd")), QStringLiteral("visible"), &busy,
+                error))
             return false;
-        // The click marks the row busy at once; the star's request has not come back yet.
-        if (!role(QStringLiteral("processing"), error)
-            || a().read(
-                   rowPath(m_replyA, QStringLiteral("busyInd")), QStringLiteral("visible"), error)
-                != QLatin1String("true")) {
-            if (error->isEmpty())
-                *error = QStringLiteral("the row was not busy after the click");
+        if (busy != QLatin1String("true")) {
+            *error = QStringLiteral("the row was not busy after the click");
             return false;
         }
         const bool starred = QTest::qWaitFor(
@@ -470,10 +471,9 @@ void tst_TwoClientConversation::replyStarred()
 void tst_TwoClientConversation::dragAcrossBothAndCopy()
 {
     QVERIFY2(!m_replyB.isEmpty(), "no reply from the step before");
-    const QString from = rowPath(m_aMsgB, QStringLiteral("idNormalMsgtxt"));
-    const QString to = rowPath(m_replyB, QStringLiteral("idNormalMsgtxt"));
     QString expected;
     if (!step(QStringLiteral("the copy's blocks, from the model"), [&](QString *error) {
+            m_replyB = sentRow(b(), m_reply, error);
             const QStringList ids = texts(b().rows(kMessages, QStringLiteral("msgId"), error));
             const QStringList senders
                 = texts(b().rows(kMessages, QStringLiteral("senderUserId"), error));
@@ -495,6 +495,8 @@ void tst_TwoClientConversation::dragAcrossBothAndCopy()
         }))
         return;
     step(QStringLiteral("a drag across both bubbles and Ctrl+C"), [&](QString *error) {
+        const QString from = rowPath(m_aMsgB, QStringLiteral("idNormalMsgtxt"));
+        const QString to = rowPath(m_replyB, QStringLiteral("idNormalMsgtxt"));
         const double fromWidth = b().read(from, QStringLiteral("width"), error).toDouble();
         const double toWidth = b().read(to, QStringLiteral("width"), error).toDouble();
         const double toHeight = b().read(to, QStringLiteral("height"), error).toDouble();
@@ -530,6 +532,7 @@ void tst_TwoClientConversation::recalledMessageLeavesTheOtherList()
     QVERIFY2(!m_aMsgA.isEmpty() && !m_aMsgB.isEmpty(), "no message from the steps before");
     step(QStringLiteral("she recalls her message from his list"), [&](QString *error) {
         m_aMsgA = sentRow(a(), m_sent, error);
+        m_replyB = sentRow(b(), m_reply, error);
         const QString recall = rowPath(m_aMsgA) + QStringLiteral("/*[text=&Recall Message]");
         return !m_aMsgA.isEmpty()
             && a().waitFor(
