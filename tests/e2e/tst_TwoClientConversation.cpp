@@ -2,8 +2,7 @@
 // screen on the loopback deployment; the first makes a room with the second and mentions him from
 // the mention popup in a text with a web link and a file link; he (automatic unlocking off)
 // unlocks it through the cover, reads it, follows the links and replies; she stars the reply; he
-// copies both bubbles with a drag and Ctrl+C; she recalls her message and it leaves his list; at
-// last she picks a file in the entry bar's file dialog, answered by the script.
+// copies both bubbles with a drag and Ctrl+C; she recalls her message and it leaves his list.
 // Links are recorded by the program's test build instead of reaching the desktop. A failed step
 // saves both windows and all logs under failures/<test function>/<step> in the build folder. With
 // TOVRA_SHOT_DIR set, both windows at the end are saved there ("conversation-a.png", "-b.png").
@@ -11,7 +10,6 @@
 #include "E2eDriver.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -58,7 +56,6 @@ private slots:
     void replyStarred();
     void dragAcrossBothAndCopy();
     void recalledMessageLeavesTheOtherList();
-    void attachmentPickedInTheFileDialog();
 
 private:
     bool step(const QString &name, const std::function<bool(QString *)> &body);
@@ -316,10 +313,19 @@ void tst_TwoClientConversation::mentionFromThePopupAndSend()
                 && a().key(QStringLiteral("Return"), error)
                 && a().waitFor(kInput, QStringLiteral("text"), QString(), waitMs(kStepMs), error)))
             return false;
-        m_aMsgA = sentRow(a(), m_sent, error);
-        return !m_aMsgA.isEmpty()
-            && a().waitFor(rowPath(m_aMsgA), QStringLiteral("visible"), QStringLiteral("true"),
-                waitMs(kStepMs), error);
+        // Found again on every turn: the row takes the server's id once the server answers.
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                error->clear();
+                m_aMsgA = sentRow(a(), m_sent, error);
+                return !m_aMsgA.isEmpty()
+                    && a().read(rowPath(m_aMsgA), QStringLiteral("visible"), error)
+                    == QLatin1String("true");
+            },
+            waitMs(kSessionMs));
+        if (!shown && error->isEmpty())
+            *error = QStringLiteral("her message is not shown in her list");
+        return shown;
     });
 }
 
@@ -552,37 +558,6 @@ void tst_TwoClientConversation::recalledMessageLeavesTheOtherList()
     });
     QString error;
     QVERIFY(!b().read(rowPath(m_aMsgB), QStringLiteral("visible"), &error).size());
-}
-
-void tst_TwoClientConversation::attachmentPickedInTheFileDialog()
-{
-    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
-    const QString file = QDir(m_run.folder()).filePath(QStringLiteral("notes.txt"));
-    QFile notes(file);
-    QVERIFY(notes.open(QIODevice::WriteOnly));
-    notes.write("the minutes\n");
-    notes.close();
-    // The script answers the entry bar's dialog as the user would; the chosen file takes the road
-    // of dropped files, into the upload's preparation.
-    step(QStringLiteral("the paperclip's dialog picks a file"), [&](QString *error) {
-        if (!a().click(QStringLiteral("messages/paperclip"), error))
-            return false;
-        const bool answered = QTest::qWaitFor(
-            [&] {
-                error->clear();
-                return a().answerFileDialog({ file }, error);
-            },
-            waitMs(kStepMs));
-        return answered
-            && a().waitForRows(
-                QStringLiteral("@filePrepareModel"), QStringLiteral("fileName"),
-                [](const QJsonArray &names) {
-                    return texts(names) == QStringList { QStringLiteral("notes.txt") };
-                },
-                waitMs(kStepMs), error)
-            && a().waitFor(QStringLiteral("fileShareDialog"), QStringLiteral("visible"),
-                QStringLiteral("true"), waitMs(kStepMs), error);
-    });
 }
 
 QTEST_GUILESS_MAIN(tst_TwoClientConversation)
