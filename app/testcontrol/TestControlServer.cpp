@@ -1,10 +1,16 @@
 #include "app/testcontrol/TestControlServer.h"
 
+#include "core/model/TovraMessage.h"
 #include "ui/front/tovraQuickMain.h"
+#include "ui/models/MessageItem.h"
+#include "ui/models/MessageModel.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +19,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -22,6 +29,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -33,15 +41,15 @@ constexpr int kMostArguments = 10; // what QMetaMethod::invoke takes
 
 struct Segment
 {
-    QString name;
-    QString property; // empty: no filter
+    QString name; // an objectName, "#id" (the item's id in its QML file) or "*" (any)
+    QString property; // empty: no filter; "@role": a name of the item's QML context
     QString value;
 };
 
 bool parseSegment(const QString &text, Segment *out)
 {
     static const QRegularExpression form(
-        QStringLiteral("^([A-Za-z0-9_]+)(?:\\[([A-Za-z0-9_]+)=([^\\]]*)\\])?$"));
+        QStringLiteral("^(#?[A-Za-z0-9_]+|\\*)(?:\\[(@?[A-Za-z0-9_]+)=([^\\]]*)\\])?$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return false;
@@ -51,18 +59,39 @@ bool parseSegment(const QString &text, Segment *out)
     return true;
 }
 
-bool matches(QObject *object, const Segment &segment)
+// A property of the object, or with "@" a name seen from its QML context: the roles of a list
+// delegate's row, ids and properties of the enclosing components.
+QVariant valueOf(QObject *object, const QString &name)
 {
-    if (object->objectName() != segment.name)
-        return false;
-    return segment.property.isEmpty()
-        || object->property(segment.property.toLatin1().constData()).toString() == segment.value;
+    if (!name.startsWith(QLatin1Char('@')))
+        return object->property(name.toLatin1().constData());
+    const QQmlContext *context = qmlContext(object);
+    return context ? context->contextProperty(name.mid(1)) : QVariant();
 }
 
-// Items below root, through both the drawn tree (list delegates, popups' contents) and the object
-// tree (items not yet parented in the scene), each once.
-void collect(
-    QObject *root, const Segment &segment, QList<QQuickItem *> *found, QSet<QObject *> *seen)
+bool matches(QObject *object, const Segment &segment)
+{
+    if (segment.name.startsWith(QLatin1Char('#'))) {
+        const QQmlContext *context = qmlContext(object);
+        if (!context || context->contextProperty(segment.name.mid(1)).value<QObject *>() != object)
+            return false;
+    } else if (segment.name != QLatin1String("*") && object->objectName() != segment.name) {
+        return false;
+    }
+    return segment.property.isEmpty()
+        || valueOf(object, segment.property).toString() == segment.value;
+}
+
+bool isShown(QObject *object)
+{
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        return item->isVisible();
+    return object->property("visible").toBool();
+}
+
+// Objects below root, through both the drawn tree (list delegates, popups' contents) and the
+// object tree (items not yet parented in the scene, menus and their entries), each once.
+void collect(QObject *root, const Segment &segment, QList<QObject *> *found, QSet<QObject *> *seen)
 {
     QList<QObject *> below = root->children();
     if (auto *item = qobject_cast<QQuickItem *>(root)) {
@@ -73,19 +102,17 @@ void collect(
         if (seen->contains(child))
             continue;
         seen->insert(child);
-        auto *item = qobject_cast<QQuickItem *>(child);
-        if (item && matches(item, segment))
-            found->append(item);
+        if (matches(child, segment))
+            found->append(child);
         collect(child, segment, found, seen);
     }
 }
 
-// The first visible match of each segment below the previous one; an invisible match only when
-// no visible one exists.
-QQuickItem *resolve(QQuickWindow *window, const QString &path, QString *error)
+// The first visible match of each segment below the previous one; a hidden match only when no
+// visible one exists.
+QObject *resolveAny(QQuickWindow *window, const QString &path, QString *error)
 {
     QObject *at = window;
-    QQuickItem *item = nullptr;
     const QStringList parts = path.split(QLatin1Char('/'));
     for (const QString &part : parts) {
         Segment segment;
@@ -93,7 +120,7 @@ QQuickItem *resolve(QQuickWindow *window, const QString &path, QString *error)
             *error = QStringLiteral("bad path segment \"%1\"").arg(part);
             return nullptr;
         }
-        QList<QQuickItem *> found;
+        QList<QObject *> found;
         QSet<QObject *> seen;
         collect(at, segment, &found, &seen);
         if (at == window)
@@ -102,20 +129,51 @@ QQuickItem *resolve(QQuickWindow *window, const QString &path, QString *error)
             *error = QStringLiteral("no item \"%1\"").arg(part);
             return nullptr;
         }
-        item = found.first();
-        for (QQuickItem *candidate : qAsConst(found)) {
-            if (candidate->isVisible()) {
-                item = candidate;
-                break;
+        // Items first, as before objects that are not items could be named: a visible item, a
+        // visible object, a hidden item, a hidden object.
+        QObject *next = nullptr;
+        const auto pick = [&found, &next](bool wantItem, bool wantShown) {
+            for (QObject *candidate : qAsConst(found)) {
+                if (!next && (qobject_cast<QQuickItem *>(candidate) != nullptr) == wantItem
+                    && isShown(candidate) == wantShown)
+                    next = candidate;
             }
-        }
-        at = item;
+        };
+        pick(true, true);
+        pick(false, true);
+        pick(true, false);
+        pick(false, false);
+        at = next;
     }
+    return at;
+}
+
+QQuickItem *resolve(QQuickWindow *window, const QString &path, QString *error)
+{
+    QObject *object = resolveAny(window, path, error);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (object && !item)
+        *error = QStringLiteral("\"%1\" is no item").arg(path);
     return item;
 }
 
 QJsonValue jsonOf(const QVariant &value)
 {
+    switch (value.userType()) {
+    case QMetaType::QRectF:
+    case QMetaType::QRect: {
+        const QRectF r = value.toRectF();
+        return QJsonObject { { QStringLiteral("x"), r.x() }, { QStringLiteral("y"), r.y() },
+            { QStringLiteral("width"), r.width() }, { QStringLiteral("height"), r.height() } };
+    }
+    case QMetaType::QPointF:
+    case QMetaType::QPoint: {
+        const QPointF p = value.toPointF();
+        return QJsonObject { { QStringLiteral("x"), p.x() }, { QStringLiteral("y"), p.y() } };
+    }
+    default:
+        break;
+    }
     const QJsonValue json = QJsonValue::fromVariant(value);
     if (json.isNull() && value.isValid() && !value.isNull())
         return value.toString();
@@ -128,7 +186,7 @@ QObject *resolveObject(QQuickWindow *window, const QString &path, QString *error
     if (path == QLatin1String("window"))
         return window;
     if (!path.startsWith(QLatin1Char('@')))
-        return resolve(window, path, error);
+        return resolveAny(window, path, error);
     QQmlEngine *engine = qmlEngine(window);
     QObject *object
         = engine ? engine->rootContext()->contextProperty(path.mid(1)).value<QObject *>() : nullptr;
@@ -234,7 +292,17 @@ TestControlServer::TestControlServer(QObject *parent)
     : QObject(parent)
 { }
 
-TestControlServer::~TestControlServer() = default;
+// Links the program opens are recorded instead of reaching the desktop; "opened" lists them.
+static const char *const kRecordedSchemes[] = { "http", "https", "file", "ftp", "mailto", "tel",
+    "sms", "callto", "sip", "smb", "data", "javascript" };
+
+TestControlServer::~TestControlServer()
+{
+    if (m_recordsUrls) {
+        for (const char *scheme : kRecordedSchemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+}
 
 bool TestControlServer::listenFromEnvironment()
 {
@@ -244,6 +312,9 @@ bool TestControlServer::listenFromEnvironment()
     // Unmissable in any log: this process obeys whoever owns the socket.
     std::fprintf(stderr, "TovraLumo: test build, remote control on %s\n", qPrintable(path));
     qInstallMessageHandler(logToStandardError);
+    for (const char *scheme : kRecordedSchemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "recordOpenedUrl");
+    m_recordsUrls = true;
     return listen(path);
 }
 
@@ -404,6 +475,48 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         }
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), values } });
+    } else if (verb == QLatin1String("mouse")) {
+        mouse(socket, command);
+    } else if (verb == QLatin1String("signal")) {
+        // A signal of any object of the scene, e.g. a platform menu entry's "triggered".
+        QObject *object = resolveAny(window, text(1), &error);
+        QStringList args;
+        for (int i = 3; i < command.size(); ++i)
+            args << text(i);
+        if (!object || !invokeByName(object, QMetaMethod::Signal, text(2), args, nullptr, &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("opened")) {
+        QJsonArray urls;
+        for (const QString &url : qAsConst(m_opened))
+            urls.append(url);
+        reply(socket,
+            QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), urls } });
+    } else if (verb == QLatin1String("message")) {
+        message(socket, window, text(1));
+    } else if (verb == QLatin1String("fileDialog")) {
+        QList<QUrl> urls;
+        for (int i = 1; i < command.size(); ++i)
+            urls << QUrl(text(i));
+        if (!answerFileDialog(window, urls, &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("drop")) {
+        QQuickItem *item = resolve(window, text(1), &error);
+        if (!item) {
+            reply(socket, failure(error));
+            return;
+        }
+        QList<QUrl> urls;
+        for (int i = 2; i < command.size(); ++i)
+            urls << QUrl(text(i));
+        const bool accepted = drop(window, item, urls);
+        reply(socket,
+            QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), accepted } });
     } else {
         reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
     }
@@ -458,6 +571,171 @@ void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command)
     };
     connect(timer, &QTimer::timeout, this, check);
     timer->start(kWaitPollMs);
+}
+
+// ["mouse", action, path, x, y, button]: press, move, release, click or doubleclick at (x, y) in
+// the item's own coordinates (its centre when they are left out), with "left" (the default) or
+// "right". A move carries the buttons pressed before it, so press, moves and release drag.
+void TestControlServer::mouse(QLocalSocket *socket, const QJsonArray &command)
+{
+    QQuickWindow *window = tovraQuickMain::mainRoot();
+    const QString action = command.at(1).toString();
+    QString error;
+    QQuickItem *item = resolve(window, command.at(2).toString(), &error);
+    if (!item) {
+        reply(socket, failure(error));
+        return;
+    }
+    if (!item->isVisible()) {
+        reply(
+            socket, failure(QStringLiteral("\"%1\" is not visible").arg(command.at(2).toString())));
+        return;
+    }
+    QPointF local(item->width() / 2.0, item->height() / 2.0);
+    if (command.at(3).isDouble() && command.at(4).isDouble())
+        local = QPointF(command.at(3).toDouble(), command.at(4).toDouble());
+    const QPoint at = item->mapToScene(local).toPoint();
+    const Qt::MouseButton button
+        = command.at(5).toString() == QLatin1String("right") ? Qt::RightButton : Qt::LeftButton;
+    if (action == QLatin1String("press")) {
+        QTest::mousePress(window, button, Qt::NoModifier, at);
+    } else if (action == QLatin1String("move")) {
+        QTest::mouseMove(window, at);
+    } else if (action == QLatin1String("release")) {
+        QTest::mouseRelease(window, button, Qt::NoModifier, at);
+    } else if (action == QLatin1String("click")) {
+        QTest::mouseClick(window, button, Qt::NoModifier, at);
+    } else if (action == QLatin1String("doubleclick")) {
+        QTest::mouseDClick(window, button, Qt::NoModifier, at);
+    } else {
+        reply(socket, failure(QStringLiteral("unknown mouse action \"%1\"").arg(action)));
+        return;
+    }
+    QJsonObject answer { { QStringLiteral("ok"), true },
+        { QStringLiteral("value"),
+            QJsonObject { { QStringLiteral("x"), at.x() }, { QStringLiteral("y"), at.y() } } } };
+    // A state the action sets and the program's next turns may end already (a busy mark), read
+    // in the same turn as the action.
+    if (command.at(6).isString()) {
+        QObject *watched = resolveAny(window, command.at(6).toString(), &error);
+        if (!watched) {
+            reply(socket, failure(error));
+            return;
+        }
+        answer.insert(QStringLiteral("after"), jsonOf(valueOf(watched, command.at(7).toString())));
+    }
+    reply(socket, answer);
+}
+
+void TestControlServer::recordOpenedUrl(const QUrl &url)
+{
+    m_opened << url.toString();
+}
+
+// What the open conversation holds of one message as stored: the flags the views do not show.
+void TestControlServer::message(QLocalSocket *socket, QQuickWindow *window, const QString &msgId)
+{
+    QQmlEngine *engine = qmlEngine(window);
+    auto *model = engine
+        ? qobject_cast<MessageModel *>(engine->rootContext()
+                                           ->contextProperty(QStringLiteral("convoMessages"))
+                                           .value<QObject *>())
+        : nullptr;
+    MessageItem *item = model ? model->findItem(msgId) : nullptr;
+    TovraCore::TovraMessage *stored = item ? item->message() : nullptr;
+    if (!stored) {
+        reply(socket,
+            failure(QStringLiteral("no message \"%1\" in the open conversation").arg(msgId)));
+        return;
+    }
+    reply(socket,
+        QJsonObject { { QStringLiteral("ok"), true },
+            { QStringLiteral("value"),
+                QJsonObject { { QStringLiteral("mentionsMe"), stored->mentionsMe },
+                    { QStringLiteral("inbox"), stored->isInbox() },
+                    { QStringLiteral("text"), stored->bodyText } } } });
+}
+
+namespace {
+
+void collectDialogs(QObject *root, QList<QObject *> *found, QSet<QObject *> *seen)
+{
+    QList<QObject *> below = root->children();
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems())
+            below << child;
+    }
+    for (QObject *child : qAsConst(below)) {
+        if (seen->contains(child))
+            continue;
+        seen->insert(child);
+        if (child->inherits("QQuickAbstractFileDialog") && child->property("visible").toBool())
+            found->append(child);
+        collectDialogs(child, found, seen);
+    }
+}
+
+} // namespace
+
+// The open file dialog chooses urls and is accepted, as a user picking them would do: the widget
+// dialog through its own selection, the QML one through the selection it keeps.
+bool TestControlServer::answerFileDialog(
+    QQuickWindow *window, const QList<QUrl> &urls, QString *error)
+{
+    if (urls.isEmpty()) {
+        *error = QStringLiteral("no file to choose");
+        return false;
+    }
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        dialog->setDirectoryUrl(urls.first().adjusted(QUrl::RemoveFilename));
+        if (urls.size() == 1) {
+            dialog->selectFile(urls.first().fileName());
+        } else {
+            QStringList names; // the dialog's own form of several names in its line
+            for (const QUrl &url : urls)
+                names << QLatin1Char('"') + url.fileName() + QLatin1Char('"');
+            dialog->selectFile(names.join(QLatin1Char(' ')));
+        }
+        static_cast<QDialog *>(dialog)->accept(); // protected in QFileDialog
+        return true;
+    }
+    QList<QObject *> dialogs;
+    QSet<QObject *> seen;
+    collectDialogs(window, &dialogs, &seen);
+    collectDialogs(window->contentItem(), &dialogs, &seen);
+    if (dialogs.isEmpty()) {
+        *error = QStringLiteral("no file dialog is open");
+        return false;
+    }
+    QObject *dialog = dialogs.first();
+    if (dialog->metaObject()->indexOfMethod("addSelection(QUrl)") < 0) {
+        *error = QStringLiteral("the open file dialog (%1) takes no scripted answer")
+                     .arg(QLatin1String(dialog->metaObject()->className()));
+        return false;
+    }
+    QMetaObject::invokeMethod(dialog, "clearSelection");
+    for (const QUrl &url : urls)
+        QMetaObject::invokeMethod(dialog, "addSelection", Q_ARG(QUrl, url));
+    return QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// Files dragged from outside onto the item's centre and dropped there; whether it took them.
+bool TestControlServer::drop(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at
+        = item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0)).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &dropped);
+    return dropped.isAccepted();
 }
 
 void TestControlServer::reply(QLocalSocket *socket, const QJsonObject &answer)

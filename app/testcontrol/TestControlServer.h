@@ -15,18 +15,31 @@
 //   ["emit", signal, args...]            a root signal of the main window
 //   ["call", path, function, args...]    a function or invokable of an item; -> "value"
 //   ["rows", path, role]                 a model's rows' values of a role; -> "value" (an array)
+//   ["mouse", action, path, x, y, button] press/move/release/click/doubleclick at item coordinates
+//   ["signal", path, name, args...]      emits a signal of any object (a menu entry's "triggered")
+//   ["opened"]                           -> "value": the links the program opened, oldest first
+//   ["message", msgId]                   -> "value": mentionsMe, inbox, text of a stored message
+//   ["fileDialog", urls...]              the open file dialog picks the files and is accepted
+//   ["drop", path, urls...]              files dragged onto the item and dropped; -> "value": taken
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
-// between an item and one below it; a segment may carry a filter "name[property=text]"; "window"
-// alone is the window itself, "@name" a context object of its engine (get, wait, call, rows). A
-// path of rows names the model itself or an item whose "model" property holds it.
+// between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
+// "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
+// row's roles); "window" alone is the window itself, "@name" a context object of its engine (get,
+// wait, call, rows). A path of rows names the model itself or an item whose "model" property
+// holds it. Links the program opens through the desktop are recorded, not opened.
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 class QLocalServer;
 class QLocalSocket;
 class QJsonArray;
 class QJsonObject;
+class QQuickItem;
+class QQuickWindow;
 
 class TestControlServer : public QObject
 {
@@ -41,8 +54,16 @@ public:
     bool listenFromEnvironment();
     bool listen(const QString &path);
 
+private slots:
+    // The desktop's handler of the recorded schemes, called by name.
+    void recordOpenedUrl(const QUrl &url);
+
 private:
     void onConnection();
+    void mouse(QLocalSocket *socket, const QJsonArray &command);
+    void message(QLocalSocket *socket, QQuickWindow *window, const QString &msgId);
+    static bool answerFileDialog(QQuickWindow *window, const QList<QUrl> &urls, QString *error);
+    static bool drop(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
@@ -51,4 +72,6 @@ private:
     static QJsonObject failure(const QString &error);
 
     QLocalServer *m_server = nullptr;
+    QStringList m_opened;
+    bool m_recordsUrls = false;
 };

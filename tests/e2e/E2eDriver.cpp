@@ -319,6 +319,84 @@ bool Client::waitForRows(const QString &path, const QString &role,
     return reached;
 }
 
+bool Client::mouse(const QString &action, const QString &path, double x, double y, QString *error,
+    const QString &button)
+{
+    return simple({ QStringLiteral("mouse"), action, path, x, y, button }, error);
+}
+
+bool Client::clickAndRead(const QString &path, const QString &watched, const QString &property,
+    QString *after, QString *error)
+{
+    const QJsonArray request { QStringLiteral("mouse"), QStringLiteral("click"), path, QJsonValue(),
+        QJsonValue(), QStringLiteral("left"), watched, property };
+    const QJsonObject reply = command(request, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": click ") + path + QStringLiteral(": ")
+            + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    *after = reply.value(QStringLiteral("after")).toVariant().toString();
+    return true;
+}
+
+bool Client::emitOn(
+    const QString &path, const QString &signal, const QStringList &args, QString *error)
+{
+    QJsonArray command { QStringLiteral("signal"), path, signal };
+    for (const QString &arg : args)
+        command.append(arg);
+    return simple(command, error);
+}
+
+QStringList Client::opened(QString *error)
+{
+    const QJsonObject reply = command({ QStringLiteral("opened") }, scaledMs(kCommandMs));
+    QStringList urls;
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": opened: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return urls;
+    }
+    for (const QJsonValue &url : reply.value(QStringLiteral("value")).toArray())
+        urls << url.toString();
+    return urls;
+}
+
+QJsonObject Client::message(const QString &msgId, QString *error)
+{
+    const QJsonObject reply = command({ QStringLiteral("message"), msgId }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": message: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return QJsonObject();
+    }
+    return reply.value(QStringLiteral("value")).toObject();
+}
+
+bool Client::answerFileDialog(const QStringList &files, QString *error)
+{
+    QJsonArray command { QStringLiteral("fileDialog") };
+    for (const QString &file : files)
+        command.append(QUrl::fromLocalFile(file).toString());
+    return simple(command, error);
+}
+
+bool Client::drop(const QString &path, const QStringList &files, bool *taken, QString *error)
+{
+    QJsonArray command { QStringLiteral("drop"), path };
+    for (const QString &file : files)
+        command.append(QUrl::fromLocalFile(file).toString());
+    const QJsonObject reply = this->command(command, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error
+            = m_name + QStringLiteral(": drop: ") + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    *taken = reply.value(QStringLiteral("value")).toBool();
+    return true;
+}
+
 bool Client::loadBootstrap(const QString &file, QString *error)
 {
     return waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),

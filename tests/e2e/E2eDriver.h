@@ -89,6 +89,25 @@ public:
         const QString &path, const QString &function, const QStringList &args, QString *error);
     // The values of one role over a model's rows (path: "@name", or an item with a "model").
     QJsonArray rows(const QString &path, const QString &role, QString *error);
+    // A mouse action ("press", "move", "release", "click", "doubleclick") at (x, y) in the item's
+    // own coordinates; button "left" or "right". A move between press and release drags.
+    bool mouse(const QString &action, const QString &path, double x, double y, QString *error,
+        const QString &button = QStringLiteral("left"));
+    // A left click at the item's centre; *after is the property of the watched object read in the
+    // program's same turn, before anything the click started can end.
+    bool clickAndRead(const QString &path, const QString &watched, const QString &property,
+        QString *after, QString *error);
+    // Emits a signal of any object of the scene (a platform menu entry's "triggered").
+    bool emitOn(
+        const QString &path, const QString &signal, const QStringList &args, QString *error);
+    // The links the program handed to the desktop since it started, oldest first.
+    QStringList opened(QString *error);
+    // The stored message of that id in the open conversation: mentionsMe, inbox, text.
+    QJsonObject message(const QString &msgId, QString *error);
+    // The open file dialog picks these files and is accepted.
+    bool answerFileDialog(const QStringList &files, QString *error);
+    // The files dragged from outside onto the item and dropped; *taken whether it accepted them.
+    bool drop(const QString &path, const QStringList &files, bool *taken, QString *error);
     // Runs the event loop until done(rows(path, role)) holds.
     bool waitForRows(const QString &path, const QString &role,
         const std::function<bool(const QJsonArray &)> &done, int timeoutMs, QString *error);
