@@ -164,7 +164,7 @@ FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewMo
     selfProvisioning = new UserSelfProvisioningHelper(nullptr, owner);
     publish(QStringLiteral("userSelfProvisioningHelper"), selfProvisioning);
     settings = new Settings(app ? app->coreSettings() : nullptr);
-    makeMediaHelpers(scene, app);
+    makeMediaHelpers(scene, app, owner);
     publish(QStringLiteral("securityVideoHelper"), securityVideoHelper);
 
     unverifiedUsersHelper = new UnverifiedUsersHelper(owner);
@@ -198,7 +198,8 @@ FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewMo
 
 FrontObjects::~FrontObjects()
 {
-    // Their hooks reach the scene, the settings and the dashboard: they go first.
+    // Their hooks reach the scene, the settings and the dashboard: they go first, before the
+    // owner's members (the scene among them) and before the owner deletes its other children.
     delete securityVideoHelper;
     delete cameraRecorder;
     delete voiceMemoRecorder;
@@ -209,7 +210,7 @@ FrontObjects::~FrontObjects()
     delete markdownEngine;
 }
 
-void FrontObjects::makeMediaHelpers(const FrontScene *scene, TovraAppControl *app)
+void FrontObjects::makeMediaHelpers(const FrontScene *scene, TovraAppControl *app, QObject *owner)
 {
     // Made after the dashboard, the settings, the conversation models and the registration
     // helper, which their hooks read.
@@ -224,7 +225,7 @@ void FrontObjects::makeMediaHelpers(const FrontScene *scene, TovraAppControl *ap
             registration->clear();
     };
     recorderHooks.timeUnit = [videoSettings] { return videoSettings->verificationVideoTimeUnit(); };
-    cameraRecorder = new Recorder(std::move(recorderHooks), nullptr);
+    cameraRecorder = new Recorder(std::move(recorderHooks), owner);
 
     SecurityVideoHelper::Hooks helperHooks;
     helperHooks.showApprovalPopup
@@ -235,7 +236,7 @@ void FrontObjects::makeMediaHelpers(const FrontScene *scene, TovraAppControl *ap
     helperHooks.sendNotNowVerification = [control](const QString &userName) {
         return control && control->sendNotNowVerification(userName);
     };
-    securityVideoHelper = new SecurityVideoHelper(cameraRecorder, std::move(helperHooks), nullptr);
+    securityVideoHelper = new SecurityVideoHelper(cameraRecorder, std::move(helperHooks), owner);
 
     VoiceMemoRecorder::Hooks memoHooks;
     memoHooks.messageBox = [scene](const QString &message, const QString &title) {
@@ -249,7 +250,7 @@ void FrontObjects::makeMediaHelpers(const FrontScene *scene, TovraAppControl *ap
         return connection->isServerConnected()
             && ConvoModel::findConvo({ rooms, oneToOnes }, convoId);
     };
-    voiceMemoRecorder = new VoiceMemoRecorder(std::move(memoHooks), nullptr);
+    voiceMemoRecorder = new VoiceMemoRecorder(std::move(memoHooks), owner);
 }
 
 void FrontObjects::connectModels(TovraAppControl *app)

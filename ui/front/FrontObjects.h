@@ -86,7 +86,7 @@ private:
     // The members lists follow the open conversation; the controller follows the message limits.
     void connectModels(TovraAppControl *app);
     // The two recorders and the video helper, given at birth what they ask of the front end.
-    void makeMediaHelpers(const FrontScene *scene, TovraAppControl *app);
+    void makeMediaHelpers(const FrontScene *scene, TovraAppControl *app, QObject *owner);
 
     QQmlEngine *m_engine;
     QStringList m_names;
