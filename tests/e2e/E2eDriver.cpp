@@ -503,6 +503,32 @@ bool Run::step(
     return false;
 }
 
+bool Run::startSignedIn(const QString &failureRoot, const QString &deploymentExe,
+    const QString &programExe, int clients)
+{
+    if (!step(failureRoot, QStringLiteral("the deployment and %1 programs start").arg(clients),
+            [&](QString *error) { return start(deploymentExe, programExe, clients, error); }))
+        return false;
+    const QStringList accounts = m_deployment.accounts();
+    for (int i = 0; i < clients; ++i) {
+        Client &one = client(i);
+        if (!step(failureRoot,
+                one.name() + QStringLiteral(" loads the bootstrap file and signs in"),
+                [&](QString *error) {
+                    return one.loadBootstrap(m_deployment.bootstrapFile(), error)
+                        && one.startSignIn(accounts.at(i), m_deployment.password(), error);
+                }))
+            return false;
+    }
+    for (int i = 0; i < clients; ++i) {
+        Client &one = client(i);
+        if (!step(failureRoot, one.name() + QStringLiteral(" shows the main view"),
+                [&](QString *error) { return one.waitForMainView(accounts.at(i), error); }))
+            return false;
+    }
+    return true;
+}
+
 QStringList Run::saveEvidence(const QString &folder)
 {
     QStringList saved;

@@ -152,6 +152,10 @@ public:
     // running test naming the step and returns false.
     bool step(const QString &failureRoot, const QString &name,
         const std::function<bool(QString *)> &body);
+    // Starts the deployment and N clients, each signed in through the real sign-in screen to the
+    // deployment's account of its index and shown the main view; each stage a step (above).
+    bool startSignedIn(const QString &failureRoot, const QString &deploymentExe,
+        const QString &programExe, int clients);
     // Keeps the folder after the run (for a look at it).
     void keep() { m_dir.setAutoRemove(false); }
 

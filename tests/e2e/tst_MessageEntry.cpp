@@ -81,27 +81,9 @@ void tst_MessageEntry::initTestCase()
     rc.write("pcm.!default { type null }\n");
     rc.close();
 
-    if (!step(QStringLiteral("the deployment and two programs start"), [this](QString *error) {
-            return m_run.start(
-                QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2, error);
-        }))
+    if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
+            QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2))
         return;
-    const QStringList accounts = m_run.deployment().accounts();
-    for (int i = 0; i < 2; ++i) {
-        e2e::Client &client = m_run.client(i);
-        if (!step(client.name() + QStringLiteral(" loads the bootstrap file and signs in"),
-                [&](QString *error) {
-                    return client.loadBootstrap(m_run.deployment().bootstrapFile(), error)
-                        && client.startSignIn(accounts.at(i), m_run.deployment().password(), error);
-                }))
-            return;
-    }
-    for (int i = 0; i < 2; ++i) {
-        e2e::Client &client = m_run.client(i);
-        if (!step(client.name() + QStringLiteral(" shows the main view"),
-                [&](QString *error) { return client.waitForMainView(accounts.at(i), error); }))
-            return;
-    }
 }
 
 void tst_MessageEntry::cleanupTestCase()
@@ -277,7 +259,8 @@ void tst_MessageEntry::voiceMemoRecordedPlayedAndSent()
     // Recording, or the recorder's own box when the device does not open.
     QString state;
     QString box;
-    QTest::qWaitFor(
+    // Either outcome is checked below; the wait's own result adds nothing.
+    (void)QTest::qWaitFor(
         [&] {
             state = a().read(kRecorder, QStringLiteral("state"), &error);
             if (a().read(QStringLiteral("newMessageBox"), QStringLiteral("visible"), &error)

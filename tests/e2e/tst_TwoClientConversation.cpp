@@ -173,27 +173,9 @@ bool tst_TwoClientConversation::clickCharacter(
 
 void tst_TwoClientConversation::initTestCase()
 {
-    if (!step(QStringLiteral("the deployment and two programs start"), [this](QString *error) {
-            return m_run.start(
-                QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2, error);
-        }))
+    if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
+            QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2))
         return;
-    const QStringList accounts = m_run.deployment().accounts();
-    for (int i = 0; i < 2; ++i) {
-        e2e::Client &client = m_run.client(i);
-        if (!step(client.name() + QStringLiteral(" loads the bootstrap file and signs in"),
-                [&](QString *error) {
-                    return client.loadBootstrap(m_run.deployment().bootstrapFile(), error)
-                        && client.startSignIn(accounts.at(i), m_run.deployment().password(), error);
-                }))
-            return;
-    }
-    for (int i = 0; i < 2; ++i) {
-        e2e::Client &client = m_run.client(i);
-        if (!step(client.name() + QStringLiteral(" shows the main view"),
-                [&](QString *error) { return client.waitForMainView(accounts.at(i), error); }))
-            return;
-    }
     // She unlocks automatically, he by the cover.
     step(QStringLiteral("automatic unlocking: on for her, off for him"), [&](QString *error) {
         return !a().call(QStringLiteral("@tovraSettings"), QStringLiteral("setAutoUnlockMessages"),
