@@ -13,13 +13,15 @@
 #include "core/runtime/WindowsPowerEventFilter.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraDeviceMan.h"
+#include "support/TimeScale.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QtTest>
 
 namespace {
 
-constexpr int kWaitMs = 120000; // password derivations are slow on a loaded machine
+const int kWaitMs
+    = tovratest::scaledMs(120000); // password derivations are slow on a loaded machine
 const QString kUser = QStringLiteral("carol");
 const QString kPassword = QStringLiteral("pw-carol-1");
 const QString kNewPassword = QStringLiteral("pw-carol-2");

@@ -19,6 +19,7 @@
 #include "signin/TovraLoginContext.h"
 #include "signin/TovraRegisterUserContext.h"
 #include "signin/TovraRegistrationCtx.h"
+#include "support/TimeScale.h"
 #include "support/TovraTestHosts.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
@@ -40,7 +41,8 @@ const QString kUser = QStringLiteral("carol");
 const QString kPassword = QStringLiteral("first-pass-1");
 const QString kNewPassword = QStringLiteral("second-pass-2");
 const QString kThirdPassword = QStringLiteral("third-pass-3");
-constexpr int kWaitMs = 120000; // password derivations are slow on a loaded machine
+const int kWaitMs
+    = tovratest::scaledMs(120000); // password derivations are slow on a loaded machine
 
 struct Outcome
 {
@@ -217,7 +219,8 @@ void TestPasswordAccount::initTestCase()
     QVERIFY(setServerKeys({ QString::fromLatin1(pem) }));
     m_service = std::make_unique<TovraTaskService>();
     m_service->login();
-    QTRY_VERIFY_WITH_TIMEOUT(m_service->serviceState() == ServiceLoggedIn, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_service->serviceState() == ServiceLoggedIn, tovratest::scaledMs(15000));
 }
 
 void TestPasswordAccount::cleanupTestCase()

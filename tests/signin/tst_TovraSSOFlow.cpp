@@ -12,6 +12,7 @@
 #include "signin/TovraOIDCContexts.h"
 #include "signin/TovraOIDCWorkFlow.h"
 #include "signin/TovraRegistrationContext.h"
+#include "support/TimeScale.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 #include "support/world/World.h"
 
@@ -34,7 +35,7 @@ namespace {
 const QString kNetwork = QStringLiteral("acme-net");
 const QString kUser = QStringLiteral("dana@acme-works.com");
 const QString kRedirect = QStringLiteral("tovrasso://oidc");
-constexpr int kWaitMs = 60000;
+const int kWaitMs = tovratest::scaledMs(60000);
 
 // Warnings about connections made while capturing (another thread's lines are left out).
 QStringList *s_connectWarnings = nullptr;
@@ -183,8 +184,8 @@ void tst_TovraSSOFlow::initTestCase()
     m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
-    QVERIFY(QTest::qWaitFor(
-        [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000));
+    QVERIFY(QTest::qWaitFor([this] { return m_fixture.service->serviceState() == ServiceLoggedIn; },
+        tovratest::scaledMs(15000)));
     // The environment in force decides the server keys: set them after it was made.
     setServerKeys(
         { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });

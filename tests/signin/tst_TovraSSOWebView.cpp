@@ -4,6 +4,7 @@
 
 #include "core/api/ApiTestSupport.h"
 #include "signin/TovraOIDCWorkFlow.h"
+#include "support/TimeScale.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 #include "support/world/World.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const QString kNetwork = QStringLiteral("web-net");
 const QByteArray kScheme("tovrasso");
-constexpr int kWaitMs = 60000;
+const int kWaitMs = tovratest::scaledMs(60000);
 
 // Chromium keeps its own trust store: the page accepts the loopback provider's certificate, and
 // only that one.
@@ -79,8 +80,8 @@ void tst_TovraSSOWebView::initTestCase()
     m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
-    QVERIFY(QTest::qWaitFor(
-        [this] { return m_fixture.service->serviceState() == ServiceLoggedIn; }, 15000));
+    QVERIFY(QTest::qWaitFor([this] { return m_fixture.service->serviceState() == ServiceLoggedIn; },
+        tovratest::scaledMs(15000)));
     setServerKeys(
         { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });
 

@@ -5,6 +5,7 @@
 #include "core/api/TovraSocketRequestContext.h"
 #include "core/api/TovraTaskService.h"
 #include "core/api/TovraTaskThread.h"
+#include "support/TimeScale.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -179,7 +180,7 @@ public:
     // True once at least n completions arrived (waits up to 15 s).
     bool waitFor(int n)
     {
-        return QTest::qWaitFor([&] { return count >= n; }, 15000);
+        return QTest::qWaitFor([&] { return count >= n; }, tovratest::scaledMs(15000));
     }
     int count = 0;
 };

@@ -12,6 +12,7 @@
 #include "signin/TovraDeviceSettingsFile.h"
 #include "signin/TovraNewDeviceContext.h"
 #include "signin/TovraRegistrationContext.h"
+#include "support/TimeScale.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 #include "support/world/World.h"
 #include "ui/models/DashboardData.h"
@@ -30,7 +31,7 @@ namespace {
 const QString kNetwork = QStringLiteral("acme-net");
 const QString kUser = QStringLiteral("erin@acme-works.com");
 const QString kRedirect = QStringLiteral("tovrasso://oidc");
-constexpr int kWaitMs = 60000;
+const int kWaitMs = tovratest::scaledMs(60000);
 
 struct ViewLog
 {
@@ -212,7 +213,8 @@ void tst_QuickMainSsoRoad::startService()
     m_fixture.environment->setPinnedCertificates({ m_fixture.certificate.certificate });
     m_fixture.service = std::make_unique<TovraTaskService>();
     m_fixture.service->login();
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.service->serviceState(), ServiceLoggedIn, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_fixture.service->serviceState(), ServiceLoggedIn, tovratest::scaledMs(15000));
     // The environment in force decides the server keys: set them after it was made.
     setServerKeys(
         { QString::fromLatin1(m_fixture.deployment->signIns().registrationPublicKeyPem()) });
@@ -388,8 +390,8 @@ void tst_QuickMainSsoRoad::secondDeviceLinksByCode()
         = qobject_cast<TovraRequestNewDeviceContext *>(m_posted.last().data());
     QVERIFY(wait);
     QCOMPARE(wait->transactionId, transaction);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        wait && wait->socketState == TovraSocketRequestContext::Connected, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(wait && wait->socketState == TovraSocketRequestContext::Connected,
+        tovratest::scaledMs(15000));
 
     auto pushes = [this] {
         int n = 0;

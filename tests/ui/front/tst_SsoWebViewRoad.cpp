@@ -8,6 +8,7 @@
 #include "FrontTestSupport.h"
 #include "signin/browser/TovraSsoSchemeHandler.h"
 #include "signin/browser/TovraSsoWebEngineView.h"
+#include "support/TimeScale.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 #include "support/world/World.h"
 #include "ui/models/DashboardData.h"
@@ -28,7 +29,7 @@ namespace {
 const QString kNetwork = QStringLiteral("web-net");
 const QString kUser = QStringLiteral("gus@acme-works.com");
 const QByteArray kScheme("tovrasso");
-constexpr int kWaitMs = 60000;
+const int kWaitMs = tovratest::scaledMs(60000);
 
 // The browser keeps its own trust store: the page accepts the loopback provider's certificate,
 // and only that one.
