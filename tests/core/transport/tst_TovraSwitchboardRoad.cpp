@@ -263,8 +263,8 @@ void tst_TovraSwitchboardRoad::signInElsewhereKicksTheSession()
     QTRY_COMPARE_WITH_TIMEOUT(state.count(), 1, tovratest::scaledMs(15000));
     QCOMPARE(state.at(0).at(1).value<SBSessionStatus>(), SB_STATUS_CONNECTION_LOST);
     QCOMPARE(state.at(0).at(2).toString(), elsewhere);
-    // The recovery carries the old token, which the server no longer takes.
-    QTest::qWait(500);
+    // The service does not log in again by itself: the kick leaves it logged out, and the
+    // server holds only the new session's connection.
     QVERIFY(!m_switchboard->isLoggedIn());
     QCOMPARE(m_world.deployment->switchboard().loggedIn(m_b1.appId), 0);
     QVERIFY(m_switchboard->logout());
