@@ -169,7 +169,7 @@ void tst_LightboxOrientation::exifTurnedPictureStandsUpright()
     QVERIFY(m_store->hasImage(guid));
 
     QQmlComponent windowComponent(m_engine.get());
-    windowComponent.setData(kWindow, QUrl(QStringLiteral("memory:/Window.qml")));
+    windowComponent.setData(kWindow, QUrl());
     std::unique_ptr<QObject> window(windowComponent.create());
     QVERIFY2(window, qPrintable(windowComponent.errorString()));
     m_engine->rootContext()->setContextProperty(QStringLiteral("tovraWindow"), window.get());
