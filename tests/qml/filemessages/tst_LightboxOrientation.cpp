@@ -150,15 +150,14 @@ void tst_LightboxOrientation::exifTurnedPictureStandsUpright()
         QBuffer check;
         check.setData(jpeg);
         check.open(QIODevice::ReadOnly);
-        QCOMPARE(QImageReader(&check, "JPG").transformation(),
-            QImageIOHandler::TransformationRotate90);
+        QCOMPARE(
+            QImageReader(&check, "JPG").transformation(), QImageIOHandler::TransformationRotate90);
     }
     QByteArray key(32, '\0');
     for (char &c : key)
         c = char(QRandomGenerator::global()->bounded(256));
     const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QVERIFY(!encryptBytesToFileGCM(
-        key, jpeg, runtimeAttachmentFilesDir().absoluteFilePath(guid))
+    QVERIFY(!encryptBytesToFileGCM(key, jpeg, runtimeAttachmentFilesDir().absoluteFilePath(guid))
                  .isEmpty());
 
     // The bubble's preview item decodes it and stores the full picture under the file id.
@@ -188,8 +187,7 @@ void tst_LightboxOrientation::exifTurnedPictureStandsUpright()
 
     QVERIFY(QMetaObject::invokeMethod(lightbox.get(), "showImage",
         Q_ARG(QVariant, QStringLiteral("IMG_0001.jpg")), Q_ARG(QVariant, QStringLiteral("k")),
-        Q_ARG(QVariant, QStringLiteral("60.1 KB")), Q_ARG(QVariant, guid),
-        Q_ARG(QVariant, guid)));
+        Q_ARG(QVariant, QStringLiteral("60.1 KB")), Q_ARG(QVariant, guid), Q_ARG(QVariant, guid)));
     auto *image = box->findChild<QQuickItem *>(QStringLiteral("previewImage"));
     auto *card = box->findChild<QQuickItem *>(QStringLiteral("outerRect"));
     QVERIFY(image && card);

@@ -72,8 +72,8 @@ private:
 static void registerFileMessageTypes()
 {
     FileIdForm::registerQmlType();
-    qmlRegisterType(QUrl::fromLocalFile(
-                        QStringLiteral(TOVRA_QML_SUPPORT_DIR "/AsyncImageStandIn.qml")),
+    qmlRegisterType(
+        QUrl::fromLocalFile(QStringLiteral(TOVRA_QML_SUPPORT_DIR "/AsyncImageStandIn.qml")),
         "AsyncImage", 1, 0, "AsyncImage");
     qmlRegisterType<PictureStore>("TovraTest", 1, 0, "PictureStore");
 }
