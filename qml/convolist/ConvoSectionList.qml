@@ -275,8 +275,9 @@ Rectangle {
         model: root.isRoomList ? secureRoomModel : oneToOneModel
         delegate: root.isRoomList ? roomRow : convoRow
 
+        // The view is still being made when its model is first set: no header to clear yet.
         onCountChanged: {
-            if (secureRoomModel.count === 0 && oneToOneModel.count === 0)
+            if (secureRoomModel.count === 0 && oneToOneModel.count === 0 && tovraWindow.messageView)
                 tovraWindow.messageView.header.clearHeader();
         }
 

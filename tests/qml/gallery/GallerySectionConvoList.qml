@@ -12,7 +12,9 @@ Item {
     height: 700
 
     property bool popupShown: false
-    readonly property bool statesSet: popupShown
+    property int tries: 0
+    property Item openRoom: null
+    readonly property bool statesSet: popupShown && openRoom !== null && openRoom.activeConvoFlag
 
     // Local stand-in of the window: the filter signals reach the sorted views, the popups lie in
     // the window's content as the real ones do.
@@ -44,7 +46,6 @@ Item {
         parent: section.Window.window ? section.Window.window.contentItem : section
         z: 10
         isBrowseSecureRooms: true
-        onHeightChanged: area.roomList.adjustPopupPosition()
     }
 
     BrowseConvosPopup {
@@ -92,10 +93,17 @@ Item {
                     }
                 }
 
+                Text { text: "BrowseConvosPopup (rooms, \"a\" typed)"; font.bold: true }
+                Item {
+                    id: popupPlace
+                    width: 300
+                    height: 5 * 38
+                }
+
                 Text { text: "SearchResults"; font.bold: true }
                 SearchResults {
                     width: 420
-                    height: 470
+                    height: 420
                 }
             }
         }
@@ -123,11 +131,11 @@ Item {
                                               fileType: 3, bodyText: "Voice Memo - 1:05" });
         searchModel.addHit("room-e", "m4", { searchtitle: "<b>Launch</b> &amp; party", searchsender: "<i>Sam</i>",
                                              bodyText: "&lt;b&gt;not bold&lt;/b&gt; and the <font color=\"#F39200\">design</font>" });
-        convoActivator.vgroupID = "room-b";
         marks.start();
     }
 
-    // Once the rows exist: one room under the pointer, the popup open on a query.
+    // Once the rows exist: the open room, rows under the pointer, the popup open on a query in its
+    // own place (over the list it would hide the rows).
     Timer {
         id: marks
         interval: 1
@@ -140,11 +148,30 @@ Item {
             }
             rooms.hoverHighlight = true;
             convos.hoverHighlight = true;
-            var field = findNamed(area.roomList, "roomSearchEntry");
-            field.text = "a";
+            // The composer's section opens its own conversation once; the open room is marked on
+            // the row after that, without touching the shared controller.
+            if (convoActivator.vgroupID === "" && ++section.tries < 200) {
+                restart();
+                return;
+            }
+            section.openRoom = findRow(area.roomList, "secureRoomListView", 1);
+            section.openRoom.activeConvoFlag = true;
+            roomsPopup.open();
+            tovraWindow.browseRoomsFilter("a");
+            var at = popupPlace.mapToItem(null, 0, 0);
+            roomsPopup.updatePos(at.x, at.y);
+            tipShown.start();
+        }
+    }
+
+    // Another look once the other sections have settled.
+    Timer {
+        id: tipShown
+        interval: 300
+        onTriggered: {
             section.popupShown = roomsPopup.visible;
             if (!section.popupShown)
-                restart();
+                marks.restart();
         }
     }
 

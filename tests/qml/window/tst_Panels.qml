@@ -250,7 +250,12 @@ TestCase {
         verify(window.atMentionPopup.popupOpen);
         window.atMentionPopup.memberSelected("alex", 7);
         compare(field.text, "hi @alex ");
-        // A pick in each browse popup opens that conversation through the list that owns the popup.
+        // A pick in each browse popup opens that conversation through the list that owns the popup;
+        // the filter signals reach the sorted views as the controller connects them.
+        window.browseRoomsFilter.connect(sortedSecureRoomModel.filterQuerySet);
+        window.browseRoomsFiltersClear.connect(sortedSecureRoomModel.filtersClear);
+        window.browseConvosFilter.connect(sortedOneToOneModel.filterQuerySet);
+        window.browseConvosFiltersClear.connect(sortedOneToOneModel.filtersClear);
         secureRoomModel.addConvo("room-1", "Alpha");
         oneToOneModel.addConvo("convo-2", "Alex");
         var roomField = child("roomSearchEntry");
