@@ -1,8 +1,8 @@
 // `ConvoListTestModel` (module TovraTest 1.0): a list model with the real conversation model's role
 // table, whose rows the QML tests write by role name, and `SortedConvoView`, the real sorted and
 // filtered conversation view set up as the front-end controller sets it up (sort key, dynamic
-// sorting, by name ascending). Lists (members, moderators) stay lists, as the real model gives them.
-// An item-model tester watches every instance, so a row signal out of order aborts the test.
+// sorting, by name ascending). Lists (members, moderators) stay lists, as the real model gives
+// them. An item-model tester watches every instance, so a row signal out of order aborts the test.
 #include "ui/models/ConvoModel.h"
 #include "ui/models/SortedFilteredConvoModel.h"
 
@@ -79,7 +79,8 @@ public:
 
     // A row with the defaults of a synchronised conversation nobody verified; `values` by role
     // name override them. Unknown names are refused, so a typo in a test shows.
-    Q_INVOKABLE bool addConvo(const QString &id, const QString &name, const QVariantMap &values = {})
+    Q_INVOKABLE bool addConvo(
+        const QString &id, const QString &name, const QVariantMap &values = {})
     {
         return insertConvo(m_rows.size(), id, name, values);
     }

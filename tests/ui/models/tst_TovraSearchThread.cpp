@@ -166,8 +166,8 @@ void tst_TovraSearchThread::init()
         { QStringLiteral("m-broken"), QString(), 1100, true, false, QByteArray("\xff\xff\xff"),
             QStringLiteral("broken.bin") },
         { QStringLiteral("m-markup-file"), QString(), 2600, true, false,
-            fileBody(QStringLiteral("<i>notes</i> &amp; %1.pdf"), QStringLiteral("application/pdf"),
-                10),
+            fileBody(
+                QStringLiteral("<i>notes</i> &amp; %1.pdf"), QStringLiteral("application/pdf"), 10),
             QStringLiteral("<i>notes</i> &amp; %1.pdf") },
     };
     for (const Stored &s : messages)
@@ -268,7 +268,8 @@ void tst_TovraSearchThread::bodyEntries_data()
                              << "PNG - " + kMark.arg("photo.png");
     QTest::newRow("file name with markup: escaped around the match")
         << 1 << "notes"
-        << "m-markup-file" << "PDF - &lt;i&gt;" + kMark.arg("notes") + "&lt;/i&gt; &amp;amp; %1.pdf";
+        << "m-markup-file"
+        << "PDF - &lt;i&gt;" + kMark.arg("notes") + "&lt;/i&gt; &amp;amp; %1.pdf";
     QTest::newRow("unreadable file body") << 1 << "broken"
                                           << "m-broken"
                                           << " - ";
