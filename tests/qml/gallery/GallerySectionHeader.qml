@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Window 2.2
 import "qrc:/header"
 
 // The conversation header over a room, its four menus open, a tooltip, and the custom duration
@@ -71,19 +72,30 @@ Column {
         }
     }
 
-    Timer {
-        interval: 50
-        running: true
-        onTriggered: {
-            convoActivator.isSecureRoom = true;
-            convoActivator.convoIsMaster = true;
-            convoActivator.convoUsers = ["anna", "bert", "carla", "dev"];
-            convoActivator.convoMasters = ["me", "anna"];
-            convoActivator.convoTitle = "Launch planning <b>team</b>";
-            convoActivator.convoPurpose = "Dates, owners and open questions for the spring launch";
-            convoActivator.convoNotifyMe = true;
-            convoActivator.openConvo("gallery-room", "synced", 172800, 60);
+    // The conversation and the dialog before the other sections' timers run: the composer's
+    // section opens its own conversation after this and keeps the focus for its mention popup.
+    Component.onCompleted: {
+        convoActivator.isSecureRoom = true;
+        convoActivator.convoIsMaster = true;
+        convoActivator.convoUsers = ["anna", "bert", "carla", "dev"];
+        convoActivator.convoMasters = ["me", "anna"];
+        convoActivator.convoTitle = "Launch planning <b>team</b>";
+        convoActivator.convoPurpose = "Dates, owners and open questions for the spring launch";
+        convoActivator.convoNotifyMe = true;
+        convoActivator.openConvo("gallery", "synced", 172800, 60);
 
+        dialog.startingValue = 172800;
+        dialog.minValue = 1;
+        dialog.maxValue = 2592000;
+        dialog.titleText = "CUSTOM EXPIRATION TIME";
+        dialog.callback = function () {};
+        dialog.show();
+    }
+
+    Timer {
+        interval: 0
+        running: section.Window.window !== null
+        onTriggered: {
             ttlButton.setTTL(172800);
             ttlButton.showTTL(ttlButton.width / 2, ttlButton.height);
             borButton.setBOR(60, 86400);
@@ -96,13 +108,6 @@ Column {
             tipButton.hoverState = true;
             roomMenu.resetValues(true, true);
             roomMenu.visible = true;
-
-            dialog.startingValue = 172800;
-            dialog.minValue = 1;
-            dialog.maxValue = 2592000;
-            dialog.titleText = "CUSTOM EXPIRATION TIME";
-            dialog.callback = function () {};
-            dialog.show();
             section.statesSet = true;
         }
     }
