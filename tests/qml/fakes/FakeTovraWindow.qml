@@ -101,4 +101,8 @@ Item {
     signal starTagMessage(string vgroupID, string msgID, int index, bool isStarred)
     signal sigResendMsgs(bool isRoom, string convoId, var msgIds)
     signal sigDeleteMsgs(bool isRoom, string convoId, var msgIds)
+
+    // Root signals of the file and image bubbles' menus and the lightbox's.
+    signal openFile(string guid, string key, string defaultName)
+    signal downloadFile(string guid, string key, string defaultName)
 }
