@@ -187,8 +187,9 @@ QList<VoiceMemoPlayback::State> tst_VoiceMemoBubblePlayback::playToTheEnd(
     const QMetaObject::Connection shown
         = connect(ring, &QQuickItem::visibleChanged, this, [&] { sawRing |= ring->isVisible(); });
     clickPlay(bubble);
-    // Played through: Idle after Playing.
-    QTest::qWaitFor(
+    // Played through: Idle after Playing. A run that does not end leaves the caller's checks to
+    // fail on the states seen so far.
+    (void)QTest::qWaitFor(
         [&] {
             return states.contains(VoiceMemoPlayback::Playing)
                 && player->state() == VoiceMemoPlayback::Idle;
