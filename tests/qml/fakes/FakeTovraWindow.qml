@@ -72,6 +72,7 @@ Item {
         droppedFiles = [];
         connectionErrors = 0;
         dropArea.blockers = [];
+        lightBoxRecorder.shown = [];
         mentionPopup.close();
     }
 
@@ -101,6 +102,16 @@ Item {
     signal starTagMessage(string vgroupID, string msgID, int index, bool isStarred)
     signal sigResendMsgs(bool isRoom, string convoId, var msgIds)
     signal sigDeleteMsgs(bool isRoom, string convoId, var msgIds)
+
+    // The image bubbles: the lightbox they open, recorded (each entry the five arguments).
+    property alias lightBox: lightBoxRecorder
+    QtObject {
+        id: lightBoxRecorder
+        property var shown: []
+        function showImage(name, key, size, url, cloudFileName) {
+            shown = shown.concat([[name, key, size, url, cloudFileName]]);
+        }
+    }
 
     // Root signals of the file and image bubbles' menus and the lightbox's.
     signal openFile(string guid, string key, string defaultName)

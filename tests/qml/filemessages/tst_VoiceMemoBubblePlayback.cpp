@@ -135,7 +135,7 @@ QQuickItem *tst_VoiceMemoBubblePlayback::showMemo(const QString &guid, const QBy
         return nullptr;
     }
     m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 400);
+    m_window->resize(1000, 700); // the scene's own size
     scene->setParentItem(m_window->contentItem());
     scene->setParent(m_window.get());
     m_window->show();
