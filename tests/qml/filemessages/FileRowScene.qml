@@ -60,6 +60,7 @@ Item {
         model: rows
         verticalLayoutDirection: ListView.BottomToTop
         spacing: 1
+        clip: true
         section.property: "headerDate"
 
         // Roles are read by name from the row's context; a required property here would switch

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import VoiceMemoPlayback 1.0
+import "qrc:/filemessages"
 import "../filemessages"
 
 // File and voice-memo rows in a list like the message list: received and sent file cards, a
@@ -25,7 +26,7 @@ Item {
         anchors.top: caption.bottom
         anchors.topMargin: 6
         width: 740
-        height: 1130
+        height: 1330
         color: branding.chatMsgAreaBgColor
         border.width: 1
         border.color: "#BBBBBB"
