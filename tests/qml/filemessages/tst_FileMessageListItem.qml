@@ -93,10 +93,14 @@ Item {
         }
 
         function cleanup() {
-            // Put back while the rows still have their roles: a row on its way out would otherwise
-            // make a new bubble with none.
-            tovraSettings.isVoiceMemoEnabled = true;
+            // A row on its way out has no roles left: the setting goes back only once the rows
+            // are gone, or they would make new bubbles with none.
+            var probe = createTemporaryQmlObject("import QtQuick 2.9; QtObject { property QtObject ref }",
+                                                 top);
+            probe.ref = scene.row(0);
             scene.rows.clearRows();
+            tryCompare(probe, "ref", null);
+            tovraSettings.isVoiceMemoEnabled = true;
             var seen = warnings.take();
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
