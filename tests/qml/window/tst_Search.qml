@@ -192,7 +192,14 @@ TestCase {
         convoMessages.clearRows();
         for (var i = 0; i < 12; ++i)
             convoMessages.appendRow({ msgType: 3, basicType: "file", fileName: "f" + i,
-                                      msgId: "msg-" + i, headerDate: "Today" });
+                                      msgId: "msg-" + i, headerDate: "Today", convoId: "c",
+                                      senderUserId: "alex", msgInbox: true, isReadMsg: true,
+                                      tsSecs: 0, tsUsecs: 0, timeStamp: "", remainingttl: "",
+                                      statusImage: "", sentMsg: false, canResendMsg: false,
+                                      processing: false, isStarred: false, isSecureRoom: false,
+                                      canShowBadge: false, hrMime: "", hrFileSize: "",
+                                      hrFileType: "", basicExtension: "", cloudFileName: "",
+                                      filekey: "" });
         child("searchResultsTable").searchResultSelected("msg-9");
         compare(child("msgsList").__searchResultMsgId, "msg-9", "the list jumped to the hit");
         convoMessages.clearRows();

@@ -120,7 +120,14 @@ TestCase {
         convoActivator.displayLanding = false;
         for (var i = 0; i < 80; ++i)
             convoMessages.appendRow({ msgType: 3, basicType: "file", fileName: "f" + i,
-                                      msgId: "f" + i, headerDate: "Today" });
+                                      msgId: "f" + i, headerDate: "Today", convoId: "c",
+                                      senderUserId: "alex", msgInbox: true, isReadMsg: true,
+                                      tsSecs: 0, tsUsecs: 0, timeStamp: "", remainingttl: "",
+                                      statusImage: "", sentMsg: false, canResendMsg: false,
+                                      processing: false, isStarred: false, isSecureRoom: false,
+                                      canShowBadge: false, hrMime: "", hrFileSize: "",
+                                      hrFileType: "", basicExtension: "", cloudFileName: "",
+                                      filekey: "" });
         child("msgsList").msgListView.positionViewAtEnd();
         verify(!child("msgsList").msgListView.atYEnd);
         activate(window);

@@ -40,7 +40,14 @@ TestCase {
     function test_openConversation() {
         for (var i = 0; i < 30; ++i)
             convoMessages.appendRow({ msgType: 3, basicType: "file", fileName: "f" + i + ".pdf",
-                                      msgId: "f" + i, headerDate: "Today" });
+                                      msgId: "f" + i, headerDate: "Today", convoId: "c",
+                                      senderUserId: "alex", msgInbox: true, isReadMsg: true,
+                                      tsSecs: 0, tsUsecs: 0, timeStamp: "", remainingttl: "",
+                                      statusImage: "", sentMsg: false, canResendMsg: false,
+                                      processing: false, isStarred: false, isSecureRoom: false,
+                                      canShowBadge: false, hrMime: "", hrFileSize: "",
+                                      hrFileType: "", basicExtension: "", cloudFileName: "",
+                                      filekey: "" });
         convoActivator.openConvo("convo-1");
         convoActivator.displayLanding = false;
         var messages = child("messages");
