@@ -21,6 +21,10 @@
 //   ["message", msgId]                   -> "value": mentionsMe, inbox, text of a stored message
 //   ["fileDialog", urls...]              the open file dialog picks the files and is accepted
 //   ["drop", path, urls...]              files dragged onto the item and dropped; -> "value": taken
+//   ["later", command...]                answers at once; the command (click, key, mouse, signal,
+//                                        emit, call) runs next, its answer dropped
+//   ["watch", path, role]                records the role's values in rows made or changed from now
+//   ["watched", path, role]              -> "value": the values recorded since "watch", in order
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -28,15 +32,18 @@
 // wait, call, rows). A path of rows names the model itself or an item whose "model" property
 // holds it. Links the program opens through the desktop are recorded, not opened.
 
+#include <QHash>
+#include <QJsonArray>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+class QAbstractItemModel;
 class QLocalServer;
 class QLocalSocket;
-class QJsonArray;
 class QJsonObject;
 class QQuickItem;
 class QQuickWindow;
@@ -68,10 +75,18 @@ private:
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
     void wait(QLocalSocket *socket, const QJsonArray &command);
+    void watch(QAbstractItemModel *model, const QString &key, const QString &role);
     static void reply(QLocalSocket *socket, const QJsonObject &answer);
     static QJsonObject failure(const QString &error);
 
+    struct Watch
+    {
+        QList<QMetaObject::Connection> connections;
+        QJsonArray values;
+    };
+
     QLocalServer *m_server = nullptr;
+    QHash<QString, Watch> m_watches; // by path and role
     QStringList m_opened;
     bool m_recordsUrls = false;
 };
