@@ -517,6 +517,16 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         const bool accepted = drop(window, item, urls);
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), accepted } });
+    } else if (verb == QLatin1String("record")) {
+        if (!startRecording(window, command, &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("recorded")) {
+        reply(socket,
+            QJsonObject { { QStringLiteral("ok"), true },
+                { QStringLiteral("value"), recorded(text(1), text(2)) } });
     } else {
         reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
     }
@@ -736,6 +746,64 @@ bool TestControlServer::drop(QQuickWindow *window, QQuickItem *item, const QList
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &dropped);
     return dropped.isAccepted();
+}
+
+// ["record", path, role, keyRole]: the rows there now, then every row inserted or changed, each
+// noted as its keyRole's and role's values; asked again, it starts over (one key role per pair).
+bool TestControlServer::startRecording(
+    QQuickWindow *window, const QJsonArray &command, QString *error)
+{
+    const QString path = command.at(1).toString();
+    const QString role = command.at(2).toString();
+    const QString keyRole = command.at(3).toString();
+    QObject *object = resolveObject(window, path, error);
+    if (!object)
+        return false;
+    auto *model = qobject_cast<QAbstractItemModel *>(object);
+    if (!model)
+        model = qobject_cast<QAbstractItemModel *>(object->property("model").value<QObject *>());
+    if (!model) {
+        *error = QStringLiteral("no model there");
+        return false;
+    }
+    const int roleId = model->roleNames().key(role.toUtf8(), -1);
+    const int keyId = model->roleNames().key(keyRole.toUtf8(), -1);
+    if (roleId < 0 || keyId < 0) {
+        *error = QStringLiteral("no role \"%1\" or \"%2\"").arg(role, keyRole);
+        return false;
+    }
+    const QString name = path + QLatin1Char('|') + role;
+    const bool already = m_recorded.contains(name);
+    m_recorded[name] = QJsonArray();
+    const QPointer<QAbstractItemModel> watched(model);
+    const auto note = [this, watched, name, roleId, keyId](int first, int last) {
+        if (!watched)
+            return;
+        QJsonArray &out = m_recorded[name];
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = watched->index(row, 0);
+            out.append(QJsonObject { { QStringLiteral("key"), jsonOf(watched->data(index, keyId)) },
+                { QStringLiteral("value"), jsonOf(watched->data(index, roleId)) } });
+        }
+    };
+    note(0, model->rowCount() - 1);
+    if (already)
+        return true; // its connections note on
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+        [note](const QModelIndex &, int first, int last) { note(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+        [note, roleId](const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+            if (roles.isEmpty() || roles.contains(roleId))
+                note(from.row(), to.row());
+        });
+    connect(model, &QAbstractItemModel::modelReset, this,
+        [note, watched] { note(0, watched ? watched->rowCount() - 1 : -1); });
+    return true;
+}
+
+QJsonArray TestControlServer::recorded(const QString &path, const QString &role) const
+{
+    return m_recorded.value(path + QLatin1Char('|') + role);
 }
 
 void TestControlServer::reply(QLocalSocket *socket, const QJsonObject &answer)

@@ -397,6 +397,24 @@ bool Client::drop(const QString &path, const QStringList &files, bool *taken, QS
     return true;
 }
 
+bool Client::record(
+    const QString &path, const QString &role, const QString &keyRole, QString *error)
+{
+    return simple({ QStringLiteral("record"), path, role, keyRole }, error);
+}
+
+QJsonArray Client::recorded(const QString &path, const QString &role, QString *error)
+{
+    const QJsonObject reply
+        = command({ QStringLiteral("recorded"), path, role }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": recorded: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return QJsonArray();
+    }
+    return reply.value(QStringLiteral("value")).toArray();
+}
+
 bool Client::loadBootstrap(const QString &file, QString *error)
 {
     return waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),

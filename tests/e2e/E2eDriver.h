@@ -112,6 +112,11 @@ public:
     bool waitForRows(const QString &path, const QString &role,
         const std::function<bool(const QJsonArray &)> &done, int timeoutMs, QString *error);
 
+    // From now on the program notes a model's role values row by row as rows arrive and change,
+    // each with its keyRole's value; recorded() returns the notes, [{"key", "value"}...].
+    bool record(const QString &path, const QString &role, const QString &keyRole, QString *error);
+    QJsonArray recorded(const QString &path, const QString &role, QString *error);
+
     // Loads the deployment's bootstrap file the way the bootstrap screen hands it over.
     bool loadBootstrap(const QString &file, QString *error);
     // Through the sign-in screen, as a user: name, password, Return; then the main view.
