@@ -6,6 +6,9 @@ QtObject {
     property int verificationMode: 1
 
     property bool requireTransitiveTrust: false
+    // Rooms on the network, and the user's right to create them.
+    property bool roomsEnabled: true
+    property bool canCreateRoom: true
     property bool canAddContact: true
     property bool canLeaveNetwork: true
     property bool canChangePassword: true
