@@ -112,4 +112,18 @@ QtObject {
     function messageUnlock(vgroupId, timestamp, usecs) {
         unlockCalls = unlockCalls.concat([{ vgroupId: vgroupId, timestamp: timestamp, usecs: usecs }]);
     }
+
+    // The open conversation as the conversation header reads it; tests set these before they
+    // open the conversation, as the controller does before it announces the change.
+    property string convoTitle: ""
+    property string convoPurpose: ""
+    property bool isSecureRoom: false
+    property bool isConvoRoom: false
+    property bool convoIsMaster: false
+    property var convoUsers: undefined
+    property var convoMasters: undefined
+    property bool convoNotifyMe: false
+    // What activeCallInfo() answers: a call under way in the open conversation, or {}.
+    property var callInfo: ({})
+    function activeCallInfo() { return callInfo; }
 }

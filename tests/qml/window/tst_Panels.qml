@@ -45,6 +45,7 @@ TestCase {
     function cleanup() {
         Harness.release(window);
         window = null;
+        convoActivator.reset();
         environmentMgr.verificationMode = EnvironmentMgr.VerificationOptional;
     }
 
@@ -329,12 +330,15 @@ TestCase {
         convoActivator.displayLanding = false;
         verify(!child("landing").visible);
         verify(child("messages").visible);
+        // An open conversation shows the header's tools; the landing page clears them.
+        convoActivator.openConvo("room-1");
+        var ttl = findChild(child("header"), "ttlButton");
+        verify(ttl.visible);
         child("sendVideo").visible = true;
-        StubCalls.clear();
         convoActivator.displayLanding = true;
         verify(child("landing").visible);
         verify(!child("messages").visible);
-        compare(StubCalls.calls(), ["header.clearHeader"]);
+        verify(!ttl.visible);
         verify(!child("sendVideo").visible);
     }
 
