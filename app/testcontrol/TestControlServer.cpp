@@ -555,56 +555,19 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         }
         QTimer::singleShot(0, this, [this, inner] { run(nullptr, inner); });
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
-    } else if (verb == QLatin1String("watch")) {
-        QObject *object = resolveObject(window, text(1), &error);
-        QAbstractItemModel *model = object ? modelOf(object) : nullptr;
-        if (!model) {
-            reply(socket, failure(object ? QStringLiteral("no model there") : error));
+    } else if (verb == QLatin1String("record")) {
+        if (!startRecording(window, command, &error)) {
+            reply(socket, failure(error));
             return;
         }
-        watch(model, text(1) + QLatin1Char('\n') + text(2), text(2));
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
-    } else if (verb == QLatin1String("watched")) {
-        const auto found = m_watches.constFind(text(1) + QLatin1Char('\n') + text(2));
-        if (found == m_watches.constEnd()) {
-            reply(socket, failure(QStringLiteral("%1 (%2) is not watched").arg(text(1), text(2))));
-            return;
-        }
+    } else if (verb == QLatin1String("recorded")) {
         reply(socket,
-            QJsonObject {
-                { QStringLiteral("ok"), true }, { QStringLiteral("value"), found->values } });
+            QJsonObject { { QStringLiteral("ok"), true },
+                { QStringLiteral("value"), recorded(text(1), text(2)) } });
     } else {
         reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
     }
-}
-
-// Every value the role takes in a row made or changed from now on, in the order they come; a
-// value equal to the one recorded last is not recorded again. The role is looked up at each
-// change: a list model of QML knows its roles only once it has rows.
-void TestControlServer::watch(QAbstractItemModel *model, const QString &key, const QString &role)
-{
-    Watch &entry = m_watches[key];
-    for (const QMetaObject::Connection &connection : qAsConst(entry.connections))
-        disconnect(connection);
-    entry = Watch();
-    const QPointer<QAbstractItemModel> source(model);
-    const auto record = [this, source, key, role](int first, int last) {
-        if (!source)
-            return;
-        const int id = source->roleNames().key(role.toUtf8(), -1);
-        if (id < 0)
-            return;
-        QJsonArray &values = m_watches[key].values;
-        for (int row = first; row <= last; ++row) {
-            const QJsonValue value = jsonOf(source->data(source->index(row, 0), id));
-            if (values.isEmpty() || values.last() != value)
-                values.append(value);
-        }
-    };
-    entry.connections << connect(model, &QAbstractItemModel::rowsInserted, this,
-        [record](const QModelIndex &, int first, int last) { record(first, last); });
-    entry.connections << connect(model, &QAbstractItemModel::dataChanged, this,
-        [record](const QModelIndex &from, const QModelIndex &to) { record(from.row(), to.row()); });
 }
 
 void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command)
@@ -821,6 +784,70 @@ bool TestControlServer::drop(QQuickWindow *window, QQuickItem *item, const QList
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &dropped);
     return dropped.isAccepted();
+}
+
+// ["record", path, role, keyRole]: the rows there now, then every row inserted or changed, each
+// noted as its keyRole's and role's values; asked again, it starts over (one key role per pair).
+// The roles are looked up at each change: a list model of QML knows its roles only once it has
+// rows.
+bool TestControlServer::startRecording(
+    QQuickWindow *window, const QJsonArray &command, QString *error)
+{
+    const QString path = command.at(1).toString();
+    const QByteArray role = command.at(2).toString().toUtf8();
+    const QByteArray keyRole = command.at(3).toString().toUtf8();
+    QObject *object = resolveObject(window, path, error);
+    if (!object)
+        return false;
+    QAbstractItemModel *model = modelOf(object);
+    if (!model) {
+        *error = QStringLiteral("no model there");
+        return false;
+    }
+    const auto known
+        = [model](const QByteArray &name) { return model->roleNames().key(name, -1) >= 0; };
+    if (model->rowCount() > 0 && (!known(role) || !known(keyRole))) {
+        *error = QStringLiteral("no role \"%1\" or \"%2\"")
+                     .arg(QString::fromUtf8(role), QString::fromUtf8(keyRole));
+        return false;
+    }
+    const QString name = path + QLatin1Char('|') + QString::fromUtf8(role);
+    const bool already = m_recorded.contains(name);
+    m_recorded[name] = QJsonArray();
+    const QPointer<QAbstractItemModel> watched(model);
+    const auto note = [this, watched, name, role, keyRole](int first, int last) {
+        if (!watched)
+            return;
+        const int roleId = watched->roleNames().key(role, -1);
+        const int keyId = watched->roleNames().key(keyRole, -1);
+        if (roleId < 0 || keyId < 0)
+            return;
+        QJsonArray &out = m_recorded[name];
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = watched->index(row, 0);
+            out.append(QJsonObject { { QStringLiteral("key"), jsonOf(watched->data(index, keyId)) },
+                { QStringLiteral("value"), jsonOf(watched->data(index, roleId)) } });
+        }
+    };
+    note(0, model->rowCount() - 1);
+    if (already)
+        return true; // its connections note on
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+        [note](const QModelIndex &, int first, int last) { note(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+        [note, watched, role](
+            const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+            if (watched && (roles.isEmpty() || roles.contains(watched->roleNames().key(role, -1))))
+                note(from.row(), to.row());
+        });
+    connect(model, &QAbstractItemModel::modelReset, this,
+        [note, watched] { note(0, watched ? watched->rowCount() - 1 : -1); });
+    return true;
+}
+
+QJsonArray TestControlServer::recorded(const QString &path, const QString &role) const
+{
+    return m_recorded.value(path + QLatin1Char('|') + role);
 }
 
 void TestControlServer::reply(QLocalSocket *socket, const QJsonObject &answer)

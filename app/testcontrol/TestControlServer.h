@@ -23,8 +23,8 @@
 //   ["drop", path, urls...]              files dragged onto the item and dropped; -> "value": taken
 //   ["later", command...]                answers at once; the command (click, key, mouse, signal,
 //                                        emit, call) runs next, its answer dropped
-//   ["watch", path, role]                records the role's values in rows made or changed from now
-//   ["watched", path, role]              -> "value": the values recorded since "watch", in order
+//   ["record", path, role, keyRole]      from now on, notes a model's role value per row change
+//   ["recorded", path, role]             -> "value": what "record" noted, [{"key","value"}...]
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -71,22 +71,19 @@ private:
     void message(QLocalSocket *socket, QQuickWindow *window, const QString &msgId);
     static bool answerFileDialog(QQuickWindow *window, const QList<QUrl> &urls, QString *error);
     static bool drop(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
+    // The values a role takes row by row as rows arrive and change, for states that come and go
+    // between two reads (a row listed unsynchronised for a moment).
+    bool startRecording(QQuickWindow *window, const QJsonArray &command, QString *error);
+    QJsonArray recorded(const QString &path, const QString &role) const;
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
     void wait(QLocalSocket *socket, const QJsonArray &command);
-    void watch(QAbstractItemModel *model, const QString &key, const QString &role);
     static void reply(QLocalSocket *socket, const QJsonObject &answer);
     static QJsonObject failure(const QString &error);
 
-    struct Watch
-    {
-        QList<QMetaObject::Connection> connections;
-        QJsonArray values;
-    };
-
     QLocalServer *m_server = nullptr;
-    QHash<QString, Watch> m_watches; // by path and role
     QStringList m_opened;
     bool m_recordsUrls = false;
+    QHash<QString, QJsonArray> m_recorded; // by path and role
 };

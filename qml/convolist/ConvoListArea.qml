@@ -1,19 +1,74 @@
 import QtQuick 2.9
+import QtQuick.Layouts 1.1
+import "../style.js" as TovraStyle
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// The left column below the user badge: the room list above the conversation list, sharing the
+// height, each with a short fade at its bottom edge. The room list hides only when the network has
+// rooms off and the user has none left.
+Rectangle {
     id: root
 
-    property alias roomList: rooms
-    property alias convoList: convos
+    property alias roomList: roomList
+    property alias convoList: convoList
 
-    SecureRoomList {
-        id: rooms
-        objectName: "roomList"
+    color: "transparent"
+    clip: false
+
+    MouseArea {
+        anchors.fill: parent
+        onPressed: root.focus = true
     }
 
-    OneToOneConvoList {
-        id: convos
-        objectName: "oneToOneConvoList"
+    ColumnLayout {
+        id: columnLayout1
+        objectName: "columnLayout1"
+        anchors.fill: parent
+        spacing: 0
+
+        SecureRoomList {
+            id: roomList
+            objectName: "roomList"
+            Layout.leftMargin: 0
+            Layout.preferredWidth: root.width
+            Layout.minimumHeight: 100
+            Layout.preferredHeight: columnLayout1.height / 2
+            Layout.fillHeight: true
+            visible: environmentMgr.roomsEnabled || secureRoomModel.count > 0
+            enabled: environmentMgr.roomsEnabled || secureRoomModel.count > 0
+
+            Rectangle {
+                objectName: "roomFade"
+                height: TovraStyle.zoom(10)
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 1; color: TovraStyle.darkText }
+                }
+            }
+        }
+
+        OneToOneConvoList {
+            id: convoList
+            objectName: "oneToOneConvoList"
+            Layout.leftMargin: 0
+            Layout.preferredWidth: root.width
+            Layout.minimumHeight: 100
+            Layout.preferredHeight: columnLayout1.height / 2
+            Layout.fillHeight: true
+
+            Rectangle {
+                objectName: "convoFade"
+                height: TovraStyle.zoom(10)
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 1; color: TovraStyle.darkText }
+                }
+            }
+        }
     }
 }

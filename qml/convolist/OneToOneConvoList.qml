@@ -1,12 +1,22 @@
 import QtQuick 2.9
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// The conversation list: the section of one-to-one and group conversations over `oneToOneModel`,
+// with the conversation browse popup. Anyone may start a conversation.
+ConvoSectionList {
     id: root
 
-    function adjustPopupPosition() {
-    }
+    isRoomList: false
 
-    function handleSelected(vgroupID) {
+    onCreateRequested: createConvo()
+
+    function createConvo() {
+        if (!connected())
+            return;
+        closeDrawer(tovraWindow.createRoom);
+        closeDrawer(tovraWindow.editRoom);
+        closeDrawer(tovraWindow.editConvo);
+        tovraWindow.beginCreateConvo();
+        tovraWindow.messageView.createConvo.get().openDrawer();
+        convoActivator.activateLandingPage();
     }
 }

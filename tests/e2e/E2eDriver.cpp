@@ -516,23 +516,6 @@ bool Client::later(const QJsonArray &command, QString *error)
     return simple(deferred, error);
 }
 
-bool Client::watch(const QString &path, const QString &role, QString *error)
-{
-    return simple({ QStringLiteral("watch"), path, role }, error);
-}
-
-QStringList Client::watched(const QString &path, const QString &role, QString *error)
-{
-    const QJsonObject reply
-        = command({ QStringLiteral("watched"), path, role }, scaledMs(kCommandMs));
-    if (!reply.value(QStringLiteral("ok")).toBool()) {
-        *error = m_name + QStringLiteral(": watched: ")
-            + reply.value(QStringLiteral("error")).toString();
-        return QStringList();
-    }
-    return texts(reply.value(QStringLiteral("value")).toArray());
-}
-
 QJsonObject Client::find(const QString &path, QString *error)
 {
     const QJsonObject reply = command({ QStringLiteral("find"), path }, scaledMs(kCommandMs));
@@ -561,6 +544,24 @@ bool Client::drop(const QString &path, const QStringList &files, bool *taken, QS
     }
     *taken = reply.value(QStringLiteral("value")).toBool();
     return true;
+}
+
+bool Client::record(
+    const QString &path, const QString &role, const QString &keyRole, QString *error)
+{
+    return simple({ QStringLiteral("record"), path, role, keyRole }, error);
+}
+
+QJsonArray Client::recorded(const QString &path, const QString &role, QString *error)
+{
+    const QJsonObject reply
+        = command({ QStringLiteral("recorded"), path, role }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": recorded: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return QJsonArray();
+    }
+    return reply.value(QStringLiteral("value")).toArray();
 }
 
 bool Client::loadBootstrap(const QString &file, QString *error)

@@ -126,10 +126,6 @@ public:
     // program's next turn: for an action that opens a modal dialog, which a further command
     // answers.
     bool later(const QJsonArray &command, QString *error);
-    // Records every value the role takes in the model's rows from now on (path as for rows);
-    // watched() gives them in order. A value shown only for a moment is still recorded.
-    bool watch(const QString &path, const QString &role, QString *error);
-    QStringList watched(const QString &path, const QString &role, QString *error);
     // The item's rectangle in the window ("x", "y", "width", "height") and "visible".
     QJsonObject find(const QString &path, QString *error);
     // The files dragged from outside onto the item and dropped; *taken whether it accepted them.
@@ -154,6 +150,11 @@ public:
     // Opens the conversation as soon as the program knows it; true once it is synced and the
     // entry takes text.
     bool openConvo(const QString &convoId, QString *error);
+
+    // From now on the program notes a model's role values row by row as rows arrive and change,
+    // each with its keyRole's value; recorded() returns the notes, [{"key", "value"}...].
+    bool record(const QString &path, const QString &role, const QString &keyRole, QString *error);
+    QJsonArray recorded(const QString &path, const QString &role, QString *error);
 
     // Loads the deployment's bootstrap file the way the bootstrap screen hands it over.
     bool loadBootstrap(const QString &file, QString *error);

@@ -211,8 +211,9 @@ void tst_TwoClientFiles::bothOpenTheRoom()
             [&](QString *error) { return b().openConvo(m_room, error); }))
         return;
     // Every label the transfer rows show from now on, however briefly.
-    step(QStringLiteral("her transfer rows are watched"),
-        [&](QString *error) { return a().watch(kTransfers, QStringLiteral("_label"), error); });
+    step(QStringLiteral("her transfer rows are watched"), [&](QString *error) {
+        return a().record(kTransfers, QStringLiteral("_label"), QStringLiteral("_fileId"), error);
+    });
 }
 
 bool tst_TwoClientFiles::uploadShownFile(const QString &name, int row, QString *error)
@@ -329,24 +330,50 @@ void tst_TwoClientFiles::transferRowsCompleteAndGo()
 {
     QVERIFY2(!m_room.isEmpty(), "no room from the step before");
     step(QStringLiteral("her rows: Uploading, then Complete!, then gone"), [&](QString *error) {
-        // Each file's rows come and go; all three gone means every one finished.
+        // Each file's row comes and goes; all three gone means every one finished.
+        const auto finished = [&](const QJsonArray &notes) {
+            int complete = 0;
+            for (const QJsonValue &note : notes)
+                complete += note[QStringLiteral("value")].toString().endsWith(
+                                QLatin1String(" Complete!"))
+                    ? 1
+                    : 0;
+            return complete >= 3;
+        };
         if (!a().waitForRows(
                 kTransfers, QStringLiteral("_fileId"),
                 [&](const QJsonArray &ids) {
                     QString ignored;
                     return ids.isEmpty()
-                        && a().watched(kTransfers, QStringLiteral("_label"), &ignored).size() >= 6;
+                        && finished(a().recorded(kTransfers, QStringLiteral("_label"), &ignored));
                 },
                 waitMs(kSessionMs), error))
             return false;
-        const QStringList labels = a().watched(kTransfers, QStringLiteral("_label"), error);
+        const QJsonArray notes = a().recorded(kTransfers, QStringLiteral("_label"), error);
+        QStringList seen;
+        for (const QJsonValue &note : notes)
+            seen << note[QStringLiteral("key")].toString() + QLatin1Char(' ')
+                    + note[QStringLiteral("value")].toString();
+        // One row per file: "Uploading <name>..." first, later "<name> Complete!", one id.
         for (const QString &name : { kScript, kPhoto, kPdf }) {
-            const int uploading
-                = labels.indexOf(QStringLiteral("Uploading ") + name + QStringLiteral("..."));
-            const int complete = labels.indexOf(name + QStringLiteral(" Complete!"));
-            if (uploading < 0 || complete < uploading) {
+            QString id;
+            int uploading = -1;
+            int complete = -1;
+            for (int i = 0; i < notes.size(); ++i) {
+                const QString key = notes.at(i)[QStringLiteral("key")].toString();
+                const QString label = notes.at(i)[QStringLiteral("value")].toString();
+                if (uploading < 0
+                    && label == QStringLiteral("Uploading ") + name + QStringLiteral("...")) {
+                    uploading = i;
+                    id = key;
+                } else if (uploading >= 0 && key == id
+                    && label == name + QStringLiteral(" Complete!")) {
+                    complete = i;
+                }
+            }
+            if (uploading < 0 || complete < 0) {
                 *error = QStringLiteral("%1: the rows read %2")
-                             .arg(name, labels.join(QStringLiteral(" | ")));
+                             .arg(name, seen.join(QStringLiteral(" | ")));
                 return false;
             }
         }

@@ -21,9 +21,40 @@ QtObject {
     signal currentConvoChanged()
     signal draftCleared()
 
+    // Every activation in order: "activate|<id>" for activateConvo and for a written vgroupID
+    // (the same step in the controller), "landing" for activateLandingPage.
+    property var activations: []
+    property bool __setting: false
+
+    // As the controller: writing the id activates it; the properties are set, then the signal.
+    onVgroupIDChanged: {
+        if (__setting)
+            return;
+        activations = activations.concat(["activate|" + vgroupID]);
+        currentConvoChanged();
+    }
+
+    function activateConvo(id) {
+        var wanted = id === undefined || id === null ? "" : String(id);
+        activations = activations.concat(["activate|" + wanted]);
+        if (wanted !== "" && wanted !== vgroupID) {
+            __setting = true;
+            vgroupID = wanted;
+            __setting = false;
+        }
+        currentConvoChanged();
+    }
+
     function activateLandingPage() {
         landingActivations += 1;
+        activations = activations.concat(["landing"]);
+        var had = vgroupID !== "";
+        __setting = true;
+        vgroupID = "";
+        __setting = false;
         displayLanding = true;
+        if (had)
+            currentConvoChanged();
     }
 
     function markCurrentConversationReadLocally() { readMarks += 1; }
@@ -50,7 +81,9 @@ QtObject {
 
     // Test controls: what the controller does when a conversation opens and when a send went out.
     function openConvo(id, state, ttl, bor) {
+        __setting = true;
         vgroupID = id;
+        __setting = false;
         convoTTL = ttl === undefined ? 0 : ttl;
         convoBOR = bor === undefined ? 0 : bor;
         convoState = state === undefined ? "synced" : state;
@@ -63,7 +96,10 @@ QtObject {
     }
 
     function reset() {
+        __setting = true;
         vgroupID = "";
+        __setting = false;
+        activations = [];
         convoState = "notsynced";
         convoTTL = 0;
         convoBOR = 0;
@@ -76,4 +112,18 @@ QtObject {
     function messageUnlock(vgroupId, timestamp, usecs) {
         unlockCalls = unlockCalls.concat([{ vgroupId: vgroupId, timestamp: timestamp, usecs: usecs }]);
     }
+
+    // The open conversation as the conversation header reads it; tests set these before they
+    // open the conversation, as the controller does before it announces the change.
+    property string convoTitle: ""
+    property string convoPurpose: ""
+    property bool isSecureRoom: false
+    property bool isConvoRoom: false
+    property bool convoIsMaster: false
+    property var convoUsers: undefined
+    property var convoMasters: undefined
+    property bool convoNotifyMe: false
+    // What activeCallInfo() answers: a call under way in the open conversation, or {}.
+    property var callInfo: ({})
+    function activeCallInfo() { return callInfo; }
 }

@@ -6,6 +6,9 @@ QtObject {
     property int verificationMode: 1
 
     property bool requireTransitiveTrust: false
+    // Rooms on the network, and the user's right to create them.
+    property bool roomsEnabled: true
+    property bool canCreateRoom: true
     property bool canAddContact: true
     property bool canLeaveNetwork: true
     property bool canChangePassword: true
@@ -42,5 +45,30 @@ QtObject {
             unit = " Day";
         }
         return count + unit + (count > 1 ? "s" : "");
+    }
+
+    // The header's option menus and call button.
+    property var availableEnvelopeTTL: [21600, 43200, 86400, 172800, 259200, 345600, 432000, 518400]
+    property var availableEnvelopeBOR: [0, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 60, 120, 180, 300, 600, 1200, 1800,
+                                        3600, 7200, 10800, 14400, 18000, 21600, 43200, 86400, 172800, 259200,
+                                        345600, 432000, 518400]
+    property var maxMessageBOR: 0
+    property bool groupConvoSupported: true
+    property bool canStartRoomCall: true
+    property bool canStartGroupCall: true
+    property bool canStart11Call: true
+
+    function getShortStringFromTTL(ttl) {
+        if (ttl === -1)
+            return "na";
+        if (ttl === 0)
+            return "Off";
+        if (ttl < 60)
+            return ttl + "S";
+        if (ttl < 3600)
+            return Math.floor(ttl / 60) + "M";
+        if (ttl < 86400)
+            return Math.floor(ttl / 3600) + "H";
+        return Math.floor(ttl / 86400) + "D";
     }
 }

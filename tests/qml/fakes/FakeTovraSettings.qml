@@ -40,4 +40,7 @@ QtObject {
         rememberPasswordCalls = rememberPasswordCalls.concat([flag]);
         rememberPassword = flag;
     }
+
+    // The shortest expiry a custom duration may have, in seconds.
+    readonly property int minTTL: 60
 }

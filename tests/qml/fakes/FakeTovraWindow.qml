@@ -101,4 +101,67 @@ Item {
     signal starTagMessage(string vgroupID, string msgID, int index, bool isStarred)
     signal sigResendMsgs(bool isRoom, string convoId, var msgIds)
     signal sigDeleteMsgs(bool isRoom, string convoId, var msgIds)
+
+    // ---- the conversation header and its menus ----------------------------------------------
+    signal changeTTL(string vgroupid, int ttl)
+    signal changeBOR(string vgroupid, int bor)
+    signal setConvoNotification(string vgroupID, bool meOnly)
+    signal leaveRoomAccepted(string vgroupID)
+    signal removeRoomAccepted(string vgroupID)
+    signal signalAudioVideoButtonPress()
+    // Every root call the header made, in order: "changeTTL|<id>|<ttl>" and so on.
+    property var rootCalls: []
+    onChangeTTL: rootCalls = rootCalls.concat(["changeTTL|" + vgroupid + "|" + ttl])
+    onChangeBOR: rootCalls = rootCalls.concat(["changeBOR|" + vgroupid + "|" + bor])
+    onSetConvoNotification: rootCalls = rootCalls.concat(["setConvoNotification|" + vgroupID + "|" + meOnly])
+    onLeaveRoomAccepted: rootCalls = rootCalls.concat(["leaveRoomAccepted|" + vgroupID])
+    onRemoveRoomAccepted: rootCalls = rootCalls.concat(["removeRoomAccepted|" + vgroupID])
+    onSignalAudioVideoButtonPress: rootCalls = rootCalls.concat(["signalAudioVideoButtonPress"])
+    onRequestJoinMeeting: rootCalls = rootCalls.concat(["requestJoinMeeting|" + [callID, callKey, callURI, vgroupid,
+                                                        senderUserIdHash, startMsgId, participants].join("|")])
+
+    // The custom duration dialog's openings: { curTime, title, min, max, callback }.
+    property var customTimeSelectors: []
+    function showCustomTimeSelector(curTime, title, min, max, callback) {
+        customTimeSelectors = customTimeSelectors.concat([{ curTime: curTime, title: title, min: min, max: max,
+                                                            callback: callback }]);
+    }
+
+    // Answers the latest box (message boxes and the join-call box) as if its button `index` was
+    // pressed; false when it has no callback.
+    function answerBox(index) {
+        var box = messageBoxes[messageBoxes.length - 1];
+        if (!box || typeof box.callback !== "function")
+            return false;
+        box.callback(index);
+        return true;
+    }
+
+    property alias joinCallMessageBox: joinBox
+    QtObject {
+        id: joinBox
+        function show(callback) {
+            root.messageBoxes = root.messageBoxes.concat([{ kind: "joinCall", callback: callback }]);
+        }
+    }
+
+    // The drawers the room action menu opens, counting their openings.
+    property alias editRoom: editRoomDrawer
+    property alias editConvo: editConvoDrawer
+    property alias viewRoom: viewRoomDrawer
+    QtObject { id: editRoomDrawer; property int opens: 0; function openDrawer() { opens += 1; } }
+    QtObject { id: editConvoDrawer; property int opens: 0; function openDrawer() { opens += 1; } }
+    QtObject { id: viewRoomDrawer; property int opens: 0; function openDrawer() { opens += 1; } }
+
+    function resetHeaderRecords() {
+        rootCalls = [];
+        customTimeSelectors = [];
+        messageBoxes = [];
+        connectionErrors = 0;
+        messageBoxClosedCount = 0;
+        editRoomDrawer.opens = 0;
+        editConvoDrawer.opens = 0;
+        viewRoomDrawer.opens = 0;
+        dropArea.blockers = [];
+    }
 }

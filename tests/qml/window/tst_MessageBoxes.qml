@@ -236,7 +236,9 @@ TestCase {
         compare(selector.maxValue, 600);
         compare(selector.titleText, "Expire after");
         compare(selector.callback, cb);
-        compare(StubCalls.calls(), ["customTimeSelectionBox.show"]);
+        verify(selector.visible);
+        selector.closeMessageBox(0);
+        verify(!selector.visible);
 
         var join = window.joinCallMessageBox;
         compare(join, child("joinCallMessageBox"));

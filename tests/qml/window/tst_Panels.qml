@@ -45,6 +45,7 @@ TestCase {
     function cleanup() {
         Harness.release(window);
         window = null;
+        convoActivator.reset();
         environmentMgr.verificationMode = EnvironmentMgr.VerificationOptional;
     }
 
@@ -250,19 +251,36 @@ TestCase {
         verify(window.atMentionPopup.popupOpen);
         window.atMentionPopup.memberSelected("alex", 7);
         compare(field.text, "hi @alex ");
-        StubCalls.clear();
-        window.browseRoomsPopup.convoSelected("room-1", 2);
-        window.browseConvosPopup.convoSelected("convo-1", 0);
-        compare(StubCalls.calls(), ["roomList.handleSelected", "oneToOneConvoList.handleSelected"]);
-        compare(StubCalls.argsOf(0), ["room-1"]);
-        compare(StubCalls.argsOf(1), ["convo-1"]);
-        StubCalls.clear();
+        // A pick in each browse popup opens that conversation through the list that owns the popup.
+        secureRoomModel.addConvo("room-1", "Alpha");
+        oneToOneModel.addConvo("convo-2", "Alex");
+        var roomField = child("roomSearchEntry");
+        var convoField = child("convoSearchEntry");
+        roomField.text = "a";
+        verify(window.browseRoomsPopup.visible);
+        window.browseRoomsPopup.convoSelected("room-1", 0);
+        compare(convoActivator.vgroupID, "room-1");
+        compare(roomField.text, "");
+        verify(!window.browseRoomsPopup.visible);
+        convoField.text = "a";
+        verify(window.browseConvosPopup.visible);
+        window.browseConvosPopup.convoSelected("convo-2", 0);
+        compare(convoActivator.vgroupID, "convo-2");
+        compare(convoField.text, "");
+        // A height change puts each popup back under its own field.
         window.atMentionPopup.height = 120;
+        window.browseRoomsPopup.x = 0;
+        window.browseConvosPopup.x = 0;
         window.browseRoomsPopup.height = 80;
         window.browseConvosPopup.height = 90;
-        // Re-placing fits the real popup to its rows again, and that height change may ask once more.
-        var calls = StubCalls.calls().filter(function(call, i, all) { return i === 0 || call !== all[i - 1]; });
-        compare(calls, ["roomList.adjustPopupPosition", "oneToOneConvoList.adjustPopupPosition"]);
+        var below = roomField.mapToItem(null, roomField.x, roomField.height + 10);
+        compare(window.browseRoomsPopup.x, below.x);
+        compare(window.browseRoomsPopup.y, below.y);
+        below = convoField.mapToItem(null, convoField.x, convoField.height + 10);
+        compare(window.browseConvosPopup.x, below.x);
+        compare(window.browseConvosPopup.y, below.y);
+        secureRoomModel.clearConvos();
+        oneToOneModel.clearConvos();
         compare(window.browseRoomsPopup.isBrowseSecureRooms, true);
         compare(window.browseConvosPopup.isBrowseSecureRooms, false);
     }
@@ -312,12 +330,15 @@ TestCase {
         convoActivator.displayLanding = false;
         verify(!child("landing").visible);
         verify(child("messages").visible);
+        // An open conversation shows the header's tools; the landing page clears them.
+        convoActivator.openConvo("room-1");
+        var ttl = findChild(child("header"), "ttlButton");
+        verify(ttl.visible);
         child("sendVideo").visible = true;
-        StubCalls.clear();
         convoActivator.displayLanding = true;
         verify(child("landing").visible);
         verify(!child("messages").visible);
-        compare(StubCalls.calls(), ["header.clearHeader"]);
+        verify(!ttl.visible);
         verify(!child("sendVideo").visible);
     }
 

@@ -151,8 +151,7 @@ TestCase {
               screen: "loginScreen", calls: [] },
             { tag: "registration complete", nextGenUI: true, fn: "registrationComplete", args: [],
               screen: "loginScreenNG", calls: [] },
-            // The landing page comes into view with the main view and clears the header.
-            { tag: "session", nextGenUI: true, fn: "startSession", args: [], screen: "messageView", calls: ["header.clearHeader"] },
+            { tag: "session", nextGenUI: true, fn: "startSession", args: [], screen: "messageView", calls: [] },
             { tag: "recovery key", nextGenUI: true, fn: "saveRecoveryKey", args: ["qr", "text", true],
               screen: "recoveryKeySave", calls: ["recoveryKeySave.show"] }
         ];

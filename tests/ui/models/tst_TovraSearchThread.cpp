@@ -165,6 +165,10 @@ void tst_TovraSearchThread::init()
             QStringLiteral("photo.png") },
         { QStringLiteral("m-broken"), QString(), 1100, true, false, QByteArray("\xff\xff\xff"),
             QStringLiteral("broken.bin") },
+        { QStringLiteral("m-markup-file"), QString(), 2600, true, false,
+            fileBody(QStringLiteral("<i>notes</i> &amp; %1.pdf"), QStringLiteral("application/pdf"),
+                10),
+            QStringLiteral("<i>notes</i> &amp; %1.pdf") },
     };
     for (const Stored &s : messages)
         QVERIFY2(store(m_convo, s, &m_owned), qPrintable(s.id));
@@ -262,6 +266,9 @@ void tst_TovraSearchThread::bodyEntries_data()
     QTest::newRow("picture") << 1 << "photo.png"
                              << "m-photo"
                              << "PNG - " + kMark.arg("photo.png");
+    QTest::newRow("file name with markup: escaped around the match")
+        << 1 << "notes"
+        << "m-markup-file" << "PDF - &lt;i&gt;" + kMark.arg("notes") + "&lt;/i&gt; &amp;amp; %1.pdf";
     QTest::newRow("unreadable file body") << 1 << "broken"
                                           << "m-broken"
                                           << " - ";

@@ -1,0 +1,228 @@
+import QtQuick 2.9
+import QtQuick.Window 2.2
+import "../widgets"
+import "../style.js" as TovraStyle
+
+// One row of the room list: the room's name on a bar that lights under the pointer and marks the
+// open room, with the call icon, the unread counter, the syncing badge and the remove button at
+// its right end. A click opens the room; the remove button leaves or deletes it after confirmation.
+Rectangle {
+    id: root
+
+    required property string vgroupID
+    required property var convoName
+    required property var convoCreator
+    required property var convoPurpose
+    required property var convoUsers
+    required property var convoMasters
+    required property var convoTTL
+    required property var isMaster
+    required property var icon
+    required property bool isStateSynced
+    required property int unread
+
+    property string vgroupid: ""
+    property var p_tovraWindow
+    readonly property bool isSecureRoom: true
+    property string iconSrc: root.icon === null || root.icon === undefined ? "" : root.icon
+    property string convoNameStr: root.convoName === null || root.convoName === undefined ? "" : root.convoName
+    property string convoCreatorStr: root.convoCreator === null || root.convoCreator === undefined ? "" : root.convoCreator
+    property string convoPurposeStr: root.convoPurpose === null || root.convoPurpose === undefined ? "" : root.convoPurpose
+    property var convoUserList: root.convoUsers
+    property var convoMasterList: root.convoMasters
+    property string convoMsgTTL: root.convoTTL === null || root.convoTTL === undefined ? "" : String(root.convoTTL)
+    property bool enableEdit: root.isMaster === true
+    property bool activeConvoFlag: false
+    property bool hoverHighlight: hoverBarMouseArea.containsMouse || removeConvoXMouseArea.containsMouse
+    property bool callActiveFlag: false
+
+    implicitHeight: TovraStyle.zoom(26)
+    color: "transparent"
+
+    onVgroupidChanged: updateActive()
+
+    Connections {
+        target: convoActivator
+        function onCurrentConvoChanged() { root.updateActive(); }
+    }
+
+    Rectangle {
+        id: hoverBar
+        objectName: "hoverBar"
+        anchors.left: parent.left
+        anchors.leftMargin: TovraStyle.zoom(20)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(16)
+        anchors.verticalCenter: parent.verticalCenter
+        height: TovraStyle.zoom(22)
+        radius: 5
+        color: root.activeConvoFlag ? branding.snListItemSelBgColor
+                                    : (root.hoverHighlight ? branding.snListItemOnBgColor : branding.snListItemBgColor)
+
+        Component.onCompleted: {
+            root.vgroupid = root.vgroupID;
+            root.p_tovraWindow = tovraWindow;
+        }
+
+        MouseArea {
+            id: hoverBarMouseArea
+            objectName: "hoverBarMouseArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: root.gotoConvo()
+        }
+
+        Row {
+            id: rightWidgetHolder
+            objectName: "rightWidgetHolder"
+            anchors.right: parent.right
+            anchors.rightMargin: TovraStyle.zoom(4)
+            anchors.verticalCenter: parent.verticalCenter
+            height: hoverBar.height
+            spacing: 4
+
+            Image {
+                id: callIcon
+                objectName: "callIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                source: "qrc:/images/icon_active_call.png"
+                visible: root.callActiveFlag
+            }
+
+            UnreadMessageCounter {
+                id: counter
+                objectName: "counter"
+                anchors.verticalCenter: parent.verticalCenter
+                unread: root.unread
+                visible: root.unread > 0
+            }
+
+            FramedImage {
+                id: syncingBadge
+                objectName: "syncingBadge"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: 0
+                width: TovraStyle.zoom(60)
+                height: TovraStyle.zoom(17)
+                radius: TovraStyle.zoom(10)
+                border.width: TovraStyle.zoom(1)
+                name: branding.snSyncingBadgeImgSrc
+                foregroundColor: branding.snSyncingBadgeFgColor
+                backgroundColor: branding.snSyncingBadgeBgColor
+                border.color: branding.snSyncingBadgeBorderColor
+                visible: !root.isStateSynced
+            }
+
+            FramedImage {
+                id: removeConvoX
+                objectName: "removeConvoX"
+                anchors.verticalCenter: parent.verticalCenter
+                width: TovraStyle.zoom(18)
+                height: TovraStyle.zoom(18)
+                radius: width / 2
+                border.width: TovraStyle.zoom(1)
+                name: branding.snDelRoomBtnImgSrc
+                foregroundColor: removeConvoXMouseArea.containsMouse ? branding.snListItemDelBtnOnFgColor
+                                                                     : branding.snListItemDelBtnFgColor
+                backgroundColor: removeConvoXMouseArea.containsMouse ? branding.snListItemDelBtnOnBgColor
+                                                                     : branding.snListItemDelBtnBgColor
+                border.color: removeConvoXMouseArea.containsMouse ? "transparent" : branding.snListItemDelBtnBorderColor
+                // Transparent, not hidden: it keeps its place and its presses.
+                opacity: root.hoverHighlight ? 1 : 0
+
+                MouseArea {
+                    id: removeConvoXMouseArea
+                    objectName: "removeConvoXMouseArea"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onPressed: root.removeRoom()
+                }
+            }
+        }
+
+        Text {
+            id: descriptionTxt
+            objectName: "descriptionTxt"
+            anchors.left: parent.left
+            anchors.leftMargin: TovraStyle.zoom(5)
+            anchors.right: rightWidgetHolder.left
+            anchors.verticalCenter: parent.verticalCenter
+            color: {
+                if (!root.isStateSynced)
+                    return root.activeConvoFlag ? "#888" : "#666";
+                if (root.activeConvoFlag)
+                    return branding.snListItemSelTextColor;
+                return root.hoverHighlight ? branding.snListItemOnTextColor : branding.snListItemTextColor;
+            }
+            font.pointSize: TovraStyle.fontSize(13)
+            font.family: root.activeConvoFlag ? fonts.osBold.name : fonts.osSemiBold.name
+            font.bold: root.activeConvoFlag
+            renderType: Text.NativeRendering
+            text: root.convoNameStr
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+        }
+    }
+
+    function updateActive() { activeConvoFlag = convoActivator.vgroupID === vgroupid; }
+
+    function getVgroupID() { return vgroupid; }
+
+    function gotoConvo() {
+        root.focus = true;
+        tovraWindow.hideSendVerificationVideoFor1to1();
+        convoActivator.vgroupID = vgroupid;
+        tovraWindow.messageView.messages.forceMsgInputActiveFocus();
+    }
+
+    function mastersCount() {
+        var masters = root.convoMasters;
+        return masters && masters.length !== undefined ? masters.length : 0;
+    }
+
+    // Leave, or for the only moderator delete; each answer checks the connection again.
+    function removeRoom() {
+        if (!tovraDashboardData.isServerConnected) {
+            tovraWindow.showServerConnectionError();
+            return;
+        }
+        if (root.isMaster === true && mastersCount() <= 1) {
+            p_tovraWindow.showMessageBox(
+                qsTr("You are currently the only room moderator. Please make someone a room moderator before leaving this room."),
+                qsTr("Can't Leave"), [qsTr("OK"), qsTr("Delete Room")], function (button) {
+                    if (button !== 1)
+                        return;
+                    console.log("Delete secure room: " + root.vgroupID);
+                    root.confirmDelete();
+                });
+            return;
+        }
+        p_tovraWindow.showMessageBox(
+            qsTr("If you leave, you won't see any room content. To return to the room, a room moderator will have to add you again."),
+            qsTr("Are you sure?"), [qsTr("Leave"), qsTr("Cancel")], function (button) {
+                if (button !== 0)
+                    return;
+                if (!tovraDashboardData.isServerConnected) {
+                    tovraWindow.showServerConnectionError();
+                    return;
+                }
+                console.log("Leaving secure room: " + root.vgroupID);
+                p_tovraWindow.leaveRoomAccepted(root.vgroupID);
+            });
+    }
+
+    function confirmDelete() {
+        p_tovraWindow.showMessageBox(
+            qsTr("This will delete all content and the room will no longer be available to any of the participants."),
+            qsTr("Are you sure?"), [qsTr("Cancel"), qsTr("Delete")], function (button) {
+                if (button !== 1)
+                    return;
+                if (!tovraDashboardData.isServerConnected) {
+                    tovraWindow.showServerConnectionError();
+                    return;
+                }
+                console.log("Removing secure room: " + root.vgroupID);
+                tovraWindow.removeRoomAccepted(root.vgroupID);
+            });
+    }
+}

@@ -1,0 +1,6 @@
+import TovraTest 1.0
+
+// The real sorted, filtered view over the conversation model.
+SortedConvoView {
+    sourceModel: oneToOneModel
+}
