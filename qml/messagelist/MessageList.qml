@@ -262,9 +262,9 @@ FocusScope {
             source: {
                 if (msgType === 3) {
                     if (basicType === "image")
-                        return "PreviewableFileMessageListItem.qml";
+                        return "../filemessages/PreviewableFileMessageListItem.qml";
                     if (basicType === "file" || basicType === "audio")
-                        return "FileMessageListItem.qml";
+                        return "../filemessages/FileMessageListItem.qml";
                     return "";
                 }
                 if (msgType === 2)

@@ -16,6 +16,22 @@ QtObject {
     // Whether the server deletes and recalls messages on every device.
     property bool deleteRecallMsgSupported: true
 
+    // The network's blocked file types, as the server pushes them (comma-separated).
+    property string filesBlackList: ""
+
+    // As the environment manager decides: whole entries, in any case.
+    function isFileTypeBlacklisted(fileType) {
+        var wanted = String(fileType).trim().toLowerCase();
+        if (wanted === "")
+            return false;
+        var entries = filesBlackList.split(",");
+        for (var i = 0; i < entries.length; ++i) {
+            if (entries[i].trim().toLowerCase() === wanted)
+                return true;
+        }
+        return false;
+    }
+
     // Network settings read by the sign-in screens, and copied for the validator.
     property bool emailAsUserIdMode: false
     property string userNameRules: "^[A-Za-z0-9._-]+$"

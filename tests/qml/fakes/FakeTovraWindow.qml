@@ -164,4 +164,7 @@ Item {
         viewRoomDrawer.opens = 0;
         dropArea.blockers = [];
     }
+    // Root signals of the file and image bubbles' menus and the lightbox's.
+    signal openFile(string guid, string key, string defaultName)
+    signal downloadFile(string guid, string key, string defaultName)
 }

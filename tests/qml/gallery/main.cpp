@@ -2,6 +2,7 @@
 // gallery says every state is set and no image is still loading; `--theme dark` switches the
 // branding catalogue to its dark set after the gallery is up.
 #include "qml/support/QmlTestEnvironment.h"
+#include "qml/support/VoiceMemoPlaybackStandIn.h"
 #include "ui/Branding.h"
 
 #include <QDir>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    registerQuickTestStandIns();
     QQmlApplicationEngine engine;
     installQmlTestEnvironment(&engine);
 

@@ -13,6 +13,7 @@ Item {
 
     Component { id: areaComponent; MessageArea { anchors.fill: parent } }
 
+    QmlFileRedirect { id: redirect }
     WarningWatch { id: warnings }
 
     TestCase {
@@ -22,7 +23,12 @@ Item {
 
         property Item area: null
 
-        function initTestCase() { warnings.start(); }
+        // The list's rows are fillers here: file rows of known height.
+        function initTestCase() {
+            redirect.redirect("qrc:/filemessages/FileMessageListItem.qml",
+                              Qt.resolvedUrl("doubles/FileRow.qml"));
+            warnings.start();
+        }
         function cleanupTestCase() { warnings.stop(); }
 
         function init() {

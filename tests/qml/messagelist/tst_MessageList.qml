@@ -6,7 +6,7 @@ import "qrc:/messagelist"
 // The message list over the test model: the delegate for each kind of row and what it finds and
 // is asked, keys, the mouse protocol that feeds the selection and opens links, the jump after
 // sending, the read timer, the jump button, search jumps and the copy of rows never drawn. Text,
-// control and call rows are the doubles in doubles/ (known answers); file rows are the real stubs.
+// control, call and file rows are the doubles in doubles/ (known answers).
 Item {
     id: scene
     width: 400
@@ -49,6 +49,8 @@ Item {
                             "AVMessageListItem.qml": "doubles/OtherRow.qml" };
             for (var name in doubles)
                 redirect.redirect("qrc:/messagelist/" + name, Qt.resolvedUrl(doubles[name]));
+            for (var file of ["FileMessageListItem.qml", "PreviewableFileMessageListItem.qml"])
+                redirect.redirect("qrc:/filemessages/" + file, Qt.resolvedUrl("doubles/FileRow.qml"));
         }
 
         function cleanupTestCase() { warnings.stop(); }

@@ -1,0 +1,111 @@
+import QtQuick 2.9
+import "../widgets"
+import "../style.js" as TovraStyle
+
+// The frame the file bubbles share: colours with the search highlight, the lip on the sender's
+// side, the status row in the bottom right corner and the lock cover above everything. The
+// bubble's own items go between the lip and the status row (the default property). Roles, the
+// row's `badge` and `deleteRecallSupported` are read by name from the file message row.
+Rectangle {
+    id: root
+
+    property int msgContentPadding: TovraStyle.zoom(10)
+
+    readonly property bool isSelf: badge.isSelfUser()
+    // Loose on purpose: a numeric id and its text name the same message.
+    readonly property bool isSearchHit: __searchResultMsgId == msgId
+    readonly property string bubbleColor: isSearchHit
+                                          ? branding.chatMsgBubbleSearchHighlightBgColor
+                                          : (isSelf ? branding.chatMsgBubbleSelfBgColor
+                                                    : branding.chatMsgBubbleBgColor)
+    readonly property string bubbleBorderColor: isSearchHit
+                                                ? branding.chatMsgBubbleSearchHighlightBorderColor
+                                                : (isSelf ? branding.chatMsgBubbleSelfBorderColor
+                                                          : branding.chatMsgBubbleBorderColor)
+
+    readonly property alias bubbleAccent: bubbleAccent
+    readonly property alias contentLayer: contentLayer
+    readonly property alias bubbleMsgStatusArea: bubbleMsgStatusArea
+    readonly property alias msgStatus: msgStatus
+    readonly property alias bubbleLock: bubbleLock
+
+    default property alias content: contentLayer.data
+
+    color: bubbleColor
+    border.width: TovraStyle.zoom(1)
+    border.color: bubbleBorderColor
+    radius: 6
+
+    LayeredImage {
+        id: bubbleAccent
+        objectName: "bubbleAccent"
+        anchors.top: parent.top
+        anchors.topMargin: 0
+        anchors.left: root.isSelf ? undefined : parent.left
+        anchors.leftMargin: root.isSelf ? 0 : -7
+        anchors.right: root.isSelf ? parent.right : undefined
+        anchors.rightMargin: root.isSelf ? -7 : 0
+        name: root.isSelf ? branding.msgBubbleLipRightLineImgSrc : branding.msgBubbleLipLeftLineImgSrc
+        backgroundName: root.isSelf ? branding.msgBubbleLipRightFillImgSrc
+                                    : branding.msgBubbleLipLeftFillImgSrc
+        color: root.bubbleBorderColor
+        backgroundColor: root.bubbleColor
+    }
+
+    // Same geometry as the bubble, so the bubble's items anchor to it as they would to the root.
+    Item {
+        id: contentLayer
+        objectName: "contentLayer"
+        anchors.fill: parent
+    }
+
+    Rectangle {
+        id: bubbleMsgStatusArea
+        objectName: "bubbleMsgStatusArea"
+        width: TovraStyle.zoom(50)
+        height: msgStatus.height
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(4)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(4)
+        color: "transparent"
+
+        MessageListItemStatus {
+            id: msgStatus
+            objectName: "msgStatus"
+            anchors.right: parent.right
+            canStar: true
+        }
+    }
+
+    BubbleLock {
+        id: bubbleLock
+        objectName: "bubbleLock"
+        anchors.fill: parent
+        visible: !tovraSettings.isAutoUnlockMessages && msgInbox === true && isReadMsg !== true
+        isSelf: badge.isSelfUser()
+        isInbox: msgInbox === true
+        vgroupId: convoId
+        timestamp: tsSecs
+        usecs: tsUsecs
+    }
+
+    // Delete (isRecall false) or recall (true) once the user confirms. The ids are read when the
+    // answer comes, so a row that was re-used meanwhile acts on its current message.
+    function confirmDeleteRecall(isRecall) {
+        if (!tovraDashboardData.isServerConnected) {
+            tovraWindow.showServerConnectionError();
+            return;
+        }
+        var title = qsTr("Are you sure?");
+        var msg = isRecall ? qsTr("This will recall this message/file from all participants' devices.")
+                           : qsTr("This message/file will delete from all your devices.");
+        var buttons = [qsTr("Yes"), qsTr("Cancel")];
+        tovraWindow.showMessageBox(msg, title, buttons, function (buttonIndex) {
+            if (buttonIndex !== 0)
+                return;
+            console.log((isRecall ? "recall of " : "delete of ") + msgId);
+            tovraWindow.messageDeleteMessage(convoId, msgId, isRecall);
+        });
+    }
+}
