@@ -20,6 +20,7 @@
 #include "ui/front/TransientItem.h"
 #include "ui/front/VoiceMemoPlayback.h"
 #include "ui/front/VoiceMemoRecorder.h"
+#include "ui/front/files/FileIdForm.h"
 #include "ui/models/AsyncImage.h"
 #include "ui/models/AsyncImageLoader.h"
 #include "ui/models/BlockedUsersViewModel.h"
@@ -63,6 +64,7 @@ void FrontObjects::registerTypes()
     qmlRegisterType<ThumbnailAsyncImage>("ThumbnailAsyncImage", 1, 0, "ThumbnailAsyncImage");
     qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
+    FileIdForm::registerQmlType();
     qmlRegisterUncreatableType<EnvironmentMgr>(
         "com.tovra.interfaces", 1, 0, "EnvironmentMgr", QString::fromLatin1(kNotInstantiable));
     qmlRegisterUncreatableType<MessageModel>(

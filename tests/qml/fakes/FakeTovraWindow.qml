@@ -72,6 +72,7 @@ Item {
         droppedFiles = [];
         connectionErrors = 0;
         dropArea.blockers = [];
+        lightBoxRecorder.shown = [];
         mentionPopup.close();
     }
 
@@ -164,6 +165,17 @@ Item {
         viewRoomDrawer.opens = 0;
         dropArea.blockers = [];
     }
+
+    // The image bubbles: the lightbox they open, recorded (each entry the five arguments).
+    property alias lightBox: lightBoxRecorder
+    QtObject {
+        id: lightBoxRecorder
+        property var shown: []
+        function showImage(name, key, size, url, cloudFileName) {
+            shown = shown.concat([[name, key, size, url, cloudFileName]]);
+        }
+    }
+
     // Root signals of the file and image bubbles' menus and the lightbox's.
     signal openFile(string guid, string key, string defaultName)
     signal downloadFile(string guid, string key, string defaultName)

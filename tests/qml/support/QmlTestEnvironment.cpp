@@ -4,6 +4,7 @@
 #include "ui/Branding.h"
 #include "ui/StandardIconImageProvider.h"
 #include "ui/front/Clipboard.h"
+#include "ui/models/TovraImageProvider.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -173,6 +174,8 @@ void installQmlTestEnvironment(QQmlEngine *engine)
     initQmlResources();
     addQmlImportPaths(engine);
     engine->addImageProvider(QStringLiteral("standardiconprovider"), new StandardIconImageProvider);
+    // The real picture store; tests put pictures in it as the decoding items do.
+    engine->addImageProvider(QStringLiteral("imageserver"), new TovraImageProvider);
     static StandInRecorder recorder; // one set of copies for every engine of the process
     engine->setUrlInterceptor(&recorder);
 
