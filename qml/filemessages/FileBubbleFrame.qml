@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../widgets"
+import "../messagelist"
 import "../style.js" as TovraStyle
 
 // The frame the file bubbles share: colours with the search highlight, the lip on the sender's
@@ -85,9 +86,10 @@ Rectangle {
         visible: !tovraSettings.isAutoUnlockMessages && msgInbox === true && isReadMsg !== true
         isSelf: badge.isSelfUser()
         isInbox: msgInbox === true
-        vgroupId: convoId
-        timestamp: tsSecs
-        usecs: tsUsecs
+        // A row on its way out has no roles left.
+        vgroupId: typeof convoId === "string" ? convoId : ""
+        timestamp: typeof tsSecs === "number" ? tsSecs : 0
+        usecs: typeof tsUsecs === "number" ? tsUsecs : 0
     }
 
     // Delete (isRecall false) or recall (true) once the user confirms. The ids are read when the

@@ -54,6 +54,7 @@ Item {
         id: view
         anchors.fill: parent
         model: rows
+        clip: true
         verticalLayoutDirection: ListView.BottomToTop
         spacing: 1
 

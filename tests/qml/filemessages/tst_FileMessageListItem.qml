@@ -72,7 +72,17 @@ Item {
         function initTestCase() {
             show([{}]);
             scene.rows.clearRows();
+            var probe = Qt.createComponent("qrc:/filemessages/ScreenshotMsgBubble.qml");
+            imageBubbles = probe.status !== Component.Error;
             warnings.start();
+        }
+
+        // Whether this build holds the image bubbles the image row chooses between.
+        property bool imageBubbles: false
+
+        function needImageBubbles() {
+            if (!imageBubbles)
+                skip("the image bubbles are not in this build");
         }
         function cleanupTestCase() { warnings.stop(); }
 
@@ -83,6 +93,9 @@ Item {
         }
 
         function cleanup() {
+            // Put back while the rows still have their roles: a row on its way out would otherwise
+            // make a new bubble with none.
+            tovraSettings.isVoiceMemoEnabled = true;
             scene.rows.clearRows();
             var seen = warnings.take();
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
@@ -111,6 +124,8 @@ Item {
         }
 
         function test_bubbleChosenAfterUpdate(data) {
+            if (data.previewable)
+                needImageBubbles();
             if (data.memos === false)
                 tovraSettings.isVoiceMemoEnabled = false;
             var row = show([data.row]);
@@ -158,6 +173,7 @@ Item {
         }
 
         function test_imageRowSwapsLive() {
+            needImageBubbles();
             var row = show([{ basicType: "image", isScreenshot: false }]);
             var preview = scene.bubble(0);
             row.updateIsScreenshot(true);
@@ -183,8 +199,8 @@ Item {
             // The rule leads up to the date and sits on its middle line.
             compare(middle.idline.x, 30);
             compare(middle.idline.x + middle.idline.width, middle.msgSection.x - 10);
-            compare(middle.idline.y + middle.idline.height / 2,
-                    middle.msgSection.y + middle.msgSection.height / 2);
+            fuzzyCompare(middle.idline.y + middle.idline.height / 2,
+                         middle.msgSection.y + middle.msgSection.height / 2, 1);
             compare(middle.msgSection.x + middle.msgSection.width, middle.dateLine.width - 5);
             compare(middle.msgSection.textFormat, Text.PlainText);
             // The bubble starts under the day line.

@@ -3,9 +3,11 @@ import QtTest 1.2
 import TovraTest 1.0
 import "qrc:/filemessages"
 
-// The progress circle as drawn: pixels read back from the grabbed item at points of the ring (or
-// the pie) by angle, clockwise from the top. Covers the defaults, an empty arc, full turns, an end
-// before the beginning, the pie over its disc, the repaint rule and the timing animation.
+// The progress circle as drawn: pixels read back from its canvas at points of the ring (or the
+// pie) by angle, clockwise from the top (the offscreen backend grabs no window, so the canvas's
+// own picture is read; its rotation puts canvas angle 0 at the top). Covers the defaults, an
+// empty arc, full turns, an end before the beginning, the pie over its disc, the repaint rule and
+// the timing animation.
 Item {
     id: top
     width: 400
@@ -42,15 +44,21 @@ Item {
             var c = createTemporaryObject(circleComponent, top, props || {});
             verify(c);
             stopped.target = c;
+            // The canvas takes its context once the scene has set it up.
+            tryCompare(c.canvas, "available", true);
             return c;
         }
 
-        // The pixel at `angle` degrees clockwise from the top, `fromCentre` px out.
-        function pixelAt(image, c, angle, fromCentre) {
-            var a = (angle - 90) * Math.PI / 180;
-            var x = Math.round(c.width / 2 + fromCentre * Math.cos(a));
-            var y = Math.round(c.height / 2 + fromCentre * Math.sin(a));
-            return image.pixel(Math.min(x, c.width - 1), Math.min(y, c.height - 1));
+        // The canvas pixel at `angle` degrees clockwise from the top, `fromCentre` px out, as
+        // {r, g, b, a} in 0..1. The canvas is turned by -90 degrees: its angle 0 shows at the top.
+        function pixelAt(c, angle, fromCentre) {
+            var a = angle * Math.PI / 180;
+            var x = Math.min(Math.floor(c.width / 2 + fromCentre * Math.cos(a)), c.width - 1);
+            var y = Math.min(Math.floor(c.height / 2 + fromCentre * Math.sin(a)), c.height - 1);
+            var d = c.canvas.getContext("2d").getImageData(x, y, 1, 1).data;
+            return { r: d[0] / 255, g: d[1] / 255, b: d[2] / 255, a: d[3] / 255,
+                     toString: function () { return "rgba(" + d[0] + "," + d[1] + "," + d[2] + ","
+                                                    + d[3] + ")"; } };
         }
 
         function near(actual, expected) {
@@ -65,17 +73,18 @@ Item {
             var r = fromCentre === undefined ? c.width / 2 - c.lineWidth / 2 : fromCentre;
             var last = "";
             tryVerify(function () {
-                var image = grabImage(c);
                 for (var i = 0; i < angles.length; ++i) {
-                    var p = pixelAt(image, c, angles[i], r);
+                    var p = pixelAt(c, angles[i], r);
                     var ok = expected === "clear" ? clear(p) : near(p, expected);
                     if (!ok) {
                         last = "at " + angles[i] + "°: " + p;
                         return false;
                     }
                 }
+                last = "";
                 return true;
-            }, 3000, last);
+            }, 3000, "drawn as expected");
+            compare(last, "", "every point drawn as expected");
         }
 
         function test_defaults() {
@@ -86,6 +95,7 @@ Item {
             compare(c.arcEnd, 270);
             compare(c.animationDuration, 200);
             verify(!c.arcEndAni.running);
+            compare(c.canvas.rotation, -90, "canvas angle 0 at the top, growing clockwise");
             // From the top clockwise to 9 o'clock, no background.
             expectRing(c, [3, 45, 90, 180, 267], red);
             expectRing(c, [280, 315, 350], "clear");
@@ -115,12 +125,13 @@ Item {
                 expectRing(c, data.off, green);
         }
 
-        // The voice-memo bubble's ring: 40 px, 2 px thick, its centre line 19 px out.
+        // The voice-memo bubble's ring: 40 px, 2 px thick, its centre line 19 px out, so the
+        // stroke runs from 18 px to the item's edge.
         function test_bubbleRing() {
             var c = make({ size: 40, lineWidth: 2, arcBegin: 0, arcEnd: 180, showBackground: true,
                            colorCircle: String(blue), colorBackground: String(green) });
-            expectRing(c, [10, 90, 170], blue, 19);
-            expectRing(c, [190, 270, 350], green, 19);
+            expectRing(c, [10, 90, 170], blue, 18.5);
+            expectRing(c, [190, 270, 350], green, 18.5);
             expectRing(c, [90, 270], "clear", 15);
         }
 
@@ -150,11 +161,14 @@ Item {
             expectRing(c, [45, 95], green);
         }
 
+        // The offset turns the finished drawing; the picture itself stays as it was.
         function test_arcOffsetTurnsTheDrawing() {
-            var c = make({ arcEnd: 90, arcOffset: 90, colorCircle: String(blue) });
+            var c = make({ arcEnd: 90, colorCircle: String(blue) });
+            expectRing(c, [45], blue);
+            c.arcOffset = 90;
             compare(c.canvas.rotation, 0);
-            expectRing(c, [135], blue);
-            expectRing(c, [45], "clear");
+            expectRing(c, [45], blue);
+            expectRing(c, [135], "clear");
         }
 
         function test_animationTimesOnly() {

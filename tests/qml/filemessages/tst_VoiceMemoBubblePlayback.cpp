@@ -135,7 +135,7 @@ QQuickItem *tst_VoiceMemoBubblePlayback::showMemo(const QString &guid, const QBy
         return nullptr;
     }
     m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 400);
+    m_window->resize(1000, 700); // the scene's own size
     scene->setParentItem(m_window->contentItem());
     scene->setParent(m_window.get());
     m_window->show();
@@ -187,8 +187,9 @@ QList<VoiceMemoPlayback::State> tst_VoiceMemoBubblePlayback::playToTheEnd(
     const QMetaObject::Connection shown
         = connect(ring, &QQuickItem::visibleChanged, this, [&] { sawRing |= ring->isVisible(); });
     clickPlay(bubble);
-    // Played through: Idle after Playing.
-    QTest::qWaitFor(
+    // Played through: Idle after Playing. A run that does not end leaves the caller's checks to
+    // fail on the states seen so far.
+    (void)QTest::qWaitFor(
         [&] {
             return states.contains(VoiceMemoPlayback::Playing)
                 && player->state() == VoiceMemoPlayback::Idle;

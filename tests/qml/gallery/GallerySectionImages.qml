@@ -19,7 +19,7 @@ Column {
 
     Rectangle {
         width: 760
-        height: 1180
+        height: 1600
         color: branding.chatMsgAreaBgColor
         border.width: 1
         border.color: "#BBBBBB"
@@ -36,7 +36,7 @@ Column {
 
     Rectangle {
         width: 760
-        height: 560
+        height: 620
         color: branding.chatMsgAreaBgColor
         border.width: 1
         border.color: "#BBBBBB"
@@ -108,9 +108,12 @@ Column {
     function fill(scene, list) {
         var rows = [];
         for (var i = 0; i < list.length; ++i) {
-            pictures.store(list[i].previewImg, list[i].previewImgWidth * 4,
-                           list[i].previewImgHeight * 4);
-            var row = { cloudFileName: list[i].previewImg, fileName: "IMG_20" + (31 + i) + ".jpg" };
+            // A preview with a 360 px side came from a larger photo; a smaller one is the photo.
+            var factor = Math.max(list[i].previewImgWidth, list[i].previewImgHeight) >= 360 ? 4 : 1;
+            pictures.store(list[i].previewImg, list[i].previewImgWidth * factor,
+                           list[i].previewImgHeight * factor);
+            var row = { cloudFileName: list[i].previewImg, fileName: "IMG_20" + (31 + i) + ".jpg",
+                        sentMsg: list[i].msgInbox === false };
             for (var k in list[i]) {
                 if (k !== "loaded")
                     row[k] = list[i][k];

@@ -18,8 +18,7 @@ public:
     using QObject::QObject;
 
     // A width x height picture under id (and a copy fitted within 360 px under id + "_360"): a
-    // scene whose top left quarter is red and bottom right quarter blue, so a turned or mirrored
-    // picture shows.
+    // small landscape, so that the gallery shows what a photo looks like in the bubbles.
     Q_INVOKABLE bool store(const QString &id, int width, int height)
     {
         auto *server = provider();
@@ -66,10 +65,6 @@ private:
         painter.drawEllipse(QPointF(width * 0.25, height * 1.05), width * 0.6, height * 0.35);
         painter.setBrush(QColor(QStringLiteral("#2d6a4f")));
         painter.drawEllipse(QPointF(width * 0.85, height * 1.1), width * 0.55, height * 0.4);
-        // Orientation marks: red top left, blue bottom right.
-        painter.fillRect(QRect(0, 0, width / 4, height / 4), QColor(255, 0, 0));
-        painter.fillRect(QRect(width - width / 4, height - height / 4, width / 4, height / 4),
-            QColor(0, 0, 255));
         return image;
     }
 };
