@@ -76,4 +76,8 @@ QtObject {
     function messageUnlock(vgroupId, timestamp, usecs) {
         unlockCalls = unlockCalls.concat([{ vgroupId: vgroupId, timestamp: timestamp, usecs: usecs }]);
     }
+
+    // The open conversation's display name, as the upload dialog preselects it.
+    property string currentConvoName: ""
+    function getCurrentConvoName() { return currentConvoName; }
 }

@@ -101,4 +101,9 @@ Item {
     signal starTagMessage(string vgroupID, string msgID, int index, bool isStarred)
     signal sigResendMsgs(bool isRoom, string convoId, var msgIds)
     signal sigDeleteMsgs(bool isRoom, string convoId, var msgIds)
+
+    // The transfer list's links.
+    signal cancelDownload(string guid)
+    signal cancelUpload(string guid)
+    signal retryUpload(string guid)
 }
