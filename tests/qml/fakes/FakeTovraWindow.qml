@@ -179,4 +179,8 @@ Item {
     // Root signals of the file and image bubbles' menus and the lightbox's.
     signal openFile(string guid, string key, string defaultName)
     signal downloadFile(string guid, string key, string defaultName)
+    // The transfer list's links.
+    signal cancelDownload(string guid)
+    signal cancelUpload(string guid)
+    signal retryUpload(string guid)
 }
