@@ -36,18 +36,18 @@ using e2e::texts;
 
 const QString kDialog = QStringLiteral("fileShareDialog");
 const QString kPrepared = QStringLiteral("@filePrepareModel");
-const QString kTransfers = QStringLiteral("messageView/progress/#itemsList");
+const QString kTransfers = QStringLiteral("messageView/progress/itemsList");
 const QString kLightbox = QStringLiteral("lightBox");
 
 const QString kPhoto = QStringLiteral("photo.jpg");
 const QString kPdf = QStringLiteral("report.pdf");
 const QString kScript = QStringLiteral("run.sh");
 
-// The row of a message in the list, and a part of it by its id in the row's QML file.
+// The row of a message in the list, and a part of it by its object name.
 QString rowPath(const QString &msgId, const QString &part = QString())
 {
     const QString row = QStringLiteral("messages/*[@msgId=%1]").arg(msgId);
-    return part.isEmpty() ? row : row + QStringLiteral("/#") + part;
+    return part.isEmpty() ? row : row + QLatin1Char('/') + part;
 }
 
 QByteArray sha256Of(const QString &path)
@@ -218,7 +218,7 @@ void tst_TwoClientFiles::bothOpenTheRoom()
 
 bool tst_TwoClientFiles::uploadShownFile(const QString &name, int row, QString *error)
 {
-    const QString preview = kDialog + QStringLiteral("/#previewImg");
+    const QString preview = kDialog + QStringLiteral("/previewImg");
     const QString wanted = a().call(kPrepared, QStringLiteral("get"),
                                   { QString::number(row), QStringLiteral("image") }, error)
                                .toString();
@@ -230,7 +230,7 @@ bool tst_TwoClientFiles::uploadShownFile(const QString &name, int row, QString *
     }
     if (!(a().waitFor(
               kDialog, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-            && a().waitFor(kDialog + QStringLiteral("/#fileName"), QStringLiteral("text"), name,
+            && a().waitFor(kDialog + QStringLiteral("/fileName"), QStringLiteral("text"), name,
                 waitMs(kStepMs), error)
             && a().waitFor(preview, QStringLiteral("status"), QStringLiteral("1"), waitMs(kStepMs),
                 error))) // Image.Ready
@@ -241,7 +241,7 @@ bool tst_TwoClientFiles::uploadShownFile(const QString &name, int row, QString *
                      .arg(shown, name, wanted);
         return false;
     }
-    return a().click(kDialog + QStringLiteral("/#uploadBtn"), error);
+    return a().click(kDialog + QStringLiteral("/uploadBtn"), error);
 }
 
 void tst_TwoClientFiles::chooserFileReachesTheUploadDialog()
@@ -290,9 +290,9 @@ void tst_TwoClientFiles::droppedFilesShownAndUploaded()
         }))
         return;
     if (!step(QStringLiteral("the dialog shows the photo upright"), [&](QString *error) {
-            const QString preview = kDialog + QStringLiteral("/#previewImg");
-            if (!(a().waitFor(kDialog + QStringLiteral("/#fileName"), QStringLiteral("text"),
-                      kPhoto, waitMs(kStepMs), error)
+            const QString preview = kDialog + QStringLiteral("/previewImg");
+            if (!(a().waitFor(kDialog + QStringLiteral("/fileName"), QStringLiteral("text"), kPhoto,
+                      waitMs(kStepMs), error)
                     && a().waitFor(preview, QStringLiteral("status"), QStringLiteral("1"),
                         waitMs(kStepMs), error)))
                 return false;
@@ -453,7 +453,7 @@ void tst_TwoClientFiles::lightboxShowsThePhotoUpright()
 {
     QVERIFY2(!m_photo.isEmpty(), "no photo from the step before");
     const QString photo = m_photo.value(QStringLiteral("msgId")).toString();
-    const QString image = kLightbox + QStringLiteral("/#previewImage");
+    const QString image = kLightbox + QStringLiteral("/previewImage");
     if (!step(QStringLiteral("a press on the photo opens it in the lightbox"), [&](QString *error) {
             return b().mouse(QStringLiteral("press"),
                        rowPath(photo, QStringLiteral("previewImage")), 20, 20, error)
@@ -463,12 +463,12 @@ void tst_TwoClientFiles::lightboxShowsThePhotoUpright()
                     waitMs(kStepMs), error)
                 && b().waitFor(
                     image, QStringLiteral("status"), QStringLiteral("1"), waitMs(kSessionMs), error)
-                && b().waitFor(kLightbox + QStringLiteral("/#rotatingCircle"),
+                && b().waitFor(kLightbox + QStringLiteral("/rotatingCircle"),
                     QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
         }))
         return;
     step(QStringLiteral("upright: taller than wide, red above blue"), [&](QString *error) {
-        const QJsonObject box = b().find(kLightbox + QStringLiteral("/#innerRect"), error);
+        const QJsonObject box = b().find(kLightbox + QStringLiteral("/innerRect"), error);
         if (box.isEmpty())
             return false;
         const double x = box.value(QStringLiteral("x")).toDouble();
@@ -533,7 +533,7 @@ void tst_TwoClientFiles::savedFilesAreTheSentBytes()
                 && triggerLater(kLightbox + QStringLiteral("/*[text=Save as]"), error)
                 && b().answerFileDialog({ savedPhoto }, error)
                 && waitForCopy(savedPhoto, kPhoto, error)
-                && b().click(kLightbox + QStringLiteral("/#closeBtn"), error)
+                && b().click(kLightbox + QStringLiteral("/closeBtn"), error)
                 && b().waitFor(kLightbox, QStringLiteral("visible"), QStringLiteral("false"),
                     waitMs(kStepMs), error);
         }))
