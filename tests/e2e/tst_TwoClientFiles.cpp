@@ -388,7 +388,8 @@ QJsonObject tst_TwoClientFiles::receivedFile(const QString &name, QString *error
         { QStringLiteral("msgId"), QStringLiteral("msgType"), QStringLiteral("msgInbox"),
             QStringLiteral("fileName"), QStringLiteral("basicType"), QStringLiteral("hrMime"),
             QStringLiteral("hrFileSize"), QStringLiteral("cloudFileName"),
-            QStringLiteral("previewImgWidth"), QStringLiteral("previewImgHeight") },
+            QStringLiteral("filekey"), QStringLiteral("previewImgWidth"),
+            QStringLiteral("previewImgHeight") },
         [&](const QJsonObject &row) {
             return row.value(QStringLiteral("msgType")).toInt() == 3
                 && row.value(QStringLiteral("msgInbox")).toBool()
@@ -530,7 +531,12 @@ void tst_TwoClientFiles::savedFilesAreTheSentBytes()
     if (!step(QStringLiteral("\"Save as\" in the lightbox writes her photo"), [&](QString *error) {
             return b().waitFor(kLightbox, QStringLiteral("visible"), QStringLiteral("true"),
                        waitMs(kStepMs), error)
-                && triggerLater(kLightbox + QStringLiteral("/*[text=Save as]"), error)
+                // Its menu opens on the download button; the entry is clicked there.
+                && b().click(kLightbox + QStringLiteral("/downloadBtn"), error)
+                && b().waitFor(kLightbox + QStringLiteral("/saveItem"), QStringLiteral("visible"),
+                    QStringLiteral("true"), waitMs(kStepMs), error)
+                && b().later(
+                    { QStringLiteral("click"), kLightbox + QStringLiteral("/saveItem") }, error)
                 && b().answerFileDialog({ savedPhoto }, error)
                 && waitForCopy(savedPhoto, kPhoto, error)
                 && b().click(kLightbox + QStringLiteral("/closeBtn"), error)
@@ -587,10 +593,22 @@ void tst_TwoClientFiles::receivedScriptIsNotOpened()
 {
     QVERIFY2(!m_script.isEmpty(), "no script from the step before");
     const QString script = m_script.value(QStringLiteral("msgId")).toString();
+    // The network blocks the type: the card offers saving only.
+    if (!step(QStringLiteral("the script's card offers no Open"), [&](QString *error) {
+            return b().waitFor(rowPath(script, QStringLiteral("saveItem")),
+                       QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
+                && b().waitFor(rowPath(script, QStringLiteral("openItem")),
+                    QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+        }))
+        return;
+    // Whatever asks to open it (any bubble's "Open" sends this) gets the box instead.
     step(QStringLiteral("opening the script is refused with a box"), [&](QString *error) {
         const int before = b().opened(error).size();
         if (!(error->isEmpty()
-                && triggerLater(rowPath(script) + QStringLiteral("/*[text=Open]"), error)
+                && b().emitSignal(QStringLiteral("openFile"),
+                    { m_script.value(QStringLiteral("cloudFileName")).toString(),
+                        m_script.value(QStringLiteral("filekey")).toString(), kScript },
+                    error)
                 && b().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
                     QStringLiteral("true"), waitMs(kStepMs), error)))
             return false;
