@@ -18,6 +18,7 @@
 #include "transfer/TovraAttachmentCrypto.h"
 #include "ui/front/MarkdownEngine.h"
 #include "ui/front/MessageFormatHelper.h"
+#include "ui/front/VoiceMemoPlayback.h"
 #include "ui/models/AsyncImageLoader.h"
 #include "ui/models/MessageModel.h"
 
@@ -334,6 +335,8 @@ int main(int argc, char **argv)
 
     QQmlEngine engine;
     installQmlTestEnvironment(&engine);
+    // The voice-memo rows' player, as the program registers it (the file rows import it).
+    qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
     MessageFormatHelper formatHelper;
     MarkdownEngine markdown;
     engine.rootContext()->setContextProperty(QStringLiteral("convoMessages"), &model);
