@@ -19,6 +19,7 @@
 #include "ui/front/MarkdownEngine.h"
 #include "ui/front/MessageFormatHelper.h"
 #include "ui/front/VoiceMemoPlayback.h"
+#include "ui/models/AsyncImage.h"
 #include "ui/models/AsyncImageLoader.h"
 #include "ui/models/MessageModel.h"
 
@@ -79,7 +80,10 @@ bool isDocumentRow(int i)
 
 QString fileGuid(int i)
 {
-    return QStringLiteral("BENCH-%1").arg(i, 8, 10, QLatin1Char('0'));
+    // The strict form of a transfer id: the bubbles take no other for their pictures.
+    return QStringLiteral("%1-0000-4000-8000-000000000000")
+        .arg(i, 8, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 QByteArray fileKey(int i)
@@ -337,6 +341,9 @@ int main(int argc, char **argv)
     installQmlTestEnvironment(&engine);
     // The voice-memo rows' player, as the program registers it (the file rows import it).
     qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
+    // The real picture item over the test environment's stand-in: previews are decrypted and
+    // decoded as the program does it.
+    qmlRegisterType<AsyncImage>("AsyncImage", 1, 0, "AsyncImage");
     MessageFormatHelper formatHelper;
     MarkdownEngine markdown;
     engine.rootContext()->setContextProperty(QStringLiteral("convoMessages"), &model);
