@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaMethod>
@@ -32,6 +34,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -89,9 +92,11 @@ bool isShown(QObject *object)
     return object->property("visible").toBool();
 }
 
-// Objects below root, through both the drawn tree (list delegates, popups' contents) and the
-// object tree (items not yet parented in the scene, menus and their entries), each once.
-void collect(QObject *root, const Segment &segment, QList<QObject *> *found, QSet<QObject *> *seen)
+// Objects below root for which accept holds, through both the drawn tree (list delegates,
+// popups' contents) and the object tree (items not yet parented in the scene, menus and their
+// entries, dialogs), each once.
+void collect(QObject *root, const std::function<bool(QObject *)> &accept, QList<QObject *> *found,
+    QSet<QObject *> *seen)
 {
     QList<QObject *> below = root->children();
     if (auto *item = qobject_cast<QQuickItem *>(root)) {
@@ -102,10 +107,20 @@ void collect(QObject *root, const Segment &segment, QList<QObject *> *found, QSe
         if (seen->contains(child))
             continue;
         seen->insert(child);
-        if (matches(child, segment))
+        if (accept(child))
             found->append(child);
-        collect(child, segment, found, seen);
+        collect(child, accept, found, seen);
     }
+}
+
+// Everything below the window for which accept holds, its drawn items and its other objects.
+QList<QObject *> collectInWindow(QQuickWindow *window, const std::function<bool(QObject *)> &accept)
+{
+    QList<QObject *> found;
+    QSet<QObject *> seen;
+    collect(window, accept, &found, &seen);
+    collect(window->contentItem(), accept, &found, &seen);
+    return found;
 }
 
 // The first visible match of each segment below the previous one; a hidden match only when no
@@ -120,11 +135,14 @@ QObject *resolveAny(QQuickWindow *window, const QString &path, QString *error)
             *error = QStringLiteral("bad path segment \"%1\"").arg(part);
             return nullptr;
         }
+        const auto accept = [&segment](QObject *object) { return matches(object, segment); };
         QList<QObject *> found;
-        QSet<QObject *> seen;
-        collect(at, segment, &found, &seen);
-        if (at == window)
-            collect(window->contentItem(), segment, &found, &seen);
+        if (at == window) {
+            found = collectInWindow(window, accept);
+        } else {
+            QSet<QObject *> seen;
+            collect(at, accept, &found, &seen);
+        }
         if (found.isEmpty()) {
             *error = QStringLiteral("no item \"%1\"").arg(part);
             return nullptr;
@@ -257,12 +275,18 @@ bool invokeByName(QObject *object, QMetaMethod::MethodType kind, const QString &
     return true;
 }
 
+// The object itself when it is a model, else the model in its "model" property.
+QAbstractItemModel *modelOf(QObject *object)
+{
+    auto *model = qobject_cast<QAbstractItemModel *>(object);
+    return model ? model
+                 : qobject_cast<QAbstractItemModel *>(object->property("model").value<QObject *>());
+}
+
 // The model of a context object, or of an item's "model" property; its rows' values of one role.
 bool roleValues(QObject *object, const QString &role, QJsonArray *out, QString *error)
 {
-    auto *model = qobject_cast<QAbstractItemModel *>(object);
-    if (!model)
-        model = qobject_cast<QAbstractItemModel *>(object->property("model").value<QObject *>());
+    QAbstractItemModel *model = modelOf(object);
     if (!model) {
         *error = QStringLiteral("no model there");
         return false;
@@ -517,6 +541,30 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         const bool accepted = drop(window, item, urls);
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), accepted } });
+    } else if (verb == QLatin1String("later")) {
+        // The command runs on the next turn, after this answer: one that opens a modal dialog
+        // (a save box) returns only when the dialog closes, which a further command does.
+        static const QStringList deferrable { QStringLiteral("click"), QStringLiteral("key"),
+            QStringLiteral("mouse"), QStringLiteral("signal"), QStringLiteral("emit"),
+            QStringLiteral("call") };
+        QJsonArray inner = command;
+        inner.removeFirst();
+        if (!deferrable.contains(inner.at(0).toString())) {
+            reply(socket, failure(QStringLiteral("\"%1\" cannot run later").arg(text(1))));
+            return;
+        }
+        QTimer::singleShot(0, this, [this, inner] { run(nullptr, inner); });
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("record")) {
+        if (!startRecording(window, command, &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("recorded")) {
+        reply(socket,
+            QJsonObject { { QStringLiteral("ok"), true },
+                { QStringLiteral("value"), recorded(text(1), text(2)) } });
     } else {
         reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
     }
@@ -656,27 +704,6 @@ void TestControlServer::message(QLocalSocket *socket, QQuickWindow *window, cons
                     { QStringLiteral("text"), stored->bodyText } } } });
 }
 
-namespace {
-
-void collectDialogs(QObject *root, QList<QObject *> *found, QSet<QObject *> *seen)
-{
-    QList<QObject *> below = root->children();
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems())
-            below << child;
-    }
-    for (QObject *child : qAsConst(below)) {
-        if (seen->contains(child))
-            continue;
-        seen->insert(child);
-        if (child->inherits("QQuickAbstractFileDialog") && child->property("visible").toBool())
-            found->append(child);
-        collectDialogs(child, found, seen);
-    }
-}
-
-} // namespace
-
 // The open file dialog chooses urls and is accepted, as a user picking them would do: the widget
 // dialog through its own selection, the QML one through the selection it keeps.
 bool TestControlServer::answerFileDialog(
@@ -691,21 +718,36 @@ bool TestControlServer::answerFileDialog(
         if (!dialog || !dialog->isVisible())
             continue;
         dialog->setDirectoryUrl(urls.first().adjusted(QUrl::RemoveFilename));
-        if (urls.size() == 1) {
-            dialog->selectFile(urls.first().fileName());
-        } else {
-            QStringList names; // the dialog's own form of several names in its line
-            for (const QUrl &url : urls)
-                names << QLatin1Char('"') + url.fileName() + QLatin1Char('"');
-            dialog->selectFile(names.join(QLatin1Char(' ')));
+        QStringList names; // the dialog's own form of several names in its line
+        QStringList wanted;
+        for (const QUrl &url : urls) {
+            names << QLatin1Char('"') + url.fileName() + QLatin1Char('"');
+            wanted << url.toLocalFile();
+        }
+        const QString line
+            = urls.size() == 1 ? urls.first().fileName() : names.join(QLatin1Char(' '));
+        // selectFile leaves the name line alone while it has the keyboard focus, as it has in an
+        // open dialog; the line is what the dialog reads on accepting, so it is written directly.
+        dialog->selectFile(line);
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            edit->setText(line);
+        if (dialog->selectedFiles() != wanted) {
+            *error = QStringLiteral("the dialog chose %1, not %2")
+                         .arg(dialog->selectedFiles().join(QLatin1Char(' ')),
+                             wanted.join(QLatin1Char(' ')));
+            return false;
         }
         static_cast<QDialog *>(dialog)->accept(); // protected in QFileDialog
+        // A dialog that stays open took nothing (a name it refused, a question it asks).
+        if (dialog->isVisible()) {
+            *error = QStringLiteral("the dialog stayed open");
+            return false;
+        }
         return true;
     }
-    QList<QObject *> dialogs;
-    QSet<QObject *> seen;
-    collectDialogs(window, &dialogs, &seen);
-    collectDialogs(window->contentItem(), &dialogs, &seen);
+    const QList<QObject *> dialogs = collectInWindow(window, [](QObject *object) {
+        return object->inherits("QQuickAbstractFileDialog") && object->property("visible").toBool();
+    });
     if (dialogs.isEmpty()) {
         *error = QStringLiteral("no file dialog is open");
         return false;
@@ -722,7 +764,8 @@ bool TestControlServer::answerFileDialog(
     return QMetaObject::invokeMethod(dialog, "accept");
 }
 
-// Files dragged from outside onto the item's centre and dropped there; whether it took them.
+// Files dragged from outside onto the item's centre and dropped there, as the desktop delivers
+// such a drag; whether the item took them. A drag that nothing takes leaves the window again.
 bool TestControlServer::drop(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls)
 {
     QMimeData data;
@@ -733,13 +776,84 @@ bool TestControlServer::drop(QQuickWindow *window, QQuickItem *item, const QList
     QCoreApplication::sendEvent(window, &enter);
     QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &move);
+    if (!enter.isAccepted() || !move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return false;
+    }
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &dropped);
     return dropped.isAccepted();
 }
 
+// ["record", path, role, keyRole]: the rows there now, then every row inserted or changed, each
+// noted as its keyRole's and role's values; asked again, it starts over (one key role per pair).
+// The roles are looked up at each change: a list model of QML knows its roles only once it has
+// rows.
+bool TestControlServer::startRecording(
+    QQuickWindow *window, const QJsonArray &command, QString *error)
+{
+    const QString path = command.at(1).toString();
+    const QByteArray role = command.at(2).toString().toUtf8();
+    const QByteArray keyRole = command.at(3).toString().toUtf8();
+    QObject *object = resolveObject(window, path, error);
+    if (!object)
+        return false;
+    QAbstractItemModel *model = modelOf(object);
+    if (!model) {
+        *error = QStringLiteral("no model there");
+        return false;
+    }
+    const auto known
+        = [model](const QByteArray &name) { return model->roleNames().key(name, -1) >= 0; };
+    if (model->rowCount() > 0 && (!known(role) || !known(keyRole))) {
+        *error = QStringLiteral("no role \"%1\" or \"%2\"")
+                     .arg(QString::fromUtf8(role), QString::fromUtf8(keyRole));
+        return false;
+    }
+    const QString name = path + QLatin1Char('|') + QString::fromUtf8(role);
+    const bool already = m_recorded.contains(name);
+    m_recorded[name] = QJsonArray();
+    const QPointer<QAbstractItemModel> watched(model);
+    const auto note = [this, watched, name, role, keyRole](int first, int last) {
+        if (!watched)
+            return;
+        const int roleId = watched->roleNames().key(role, -1);
+        const int keyId = watched->roleNames().key(keyRole, -1);
+        if (roleId < 0 || keyId < 0)
+            return;
+        QJsonArray &out = m_recorded[name];
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = watched->index(row, 0);
+            out.append(QJsonObject { { QStringLiteral("key"), jsonOf(watched->data(index, keyId)) },
+                { QStringLiteral("value"), jsonOf(watched->data(index, roleId)) } });
+        }
+    };
+    note(0, model->rowCount() - 1);
+    if (already)
+        return true; // its connections note on
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+        [note](const QModelIndex &, int first, int last) { note(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+        [note, watched, role](
+            const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+            if (watched && (roles.isEmpty() || roles.contains(watched->roleNames().key(role, -1))))
+                note(from.row(), to.row());
+        });
+    connect(model, &QAbstractItemModel::modelReset, this,
+        [note, watched] { note(0, watched ? watched->rowCount() - 1 : -1); });
+    return true;
+}
+
+QJsonArray TestControlServer::recorded(const QString &path, const QString &role) const
+{
+    return m_recorded.value(path + QLatin1Char('|') + role);
+}
+
 void TestControlServer::reply(QLocalSocket *socket, const QJsonObject &answer)
 {
+    if (!socket) // a command run later: its answer went before it ran
+        return;
     socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
     socket->flush();
 }

@@ -21,6 +21,10 @@
 //   ["message", msgId]                   -> "value": mentionsMe, inbox, text of a stored message
 //   ["fileDialog", urls...]              the open file dialog picks the files and is accepted
 //   ["drop", path, urls...]              files dragged onto the item and dropped; -> "value": taken
+//   ["later", command...]                answers at once; the command (click, key, mouse, signal,
+//                                        emit, call) runs next, its answer dropped
+//   ["record", path, role, keyRole]      from now on, notes a model's role value per row change
+//   ["recorded", path, role]             -> "value": what "record" noted, [{"key","value"}...]
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -28,15 +32,18 @@
 // wait, call, rows). A path of rows names the model itself or an item whose "model" property
 // holds it. Links the program opens through the desktop are recorded, not opened.
 
+#include <QHash>
+#include <QJsonArray>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+class QAbstractItemModel;
 class QLocalServer;
 class QLocalSocket;
-class QJsonArray;
 class QJsonObject;
 class QQuickItem;
 class QQuickWindow;
@@ -64,6 +71,10 @@ private:
     void message(QLocalSocket *socket, QQuickWindow *window, const QString &msgId);
     static bool answerFileDialog(QQuickWindow *window, const QList<QUrl> &urls, QString *error);
     static bool drop(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
+    // The values a role takes row by row as rows arrive and change, for states that come and go
+    // between two reads (a row listed unsynchronised for a moment).
+    bool startRecording(QQuickWindow *window, const QJsonArray &command, QString *error);
+    QJsonArray recorded(const QString &path, const QString &role) const;
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
@@ -74,4 +85,5 @@ private:
     QLocalServer *m_server = nullptr;
     QStringList m_opened;
     bool m_recordsUrls = false;
+    QHash<QString, QJsonArray> m_recorded; // by path and role
 };

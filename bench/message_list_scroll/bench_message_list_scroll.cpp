@@ -1,6 +1,8 @@
 // The real message list in a 1020x675 window over the real message model of a stored conversation
-// of 10,000 messages (texts with links and mentions, sent and received, control lines, calls),
-// with the QML test environment's fakes for the controllers. The view scrolls a fixed step per
+// of 10,000 messages (texts with links and mentions, sent and received, control lines, calls, and
+// 15 % files: pictures whose encrypted previews lie in the attachments folder, decrypted and
+// decoded by the rows as they come into view, and documents), with the QML test environment's
+// fakes for the controllers. The view scrolls a fixed step per
 // frame up to the oldest row and back down to the newest; prints the frame times (median, p95,
 // max) and the row delegates created per second. Asserts nothing. Run it under xvfb-run:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_message_list_scroll [--step px] [--messages n]
@@ -10,13 +12,22 @@
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
 #include "core/model/TovraOutbox.h"
+#include "proto/MessageBody.pb.h"
+#include "proto/WireCodec.h"
 #include "qml/support/QmlTestEnvironment.h"
+#include "transfer/TovraAttachmentCrypto.h"
 #include "ui/front/MarkdownEngine.h"
 #include "ui/front/MessageFormatHelper.h"
+#include "ui/front/VoiceMemoPlayback.h"
+#include "ui/models/AsyncImage.h"
+#include "ui/models/AsyncImageLoader.h"
 #include "ui/models/MessageModel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -56,8 +67,92 @@ const char *const kTexts[] = {
     "Three lines\nof text\nwith breaks %1",
 };
 
+// Rows i with i % 20 in these are files: 15 %, two pictures for each document.
+bool isPictureRow(int i)
+{
+    return i % 20 == 3 || i % 20 == 10;
+}
+
+bool isDocumentRow(int i)
+{
+    return i % 20 == 17;
+}
+
+QString fileGuid(int i)
+{
+    // The strict form of a transfer id: the bubbles take no other for their pictures.
+    return QStringLiteral("%1-0000-4000-8000-000000000000")
+        .arg(i, 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QByteArray fileKey(int i)
+{
+    QByteArray key(32, '\0');
+    for (int b = 0; b < key.size(); ++b)
+        key[b] = char((i * 31 + b * 7) & 0xff);
+    return key;
+}
+
+// A picture of its own per row (a photo-like gradient with the row's number), so that every
+// preview is decrypted and decoded on its own; sizes vary between wide and tall.
+QSize pictureSize(int i)
+{
+    return (i / 20) % 3 == 0 ? QSize(640, 480)
+                             : ((i / 20) % 3 == 1 ? QSize(480, 640) : QSize(800, 400));
+}
+
+QByteArray pictureJpeg(int i)
+{
+    const QSize size = pictureSize(i);
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x + i) & 0xff, (y * 2 + i) & 0xff, (x + y) & 0xff);
+    }
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    painter.setFont(QFont(QStringLiteral("Sans"), 40));
+    painter.drawText(picture.rect(), Qt::AlignCenter, QString::number(i));
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 85);
+    return jpeg;
+}
+
+// The file body of row i; a picture's encrypted file goes to the attachments folder.
+QByteArray fileBody(int i)
+{
+    MessageBody body;
+    auto *file = body.mutable_file();
+    auto *meta = file->mutable_filemetadata();
+    meta->set_guid(fileGuid(i).toStdString());
+    meta->set_key(fileKey(i).toStdString());
+    if (isPictureRow(i)) {
+        const QByteArray jpeg = pictureJpeg(i);
+        const QString cipher = runtimeAttachmentFilesDir().absoluteFilePath(fileGuid(i));
+        const QString hash = encryptBytesToFileGCM(fileKey(i), jpeg, cipher);
+        meta->set_filehash(hash.toStdString());
+        meta->set_mimetype("image/jpeg");
+        meta->set_name(QStringLiteral("IMG_%1.jpg").arg(i).toStdString());
+        meta->set_size(quint64(jpeg.size()));
+        file->mutable_imagemetadata()->set_width(quint64(pictureSize(i).width()));
+        file->mutable_imagemetadata()->set_height(quint64(pictureSize(i).height()));
+    } else {
+        meta->set_mimetype("application/pdf");
+        meta->set_name(QStringLiteral("Quarterly report %1.pdf").arg(i).toStdString());
+        meta->set_size(quint64(180000 + i));
+    }
+    QByteArray bytes;
+    TovraWire::toByteArray(body, &bytes);
+    return bytes;
+}
+
 // Row i, newest last in time: mostly texts of three peers and the user, a control line every 25th
-// row, a call every 40th; the room's creation first.
+// row, a call every 40th, files (above); the room's creation first.
 TovraMessage *fixtureMessage(TovraConvo *convo, int i)
 {
     const qint32 timestamp = 1700000000 + i * 97;
@@ -80,6 +175,9 @@ TovraMessage *fixtureMessage(TovraConvo *convo, int i)
         type = 7000;
         cls = TovraMessage::ClassCall;
         text = QStringLiteral("Call ended");
+    } else if (isPictureRow(i) || isDocumentRow(i)) {
+        type = 6000;
+        cls = TovraMessage::ClassFile;
     }
     TovraMessage *m = nullptr;
     if (i % 3 == 2 && cls == TovraMessage::ClassText) {
@@ -96,7 +194,10 @@ TovraMessage *fixtureMessage(TovraConvo *convo, int i)
     m->convo = convo;
     m->msgClass = cls;
     m->bodyKey = QByteArray(33, 'k');
-    m->bodyText = text.toHtmlEscaped();
+    if (cls == TovraMessage::ClassFile)
+        m->setBodyData(fileBody(i), false, false);
+    else
+        m->bodyText = text.toHtmlEscaped();
     m->ttl = 86400 * 30;
     m->destructTime = m->timestamp + m->ttl;
     return m;
@@ -223,6 +324,14 @@ int main(int argc, char **argv)
     auto *convo = new TovraConvo(
         QStringLiteral("Gbenchscroll"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     storeConversation(convo, messages);
+    int files = 0;
+    int pictures = 0;
+    for (int i = 1; i < messages; ++i) {
+        if (i % 25 == 0 || i % 40 == 0)
+            continue;
+        pictures += isPictureRow(i) ? 1 : 0;
+        files += isPictureRow(i) || isDocumentRow(i) ? 1 : 0;
+    }
     convo->messagesLoaded = false;
     convo->getMessages();
     MessageModel model(nullptr, nullptr);
@@ -230,6 +339,11 @@ int main(int argc, char **argv)
 
     QQmlEngine engine;
     installQmlTestEnvironment(&engine);
+    // The voice-memo rows' player, as the program registers it (the file rows import it).
+    qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
+    // The real picture item over the test environment's stand-in: previews are decrypted and
+    // decoded as the program does it.
+    qmlRegisterType<AsyncImage>("AsyncImage", 1, 0, "AsyncImage");
     MessageFormatHelper formatHelper;
     MarkdownEngine markdown;
     engine.rootContext()->setContextProperty(QStringLiteral("convoMessages"), &model);
@@ -274,6 +388,8 @@ int main(int argc, char **argv)
         << " scene graph\n";
     out << "  frame time: median " << median << " ms, p95 " << p95 << " ms, max " << most
         << " ms (target p95 <= " << kTargetMs << " ms, ratio " << p95 / kTargetMs << ")\n";
+    out << "  file rows: " << files << " (" << pictures << " pictures, "
+        << AsyncImageLoader::decryptions() << " previews decrypted)\n";
     out << "  delegates created: " << scroller.created() << " in " << scroller.seconds() << " s, "
         << scroller.created() / std::max(scroller.seconds(), 1e-9) << " per second\n";
 

@@ -16,7 +16,6 @@ namespace {
 constexpr int kStartMs = 60000; // a program's first window on a loaded machine
 constexpr int kCommandMs = 30000; // a command that does not wait for anything
 constexpr int kStopMs = 20000;
-constexpr int kSessionMs = 120000; // key derivations are slow on a loaded machine
 
 QString randomPassword()
 {
@@ -56,6 +55,14 @@ int scaledMs(int ms)
 #else
     return ms;
 #endif
+}
+
+QStringList texts(const QJsonArray &values)
+{
+    QStringList out;
+    for (const QJsonValue &value : values)
+        out << value.toVariant().toString();
+    return out;
 }
 
 // ---- Deployment --------------------------------------------------------------------------------
@@ -319,6 +326,112 @@ bool Client::waitForRows(const QString &path, const QString &role,
     return reached;
 }
 
+QVector<QJsonObject> Client::rowsOf(const QString &path, const QStringList &roles, QString *error)
+{
+    QVector<QJsonObject> out;
+    for (const QString &role : roles) {
+        const QJsonArray values = rows(path, role, error);
+        if (!error->isEmpty())
+            return {};
+        if (out.isEmpty())
+            out.resize(values.size());
+        // Rows that came or went between two reads: ask again.
+        if (values.size() != out.size()) {
+            *error = m_name + QStringLiteral(": rows of %1 changed while read").arg(path);
+            return {};
+        }
+        for (int row = 0; row < values.size(); ++row)
+            out[row].insert(role, values.at(row));
+    }
+    return out;
+}
+
+QJsonObject Client::waitForRow(const QString &path, const QStringList &roles,
+    const std::function<bool(const QJsonObject &)> &accept, int timeoutMs, QString *error)
+{
+    QJsonObject found;
+    QString failed;
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            failed.clear();
+            for (const QJsonObject &row : rowsOf(path, roles, &failed)) {
+                if (accept(row)) {
+                    found = row;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    if (!reached)
+        *error = m_name
+            + QStringLiteral(": no such row of %1 within %2 ms%3")
+                  .arg(path)
+                  .arg(timeoutMs)
+                  .arg(failed.isEmpty() ? QString() : QStringLiteral(": ") + failed);
+    return found;
+}
+
+QString Client::findUser(const QString &userName, QString *error)
+{
+    const QString directory = QStringLiteral("@directoryModel");
+    if (call(QStringLiteral("@usernameValidatorHelper"), QStringLiteral("checkUser"), { userName },
+            error)
+            .isUndefined())
+        return QString();
+    const QJsonObject row = waitForRow(
+        directory, { QStringLiteral("userName"), QStringLiteral("hashKey") },
+        [&](const QJsonObject &r) {
+            return r.value(QStringLiteral("userName")).toString() == userName;
+        },
+        scaledMs(kStepMs), error);
+    const QString id = row.value(QStringLiteral("hashKey")).toString();
+    if (id.isEmpty() && error->isEmpty())
+        *error = m_name + QStringLiteral(": %1 has no id in the directory").arg(userName);
+    return id;
+}
+
+QString Client::createRoom(
+    const QStringList &memberIds, const QString &name, const QString &purpose, QString *error)
+{
+    if (!(emitSignal(QStringLiteral("createRoomAccepted"),
+              { memberIds.join(QLatin1Char(',')), QString(), QStringLiteral("0"), name, purpose,
+                  QStringLiteral("0") },
+              error)
+            && waitFor(kActivator, QStringLiteral("isSecureRoom"), QStringLiteral("true"),
+                scaledMs(kSessionMs), error)
+            && waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
+                scaledMs(kSessionMs), error)
+            && waitFor(kInput, QStringLiteral("enabled"), QStringLiteral("true"), scaledMs(kStepMs),
+                error)))
+        return QString();
+    const QString room = read(kActivator, QStringLiteral("vgroupID"), error);
+    if (room.isEmpty() && error->isEmpty())
+        *error = m_name + QStringLiteral(": the new room has no id");
+    return room;
+}
+
+bool Client::openConvo(const QString &convoId, QString *error)
+{
+    // Activating a conversation the program does not know yet does nothing: tried again until
+    // it does.
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            if (call(kActivator, QStringLiteral("activateConvo"), { convoId }, error).isUndefined())
+                return false;
+            return read(kActivator, QStringLiteral("vgroupID"), error) == convoId;
+        },
+        scaledMs(kSessionMs));
+    if (!opened && error->isEmpty())
+        *error = m_name + QStringLiteral(": the conversation %1 did not open").arg(convoId);
+    return opened
+        && waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
+            scaledMs(kSessionMs), error)
+        && waitFor(
+            kInput, QStringLiteral("enabled"), QStringLiteral("true"), scaledMs(kStepMs), error);
+}
+
 bool Client::mouse(const QString &action, const QString &path, double x, double y, QString *error,
     const QString &button)
 {
@@ -379,7 +492,43 @@ bool Client::answerFileDialog(const QStringList &files, QString *error)
     QJsonArray command { QStringLiteral("fileDialog") };
     for (const QString &file : files)
         command.append(QUrl::fromLocalFile(file).toString());
-    return simple(command, error);
+    QJsonObject reply;
+    (void)QTest::qWaitFor(
+        [&] {
+            reply = this->command(command, scaledMs(kCommandMs));
+            return reply.value(QStringLiteral("ok")).toBool()
+                || reply.value(QStringLiteral("error")).toString()
+                != QLatin1String("no file dialog is open");
+        },
+        scaledMs(kStepMs));
+    if (reply.value(QStringLiteral("ok")).toBool())
+        return true;
+    *error = m_name + QStringLiteral(": fileDialog: ")
+        + reply.value(QStringLiteral("error")).toString();
+    return false;
+}
+
+bool Client::later(const QJsonArray &command, QString *error)
+{
+    QJsonArray deferred { QStringLiteral("later") };
+    for (const QJsonValue &part : command)
+        deferred.append(part);
+    return simple(deferred, error);
+}
+
+QJsonObject Client::find(const QString &path, QString *error)
+{
+    const QJsonObject reply = command({ QStringLiteral("find"), path }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()
+        || !reply.value(QStringLiteral("found")).toBool()) {
+        *error = m_name
+            + QStringLiteral(": find %1: %2")
+                  .arg(path,
+                      reply.value(QStringLiteral("error"))
+                          .toString(reply.value(QStringLiteral("why")).toString()));
+        return QJsonObject();
+    }
+    return reply;
 }
 
 bool Client::drop(const QString &path, const QStringList &files, bool *taken, QString *error)
@@ -395,6 +544,24 @@ bool Client::drop(const QString &path, const QStringList &files, bool *taken, QS
     }
     *taken = reply.value(QStringLiteral("value")).toBool();
     return true;
+}
+
+bool Client::record(
+    const QString &path, const QString &role, const QString &keyRole, QString *error)
+{
+    return simple({ QStringLiteral("record"), path, role, keyRole }, error);
+}
+
+QJsonArray Client::recorded(const QString &path, const QString &role, QString *error)
+{
+    const QJsonObject reply
+        = command({ QStringLiteral("recorded"), path, role }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": recorded: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return QJsonArray();
+    }
+    return reply.value(QStringLiteral("value")).toArray();
 }
 
 bool Client::loadBootstrap(const QString &file, QString *error)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,20 @@ namespace e2e {
 
 // Time limits grow with the build's time-scale factor (sanitizer builds run slower).
 int scaledMs(int ms);
+
+// The tests' time limits before scaling: one answer of a screen, and anything that goes through
+// the deployment (sessions, key derivations, messages and transfers).
+constexpr int kStepMs = 30000;
+constexpr int kSessionMs = 120000;
+
+// Objects of the main window the tests name.
+inline const QString kInput = QStringLiteral("messages/msgInput");
+inline const QString kPopup = QStringLiteral("atMentionPopup");
+inline const QString kActivator = QStringLiteral("@convoActivator");
+inline const QString kMessages = QStringLiteral("@convoMessages");
+
+// The values of a reply's array as texts (numbers and booleans in their JSON form).
+QStringList texts(const QJsonArray &values);
 
 // The deployment executable: demo accounts, one per client, and the bootstrap file.
 class Deployment
@@ -104,13 +119,42 @@ public:
     QStringList opened(QString *error);
     // The stored message of that id in the open conversation: mentionsMe, inbox, text.
     QJsonObject message(const QString &msgId, QString *error);
-    // The open file dialog picks these files and is accepted.
+    // The file dialog picks these files and is accepted, once one is open (it may open a while
+    // after the action that asks for it).
     bool answerFileDialog(const QStringList &files, QString *error);
+    // Answers at once and runs the command (click, key, mouse, signal, emit, call) on the
+    // program's next turn: for an action that opens a modal dialog, which a further command
+    // answers.
+    bool later(const QJsonArray &command, QString *error);
+    // The item's rectangle in the window ("x", "y", "width", "height") and "visible".
+    QJsonObject find(const QString &path, QString *error);
     // The files dragged from outside onto the item and dropped; *taken whether it accepted them.
     bool drop(const QString &path, const QStringList &files, bool *taken, QString *error);
     // Runs the event loop until done(rows(path, role)) holds.
     bool waitForRows(const QString &path, const QString &role,
         const std::function<bool(const QJsonArray &)> &done, int timeoutMs, QString *error);
+    // The values of these roles over a model's rows, one object per row, row 0 first.
+    QVector<QJsonObject> rowsOf(const QString &path, const QStringList &roles, QString *error);
+    // Runs the event loop until a row of the model is accepted; that row, or an empty object.
+    // Rows are read afresh on every turn: a row's id may change (a sent message takes the
+    // server's id).
+    QJsonObject waitForRow(const QString &path, const QStringList &roles,
+        const std::function<bool(const QJsonObject &)> &accept, int timeoutMs, QString *error);
+
+    // The directory's id of the user of that name, looked up as the contact finder does.
+    QString findUser(const QString &userName, QString *error);
+    // A room with these members (directory ids) made as the room editor's Accept makes it; its
+    // id once it is open here and synced.
+    QString createRoom(
+        const QStringList &memberIds, const QString &name, const QString &purpose, QString *error);
+    // Opens the conversation as soon as the program knows it; true once it is synced and the
+    // entry takes text.
+    bool openConvo(const QString &convoId, QString *error);
+
+    // From now on the program notes a model's role values row by row as rows arrive and change,
+    // each with its keyRole's value; recorded() returns the notes, [{"key", "value"}...].
+    bool record(const QString &path, const QString &role, const QString &keyRole, QString *error);
+    QJsonArray recorded(const QString &path, const QString &role, QString *error);
 
     // Loads the deployment's bootstrap file the way the bootstrap screen hands it over.
     bool loadBootstrap(const QString &file, QString *error);

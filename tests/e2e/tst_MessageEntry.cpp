@@ -18,21 +18,15 @@
 
 namespace {
 
-constexpr int kStepMs = 30000;
-constexpr int kSessionMs = 120000;
+using e2e::kActivator;
+using e2e::kInput;
+using e2e::kMessages;
+using e2e::kPopup;
+using e2e::kSessionMs;
+using e2e::kStepMs;
+using e2e::texts;
 
-const QString kInput = QStringLiteral("messages/msgInput");
-const QString kPopup = QStringLiteral("atMentionPopup");
 const QString kRecorder = QStringLiteral("@voiceMemoRecorder");
-const QString kActivator = QStringLiteral("@convoActivator");
-
-QStringList texts(const QJsonArray &values)
-{
-    QStringList out;
-    for (const QJsonValue &value : values)
-        out << value.toString();
-    return out;
-}
 
 // Events of the deployment from index since on that match.
 int countSince(const QStringList &events, int since, const QRegularExpression &pattern)
@@ -98,45 +92,21 @@ void tst_MessageEntry::roomWithTwoMembers()
     QStringList ids;
     if (!step(QStringLiteral("the members become known"), [&](QString *error) {
             for (const QString &member : members) {
-                if (a().call(QStringLiteral("@usernameValidatorHelper"),
-                           QStringLiteral("checkUser"), { member }, error)
-                        .isUndefined())
+                ids << a().findUser(member, error);
+                if (ids.last().isEmpty())
                     return false;
             }
-            if (!a().waitForRows(
-                    QStringLiteral("@directoryModel"), QStringLiteral("userName"),
-                    [&](const QJsonArray &names) {
-                        const QStringList known = texts(names);
-                        return known.contains(members.at(0)) && known.contains(members.at(1));
-                    },
-                    waitMs(kStepMs), error))
-                return false;
-            const QStringList names = texts(
-                a().rows(QStringLiteral("@directoryModel"), QStringLiteral("userName"), error));
-            const QStringList keys = texts(
-                a().rows(QStringLiteral("@directoryModel"), QStringLiteral("hashKey"), error));
-            for (const QString &member : members)
-                ids << keys.value(names.indexOf(member));
-            return error->isEmpty() && !ids.contains(QString());
+            return true;
         }))
         return;
 
     step(QStringLiteral("the room is made and opened"), [&](QString *error) {
-        return a().emitSignal(QStringLiteral("createRoomAccepted"),
-                   { ids.join(QLatin1Char(',')), QString(), QStringLiteral("0"),
-                       QStringLiteral("Entry room"), QStringLiteral("Composer checks"),
-                       QStringLiteral("0") },
-                   error)
-            && a().waitFor(kActivator, QStringLiteral("isSecureRoom"), QStringLiteral("true"),
-                waitMs(kSessionMs), error)
-            && a().waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
-                waitMs(kSessionMs), error)
-            && a().waitFor(
-                kInput, QStringLiteral("enabled"), QStringLiteral("true"), waitMs(kStepMs), error);
+        m_room = a().createRoom(
+            ids, QStringLiteral("Entry room"), QStringLiteral("Composer checks"), error);
+        return !m_room.isEmpty();
     });
+    QVERIFY(!m_room.isEmpty());
     QString error;
-    m_room = a().read(kActivator, QStringLiteral("vgroupID"), &error);
-    QVERIFY2(!m_room.isEmpty(), qPrintable(error));
     // The mention list follows the open room: "all" first, then its members.
     QVERIFY2(a().waitForRows(
                  QStringLiteral("@atMentionsMembersModel"), QStringLiteral("userName"),
@@ -203,7 +173,7 @@ void tst_MessageEntry::mentionAndSend()
                     && a().waitFor(
                         kInput, QStringLiteral("text"), QString(), waitMs(kStepMs), error)
                     && a().waitForRows(
-                        QStringLiteral("@convoMessages"), QStringLiteral("plainMessageText"),
+                        kMessages, QStringLiteral("plainMessageText"),
                         [&](const QJsonArray &rows) { return texts(rows).contains(typed); },
                         waitMs(kSessionMs), error);
             }))
@@ -328,7 +298,7 @@ void tst_MessageEntry::voiceMemoRecordedPlayedAndSent()
                     && a().waitFor(kRecorder, QStringLiteral("state"), QStringLiteral("Idle"),
                         waitMs(kStepMs), error)
                     && a().waitForRows(
-                        QStringLiteral("@convoMessages"), QStringLiteral("hrMime"),
+                        kMessages, QStringLiteral("hrMime"),
                         [](const QJsonArray &rows) {
                             return texts(rows).contains(QStringLiteral("audio/x-wav"));
                         },
@@ -348,8 +318,8 @@ void tst_MessageEntry::voiceMemoRecordedPlayedAndSent()
         if (match.hasMatch()) // more than the WAV header and a second of 8 kHz 16-bit samples
             QVERIFY2(match.captured(1).toLongLong() > 44 + 16000, qPrintable(events.at(i)));
     }
-    QVERIFY(a().waitFor(QStringLiteral("messages/msgInput"), QStringLiteral("visible"),
-        QStringLiteral("true"), waitMs(kStepMs), &error));
+    QVERIFY(a().waitFor(
+        kInput, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), &error));
 }
 
 QTEST_GUILESS_MAIN(tst_MessageEntry)

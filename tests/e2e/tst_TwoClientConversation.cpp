@@ -18,21 +18,13 @@
 
 namespace {
 
-constexpr int kStepMs = 30000;
-constexpr int kSessionMs = 120000;
-
-const QString kInput = QStringLiteral("messages/msgInput");
-const QString kPopup = QStringLiteral("atMentionPopup");
-const QString kActivator = QStringLiteral("@convoActivator");
-const QString kMessages = QStringLiteral("@convoMessages");
-
-QStringList texts(const QJsonArray &values)
-{
-    QStringList out;
-    for (const QJsonValue &value : values)
-        out << value.toVariant().toString();
-    return out;
-}
+using e2e::kActivator;
+using e2e::kInput;
+using e2e::kMessages;
+using e2e::kPopup;
+using e2e::kSessionMs;
+using e2e::kStepMs;
+using e2e::texts;
 
 // The row of a message in the list, and a part of it by its id in the row's QML file.
 QString rowPath(const QString &msgId, const QString &part = QString())
@@ -210,57 +202,18 @@ void tst_TwoClientConversation::bothOpenTheRoom()
 {
     QString bId;
     if (!step(QStringLiteral("she finds him"), [&](QString *error) {
-            if (a().call(QStringLiteral("@usernameValidatorHelper"), QStringLiteral("checkUser"),
-                       { nameOf(1) }, error)
-                    .isUndefined()
-                || !a().waitForRows(
-                    QStringLiteral("@directoryModel"), QStringLiteral("userName"),
-                    [&](const QJsonArray &names) { return texts(names).contains(nameOf(1)); },
-                    waitMs(kStepMs), error))
-                return false;
-            const QStringList names = texts(
-                a().rows(QStringLiteral("@directoryModel"), QStringLiteral("userName"), error));
-            const QStringList keys = texts(
-                a().rows(QStringLiteral("@directoryModel"), QStringLiteral("hashKey"), error));
-            bId = keys.value(names.indexOf(nameOf(1)));
-            return error->isEmpty() && !bId.isEmpty();
+            bId = a().findUser(nameOf(1), error);
+            return !bId.isEmpty();
         }))
         return;
-
     if (!step(QStringLiteral("she makes the room with him"), [&](QString *error) {
-            return a().emitSignal(QStringLiteral("createRoomAccepted"),
-                       { bId, QString(), QStringLiteral("0"), QStringLiteral("Two clients"),
-                           QStringLiteral("Message list checks"), QStringLiteral("0") },
-                       error)
-                && a().waitFor(kActivator, QStringLiteral("isSecureRoom"), QStringLiteral("true"),
-                    waitMs(kSessionMs), error)
-                && a().waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
-                    waitMs(kSessionMs), error);
+            m_room = a().createRoom({ bId }, QStringLiteral("Two clients"),
+                QStringLiteral("Message list checks"), error);
+            return !m_room.isEmpty();
         }))
         return;
-    QString error;
-    m_room = a().read(kActivator, QStringLiteral("vgroupID"), &error);
-    QVERIFY2(!m_room.isEmpty(), qPrintable(error));
-
-    // He opens it once his program knows it.
-    step(QStringLiteral("he opens the room"), [&](QString *error) {
-        const bool opened = QTest::qWaitFor(
-            [&] {
-                error->clear();
-                if (b().call(kActivator, QStringLiteral("activateConvo"), { m_room }, error)
-                        .isUndefined())
-                    return false;
-                return b().read(kActivator, QStringLiteral("vgroupID"), error) == m_room;
-            },
-            waitMs(kSessionMs));
-        if (!opened && error->isEmpty())
-            *error = QStringLiteral("the room did not open in his program");
-        return opened
-            && b().waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
-                waitMs(kSessionMs), error)
-            && b().waitFor(
-                kInput, QStringLiteral("enabled"), QStringLiteral("true"), waitMs(kStepMs), error);
-    });
+    step(QStringLiteral("he opens the room"),
+        [&](QString *error) { return b().openConvo(m_room, error); });
 }
 
 void tst_TwoClientConversation::mentionFromThePopupAndSend()

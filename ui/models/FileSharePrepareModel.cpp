@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QQmlEngine>
 #include <QRandomGenerator>
@@ -222,7 +223,10 @@ QString FileSharePrepareModel::createPreviewImage(const QUrl &url, const QMimeTy
 {
     const QString name = mimeType.name();
     if (isPreviewedPicture(name)) {
-        const QImage picture(url.toLocalFile());
+        // Turned as its EXIF data says: a camera's portrait is stored sideways.
+        QImageReader reader(url.toLocalFile());
+        reader.setAutoTransform(true);
+        const QImage picture = reader.read();
         if (picture.isNull())
             return kDefaultId;
         // A fresh id per admission, so a screen never shows the preview of an earlier drop.

@@ -102,6 +102,8 @@ void tst_TovraMessageBody::displayText_data()
                         << true;
     QTest::newRow("display name, spaces removed")
         << "ask @dan now" << QList<Mention> { { 4, 8, "dan" } } << "ask @DanielSmith now" << false;
+    QTest::newRow("display name of several words: one mention")
+        << "cc @ann." << QList<Mention> { { 3, 7, "ann" } } << "cc @AnnMarievanDyke." << false;
     QTest::newRow("unknown user") << "ask @zed" << QList<Mention> { { 4, 8, "zed-unknown" } }
                                   << "ask @zed" << false;
     QTest::newRow("markup before the mention") << "<<&@dan ok" << QList<Mention> { { 3, 7, "dan" } }
@@ -129,6 +131,7 @@ void tst_TovraMessageBody::displayText()
     QFETCH(bool, mentionsMe);
     user(QStringLiteral("dan"), QStringLiteral("Daniel"), QStringLiteral("Smith"));
     user(QStringLiteral("mal"), QString(), QString(), QStringLiteral("<img src=x onerror='y'>"));
+    user(QStringLiteral("ann"), QString(), QString(), QStringLiteral(" Ann Marie  van Dyke "));
 
     MessageBody body;
     MessageBody_Text *textBody = body.mutable_text();

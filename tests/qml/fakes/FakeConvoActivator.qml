@@ -126,4 +126,7 @@ QtObject {
     // What activeCallInfo() answers: a call under way in the open conversation, or {}.
     property var callInfo: ({})
     function activeCallInfo() { return callInfo; }
+    // The open conversation's display name, as the upload dialog preselects it.
+    property string currentConvoName: ""
+    function getCurrentConvoName() { return currentConvoName; }
 }

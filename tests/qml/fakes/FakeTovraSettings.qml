@@ -16,6 +16,8 @@ QtObject {
     property bool isDirectorySearchEnabled: false
     property bool isPasswordConfigured: false
     property bool isVoiceMemoEnabled: true
+    // File transfer on: the drop area takes drags.
+    property bool fileTransfer: true
     // The message list: flick feel and the user's auto-unlock choice.
     property bool isWindows: true
     property bool isAutoUnlockMessages: true

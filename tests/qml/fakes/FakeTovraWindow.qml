@@ -179,4 +179,9 @@ Item {
         viewRoomDrawer.opens = 0;
         dropArea.blockers = [];
     }
+
+    // The transfer list's links.
+    signal cancelDownload(string guid)
+    signal cancelUpload(string guid)
+    signal retryUpload(string guid)
 }

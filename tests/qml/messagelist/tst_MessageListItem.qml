@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtTest 1.2
 import TovraTest 1.0
+import "qrc:/messagelist" as List
 
 // The text bubble in a list like the message list: layout and sides, the plain text and what it
 // writes back, the selection display, the lock, the menu and its actions, search colours.
@@ -15,6 +16,9 @@ Item {
     }
 
     ConnectionProbe { id: probe }
+
+    // The list's real selection, fed as the list feeds it; its state goes to the scene's.
+    List.Selection { id: realSelection; listModel: scene.rows }
 
     SignalSpy { id: deletes; target: tovraWindow; signalName: "messageDeleteMessage" }
 
@@ -239,6 +243,33 @@ Item {
                 verify(!item(b, "copyItem").visible);
                 verify(item(b, "selectMessageItem").visible);
             }
+        }
+
+        // What a drag makes of the selection is what the bubbles highlight: inside one row the
+        // characters between the two points; across rows every row whole, whatever the offsets.
+        function test_dragShownByTheBubbles() {
+            var texts = ["newest row here", "the middle row text", "oldest row here"];
+            show([{ plainMessageText: texts[0] }, { plainMessageText: texts[1] },
+                  { plainMessageText: texts[2] }]);
+            var pass = function () {
+                scene.__selection.set(realSelection.isValid, realSelection.startItemIndex,
+                                      realSelection.startOffset, realSelection.endItemIndex,
+                                      realSelection.endOffset);
+            };
+            var shown = function () {
+                return [0, 1, 2].map(function (row) {
+                    return scene.bubble(row).idNormalMsgtxt.selectedText;
+                });
+            };
+            realSelection.mousePressed(1, 9);
+            realSelection.mouseMoved(1, 4);
+            pass();
+            compare(shown(), ["", texts[1].substring(4, 9), ""]);
+            realSelection.mouseMoved(0, 4);
+            pass();
+            compare(shown(), [texts[0], texts[1], ""]);
+            realSelection.mouseReleased(0, 4);
+            realSelection.deselect();
         }
 
         // A row made after the selection started shows its share at once (the list's onLoaded).

@@ -300,10 +300,11 @@ TestCase {
         window.showContactSearchResultsHelp();
         window.sayNewDevice();
         window.showNetworkTile("n1", "Acme", "root@acme", false);
-        compare(StubCalls.calls(), ["progress.updateFile", "fileShareDialog.show", "invitesListView.reset",
-                                    "invitePopup.show", "contactSearchHelp.show", "bannerNewDevice2.show",
-                                    "networkTile.show"]);
-        compare(StubCalls.argsOf(0), ["u-1", "uploading", 0.5, "a.png"]);
+        compare(StubCalls.calls(), ["invitesListView.reset", "invitePopup.show", "contactSearchHelp.show",
+                                    "bannerNewDevice2.show", "networkTile.show"]);
+        compare(findChild(child("progress"), "fileTransferItems").get(0)._label, "Uploading a.png...");
+        // Nothing is prepared, so the upload dialog stays closed.
+        verify(!child("fileShareDialog").visible);
         tryCompare(child("invitesListView"), "visible", true);
         compare(child("invitePopup").titleText, "Invite a friend");
         verify(child("bannerNewDevice2").visible);

@@ -11,6 +11,7 @@
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "support/ExifPicture.h"
 #include "support/TovraTestHosts.h"
 #include "transfer/TovraAttachmentCrypto.h"
 #include "transfer/TovraFileTransferService.h"
@@ -450,6 +451,11 @@ void tst_QuickMainFiles::uploads_data()
         << false << false << "report.pdf" << document << "application/pdf" << QSize();
     QTest::newRow("picture to a room")
         << false << true << "sunset.png" << png << "image/png" << QSize(48, 20);
+    // Receivers decode it turned; its size is the one shown.
+    QTest::newRow("photo turned by its EXIF data")
+        << false << true << "portrait.jpg"
+        << tovratest::jpegWithOrientation(tovratest::redLeftBlueRight(48, 20), 6) << "image/jpeg"
+        << QSize(20, 48);
     QTest::newRow("picture that does not decode still goes, as a file")
         << false << false << "broken.png" << QByteArray("not a picture") << "image/png" << QSize();
     QTest::newRow("empty file") << false << false << "empty.txt" << QByteArray() << "text/plain"

@@ -5,6 +5,7 @@
 #include "core/api/EnvironmentMgr.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "support/ExifPicture.h"
 #include "support/TovraTestHosts.h"
 #include "ui/models/FileSharePrepareModel.h"
 #include "ui/models/TovraImageProvider.h"
@@ -193,6 +194,11 @@ void tst_FileSharePrepareModel::previews_data()
         << "small.bmp" << encoded(50, 10, "BMP") << "image/bmp" << fresh << QSize(500, 100);
     QTest::newRow("jpeg") << "photo.jpg" << encoded(300, 200, "JPEG") << "image/jpeg" << fresh
                           << QSize(150, 100);
+    // Stored 200 x 300 sideways; shown 300 x 200, as the plain one above.
+    QTest::newRow("jpeg turned by its EXIF data")
+        << "portrait.jpg"
+        << tovratest::jpegWithOrientation(tovratest::redLeftBlueRight(200, 300), 6) << "image/jpeg"
+        << fresh << QSize(150, 100);
     QTest::newRow("gif") << "dot.gif" << kGif << "image/gif" << fresh << QSize(100, 100);
     QTest::newRow("png that is no picture")
         << "fake.png" << QByteArray("not a picture at all") << "image/png"

@@ -28,6 +28,7 @@
 #include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QImage>
+#include <QImageReader>
 #include <QJSValue>
 #include <QMetaMethod>
 #include <QMimeDatabase>
@@ -279,9 +280,12 @@ void FileController::slotUploadAccepted(FileSharePrepareItem item)
             described.metadata.fileHash = encryptFileGCM(key, localPath, destination);
             if (!described.metadata.fileHash.isEmpty()
                 && isExaminedPicture(described.metadata.mimeType)) {
-                // A picture that does not decode still travels, as a plain file.
-                QImage picture;
-                if (picture.load(localPath)) {
+                // A picture that does not decode still travels, as a plain file. Its size is
+                // the one shown, turned as its EXIF data says, as receivers decode it.
+                QImageReader reader(localPath);
+                reader.setAutoTransform(true);
+                const QImage picture = reader.read();
+                if (!picture.isNull()) {
                     described.metadata.hasImageMeta = true;
                     described.metadata.width = picture.width();
                     described.metadata.height = picture.height();

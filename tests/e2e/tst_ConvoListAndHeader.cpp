@@ -1,0 +1,468 @@
+// The conversation list and the conversation header with three people on the loopback deployment,
+// each a program signed in through the sign-in screen: she (A) makes a room with him (B) and a
+// third (C), and a one-to-one with him; the room's row is listed unsynchronised, then synchronised;
+// he writes three messages into the room while she reads the one-to-one, and her row counts them;
+// she finds the room by part of its name, reads its title and participants in the header, sets
+// its expiry and burn-on-read and her notifications, finds his message by a search and leaves the
+// room he made and deletes her own. A failed step saves every window and log under
+// failures/<test function>/<step> in the build folder. With TOVRA_SHOT_DIR set, her window at the
+// end is saved there in the light and the dark theme ("convolist-light.png", "-dark.png").
+
+#include "E2eDriver.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+constexpr int kStepMs = 30000;
+constexpr int kSessionMs = 120000;
+
+const QString kActivator = QStringLiteral("@convoActivator");
+const QString kRooms = QStringLiteral("@secureRoomModel");
+const QString kConvos = QStringLiteral("@oneToOneModel");
+const QString kInput = QStringLiteral("messages/msgInput");
+
+// Markup and a placeholder in the name: shown as typed, never as markup nor substituted.
+const QString kTitle = QStringLiteral("<b>Q3</b> plans &amp; %1");
+const QString kPurpose = QStringLiteral("Quarter planning");
+const QString kHisTitle = QStringLiteral("Weekend trip");
+const QStringList kHisTexts { QStringLiteral("First of three"), QStringLiteral("Second of three"),
+    QStringLiteral("<i>Budget</i> & <b>costs</b>") };
+
+QStringList texts(const QJsonArray &values)
+{
+    QStringList out;
+    for (const QJsonValue &value : values)
+        out << value.toVariant().toString();
+    return out;
+}
+
+} // namespace
+
+class tst_ConvoListAndHeader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    // In this order: each case goes on from the state the one before left.
+    void roomAndOneToOneAreCreated();
+    void unreadMessagesAreCountedWhileInTheOneToOne();
+    void expiryAndBurnOnReadReachTheMembers();
+    void notificationsOnlyForMentions();
+    void searchFindsHisMessage();
+    void leftAndDeletedRoomsAreGone();
+
+private:
+    bool step(const QString &name, const std::function<bool(QString *)> &body);
+    e2e::Client &a() { return m_run.client(0); }
+    e2e::Client &b() { return m_run.client(1); }
+    e2e::Client &c() { return m_run.client(2); }
+    QString nameOf(int i) { return m_run.deployment().accounts().at(i); }
+    int waitMs(int ms) const { return e2e::scaledMs(ms); }
+    // The user's hash key as the client's directory lists it once the server was asked.
+    QString findUser(e2e::Client &client, const QString &name, QString *error);
+    // A role's value in the row of a conversation of the model; undefined when not listed.
+    QJsonValue rowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
+        const QString &role, QString *error);
+    // Runs the event loop until the row's role reads value.
+    bool waitForRowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
+        const QString &role, const QJsonValue &value, QString *error);
+    bool waitUntilListed(e2e::Client &client, const QString &vgroupID, bool listed, QString *error);
+    // The client opens the conversation once its program knows it.
+    bool open(e2e::Client &client, const QString &vgroupID, QString *error);
+    // Typed into the composer and sent with Return; true once the row is sent.
+    bool send(e2e::Client &client, const QString &text, QString *error);
+
+    e2e::Run m_run;
+    QString m_bId, m_cId, m_aIdAtB;
+    QString m_room; // hers, with him and the third
+    QString m_oneToOne; // hers with him
+    QString m_hisRoom; // his, with her
+};
+
+bool tst_ConvoListAndHeader::step(const QString &name, const std::function<bool(QString *)> &body)
+{
+    return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
+}
+
+QString tst_ConvoListAndHeader::findUser(e2e::Client &client, const QString &name, QString *error)
+{
+    if (client
+            .call(QStringLiteral("@usernameValidatorHelper"), QStringLiteral("checkUser"), { name },
+                error)
+            .isUndefined()
+        || !client.waitForRows(
+            QStringLiteral("@directoryModel"), QStringLiteral("userName"),
+            [&](const QJsonArray &names) { return texts(names).contains(name); }, waitMs(kStepMs),
+            error))
+        return QString();
+    const QStringList names
+        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("userName"), error));
+    const QStringList keys
+        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("hashKey"), error));
+    const QString key = keys.value(names.indexOf(name));
+    if (key.isEmpty() && error->isEmpty())
+        *error = client.name() + QStringLiteral(": no hash key for ") + name;
+    return key;
+}
+
+QJsonValue tst_ConvoListAndHeader::rowValue(e2e::Client &client, const QString &model,
+    const QString &vgroupID, const QString &role, QString *error)
+{
+    const QStringList ids = texts(client.rows(model, QStringLiteral("vgroupID"), error));
+    const QJsonArray values = client.rows(model, role, error);
+    const int row = ids.indexOf(vgroupID);
+    return row < 0 || !error->isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.at(row);
+}
+
+bool tst_ConvoListAndHeader::waitForRowValue(e2e::Client &client, const QString &model,
+    const QString &vgroupID, const QString &role, const QJsonValue &value, QString *error)
+{
+    QJsonValue last;
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            last = rowValue(client, model, vgroupID, role, error);
+            return last == value;
+        },
+        waitMs(kSessionMs));
+    if (!reached && error->isEmpty())
+        *error = client.name()
+            + QStringLiteral(": %1 of %2 is %3, not %4")
+                  .arg(role, vgroupID, last.toVariant().toString(), value.toVariant().toString());
+    return reached;
+}
+
+bool tst_ConvoListAndHeader::waitUntilListed(
+    e2e::Client &client, const QString &vgroupID, bool listed, QString *error)
+{
+    const auto has = [&](const QJsonArray &ids) { return texts(ids).contains(vgroupID) == listed; };
+    return client.waitForRows(kRooms, QStringLiteral("vgroupID"), has, waitMs(kSessionMs), error)
+        && client.waitForRows(kConvos, QStringLiteral("vgroupID"), has, waitMs(kStepMs), error);
+}
+
+bool tst_ConvoListAndHeader::open(e2e::Client &client, const QString &vgroupID, QString *error)
+{
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            if (client.call(kActivator, QStringLiteral("activateConvo"), { vgroupID }, error)
+                    .isUndefined())
+                return false;
+            return client.read(kActivator, QStringLiteral("vgroupID"), error) == vgroupID;
+        },
+        waitMs(kSessionMs));
+    if (!opened && error->isEmpty())
+        *error = client.name() + QStringLiteral(": %1 did not open").arg(vgroupID);
+    return opened
+        && client.waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
+            waitMs(kSessionMs), error)
+        && client.waitFor(
+            kInput, QStringLiteral("enabled"), QStringLiteral("true"), waitMs(kStepMs), error);
+}
+
+bool tst_ConvoListAndHeader::send(e2e::Client &client, const QString &text, QString *error)
+{
+    if (!(client.click(kInput, error) && client.type(text, error)
+            && client.waitFor(kInput, QStringLiteral("text"), text, waitMs(kStepMs), error)
+            && client.key(QStringLiteral("Return"), error)
+            && client.waitFor(kInput, QStringLiteral("text"), QString(), waitMs(kStepMs), error)))
+        return false;
+    const QString messages = QStringLiteral("@convoMessages");
+    const bool sent = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            const QStringList plain
+                = texts(client.rows(messages, QStringLiteral("plainMessageText"), error));
+            const QJsonArray done = client.rows(messages, QStringLiteral("sentMsg"), error);
+            const int row = plain.indexOf(text);
+            return error->isEmpty() && row >= 0 && done.at(row).toBool();
+        },
+        waitMs(kSessionMs));
+    if (!sent && error->isEmpty())
+        *error = client.name() + QStringLiteral(": \"%1\" was not sent").arg(text);
+    return sent;
+}
+
+void tst_ConvoListAndHeader::initTestCase()
+{
+    if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
+            QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 3))
+        return;
+    step(QStringLiteral("she finds him and the third, he finds her"), [&](QString *error) {
+        m_bId = findUser(a(), nameOf(1), error);
+        if (m_bId.isEmpty())
+            return false;
+        m_cId = findUser(a(), nameOf(2), error);
+        if (m_cId.isEmpty())
+            return false;
+        m_aIdAtB = findUser(b(), nameOf(0), error);
+        return !m_aIdAtB.isEmpty();
+    });
+}
+
+void tst_ConvoListAndHeader::cleanupTestCase()
+{
+    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
+    if (!shots.isEmpty() && QDir().mkpath(shots) && m_run.clientCount() > 0 && a().isRunning()) {
+        QString error;
+        if (!a().grab(QDir(shots).absoluteFilePath(QStringLiteral("convolist-light.png")), &error))
+            qWarning("%s", qPrintable(error));
+        // The palette switched on the open screens; the grab draws the scene anew.
+        if (a().call(
+                   QStringLiteral("@branding"), QStringLiteral("loadDefaultDarkTheme"), {}, &error)
+                .isUndefined()
+            || !a().grab(
+                QDir(shots).absoluteFilePath(QStringLiteral("convolist-dark.png")), &error))
+            qWarning("%s", qPrintable(error));
+    }
+    m_run.stop();
+}
+
+void tst_ConvoListAndHeader::roomAndOneToOneAreCreated()
+{
+    QVERIFY2(!m_bId.isEmpty() && !m_cId.isEmpty(), "nobody was found in the step before");
+    // The row's synchronised mark may change within one turn of her program: every value the
+    // row takes is noted there.
+    if (!step(QStringLiteral("she makes the room; its row is listed unsynchronised, then not"),
+            [&](QString *error) {
+                if (!(a().record(kRooms, QStringLiteral("isStateSynced"),
+                          QStringLiteral("vgroupID"), error)
+                        && a().emitSignal(QStringLiteral("createRoomAccepted"),
+                            { m_bId + QLatin1Char(',') + m_cId, QString(), QStringLiteral("0"),
+                                kTitle, kPurpose, QStringLiteral("0") },
+                            error)
+                        && a().waitForRows(
+                            kRooms, QStringLiteral("convoName"),
+                            [](const QJsonArray &names) { return texts(names).contains(kTitle); },
+                            waitMs(kSessionMs), error)))
+                    return false;
+                const QStringList names
+                    = texts(a().rows(kRooms, QStringLiteral("convoName"), error));
+                const QStringList ids = texts(a().rows(kRooms, QStringLiteral("vgroupID"), error));
+                m_room = ids.value(names.indexOf(kTitle));
+                if (m_room.isEmpty() || !error->isEmpty())
+                    return false;
+                if (!waitForRowValue(a(), kRooms, m_room, QStringLiteral("isStateSynced"),
+                        QJsonValue(true), error))
+                    return false;
+                QStringList seen;
+                for (const QJsonValue &note :
+                    a().recorded(kRooms, QStringLiteral("isStateSynced"), error)) {
+                    if (note.toObject().value(QStringLiteral("key")).toString() == m_room)
+                        seen << note.toObject()
+                                    .value(QStringLiteral("value"))
+                                    .toVariant()
+                                    .toString();
+                }
+                if (seen.value(0) != QLatin1String("false")
+                    || seen.last() != QLatin1String("true")) {
+                    *error = QStringLiteral("the row's synchronised mark went %1")
+                                 .arg(seen.join(QStringLiteral(", ")));
+                    return false;
+                }
+                return error->isEmpty();
+            }))
+        return;
+
+    step(QStringLiteral("the room reaches him and the third, synchronised"), [&](QString *error) {
+        return waitForRowValue(
+                   b(), kRooms, m_room, QStringLiteral("isStateSynced"), QJsonValue(true), error)
+            && waitForRowValue(
+                c(), kRooms, m_room, QStringLiteral("isStateSynced"), QJsonValue(true), error)
+            && waitForRowValue(
+                b(), kRooms, m_room, QStringLiteral("convoName"), QJsonValue(kTitle), error);
+    });
+
+    step(QStringLiteral("she makes a one-to-one with him and is in it"), [&](QString *error) {
+        if (!(a().emitSignal(QStringLiteral("create1To1Accepted"),
+                  { m_bId, QStringLiteral("0"), QStringLiteral("0") }, error)
+                && a().waitFor(kActivator, QStringLiteral("isSecureRoom"), QStringLiteral("false"),
+                    waitMs(kSessionMs), error)))
+            return false;
+        const bool inIt = QTest::qWaitFor(
+            [&] {
+                error->clear();
+                m_oneToOne = a().read(kActivator, QStringLiteral("vgroupID"), error);
+                return !m_oneToOne.isEmpty() && m_oneToOne != m_room
+                    && texts(a().rows(kConvos, QStringLiteral("vgroupID"), error))
+                           .contains(m_oneToOne);
+            },
+            waitMs(kSessionMs));
+        if (!inIt && error->isEmpty())
+            *error = QStringLiteral("the one-to-one is not the open conversation");
+        return inIt;
+    });
+}
+
+void tst_ConvoListAndHeader::unreadMessagesAreCountedWhileInTheOneToOne()
+{
+    QVERIFY2(!m_room.isEmpty() && !m_oneToOne.isEmpty(), "no room from the step before");
+    if (!step(QStringLiteral("he writes three messages into the room"), [&](QString *error) {
+            if (!open(b(), m_room, error))
+                return false;
+            for (const QString &text : kHisTexts) {
+                if (!send(b(), text, error))
+                    return false;
+            }
+            return true;
+        }))
+        return;
+    step(QStringLiteral("her row of the room counts three"), [&](QString *error) {
+        return waitForRowValue(a(), kRooms, m_room, QStringLiteral("unread"), QJsonValue(3), error)
+            && a().waitFor(
+                kActivator, QStringLiteral("vgroupID"), m_oneToOne, waitMs(kStepMs), error);
+    });
+}
+
+void tst_ConvoListAndHeader::expiryAndBurnOnReadReachTheMembers()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    if (!step(QStringLiteral("she opens the room"), [&](QString *error) {
+            return open(a(), m_room, error)
+                && waitForRowValue(
+                    a(), kRooms, m_room, QStringLiteral("unread"), QJsonValue(0), error)
+                && a().waitFor(
+                    kActivator, QStringLiteral("convoTitle"), kTitle, waitMs(kStepMs), error);
+        }))
+        return;
+    const auto bothAt = [&](int ttl, int bor, QString *error) {
+        for (e2e::Client *client : { &a(), &b(), &c() }) {
+            if (!waitForRowValue(
+                    *client, kRooms, m_room, QStringLiteral("convoTTL"), QJsonValue(ttl), error)
+                || !waitForRowValue(
+                    *client, kRooms, m_room, QStringLiteral("convoBOR"), QJsonValue(bor), error))
+                return false;
+        }
+        return true;
+    };
+    if (!step(QStringLiteral("an expiry of two days reaches him"), [&](QString *error) {
+            return a().emitSignal(
+                       QStringLiteral("changeTTL"), { m_room, QStringLiteral("172800") }, error)
+                && bothAt(172800, 0, error);
+        }))
+        return;
+    step(QStringLiteral("burn-on-read two days, then expiry one day: both one day"),
+        [&](QString *error) {
+            // The burn-on-read time never exceeds the expiry: lowered with it.
+            return a().emitSignal(
+                       QStringLiteral("changeBOR"), { m_room, QStringLiteral("172800") }, error)
+                && bothAt(172800, 172800, error)
+                && a().emitSignal(
+                    QStringLiteral("changeBOR"), { m_room, QStringLiteral("86400") }, error)
+                && a().emitSignal(
+                    QStringLiteral("changeTTL"), { m_room, QStringLiteral("86400") }, error)
+                && bothAt(86400, 86400, error);
+        });
+}
+
+void tst_ConvoListAndHeader::notificationsOnlyForMentions()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    step(QStringLiteral("notifications only for mentions are stored"), [&](QString *error) {
+        return a().waitFor(kActivator, QStringLiteral("convoNotifyMe"), QStringLiteral("false"),
+                   waitMs(kStepMs), error)
+            && a().emitSignal(
+                QStringLiteral("setConvoNotification"), { m_room, QStringLiteral("true") }, error)
+            && a().waitFor(kActivator, QStringLiteral("convoNotifyMe"), QStringLiteral("true"),
+                waitMs(kStepMs), error);
+    });
+}
+
+void tst_ConvoListAndHeader::searchFindsHisMessage()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    step(QStringLiteral("a search lists his message with its markup as text"), [&](QString *error) {
+        if (a().call(QStringLiteral("@searchModel"), QStringLiteral("searchKeywords"),
+                   { QStringLiteral("Budget"), QStringLiteral("Tovra_Message"),
+                       QStringLiteral("bodyText"), QStringLiteral("true") },
+                   error)
+                .isUndefined())
+            return false;
+        QStringList bodies;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                error->clear();
+                bodies = texts(
+                    a().rows(QStringLiteral("@searchModel"), QStringLiteral("bodyText"), error));
+                return bodies.size() == 1;
+            },
+            waitMs(kStepMs));
+        if (!found) {
+            if (error->isEmpty())
+                *error = QStringLiteral("hits: %1").arg(bodies.join(QStringLiteral(" | ")));
+            return false;
+        }
+        // His tags come escaped; the only markup is the search's own mark.
+        const QString body = bodies.first();
+        if (!body.contains(QStringLiteral("&lt;i&gt;"))
+            || !body.contains(QStringLiteral("&lt;b&gt;costs&lt;/b&gt;"))
+            || body.contains(QStringLiteral("<i>")) || body.contains(QStringLiteral("<b>"))) {
+            *error = QStringLiteral("the hit reads %1").arg(body);
+            return false;
+        }
+        const QString recId = a().call(QStringLiteral("@searchModel"), QStringLiteral("recID"),
+                                     { QStringLiteral("0") }, error)
+                                  .toString();
+        if (recId != m_room) {
+            *error = QStringLiteral("the hit is in %1").arg(recId);
+            return false;
+        }
+        return error->isEmpty();
+    });
+}
+
+void tst_ConvoListAndHeader::leftAndDeletedRoomsAreGone()
+{
+    QVERIFY2(!m_room.isEmpty() && !m_aIdAtB.isEmpty(), "no room from the steps before");
+    if (!step(QStringLiteral("he makes a room with her"), [&](QString *error) {
+            if (!(b().emitSignal(QStringLiteral("createRoomAccepted"),
+                      { m_aIdAtB, QString(), QStringLiteral("0"), kHisTitle, QString(),
+                          QStringLiteral("0") },
+                      error)
+                    && b().waitForRows(
+                        kRooms, QStringLiteral("convoName"),
+                        [](const QJsonArray &names) { return texts(names).contains(kHisTitle); },
+                        waitMs(kSessionMs), error)))
+                return false;
+            const QStringList names = texts(b().rows(kRooms, QStringLiteral("convoName"), error));
+            const QStringList ids = texts(b().rows(kRooms, QStringLiteral("vgroupID"), error));
+            m_hisRoom = ids.value(names.indexOf(kHisTitle));
+            return !m_hisRoom.isEmpty()
+                && waitForRowValue(a(), kRooms, m_hisRoom, QStringLiteral("isStateSynced"),
+                    QJsonValue(true), error);
+        }))
+        return;
+    if (!step(QStringLiteral("she leaves his room: gone at hers, she is gone from his"),
+            [&](QString *error) {
+                return a().emitSignal(QStringLiteral("leaveRoomAccepted"), { m_hisRoom }, error)
+                    && waitUntilListed(a(), m_hisRoom, false, error)
+                    && waitUntilListed(b(), m_hisRoom, true, error)
+                    && b().waitForRows(
+                        kRooms, QStringLiteral("convoUsers"),
+                        [&](const QJsonArray &) {
+                            QString ignored;
+                            const QJsonValue users = rowValue(
+                                b(), kRooms, m_hisRoom, QStringLiteral("convoUsers"), &ignored);
+                            return users.isArray() && !texts(users.toArray()).contains(nameOf(0));
+                        },
+                        waitMs(kSessionMs), error);
+            }))
+        return;
+    step(QStringLiteral("she deletes her room: gone at all three"), [&](QString *error) {
+        return a().emitSignal(QStringLiteral("removeRoomAccepted"), { m_room }, error)
+            && waitUntilListed(a(), m_room, false, error)
+            && waitUntilListed(b(), m_room, false, error)
+            && waitUntilListed(c(), m_room, false, error);
+    });
+}
+
+QTEST_GUILESS_MAIN(tst_ConvoListAndHeader)
+#include "tst_ConvoListAndHeader.moc"

@@ -1,0 +1,635 @@
+// Files between two people in the real windows: both programs sign in on the loopback deployment
+// and share a room. She picks a shell script through the composer's chooser, then drops a photo
+// whose EXIF data turns it upright and a PDF on her window; the upload dialog shows each with its
+// preview and she uploads them; her transfer rows say so and go away. He sees the photo (its busy
+// mark gone once decoded) and the PDF's card, opens the photo in the lightbox the right way up,
+// saves it from there and the PDF from its card (the same bytes as hers), opens the PDF (handed to
+// the desktop from the preview folder) and is refused opening the script. A failed step saves both
+// windows and all logs under failures/<test function>/<step> in the build folder. With
+// TOVRA_SHOT_DIR set, the upload dialog, the lightbox and both windows at the end are saved there.
+
+#include "E2eDriver.h"
+#include "support/ExifPicture.h"
+
+#include <QColor>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+using e2e::kActivator;
+using e2e::kInput;
+using e2e::kMessages;
+using e2e::kSessionMs;
+using e2e::kStepMs;
+using e2e::texts;
+
+const QString kDialog = QStringLiteral("fileShareDialog");
+const QString kPrepared = QStringLiteral("@filePrepareModel");
+const QString kTransfers = QStringLiteral("messageView/progress/itemsList");
+const QString kLightbox = QStringLiteral("lightBox");
+
+const QString kPhoto = QStringLiteral("photo.jpg");
+const QString kPdf = QStringLiteral("report.pdf");
+const QString kScript = QStringLiteral("run.sh");
+
+// The row of a message in the list, and a part of it by its object name.
+QString rowPath(const QString &msgId, const QString &part = QString())
+{
+    const QString row = QStringLiteral("messages/*[@msgId=%1]").arg(msgId);
+    return part.isEmpty() ? row : row + QLatin1Char('/') + part;
+}
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// A one-page PDF with nothing on its page.
+QByteArray smallPdf()
+{
+    QByteArray pdf("%PDF-1.4\n");
+    QList<int> offsets;
+    const QList<QByteArray> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    };
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+        + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool near(QRgb seen, QRgb wanted)
+{
+    return qAbs(qRed(seen) - qRed(wanted)) < 60 && qAbs(qGreen(seen) - qGreen(wanted)) < 60
+        && qAbs(qBlue(seen) - qBlue(wanted)) < 60;
+}
+
+} // namespace
+
+class tst_TwoClientFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bothOpenTheRoom();
+    void chooserFileReachesTheUploadDialog();
+    void droppedFilesShownAndUploaded();
+    void transferRowsCompleteAndGo();
+    void receivedImageAndCard();
+    void lightboxShowsThePhotoUpright();
+    void savedFilesAreTheSentBytes();
+    void openedPdfReachesTheDesktop();
+    void receivedScriptIsNotOpened();
+
+private:
+    bool step(const QString &name, const std::function<bool(QString *)> &body);
+    e2e::Client &a() { return m_run.client(0); }
+    e2e::Client &b() { return m_run.client(1); }
+    int waitMs(int ms) const { return e2e::scaledMs(ms); }
+    QString source(const QString &name) const { return QDir(m_aHome).filePath(name); }
+    // The upload dialog shows the file of that name with a loaded preview; Upload sends it.
+    bool uploadShownFile(const QString &name, int row, QString *error);
+    // The received file message of that name in his list: its roles.
+    QJsonObject receivedFile(const QString &name, QString *error);
+    // A menu entry of his row triggered; the entry may open a modal dialog.
+    bool triggerLater(const QString &entry, QString *error);
+    // Runs the event loop until the file at path holds the bytes of the sent file of that name.
+    bool waitForCopy(const QString &path, const QString &name, QString *error);
+    void shot(e2e::Client &client, const QString &name);
+
+    e2e::Run m_run;
+    QString m_aHome;
+    QString m_bHome;
+    QString m_room;
+    QJsonObject m_photo; // his rows of the three files
+    QJsonObject m_pdf;
+    QJsonObject m_script;
+};
+
+bool tst_TwoClientFiles::step(const QString &name, const std::function<bool(QString *)> &body)
+{
+    return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
+}
+
+void tst_TwoClientFiles::shot(e2e::Client &client, const QString &name)
+{
+    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
+    QString error;
+    if (!shots.isEmpty() && QDir().mkpath(shots)
+        && !client.grab(QDir(shots).absoluteFilePath(name), &error))
+        qWarning("%s", qPrintable(error));
+}
+
+void tst_TwoClientFiles::initTestCase()
+{
+    m_aHome = e2e::Client::homeFolder(m_run.folder(), QStringLiteral("client1"));
+    m_bHome = e2e::Client::homeFolder(m_run.folder(), QStringLiteral("client2"));
+    QVERIFY(QDir().mkpath(m_aHome));
+    // Stored 160 x 100, red left of blue; shown 100 x 160, red above blue. Shown as stored
+    // it would be wide; turned the wrong way, blue above red.
+    QVERIFY(writeFile(
+        source(kPhoto), tovratest::jpegWithOrientation(tovratest::redLeftBlueRight(160, 100), 6)));
+    QVERIFY(writeFile(source(kPdf), smallPdf()));
+    QVERIFY(writeFile(source(kScript), "#!/bin/sh\necho hello\n"));
+
+    if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
+            QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2))
+        return;
+    // No covers on received messages: the bubbles take presses at once.
+    step(QStringLiteral("automatic unlocking on for both"), [&](QString *error) {
+        for (e2e::Client *client : { &a(), &b() }) {
+            if (client
+                    ->call(QStringLiteral("@tovraSettings"),
+                        QStringLiteral("setAutoUnlockMessages"), { QStringLiteral("true") }, error)
+                    .isUndefined()
+                || !client->waitFor(QStringLiteral("@tovraSettings"),
+                    QStringLiteral("isAutoUnlockMessages"), QStringLiteral("true"), waitMs(kStepMs),
+                    error))
+                return false;
+        }
+        return true;
+    });
+}
+
+void tst_TwoClientFiles::cleanupTestCase()
+{
+    for (int i = 0; i < m_run.clientCount(); ++i) {
+        if (m_run.client(i).isRunning())
+            shot(m_run.client(i), QStringLiteral("files-%1.png").arg(QLatin1Char(char('a' + i))));
+    }
+    m_run.stop();
+}
+
+void tst_TwoClientFiles::bothOpenTheRoom()
+{
+    const QString him = m_run.deployment().accounts().at(1);
+    QString bId;
+    if (!step(QStringLiteral("she finds him"), [&](QString *error) {
+            bId = a().findUser(him, error);
+            return !bId.isEmpty();
+        }))
+        return;
+    if (!step(QStringLiteral("she makes the room with him"), [&](QString *error) {
+            m_room = a().createRoom(
+                { bId }, QStringLiteral("Files"), QStringLiteral("File checks"), error);
+            return !m_room.isEmpty();
+        }))
+        return;
+    if (!step(QStringLiteral("he opens the room"),
+            [&](QString *error) { return b().openConvo(m_room, error); }))
+        return;
+    // Every label the transfer rows show from now on, however briefly.
+    step(QStringLiteral("her transfer rows are watched"), [&](QString *error) {
+        return a().record(kTransfers, QStringLiteral("_label"), QStringLiteral("_fileId"), error);
+    });
+}
+
+bool tst_TwoClientFiles::uploadShownFile(const QString &name, int row, QString *error)
+{
+    const QString preview = kDialog + QStringLiteral("/previewImg");
+    const QString wanted = a().call(kPrepared, QStringLiteral("get"),
+                                  { QString::number(row), QStringLiteral("image") }, error)
+                               .toString();
+    if (!error->isEmpty())
+        return false;
+    if (wanted.isEmpty()) {
+        *error = QStringLiteral("row %1 of the prepared files has no preview").arg(row);
+        return false;
+    }
+    if (!(a().waitFor(
+              kDialog, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
+            && a().waitFor(kDialog + QStringLiteral("/fileName"), QStringLiteral("text"), name,
+                waitMs(kStepMs), error)
+            && a().waitFor(preview, QStringLiteral("status"), QStringLiteral("1"), waitMs(kStepMs),
+                error))) // Image.Ready
+        return false;
+    const QString shown = a().read(preview, QStringLiteral("source"), error);
+    if (!shown.endsWith(QLatin1Char('/') + wanted)) {
+        *error = QStringLiteral("the dialog shows %1 for %2, not the preview %3")
+                     .arg(shown, name, wanted);
+        return false;
+    }
+    return a().click(kDialog + QStringLiteral("/uploadBtn"), error);
+}
+
+void tst_TwoClientFiles::chooserFileReachesTheUploadDialog()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    if (!step(QStringLiteral("the chooser's file reaches the upload dialog"), [&](QString *error) {
+            return a().click(QStringLiteral("messages/paperclip"), error)
+                && a().answerFileDialog({ source(kScript) }, error)
+                && a().waitForRows(
+                    kPrepared, QStringLiteral("fileName"),
+                    [](const QJsonArray &names) { return texts(names) == QStringList { kScript }; },
+                    waitMs(kStepMs), error)
+                && a().waitFor(kDialog, QStringLiteral("visible"), QStringLiteral("true"),
+                    waitMs(kStepMs), error);
+        }))
+        return;
+    step(QStringLiteral("Upload sends it to the open room"), [&](QString *error) {
+        return uploadShownFile(kScript, 0, error)
+            && a().waitFor(
+                kDialog, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error)
+            && a().waitForRows(
+                kPrepared, QStringLiteral("convo"),
+                [&](const QJsonArray &convos) { return texts(convos) == QStringList { m_room }; },
+                waitMs(kStepMs), error);
+    });
+}
+
+void tst_TwoClientFiles::droppedFilesShownAndUploaded()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    if (!step(QStringLiteral("a drop of both files is taken"), [&](QString *error) {
+            bool taken = false;
+            if (!a().drop(QStringLiteral("dragDropArea"), { source(kPhoto), source(kPdf) }, &taken,
+                    error))
+                return false;
+            if (!taken) {
+                *error = QStringLiteral("the window did not take the drop");
+                return false;
+            }
+            return a().waitForRows(
+                kPrepared, QStringLiteral("fileName"),
+                [](const QJsonArray &names) {
+                    return texts(names) == QStringList { kPhoto, kPdf };
+                },
+                waitMs(kStepMs), error);
+        }))
+        return;
+    if (!step(QStringLiteral("the dialog shows the photo upright"), [&](QString *error) {
+            const QString preview = kDialog + QStringLiteral("/previewImg");
+            if (!(a().waitFor(kDialog + QStringLiteral("/fileName"), QStringLiteral("text"), kPhoto,
+                      waitMs(kStepMs), error)
+                    && a().waitFor(preview, QStringLiteral("status"), QStringLiteral("1"),
+                        waitMs(kStepMs), error)))
+                return false;
+            const double width
+                = a().read(preview, QStringLiteral("implicitWidth"), error).toDouble();
+            const double height
+                = a().read(preview, QStringLiteral("implicitHeight"), error).toDouble();
+            if (!(height > width)) {
+                *error = QStringLiteral("its preview is %1 x %2").arg(width).arg(height);
+                return false;
+            }
+            return error->isEmpty();
+        }))
+        return;
+    shot(a(), QStringLiteral("files-upload-dialog.png"));
+    if (!step(QStringLiteral("Upload sends the photo"),
+            [&](QString *error) { return uploadShownFile(kPhoto, 0, error); }))
+        return;
+    step(QStringLiteral("then the PDF with its preview; Upload closes the dialog"),
+        [&](QString *error) {
+            return uploadShownFile(kPdf, 1, error)
+                && a().waitFor(kDialog, QStringLiteral("visible"), QStringLiteral("false"),
+                    waitMs(kStepMs), error)
+                && a().waitForRows(
+                    kPrepared, QStringLiteral("accepted"),
+                    [](const QJsonArray &accepted) {
+                        return texts(accepted)
+                            == QStringList { QStringLiteral("true"), QStringLiteral("true") };
+                    },
+                    waitMs(kStepMs), error);
+        });
+}
+
+void tst_TwoClientFiles::transferRowsCompleteAndGo()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    step(QStringLiteral("her rows: Uploading, then Complete!, then gone"), [&](QString *error) {
+        // Each file's row comes and goes; all three gone means every one finished.
+        const auto finished = [&](const QJsonArray &notes) {
+            int complete = 0;
+            for (const QJsonValue &note : notes)
+                complete += note[QStringLiteral("value")].toString().endsWith(
+                                QLatin1String(" Complete!"))
+                    ? 1
+                    : 0;
+            return complete >= 3;
+        };
+        if (!a().waitForRows(
+                kTransfers, QStringLiteral("_fileId"),
+                [&](const QJsonArray &ids) {
+                    QString ignored;
+                    return ids.isEmpty()
+                        && finished(a().recorded(kTransfers, QStringLiteral("_label"), &ignored));
+                },
+                waitMs(kSessionMs), error))
+            return false;
+        const QJsonArray notes = a().recorded(kTransfers, QStringLiteral("_label"), error);
+        QStringList seen;
+        for (const QJsonValue &note : notes)
+            seen << note[QStringLiteral("key")].toString() + QLatin1Char(' ')
+                    + note[QStringLiteral("value")].toString();
+        // One row per file: "Uploading <name>..." first, later "<name> Complete!", one id.
+        for (const QString &name : { kScript, kPhoto, kPdf }) {
+            QString id;
+            int uploading = -1;
+            int complete = -1;
+            for (int i = 0; i < notes.size(); ++i) {
+                const QString key = notes.at(i)[QStringLiteral("key")].toString();
+                const QString label = notes.at(i)[QStringLiteral("value")].toString();
+                if (uploading < 0
+                    && label == QStringLiteral("Uploading ") + name + QStringLiteral("...")) {
+                    uploading = i;
+                    id = key;
+                } else if (uploading >= 0 && key == id
+                    && label == name + QStringLiteral(" Complete!")) {
+                    complete = i;
+                }
+            }
+            if (uploading < 0 || complete < 0) {
+                *error = QStringLiteral("%1: the rows read %2")
+                             .arg(name, seen.join(QStringLiteral(" | ")));
+                return false;
+            }
+        }
+        return error->isEmpty();
+    });
+}
+
+QJsonObject tst_TwoClientFiles::receivedFile(const QString &name, QString *error)
+{
+    return b().waitForRow(
+        kMessages,
+        { QStringLiteral("msgId"), QStringLiteral("msgType"), QStringLiteral("msgInbox"),
+            QStringLiteral("fileName"), QStringLiteral("basicType"), QStringLiteral("hrMime"),
+            QStringLiteral("hrFileSize"), QStringLiteral("cloudFileName"),
+            QStringLiteral("filekey"), QStringLiteral("previewImgWidth"),
+            QStringLiteral("previewImgHeight") },
+        [&](const QJsonObject &row) {
+            return row.value(QStringLiteral("msgType")).toInt() == 3
+                && row.value(QStringLiteral("msgInbox")).toBool()
+                && row.value(QStringLiteral("fileName")).toString() == name;
+        },
+        waitMs(kSessionMs), error);
+}
+
+void tst_TwoClientFiles::receivedImageAndCard()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    if (!step(QStringLiteral("his list holds the three files"), [&](QString *error) {
+            m_photo = receivedFile(kPhoto, error);
+            m_pdf = receivedFile(kPdf, error);
+            m_script = receivedFile(kScript, error);
+            return error->isEmpty();
+        }))
+        return;
+    const QString photo = m_photo.value(QStringLiteral("msgId")).toString();
+    const QString pdf = m_pdf.value(QStringLiteral("msgId")).toString();
+    if (!step(QStringLiteral("the photo is an upright picture, its busy mark gone once decoded"),
+            [&](QString *error) {
+                if (m_photo.value(QStringLiteral("basicType")).toString()
+                    != QLatin1String("image")) {
+                    *error = QStringLiteral("the photo's row is no picture");
+                    return false;
+                }
+                // Sized as shown: the turned picture is taller than wide.
+                const int width = m_photo.value(QStringLiteral("previewImgWidth")).toInt();
+                const int height = m_photo.value(QStringLiteral("previewImgHeight")).toInt();
+                if (width != 100 || height != 160) {
+                    *error
+                        = QStringLiteral("the photo's preview is %1 x %2").arg(width).arg(height);
+                    return false;
+                }
+                return b().waitFor(rowPath(photo, QStringLiteral("previewImage")),
+                           QStringLiteral("loaded"), QStringLiteral("true"), waitMs(kSessionMs),
+                           error)
+                    && b().waitFor(rowPath(photo, QStringLiteral("busy")),
+                        QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+            }))
+        return;
+    step(QStringLiteral("the PDF's card: name, size and type"), [&](QString *error) {
+        const QString size = m_pdf.value(QStringLiteral("hrFileSize")).toString();
+        if (m_pdf.value(QStringLiteral("basicType")).toString() != QLatin1String("file")
+            || size.isEmpty()) {
+            *error
+                = QStringLiteral("the PDF's row: %1")
+                      .arg(QString::fromUtf8(QJsonDocument(m_pdf).toJson(QJsonDocument::Compact)));
+            return false;
+        }
+        return b().waitFor(rowPath(pdf, QStringLiteral("fnameTxt")), QStringLiteral("text"), kPdf,
+                   waitMs(kStepMs), error)
+            && b().waitFor(rowPath(pdf, QStringLiteral("extension")), QStringLiteral("text"),
+                QStringLiteral("pdf"), waitMs(kStepMs), error)
+            && b().read(rowPath(pdf, QStringLiteral("sizeAndType")), QStringLiteral("text"), error)
+                   .startsWith(size + QLatin1Char(' '));
+    });
+}
+
+void tst_TwoClientFiles::lightboxShowsThePhotoUpright()
+{
+    QVERIFY2(!m_photo.isEmpty(), "no photo from the step before");
+    const QString photo = m_photo.value(QStringLiteral("msgId")).toString();
+    const QString image = kLightbox + QStringLiteral("/previewImage");
+    if (!step(QStringLiteral("a press on the photo opens it in the lightbox"), [&](QString *error) {
+            return b().mouse(QStringLiteral("press"),
+                       rowPath(photo, QStringLiteral("previewImage")), 20, 20, error)
+                && b().mouse(QStringLiteral("release"),
+                    rowPath(photo, QStringLiteral("previewImage")), 20, 20, error)
+                && b().waitFor(kLightbox, QStringLiteral("visible"), QStringLiteral("true"),
+                    waitMs(kStepMs), error)
+                && b().waitFor(
+                    image, QStringLiteral("status"), QStringLiteral("1"), waitMs(kSessionMs), error)
+                && b().waitFor(kLightbox + QStringLiteral("/rotatingCircle"),
+                    QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+        }))
+        return;
+    step(QStringLiteral("upright: taller than wide, red above blue"), [&](QString *error) {
+        const QJsonObject box = b().find(kLightbox + QStringLiteral("/innerRect"), error);
+        if (box.isEmpty())
+            return false;
+        const double x = box.value(QStringLiteral("x")).toDouble();
+        const double y = box.value(QStringLiteral("y")).toDouble();
+        const double w = box.value(QStringLiteral("width")).toDouble();
+        const double h = box.value(QStringLiteral("height")).toDouble();
+        if (!(h > w)) {
+            *error = QStringLiteral("the lightbox shows it %1 x %2").arg(w).arg(h);
+            return false;
+        }
+        const QString file = QDir(m_run.folder()).filePath(QStringLiteral("lightbox.png"));
+        if (!b().grab(file, error))
+            return false;
+        const QImage window(file);
+        // The grab is in device pixels; the boxes are in the window's units.
+        const double scale = window.width()
+            / b().read(QStringLiteral("window"), QStringLiteral("width"), error).toDouble();
+        const QRgb top = window.pixel(int((x + w / 2) * scale), int((y + h / 4) * scale));
+        const QRgb bottom = window.pixel(int((x + w / 2) * scale), int((y + 3 * h / 4) * scale));
+        if (!near(top, qRgb(220, 20, 20)) || !near(bottom, qRgb(20, 20, 220))) {
+            *error = QStringLiteral("above %1, below %2")
+                         .arg(QColor(top).name(), QColor(bottom).name());
+            return false;
+        }
+        return true;
+    });
+    shot(b(), QStringLiteral("files-lightbox.png"));
+}
+
+bool tst_TwoClientFiles::triggerLater(const QString &entry, QString *error)
+{
+    return b().waitFor(
+               entry, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
+        && b().later({ QStringLiteral("signal"), entry, QStringLiteral("triggered") }, error);
+}
+
+bool tst_TwoClientFiles::waitForCopy(const QString &path, const QString &name, QString *error)
+{
+    const QByteArray wanted = sha256Of(source(name));
+    QByteArray seen;
+    // The copy is written while the download runs: done once it holds the very bytes.
+    if (QTest::qWaitFor(
+            [&] {
+                seen = sha256Of(path);
+                return seen == wanted;
+            },
+            waitMs(kSessionMs)))
+        return true;
+    *error = QStringLiteral("%1 holds %2, not %3 (the SHA-256 of %4)")
+                 .arg(path, seen.isEmpty() ? QStringLiteral("nothing") : QString::fromLatin1(seen),
+                     QString::fromLatin1(wanted), name);
+    return false;
+}
+
+void tst_TwoClientFiles::savedFilesAreTheSentBytes()
+{
+    QVERIFY2(!m_photo.isEmpty() && !m_pdf.isEmpty(), "no files from the steps before");
+    const QString savedPhoto = QDir(m_bHome).filePath(QStringLiteral("saved-photo.jpg"));
+    if (!step(QStringLiteral("\"Save as\" in the lightbox writes her photo"), [&](QString *error) {
+            return b().waitFor(kLightbox, QStringLiteral("visible"), QStringLiteral("true"),
+                       waitMs(kStepMs), error)
+                // Its menu opens on the download button; the entry is clicked there.
+                && b().click(kLightbox + QStringLiteral("/downloadBtn"), error)
+                && b().waitFor(kLightbox + QStringLiteral("/saveItem"), QStringLiteral("visible"),
+                    QStringLiteral("true"), waitMs(kStepMs), error)
+                && b().later(
+                    { QStringLiteral("click"), kLightbox + QStringLiteral("/saveItem") }, error)
+                && b().answerFileDialog({ savedPhoto }, error)
+                && waitForCopy(savedPhoto, kPhoto, error)
+                && b().click(kLightbox + QStringLiteral("/closeBtn"), error)
+                && b().waitFor(kLightbox, QStringLiteral("visible"), QStringLiteral("false"),
+                    waitMs(kStepMs), error);
+        }))
+        return;
+    const QString pdf = m_pdf.value(QStringLiteral("msgId")).toString();
+    const QString savedPdf = QDir(m_bHome).filePath(QStringLiteral("saved-report.pdf"));
+    step(QStringLiteral("\"Save as\" on the card writes her PDF"), [&](QString *error) {
+        return triggerLater(rowPath(pdf) + QStringLiteral("/*[text=Save as]"), error)
+            && b().answerFileDialog({ savedPdf }, error) && waitForCopy(savedPdf, kPdf, error);
+    });
+}
+
+void tst_TwoClientFiles::openedPdfReachesTheDesktop()
+{
+    QVERIFY2(!m_pdf.isEmpty(), "no PDF from the step before");
+    const QString pdf = m_pdf.value(QStringLiteral("msgId")).toString();
+    step(QStringLiteral("\"Open\" hands the PDF to the desktop from the preview folder"),
+        [&](QString *error) {
+            const int before = b().opened(error).size();
+            if (!error->isEmpty()
+                || !triggerLater(rowPath(pdf) + QStringLiteral("/*[text=Open]"), error))
+                return false;
+            QStringList opened;
+            if (!QTest::qWaitFor(
+                    [&] {
+                        opened = b().opened(error);
+                        return opened.size() > before || !error->isEmpty();
+                    },
+                    waitMs(kSessionMs))
+                || !error->isEmpty()) {
+                if (error->isEmpty())
+                    *error = QStringLiteral("nothing was opened");
+                return false;
+            }
+            const QUrl url(opened.last());
+            const QFileInfo file(url.toLocalFile());
+            const QString expected = QStringLiteral("Preview_")
+                + m_pdf.value(QStringLiteral("cloudFileName")).toString() + QStringLiteral(".pdf");
+            if (!url.isLocalFile() || file.fileName() != expected
+                || !file.absoluteFilePath().startsWith(
+                    QDir(m_run.folder()).filePath(QStringLiteral("client2/")))) {
+                *error = QStringLiteral("opened %1, not %2 in his folders")
+                             .arg(opened.last(), expected);
+                return false;
+            }
+            return waitForCopy(file.absoluteFilePath(), kPdf, error);
+        });
+}
+
+void tst_TwoClientFiles::receivedScriptIsNotOpened()
+{
+    QVERIFY2(!m_script.isEmpty(), "no script from the step before");
+    const QString script = m_script.value(QStringLiteral("msgId")).toString();
+    // The network blocks the type: the card offers saving only.
+    if (!step(QStringLiteral("the script's card offers no Open"), [&](QString *error) {
+            return b().waitFor(rowPath(script, QStringLiteral("saveItem")),
+                       QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
+                && b().waitFor(rowPath(script, QStringLiteral("openItem")),
+                    QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+        }))
+        return;
+    // Whatever asks to open it (any bubble's "Open" sends this) gets the box instead.
+    step(QStringLiteral("opening the script is refused with a box"), [&](QString *error) {
+        const int before = b().opened(error).size();
+        if (!(error->isEmpty()
+                && b().emitSignal(QStringLiteral("openFile"),
+                    { m_script.value(QStringLiteral("cloudFileName")).toString(),
+                        m_script.value(QStringLiteral("filekey")).toString(), kScript },
+                    error)
+                && b().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                    QStringLiteral("true"), waitMs(kStepMs), error)))
+            return false;
+        const QString text
+            = b().read(QStringLiteral("messageBox"), QStringLiteral("messageText"), error);
+        if (!text.contains(QLatin1String("could run as a program"))) {
+            *error = QStringLiteral("the box says \"%1\"").arg(text);
+            return false;
+        }
+        if (!(b().click(QStringLiteral("messageBox/button1"), error) // "Cancel"
+                && b().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                    QStringLiteral("false"), waitMs(kStepMs), error)))
+            return false;
+        const int after = b().opened(error).size();
+        if (after != before) {
+            *error = QStringLiteral("%1 links were opened").arg(after - before);
+            return false;
+        }
+        return error->isEmpty();
+    });
+}
+
+QTEST_GUILESS_MAIN(tst_TwoClientFiles)
+#include "tst_TwoClientFiles.moc"
