@@ -125,8 +125,11 @@ Rectangle {
                  && convoActivator.vgroupID !== ""
 
         onEntered: {
-            if (drag.keys.indexOf("text/uri-list") < 0)
+            // Not files: refused, so its drop never arrives here.
+            if (drag.keys.indexOf("text/uri-list") < 0) {
+                drag.accepted = false;
                 return;
+            }
             root.opacity = 1;
             dropDecoration.visible = true;
             shade.opacity = 0.5;

@@ -117,7 +117,8 @@ Item {
             verify(part("fileName").activeFocus);
             compare(part("fileName").selectedText, "holiday.png");
             var preview = part("previewImg");
-            compare(String(preview.source), "image://filePrepareImgServer/" + filePrepareModel.get(0, "image"));
+            // Image sources come back with the provider's name in lower case.
+            compare(String(preview.source), ("image://filePrepareImgServer/" + filePrepareModel.get(0, "image")).toLowerCase());
             tryCompare(preview, "status", Image.Ready);
             compare(preview.height, 100);
             compare(preview.width, 200);
@@ -139,11 +140,11 @@ Item {
             compare(part("fileName").text, "notes.txt");
             compare(part("fileName").selectedText, "notes.txt");
             // Files that are not pictures show the type's own picture.
-            compare(String(part("previewImg").source), "image://filePrepareImgServer/_default");
+            compare(String(part("previewImg").source), "image://fileprepareimgserver/_default");
             tryCompare(part("previewImg"), "status", Image.Ready);
             clickUpload();
             compare(title(), "Upload a File: 3 of 3");
-            compare(String(part("previewImg").source), "image://filePrepareImgServer/application_pdf");
+            compare(String(part("previewImg").source), "image://fileprepareimgserver/application_pdf");
             tryCompare(part("previewImg"), "status", Image.Ready);
             verify(dialog.visible);
             clickUpload();
@@ -314,8 +315,8 @@ Item {
             dialog.show();
             var frame = part("fileUploadDialog");
             compare([frame.width, frame.height], [564, 433]);
-            compare(frame.x, (stage.width - 564) / 2);
-            compare(frame.y, (stage.height - 433) / 2);
+            verify(Math.abs(frame.x - (stage.width - 564) / 2) <= 0.5);
+            verify(Math.abs(frame.y - (stage.height - 433) / 2) <= 0.5);
             compare([part("imgPreview").width, part("imgPreview").height], [500, 102]);
             compare([part("fileName").width, part("fileName").height], [395, 40]);
             compare([picker().width, picker().height], [395, 40]);

@@ -13,6 +13,16 @@ Item {
 
     WarningWatch { id: warnings }
 
+    // The window's link signals, as "signal|id".
+    Connections {
+        id: links
+        property var calls: []
+        target: tovraWindow
+        onCancelDownload: calls = calls.concat(["cancelDownload|" + guid])
+        onCancelUpload: calls = calls.concat(["cancelUpload|" + guid])
+        onRetryUpload: calls = calls.concat(["retryUpload|" + guid])
+    }
+
     TestCase {
         name: "StandardFileProgressBar"
         when: windowShown
@@ -226,17 +236,11 @@ Item {
         function test_linksEmitIds(data) {
             list.updateFile("other", "uploading", 0.2, "x.png");
             list.updateFile("t-42", data.status, 0.5, "a.png");
-            var spies = {};
-            var names = ["cancelDownload", "cancelUpload", "retryUpload"];
-            for (var i = 0; i < names.length; ++i)
-                spies[names[i]] = createTemporaryObject(spyComponent, stage,
-                                                        { target: tovraWindow, signalName: names[i] });
+            links.calls = [];
             var link = findChild(rowItem(1), data.link);
             verify(link.visible);
             mouseClick(link);
-            for (var j = 0; j < names.length; ++j)
-                compare(spies[names[j]].count, names[j] === data.signal ? 1 : 0, names[j]);
-            compare(spies[data.signal].signalArguments[0][0], "t-42");
+            compare(links.calls, [data.signal + "|t-42"]);
             // The row waits for the next report.
             compare(row(1)._status, data.status);
         }
