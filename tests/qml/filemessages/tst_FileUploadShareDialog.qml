@@ -89,6 +89,8 @@ Item {
                 mouseClick(pickerField());
             verify(picker().expanded);
             var list = findChild(picker(), "repeaterItem");
+            // Rows the view has not laid out yet take no press.
+            waitForItemPolished(list);
             var item = null;
             tryVerify(function () {
                 for (var i = 0; i < list.count; ++i) {
