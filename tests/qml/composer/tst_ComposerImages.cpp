@@ -79,13 +79,7 @@ private slots:
             files << QStringLiteral("composer/") + name;
         files << QStringLiteral("widgets/StandardEmojiPicker.qml");
 
-        const Branding branding;
-        QStringList found;
-        for (const QString &file : files) {
-            QFile in(qml.filePath(file));
-            QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(file));
-            found << problemsIn(file, QString::fromUtf8(in.readAll()), branding);
-        }
+        const QStringList found = tovratest::problemsInFiles(qml, files);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };

@@ -28,13 +28,7 @@ private slots:
             = folder.entryList({ QStringLiteral("*.qml") }, QDir::Files, QDir::Name);
         QVERIFY(files.contains(QStringLiteral("OneToOneConvoListItem.qml")));
         QVERIFY(files.contains(QStringLiteral("SearchResults.qml")));
-        const Branding branding;
-        QStringList found;
-        for (const QString &file : files) {
-            QFile in(folder.filePath(file));
-            QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(file));
-            found << problemsIn(file, QString::fromUtf8(in.readAll()), branding);
-        }
+        const QStringList found = tovratest::problemsInFiles(folder, files);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

@@ -22,13 +22,7 @@ private slots:
         const QStringList files
             = header.entryList({ QStringLiteral("*.qml") }, QDir::Files, QDir::Name);
         QVERIFY(files.contains(QStringLiteral("SearchHeader.qml")));
-        const Branding branding;
-        QStringList found;
-        for (const QString &file : files) {
-            QFile in(header.filePath(file));
-            QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(file));
-            found << tovratest::problemsIn(file, QString::fromUtf8(in.readAll()), branding);
-        }
+        const QStringList found = tovratest::problemsInFiles(header, files);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

@@ -7,6 +7,7 @@
 #include "ui/StandardIconImageProvider.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMetaProperty>
@@ -72,6 +73,22 @@ inline QStringList problemsIn(const QString &file, const QString &source, const 
             if (!reference.isEmpty() && !problem.isEmpty())
                 problems << QStringLiteral("%1: %2").arg(file, problem);
         }
+    }
+    return problems;
+}
+
+// The problems of the QML sources `files`, paths relative to `root`; an unreadable file is one.
+inline QStringList problemsInFiles(const QDir &root, const QStringList &files)
+{
+    const Branding branding;
+    QStringList problems;
+    for (const QString &file : files) {
+        QFile in(root.filePath(file));
+        if (!in.open(QIODevice::ReadOnly)) {
+            problems << QStringLiteral("%1: cannot be read").arg(file);
+            continue;
+        }
+        problems << problemsIn(file, QString::fromUtf8(in.readAll()), branding);
     }
     return problems;
 }
