@@ -310,6 +310,7 @@ void tst_ConvoEditorAndContacts::cleanupTestCase()
 
 void tst_ConvoEditorAndContacts::newRoomPicksContactsThenDirectoryHits()
 {
+
     QVERIFY2(!m_bId.isEmpty() && !m_cId.isEmpty(), "no contacts from the step before");
     const QString drawer = QStringLiteral("createRoom");
     const QString filter = drawer + QStringLiteral("/#filterQuery");
@@ -337,11 +338,13 @@ void tst_ConvoEditorAndContacts::newRoomPicksContactsThenDirectoryHits()
                 if (!(typeInto(filter, nameOf(1).mid(2, 1), error)
                         && listReads(drawer, { nameOf(1), nameOf(2), nameOf(3) }, error)))
                     return false;
-                const QJsonArray hits = a().rows(drawer + QStringLiteral("/#directoryListView"),
-                    QStringLiteral("isSearchResult"), error);
-                if (texts(hits).value(2) != QLatin1String("true")) {
-                    *error = QStringLiteral("the fourth is no directory hit: %1")
-                                 .arg(texts(hits).join(QLatin1Char(',')));
+                // Her contacts are local; the fourth comes from the server's directory only.
+                const QStringList fromServer
+                    = texts(a().rows(drawer + QStringLiteral("/#directoryListView"),
+                        QStringLiteral("isServerContact"), error));
+                if (fromServer != QStringList { "false", "false", "true" }) {
+                    *error = QStringLiteral("server contacts: %1")
+                                 .arg(fromServer.join(QLatin1Char(',')));
                     return false;
                 }
                 // One search for the three letters, none for one or two.

@@ -65,7 +65,9 @@ private:
             { QStringLiteral("storage21"), storage.bucket() },
             { QStringLiteral("storage18"), storage.accessKeyId() },
             { QStringLiteral("storage19"), storage.secret() },
-            { QStringLiteral("storage20"), storage.url() } };
+            { QStringLiteral("storage20"), storage.url() },
+            // The directory search answers beside the API, at the same address.
+            { QStringLiteral("directory_server"), m_deployment.address() } };
         if (!m_deployment.userSettings().isEmpty())
             fields.insert(QStringLiteral("user_settings"),
                 QString::fromUtf8(
