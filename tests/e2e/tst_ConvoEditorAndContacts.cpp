@@ -233,16 +233,13 @@ bool tst_ConvoEditorAndContacts::listReads(
 QString tst_ConvoEditorAndContacts::rowOf(
     const QString &drawer, const QString &userName, QString *error)
 {
-    // A row names its user through its roles, in its context or as a property of its own.
-    const QString list = drawer + QStringLiteral("/#directoryListView/");
-    for (const QString &filter :
-        { QStringLiteral("*[@userName=%1]"), QStringLiteral("*[userName=%1]") }) {
-        const QString path = list + filter.arg(userName);
-        QString missing;
-        const QJsonObject found = a().find(path, &missing);
-        if (missing.isEmpty() && found.value(QStringLiteral("visible")).toBool())
-            return path;
-    }
+    // The row's user is a property of its own, the list's role.
+    const QString path
+        = drawer + QStringLiteral("/#directoryListView/*[userName=%1]").arg(userName);
+    QString missing;
+    const QJsonObject found = a().find(path, &missing);
+    if (missing.isEmpty() && found.value(QStringLiteral("visible")).toBool())
+        return path;
     *error = a().name() + QStringLiteral(": no row of %1 in %2").arg(userName, drawer);
     return QString();
 }
@@ -370,7 +367,7 @@ void tst_ConvoEditorAndContacts::newRoomPicksContactsThenDirectoryHits()
                 const QString third = rowOf(drawer, nameOf(2), error);
                 if (third.isEmpty() || !a().click(third, error))
                     return false;
-                const QString pill = pills + QStringLiteral("/*[@userName=%1]/#masterIcon");
+                const QString pill = pills + QStringLiteral("/*[userName=%1]/#masterIcon");
                 const QString orange = QStringLiteral("qrc:///images/ic_crown_orange.svg");
                 const QString grey = QStringLiteral("qrc:///images/ic_crown_grey.svg");
                 return a().waitFor(pill.arg(nameOf(2)), QStringLiteral("source"), grey,
@@ -503,7 +500,7 @@ void tst_ConvoEditorAndContacts::manageRoomAddsAUserFoundByName()
                     && listReads(drawer, { fourth }, error)
                     && a().key(QStringLiteral("Return"), error)
                     && a().waitFor(drawer
-                            + QStringLiteral("/#convoMembersContainer/*[@userName=%1]").arg(fourth),
+                            + QStringLiteral("/#convoMembersContainer/*[userName=%1]").arg(fourth),
                         QStringLiteral("visible"), QStringLiteral("true"), waitMs(kSessionMs),
                         error)
                     && a().waitFor(drawer + QStringLiteral("/#filterQuery"), QStringLiteral("text"),
