@@ -81,14 +81,17 @@ private:
 
     // Waits until the item is shown (or hidden).
     bool shown(const QString &path, bool visible, QString *error);
+    // Waits until the drawer has slid in: a click while it moves may land on what it passes.
+    bool drawerOpen(const QString &drawer, QString *error);
     // A click on a text field, then the text typed; true once the field holds it.
     bool typeInto(const QString &field, const QString &text, QString *error);
     // Her drawer's directory list reads these user names, top to bottom.
     bool listReads(const QString &drawer, const QStringList &names, QString *error);
     // A row of her drawer's directory list, by its user name.
     QString rowOf(const QString &drawer, const QString &userName, QString *error);
-    // A click on an entry of an open menu of hers.
-    bool chooseInMenu(const QString &menu, const QString &label, QString *error);
+    // A click on an entry of an open menu of hers; its entries' texts are named labelName.
+    bool chooseInMenu(const QString &menu, const QString &label, QString *error,
+        const QString &labelName = QStringLiteral("linetxt"));
     // "Manage Room" from her header's action menu; true once the drawer is open.
     bool openManageRoom(QString *error);
 
@@ -212,6 +215,14 @@ bool tst_ConvoEditorAndContacts::shown(const QString &path, bool visible, QStrin
         visible ? QStringLiteral("true") : QStringLiteral("false"), waitMs(kStepMs), error);
 }
 
+bool tst_ConvoEditorAndContacts::drawerOpen(const QString &drawer, QString *error)
+{
+    return shown(drawer, true, error)
+        && a().waitFor(drawer, QStringLiteral("x"), QStringLiteral("0"), waitMs(kStepMs), error)
+        && a().waitFor(
+            drawer, QStringLiteral("opacity"), QStringLiteral("1"), waitMs(kStepMs), error);
+}
+
 bool tst_ConvoEditorAndContacts::typeInto(const QString &field, const QString &text, QString *error)
 {
     const QString before = a().read(field, QStringLiteral("text"), error);
@@ -245,10 +256,10 @@ QString tst_ConvoEditorAndContacts::rowOf(
 }
 
 bool tst_ConvoEditorAndContacts::chooseInMenu(
-    const QString &menu, const QString &label, QString *error)
+    const QString &menu, const QString &label, QString *error, const QString &labelName)
 {
     return shown(menu, true, error)
-        && a().click(menu + QStringLiteral("/mainlabel[text=%1]").arg(label), error)
+        && a().click(menu + QStringLiteral("/%1[text=%2]").arg(labelName, label), error)
         && shown(menu, false, error);
 }
 
@@ -256,7 +267,7 @@ bool tst_ConvoEditorAndContacts::openManageRoom(QString *error)
 {
     return a().click(QStringLiteral("toolsRow/convoActionMouseArea"), error)
         && chooseInMenu(QStringLiteral("roomActionPopUp"), QStringLiteral("Manage Room"), error)
-        && shown(QStringLiteral("editRoom"), true, error)
+        && drawerOpen(QStringLiteral("editRoom"), error)
         // The drawer loads the room: its name stands in the field.
         && a().waitFor(QStringLiteral("editRoom/#roomNameLineEdit"), QStringLiteral("text"),
             a().read(kActivator, QStringLiteral("convoTitle"), error), waitMs(kStepMs), error);
@@ -264,12 +275,25 @@ bool tst_ConvoEditorAndContacts::openManageRoom(QString *error)
 
 void tst_ConvoEditorAndContacts::initTestCase()
 {
-    // A network whose users may make rooms: the room list and its New Room action are shown.
+    // A network whose users may make rooms (the room list and its New Room action are shown) and
+    // search its directory.
     m_run.deployment().setUserSettings(
-        { { QStringLiteral("roomsEnabled"), true }, { QStringLiteral("canCreateRoom"), true } });
+        { { QStringLiteral("roomsEnabled"), true }, { QStringLiteral("canCreateRoom"), true },
+            { QStringLiteral("useDirectorySearch"), true } });
     if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
             QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 4))
         return;
+    // Her message settings unlock what she opens: opening a room reads it.
+    step(
+        QStringLiteral("she lets opened conversations unlock their messages"), [&](QString *error) {
+            return !a().call(QStringLiteral("@tovraSettings"),
+                           QStringLiteral("setAutoUnlockMessages"), { QStringLiteral("true") },
+                           error)
+                        .isUndefined()
+                && a().waitFor(QStringLiteral("@tovraSettings"),
+                    QStringLiteral("isAutoUnlockMessages"), QStringLiteral("true"), waitMs(kStepMs),
+                    error);
+        });
     // Her contacts are made as the contact finder makes them; the fourth stays a stranger.
     step(QStringLiteral("him and the third are her contacts, the fourth is not"),
         [&](QString *error) {
@@ -314,7 +338,7 @@ void tst_ConvoEditorAndContacts::newRoomPicksContactsThenDirectoryHits()
     if (!step(QStringLiteral("she opens New Room from the room list and names it"),
             [&](QString *error) {
                 return a().click(QStringLiteral("roomList/plusMouseArea"), error)
-                    && shown(drawer, true, error)
+                    && drawerOpen(drawer, error)
                     && a().waitFor(drawer + QStringLiteral("/#roomNameLineEdit"),
                         QStringLiteral("activeFocus"), QStringLiteral("true"), waitMs(kStepMs),
                         error)
@@ -419,7 +443,7 @@ void tst_ConvoEditorAndContacts::unreadMessagesAreCountedUntilOpened()
     if (!step(QStringLiteral("she goes to the landing page through New Conversation and CANCEL"),
             [&](QString *error) {
                 return a().click(QStringLiteral("oneToOneConvoList/plusMouseArea"), error)
-                    && shown(QStringLiteral("createConvo"), true, error)
+                    && drawerOpen(QStringLiteral("createConvo"), error)
                     && a().click(QStringLiteral("createConvo/#actionBar/*[text=CANCEL]"), error)
                     && shown(QStringLiteral("createConvo"), false, error)
                     && a().waitFor(
@@ -445,7 +469,12 @@ void tst_ConvoEditorAndContacts::unreadMessagesAreCountedUntilOpened()
         }))
         return;
     step(QStringLiteral("opening the room from the list clears it"), [&](QString *error) {
-        return a().click(row + QStringLiteral("/hoverBarMouseArea"), error)
+        // What she reads is read only in her window while it has the focus, as in front of her.
+        return !a().call(QStringLiteral("window"), QStringLiteral("requestActivate"), {}, error)
+                    .isUndefined()
+            && a().waitFor(QStringLiteral("window"), QStringLiteral("active"),
+                QStringLiteral("true"), waitMs(kStepMs), error)
+            && a().click(row + QStringLiteral("/hoverBarMouseArea"), error)
             && a().waitFor(kActivator, QStringLiteral("vgroupID"), m_room, waitMs(kStepMs), error)
             && a().waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
                 waitMs(kSessionMs), error)
@@ -523,82 +552,84 @@ void tst_ConvoEditorAndContacts::unknownNameLeadsToAnInvitation()
 {
     QVERIFY2(!m_room.isEmpty(), "no room from the step before");
     const QString drawer = QStringLiteral("editRoom");
-    if (!step(QStringLiteral("a name nobody has: We can't find that person. Why?"),
-            [&](QString *error) {
-                return openManageRoom(error)
-                    && typeInto(drawer + QStringLiteral("/#filterQuery"), kUnknown, error)
-                    && a().key(QStringLiteral("Return"), error)
-                    && shown(drawer + QStringLiteral("/#shade"), true, error)
-                    && a().waitFor(drawer + QStringLiteral("/#bobText"), QStringLiteral("text"),
-                        QStringLiteral("We can't find that person."), waitMs(kStepMs), error)
-                    && a().waitFor(drawer + QStringLiteral("/#bobLink"), QStringLiteral("text"),
-                        QStringLiteral("Why?"), waitMs(kStepMs), error);
-            }))
-        return;
-    if (!step(QStringLiteral("Why? opens the help; Invite them to Tovra. opens the invitation"),
-            [&](QString *error) {
-                if (!(a().click(drawer + QStringLiteral("/#bobLink"), error)
-                        && shown(QStringLiteral("contactSearchHelp"), true, error)))
-                    return false;
-                const QString link = QStringLiteral("contactSearchHelp/#inviteOptionLink");
-                const QString text = a().read(link, QStringLiteral("text"), error);
-                if (!text.contains(QStringLiteral("Invite them to Tovra."))) {
-                    *error = QStringLiteral("the help's invitation line reads \"%1\"").arg(text);
-                    return false;
-                }
-                return a().click(link, error)
-                    && shown(QStringLiteral("contactSearchHelp"), false, error)
-                    && shown(QStringLiteral("invitePopup"), true, error)
-                    && a().waitFor(QStringLiteral("invitePopup/#titleLabel"),
-                        QStringLiteral("text"), QStringLiteral("INVITE SOMEONE BY EMAIL"),
-                        waitMs(kStepMs), error);
-            }))
-        return;
-    step(QStringLiteral("INVITE: the recorded link holds the address and her user id"),
-        [&](QString *error) {
-            const QString field = QStringLiteral("invitePopup/#inputEmail");
-            const QString button = QStringLiteral("invitePopup/#btnOK");
-            QString failed;
-            const int before = a().opened(error).size();
-            if (!error->isEmpty())
+    const auto notFound = [&](QString *error) {
+        return openManageRoom(error)
+            && typeInto(drawer + QStringLiteral("/#filterQuery"), kUnknown, error)
+            && a().key(QStringLiteral("Return"), error)
+            && shown(drawer + QStringLiteral("/#shade"), true, error)
+            && a().waitFor(drawer + QStringLiteral("/#bobText"), QStringLiteral("text"),
+                QStringLiteral("We can't find that person."), waitMs(kStepMs), error)
+            && a().waitFor(drawer + QStringLiteral("/#bobLink"), QStringLiteral("text"),
+                QStringLiteral("Why?"), waitMs(kStepMs), error);
+    };
+    const auto help = [&](QString *error) {
+        if (!(a().click(drawer + QStringLiteral("/#bobLink"), error)
+                && shown(QStringLiteral("contactSearchHelp"), true, error)))
+            return false;
+        const QString link = QStringLiteral("contactSearchHelp/#inviteOptionLink");
+        const QString text = a().read(link, QStringLiteral("text"), error);
+        if (!text.contains(QStringLiteral("Invite them to Tovra."))) {
+            *error = QStringLiteral("the help's invitation line reads \"%1\"").arg(text);
+            return false;
+        }
+        return a().click(link, error) && shown(QStringLiteral("contactSearchHelp"), false, error)
+            && shown(QStringLiteral("invitePopup"), true, error)
+            && a().waitFor(QStringLiteral("invitePopup/#titleLabel"), QStringLiteral("text"),
+                QStringLiteral("INVITE SOMEONE BY EMAIL"), waitMs(kStepMs), error);
+    };
+    const auto invite = [&](QString *error) {
+        const QString field = QStringLiteral("invitePopup/#inputEmail");
+        const QString button = QStringLiteral("invitePopup/#btnOK");
+        const int before = a().opened(error).size();
+        if (!error->isEmpty())
+            return false;
+        // The popup gives the field the focus as it opens.
+        if (!(a().waitFor(field, QStringLiteral("activeFocus"), QStringLiteral("true"),
+                  waitMs(kStepMs), error)
+                && a().type(kAddress, error)
+                && a().waitFor(field, QStringLiteral("text"), kAddress, waitMs(kStepMs), error)
+                && a().waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
+                    waitMs(kStepMs), error)
+                && a().click(button, error) && shown(QStringLiteral("invitePopup"), false, error)))
+            return false;
+        const QStringList opened = a().opened(error);
+        if (opened.size() != before + 1) {
+            *error = QStringLiteral("links opened: %1").arg(opened.join(QStringLiteral(" | ")));
+            return false;
+        }
+        const QUrl url(opened.last());
+        const QUrlQuery query(url);
+        const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        const QString subject = query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
+        const bool right = url.scheme() == QLatin1String("mailto")
+            && url.path(QUrl::FullyDecoded) == kAddress.trimmed() && query.queryItems().size() == 2
+            && subject == QStringLiteral("Let's connect on Tovra Lumo")
+            && body.startsWith(QStringLiteral("Hey, let\u2019s chat on Tovra Lumo.  Download the "
+                                              "private messenger for free at https://"))
+            && body.endsWith(
+                QStringLiteral("/lumo-download. My Tovra ID is %1.\n\nThanks.").arg(nameOf(0)));
+        if (!right)
+            *error = QStringLiteral("the link was %1").arg(opened.last());
+        return right && error->isEmpty();
+    };
+    (void)(step(QStringLiteral("a name nobody has: We can't find that person. Why?"), notFound)
+        && step(
+            QStringLiteral("Why? opens the help; Invite them to Tovra. opens the invitation"), help)
+        && step(
+            QStringLiteral("INVITE: the recorded link holds the address and her user id"), invite);
+    // Back in the editor, which she leaves unchanged; after a failure too, for the next case.
+    step(QStringLiteral("she leaves the editor"), [&](QString *error) {
+        for (const QString &popup :
+            { QStringLiteral("invitePopup"), QStringLiteral("contactSearchHelp") }) {
+            // Escape closes an open popup; what stays open was told by the steps above.
+            QString missing;
+            if (a().find(popup, &missing).value(QStringLiteral("visible")).toBool()
+                && !a().key(QStringLiteral("Escape"), error))
                 return false;
-            // The popup gives the field the focus as it opens.
-            if (!(a().waitFor(field, QStringLiteral("activeFocus"), QStringLiteral("true"),
-                      waitMs(kStepMs), error)
-                    && a().type(kAddress, error)
-                    && a().waitFor(field, QStringLiteral("text"), kAddress, waitMs(kStepMs), error)
-                    && a().waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
-                        waitMs(kStepMs), error)
-                    && a().click(button, error)
-                    && shown(QStringLiteral("invitePopup"), false, error)))
-                return false;
-            const QStringList opened = a().opened(error);
-            if (opened.size() != before + 1) {
-                *error = QStringLiteral("links opened: %1").arg(opened.join(QStringLiteral(" | ")));
-                return false;
-            }
-            const QUrl url(opened.last());
-            const QUrlQuery query(url);
-            const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
-            const QString subject
-                = query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
-            const bool right = url.scheme() == QLatin1String("mailto")
-                && url.path(QUrl::FullyDecoded) == kAddress.trimmed()
-                && query.queryItems().size() == 2
-                && subject == QStringLiteral("Let's connect on Tovra Lumo")
-                && body.startsWith(QStringLiteral("Hey, let\u2019s chat on Tovra Lumo.  Download "
-                                                  "the private messenger for free at "
-                                                  "https://"))
-                && body.endsWith(
-                    QStringLiteral("/lumo-download. My Tovra ID is %1.\n\nThanks.").arg(nameOf(0)));
-            if (!right)
-                *error = QStringLiteral("the link was %1").arg(opened.last());
-            return right
-                && error->isEmpty()
-                // Back in the editor, which she leaves unchanged.
-                && a().click(drawer + QStringLiteral("/#actionBar/*[text=CANCEL]"), error)
-                && shown(drawer, false, error);
-        });
+        }
+        return a().click(drawer + QStringLiteral("/#actionBar/*[text=CANCEL]"), error)
+            && shown(drawer, false, error);
+    });
 }
 
 void tst_ConvoEditorAndContacts::contactsStartAOneToOne()
@@ -608,8 +639,9 @@ void tst_ConvoEditorAndContacts::contactsStartAOneToOne()
     if (!step(QStringLiteral("Contacts from her menu lists the fourth, now a contact"),
             [&](QString *error) {
                 return a().click(QStringLiteral("userProfile/menuArrow"), error)
-                    && chooseInMenu(QStringLiteral("userPopup"), QStringLiteral("Contacts"), error)
-                    && shown(drawer, true, error)
+                    && chooseInMenu(QStringLiteral("userPopup"), QStringLiteral("Contacts"), error,
+                        QStringLiteral("mainlabel"))
+                    && drawerOpen(drawer, error)
                     && typeInto(drawer + QStringLiteral("/#filterQuery"), fourth, error)
                     && listReads(drawer, { fourth }, error);
             }))

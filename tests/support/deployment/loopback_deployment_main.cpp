@@ -119,6 +119,8 @@ int main(int argc, char *argv[])
     const TestCertificate certificate = makeTestCertificate(QStringLiteral("localhost"), true);
     tovratest::TovraLoopbackDeployment deployment(certificate);
     deployment.setUserSettings(userSettings);
+    // A program's look-up of a name nobody has learns so, as from a network's server.
+    deployment.accounts().setReportsSearchMisses(true);
     if (!certificate.isValid() || !deployment.start()) {
         err << "cannot start the deployment\n";
         return 1;
