@@ -54,7 +54,11 @@ Rectangle {
                 closeDrawerAnimation.restart();
             }
         }
-        Component.onCompleted: closeDrawerAnimation.start()
+        // Made closed: the closing slide runs once, unless the panel was opened meanwhile.
+        Component.onCompleted: {
+            if (state == "drawer_close")
+                closeDrawerAnimation.start();
+        }
 
         SequentialAnimation {
             id: closeDrawerAnimation

@@ -177,6 +177,16 @@ Item {
             compare(tovraWindow.dragDropArea.blockers, []);
         }
 
+        // Opened as soon as made: the closing slide of a new panel does not undo the opening.
+        function test_openedWhenMade() {
+            var panel = createTemporaryObject(emailPanel, scene);
+            panel.openDrawer();
+            tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
+            wait(400);
+            verify(panel.visible);
+            compare(findChild(panel, "invitesPage").x, 0);
+        }
+
         // Typed text stays when the panel closes and opens again.
         function test_textKeptAcrossClose() {
             var panel = opened(emailPanel);
