@@ -185,6 +185,10 @@ Item {
     onEditGroupConvo: rootCalls = rootCalls.concat(["editGroupConvo|" + [vgroupid, members, configMembers,
                                                     addedUsers].join("|")])
 
+    // The profile popup a badge opens, with every user it was opened for.
+    property alias contactSettings: profilePopup
+    QtObject { id: profilePopup; property var opened: []; function open(userId) { opened = opened.concat([userId]); } }
+
     function resetHeaderRecords() {
         rootCalls = [];
         customTimeSelectors = [];
@@ -194,6 +198,7 @@ Item {
         editRoomDrawer.opens = 0;
         editConvoDrawer.opens = 0;
         viewRoomDrawer.opens = 0;
+        profilePopup.opened = [];
         dropArea.blockers = [];
     }
 
