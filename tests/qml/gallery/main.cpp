@@ -52,10 +52,13 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     installQmlTestEnvironment(&engine);
 
+    // `--section Name` shows GallerySectionName.qml alone, for a shot of one section.
+    const int sectionAt = args.indexOf(QStringLiteral("--section"));
+    const QString only = sectionAt > 0 ? args.value(sectionAt + 1) : QStringLiteral("*");
     const QDir dir(QStringLiteral(TOVRA_GALLERY_DIR));
     QStringList sections;
-    const QStringList files
-        = dir.entryList({ QStringLiteral("GallerySection*.qml") }, QDir::Files, QDir::Name);
+    const QStringList files = dir.entryList(
+        { QStringLiteral("GallerySection%1.qml").arg(only) }, QDir::Files, QDir::Name);
     for (const QString &file : files)
         sections << QUrl::fromLocalFile(dir.filePath(file)).toString();
     engine.rootContext()->setContextProperty(QStringLiteral("gallerySections"), sections);

@@ -78,10 +78,21 @@ TestCase {
         return rows;
     }
 
+    // Shown directly: opening animations and side effects are the panels' own. The invitation
+    // panels are opened instead: they hide themselves once made and close only from open.
+    function shown(name) {
+        var panel = child(name);
+        if (name === "inviteView" || name === "inviteUsernameView") {
+            panel.openDrawer();
+            tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
+        } else {
+            panel.visible = true;
+        }
+    }
+
     function test_closeOrder(data) {
-        // Shown directly: opening animations and side effects are the panels' own.
-        child(data.second).visible = true;
-        child(data.first).visible = true;
+        shown(data.second);
+        shown(data.first);
         compare(window.closeAllPanels(), true);
         tryCompare(child(data.first), "visible", false);
         verify(child(data.second).visible, data.second + " stays open");
@@ -201,28 +212,48 @@ TestCase {
 
     function test_creationOutcomeGoesToTheOpenDrawer_data() {
         return [
-            { tag: "neither open", create: false, contacts: false, calls: [] },
-            { tag: "create drawer", create: true, contacts: false, calls: ["createConvo.createSucceeded", "createConvo.createFailed"] },
-            { tag: "contacts drawer", create: false, contacts: true, calls: ["contactList.createSucceeded", "contactList.createFailed"] },
-            { tag: "both: create wins", create: true, contacts: true, calls: ["createConvo.createSucceeded", "createConvo.createFailed"] }
+            { tag: "neither open", create: false, contacts: false, routed: "" },
+            { tag: "create drawer", create: true, contacts: false, routed: "createConvo" },
+            { tag: "contacts drawer", create: false, contacts: true, routed: "contactList" },
+            { tag: "both: create wins", create: true, contacts: true, routed: "createConvo" }
         ];
     }
 
+    // Each outcome clears the waiting guard of the drawer it reaches; a success also closes it.
     function test_creationOutcomeGoesToTheOpenDrawer(data) {
-        child("createConvo").visible = data.create;
-        child("contactList").visible = data.contacts;
-        window.createConvoCreateSucceeded();
-        // A success closes the drawer; open it again for the failure.
-        child("createConvo").visible = data.create;
-        child("contactList").visible = data.contacts;
+        var names = ["createConvo", "contactList"];
+        var shown = [data.create, data.contacts];
+        function arm() {
+            for (var i = 0; i < names.length; ++i) {
+                child(names[i]).visible = shown[i];
+                child(names[i]).createStarted = true;
+            }
+        }
+        arm();
         window.createConvoCreateFailed();
-        compare(StubCalls.calls(), data.calls);
+        for (var i = 0; i < names.length; ++i) {
+            compare(child(names[i]).createStarted, names[i] !== data.routed, names[i] + " after a failure");
+            compare(child(names[i]).visible, shown[i], "a failure closes nothing");
+        }
+        arm();
+        window.createConvoCreateSucceeded();
+        for (i = 0; i < names.length; ++i) {
+            compare(child(names[i]).createStarted, names[i] !== data.routed, names[i] + " after a success");
+            tryCompare(child(names[i]), "visible", shown[i] && names[i] !== data.routed);
+        }
     }
 
     function test_editOutcome() {
-        window.editConvoEditSucceeded();
+        var drawer = child("editConvo");
+        drawer.visible = true;
+        drawer.editStarted = true;
         window.editConvoEditFailed();
-        compare(StubCalls.calls(), ["editConvo.editSucceeded", "editConvo.editFailed"]);
+        verify(!drawer.editStarted);
+        verify(drawer.visible);
+        drawer.editStarted = true;
+        window.editConvoEditSucceeded();
+        verify(!drawer.editStarted);
+        tryCompare(drawer, "visible", false);
     }
 
     function test_atMentionFilter_data() {
@@ -300,13 +331,17 @@ TestCase {
         window.showContactSearchResultsHelp();
         window.sayNewDevice();
         window.showNetworkTile("n1", "Acme", "root@acme", false);
-        compare(StubCalls.calls(), ["invitesListView.reset", "invitePopup.show", "contactSearchHelp.show",
-                                    "bannerNewDevice2.show", "networkTile.show"]);
+        compare(StubCalls.calls(), ["bannerNewDevice2.show", "networkTile.show"]);
         compare(findChild(child("progress"), "fileTransferItems").get(0)._label, "Uploading a.png...");
         // Nothing is prepared, so the upload dialog stays closed.
         verify(!child("fileShareDialog").visible);
         tryCompare(child("invitesListView"), "visible", true);
         compare(child("invitePopup").titleText, "Invite a friend");
+        verify(child("invitePopup").visible);
+        verify(child("contactSearchHelp").visible);
+        child("invitePopup").dialog.close();
+        child("contactSearchHelp").dialog.close();
+        verify(!child("invitePopup").visible && !child("contactSearchHelp").visible);
         verify(child("bannerNewDevice2").visible);
         var tile = child("networkTile");
         compare([tile.networkId, tile.networkName, tile.networkAdmin, tile.onNetworkZero], ["n1", "Acme", "root@acme", false]);
