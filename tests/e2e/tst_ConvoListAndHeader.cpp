@@ -193,8 +193,13 @@ bool tst_ConvoListAndHeader::send(e2e::Client &client, const QString &text, QStr
 
 void tst_ConvoListAndHeader::initTestCase()
 {
+    // She lists rooms still syncing, so her new room's badge can be seen before it goes.
     if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
-            QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 3))
+            QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 3,
+            [](int client) {
+                return client == 0 ? QStringList { QStringLiteral("-debugsyncingconvos") }
+                                   : QStringList();
+            }))
         return;
     step(QStringLiteral("she finds him and the third, he finds her"), [&](QString *error) {
         m_bId = findUser(a(), nameOf(1), error);
