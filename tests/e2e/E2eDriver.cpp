@@ -671,12 +671,10 @@ bool Run::step(
 }
 
 bool Run::startSignedIn(const QString &failureRoot, const QString &deploymentExe,
-    const QString &programExe, int clients, const std::function<QStringList(int)> &arguments)
+    const QString &programExe, int clients)
 {
     if (!step(failureRoot, QStringLiteral("the deployment and %1 programs start").arg(clients),
-            [&](QString *error) {
-                return start(deploymentExe, programExe, clients, error, arguments);
-            }))
+            [&](QString *error) { return start(deploymentExe, programExe, clients, error); }))
         return false;
     const QStringList accounts = m_deployment.accounts();
     for (int i = 0; i < clients; ++i) {

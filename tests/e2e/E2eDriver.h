@@ -199,8 +199,7 @@ public:
     // Starts the deployment and N clients, each signed in through the real sign-in screen to the
     // deployment's account of its index and shown the main view; each stage a step (above).
     bool startSignedIn(const QString &failureRoot, const QString &deploymentExe,
-        const QString &programExe, int clients,
-        const std::function<QStringList(int)> &arguments = {});
+        const QString &programExe, int clients);
     // Keeps the folder after the run (for a look at it).
     void keep() { m_dir.setAutoRemove(false); }
 
