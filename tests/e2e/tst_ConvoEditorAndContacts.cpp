@@ -599,7 +599,9 @@ void tst_ConvoEditorAndContacts::unknownNameLeadsToAnInvitation()
         }
         const QUrl url(opened.last());
         const QUrlQuery query(url);
-        const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        // A mail link writes line breaks as CR LF.
+        const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         const QString subject = query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
         const bool right = url.scheme() == QLatin1String("mailto")
             && url.path(QUrl::FullyDecoded) == kAddress.trimmed() && query.queryItems().size() == 2
@@ -616,7 +618,7 @@ void tst_ConvoEditorAndContacts::unknownNameLeadsToAnInvitation()
         && step(
             QStringLiteral("Why? opens the help; Invite them to Tovra. opens the invitation"), help)
         && step(
-            QStringLiteral("INVITE: the recorded link holds the address and her user id"), invite);
+            QStringLiteral("INVITE: the recorded link holds the address and her user id"), invite));
     // Back in the editor, which she leaves unchanged; after a failure too, for the next case.
     step(QStringLiteral("she leaves the editor"), [&](QString *error) {
         for (const QString &popup :
