@@ -546,6 +546,27 @@ bool Client::drop(const QString &path, const QStringList &files, bool *taken, QS
     return true;
 }
 
+bool Client::hoverDrag(
+    const QString &path, const QStringList &files, bool *accepted, QString *error)
+{
+    QJsonArray command { QStringLiteral("hover"), path };
+    for (const QString &file : files)
+        command.append(QUrl::fromLocalFile(file).toString());
+    const QJsonObject reply = this->command(command, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": hover: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    *accepted = reply.value(QStringLiteral("value")).toBool();
+    return true;
+}
+
+bool Client::leaveDrag(QString *error)
+{
+    return simple({ QStringLiteral("leave") }, error);
+}
+
 bool Client::record(
     const QString &path, const QString &role, const QString &keyRole, QString *error)
 {

@@ -130,6 +130,10 @@ public:
     QJsonObject find(const QString &path, QString *error);
     // The files dragged from outside onto the item and dropped; *taken whether it accepted them.
     bool drop(const QString &path, const QStringList &files, bool *taken, QString *error);
+    // The files dragged onto the item and held there; *accepted whether it takes the drag.
+    // leaveDrag takes the held drag away again.
+    bool hoverDrag(const QString &path, const QStringList &files, bool *accepted, QString *error);
+    bool leaveDrag(QString *error);
     // Runs the event loop until done(rows(path, role)) holds.
     bool waitForRows(const QString &path, const QString &role,
         const std::function<bool(const QJsonArray &)> &done, int timeoutMs, QString *error);

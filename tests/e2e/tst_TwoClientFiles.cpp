@@ -272,6 +272,27 @@ void tst_TwoClientFiles::chooserFileReachesTheUploadDialog()
 void tst_TwoClientFiles::droppedFilesShownAndUploaded()
 {
     QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    // Held over the window, the files bring up the decoration; taken away, it goes.
+    if (!step(QStringLiteral("files held over the window show the drop decoration"),
+            [&](QString *error) {
+                const QString decoration = QStringLiteral("dragDropArea/dropDecoration");
+                bool accepted = false;
+                if (!a().hoverDrag(QStringLiteral("dragDropArea"), { source(kPhoto), source(kPdf) },
+                        &accepted, error))
+                    return false;
+                if (!accepted) {
+                    *error = QStringLiteral("the window refused the drag");
+                    return false;
+                }
+                if (!a().waitFor(decoration, QStringLiteral("visible"), QStringLiteral("true"),
+                        waitMs(kStepMs), error))
+                    return false;
+                shot(a(), QStringLiteral("files-drag.png"));
+                return a().leaveDrag(error)
+                    && a().waitFor(decoration, QStringLiteral("visible"), QStringLiteral("false"),
+                        waitMs(kStepMs), error);
+            }))
+        return;
     if (!step(QStringLiteral("a drop of both files is taken"), [&](QString *error) {
             bool taken = false;
             if (!a().drop(QStringLiteral("dragDropArea"), { source(kPhoto), source(kPdf) }, &taken,
