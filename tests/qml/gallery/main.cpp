@@ -1,6 +1,7 @@
 // Shows every widget in its states. `gallery --shot out.png` saves one picture and quits, once the
 // gallery says every state is set and no image is still loading; `--theme dark` switches the
-// branding catalogue to its dark set after the gallery is up.
+// branding catalogue to its dark set after the gallery is up; `--only Upload` loads only the
+// sections whose file names hold that text.
 #include "qml/support/QmlTestEnvironment.h"
 #include "qml/support/VoiceMemoPlaybackStandIn.h"
 #include "ui/Branding.h"
@@ -54,10 +55,14 @@ int main(int argc, char *argv[])
 
     const QDir dir(QStringLiteral(TOVRA_GALLERY_DIR));
     QStringList sections;
+    const int onlyAt = args.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt > 0 ? args.value(onlyAt + 1) : QString();
     const QStringList files
         = dir.entryList({ QStringLiteral("GallerySection*.qml") }, QDir::Files, QDir::Name);
-    for (const QString &file : files)
-        sections << QUrl::fromLocalFile(dir.filePath(file)).toString();
+    for (const QString &file : files) {
+        if (only.isEmpty() || file.contains(only))
+            sections << QUrl::fromLocalFile(dir.filePath(file)).toString();
+    }
     engine.rootContext()->setContextProperty(QStringLiteral("gallerySections"), sections);
 
     engine.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Gallery.qml"))));
