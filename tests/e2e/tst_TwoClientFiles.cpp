@@ -181,6 +181,22 @@ void tst_TwoClientFiles::initTestCase()
         }
         return true;
     });
+    // Shots of the dark set (TOVRA_SHOT_THEME=dark): switched as the settings' switch does.
+    if (qEnvironmentVariable("TOVRA_SHOT_THEME") == QLatin1String("dark")) {
+        step(QStringLiteral("the dark set for the shots"), [&](QString *error) {
+            for (e2e::Client *client : { &a(), &b() }) {
+                if (client
+                        ->call(QStringLiteral("@branding"), QStringLiteral("loadDefaultDarkTheme"),
+                            {}, error)
+                        .isUndefined()
+                    || !client->waitFor(QStringLiteral("@branding"),
+                        QStringLiteral("testDarkThemeOn"), QStringLiteral("true"), waitMs(kStepMs),
+                        error))
+                    return false;
+            }
+            return true;
+        });
+    }
 }
 
 void tst_TwoClientFiles::cleanupTestCase()
