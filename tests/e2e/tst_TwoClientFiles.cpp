@@ -597,6 +597,8 @@ void tst_TwoClientFiles::openedPdfReachesTheDesktop()
         [&](QString *error) {
             const int before = b().opened(error).size();
             if (!error->isEmpty()
+                || !b().record(
+                    kTransfers, QStringLiteral("_label"), QStringLiteral("_fileId"), error)
                 || !triggerLater(rowPath(pdf) + QStringLiteral("/*[text=Open]"), error))
                 return false;
             QStringList opened;
@@ -622,7 +624,27 @@ void tst_TwoClientFiles::openedPdfReachesTheDesktop()
                              .arg(opened.last(), expected);
                 return false;
             }
-            return waitForCopy(file.absoluteFilePath(), kPdf, error);
+            if (!waitForCopy(file.absoluteFilePath(), kPdf, error))
+                return false;
+            // His row names the file as the message does, not the preview copy.
+            QStringList labels;
+            const bool named = QTest::qWaitFor(
+                [&] {
+                    labels.clear();
+                    for (const QJsonValue &note :
+                        b().recorded(kTransfers, QStringLiteral("_label"), error))
+                        labels << note[QStringLiteral("value")].toString();
+                    return labels.contains(kPdf + QStringLiteral(" Complete!"))
+                        || !error->isEmpty();
+                },
+                waitMs(kStepMs));
+            if (!named || !error->isEmpty()
+                || !labels.filter(QStringLiteral("Preview_")).isEmpty()) {
+                if (error->isEmpty())
+                    *error = QStringLiteral("his rows read ") + labels.join(QStringLiteral(" | "));
+                return false;
+            }
+            return true;
         });
 }
 
