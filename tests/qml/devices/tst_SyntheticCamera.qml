@@ -147,6 +147,9 @@ Item {
             compare(synthetic.framesSent, 0);
             synthetic.running = true;
             tryVerify(function () { return synthetic.framesSent > 0; });
+            // A picture file by URL.
+            synthetic.image = "qrc:/images/Syncing_icon.png";
+            tryVerify(function () { return synthetic.framesSent > 1; });
         }
     }
 }
