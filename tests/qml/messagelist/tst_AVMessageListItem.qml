@@ -18,6 +18,7 @@ Item {
     SignalSpy { id: deletes; target: tovraWindow; signalName: "messageDeleteMessage" }
 
     WarningWatch { id: warnings }
+    WithdrawnContextProperty { id: withdrawn }
 
     TestCase {
         id: test
@@ -49,6 +50,7 @@ Item {
 
         function cleanup() {
             scene.rows.clearRows();
+            withdrawn.restore();
             var seen = warnings.take();
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
@@ -185,6 +187,13 @@ Item {
             tovraDashboardData.inCall = false;
             incomingCallHelper.callRinging = false;
             compare(b.clickToJoin.visible, data.joinable);
+        }
+
+        // Calls come later: without an incoming-call helper nothing rings and the link shows, silently.
+        function test_joinWithoutIncomingCallHelper() {
+            verify(withdrawn.withdraw("incomingCallHelper"));
+            var b = show([call({ isJoinable: true })]);
+            verify(b.clickToJoin.visible);
         }
 
         function test_joinRequest() {
