@@ -1,18 +1,13 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.2
+import QtQuick.Layouts 1.0
+import QtGraphicalEffects 1.0
+import "../style.js" as TovraStyle
 import "../widgets"
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-TovraDrawer {
+// The user menu's contacts drawer: starts conversations exactly as the new-conversation drawer.
+CreateConvo {
     id: root
 
-    property bool createStarted: false
-
-    function createSucceeded() {
-        createStarted = false;
-        closeDrawer();
-    }
-
-    function createFailed() {
-        createStarted = false;
-    }
+    editorTitle: qsTr("Contacts")
 }

@@ -1,7 +1,8 @@
 import QtQuick 2.9
 
-// Stand-in for the directory model: a few users, found by user name.
-QtObject {
+// Stand-in for the directory model: a few users, found by user name. A list model without rows,
+// so that the user list proxies of the screens take it as their source.
+ListModel {
     id: model
 
     property list<QtObject> items: [

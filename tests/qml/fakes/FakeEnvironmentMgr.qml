@@ -70,6 +70,10 @@ QtObject {
                                         345600, 432000, 518400]
     property var maxMessageBOR: 0
     property bool groupConvoSupported: true
+    // A room's participant limit, the signed-in user included; typed searches also ask the
+    // server's directory.
+    readonly property int maxConvoMembers: 50
+    property bool useDirectorySearch: false
     property bool canStartRoomCall: true
     property bool canStartGroupCall: true
     property bool canStart11Call: true

@@ -168,6 +168,27 @@ Item {
     QtObject { id: editConvoDrawer; property int opens: 0; function openDrawer() { opens += 1; } }
     QtObject { id: viewRoomDrawer; property int opens: 0; function openDrawer() { opens += 1; } }
 
+    // ---- the conversation editor's drawers: their root signals, recorded in rootCalls --------
+    signal createRoomAccepted(string roomUsers, string roomMasters, int roomTTL, string roomName,
+                              string roomPurpose, int roomBOR)
+    signal editSecureRoom(string vgroupid, bool configMembers, string addedUsers, string deletedUsers, int ttl,
+                          string roomTitle, string roomPurpose, string roomMasters, int bor, bool notifyMe)
+    signal create1To1Accepted(string roomMember, int ttl, int bor)
+    signal createConvoAccepted(string roomMember, int ttl, int bor)
+    signal editGroupConvo(string vgroupid, string members, bool configMembers, string addedUsers)
+    onCreateRoomAccepted: rootCalls = rootCalls.concat(["createRoomAccepted|" + [roomUsers, roomMasters, roomTTL,
+                                                        roomName, roomPurpose, roomBOR].join("|")])
+    onEditSecureRoom: rootCalls = rootCalls.concat(["editSecureRoom|" + [vgroupid, configMembers, addedUsers, deletedUsers,
+                                                    ttl, roomTitle, roomPurpose, roomMasters, bor, notifyMe].join("|")])
+    onCreate1To1Accepted: rootCalls = rootCalls.concat(["create1To1Accepted|" + [roomMember, ttl, bor].join("|")])
+    onCreateConvoAccepted: rootCalls = rootCalls.concat(["createConvoAccepted|" + [roomMember, ttl, bor].join("|")])
+    onEditGroupConvo: rootCalls = rootCalls.concat(["editGroupConvo|" + [vgroupid, members, configMembers,
+                                                    addedUsers].join("|")])
+
+    // The profile popup a badge opens, with every user it was opened for.
+    property alias contactSettings: profilePopup
+    QtObject { id: profilePopup; property var opened: []; function open(userId) { opened = opened.concat([userId]); } }
+
     function resetHeaderRecords() {
         rootCalls = [];
         customTimeSelectors = [];
@@ -177,6 +198,7 @@ Item {
         editRoomDrawer.opens = 0;
         editConvoDrawer.opens = 0;
         viewRoomDrawer.opens = 0;
+        profilePopup.opened = [];
         dropArea.blockers = [];
     }
 

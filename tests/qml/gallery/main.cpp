@@ -53,10 +53,14 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     installQmlTestEnvironment(&engine);
 
+    // `--only Text` (or `--section Name`) shows only the sections whose file name holds it, for a
+    // shot of one section.
+    int onlyAt = args.indexOf(QStringLiteral("--only"));
+    if (onlyAt < 0)
+        onlyAt = args.indexOf(QStringLiteral("--section"));
+    const QString only = onlyAt > 0 ? args.value(onlyAt + 1) : QString();
     const QDir dir(QStringLiteral(TOVRA_GALLERY_DIR));
     QStringList sections;
-    const int onlyAt = args.indexOf(QStringLiteral("--only"));
-    const QString only = onlyAt > 0 ? args.value(onlyAt + 1) : QString();
     const QStringList files
         = dir.entryList({ QStringLiteral("GallerySection*.qml") }, QDir::Files, QDir::Name);
     for (const QString &file : files) {

@@ -201,28 +201,48 @@ TestCase {
 
     function test_creationOutcomeGoesToTheOpenDrawer_data() {
         return [
-            { tag: "neither open", create: false, contacts: false, calls: [] },
-            { tag: "create drawer", create: true, contacts: false, calls: ["createConvo.createSucceeded", "createConvo.createFailed"] },
-            { tag: "contacts drawer", create: false, contacts: true, calls: ["contactList.createSucceeded", "contactList.createFailed"] },
-            { tag: "both: create wins", create: true, contacts: true, calls: ["createConvo.createSucceeded", "createConvo.createFailed"] }
+            { tag: "neither open", create: false, contacts: false, routed: "" },
+            { tag: "create drawer", create: true, contacts: false, routed: "createConvo" },
+            { tag: "contacts drawer", create: false, contacts: true, routed: "contactList" },
+            { tag: "both: create wins", create: true, contacts: true, routed: "createConvo" }
         ];
     }
 
+    // Each outcome clears the waiting guard of the drawer it reaches; a success also closes it.
     function test_creationOutcomeGoesToTheOpenDrawer(data) {
-        child("createConvo").visible = data.create;
-        child("contactList").visible = data.contacts;
-        window.createConvoCreateSucceeded();
-        // A success closes the drawer; open it again for the failure.
-        child("createConvo").visible = data.create;
-        child("contactList").visible = data.contacts;
+        var names = ["createConvo", "contactList"];
+        var shown = [data.create, data.contacts];
+        function arm() {
+            for (var i = 0; i < names.length; ++i) {
+                child(names[i]).visible = shown[i];
+                child(names[i]).createStarted = true;
+            }
+        }
+        arm();
         window.createConvoCreateFailed();
-        compare(StubCalls.calls(), data.calls);
+        for (var i = 0; i < names.length; ++i) {
+            compare(child(names[i]).createStarted, names[i] !== data.routed, names[i] + " after a failure");
+            compare(child(names[i]).visible, shown[i], "a failure closes nothing");
+        }
+        arm();
+        window.createConvoCreateSucceeded();
+        for (i = 0; i < names.length; ++i) {
+            compare(child(names[i]).createStarted, names[i] !== data.routed, names[i] + " after a success");
+            tryCompare(child(names[i]), "visible", shown[i] && names[i] !== data.routed);
+        }
     }
 
     function test_editOutcome() {
-        window.editConvoEditSucceeded();
+        var drawer = child("editConvo");
+        drawer.visible = true;
+        drawer.editStarted = true;
         window.editConvoEditFailed();
-        compare(StubCalls.calls(), ["editConvo.editSucceeded", "editConvo.editFailed"]);
+        verify(!drawer.editStarted);
+        verify(drawer.visible);
+        drawer.editStarted = true;
+        window.editConvoEditSucceeded();
+        verify(!drawer.editStarted);
+        tryCompare(drawer, "visible", false);
     }
 
     function test_atMentionFilter_data() {
