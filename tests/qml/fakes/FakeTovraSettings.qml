@@ -43,6 +43,10 @@ QtObject {
         rememberPassword = flag;
     }
 
+    // The stored contact-finder and address-book choices the Contact Finder drawer shows.
+    property bool isFriendFinderEnabled: false
+    property bool isMacContactsEnabled: false
+
     // The shortest expiry a custom duration may have, in seconds.
     readonly property int minTTL: 60
 }

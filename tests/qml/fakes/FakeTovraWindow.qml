@@ -206,4 +206,23 @@ Item {
     signal cancelDownload(string guid)
     signal cancelUpload(string guid)
     signal retryUpload(string guid)
+
+    // ---- contacts and invitations: root calls and signals, in order ----------------------------
+    // Entries read "showInvitePopup|<title>", "closeAllPanels", "openContactsFinder",
+    // "startSendVerificationVideoFor1to1|<user>|<state>", "toggleFriendFinder|<mode>", and so on.
+    property var contactCalls: []
+    signal toggleFriendFinder(bool mode)
+    signal toggleUseMacContacts(bool mode)
+    signal inviteByEmail(string email)
+    signal inviteByCell(string cell)
+    onToggleFriendFinder: contactCalls = contactCalls.concat(["toggleFriendFinder|" + mode])
+    onToggleUseMacContacts: contactCalls = contactCalls.concat(["toggleUseMacContacts|" + mode])
+    onInviteByEmail: contactCalls = contactCalls.concat(["inviteByEmail|" + email])
+    onInviteByCell: contactCalls = contactCalls.concat(["inviteByCell|" + cell])
+    function showInvitePopup(title) { contactCalls = contactCalls.concat(["showInvitePopup|" + title]); }
+    function closeAllPanels() { contactCalls = contactCalls.concat(["closeAllPanels"]); return false; }
+    function openContactsFinder() { contactCalls = contactCalls.concat(["openContactsFinder"]); }
+    function startSendVerificationVideoFor1to1(userName, state) {
+        contactCalls = contactCalls.concat(["startSendVerificationVideoFor1to1|" + userName + "|" + state]);
+    }
 }

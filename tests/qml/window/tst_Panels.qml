@@ -78,10 +78,21 @@ TestCase {
         return rows;
     }
 
+    // Shown directly: opening animations and side effects are the panels' own. The invitation
+    // panels are opened instead: they hide themselves once made and close only from open.
+    function shown(name) {
+        var panel = child(name);
+        if (name === "inviteView" || name === "inviteUsernameView") {
+            panel.openDrawer();
+            tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
+        } else {
+            panel.visible = true;
+        }
+    }
+
     function test_closeOrder(data) {
-        // Shown directly: opening animations and side effects are the panels' own.
-        child(data.second).visible = true;
-        child(data.first).visible = true;
+        shown(data.second);
+        shown(data.first);
         compare(window.closeAllPanels(), true);
         tryCompare(child(data.first), "visible", false);
         verify(child(data.second).visible, data.second + " stays open");
@@ -320,13 +331,17 @@ TestCase {
         window.showContactSearchResultsHelp();
         window.sayNewDevice();
         window.showNetworkTile("n1", "Acme", "root@acme", false);
-        compare(StubCalls.calls(), ["invitesListView.reset", "invitePopup.show", "contactSearchHelp.show",
-                                    "networkTile.show"]);
+        compare(StubCalls.calls(), ["networkTile.show"]);
         compare(findChild(child("progress"), "fileTransferItems").get(0)._label, "Uploading a.png...");
         // Nothing is prepared, so the upload dialog stays closed.
         verify(!child("fileShareDialog").visible);
         tryCompare(child("invitesListView"), "visible", true);
         compare(child("invitePopup").titleText, "Invite a friend");
+        verify(child("invitePopup").visible);
+        verify(child("contactSearchHelp").visible);
+        child("invitePopup").dialog.close();
+        child("contactSearchHelp").dialog.close();
+        verify(!child("invitePopup").visible && !child("contactSearchHelp").visible);
         tryVerify(function () { return child("bannerNewDevice2").visible; });
         var tile = child("networkTile");
         compare([tile.networkId, tile.networkName, tile.networkAdmin, tile.onNetworkZero], ["n1", "Acme", "root@acme", false]);

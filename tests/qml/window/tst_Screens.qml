@@ -14,7 +14,7 @@ TestCase {
 
     // The resets of resetEverything() that the stand-ins record (the sign-in screens are real).
     readonly property var resetEverythingCalls: ["registrationScreen.reset", "registrationNativeScreen.reset",
-        "contactFinderScreen.reset", "bootStrapScreen.reset", "bootStrapScreenNG.reset"]
+        "bootStrapScreen.reset", "bootStrapScreenNG.reset"]
 
     Component {
         id: spyComponent
@@ -138,7 +138,7 @@ TestCase {
             { tag: "pager back, consumer", nextGenUI: false, isMessenger: true, fn: "switchToRegistrationScreen", args: [],
               screen: "messengerRegistrationScreen", calls: ["messengerRegistrationScreen.reset"] },
             { tag: "contact finder", nextGenUI: false, fn: "showContactFinderScreen", args: [],
-              screen: "contactFinderScreen", calls: ["contactFinderScreen.reset"] },
+              screen: "contactFinderScreen", calls: [] },
             { tag: "reset account", nextGenUI: true, fn: "showResetAccountScreen", args: ["KEY"],
               screen: "resetAccountScreen", calls: [] },
             { tag: "configuration classic ignores the file", nextGenUI: false, fn: "showBootStrapScreen", args: ["a.cfg"],

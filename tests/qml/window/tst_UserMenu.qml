@@ -113,7 +113,7 @@ TestCase {
     function test_commands_data() {
         return [
             { tag: "contacts", sig: "show contacts", opens: "contactList" },
-            { tag: "invitations", sig: "show invites", opens: "invitesListView", calls: ["invitesListView.reset"] },
+            { tag: "invitations", sig: "show invites", opens: "invitesListView" },
             { tag: "identity connections", sig: "show connections", opens: "idConnections" },
             { tag: "own video", sig: "show video", opens: "viewEditVideoIdRequest" },
             { tag: "devices", sig: "show devices", opens: "deviceManagerView" },
