@@ -20,6 +20,10 @@ Item {
         Invite { width: 700; height: 675; visible: false }
     }
     Component {
+        id: openedAtOnce
+        Invite { width: 700; height: 675; visible: false; Component.onCompleted: openDrawer() }
+    }
+    Component {
         id: usernamePanel
         InviteUsername { width: 700; height: 675; visible: false }
     }
@@ -177,14 +181,16 @@ Item {
             compare(tovraWindow.dragDropArea.blockers, []);
         }
 
-        // Opened as soon as made: the closing slide of a new panel does not undo the opening.
+        // Opened as soon as made (in the maker's onCompleted): the closing slide a new panel runs
+        // does not undo the opening.
         function test_openedWhenMade() {
-            var panel = createTemporaryObject(emailPanel, scene);
-            panel.openDrawer();
-            tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
-            wait(400);
+            var panel = createTemporaryObject(openedAtOnce, scene);
+            var page = findChild(panel, "invitesPage");
+            // Longer than either slide.
+            wait(TimeScale.scaledMs(600));
             verify(panel.visible);
-            compare(findChild(panel, "invitesPage").x, 0);
+            compare(page.opacity, 1);
+            compare(page.x, 0);
         }
 
         // Typed text stays when the panel closes and opens again.

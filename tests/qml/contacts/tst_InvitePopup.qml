@@ -116,6 +116,7 @@ Item {
                 { tag: "spaces around", typed: "  ann@example.org ", to: "ann@example.org", id: "me" },
                 { tag: "field separators in the address", typed: "a&cc=x@example.org", to: "a&cc=x@example.org", id: "me" },
                 { tag: "query mark in the address", typed: "a?cc=x@example.org", to: "a?cc=x@example.org", id: "me" },
+                { tag: "%2 typed in the address", typed: "a%2b@example.org", to: "a%2b@example.org", id: "me" },
                 { tag: "user id with # and %2", typed: "ann@example.org", to: "ann@example.org", id: "joe#1%2" },
             ];
         }

@@ -11,7 +11,10 @@ Column {
     width: 1040
 
     property int opened: 0
-    readonly property bool statesSet: opened === 5
+    // Every popup open and every slide-in ended.
+    readonly property bool statesSet: opened === 5 && invitePanel.page.opacity === 1
+                                      && usernamePanel.page.opacity === 1 && invitesDrawer.x === 0
+                                      && invitesDrawer.opacity === 1
 
     // Local stand-ins, so the section leaves the shared fakes as it found them.
     QtObject {
@@ -88,6 +91,7 @@ Column {
         Item {
             width: 720; height: 420; clip: true
             InvitesList {
+                id: invitesDrawer
                 Component.onCompleted: {
                     reset();
                     openDrawer();
