@@ -184,4 +184,14 @@ Item {
     signal cancelDownload(string guid)
     signal cancelUpload(string guid)
     signal retryUpload(string guid)
+
+    // ---- devices and recovery: the device manager's and the scanners' root signals, and the
+    // reset-account screen the recovery key scan opens (its keys recorded).
+    signal sigDeviceRefresh()
+    signal sigDeviceSuspend(string appId)
+    signal sigSSOPushDeviceInfo(string qrCode)
+    property var resetAccountKeys: []
+    function showResetAccountScreen(devAuthKey) {
+        resetAccountKeys = resetAccountKeys.concat([devAuthKey]);
+    }
 }
