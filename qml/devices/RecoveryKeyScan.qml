@@ -438,7 +438,8 @@ Rectangle {
         Rectangle {
             id: inputBtn
             objectName: "inputBtn"
-            width: 200
+            // Never narrower than its label: at this size the label is wider than 200.
+            width: Math.max(200, inputBtnLabel.implicitWidth + 16)
             height: 22
             anchors.top: inputControl.bottom
             anchors.topMargin: 5
@@ -449,6 +450,7 @@ Rectangle {
             border.color: "#6C6C6C"
 
             Text {
+                id: inputBtnLabel
                 anchors.centerIn: parent
                 text: qsTr("SUBMIT MASTER RECOVERY KEY")
                 color: "#6C6C6C"
@@ -469,7 +471,7 @@ Rectangle {
         Rectangle {
             id: inputClearBtn
             objectName: "inputClearBtn"
-            width: 65
+            width: Math.max(65, inputClearLabel.implicitWidth + 12)
             height: 18
             anchors.top: inputBtn.bottom
             anchors.topMargin: 10
@@ -480,6 +482,7 @@ Rectangle {
             border.color: "#6C6C6C"
 
             Text {
+                id: inputClearLabel
                 anchors.centerIn: parent
                 text: qsTr("CLEAR KEY")
                 color: "#6C6C6C"

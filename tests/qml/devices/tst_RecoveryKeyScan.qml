@@ -243,6 +243,18 @@ Item {
             compare(screen.__cameraWanted, Camera.UnloadedState);
         }
 
+        function test_labelsFitTheirButtons() {
+            show("k");
+            openManualEntry();
+            var buttons = ["manualKeyEntryBtn", "inputBtn", "inputClearBtn"];
+            for (var i = 0; i < buttons.length; ++i) {
+                var button = child(buttons[i]);
+                var label = button.children[0];
+                verify(label.implicitWidth + 4 <= button.width, buttons[i]);
+                verify(label.implicitHeight <= button.height + 4, buttons[i]);
+            }
+        }
+
         function test_cameraHeldOnlyWhileShown() {
             compare(screen.__cameraWanted, Camera.UnloadedState);
             show("k");
