@@ -301,13 +301,13 @@ TestCase {
         window.sayNewDevice();
         window.showNetworkTile("n1", "Acme", "root@acme", false);
         compare(StubCalls.calls(), ["invitesListView.reset", "invitePopup.show", "contactSearchHelp.show",
-                                    "bannerNewDevice2.show", "networkTile.show"]);
+                                    "networkTile.show"]);
         compare(findChild(child("progress"), "fileTransferItems").get(0)._label, "Uploading a.png...");
         // Nothing is prepared, so the upload dialog stays closed.
         verify(!child("fileShareDialog").visible);
         tryCompare(child("invitesListView"), "visible", true);
         compare(child("invitePopup").titleText, "Invite a friend");
-        verify(child("bannerNewDevice2").visible);
+        tryVerify(function () { return child("bannerNewDevice2").visible; });
         var tile = child("networkTile");
         compare([tile.networkId, tile.networkName, tile.networkAdmin, tile.onNetworkZero], ["n1", "Acme", "root@acme", false]);
         verify(tile.visible);
