@@ -282,7 +282,9 @@ TestCase {
         child("recoveryKeyScan").continueRegistration("K1");
         compare(continued.count, 1);
         compare(continued.signalArguments[0][0], "K1");
-        compare(Harness.currentScreen(testCase, window), "recoveryKeyScan");
+        // The screen hides itself and stays the current one until the native side shows the next.
+        verify(!child("recoveryKeyScan").visible);
+        compare(window.__currentScreen, child("recoveryKeyScan"));
 
         window.showResetAccountScreen("K1");
         child("resetAccountScreen").confirm();
