@@ -1,6 +1,4 @@
 import QtQuick 2.15
-import QtMultimedia 5.5
-import QZXing 2.3
 import "../widgets"
 import "../style.js" as TovraStyle
 
@@ -13,8 +11,7 @@ TovraDrawer {
     // Scanning from the start of an opening to the end of a closing; the camera is held only while
     // the drawer shows, so a closed drawer leaves it to other programs.
     property bool __scanning: false
-    readonly property int __cameraWanted: !visible ? Camera.UnloadedState
-                                                   : (__scanning ? Camera.ActiveState : Camera.LoadedState)
+    readonly property int __cameraWanted: viewfinder.item ? viewfinder.item.cameraWanted : 0
 
     signal pushDeviceInfo(string qrCode)
 
@@ -116,81 +113,21 @@ TovraDrawer {
         radius: 4
         clip: true
 
-        Rectangle {
-            id: bgRect
-            objectName: "bgRect"
+        Loader {
+            id: viewfinder
+            objectName: "viewfinder"
             anchors.fill: parent
-            color: TovraStyle.pureBlack
-            radius: 4
-            clip: true
-
-            Rectangle {
-                id: cameraLoadingDisplay
-                objectName: "cameraLoadingDisplay"
-                width: 300
-                height: 300
-                anchors.centerIn: parent
-                color: branding.primaryColor
-                visible: camera.cameraState !== Camera.ActiveState
-
-                Text {
-                    id: statusMsg
-                    objectName: "statusMsg"
-                    anchors.centerIn: parent
-                    width: parent.width
-                    text: qsTr("Camera loading\nplease wait.")
-                    color: TovraStyle.pureWhite
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    clip: true
-                    font.pixelSize: 18
-                }
+            source: "QrViewfinder.qml"
+            onLoaded: {
+                item.guideSize = 300;
+                item.loadingSize = 300;
             }
         }
-
-        Camera {
-            id: camera
-            objectName: "camera"
-            cameraState: root.__cameraWanted
-            focus.focusMode: CameraFocus.FocusContinuous
-            focus.focusPointMode: CameraFocus.FocusPointAuto
-        }
-
-        VideoOutput {
-            id: videoOutput
-            objectName: "videoOutput"
-            anchors.fill: parent
-            source: camera
-            autoOrientation: true
-            fillMode: VideoOutput.PreserveAspectCrop
-            filters: [zxingFilter]
-            clip: true
-
-            Rectangle {
-                id: captureZone
-                objectName: "captureZone"
-                width: 300
-                height: 300
-                anchors.centerIn: parent
-                color: TovraStyle.tovraOrange
-                opacity: 0.4
-            }
-        }
-
-        QZXingFilter {
-            id: zxingFilter
-            objectName: "zxingFilter"
-            captureRect: {
-                // Read so that the rectangle follows the frame size, orientation and size.
-                videoOutput.contentRect;
-                videoOutput.sourceRect;
-                return videoOutput.mapRectToSource(videoOutput.mapNormalizedRectToItem(Qt.rect(0.25, 0.25, 0.5, 0.5)));
-            }
-            decoder {
-                enabledDecoders: QZXing.DecoderFormat_QR_CODE
-                tryHarder: false
-                onTagFound: root.__codeRead(tag)
-            }
+        Binding { target: viewfinder.item; property: "shown"; value: root.visible }
+        Binding { target: viewfinder.item; property: "scanning"; value: root.__scanning }
+        Connections {
+            target: viewfinder.item
+            function onTagFound(tag) { root.__codeRead(tag); }
         }
     }
 
