@@ -1,18 +1,21 @@
 // The conversation list and the conversation header with three people on the loopback deployment,
 // each a program signed in through the sign-in screen: she (A) makes a room with him (B) and a
-// third (C), and a one-to-one with him; the room's row is listed unsynchronised, then synchronised;
-// he writes three messages into the room while she reads the one-to-one, and her row counts them;
-// she finds the room by part of its name, reads its title and participants in the header, sets
-// its expiry and burn-on-read and her notifications, finds his message by a search and leaves the
-// room he made and deletes her own. A failed step saves every window and log under
-// failures/<test function>/<step> in the build folder. With TOVRA_SHOT_DIR set, her window at the
-// end is saved there in the light and the dark theme ("convolist-light.png", "-dark.png").
+// third (C), and a one-to-one with him; a room is listed only once its state is synchronised, so
+// no window ever shows its row with the syncing badge; he writes three messages into the room while
+// she reads the one-to-one, and her row counts them; she finds the room by part of its name, reads
+// its title and participants in the header, sets its expiry and burn-on-read and her notifications,
+// finds his message by a search and leaves the room he made and deletes her own through her rows'
+// remove buttons and their boxes. A failed step saves every window and log under failures/<test
+// function>/<step> in the build folder. With TOVRA_SHOT_DIR set, her window at the end is saved
+// there in the light and the dark theme ("convolist-light.png", "-dark.png").
 
 #include "E2eDriver.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QTest>
 
 #include <functional>
@@ -33,6 +36,15 @@ const QString kPurpose = QStringLiteral("Quarter planning");
 const QString kHisTitle = QStringLiteral("Weekend trip");
 const QStringList kHisTexts { QStringLiteral("First of three"), QStringLiteral("Second of three"),
     QStringLiteral("<i>Budget</i> & <b>costs</b>") };
+
+const QString kLeaveText
+    = QStringLiteral("If you leave, you won't see any room content. To return to "
+                     "the room, a room moderator will have to add you again.");
+const QString kOnlyModeratorText
+    = QStringLiteral("You are currently the only room moderator. Please make someone a room "
+                     "moderator before leaving this room.");
+const QString kDeleteText = QStringLiteral("This will delete all content and the room will no "
+                                           "longer be available to any of the participants.");
 
 QStringList texts(const QJsonArray &values)
 {
@@ -77,6 +89,10 @@ private:
     bool waitUntilListed(e2e::Client &client, const QString &vgroupID, bool listed, QString *error);
     // The client opens the conversation once its program knows it.
     bool open(e2e::Client &client, const QString &vgroupID, QString *error);
+    // The remove button of the room's row in the client's list, then each box in turn: it shows
+    // text and is answered with the button of that index.
+    bool removeThroughRow(e2e::Client &client, const QString &vgroupID,
+        const QList<QPair<QString, int>> &boxes, QString *error);
     // Typed into the composer and sent with Return; true once the row is sent.
     bool send(e2e::Client &client, const QString &text, QString *error);
 
@@ -144,8 +160,10 @@ bool tst_ConvoListAndHeader::waitUntilListed(
     e2e::Client &client, const QString &vgroupID, bool listed, QString *error)
 {
     const auto has = [&](const QJsonArray &ids) { return texts(ids).contains(vgroupID) == listed; };
+    // A room is never a row of the conversations' list: listed there is always wrong.
+    const auto absent = [&](const QJsonArray &ids) { return !texts(ids).contains(vgroupID); };
     return client.waitForRows(kRooms, QStringLiteral("vgroupID"), has, waitMs(kSessionMs), error)
-        && client.waitForRows(kConvos, QStringLiteral("vgroupID"), has, waitMs(kStepMs), error);
+        && client.waitForRows(kConvos, QStringLiteral("vgroupID"), absent, waitMs(kStepMs), error);
 }
 
 bool tst_ConvoListAndHeader::open(e2e::Client &client, const QString &vgroupID, QString *error)
@@ -166,6 +184,25 @@ bool tst_ConvoListAndHeader::open(e2e::Client &client, const QString &vgroupID, 
             waitMs(kSessionMs), error)
         && client.waitFor(
             kInput, QStringLiteral("enabled"), QStringLiteral("true"), waitMs(kStepMs), error);
+}
+
+bool tst_ConvoListAndHeader::removeThroughRow(e2e::Client &client, const QString &vgroupID,
+    const QList<QPair<QString, int>> &boxes, QString *error)
+{
+    const QString box = QStringLiteral("messageBox");
+    if (!client.click(QStringLiteral("*[@vgroupID=%1]/removeConvoXMouseArea").arg(vgroupID), error))
+        return false;
+    for (const auto &expected : boxes) {
+        // A box answered may open the next one in its place.
+        if (!(client.waitFor(
+                  box, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
+                && client.waitFor(
+                    box, QStringLiteral("messageText"), expected.first, waitMs(kStepMs), error)
+                && client.click(box + QStringLiteral("/button%1").arg(expected.second), error)))
+            return false;
+    }
+    return client.waitFor(
+        box, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
 }
 
 bool tst_ConvoListAndHeader::send(e2e::Client &client, const QString &text, QString *error)
@@ -206,6 +243,14 @@ void tst_ConvoListAndHeader::initTestCase()
         m_aIdAtB = findUser(b(), nameOf(0), error);
         return !m_aIdAtB.isEmpty();
     });
+    // Otherwise each message waits for a click on its cover before it counts as read.
+    step(QStringLiteral("she unlocks messages automatically"), [&](QString *error) {
+        return !a().call(QStringLiteral("@tovraSettings"), QStringLiteral("setAutoUnlockMessages"),
+                       { QStringLiteral("true") }, error)
+                    .isUndefined()
+            && a().waitFor(QStringLiteral("@tovraSettings"), QStringLiteral("isAutoUnlockMessages"),
+                QStringLiteral("true"), waitMs(kStepMs), error);
+    });
 }
 
 void tst_ConvoListAndHeader::cleanupTestCase()
@@ -229,57 +274,66 @@ void tst_ConvoListAndHeader::cleanupTestCase()
 void tst_ConvoListAndHeader::roomAndOneToOneAreCreated()
 {
     QVERIFY2(!m_bId.isEmpty() && !m_cId.isEmpty(), "nobody was found in the step before");
-    // The row's synchronised mark may change within one turn of her program: every value the
-    // row takes is noted there.
-    if (!step(QStringLiteral("she makes the room; its row is listed unsynchronised, then not"),
-            [&](QString *error) {
-                if (!(a().record(kRooms, QStringLiteral("isStateSynced"),
-                          QStringLiteral("vgroupID"), error)
-                        && a().emitSignal(QStringLiteral("createRoomAccepted"),
-                            { m_bId + QLatin1Char(',') + m_cId, QString(), QStringLiteral("0"),
-                                kTitle, kPurpose, QStringLiteral("0") },
-                            error)
-                        && a().waitForRows(
-                            kRooms, QStringLiteral("convoName"),
-                            [](const QJsonArray &names) { return texts(names).contains(kTitle); },
-                            waitMs(kSessionMs), error)))
+    // A room is listed once its state is synchronised, so its row never shows the syncing badge
+    // in the program: every value each window's row takes is noted there, as it changes.
+    if (!step(QStringLiteral("she makes the room"), [&](QString *error) {
+            for (e2e::Client *client : { &a(), &b(), &c() }) {
+                if (!client->record(
+                        kRooms, QStringLiteral("isStateSynced"), QStringLiteral("vgroupID"), error))
                     return false;
-                const QStringList names
-                    = texts(a().rows(kRooms, QStringLiteral("convoName"), error));
-                const QStringList ids = texts(a().rows(kRooms, QStringLiteral("vgroupID"), error));
-                m_room = ids.value(names.indexOf(kTitle));
-                if (m_room.isEmpty() || !error->isEmpty())
-                    return false;
-                if (!waitForRowValue(a(), kRooms, m_room, QStringLiteral("isStateSynced"),
-                        QJsonValue(true), error))
-                    return false;
+            }
+            if (!(a().emitSignal(QStringLiteral("createRoomAccepted"),
+                      { m_bId + QLatin1Char(',') + m_cId, QString(), QStringLiteral("0"), kTitle,
+                          kPurpose, QStringLiteral("0") },
+                      error)
+                    && a().waitForRows(
+                        kRooms, QStringLiteral("convoName"),
+                        [](const QJsonArray &names) { return texts(names).contains(kTitle); },
+                        waitMs(kSessionMs), error)))
+                return false;
+            const QStringList names = texts(a().rows(kRooms, QStringLiteral("convoName"), error));
+            const QStringList ids = texts(a().rows(kRooms, QStringLiteral("vgroupID"), error));
+            m_room = ids.value(names.indexOf(kTitle));
+            return !m_room.isEmpty() && error->isEmpty();
+        }))
+        return;
+
+    step(QStringLiteral("the room reaches him and the third, listed synchronised, no badge"),
+        [&](QString *error) {
+            if (!(waitForRowValue(
+                      b(), kRooms, m_room, QStringLiteral("convoName"), QJsonValue(kTitle), error)
+                    && waitForRowValue(c(), kRooms, m_room, QStringLiteral("convoName"),
+                        QJsonValue(kTitle), error)))
+                return false;
+            const QString badge = QStringLiteral("*[@vgroupID=%1]/syncingBadge").arg(m_room);
+            for (e2e::Client *client : { &a(), &b(), &c() }) {
                 QStringList seen;
                 for (const QJsonValue &note :
-                    a().recorded(kRooms, QStringLiteral("isStateSynced"), error)) {
+                    client->recorded(kRooms, QStringLiteral("isStateSynced"), error)) {
                     if (note.toObject().value(QStringLiteral("key")).toString() == m_room)
                         seen << note.toObject()
                                     .value(QStringLiteral("value"))
                                     .toVariant()
                                     .toString();
                 }
-                if (seen.value(0) != QLatin1String("false")
-                    || seen.last() != QLatin1String("true")) {
-                    *error = QStringLiteral("the row's synchronised mark went %1")
-                                 .arg(seen.join(QStringLiteral(", ")));
+                if (!error->isEmpty())
+                    return false;
+                if (seen.isEmpty() || seen.contains(QStringLiteral("false"))) {
+                    *error = client->name()
+                        + QStringLiteral(": the row's synchronised mark went %1")
+                              .arg(seen.join(QStringLiteral(", ")));
                     return false;
                 }
-                return error->isEmpty();
-            }))
-        return;
-
-    step(QStringLiteral("the room reaches him and the third, synchronised"), [&](QString *error) {
-        return waitForRowValue(
-                   b(), kRooms, m_room, QStringLiteral("isStateSynced"), QJsonValue(true), error)
-            && waitForRowValue(
-                c(), kRooms, m_room, QStringLiteral("isStateSynced"), QJsonValue(true), error)
-            && waitForRowValue(
-                b(), kRooms, m_room, QStringLiteral("convoName"), QJsonValue(kTitle), error);
-    });
+                const QString shown = client->read(badge, QStringLiteral("visible"), error);
+                if (!error->isEmpty())
+                    return false;
+                if (shown != QLatin1String("false")) {
+                    *error = client->name() + QStringLiteral(": the syncing badge shows");
+                    return false;
+                }
+            }
+            return true;
+        });
 
     step(QStringLiteral("she makes a one-to-one with him and is in it"), [&](QString *error) {
         if (!(a().emitSignal(QStringLiteral("create1To1Accepted"),
@@ -325,13 +379,42 @@ void tst_ConvoListAndHeader::unreadMessagesAreCountedWhileInTheOneToOne()
 void tst_ConvoListAndHeader::expiryAndBurnOnReadReachTheMembers()
 {
     QVERIFY2(!m_room.isEmpty(), "no room from the step before");
-    if (!step(QStringLiteral("she opens the room"), [&](QString *error) {
-            return open(a(), m_room, error)
-                && waitForRowValue(
-                    a(), kRooms, m_room, QStringLiteral("unread"), QJsonValue(0), error)
-                && a().waitFor(
-                    kActivator, QStringLiteral("convoTitle"), kTitle, waitMs(kStepMs), error);
-        }))
+    if (!step(QStringLiteral("she finds the room by part of its name and opens it with Return"),
+            [&](QString *error) {
+                const QString entry = QStringLiteral("roomSearchEntry");
+                const QString popup = QStringLiteral("browseRoomsPopup/browseConvosList");
+                // Messages count as read only in the window she is looking at: hers comes to
+                // the front as when she clicks it.
+                return !a().call(QStringLiteral("window"), QStringLiteral("requestActivate"), {},
+                               error)
+                            .isUndefined()
+                    && a().waitFor(QStringLiteral("window"), QStringLiteral("active"),
+                        QStringLiteral("true"), waitMs(kStepMs), error)
+                    && a().click(entry, error) && a().type(QStringLiteral("plans"), error)
+                    && a().waitForRows(
+                        popup, QStringLiteral("vgroupID"),
+                        [&](const QJsonArray &ids) { return texts(ids) == QStringList { m_room }; },
+                        waitMs(kStepMs), error)
+                    && a().key(QStringLiteral("Return"), error)
+                    && a().waitFor(
+                        kActivator, QStringLiteral("vgroupID"), m_room, waitMs(kStepMs), error)
+                    && a().waitFor(kActivator, QStringLiteral("convoState"),
+                        QStringLiteral("synced"), waitMs(kSessionMs), error)
+                    && waitForRowValue(
+                        a(), kRooms, m_room, QStringLiteral("unread"), QJsonValue(0), error)
+                    && a().waitFor(
+                        entry, QStringLiteral("text"), QString(), waitMs(kStepMs), error);
+            }))
+        return;
+    if (!step(QStringLiteral("the header shows the title as typed and three participants"),
+            [&](QString *error) {
+                return a().waitFor(QStringLiteral("hdrName"), QStringLiteral("text"), kTitle,
+                           waitMs(kStepMs), error)
+                    && a().waitFor(QStringLiteral("hdrPurpose"), QStringLiteral("text"), kPurpose,
+                        waitMs(kStepMs), error)
+                    && a().waitFor(QStringLiteral("numParticipants"), QStringLiteral("text"),
+                        QStringLiteral("3"), waitMs(kStepMs), error);
+            }))
         return;
     const auto bothAt = [&](int ttl, int bor, QString *error) {
         for (e2e::Client *client : { &a(), &b(), &c() }) {
@@ -378,45 +461,67 @@ void tst_ConvoListAndHeader::notificationsOnlyForMentions()
 
 void tst_ConvoListAndHeader::searchFindsHisMessage()
 {
-    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
-    step(QStringLiteral("a search lists his message with its markup as text"), [&](QString *error) {
-        if (a().call(QStringLiteral("@searchModel"), QStringLiteral("searchKeywords"),
-                   { QStringLiteral("Budget"), QStringLiteral("Tovra_Message"),
-                       QStringLiteral("bodyText"), QStringLiteral("true") },
-                   error)
-                .isUndefined())
-            return false;
-        QStringList bodies;
-        const bool found = QTest::qWaitFor(
-            [&] {
-                error->clear();
-                bodies = texts(
-                    a().rows(QStringLiteral("@searchModel"), QStringLiteral("bodyText"), error));
-                return bodies.size() == 1;
-            },
-            waitMs(kStepMs));
-        if (!found) {
-            if (error->isEmpty())
-                *error = QStringLiteral("hits: %1").arg(bodies.join(QStringLiteral(" | ")));
-            return false;
-        }
-        // His tags come escaped; the only markup is the search's own mark.
-        const QString body = bodies.first();
-        if (!body.contains(QStringLiteral("&lt;i&gt;"))
-            || !body.contains(QStringLiteral("&lt;b&gt;costs&lt;/b&gt;"))
-            || body.contains(QStringLiteral("<i>")) || body.contains(QStringLiteral("<b>"))) {
-            *error = QStringLiteral("the hit reads %1").arg(body);
-            return false;
-        }
-        const QString recId = a().call(QStringLiteral("@searchModel"), QStringLiteral("recID"),
-                                     { QStringLiteral("0") }, error)
-                                  .toString();
-        if (recId != m_room) {
-            *error = QStringLiteral("the hit is in %1").arg(recId);
-            return false;
-        }
-        return error->isEmpty();
-    });
+    QVERIFY2(!m_room.isEmpty() && !m_oneToOne.isEmpty(), "no room from the step before");
+    QString hit;
+    if (!step(QStringLiteral("a search lists his message with its markup as text"),
+            [&](QString *error) {
+                // Typed into the header's search field, as she would.
+                if (!(a().click(QStringLiteral("mouseAreaMg"), error)
+                        && a().waitFor(QStringLiteral("searchInput"), QStringLiteral("visible"),
+                            QStringLiteral("true"), waitMs(kStepMs), error)
+                        && a().click(QStringLiteral("searchInput"), error)
+                        && a().type(QStringLiteral("Budget"), error)
+                        && a().key(QStringLiteral("Return"), error)))
+                    return false;
+                QStringList bodies;
+                const bool found = QTest::qWaitFor(
+                    [&] {
+                        error->clear();
+                        bodies = texts(a().rows(
+                            QStringLiteral("@searchModel"), QStringLiteral("bodyText"), error));
+                        return bodies.size() == 1
+                            && a().read(QStringLiteral("@searchModel"), QStringLiteral("searching"),
+                                   error)
+                            == QLatin1String("false");
+                    },
+                    waitMs(kStepMs));
+                if (!found) {
+                    if (error->isEmpty())
+                        *error = QStringLiteral("hits: %1").arg(bodies.join(QStringLiteral(" | ")));
+                    return false;
+                }
+                // His tags come escaped; the only markup is the search's own mark.
+                const QString body = bodies.first();
+                if (!body.contains(QStringLiteral("&lt;i&gt;"))
+                    || !body.contains(QStringLiteral("&lt;b&gt;costs&lt;/b&gt;"))
+                    || body.contains(QStringLiteral("<i>"))
+                    || body.contains(QStringLiteral("<b>"))) {
+                    *error = QStringLiteral("the hit reads %1").arg(body);
+                    return false;
+                }
+                const QString recId
+                    = a().call(QStringLiteral("@searchModel"), QStringLiteral("recID"),
+                             { QStringLiteral("0") }, error)
+                          .toString();
+                hit = a().call(QStringLiteral("@searchModel"), QStringLiteral("msgID"),
+                             { QStringLiteral("0") }, error)
+                          .toString();
+                if (recId != m_room || hit.isEmpty()) {
+                    *error = QStringLiteral("the hit is %1 in %2").arg(hit, recId);
+                    return false;
+                }
+                return error->isEmpty();
+            }))
+        return;
+    step(QStringLiteral("from the one-to-one, a click on the hit opens the room at his message"),
+        [&](QString *error) {
+            return open(a(), m_oneToOne, error)
+                && a().click(QStringLiteral("searchResult0/hitMouseArea"), error)
+                && a().waitFor(
+                    kActivator, QStringLiteral("vgroupID"), m_room, waitMs(kStepMs), error)
+                && a().waitFor(QStringLiteral("msgsList"), QStringLiteral("__searchResultMsgId"),
+                    hit, waitMs(kStepMs), error);
+        });
 }
 
 void tst_ConvoListAndHeader::leftAndDeletedRoomsAreGone()
@@ -442,7 +547,7 @@ void tst_ConvoListAndHeader::leftAndDeletedRoomsAreGone()
         return;
     if (!step(QStringLiteral("she leaves his room: gone at hers, she is gone from his"),
             [&](QString *error) {
-                return a().emitSignal(QStringLiteral("leaveRoomAccepted"), { m_hisRoom }, error)
+                return removeThroughRow(a(), m_hisRoom, { { kLeaveText, 0 } }, error) // "Leave"
                     && waitUntilListed(a(), m_hisRoom, false, error)
                     && waitUntilListed(b(), m_hisRoom, true, error)
                     && b().waitForRows(
@@ -457,7 +562,9 @@ void tst_ConvoListAndHeader::leftAndDeletedRoomsAreGone()
             }))
         return;
     step(QStringLiteral("she deletes her room: gone at all three"), [&](QString *error) {
-        return a().emitSignal(QStringLiteral("removeRoomAccepted"), { m_room }, error)
+        // The only moderator cannot leave: "Delete Room", then "Delete".
+        return removeThroughRow(
+                   a(), m_room, { { kOnlyModeratorText, 1 }, { kDeleteText, 1 } }, error)
             && waitUntilListed(a(), m_room, false, error)
             && waitUntilListed(b(), m_room, false, error)
             && waitUntilListed(c(), m_room, false, error);

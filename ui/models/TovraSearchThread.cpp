@@ -1,6 +1,7 @@
 #include "ui/models/TovraSearchThread.h"
 
 #include "core/model/FileInfo.h"
+#include "core/runtime/TovraUtil.h"
 #include "core/store/TovraDBAdapter.h"
 #include "core/store/TovraSchema.h"
 #include "proto/MessageBody.pb.h"
@@ -41,6 +42,13 @@ QString keywordCondition()
 }
 
 const QString kNewestFirst = QStringLiteral(" ORDER BY timestamp DESC");
+
+// A message's stored body text is its display text, escaped: typed "<" or "&" is found there in
+// its escaped form. File names are stored as they are.
+QString bodyTextPattern(const QString &keywords)
+{
+    return QStringLiteral("%") + TovraUtil::escapeHtml(keywords) + QStringLiteral("%");
+}
 
 } // namespace
 
@@ -137,9 +145,8 @@ bool TovraSearchThread::prepQuery(const SearchAction &action)
         return false;
     }
     if (withKeywords) {
-        const QString pattern = QStringLiteral("%") + action.keywords + QStringLiteral("%");
-        m_query->bindValue(0, pattern);
-        m_query->bindValue(1, pattern);
+        m_query->bindValue(0, QStringLiteral("%") + action.keywords + QStringLiteral("%"));
+        m_query->bindValue(1, bodyTextPattern(action.keywords));
     }
     return true;
 }
@@ -188,7 +195,7 @@ void TovraSearchThread::runBodyTextSearch(const SearchAction &action)
         QMutexLocker db(&TovraDBAdapter::databaseMutex());
         m_query = std::make_unique<QSqlQuery>(TovraDBAdapter::database());
         m_query->prepare(queryHead() + M::bodyText + QStringLiteral(" LIKE ?") + kNewestFirst);
-        m_query->bindValue(0, QStringLiteral("%") + action.keywords + QStringLiteral("%"));
+        m_query->bindValue(0, bodyTextPattern(action.keywords));
         if (!m_query->exec())
             qCDebug(lcUi) << "TovraSearchThread::runSearchAction Error: "
                           << m_query->lastError().text();
@@ -267,6 +274,10 @@ SearchItem TovraSearchThread::itemForRow(
                                             .arg(durationText(item.fileDetails.audioDuration))
                                       : item.fileDetails.hrMime.toUpper() + QStringLiteral(" - ")
                     + item.fileDetails.fileName;
+        } else if (name == M::bodyText) {
+            // Stored as display text, already escaped: back to the text as typed, so that it is
+            // matched and escaped once below.
+            text = TovraUtil::decodeHtmlEntities(row.value(i).toString());
         } else if (name != M::bodyKey) {
             // The message key stays out of what the screens can read.
             text = row.value(i).toString();

@@ -13,6 +13,7 @@ Item {
 
     WarningWatch { id: warnings }
     ConnectionProbe { id: probe }
+    WithdrawnContextProperty { id: withdrawn }
 
     Component {
         id: headerComponent
@@ -68,6 +69,7 @@ Item {
         }
 
         function cleanup() {
+            withdrawn.restore();
             mouseMove(scene, 890, 590);
             var seen = warnings.take();
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
@@ -507,6 +509,47 @@ Item {
             mouseMove(scene, 890, 590);
             mouseMove(cell, cell.width / 2, cell.height - 4);
             verify(!cell.hoverState);
+        }
+
+        // Calls come later: without an incoming-call helper nothing rings and the button works.
+        function test_noIncomingCallHelperPublished() {
+            open("room");
+            var button = part("audioVideoCallingButton");
+            incomingCallHelper.callRinging = true;
+            compare(button.opacity, 0);
+            verify(withdrawn.withdraw("incomingCallHelper"));
+            verify(!part("audioVideoCallingButtonRec").callRinging);
+            compare(button.opacity, 1);
+            verify(findChild(part("audioVideoCallingButtonRec"), "mouseArea").enabled);
+            clickCall();
+            compare(tovraWindow.rootCalls, ["signalAudioVideoButtonPress"]);
+        }
+
+        // The header's tooltip waits its delay under the pointer and goes when the pointer leaves.
+        function test_tooltipShowsAfterItsDelayAndHidesOnExit() {
+            open("room");
+            var cell = part("audioVideoCallingButtonRec");
+            var tip = part("callingTip");
+            verify(tip.delay > 0);
+            cell.windowActive = true;
+            var shownAt = 0;
+            var noteShown = function () {
+                if (tip.visible && shownAt === 0)
+                    shownAt = Date.now();
+            };
+            tip.visibleChanged.connect(noteShown);
+            var hoveredAt = Date.now();
+            mouseMove(cell, cell.width / 2, 20);
+            mouseMove(cell, cell.width / 2 + 1, 21);
+            verify(cell.hoverState);
+            tryCompare(tip, "visible", true);
+            tip.visibleChanged.disconnect(noteShown);
+            // A load only makes the wait longer; a coarse timer may end a little early.
+            verify(shownAt - hoveredAt >= tip.delay * 0.9,
+                   "shown after " + (shownAt - hoveredAt) + " ms, delay " + tip.delay + " ms");
+            mouseMove(scene, 890, 590);
+            verify(!cell.hoverState);
+            tryCompare(tip, "visible", false);
         }
     }
 }

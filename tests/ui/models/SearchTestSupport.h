@@ -85,7 +85,14 @@ inline TovraInbox *store(TovraConvo *convo, const Stored &s, QList<TovraMessage 
         QStringLiteral("app-hash"), sender, 0);
     m->convo = convo;
     m->msgClass = s.fileBody.isEmpty() ? TovraMessage::ClassText : TovraMessage::ClassFile;
-    m->bodyText = s.body;
+    if (s.fileBody.isEmpty()) {
+        // What the data model stores for a received text: its display text.
+        MessageBody_Text text;
+        text.set_text(s.body.toStdString());
+        m->bodyText = TovraMessage::displayText(text, true, nullptr);
+    } else {
+        m->bodyText = s.body;
+    }
     m->bodyData = s.fileBody;
     m->msgFileName = s.fileName;
     m->bodyKey = QByteArray("message-key");

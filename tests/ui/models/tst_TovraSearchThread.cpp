@@ -154,6 +154,7 @@ void tst_TovraSearchThread::init()
             true },
         { QStringLiteral("m-hello-unread"), QStringLiteral("hello unread"), 4000, false, true },
         { QStringLiteral("m-other"), QStringLiteral("other text"), 2000, true, true },
+        { QStringLiteral("m-apostrophe"), QStringLiteral("don't forget"), 500 },
         { QStringLiteral("m-report"), QString(), 2500, true, false,
             fileBody(QStringLiteral("report.pdf"), QStringLiteral("application/pdf"), 1536),
             QStringLiteral("report.pdf") },
@@ -202,6 +203,12 @@ void tst_TovraSearchThread::kinds_data()
     QTest::newRow("starred and keywords, match not starred") << 3 << "report" << QStringList();
     QTest::newRow("older body-text search") << 0 << "hello" << hellos;
     QTest::newRow("older body-text search skips file names") << 0 << "report" << QStringList();
+    // Bodies are stored escaped; what was typed is found.
+    QTest::newRow("typed markup") << 1 << "& <b>more" << QStringList { "m-hello-new" };
+    QTest::newRow("apostrophe") << 1 << "don't" << QStringList { "m-apostrophe" };
+    QTest::newRow("older body-text search, typed markup")
+        << 0 << "<b>" << QStringList { "m-hello-new" };
+    QTest::newRow("an entity's name is not typed text") << 1 << "&lt;" << QStringList();
 }
 
 void tst_TovraSearchThread::kinds()
@@ -254,6 +261,12 @@ void tst_TovraSearchThread::bodyEntries_data()
     QTest::newRow("older search highlights") << 0 << "world"
                                              << "m-hello-old"
                                              << "Hello " + kMark.arg("world");
+    QTest::newRow("apostrophe") << 1 << "don't"
+                                << "m-apostrophe" << kMark.arg("don't") + " forget";
+    QTest::newRow("older search, typed markup")
+        << 0 << "more"
+        << "m-hello-new"
+        << "hello again &amp; &lt;b&gt;" + kMark.arg("more") + "&lt;/b&gt;";
     QTest::newRow("voice memo") << 1 << "recording"
                                 << "m-memo"
                                 << "Voice Memo - 1:05";
