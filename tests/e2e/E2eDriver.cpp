@@ -77,7 +77,11 @@ bool Deployment::start(
 {
     m_password = randomPassword();
     m_log = QDir(folder).filePath(QStringLiteral("deployment.log"));
-    QStringList args { QDir(folder).filePath(QStringLiteral("deployment")) };
+    QStringList args;
+    if (!m_userSettings.isEmpty())
+        args << QStringLiteral("--user-settings")
+             << QString::fromUtf8(QJsonDocument(m_userSettings).toJson(QJsonDocument::Compact));
+    args << QDir(folder).filePath(QStringLiteral("deployment"));
     // One machine identity per client; the programs sign in as fresh devices of these accounts.
     for (int i = 1; i <= accounts; ++i)
         args << QStringLiteral("e2e-machine-%1").arg(i);

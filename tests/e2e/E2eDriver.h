@@ -44,6 +44,8 @@ public:
     // Starts it with its files in folder; true once it printed "ready".
     bool start(const QString &executable, const QString &folder, int accounts, QString *error);
     void stop();
+    // The network's settings for its users, handed over at every sign-in; set before start().
+    void setUserSettings(const QJsonObject &settings) { m_userSettings = settings; }
     QString bootstrapFile() const { return m_bootstrap; }
     QStringList accounts() const { return m_accounts; }
     QString password() const { return m_password; }
@@ -63,6 +65,7 @@ private:
     QString m_log;
     QStringList m_accounts;
     QString m_password;
+    QJsonObject m_userSettings;
 };
 
 // One program process and its control connection.

@@ -103,6 +103,11 @@ public:
     void setSignInRefusal(int apiCode) { m_signInRefusal = apiCode; }
     int signInRefusal() const { return m_signInRefusal; }
 
+    // The network's settings for its users (what the program's environment reads: rooms,
+    // expiry limits...), handed over with every sign-in from now on; none when empty.
+    void setUserSettings(const QJsonObject &settings) { m_userSettings = settings; }
+    QJsonObject userSettings() const { return m_userSettings; }
+
     // The server clock in seconds since 1970 (the system clock unless a test sets another).
     qint64 now() const;
     void setClock(const std::function<qint64()> &clock) { m_clock = clock; }
@@ -177,6 +182,7 @@ private:
     QHash<QString, QString> m_appIdByHash;
     std::function<qint64()> m_clock;
     int m_signInRefusal = 0;
+    QJsonObject m_userSettings;
     std::vector<std::unique_ptr<TovraEndpointFamily>> m_families;
     // Last: it reads the accounts and the mailbox until it is gone.
     std::unique_ptr<TovraDeploymentSwitchboard> m_switchboard;

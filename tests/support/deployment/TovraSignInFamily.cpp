@@ -5,6 +5,8 @@
 #include "support/deployment/TovraEndpointFamily.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
+#include <QJsonDocument>
+
 namespace tovratest {
 
 namespace {
@@ -54,8 +56,8 @@ private:
         // client reads them from.
         TovraDeploymentStorage &storage = m_deployment.storage();
         // The account's company network; "0" (none) unless a test placed it in one.
-        const QJsonObject fields { { QStringLiteral("switchboard_address"),
-                                       m_deployment.switchboardAddress() },
+        QJsonObject fields { { QStringLiteral("switchboard_address"),
+                                 m_deployment.switchboardAddress() },
             { QStringLiteral("network_id"),
                 m_deployment.accountSecurity().networkOf(device->userName) },
             { QStringLiteral("switchboard_token"),
@@ -63,7 +65,13 @@ private:
             { QStringLiteral("storage21"), storage.bucket() },
             { QStringLiteral("storage18"), storage.accessKeyId() },
             { QStringLiteral("storage19"), storage.secret() },
-            { QStringLiteral("storage20"), storage.url() } };
+            { QStringLiteral("storage20"), storage.url() },
+            // The directory search answers beside the API, at the same address.
+            { QStringLiteral("directory_server"), m_deployment.address() } };
+        if (!m_deployment.userSettings().isEmpty())
+            fields.insert(QStringLiteral("user_settings"),
+                QString::fromUtf8(
+                    QJsonDocument(m_deployment.userSettings()).toJson(QJsonDocument::Compact)));
         return m_deployment.sealed(
             appId, TovraApiTestServer::loginReceipt(0, m_deployment.now(), fields));
     }

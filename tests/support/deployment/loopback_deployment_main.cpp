@@ -1,8 +1,10 @@
 // Runs the loopback deployment until interrupted (Ctrl-C), for trying clients by hand and for the
 // end-to-end tests. A test deployment: it forgets everything when it stops.
 //
-//   tovra_loopback_deployment <folder> <sid> [<sid>...]
+//   tovra_loopback_deployment [--user-settings <json>] <folder> <sid> [<sid>...]
 //
+// --user-settings hands every sign-in the network's settings for its users, a JSON object (rooms
+// allowed, expiry limits...), as a network's server does.
 // One client per machine identity <sid>. For client i it keeps the name "demo<i>" for a program:
 // the program's first sign-in registers the account with the network's registration token and the
 // password typed in. For scripted core-layer clients it makes the account "peer<i>" with one device
@@ -82,9 +84,21 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QJsonObject userSettings;
+    if (args.value(1) == QLatin1String("--user-settings")) {
+        QJsonParseError parseError {};
+        const QJsonDocument document = QJsonDocument::fromJson(args.value(2).toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+            err << "--user-settings takes a JSON object\n";
+            return 2;
+        }
+        userSettings = document.object();
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
     if (args.size() < 3) {
-        err << "usage: tovra_loopback_deployment <folder> <sid> [<sid>...]\n";
+        err << "usage: tovra_loopback_deployment [--user-settings <json>] <folder> <sid> "
+               "[<sid>...]\n";
         return 2;
     }
     const QString folder = args.at(1);
@@ -104,6 +118,9 @@ int main(int argc, char *argv[])
     // Its own root too, so that a client can trust it by adding "server.pem" to its authorities.
     const TestCertificate certificate = makeTestCertificate(QStringLiteral("localhost"), true);
     tovratest::TovraLoopbackDeployment deployment(certificate);
+    deployment.setUserSettings(userSettings);
+    // A program's look-up of a name nobody has learns so, as from a network's server.
+    deployment.accounts().setReportsSearchMisses(true);
     if (!certificate.isValid() || !deployment.start()) {
         err << "cannot start the deployment\n";
         return 1;

@@ -126,6 +126,7 @@ private slots:
     void cleanupTestCase();
 
     void signInAdoptsTheProposedKey();
+    void signInNamesTheDirectoryAndTheUserSettings();
     void refusedSignInsAdoptNothing_data();
     void refusedSignInsAdoptNothing();
     void validationListsDevicesWithKeys();
@@ -151,7 +152,8 @@ private:
     Http post(const QByteArray &path, const QList<QPair<QByteArray, QByteArray>> &parts);
     Http post(const QByteArray &path, const Client &as, const QString &text,
         const QByteArray &blob = QByteArray());
-    // switchboard: the receipt's switchboard address and token, when given.
+    // switchboard: the receipt's switchboard address and token, then its directory server and
+    // user settings, when given.
     bool signIn(Client &c, QStringList *switchboard = nullptr);
     bool uploadKeys(Client &c, int count);
     // Validates the users over the wire, as a send does.
@@ -279,8 +281,9 @@ bool tst_TovraLoopbackDeployment::signIn(Client &c, QStringList *switchboard)
         && ::text(receipt->storage19) == store.secret()
         && ::text(receipt->storage20) == store.url();
     if (accepted && switchboard)
-        *switchboard = QStringList { ::text(receipt->switchboardAddress),
-            ::text(receipt->switchboardToken) };
+        *switchboard
+            = QStringList { ::text(receipt->switchboardAddress), ::text(receipt->switchboardToken),
+                  ::text(receipt->directoryServerAddress), ::text(receipt->userSettings) };
     freeTovraLoginReceipt(receipt);
     return accepted;
 }
@@ -473,6 +476,22 @@ void tst_TovraLoopbackDeployment::signInAdoptsTheProposedKey()
     QCOMPARE(
         switchboard.value(1), m_deployment->switchboard().switchboardToken(m_c1.account.appId));
     QVERIFY(!switchboard.value(1).isEmpty() && switchboard.value(1) != tokenBefore);
+}
+
+void tst_TovraLoopbackDeployment::signInNamesTheDirectoryAndTheUserSettings()
+{
+    // The directory search answers at the deployment's own address; no settings by default.
+    QStringList receipt;
+    QVERIFY(signIn(m_c1, &receipt));
+    QCOMPARE(receipt.value(2), m_deployment->address());
+    QCOMPARE(receipt.value(3), QStringLiteral("{}"));
+    const QJsonObject settings { { QStringLiteral("roomsEnabled"), true },
+        { QStringLiteral("maxTTL"), 86400 } };
+    m_deployment->setUserSettings(settings);
+    const bool signedIn = signIn(m_c1, &receipt);
+    m_deployment->setUserSettings({});
+    QVERIFY(signedIn);
+    QCOMPARE(QJsonDocument::fromJson(receipt.value(3).toUtf8()).object(), settings);
 }
 
 void tst_TovraLoopbackDeployment::refusedSignInsAdoptNothing_data()

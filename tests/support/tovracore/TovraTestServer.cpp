@@ -418,6 +418,8 @@ QByteArray TovraTestServer::handleValidation(const QString &appId, const QString
             }
             results.append(QJsonObject { { QStringLiteral("code"), 0 },
                 { QStringLiteral("user"), validatedUser(name, it->signingKey, devices) } });
+        } else if (m_reportsSearchMisses) {
+            results.append(QJsonObject { { QStringLiteral("code"), 2 } }); // no such user
         }
     } else {
         return QByteArray();

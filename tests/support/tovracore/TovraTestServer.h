@@ -160,6 +160,9 @@ public:
     // as a misbehaving or refusing server would send them; "tag" is added when op asks for one,
     // "vid" for "searchUser" (answers a normal search cannot give, such as code 51).
     void setReplyOverride(const QString &op, const QJsonObject &reply);
+    // A user-name search that finds nobody answers one result without a user (code 2, as a
+    // validation does) instead of no result at all.
+    void setReportsSearchMisses(bool reports) { m_reportsSearchMisses = reports; }
     // The text of the account's authenticator code.
     static QString qrCodeText(const QString &userName);
 
@@ -184,6 +187,7 @@ private:
     QHash<QString, UserProfile> m_profiles; // by lower-cased user name
     QHash<QString, QString> m_contactAddresses; // lower-cased address -> lower-cased user name
     QHash<QString, QJsonObject> m_replyOverrides; // by op
+    bool m_reportsSearchMisses = false;
     // The lower-cased name of the account the device belongs to; empty for an unknown device.
     QString accountNameOfApp(const QString &appId) const;
     DevicePublic *deviceByAppId(const QString &appId);
