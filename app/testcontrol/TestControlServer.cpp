@@ -529,7 +529,8 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
             return;
         }
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
-    } else if (verb == QLatin1String("drop")) {
+    } else if (verb == QLatin1String("drop") || verb == QLatin1String("hover")) {
+        // ["drop" | "hover", path, urls...]: the files dropped on the item, or held over it.
         QQuickItem *item = resolve(window, text(1), &error);
         if (!item) {
             reply(socket, failure(error));
@@ -538,19 +539,8 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         QList<QUrl> urls;
         for (int i = 2; i < command.size(); ++i)
             urls << QUrl(text(i));
-        const bool accepted = drop(window, item, urls);
-        reply(socket,
-            QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), accepted } });
-    } else if (verb == QLatin1String("hover")) {
-        QQuickItem *item = resolve(window, text(1), &error);
-        if (!item) {
-            reply(socket, failure(error));
-            return;
-        }
-        QList<QUrl> urls;
-        for (int i = 2; i < command.size(); ++i)
-            urls << QUrl(text(i));
-        const bool accepted = hover(window, item, urls);
+        const bool accepted
+            = verb == QLatin1String("drop") ? drop(window, item, urls) : hover(window, item, urls);
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), accepted } });
     } else if (verb == QLatin1String("leave")) {

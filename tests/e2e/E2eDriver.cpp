@@ -744,4 +744,31 @@ QStringList Run::saveEvidence(const QString &folder)
     return saved;
 }
 
+QJsonValue rowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, QString *error)
+{
+    const QStringList ids = texts(client.rows(model, QStringLiteral("vgroupID"), error));
+    const QJsonArray values = client.rows(model, role, error);
+    const int row = ids.indexOf(vgroupID);
+    return row < 0 || !error->isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.at(row);
+}
+
+bool waitForRowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, const QJsonValue &value, QString *error)
+{
+    QJsonValue last;
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            last = rowValue(client, model, vgroupID, role, error);
+            return last == value;
+        },
+        scaledMs(kSessionMs));
+    if (!reached && error->isEmpty())
+        *error = client.name()
+            + QStringLiteral(": %1 of %2 is %3, not %4")
+                  .arg(role, vgroupID, last.toVariant().toString(), value.toVariant().toString());
+    return reached;
+}
+
 } // namespace e2e

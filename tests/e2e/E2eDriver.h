@@ -216,4 +216,12 @@ private:
     std::vector<std::unique_ptr<Client>> m_clients;
 };
 
+// The value of a role in a conversation model's row (found by its vgroupID); undefined when the
+// row is not listed.
+QJsonValue rowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, QString *error);
+// Runs the event loop until that value is reached (limit kSessionMs, scaled).
+bool waitForRowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, const QJsonValue &value, QString *error);
+
 } // namespace e2e

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kStepMs = 30000;
-constexpr int kSessionMs = 120000;
+using e2e::kSessionMs;
+using e2e::kStepMs;
 
 const QString kActivator = QStringLiteral("@convoActivator");
 const QString kRooms = QStringLiteral("@secureRoomModel");
@@ -80,13 +80,8 @@ private:
     QString nameOf(int i) { return m_run.deployment().accounts().at(i); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
     // The user's hash key as the client's directory lists it once the server was asked.
-    QString findUser(e2e::Client &client, const QString &name, QString *error);
     // A role's value in the row of a conversation of the model; undefined when not listed.
-    QJsonValue rowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
-        const QString &role, QString *error);
     // Runs the event loop until the row's role reads value.
-    bool waitForRowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
-        const QString &role, const QJsonValue &value, QString *error);
     bool waitUntilListed(e2e::Client &client, const QString &vgroupID, bool listed, QString *error);
     // The client opens the conversation once its program knows it.
     bool open(e2e::Client &client, const QString &vgroupID, QString *error);
@@ -115,54 +110,6 @@ private:
 bool tst_ConvoListAndHeader::step(const QString &name, const std::function<bool(QString *)> &body)
 {
     return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
-}
-
-QString tst_ConvoListAndHeader::findUser(e2e::Client &client, const QString &name, QString *error)
-{
-    if (client
-            .call(QStringLiteral("@usernameValidatorHelper"), QStringLiteral("checkUser"), { name },
-                error)
-            .isUndefined()
-        || !client.waitForRows(
-            QStringLiteral("@directoryModel"), QStringLiteral("userName"),
-            [&](const QJsonArray &names) { return texts(names).contains(name); }, waitMs(kStepMs),
-            error))
-        return QString();
-    const QStringList names
-        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("userName"), error));
-    const QStringList keys
-        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("hashKey"), error));
-    const QString key = keys.value(names.indexOf(name));
-    if (key.isEmpty() && error->isEmpty())
-        *error = client.name() + QStringLiteral(": no hash key for ") + name;
-    return key;
-}
-
-QJsonValue tst_ConvoListAndHeader::rowValue(e2e::Client &client, const QString &model,
-    const QString &vgroupID, const QString &role, QString *error)
-{
-    const QStringList ids = texts(client.rows(model, QStringLiteral("vgroupID"), error));
-    const QJsonArray values = client.rows(model, role, error);
-    const int row = ids.indexOf(vgroupID);
-    return row < 0 || !error->isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.at(row);
-}
-
-bool tst_ConvoListAndHeader::waitForRowValue(e2e::Client &client, const QString &model,
-    const QString &vgroupID, const QString &role, const QJsonValue &value, QString *error)
-{
-    QJsonValue last;
-    const bool reached = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            last = rowValue(client, model, vgroupID, role, error);
-            return last == value;
-        },
-        waitMs(kSessionMs));
-    if (!reached && error->isEmpty())
-        *error = client.name()
-            + QStringLiteral(": %1 of %2 is %3, not %4")
-                  .arg(role, vgroupID, last.toVariant().toString(), value.toVariant().toString());
-    return reached;
 }
 
 bool tst_ConvoListAndHeader::waitUntilListed(
@@ -298,13 +245,13 @@ void tst_ConvoListAndHeader::initTestCase()
             QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 3))
         return;
     step(QStringLiteral("she finds him and the third, he finds her"), [&](QString *error) {
-        m_bId = findUser(a(), nameOf(1), error);
+        m_bId = a().findUser(nameOf(1), error);
         if (m_bId.isEmpty())
             return false;
-        m_cId = findUser(a(), nameOf(2), error);
+        m_cId = a().findUser(nameOf(2), error);
         if (m_cId.isEmpty())
             return false;
-        m_aIdAtB = findUser(b(), nameOf(0), error);
+        m_aIdAtB = b().findUser(nameOf(0), error);
         return !m_aIdAtB.isEmpty();
     });
     // Otherwise each message waits for a click on its cover before it counts as read.
