@@ -620,7 +620,23 @@ bool Client::waitForMainView(const QString &user, QString *error)
     return waitFor(QStringLiteral("messageView"), QStringLiteral("visible"), QStringLiteral("true"),
                scaledMs(kSessionMs), error)
         && waitFor(QStringLiteral("userProfile/name"), QStringLiteral("text"), user,
-            scaledMs(kCommandMs), error);
+            scaledMs(kCommandMs), error)
+        && dismissNewDeviceBanner(error);
+}
+
+bool Client::dismissNewDeviceBanner(QString *error)
+{
+    // A first sign-in on a device greets with the banner (shown with the main view), which holds
+    // the input under it until its OK is pressed, as a user would.
+    const QString banner = QStringLiteral("messageView/bannerNewDevice2");
+    const QJsonObject shown = find(banner, error);
+    if (!error->isEmpty())
+        return false;
+    if (!shown.value(QStringLiteral("visible")).toBool())
+        return true;
+    return click(banner + QStringLiteral("/okButtonMA"), error)
+        && waitFor(banner, QStringLiteral("visible"), QStringLiteral("false"), scaledMs(kCommandMs),
+            error);
 }
 
 bool Client::signIn(const QString &user, const QString &password, QString *error)

@@ -170,6 +170,8 @@ public:
     // Sends what the sign-in screen's button sends without waiting for the session.
     bool startSignIn(const QString &user, const QString &password, QString *error);
     bool waitForMainView(const QString &user, QString *error);
+    // Presses OK on the new-device banner when it shows; true once it is gone (or never showed).
+    bool dismissNewDeviceBanner(QString *error);
     // Through the badge's menu; then the sign-in screen.
     bool signOut(QString *error);
 
