@@ -251,6 +251,7 @@ bool TovraPushNewDeviceContext::processResponse()
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. API Status = ")
                 + errorText;
     }
+    const bool ok = apiStatus == 0; // the receiver may delete the context once it is finished
     finish();
-    return apiStatus == 0;
+    return ok;
 }

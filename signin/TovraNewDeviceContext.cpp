@@ -79,8 +79,10 @@ bool TovraRequestNewDeviceContext::processResponse()
     socketState = SessionClosed;
     if (webSocket())
         webSocket()->close(QWebSocketProtocol::CloseCodeNormal);
+    const bool ok
+        = status == TOVRA_STATUS_OK; // the receiver may delete the context once it is finished
     finish();
-    return status == TOVRA_STATUS_OK;
+    return ok;
 }
 
 QPair<qint32, QString> TovraRequestNewDeviceContext::linkResult() const

@@ -529,7 +529,8 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
             return;
         }
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
-    } else if (verb == QLatin1String("drop")) {
+    } else if (verb == QLatin1String("drop") || verb == QLatin1String("hover")) {
+        // ["drop" | "hover", path, urls...]: the files dropped on the item, or held over it.
         QQuickItem *item = resolve(window, text(1), &error);
         if (!item) {
             reply(socket, failure(error));
@@ -538,9 +539,13 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         QList<QUrl> urls;
         for (int i = 2; i < command.size(); ++i)
             urls << QUrl(text(i));
-        const bool accepted = drop(window, item, urls);
+        const bool accepted
+            = verb == QLatin1String("drop") ? drop(window, item, urls) : hover(window, item, urls);
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), accepted } });
+    } else if (verb == QLatin1String("leave")) {
+        leaveHover(window);
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
     } else if (verb == QLatin1String("later")) {
         // The command runs on the next turn, after this answer: one that opens a modal dialog
         // (a save box) returns only when the dialog closes, which a further command does.
@@ -784,6 +789,29 @@ bool TestControlServer::drop(QQuickWindow *window, QQuickItem *item, const QList
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &dropped);
     return dropped.isAccepted();
+}
+
+bool TestControlServer::hover(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls)
+{
+    leaveHover(window);
+    m_hoverData = std::make_unique<QMimeData>();
+    m_hoverData->setUrls(urls);
+    const QPoint at
+        = item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0)).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, m_hoverData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, m_hoverData.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    return enter.isAccepted() && move.isAccepted();
+}
+
+void TestControlServer::leaveHover(QQuickWindow *window)
+{
+    if (!m_hoverData)
+        return;
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(window, &leave);
+    m_hoverData.reset();
 }
 
 // ["record", path, role, keyRole]: the rows there now, then every row inserted or changed, each

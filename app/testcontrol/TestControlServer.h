@@ -21,6 +21,8 @@
 //   ["message", msgId]                   -> "value": mentionsMe, inbox, text of a stored message
 //   ["fileDialog", urls...]              the open file dialog picks the files and is accepted
 //   ["drop", path, urls...]              files dragged onto the item and dropped; -> "value": taken
+//   ["hover", path, urls...]             files dragged onto the item and held there (no drop);
+//                                        -> "value": accepted; ["leave"] takes the drag away
 //   ["later", command...]                answers at once; the command (click, key, mouse, signal,
 //                                        emit, call) runs next, its answer dropped
 //   ["record", path, role, keyRole]      from now on, notes a model's role value per row change
@@ -41,7 +43,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class QAbstractItemModel;
+class QMimeData;
 class QLocalServer;
 class QLocalSocket;
 class QJsonObject;
@@ -71,6 +76,9 @@ private:
     void message(QLocalSocket *socket, QQuickWindow *window, const QString &msgId);
     static bool answerFileDialog(QQuickWindow *window, const QList<QUrl> &urls, QString *error);
     static bool drop(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
+    // A drag held over the item, for what the window shows during it; leaveHover ends it.
+    bool hover(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
+    void leaveHover(QQuickWindow *window);
     // The values a role takes row by row as rows arrive and change, for states that come and go
     // between two reads (a row listed unsynchronised for a moment).
     bool startRecording(QQuickWindow *window, const QJsonArray &command, QString *error);
@@ -86,4 +94,5 @@ private:
     QStringList m_opened;
     bool m_recordsUrls = false;
     QHash<QString, QJsonArray> m_recorded; // by path and role
+    std::unique_ptr<QMimeData> m_hoverData; // the held drag's files, alive until it leaves
 };

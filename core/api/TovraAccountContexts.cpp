@@ -78,8 +78,9 @@ bool TovraAccountInfoGetContext::processResponse()
         errorText = failureText(status, apiStatus);
         logFailure(this);
     }
+    const bool ok = succeeded(); // the receiver may delete the context once it is finished
     finish();
-    return succeeded();
+    return ok;
 }
 
 void TovraAccountInfoGetContext::emitCompleted()
@@ -125,8 +126,9 @@ bool TovraDeviceSuspendContext::processResponse()
         errorText = failureText(status, apiStatus);
         logFailure(this);
     }
+    const bool ok = succeeded(); // the receiver may delete the context once it is finished
     finish();
-    return succeeded();
+    return ok;
 }
 
 void TovraDeviceSuspendContext::emitCompleted()
@@ -167,8 +169,9 @@ bool TovraTerminateAccountContext::processResponse()
         errorText = TovraAPICodeStrings::codeText(apiStatus);
         logFailure(this);
     }
+    const bool ok = succeeded(); // the receiver may delete the context once it is finished
     finish();
-    return succeeded();
+    return ok;
 }
 
 void TovraTerminateAccountContext::emitCompleted()
@@ -202,8 +205,9 @@ bool TovraConfirmTwoFactor::processResponse()
         errorText = TovraAPICodeStrings::codeText(apiStatus);
         logFailure(this);
     }
+    const bool ok = succeeded(); // the receiver may delete the context once it is finished
     finish();
-    return succeeded();
+    return ok;
 }
 
 void TovraConfirmTwoFactor::emitCompleted()
@@ -267,8 +271,9 @@ bool TovraLinkExternalIDContext::processResponse()
             man->addExternalId(type, { value, type, false });
         }
     }
+    const bool ok = succeeded(); // the receiver may delete the context once it is finished
     finish();
-    return succeeded();
+    return ok;
 }
 
 void TovraLinkExternalIDContext::emitCompleted()
@@ -312,8 +317,9 @@ bool TovraVerifyExternalIDContext::processResponse()
         if (TovraExternalId *entry = man->findExternalId(identityType, value, false))
             entry->flag = true;
     }
+    const bool ok = succeeded(); // the receiver may delete the context once it is finished
     finish();
-    return succeeded();
+    return ok;
 }
 
 void TovraVerifyExternalIDContext::emitCompleted()

@@ -136,8 +136,10 @@ bool TovraNetworkInvitesGetContext::processResponse()
         qCDebug(lcApi).noquote() << typeName() + QStringLiteral(": Request failed. Error = ")
                 + errorText;
     }
+    const bool ok
+        = status == TOVRA_STATUS_OK; // the receiver may delete the context once it is finished
     finish();
-    return status == TOVRA_STATUS_OK;
+    return ok;
 }
 
 void TovraNetworkInvitesGetContext::emitCompleted()

@@ -21,9 +21,9 @@ std::atomic<int> s_requestIds { 0 };
 
 bool postThroughRuntime(TovraRequestContext *context)
 {
-    // Auto-delete: the context is released after its completion has been queued to the query, so
-    // it also goes when the query is gone before the reply.
-    return runtimePostRequest(context, true, 0);
+    // Not auto-deleted: the completion is only queued to the query, and a context deleted on the
+    // task thread would be gone before the query reads it. The query releases it.
+    return runtimePostRequest(context, false, 0);
 }
 
 } // namespace
@@ -92,6 +92,8 @@ TovraDirSearchQueryState ServerRepoQuery::search(const QString &text)
 {
     const int requestId = beginRequest();
     auto *context = new TovraDirectorySearchContext(text, requestId);
+    // A query gone before the reply leaves the context to delete itself once its run has ended.
+    context->handOverWhenDestroyed(this);
     connect(context, &TovraDirectorySearchContext::signalRequestCompleted, this,
         &ServerRepoQuery::onResponse);
     if (!m_poster(context)) {
@@ -110,6 +112,8 @@ void ServerRepoQuery::onResponse(TovraDirectorySearchContext *context)
 {
     if (!context)
         return;
+    context->keepOwnership();
+    context->deleteLater();
     if (context->requestId != currentRequestId()) {
         // A newer search has started: its own reply is the one that counts. Emitting this one
         // would replace newer results with stale ones.

@@ -1,9 +1,142 @@
-import QtQuick 2.9
+import QtQuick 2.15
 import "../widgets"
+import "../style.js" as TovraStyle
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
+// Scans the QR code another device of the account shows and hands its text on, once per opening;
+// the drawer closes as soon as a code is taken.
 TovraDrawer {
     id: root
 
+    property bool codeFound: false
+    // Scanning from the start of an opening to the end of a closing; the camera is held only while
+    // the drawer shows, so a closed drawer leaves it to other programs.
+    property bool __scanning: false
+    readonly property int __cameraWanted: viewfinder.item ? viewfinder.item.cameraWanted : 0
+
     signal pushDeviceInfo(string qrCode)
+
+    onDrawerOpened: {
+        __scanning = true;
+        codeFound = false;
+    }
+    onDrawerClosed: __scanning = false
+
+    Column {
+        id: addOtherDeviceHdr
+        objectName: "addOtherDeviceHdr"
+        width: root.width
+        height: 70
+
+        Rectangle {
+            id: header
+            objectName: "header"
+            width: addOtherDeviceHdr.width
+            height: addOtherDeviceHdr.height
+            color: "white"
+
+            Row {
+                id: headerRow
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                spacing: 8
+
+                Image {
+                    id: backButton
+                    objectName: "backButton"
+                    width: 15
+                    height: 15
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: "qrc:///images/ic_back.svg"
+                    sourceSize: Qt.size(15, 15)
+                    fillMode: Image.PreserveAspectFit
+
+                    MouseArea {
+                        objectName: "backButtonArea"
+                        anchors.fill: parent
+                        onClicked: root.closeDrawer()
+                    }
+                }
+
+                Text {
+                    id: drawerTitle
+                    objectName: "drawerTitle"
+                    width: 100
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Scan QR Code - Add Device")
+                    color: TovraStyle.pureBlack
+                    font.family: fonts.osReg.name
+                    font.pixelSize: 18
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: addOtherDeviceHdrDivider
+        objectName: "addOtherDeviceHdrDivider"
+        anchors.top: addOtherDeviceHdr.bottom
+        width: root.width
+        height: 1
+        color: "#CDCDCD"
+    }
+
+    Text {
+        id: addOtherDeviceInstruction
+        objectName: "addOtherDeviceInstruction"
+        width: 325
+        height: 85
+        anchors.top: addOtherDeviceHdrDivider.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        clip: true
+        text: qsTr("PLEASE SCAN QR CODE FROM OTHER DEVICE.")
+        color: "#6C6C6C"
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        textFormat: Text.AutoText
+        font.family: fonts.osReg.name
+        font.weight: Font.DemiBold
+        font.pointSize: TovraStyle.fontSize(14)
+        font.letterSpacing: 0.9
+        lineHeightMode: Text.ProportionalHeight
+        lineHeight: 1.36
+    }
+
+    Rectangle {
+        id: scanArea
+        objectName: "scanArea"
+        width: 400
+        height: 400
+        anchors.top: addOtherDeviceInstruction.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: "transparent"
+        radius: 4
+        clip: true
+
+        Loader {
+            id: viewfinder
+            objectName: "viewfinder"
+            anchors.fill: parent
+            source: "QrViewfinder.qml"
+            onLoaded: {
+                item.guideSize = 300;
+                item.loadingSize = 300;
+            }
+        }
+        Binding { target: viewfinder.item; property: "shown"; value: root.visible }
+        Binding { target: viewfinder.item; property: "scanning"; value: root.__scanning }
+        Connections {
+            target: viewfinder.item
+            function onTagFound(tag) { root.__codeRead(tag); }
+        }
+    }
+
+    // The text goes on exactly as decoded: the front-end controller judges it.
+    function __codeRead(tag) {
+        if (codeFound)
+            return;
+        codeFound = true;
+        closeDrawer();
+        pushDeviceInfo(tag);
+    }
 }

@@ -1,16 +1,483 @@
-import QtQuick 2.9
+import QtQuick 2.15
+import QZXing 2.3
+import "../style.js" as TovraStyle
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// Takes the account's master recovery key back on a new device: from a QR code held up to the
+// camera, from a picture of it dropped on the viewfinder, or typed by hand.
+Rectangle {
     id: root
 
     property bool backBtnEnable: false
+    property string backBtnTextColor: "#9A9A9A"
     property string devAuthKey: ""
+
+    // A code was handed on in this visit: one code seen on many frames is one registration.
+    property bool __codeTaken: false
+    // Started by show(), stopped by close(); the camera is held only while the screen shows, so
+    // a hidden screen (also on the lost-key road) leaves it to other programs.
+    property bool __scanning: false
+    readonly property int __cameraWanted: viewfinder.item ? viewfinder.item.cameraWanted : 0
 
     signal continueRegistration(string key)
     signal goBack(string key)
 
+    color: "transparent"
+
+    onContinueRegistration: close()
+    onGoBack: close()
+
+    Image {
+        id: backgroundImg
+        objectName: "backgroundImg"
+        anchors.fill: parent
+        source: branding.background
+        fillMode: Image.Stretch
+    }
+
+    Image {
+        id: tovraLogo
+        objectName: "tovraLogo"
+        width: 240
+        height: 40
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(50)
+        anchors.horizontalCenter: parent.horizontalCenter
+        source: branding.logo
+        fillMode: Image.PreserveAspectFit
+        horizontalAlignment: Image.AlignHCenter
+    }
+
+    Rectangle {
+        id: recoveryKeyScanPanel
+        objectName: "recoveryKeyScanPanel"
+        width: 480
+        height: 675
+        anchors.centerIn: parent
+        clip: true
+        color: TovraStyle.pureWhite
+        opacity: 0.9
+        radius: 4
+        border.width: 1
+        border.color: TovraStyle.pureWhite
+
+        Image {
+            id: backButton
+            objectName: "backButton"
+            width: 9
+            height: 15
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(15)
+            anchors.left: parent.left
+            anchors.leftMargin: TovraStyle.zoom(14)
+            source: "qrc:///images/ic_back.svg"
+            sourceSize: Qt.size(15, 15)
+            fillMode: Image.PreserveAspectFit
+            visible: root.backBtnEnable
+
+            MouseArea {
+                objectName: "backButtonArea"
+                anchors.fill: parent
+                onClicked: root.goBack(root.devAuthKey)
+            }
+        }
+
+        Text {
+            id: backButtonText
+            objectName: "backButtonText"
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(15)
+            anchors.left: backButton.right
+            anchors.leftMargin: TovraStyle.zoom(5)
+            text: qsTr("Back")
+            color: root.backBtnTextColor
+            horizontalAlignment: Text.AlignLeft
+            wrapMode: Text.NoWrap
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(12)
+            visible: root.backBtnEnable
+
+            MouseArea {
+                objectName: "backButtonTextArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.goBack(root.devAuthKey)
+            }
+        }
+
+        Rectangle {
+            id: innerRectangle
+            objectName: "innerRectangle"
+            width: 335
+            height: 560
+            anchors.top: parent.top
+            anchors.topMargin: 30
+            anchors.horizontalCenter: parent.horizontalCenter
+            clip: true
+            color: TovraStyle.pureWhite
+            border.width: 1
+            border.color: "#CDCDCD"
+
+            Text {
+                id: header
+                objectName: "header"
+                anchors.top: parent.top
+                anchors.topMargin: TovraStyle.zoom(28)
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Master Recovery Key")
+                color: "#3B3B3B"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.NoWrap
+                font.family: fonts.osReg.name
+                font.weight: Font.Normal
+                font.pointSize: TovraStyle.fontSize(30)
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.7
+            }
+
+            Text {
+                id: recoveryKeyInstruction
+                objectName: "recoveryKeyInstruction"
+                width: 325
+                height: 85
+                anchors.top: parent.top
+                anchors.topMargin: TovraStyle.zoom(85)
+                anchors.horizontalCenter: parent.horizontalCenter
+                clip: true
+                text: qsTr("SCAN RECOVERY KEY IMAGE OR\nDRAG AND DROP RECOVERY KEY IMAGE\nINTO VIEWFINDER")
+                color: "#6C6C6C"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.family: fonts.osReg.name
+                font.weight: Font.DemiBold
+                font.pointSize: TovraStyle.fontSize(14)
+                font.letterSpacing: 0.9
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.36
+            }
+
+            Rectangle {
+                id: manualKeyEntryBtn
+                objectName: "manualKeyEntryBtn"
+                width: 175
+                height: 22
+                anchors.top: recoveryKeyInstruction.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "transparent"
+                radius: 6
+                border.width: 1
+                border.color: "#6C6C6C"
+
+                Text {
+                    anchors.centerIn: parent
+                    text: qsTr("ENTER KEY MANUALLY")
+                    color: "#6C6C6C"
+                    font.family: fonts.osReg.name
+                    font.weight: Font.DemiBold
+                    font.pointSize: TovraStyle.fontSize(11)
+                    font.letterSpacing: 0.8
+                }
+
+                MouseArea {
+                    objectName: "manualKeyEntryArea"
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onPressed: {
+                        manualKeyEntry.visible = true;
+                        entryInput.forceActiveFocus();
+                    }
+                }
+            }
+
+            Rectangle {
+                id: scanArea
+                objectName: "scanArea"
+                width: 300
+                height: 300
+                anchors.top: manualKeyEntryBtn.bottom
+                anchors.topMargin: 15
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "transparent"
+                radius: 4
+                clip: true
+
+                Loader {
+                    id: viewfinder
+                    objectName: "viewfinder"
+                    anchors.fill: parent
+                    source: "QrViewfinder.qml"
+                    onLoaded: {
+                        item.guideSize = 200;
+                        item.loadingSize = 200;
+                    }
+                }
+                Binding { target: viewfinder.item; property: "shown"; value: root.visible }
+                Binding { target: viewfinder.item; property: "scanning"; value: root.__scanning }
+                Connections {
+                    target: viewfinder.item
+                    function onTagFound(tag) { root.__codeRead(tag); }
+                }
+
+                DropArea {
+                    id: fileDragArea
+                    objectName: "fileDragArea"
+                    anchors.fill: parent
+                    onEntered: {
+                        if (drag.keys.indexOf("text/uri-list") >= 0)
+                            drag.accepted = true;
+                    }
+                    onDropped: {
+                        if (!drop.hasUrls || drop.urls.length === 0)
+                            return;
+                        var path = root.__localPath(drop.urls[0]);
+                        if (path === "")
+                            return;
+                        drop.accepted = true;
+                        decoder.decodeImageFromFile(path);
+                    }
+                }
+
+                QZXing {
+                    id: decoder
+                    objectName: "decoder"
+                    enabledDecoders: QZXing.DecoderFormat_QR_CODE
+                    onTagFound: root.__codeRead(tag)
+                }
+            }
+
+            Text {
+                id: lostKeyLink
+                objectName: "lostKeyLink"
+                anchors.top: scanArea.bottom
+                anchors.topMargin: TovraStyle.zoom(20)
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("I LOST MY RECOVERY KEY.")
+                color: "#6C6C6C"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.NoWrap
+                font.family: fonts.osReg.name
+                font.weight: Font.Normal
+                font.pointSize: TovraStyle.fontSize(12)
+                font.underline: true
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.05
+
+                MouseArea {
+                    objectName: "lostKeyArea"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: tovraWindow.showResetAccountScreen(root.devAuthKey)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: manualKeyEntry
+        objectName: "manualKeyEntry"
+        width: TovraStyle.zoom(550)
+        height: TovraStyle.zoom(150)
+        anchors.centerIn: parent
+        color: TovraStyle.pureWhite
+        border.width: 1
+        border.color: TovraStyle.pureBlack
+        radius: 4
+        visible: false
+
+        Image {
+            id: backButtonMK
+            objectName: "backButtonMK"
+            width: 9
+            height: 15
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(15)
+            anchors.left: parent.left
+            anchors.leftMargin: TovraStyle.zoom(14)
+            source: "qrc:///images/ic_back.svg"
+            sourceSize: Qt.size(15, 15)
+            fillMode: Image.PreserveAspectFit
+
+            MouseArea {
+                objectName: "backButtonMKArea"
+                anchors.fill: parent
+                onClicked: root.__leaveManualEntry()
+            }
+        }
+
+        Text {
+            id: backButtonTextMK
+            objectName: "backButtonTextMK"
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(15)
+            anchors.left: backButtonMK.right
+            anchors.leftMargin: TovraStyle.zoom(5)
+            text: qsTr("Back")
+            color: "#9A9A9A"
+            horizontalAlignment: Text.AlignLeft
+            wrapMode: Text.NoWrap
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(12)
+
+            MouseArea {
+                objectName: "backButtonTextMKArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.__leaveManualEntry()
+            }
+        }
+
+        Text {
+            id: inputHeader
+            objectName: "inputHeader"
+            height: TovraStyle.zoom(25)
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(5)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("PLEASE INPUT YOUR MASTER RECOVERY KEY")
+            color: "#6C6C6C"
+            horizontalAlignment: Text.AlignLeft
+            wrapMode: Text.WordWrap
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(14)
+            font.letterSpacing: 1.3
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.5
+        }
+
+        Rectangle {
+            id: inputControl
+            objectName: "inputControl"
+            width: parent.width - 10
+            height: 30
+            anchors.top: inputHeader.bottom
+            anchors.topMargin: 15
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: "#6C6C6C"
+            radius: 4
+
+            TextInput {
+                id: entryInput
+                objectName: "entryInput"
+                anchors.fill: parent
+                verticalAlignment: TextInput.AlignVCenter
+                horizontalAlignment: TextInput.AlignHCenter
+                color: TovraStyle.pureWhite
+                font.family: fonts.osReg.name
+                font.weight: Font.Bold
+                font.pointSize: TovraStyle.fontSize(14)
+                inputMask: ">NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-NNNN-N;_"
+                clip: true
+                // Only a full key is acceptable input, so Return reports only then.
+                onAccepted: root.__submitTyped()
+            }
+        }
+
+        Rectangle {
+            id: inputBtn
+            objectName: "inputBtn"
+            // Never narrower than its label: at this size the label is wider than 200.
+            width: Math.max(200, inputBtnLabel.implicitWidth + 16)
+            height: 22
+            anchors.top: inputControl.bottom
+            anchors.topMargin: 5
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: "transparent"
+            radius: 6
+            border.width: 1
+            border.color: "#6C6C6C"
+
+            Text {
+                id: inputBtnLabel
+                anchors.centerIn: parent
+                text: qsTr("SUBMIT MASTER RECOVERY KEY")
+                color: "#6C6C6C"
+                font.family: fonts.osReg.name
+                font.weight: Font.DemiBold
+                font.pointSize: TovraStyle.fontSize(11)
+                font.letterSpacing: 0.8
+            }
+
+            MouseArea {
+                objectName: "inputBtnArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: root.__submitTyped()
+            }
+        }
+
+        Rectangle {
+            id: inputClearBtn
+            objectName: "inputClearBtn"
+            width: Math.max(65, inputClearLabel.implicitWidth + 12)
+            height: 18
+            anchors.top: inputBtn.bottom
+            anchors.topMargin: 10
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: "transparent"
+            radius: 6
+            border.width: 1
+            border.color: "#6C6C6C"
+
+            Text {
+                id: inputClearLabel
+                anchors.centerIn: parent
+                text: qsTr("CLEAR KEY")
+                color: "#6C6C6C"
+                font.family: fonts.osReg.name
+                font.weight: Font.DemiBold
+                font.pointSize: TovraStyle.fontSize(11)
+                font.letterSpacing: 0.8
+            }
+
+            MouseArea {
+                objectName: "inputClearBtnArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: entryInput.text = ""
+            }
+        }
+    }
+
     function show() {
+        __codeTaken = false;
         visible = true;
+        __scanning = true;
+    }
+
+    function close() {
+        visible = false;
+        __scanning = false;
+    }
+
+    function __codeRead(tag) {
+        if (__codeTaken)
+            return;
+        __codeTaken = true;
+        continueRegistration(tag);
+    }
+
+    // A dropped local file as a path ("%20" a blank again); anything else is no file to read.
+    function __localPath(url) {
+        var text = String(url);
+        if (text.indexOf("file://") !== 0)
+            return "";
+        try {
+            return decodeURIComponent(text.substring("file://".length));
+        } catch (e) {
+            return "";
+        }
+    }
+
+    function __submitTyped() {
+        var key = entryInput.text.replace(/-/g, "");
+        if (key.length > 0)
+            continueRegistration(key);
+    }
+
+    function __leaveManualEntry() {
+        manualKeyEntry.visible = false;
+        entryInput.text = "";
     }
 }

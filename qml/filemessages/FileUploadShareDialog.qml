@@ -183,6 +183,8 @@ Rectangle {
                     Text {
                         id: fileNameLbl
                         objectName: "fileNameLbl"
+                        // The room left of the field; a longer label wraps rather than leave the panel.
+                        width: parent.width - fileName.width - 10
                         anchors.right: fileName.left
                         anchors.rightMargin: 10
                         anchors.verticalCenter: fileName.verticalCenter
@@ -191,6 +193,8 @@ Rectangle {
                         font.bold: true
                         font.pointSize: TovraStyle.fontSize(15)
                         text: qsTr("File Name")
+                        horizontalAlignment: Text.AlignRight
+                        wrapMode: Text.WordWrap
                     }
 
                     TextField {
@@ -250,6 +254,8 @@ Rectangle {
                     Text {
                         id: shareInLbl
                         objectName: "shareInLbl"
+                        // The room left of the field; a longer label wraps rather than leave the panel.
+                        width: parent.width - roomSelector.width - 10
                         anchors.right: roomSelector.left
                         anchors.rightMargin: 10
                         anchors.verticalCenter: roomSelector.verticalCenter
@@ -258,6 +264,8 @@ Rectangle {
                         font.bold: true
                         font.pointSize: TovraStyle.fontSize(15)
                         text: qsTr("Share location")
+                        horizontalAlignment: Text.AlignRight
+                        wrapMode: Text.WordWrap
                     }
 
                     StandardDropDownFilterSelect {

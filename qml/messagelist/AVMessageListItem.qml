@@ -146,7 +146,8 @@ BubbleFrame {
                 id: clickToJoin
                 objectName: "clickToJoin"
                 visible: (callDurationLine.visible ? false : !!isJoinable) && !tovraDashboardData.inCall
-                         && !incomingCallHelper.callRinging
+                         && !(typeof incomingCallHelper !== "undefined" && incomingCallHelper
+                              && incomingCallHelper.callRinging)
                 textFormat: Text.PlainText
                 renderType: Text.QtRendering
                 text: qsTr("Click to Join Meeting")

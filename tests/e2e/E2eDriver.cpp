@@ -550,6 +550,27 @@ bool Client::drop(const QString &path, const QStringList &files, bool *taken, QS
     return true;
 }
 
+bool Client::hoverDrag(
+    const QString &path, const QStringList &files, bool *accepted, QString *error)
+{
+    QJsonArray command { QStringLiteral("hover"), path };
+    for (const QString &file : files)
+        command.append(QUrl::fromLocalFile(file).toString());
+    const QJsonObject reply = this->command(command, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": hover: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    *accepted = reply.value(QStringLiteral("value")).toBool();
+    return true;
+}
+
+bool Client::leaveDrag(QString *error)
+{
+    return simple({ QStringLiteral("leave") }, error);
+}
+
 bool Client::record(
     const QString &path, const QString &role, const QString &keyRole, QString *error)
 {
@@ -599,7 +620,23 @@ bool Client::waitForMainView(const QString &user, QString *error)
     return waitFor(QStringLiteral("messageView"), QStringLiteral("visible"), QStringLiteral("true"),
                scaledMs(kSessionMs), error)
         && waitFor(QStringLiteral("userProfile/name"), QStringLiteral("text"), user,
-            scaledMs(kCommandMs), error);
+            scaledMs(kCommandMs), error)
+        && dismissNewDeviceBanner(error);
+}
+
+bool Client::dismissNewDeviceBanner(QString *error)
+{
+    // A first sign-in on a device greets with the banner (shown with the main view), which holds
+    // the input under it until its OK is pressed, as a user would.
+    const QString banner = QStringLiteral("messageView/bannerNewDevice2");
+    const QJsonObject shown = find(banner, error);
+    if (!error->isEmpty())
+        return false;
+    if (!shown.value(QStringLiteral("visible")).toBool())
+        return true;
+    return click(banner + QStringLiteral("/okButtonMA"), error)
+        && waitFor(banner, QStringLiteral("visible"), QStringLiteral("false"), scaledMs(kCommandMs),
+            error);
 }
 
 bool Client::signIn(const QString &user, const QString &password, QString *error)
@@ -721,6 +758,33 @@ QStringList Run::saveEvidence(const QString &folder)
     if (QFile::copy(m_deployment.logFile(), log))
         saved << log;
     return saved;
+}
+
+QJsonValue rowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, QString *error)
+{
+    const QStringList ids = texts(client.rows(model, QStringLiteral("vgroupID"), error));
+    const QJsonArray values = client.rows(model, role, error);
+    const int row = ids.indexOf(vgroupID);
+    return row < 0 || !error->isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.at(row);
+}
+
+bool waitForRowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, const QJsonValue &value, QString *error)
+{
+    QJsonValue last;
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            last = rowValue(client, model, vgroupID, role, error);
+            return last == value;
+        },
+        scaledMs(kSessionMs));
+    if (!reached && error->isEmpty())
+        *error = client.name()
+            + QStringLiteral(": %1 of %2 is %3, not %4")
+                  .arg(role, vgroupID, last.toVariant().toString(), value.toVariant().toString());
+    return reached;
 }
 
 } // namespace e2e

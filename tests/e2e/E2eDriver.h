@@ -133,6 +133,10 @@ public:
     QJsonObject find(const QString &path, QString *error);
     // The files dragged from outside onto the item and dropped; *taken whether it accepted them.
     bool drop(const QString &path, const QStringList &files, bool *taken, QString *error);
+    // The files dragged onto the item and held there; *accepted whether it takes the drag.
+    // leaveDrag takes the held drag away again.
+    bool hoverDrag(const QString &path, const QStringList &files, bool *accepted, QString *error);
+    bool leaveDrag(QString *error);
     // Runs the event loop until done(rows(path, role)) holds.
     bool waitForRows(const QString &path, const QString &role,
         const std::function<bool(const QJsonArray &)> &done, int timeoutMs, QString *error);
@@ -166,6 +170,8 @@ public:
     // Sends what the sign-in screen's button sends without waiting for the session.
     bool startSignIn(const QString &user, const QString &password, QString *error);
     bool waitForMainView(const QString &user, QString *error);
+    // Presses OK on the new-device banner when it shows; true once it is gone (or never showed).
+    bool dismissNewDeviceBanner(QString *error);
     // Through the badge's menu; then the sign-in screen.
     bool signOut(QString *error);
 
@@ -211,5 +217,13 @@ private:
     Deployment m_deployment;
     std::vector<std::unique_ptr<Client>> m_clients;
 };
+
+// The value of a role in a conversation model's row (found by its vgroupID); undefined when the
+// row is not listed.
+QJsonValue rowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, QString *error);
+// Runs the event loop until that value is reached (limit kSessionMs, scaled).
+bool waitForRowValue(Client &client, const QString &model, const QString &vgroupID,
+    const QString &role, const QJsonValue &value, QString *error);
 
 } // namespace e2e

@@ -71,11 +71,6 @@ private:
     int searchesSoFar();
 
     // The user's hash key as the client's directory lists it once the server was asked.
-    QString findUser(e2e::Client &client, const QString &name, QString *error);
-    QJsonValue rowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
-        const QString &role, QString *error);
-    bool waitForRowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
-        const QString &role, const QJsonValue &value, QString *error);
     bool open(e2e::Client &client, const QString &vgroupID, QString *error);
     bool send(e2e::Client &client, const QString &text, QString *error);
 
@@ -115,55 +110,6 @@ int tst_ConvoEditorAndContacts::searchesSoFar()
             ++count;
     }
     return count;
-}
-
-QString tst_ConvoEditorAndContacts::findUser(
-    e2e::Client &client, const QString &name, QString *error)
-{
-    if (client
-            .call(QStringLiteral("@usernameValidatorHelper"), QStringLiteral("checkUser"), { name },
-                error)
-            .isUndefined()
-        || !client.waitForRows(
-            QStringLiteral("@directoryModel"), QStringLiteral("userName"),
-            [&](const QJsonArray &names) { return texts(names).contains(name); }, waitMs(kStepMs),
-            error))
-        return QString();
-    const QStringList names
-        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("userName"), error));
-    const QStringList keys
-        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("hashKey"), error));
-    const QString key = keys.value(names.indexOf(name));
-    if (key.isEmpty() && error->isEmpty())
-        *error = client.name() + QStringLiteral(": no hash key for ") + name;
-    return key;
-}
-
-QJsonValue tst_ConvoEditorAndContacts::rowValue(e2e::Client &client, const QString &model,
-    const QString &vgroupID, const QString &role, QString *error)
-{
-    const QStringList ids = texts(client.rows(model, QStringLiteral("vgroupID"), error));
-    const QJsonArray values = client.rows(model, role, error);
-    const int row = ids.indexOf(vgroupID);
-    return row < 0 || !error->isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.at(row);
-}
-
-bool tst_ConvoEditorAndContacts::waitForRowValue(e2e::Client &client, const QString &model,
-    const QString &vgroupID, const QString &role, const QJsonValue &value, QString *error)
-{
-    QJsonValue last;
-    const bool reached = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            last = rowValue(client, model, vgroupID, role, error);
-            return last == value;
-        },
-        waitMs(kSessionMs));
-    if (!reached && error->isEmpty())
-        *error = client.name()
-            + QStringLiteral(": %1 of %2 is %3, not %4")
-                  .arg(role, vgroupID, last.toVariant().toString(), value.toVariant().toString());
-    return reached;
 }
 
 bool tst_ConvoEditorAndContacts::open(e2e::Client &client, const QString &vgroupID, QString *error)
@@ -297,10 +243,10 @@ void tst_ConvoEditorAndContacts::initTestCase()
     // Her contacts are made as the contact finder makes them; the fourth stays a stranger.
     step(QStringLiteral("him and the third are her contacts, the fourth is not"),
         [&](QString *error) {
-            m_bId = findUser(a(), nameOf(1), error);
+            m_bId = a().findUser(nameOf(1), error);
             if (m_bId.isEmpty())
                 return false;
-            m_cId = findUser(a(), nameOf(2), error);
+            m_cId = a().findUser(nameOf(2), error);
             if (m_cId.isEmpty())
                 return false;
             const QStringList known = texts(

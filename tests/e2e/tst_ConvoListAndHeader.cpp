@@ -2,8 +2,9 @@
 // each a program signed in through the sign-in screen: she (A) makes a room with him (B) and a
 // third (C), and a one-to-one with him; a room is listed only once its state is synchronised, so
 // no window ever shows its row with the syncing badge; he writes three messages into the room while
-// she reads the one-to-one, and her row counts them; she finds the room by part of its name, reads
-// its title and participants in the header, sets its expiry and burn-on-read and her notifications,
+// she reads the one-to-one, and her row's counter shows them; she finds the room by part of its
+// name, reads its title and participants in the header, sets its expiry, burn-on-read and her
+// notifications through the header's buttons, their menus and the custom duration dialog,
 // finds his message by a search and leaves the room he made and deletes her own through her rows'
 // remove buttons and their boxes. A failed step saves every window and log under failures/<test
 // function>/<step> in the build folder. With TOVRA_SHOT_DIR set, her window at the end is saved
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int kStepMs = 30000;
-constexpr int kSessionMs = 120000;
+using e2e::kSessionMs;
+using e2e::kStepMs;
 
 const QString kActivator = QStringLiteral("@convoActivator");
 const QString kRooms = QStringLiteral("@secureRoomModel");
@@ -79,13 +80,8 @@ private:
     QString nameOf(int i) { return m_run.deployment().accounts().at(i); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
     // The user's hash key as the client's directory lists it once the server was asked.
-    QString findUser(e2e::Client &client, const QString &name, QString *error);
     // A role's value in the row of a conversation of the model; undefined when not listed.
-    QJsonValue rowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
-        const QString &role, QString *error);
     // Runs the event loop until the row's role reads value.
-    bool waitForRowValue(e2e::Client &client, const QString &model, const QString &vgroupID,
-        const QString &role, const QJsonValue &value, QString *error);
     bool waitUntilListed(e2e::Client &client, const QString &vgroupID, bool listed, QString *error);
     // The client opens the conversation once its program knows it.
     bool open(e2e::Client &client, const QString &vgroupID, QString *error);
@@ -95,6 +91,14 @@ private:
         const QList<QPair<QString, int>> &boxes, QString *error);
     // Typed into the composer and sent with Return; true once the row is sent.
     bool send(e2e::Client &client, const QString &text, QString *error);
+    // Drags the list until the item lies whole inside its visible part, as a user scrolls to it.
+    bool scrollTo(
+        e2e::Client &client, const QString &flickable, const QString &item, QString *error);
+    // The header's button opens its menu; the entry of that label is clicked and the menu closes.
+    bool choose(e2e::Client &client, const QString &button, const QString &menu,
+        const QString &label, QString *error);
+    // The counter of the room's row in her list: its text, shown or not.
+    QString counterOf(const QString &vgroupID) const;
 
     e2e::Run m_run;
     QString m_bId, m_cId, m_aIdAtB;
@@ -106,54 +110,6 @@ private:
 bool tst_ConvoListAndHeader::step(const QString &name, const std::function<bool(QString *)> &body)
 {
     return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
-}
-
-QString tst_ConvoListAndHeader::findUser(e2e::Client &client, const QString &name, QString *error)
-{
-    if (client
-            .call(QStringLiteral("@usernameValidatorHelper"), QStringLiteral("checkUser"), { name },
-                error)
-            .isUndefined()
-        || !client.waitForRows(
-            QStringLiteral("@directoryModel"), QStringLiteral("userName"),
-            [&](const QJsonArray &names) { return texts(names).contains(name); }, waitMs(kStepMs),
-            error))
-        return QString();
-    const QStringList names
-        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("userName"), error));
-    const QStringList keys
-        = texts(client.rows(QStringLiteral("@directoryModel"), QStringLiteral("hashKey"), error));
-    const QString key = keys.value(names.indexOf(name));
-    if (key.isEmpty() && error->isEmpty())
-        *error = client.name() + QStringLiteral(": no hash key for ") + name;
-    return key;
-}
-
-QJsonValue tst_ConvoListAndHeader::rowValue(e2e::Client &client, const QString &model,
-    const QString &vgroupID, const QString &role, QString *error)
-{
-    const QStringList ids = texts(client.rows(model, QStringLiteral("vgroupID"), error));
-    const QJsonArray values = client.rows(model, role, error);
-    const int row = ids.indexOf(vgroupID);
-    return row < 0 || !error->isEmpty() ? QJsonValue(QJsonValue::Undefined) : values.at(row);
-}
-
-bool tst_ConvoListAndHeader::waitForRowValue(e2e::Client &client, const QString &model,
-    const QString &vgroupID, const QString &role, const QJsonValue &value, QString *error)
-{
-    QJsonValue last;
-    const bool reached = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            last = rowValue(client, model, vgroupID, role, error);
-            return last == value;
-        },
-        waitMs(kSessionMs));
-    if (!reached && error->isEmpty())
-        *error = client.name()
-            + QStringLiteral(": %1 of %2 is %3, not %4")
-                  .arg(role, vgroupID, last.toVariant().toString(), value.toVariant().toString());
-    return reached;
 }
 
 bool tst_ConvoListAndHeader::waitUntilListed(
@@ -228,19 +184,74 @@ bool tst_ConvoListAndHeader::send(e2e::Client &client, const QString &text, QStr
     return sent;
 }
 
+bool tst_ConvoListAndHeader::scrollTo(
+    e2e::Client &client, const QString &flickable, const QString &item, QString *error)
+{
+    const auto edge = [](const QJsonObject &box, const char *key) {
+        return box.value(QLatin1String(key)).toDouble();
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QJsonObject view = client.find(flickable, error);
+        const QJsonObject box = client.find(item, error);
+        if (view.isEmpty() || box.isEmpty())
+            return false;
+        const double top = edge(view, "y");
+        const double bottom = top + edge(view, "height");
+        const double itemTop = edge(box, "y");
+        const double itemBottom = itemTop + edge(box, "height");
+        if (itemTop >= top && itemBottom <= bottom)
+            return true;
+        // Upwards to bring a lower item in, downwards for a higher one; in steps, as a hand moves.
+        const double x = edge(view, "width") / 2;
+        const double from = itemBottom > bottom ? edge(view, "height") - 10 : 10;
+        const double to = itemBottom > bottom ? 10 : edge(view, "height") - 10;
+        if (!client.mouse(QStringLiteral("press"), flickable, x, from, error))
+            return false;
+        for (int i = 1; i <= 5; ++i) {
+            if (!client.mouse(
+                    QStringLiteral("move"), flickable, x, from + (to - from) * i / 5, error))
+                return false;
+        }
+        if (!(client.mouse(QStringLiteral("release"), flickable, x, to, error)
+                && client.waitFor(flickable, QStringLiteral("moving"), QStringLiteral("false"),
+                    waitMs(kStepMs), error)))
+            return false;
+    }
+    *error = client.name() + QStringLiteral(": %1 not scrolled into %2").arg(item, flickable);
+    return false;
+}
+
+bool tst_ConvoListAndHeader::choose(e2e::Client &client, const QString &button, const QString &menu,
+    const QString &label, QString *error)
+{
+    const QString entry = menu + QStringLiteral("/linetxt[text=%1]").arg(label);
+    return client.click(button, error)
+        && client.waitFor(
+            menu, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
+        && scrollTo(client, menu + QStringLiteral("/itemColumnFlick"), entry, error)
+        && client.click(entry, error)
+        && client.waitFor(
+            menu, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+}
+
+QString tst_ConvoListAndHeader::counterOf(const QString &vgroupID) const
+{
+    return QStringLiteral("*[@vgroupID=%1]/counter").arg(vgroupID);
+}
+
 void tst_ConvoListAndHeader::initTestCase()
 {
     if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
             QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 3))
         return;
     step(QStringLiteral("she finds him and the third, he finds her"), [&](QString *error) {
-        m_bId = findUser(a(), nameOf(1), error);
+        m_bId = a().findUser(nameOf(1), error);
         if (m_bId.isEmpty())
             return false;
-        m_cId = findUser(a(), nameOf(2), error);
+        m_cId = a().findUser(nameOf(2), error);
         if (m_cId.isEmpty())
             return false;
-        m_aIdAtB = findUser(b(), nameOf(0), error);
+        m_aIdAtB = b().findUser(nameOf(0), error);
         return !m_aIdAtB.isEmpty();
     });
     // Otherwise each message waits for a click on its cover before it counts as read.
@@ -370,7 +381,11 @@ void tst_ConvoListAndHeader::unreadMessagesAreCountedWhileInTheOneToOne()
         }))
         return;
     step(QStringLiteral("her row of the room counts three"), [&](QString *error) {
-        return waitForRowValue(a(), kRooms, m_room, QStringLiteral("unread"), QJsonValue(3), error)
+        // Read where she reads it: the counter drawn in the room's row.
+        return a().waitFor(counterOf(m_room) + QStringLiteral("/indicatorVal"),
+                   QStringLiteral("text"), QStringLiteral("3"), waitMs(kSessionMs), error)
+            && a().waitFor(counterOf(m_room), QStringLiteral("visible"), QStringLiteral("true"),
+                waitMs(kStepMs), error)
             && a().waitFor(
                 kActivator, QStringLiteral("vgroupID"), m_oneToOne, waitMs(kStepMs), error);
     });
@@ -402,6 +417,8 @@ void tst_ConvoListAndHeader::expiryAndBurnOnReadReachTheMembers()
                         QStringLiteral("synced"), waitMs(kSessionMs), error)
                     && waitForRowValue(
                         a(), kRooms, m_room, QStringLiteral("unread"), QJsonValue(0), error)
+                    && a().waitFor(counterOf(m_room), QStringLiteral("visible"),
+                        QStringLiteral("false"), waitMs(kStepMs), error)
                     && a().waitFor(
                         entry, QStringLiteral("text"), QString(), waitMs(kStepMs), error);
             }))
@@ -426,23 +443,42 @@ void tst_ConvoListAndHeader::expiryAndBurnOnReadReachTheMembers()
         }
         return true;
     };
-    if (!step(QStringLiteral("an expiry of two days reaches him"), [&](QString *error) {
-            return a().emitSignal(
-                       QStringLiteral("changeTTL"), { m_room, QStringLiteral("172800") }, error)
-                && bothAt(172800, 0, error);
+    if (!step(QStringLiteral("a custom expiry of two days reaches him"), [&](QString *error) {
+            // "Custom", then 2 in days in the duration dialog, and SAVE.
+            const QString dialog = QStringLiteral("customTimeSelectionBox");
+            const QString field = dialog + QStringLiteral("/inputTime");
+            return choose(a(), QStringLiteral("ttlButton"), QStringLiteral("ttlPopUp"),
+                       QStringLiteral("Custom"), error)
+                && a().waitFor(dialog, QStringLiteral("visible"), QStringLiteral("true"),
+                    waitMs(kStepMs), error)
+                && a().click(dialog + QStringLiteral("/selectorDays"), error)
+                && a().waitFor(dialog + QStringLiteral("/selectorDays"), QStringLiteral("selected"),
+                    QStringLiteral("true"), waitMs(kStepMs), error)
+                && a().click(field, error) && a().key(QStringLiteral("Ctrl+A"), error)
+                && a().type(QStringLiteral("2"), error)
+                && a().waitFor(
+                    field, QStringLiteral("text"), QStringLiteral("2"), waitMs(kStepMs), error)
+                && a().click(dialog + QStringLiteral("/btnOK"), error)
+                && a().waitFor(dialog, QStringLiteral("visible"), QStringLiteral("false"),
+                    waitMs(kStepMs), error)
+                && bothAt(172800, 0, error)
+                && a().waitFor(QStringLiteral("ttlValue"), QStringLiteral("text"),
+                    QStringLiteral("2D"), waitMs(kStepMs), error);
         }))
         return;
     step(QStringLiteral("burn-on-read two days, then expiry one day: both one day"),
         [&](QString *error) {
             // The burn-on-read time never exceeds the expiry: lowered with it.
-            return a().emitSignal(
-                       QStringLiteral("changeBOR"), { m_room, QStringLiteral("172800") }, error)
+            return choose(a(), QStringLiteral("borButton"), QStringLiteral("borPopUp"),
+                       QStringLiteral("2 Days"), error)
                 && bothAt(172800, 172800, error)
-                && a().emitSignal(
-                    QStringLiteral("changeBOR"), { m_room, QStringLiteral("86400") }, error)
-                && a().emitSignal(
-                    QStringLiteral("changeTTL"), { m_room, QStringLiteral("86400") }, error)
-                && bothAt(86400, 86400, error);
+                && choose(a(), QStringLiteral("ttlButton"), QStringLiteral("ttlPopUp"),
+                    QStringLiteral("1 Day"), error)
+                && bothAt(86400, 86400, error)
+                && a().waitFor(QStringLiteral("ttlValue"), QStringLiteral("text"),
+                    QStringLiteral("1D"), waitMs(kStepMs), error)
+                && a().waitFor(QStringLiteral("borValue"), QStringLiteral("text"),
+                    QStringLiteral("1D"), waitMs(kStepMs), error);
         });
 }
 
@@ -452,10 +488,12 @@ void tst_ConvoListAndHeader::notificationsOnlyForMentions()
     step(QStringLiteral("notifications only for mentions are stored"), [&](QString *error) {
         return a().waitFor(kActivator, QStringLiteral("convoNotifyMe"), QStringLiteral("false"),
                    waitMs(kStepMs), error)
-            && a().emitSignal(
-                QStringLiteral("setConvoNotification"), { m_room, QStringLiteral("true") }, error)
+            && choose(a(), QStringLiteral("notifyMeButton"), QStringLiteral("notifyPopUp"),
+                QStringLiteral("Only @me"), error)
             && a().waitFor(kActivator, QStringLiteral("convoNotifyMe"), QStringLiteral("true"),
-                waitMs(kStepMs), error);
+                waitMs(kStepMs), error)
+            && a().waitFor(QStringLiteral("notifyValue"), QStringLiteral("text"),
+                QStringLiteral("Me"), waitMs(kStepMs), error);
     });
 }
 

@@ -181,6 +181,22 @@ void tst_TwoClientFiles::initTestCase()
         }
         return true;
     });
+    // Shots of the dark set (TOVRA_SHOT_THEME=dark): switched as the settings' switch does.
+    if (qEnvironmentVariable("TOVRA_SHOT_THEME") == QLatin1String("dark")) {
+        step(QStringLiteral("the dark set for the shots"), [&](QString *error) {
+            for (e2e::Client *client : { &a(), &b() }) {
+                if (client
+                        ->call(QStringLiteral("@branding"), QStringLiteral("loadDefaultDarkTheme"),
+                            {}, error)
+                        .isUndefined()
+                    || !client->waitFor(QStringLiteral("@branding"),
+                        QStringLiteral("testDarkThemeOn"), QStringLiteral("true"), waitMs(kStepMs),
+                        error))
+                    return false;
+            }
+            return true;
+        });
+    }
 }
 
 void tst_TwoClientFiles::cleanupTestCase()
@@ -272,6 +288,27 @@ void tst_TwoClientFiles::chooserFileReachesTheUploadDialog()
 void tst_TwoClientFiles::droppedFilesShownAndUploaded()
 {
     QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    // Held over the window, the files bring up the decoration; taken away, it goes.
+    if (!step(QStringLiteral("files held over the window show the drop decoration"),
+            [&](QString *error) {
+                const QString decoration = QStringLiteral("dragDropArea/dropDecoration");
+                bool accepted = false;
+                if (!a().hoverDrag(QStringLiteral("dragDropArea"), { source(kPhoto), source(kPdf) },
+                        &accepted, error))
+                    return false;
+                if (!accepted) {
+                    *error = QStringLiteral("the window refused the drag");
+                    return false;
+                }
+                if (!a().waitFor(decoration, QStringLiteral("visible"), QStringLiteral("true"),
+                        waitMs(kStepMs), error))
+                    return false;
+                shot(a(), QStringLiteral("files-drag.png"));
+                return a().leaveDrag(error)
+                    && a().waitFor(decoration, QStringLiteral("visible"), QStringLiteral("false"),
+                        waitMs(kStepMs), error);
+            }))
+        return;
     if (!step(QStringLiteral("a drop of both files is taken"), [&](QString *error) {
             bool taken = false;
             if (!a().drop(QStringLiteral("dragDropArea"), { source(kPhoto), source(kPdf) }, &taken,
@@ -560,6 +597,8 @@ void tst_TwoClientFiles::openedPdfReachesTheDesktop()
         [&](QString *error) {
             const int before = b().opened(error).size();
             if (!error->isEmpty()
+                || !b().record(
+                    kTransfers, QStringLiteral("_label"), QStringLiteral("_fileId"), error)
                 || !triggerLater(rowPath(pdf) + QStringLiteral("/*[text=Open]"), error))
                 return false;
             QStringList opened;
@@ -585,7 +624,27 @@ void tst_TwoClientFiles::openedPdfReachesTheDesktop()
                              .arg(opened.last(), expected);
                 return false;
             }
-            return waitForCopy(file.absoluteFilePath(), kPdf, error);
+            if (!waitForCopy(file.absoluteFilePath(), kPdf, error))
+                return false;
+            // His row names the file as the message does, not the preview copy.
+            QStringList labels;
+            const bool named = QTest::qWaitFor(
+                [&] {
+                    labels.clear();
+                    for (const QJsonValue &note :
+                        b().recorded(kTransfers, QStringLiteral("_label"), error))
+                        labels << note[QStringLiteral("value")].toString();
+                    return labels.contains(kPdf + QStringLiteral(" Complete!"))
+                        || !error->isEmpty();
+                },
+                waitMs(kStepMs));
+            if (!named || !error->isEmpty()
+                || !labels.filter(QStringLiteral("Preview_")).isEmpty()) {
+                if (error->isEmpty())
+                    *error = QStringLiteral("his rows read ") + labels.join(QStringLiteral(" | "));
+                return false;
+            }
+            return true;
         });
 }
 

@@ -20,6 +20,8 @@
 #include "ui/front/TransientItem.h"
 #include "ui/front/VoiceMemoPlayback.h"
 #include "ui/front/VoiceMemoRecorder.h"
+#include "ui/front/devices/QrEncoder.h"
+#include "ui/front/devices/RecoveryKeyImageWriter.h"
 #include "ui/front/files/FileIdForm.h"
 #include "ui/models/AsyncImage.h"
 #include "ui/models/AsyncImageLoader.h"
@@ -65,6 +67,8 @@ void FrontObjects::registerTypes()
     qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
     FileIdForm::registerQmlType();
+    QrEncoder::registerQmlTypes();
+    RecoveryKeyImageWriter::registerQmlType();
     qmlRegisterUncreatableType<EnvironmentMgr>(
         "com.tovra.interfaces", 1, 0, "EnvironmentMgr", QString::fromLatin1(kNotInstantiable));
     qmlRegisterUncreatableType<MessageModel>(

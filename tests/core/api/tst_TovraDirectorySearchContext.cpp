@@ -239,6 +239,9 @@ void tst_TovraDirectorySearchContext::secondParseReleasesTheFirstEntries()
 
 void tst_TovraDirectorySearchContext::withoutDirectoryAddressNothingIsSent()
 {
+    // Neither a default nor the one the sign-in named.
+    const QString named = configuredDirectoryBaseUrl();
+    setConfiguredDirectoryBaseUrl(QString());
     setDefaultBaseUrls(m_fixture.deployment->apiBaseUrl(), QString());
     QCOMPARE(directorySearchUrl(), QStringLiteral("/directory/search"));
     const int before = m_fixture.deployment->requests().size();
@@ -247,6 +250,7 @@ void tst_TovraDirectorySearchContext::withoutDirectoryAddressNothingIsSent()
     QCOMPARE(context.apiStatus, -100);
     QVERIFY(!context.succeeded());
     QCOMPARE(m_fixture.deployment->requests().size(), before);
+    setConfiguredDirectoryBaseUrl(named);
 }
 
 void tst_TovraDirectorySearchContext::withoutSessionNothingIsSent()

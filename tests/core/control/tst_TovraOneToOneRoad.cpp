@@ -58,6 +58,13 @@ private:
     {
         return World::count(QStringLiteral("Tovra_Message WHERE msgID = ?"), { msgId });
     }
+    // A received message is stored as soon as it is opened, before the subscribers apply it; it
+    // is marked downloaded only in the commit that follows.
+    static int committedRows(const QString &msgId)
+    {
+        return World::count(QStringLiteral("Tovra_Message WHERE msgID = ? AND state = ?"),
+            { msgId, int(TovraMessage::Downloaded) });
+    }
     static int starredRows(const QString &msgId)
     {
         return World::count(
@@ -324,8 +331,9 @@ void tst_TovraOneToOneRoad::recallDeleteAndStarReachTheRightDevices()
 
     QVERIFY(become(m_b1.appId));
     QVERIFY(connectSwitchboard(m_b1.appId));
-    // The recall is the last thing Bob receives: once it is stored, the text it names is gone.
-    QTRY_COMPARE_WITH_TIMEOUT(rows(toBob.first()), 1, 30000);
+    // The recall is the last thing Bob receives: once it is committed, the text it names is gone.
+    // Its row alone says nothing: it appears while the recall is still being applied.
+    QTRY_COMPARE_WITH_TIMEOUT(committedRows(toBob.first()), 1, tovratest::scaledMs(30000));
     QTRY_COMPARE(m_messages->messageService()->commitWorker()->waitingCount(), 0);
     QCOMPARE(rows(recalled), 0);
     QCOMPARE(rows(deleted), 1);

@@ -316,7 +316,8 @@ void tst_TovraDirSearchMixer::serverQueryKeepsOnlyTheCurrentReply()
     QFETCH(QStringList, expected);
 
     Fixture f;
-    std::vector<std::unique_ptr<TovraDirectorySearchContext>> posted;
+    // The query owns what it posted and releases each context once its reply is read.
+    std::vector<QPointer<TovraDirectorySearchContext>> posted;
     ServerRepoQuery query(nullptr, [&posted](TovraRequestContext *context) {
         posted.emplace_back(static_cast<TovraDirectorySearchContext *>(context));
         return true;
@@ -338,15 +339,17 @@ void tst_TovraDirSearchMixer::serverQueryKeepsOnlyTheCurrentReply()
         context->apiStatus = api;
         context->emitCompleted();
     };
-    TovraDirectorySearchContext *stale = posted[0].get();
-    TovraDirectorySearchContext *current = posted[1].get();
+    TovraDirectorySearchContext *stale = posted[0].data();
+    TovraDirectorySearchContext *current = posted[1].data();
     if (!staleLast)
         answer(stale, { "barbara", "bob" }, 0);
     answer(current, { "bob" }, apiStatus);
     if (staleLast)
         answer(stale, { "barbara", "bob" }, 0);
     drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+    QVERIFY(!posted[0] && !posted[1]);
     QCOMPARE(f.emitted.count(), 1);
     QCOMPARE(f.emission(0), expected);
     QCOMPARE(query.state(),

@@ -560,6 +560,13 @@ Item {
             verify(findChild(editor, data.field).activeFocus);
         }
 
+        function test_inviteLink() {
+            setMode(false, true, false);
+            tovraWindow.contactCalls = [];
+            mouseClick(findChild(editor, "inviteRow"));
+            compare(tovraWindow.contactCalls, ["showInvitePopup|INVITE SOMEONE BY EMAIL"]);
+        }
+
         function test_limitsOfTheFields() {
             setMode(true, false, false);
             compare(roomField.maximumLength, 54);

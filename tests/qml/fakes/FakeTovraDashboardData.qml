@@ -38,4 +38,10 @@ QtObject {
         else
             ssoError = error;
     }
+
+    // The account's devices: this device's app id, and the refresh and suspend answers.
+    property string appId: "app-this"
+    signal deviceAdded(string appId, string deviceType, string deviceId, string lastLogin)
+    signal deviceSuspended(string appId, string deviceId, bool isSuccess)
+    function getAppID() { return appId; }
 }

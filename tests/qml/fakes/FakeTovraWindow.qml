@@ -225,4 +225,14 @@ Item {
     function startSendVerificationVideoFor1to1(userName, state) {
         contactCalls = contactCalls.concat(["startSendVerificationVideoFor1to1|" + userName + "|" + state]);
     }
+
+    // ---- devices and recovery: the device manager's and the scanners' root signals, and the
+    // reset-account screen the recovery key scan opens (its keys recorded).
+    signal sigDeviceRefresh()
+    signal sigDeviceSuspend(string appId)
+    signal sigSSOPushDeviceInfo(string qrCode)
+    property var resetAccountKeys: []
+    function showResetAccountScreen(devAuthKey) {
+        resetAccountKeys = resetAccountKeys.concat([devAuthKey]);
+    }
 }

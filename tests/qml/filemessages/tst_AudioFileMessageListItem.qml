@@ -55,8 +55,9 @@ Item {
             for (var k in values)
                 row[k] = values[k];
             scene.load([row]);
-            tryVerify(function () { return scene.bubble(0) !== null; }, 5000);
-            waitForRendering(scene.view);
+            tryVerify(function () { return scene.bubble(0) !== null; }, TimeScale.scaledMs(5000));
+            // Laid out; waitForRendering would wait out its timeout when no frame is pending.
+            waitForItemPolished(scene.view);
             var b = scene.bubble(0);
             compare(b.objectName, "audioFileBubble");
             return b;

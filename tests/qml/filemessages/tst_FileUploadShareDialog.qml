@@ -322,9 +322,16 @@ Item {
             compare([part("imgPreview").width, part("imgPreview").height], [500, 102]);
             compare([part("fileName").width, part("fileName").height], [395, 40]);
             compare([picker().width, picker().height], [395, 40]);
-            // Labels end 10 left of their fields; the buttons sit under the picker.
-            var nameLbl = part("fileNameLbl");
-            compare(nameLbl.x + nameLbl.width, part("fileName").x - 10);
+            // Labels end 10 left of their fields and stay inside the panel, wrapping when long.
+            var labels = [[part("fileNameLbl"), part("fileName")], [part("shareInLbl"), picker()]];
+            for (var i = 0; i < labels.length; ++i) {
+                var lbl = labels[i][0];
+                compare(lbl.x + lbl.width, labels[i][1].x - 10);
+                verify(lbl.contentWidth <= lbl.width, lbl.text + " is " + lbl.contentWidth + " wide");
+                var left = lbl.mapToItem(frame, lbl.width - lbl.contentWidth, 0).x;
+                verify(left >= 30, lbl.text + " starts at " + left);
+            }
+            // The buttons sit under the picker.
             compare(part("uploadBtn").x, picker().x);
             compare(part("cancelBtn").x, part("uploadBtn").x + part("uploadBtn").width + 10);
             // Everything lies inside the panel.

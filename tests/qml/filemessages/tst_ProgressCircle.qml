@@ -176,7 +176,7 @@ Item {
             c.arcEndAni.running = true;
             verify(c.arcEndAni.running);
             compare(c.arcEnd, 120, "no from and no to: the arc stays");
-            stopped.wait(3000);
+            stopped.wait(TimeScale.scaledMs(3000));
             compare(stopped.count, 1);
             compare(c.arcEnd, 120);
             verify(!c.arcEndAni.running);
@@ -194,7 +194,7 @@ Item {
             c.arcEndAni.from = 0;
             c.arcEndAni.to = 360;
             c.arcEndAni.start();
-            stopped.wait(3000);
+            stopped.wait(TimeScale.scaledMs(3000));
             compare(c.arcEnd, 360);
             expectRing(c, [0, 90, 180, 270], blue);
         }

@@ -185,7 +185,9 @@ Item {
             compare(row(0)._status, "canceled");
             compare(row(0)._label, "a.png Canceled");
             compare(row(0)._progress, 0.5);
-            // Gone after the countdown; a report for the id after that makes a new row.
+            // Gone after the countdown (its ticks hurried: test_removal times the real one); a
+            // report for the id after that makes a new row.
+            timer().interval = 50;
             tryCompare(model(), "count", 0, TimeScale.scaledMs(7000));
             list.updateFile("t-1", "uploading", 0.1, "a.png");
             compare(model().count, 1);

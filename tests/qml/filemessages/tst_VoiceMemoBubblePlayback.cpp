@@ -8,6 +8,7 @@
 #include "core/runtime/TovraDirectories.h"
 #include "qml/support/QmlTestEnvironment.h"
 #include "support/TestCertificate.h"
+#include "support/TimeScale.h"
 #include "support/deployment/TovraDeploymentStorage.h"
 #include "transfer/TovraAttachmentCrypto.h"
 #include "transfer/TovraFileTransferService.h"
@@ -120,7 +121,7 @@ bool tst_VoiceMemoBubblePlayback::signIn(TovraFileTransferService &service)
     QSignalSpy state(&service, &TovraFileTransferService::signalState);
     return service.login(
                m_store->bucket(), m_store->accessKeyId(), m_store->secret(), m_store->url())
-        && state.wait(5000) && service.serviceState() == ServiceLoggedIn;
+        && state.wait(tovratest::scaledMs(5000)) && service.serviceState() == ServiceLoggedIn;
 }
 
 QQuickItem *tst_VoiceMemoBubblePlayback::showMemo(const QString &guid, const QByteArray &key)
@@ -157,7 +158,7 @@ QQuickItem *tst_VoiceMemoBubblePlayback::showMemo(const QString &guid, const QBy
         bubble = item.value<QQuickItem *>();
         return bubble && bubble->objectName() == QLatin1String("audioFileBubble");
     };
-    if (!QTest::qWaitFor(found, 5000))
+    if (!QTest::qWaitFor(found, tovratest::scaledMs(5000)))
         return nullptr;
     return bubble;
 }
@@ -194,7 +195,7 @@ QList<VoiceMemoPlayback::State> tst_VoiceMemoBubblePlayback::playToTheEnd(
             return states.contains(VoiceMemoPlayback::Playing)
                 && player->state() == VoiceMemoPlayback::Idle;
         },
-        15000);
+        tovratest::scaledMs(15000));
     disconnect(shown);
     player->disconnect(this);
     if (!sawRing)
@@ -271,7 +272,8 @@ void tst_VoiceMemoBubblePlayback::fetchesAMissingMemoFirst()
         TovraFileTransferService uploader;
         QVERIFY(signIn(uploader));
         QVERIFY(uploader.scheduleUpload(nullptr, local, info));
-        QTRY_VERIFY_WITH_TIMEOUT(m_store->objects(m_store->bucket()).contains(guid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_store->objects(m_store->bucket()).contains(guid), tovratest::scaledMs(10000));
     }
     QVERIFY(QFile::remove(local)); // this device holds nothing yet
 

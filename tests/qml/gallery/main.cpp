@@ -1,6 +1,7 @@
 // Shows every widget in its states. `gallery --shot out.png` saves one picture and quits, once the
 // gallery says every state is set and no image is still loading; `--theme dark` switches the
-// branding catalogue to its dark set after the gallery is up.
+// branding catalogue to its dark set after the gallery is up; `--only Upload` loads only the
+// sections whose file names hold that text.
 #include "qml/support/QmlTestEnvironment.h"
 #include "qml/support/VoiceMemoPlaybackStandIn.h"
 #include "ui/Branding.h"
@@ -52,15 +53,20 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     installQmlTestEnvironment(&engine);
 
-    // `--section Name` shows GallerySectionName.qml alone, for a shot of one section.
-    const int sectionAt = args.indexOf(QStringLiteral("--section"));
-    const QString only = sectionAt > 0 ? args.value(sectionAt + 1) : QStringLiteral("*");
+    // `--only Text` (or `--section Name`) shows only the sections whose file name holds it, for a
+    // shot of one section.
+    int onlyAt = args.indexOf(QStringLiteral("--only"));
+    if (onlyAt < 0)
+        onlyAt = args.indexOf(QStringLiteral("--section"));
+    const QString only = onlyAt > 0 ? args.value(onlyAt + 1) : QString();
     const QDir dir(QStringLiteral(TOVRA_GALLERY_DIR));
     QStringList sections;
-    const QStringList files = dir.entryList(
-        { QStringLiteral("GallerySection%1.qml").arg(only) }, QDir::Files, QDir::Name);
-    for (const QString &file : files)
-        sections << QUrl::fromLocalFile(dir.filePath(file)).toString();
+    const QStringList files
+        = dir.entryList({ QStringLiteral("GallerySection*.qml") }, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        if (only.isEmpty() || file.contains(only))
+            sections << QUrl::fromLocalFile(dir.filePath(file)).toString();
+    }
     engine.rootContext()->setContextProperty(QStringLiteral("gallerySections"), sections);
 
     engine.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Gallery.qml"))));

@@ -37,9 +37,11 @@ Item {
         readonly property var borMenu: findChild(borButton, "borPopUp")
         readonly property var notifyMenu: findChild(notifyButton, "notifyPopUp")
 
-        // A row of the menu's current list: rows of an earlier build go first (deferred deletion).
+        // A row of the menu's current list: rows of an earlier build go first (deferred deletion),
+        // and a new build's rows sit stacked at the top until the column has placed them.
         function rowOf(menu, index) {
             wait(0);
+            waitForItemPolished(findChild(menu.popupItem, "itemColumnList"));
             return findChild(menu.popupItem, "row" + index);
         }
 

@@ -27,9 +27,11 @@ Item {
 
         property var header: null
 
-        // A row of the menu's current list: rows of an earlier build go first (deferred deletion).
+        // A row of the menu's current list: rows of an earlier build go first (deferred deletion),
+        // and a new build's rows sit stacked at the top until the column has placed them.
         function rowOf(menu, index) {
             wait(0);
+            waitForItemPolished(findChild(menu.popupItem, "itemColumnList"));
             return findChild(menu.popupItem, "row" + index);
         }
 

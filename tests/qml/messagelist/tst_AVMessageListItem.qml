@@ -18,6 +18,7 @@ Item {
     SignalSpy { id: deletes; target: tovraWindow; signalName: "messageDeleteMessage" }
 
     WarningWatch { id: warnings }
+    WithdrawnContextProperty { id: withdrawn }
 
     TestCase {
         id: test
@@ -49,6 +50,7 @@ Item {
 
         function cleanup() {
             scene.rows.clearRows();
+            withdrawn.restore();
             var seen = warnings.take();
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
@@ -69,7 +71,8 @@ Item {
             scene.load(list);
             for (var i = 0; i < list.length; ++i)
                 tryVerify(function () { return scene.bubble(i) !== null; }, 5000, "row " + i);
-            waitForRendering(scene.view);
+            // Laid out; waitForRendering would wait out its timeout when no frame is pending.
+            waitForItemPolished(scene.view);
             return scene.bubble(0);
         }
 
@@ -185,6 +188,13 @@ Item {
             tovraDashboardData.inCall = false;
             incomingCallHelper.callRinging = false;
             compare(b.clickToJoin.visible, data.joinable);
+        }
+
+        // Calls come later: without an incoming-call helper nothing rings and the link shows, silently.
+        function test_joinWithoutIncomingCallHelper() {
+            verify(withdrawn.withdraw("incomingCallHelper"));
+            var b = show([call({ isJoinable: true })]);
+            verify(b.clickToJoin.visible);
         }
 
         function test_joinRequest() {

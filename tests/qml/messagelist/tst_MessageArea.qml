@@ -53,7 +53,8 @@ Item {
             area = createTemporaryObject(areaComponent, scene);
             verify(area);
             convoActivator.openConvo("convo-1");
-            waitForRendering(area);
+            // Laid out; waitForRendering would wait out its timeout when no frame is pending.
+            waitForItemPolished(area.msgsList.msgListView);
             return area;
         }
 

@@ -89,7 +89,8 @@ Item {
             verify(list);
             view = list.msgListView;
             area = findChild(list, "listViewMouseArea");
-            waitForRendering(list);
+            // Laid out; waitForRendering would wait out its timeout when no frame is pending.
+            waitForItemPolished(view);
             return list;
         }
 

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Window 2.2
 import QtTest 1.2
 import TovraTest 1.0
 import "qrc:/messagelist" as List
@@ -69,12 +70,18 @@ Item {
             scene.load(list);
             for (var i = 0; i < list.length; ++i)
                 tryVerify(function () { return scene.bubble(i) !== null; }, 5000, "row " + i);
-            waitForRendering(scene.view);
+            // Laid out; waitForRendering would wait out its timeout when no frame is pending.
+            waitForItemPolished(scene.view);
             return scene.bubble(0);
         }
 
         function item(b, name) {
             return findChild(b, name);
+        }
+
+        // Links are marked by the text's highlighter on its first pass after the row is made.
+        function waitForLink(b, pos) {
+            tryVerify(function () { return b.getLink(pos) !== ""; }, 5000, "link marked at " + pos);
         }
 
         function test_width_data() {
@@ -126,6 +133,8 @@ Item {
             compare(scene.writes[1].text, literal);
             compare(scene.rows.value(0, "strippedProcessedMsg"), literal);
             compare(markdownEngine.htmlRequests, 0);
+            // A frame is asked for, so the wait ends when it is drawn, not at its timeout.
+            scene.view.Window.window.update();
             waitForRendering(scene.view);
             wait(200);
             compare(probe.connections, 0);
@@ -310,6 +319,7 @@ Item {
                             canShowBadge: true }]);
             var text = b.idNormalMsgtxt;
             var linkPos = text.text.indexOf("example");
+            waitForLink(b, linkPos);
             var r = text.positionToRectangle(linkPos);
             var p = text.mapToItem(b, r.x + 1, r.y + r.height / 2);
             compare(b.textPositionAt(p.x, p.y), linkPos);
@@ -340,6 +350,7 @@ Item {
             verify(!copyLink.visible);
             verify(!copyNumber.visible);
 
+            waitForLink(b, text.text.indexOf("example.org"));
             hoverAt(b, text.text.indexOf("example.org"));
             compare(text.hoverLink, "mailto:kim@example.org");
             verify(copyLink.visible);

@@ -1,6 +1,7 @@
 // The front-end controller's own QML types the widgets use, registered as the controller does.
 #include "ui/front/TovraLoginMode.h"
 #include "ui/front/TransientItem.h"
+#include "ui/front/devices/RecoveryKeyImageWriter.h"
 
 #include <QCoreApplication>
 #include <QtQml>
@@ -9,5 +10,6 @@ static void registerFrontTypes()
 {
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
     qmlRegisterType<TovraLoginMode>("TovraLoginMode", 1, 0, "TovraLoginMode");
+    RecoveryKeyImageWriter::registerQmlType();
 }
 Q_COREAPP_STARTUP_FUNCTION(registerFrontTypes)

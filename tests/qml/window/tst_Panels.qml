@@ -331,7 +331,7 @@ TestCase {
         window.showContactSearchResultsHelp();
         window.sayNewDevice();
         window.showNetworkTile("n1", "Acme", "root@acme", false);
-        compare(StubCalls.calls(), ["bannerNewDevice2.show", "networkTile.show"]);
+        compare(StubCalls.calls(), ["networkTile.show"]);
         compare(findChild(child("progress"), "fileTransferItems").get(0)._label, "Uploading a.png...");
         // Nothing is prepared, so the upload dialog stays closed.
         verify(!child("fileShareDialog").visible);
@@ -342,7 +342,7 @@ TestCase {
         child("invitePopup").dialog.close();
         child("contactSearchHelp").dialog.close();
         verify(!child("invitePopup").visible && !child("contactSearchHelp").visible);
-        verify(child("bannerNewDevice2").visible);
+        tryVerify(function () { return child("bannerNewDevice2").visible; });
         var tile = child("networkTile");
         compare([tile.networkId, tile.networkName, tile.networkAdmin, tile.onNetworkZero], ["n1", "Acme", "root@acme", false]);
         verify(tile.visible);

@@ -153,7 +153,7 @@ TestCase {
               screen: "loginScreenNG", calls: [] },
             { tag: "session", nextGenUI: true, fn: "startSession", args: [], screen: "messageView", calls: [] },
             { tag: "recovery key", nextGenUI: true, fn: "saveRecoveryKey", args: ["qr", "text", true],
-              screen: "recoveryKeySave", calls: ["recoveryKeySave.show"] }
+              screen: "recoveryKeySave", calls: [] }
         ];
     }
 
@@ -166,8 +166,10 @@ TestCase {
             compare(child("resetAccountScreen").devAuthKey, "KEY");
         if (data.tag === "configuration NG")
             compare(child("bootStrapScreenNG").configFileName, "a.cfg");
-        if (data.fn === "saveRecoveryKey")
-            compare(StubCalls.argsOf(0), ["qr", "text", true]);
+        if (data.fn === "saveRecoveryKey") {
+            var save = child("recoveryKeySave");
+            compare([save.codestring, save.textstring, save.isMigration], ["qr", "text", true]);
+        }
     }
 
     function test_everySwitchShowsExactlyOneScreen() {
@@ -280,7 +282,9 @@ TestCase {
         child("recoveryKeyScan").continueRegistration("K1");
         compare(continued.count, 1);
         compare(continued.signalArguments[0][0], "K1");
-        compare(Harness.currentScreen(testCase, window), "recoveryKeyScan");
+        // The screen hides itself and stays the current one until the native side shows the next.
+        verify(!child("recoveryKeyScan").visible);
+        compare(window.__currentScreen, child("recoveryKeyScan"));
 
         window.showResetAccountScreen("K1");
         child("resetAccountScreen").confirm();

@@ -174,6 +174,8 @@ private slots:
     void previewNames();
     void openAfterFetch_data();
     void openAfterFetch();
+    void downloadRowsNameTheFile_data();
+    void downloadRowsNameTheFile();
     void refusedTypes_data();
     void refusedTypes();
     void refusedFileAsksToSave_data();
@@ -808,6 +810,56 @@ void tst_QuickMainFiles::openAfterFetch()
     if (opened)
         QCOMPARE(m_opened.first(), QUrl::fromLocalFile(preview));
     QCOMPARE(boxes(mainWindow()), QStringList());
+}
+
+void tst_QuickMainFiles::downloadRowsNameTheFile_data()
+{
+    // The transfer reports the name of the file it writes; the row shows the message's own.
+    QTest::addColumn<QString>("how"); // "open" or "save"
+    QTest::addColumn<QStringList>("reports"); // "status|reported name"
+    QTest::addColumn<QStringList>("shown"); // the names the transfer rows get
+
+    const QString preview = QStringLiteral("Preview_") + kGuid + ".pdf";
+    QTest::newRow("opened: the preview copy is not named")
+        << "open" << QStringList { "downloading|" + preview, "complete|" + preview }
+        << QStringList { "report.pdf", "report.pdf" };
+    QTest::newRow("saved under another name")
+        << "save" << QStringList { "downloading|r.pdf", "complete|r.pdf" }
+        << QStringList { "report.pdf", "report.pdf" };
+    QTest::newRow("failed, reported twice")
+        << "open" << QStringList { "error|" + preview, "error|" + preview }
+        << QStringList { "report.pdf", "report.pdf" };
+    QTest::newRow("an upload of the same id keeps its name")
+        << "open"
+        << QStringList { "uploading|mine.pdf", "complete|mine.pdf", "complete|" + preview }
+        << QStringList { "mine.pdf", "mine.pdf", "report.pdf" };
+}
+
+void tst_QuickMainFiles::downloadRowsNameTheFile()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, reports);
+    QFETCH(QStringList, shown);
+    // Without a message service the fixture leaves the transfer reports unconnected.
+    m_front->main->fileController()->connectServices();
+    m_chooserAnswer = QStringLiteral("/tmp/elsewhere/r.pdf");
+    if (how == QLatin1String("open"))
+        m_front->main->slotOpenFile(kGuid, kKeyHex, QStringLiteral("report.pdf"));
+    else
+        m_front->main->slotDownloadFile(kGuid, kKeyHex, QStringLiteral("report.pdf"));
+    QCOMPARE(s_files->downloads.size(), 1);
+
+    for (const QString &report : reports) {
+        const QStringList parts = report.split(QLatin1Char('|'));
+        emit s_files->service.statusChanged(kGuid, parts.at(0), 0.5f, parts.at(1));
+    }
+    QStringList names;
+    for (const QVariantList &args :
+        calledArgs(mainWindow(), QStringLiteral("updateFileProgressBar"))) {
+        QCOMPARE(args.value(0).toString(), kGuid);
+        names.append(args.value(3).toString());
+    }
+    QCOMPARE(names, shown);
 }
 
 void tst_QuickMainFiles::refusedTypes_data()

@@ -470,16 +470,22 @@ void tst_QuickMainSso::waitEnds_data()
     QTest::addColumn<QString>("errorText");
     QTest::addColumn<bool>("codeReplaced"); // a newer code was shown while waiting
     QTest::addColumn<QString>("box"); // empty: none
+    QTest::addColumn<bool>("waitReplaced"); // the page asked again while waiting
     QTest::newRow("socket failure")
         << -1 << QStringLiteral("Network error, could not connect to server.") << false
         << QStringLiteral("Unable to retrieve device information. Please try again. Error = "
-                          "Network error, could not connect to server.");
+                          "Network error, could not connect to server.")
+        << false;
     QTest::newRow("keys that do not decode")
         << 1 << QString() << false
         << QStringLiteral("Unable to decode device information. Please try again. Error = Invalid "
-                          "cipher data.");
+                          "cipher data.")
+        << false;
     QTest::newRow("answer for a replaced code")
-        << -1 << QStringLiteral("late") << true << QString();
+        << -1 << QStringLiteral("late") << true << QString() << false;
+    QTest::newRow("failure of a replaced wait")
+        << -1 << QStringLiteral("Network error, could not connect to server.") << false << QString()
+        << true;
 }
 
 void tst_QuickMainSso::waitEnds()
@@ -488,12 +494,17 @@ void tst_QuickMainSso::waitEnds()
     QFETCH(QString, errorText);
     QFETCH(bool, codeReplaced);
     QFETCH(QString, box);
+    QFETCH(bool, waitReplaced);
     const QString code = provisionDevice();
     m_front->main->slotSSORequestDeviceInfo();
     QCOMPARE(m_posted.size(), 1);
     QPointer<TovraRequestNewDeviceContext> wait
         = qobject_cast<TovraRequestNewDeviceContext *>(m_posted.at(0).data());
     QVERIFY(wait);
+    if (waitReplaced) {
+        m_front->main->slotSSORequestDeviceInfo();
+        QCOMPARE(m_posted.size(), 2);
+    }
     if (codeReplaced)
         m_front->main->oidcWorkFlow()->prepareDeviceLink(false);
     clearCalls(m_front->mainWindow);
@@ -505,6 +516,18 @@ void tst_QuickMainSso::waitEnds()
     if (box.isEmpty()) {
         QCOMPARE(boxes(), QStringList());
         QCOMPARE(calledArgs(m_front->mainWindow, QStringLiteral("addNewDevice")).size(), 0);
+        if (!waitReplaced)
+            return;
+        // The wait that took over still reports its own end.
+        QPointer<TovraRequestNewDeviceContext> latest
+            = qobject_cast<TovraRequestNewDeviceContext *>(m_posted.at(1).data());
+        QVERIFY(latest);
+        latest->status = status;
+        latest->errorText = errorText;
+        emit latest->signalRequestCompleted(latest.data());
+        QTRY_VERIFY(!latest);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(calledArgs(m_front->mainWindow, QStringLiteral("addNewDevice")).size(), 1);
         return;
     }
     QCOMPARE(boxes(), QStringList { kTitle + QLatin1Char('|') + box });

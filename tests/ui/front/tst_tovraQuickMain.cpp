@@ -360,6 +360,24 @@ void tst_tovraQuickMain::typesImport()
     std::unique_ptr<QObject> widgetItem(widgets.create());
     QVERIFY2(widgetItem, qPrintable(widgets.errorString()));
 
+    // The scanner screens import QZXing at 2.3 (the library registers only its own version);
+    // the QR canvas script reaches the encoder singleton.
+    QQmlComponent qr(m_front->engine());
+    qr.setData("import QtQuick 2.15\n"
+               "import QZXing 2.3\n"
+               "import com.tovra.qr 1.0\n"
+               "Item {\n"
+               "  property int format: QZXing.DecoderFormat_QR_CODE\n"
+               "  property int size: QrEncoder.matrix('', 'M').size\n"
+               "  QZXingFilter {}\n"
+               "  QZXing {}\n"
+               "}\n",
+        QUrl());
+    std::unique_ptr<QObject> qrItem(qr.create());
+    QVERIFY2(qrItem, qPrintable(qr.errorString()));
+    QCOMPARE(qrItem->property("format").toInt(), int(QZXing::DecoderFormat_QR_CODE));
+    QCOMPARE(qrItem->property("size").toInt(), 21);
+
     // The interface types are there to be named, never made.
     for (const char *type : { "MessageModel", "VoiceMemoRecorder", "EnvironmentMgr" }) {
         QQmlComponent uncreatable(m_front->engine());

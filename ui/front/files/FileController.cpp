@@ -175,8 +175,23 @@ void FileController::connectServices()
 void FileController::onFileProgress(
     const QString &uuid, const QString &status, float progress, const QString &finalFileName)
 {
+    // A download reports the file it writes ("Preview_<id>.pdf" when opening); its row names the
+    // file as the message does. The name is kept after the end, as a failed fetch may report again.
+    QString shownName = finalFileName;
+    const auto named = m_downloadNames.constFind(uuid);
+    if (named != m_downloadNames.constEnd() && named->target == finalFileName)
+        shownName = named->own;
     invokeMainRoot(MainWindowScene::fn::updateFileProgressBar,
-        { uuid, status, QVariant::fromValue(progress), finalFileName });
+        { uuid, status, QVariant::fromValue(progress), shownName });
+}
+
+void FileController::rememberDownloadName(
+    const QString &guid, const QString &path, const QString &ownName)
+{
+    const QString own = QFileInfo(ownName).fileName();
+    if (own.isEmpty() || own == QLatin1String(".."))
+        return;
+    m_downloadNames.insert(guid, { QFileInfo(path).fileName(), own });
 }
 
 void FileController::setSaveFileChooser(SaveFileChooser chooser)
@@ -394,7 +409,9 @@ void FileController::slotDownloadFile(QString guid, QString key, QString default
         : QFileDialog::getSaveFileName(nullptr, caption, startPath, QString());
     if (chosen.isEmpty())
         return;
-    runtimeScheduleDownload(guid, QByteArray::fromHex(key.toLatin1()), chosen, true, false);
+    rememberDownloadName(guid, chosen, defaultName);
+    if (!runtimeScheduleDownload(guid, QByteArray::fromHex(key.toLatin1()), chosen, true, false))
+        m_downloadNames.remove(guid);
 }
 
 void FileController::slotOpenFile(QString guid, QString key, QString defaultName)
@@ -412,8 +429,11 @@ void FileController::slotOpenFile(QString guid, QString key, QString defaultName
     const QString path = runtimePreviewDir().absoluteFilePath(previewFileName(guid, defaultName));
     QFile::remove(path);
     m_pendingOpens.insert(guid, { path, key, defaultName });
-    if (!runtimeScheduleDownload(guid, QByteArray::fromHex(key.toLatin1()), path, true, false))
+    rememberDownloadName(guid, path, defaultName);
+    if (!runtimeScheduleDownload(guid, QByteArray::fromHex(key.toLatin1()), path, true, false)) {
         m_pendingOpens.remove(guid);
+        m_downloadNames.remove(guid);
+    }
 }
 
 void FileController::onFileTransferStatus(const QString &uuid, const QString &status)

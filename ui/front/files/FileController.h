@@ -72,6 +72,7 @@ private:
         const QString &uuid, const QString &status, float progress, const QString &finalFileName);
     void onFileTransferStatus(const QString &uuid, const QString &status);
     void askToSaveInstead(const QString &guid, const QString &key, const QString &defaultName);
+    void rememberDownloadName(const QString &guid, const QString &path, const QString &ownName);
 
     TovraAppControl *m_app; // not owned
     DashboardData *m_dashboardData;
@@ -90,4 +91,12 @@ private:
         QString defaultName;
     };
     QMap<QString, PendingOpen> m_pendingOpens;
+    // Downloads shown in the transfer list: transfer id -> the target's file name, which the
+    // transfer reports, and the file's own name, which its row shows instead.
+    struct DownloadName
+    {
+        QString target;
+        QString own;
+    };
+    QMap<QString, DownloadName> m_downloadNames;
 };

@@ -262,29 +262,36 @@ void SignOnController::slotSSORequestDeviceInfo()
         messageBox(text, kAddDeviceTitle);
         m_oidcWorkFlow.prepareDeviceLink(true);
     };
-    deliverCompletion(context, this, [this, retry, shownCode](TovraRequestNewDeviceContext *done) {
-        done->deleteLater();
-        // A newer code replaced (and deleted) the link object the wait was made with: the
-        // answer belongs to a code nobody shows any more.
-        DeviceLinkCrypto *current = m_oidcWorkFlow.currentDeviceLink();
-        if (!current || current->exportTransferData() != shownCode) {
-            qCWarning(lcUi) << "REQUEST NEW DEVICE: answer for a replaced device code dropped";
-            return;
-        }
-        if (!done->succeeded()) {
-            retry(tr("Unable to retrieve device information. Please try again. Error = %1")
-                      .arg(done->errorString()));
-            return;
-        }
-        TovraRootKeysPtr keys = done->decodeRootKeys();
-        if (!keys) {
-            retry(tr("Unable to decode device information. Please try again. Error = %1")
-                      .arg(done->linkResult().second));
-            return;
-        }
-        m_oidcWorkFlow.continueRegisterNewDeviceFromLink(
-            std::make_unique<TovraCryptoRootKeys>(keys.release()));
-    });
+    const quint64 wait = ++m_deviceInfoWait;
+    deliverCompletion(
+        context, this, [this, retry, shownCode, wait](TovraRequestNewDeviceContext *done) {
+            done->deleteLater();
+            // A newer wait took over: one answer, one box, one fresh code at most.
+            if (wait != m_deviceInfoWait) {
+                qCWarning(lcUi) << "REQUEST NEW DEVICE: replaced wait ended";
+                return;
+            }
+            // A newer code replaced (and deleted) the link object the wait was made with: the
+            // answer belongs to a code nobody shows any more.
+            DeviceLinkCrypto *current = m_oidcWorkFlow.currentDeviceLink();
+            if (!current || current->exportTransferData() != shownCode) {
+                qCWarning(lcUi) << "REQUEST NEW DEVICE: answer for a replaced device code dropped";
+                return;
+            }
+            if (!done->succeeded()) {
+                retry(tr("Unable to retrieve device information. Please try again. Error = %1")
+                          .arg(done->errorString()));
+                return;
+            }
+            TovraRootKeysPtr keys = done->decodeRootKeys();
+            if (!keys) {
+                retry(tr("Unable to decode device information. Please try again. Error = %1")
+                          .arg(done->linkResult().second));
+                return;
+            }
+            m_oidcWorkFlow.continueRegisterNewDeviceFromLink(
+                std::make_unique<TovraCryptoRootKeys>(keys.release()));
+        });
     if (!postSsoRequest(context)) {
         delete context;
         retry(tr("Unable to retrieve device information. Please try again. Error = %1")

@@ -73,4 +73,6 @@ private:
     SsoWebViewFactory m_ssoWebViewFactory;
     std::unique_ptr<SsoWebView> m_ssoWebView;
     tovraOIDCWorkFlow::Poster m_ssoPost;
+    // The latest wait for another device's answer; an older one still running reports nothing.
+    quint64 m_deviceInfoWait = 0;
 };
