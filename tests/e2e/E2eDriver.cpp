@@ -436,6 +436,28 @@ bool Client::openConvo(const QString &convoId, QString *error)
             kInput, QStringLiteral("enabled"), QStringLiteral("true"), scaledMs(kStepMs), error);
 }
 
+bool Client::sendText(const QString &text, QString *error)
+{
+    if (!(click(kInput, error) && type(text, error)
+            && waitFor(kInput, QStringLiteral("text"), text, scaledMs(kStepMs), error)
+            && key(QStringLiteral("Return"), error)
+            && waitFor(kInput, QStringLiteral("text"), QString(), scaledMs(kStepMs), error)))
+        return false;
+    const bool sent = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            const QStringList plain
+                = texts(rows(kMessages, QStringLiteral("plainMessageText"), error));
+            const QJsonArray done = rows(kMessages, QStringLiteral("sentMsg"), error);
+            const int row = plain.indexOf(text);
+            return error->isEmpty() && row >= 0 && done.at(row).toBool();
+        },
+        scaledMs(kSessionMs));
+    if (!sent && error->isEmpty())
+        *error = m_name + QStringLiteral(": \"%1\" was not sent").arg(text);
+    return sent;
+}
+
 bool Client::mouse(const QString &action, const QString &path, double x, double y, QString *error,
     const QString &button)
 {

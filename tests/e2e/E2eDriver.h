@@ -157,6 +157,9 @@ public:
     // Opens the conversation as soon as the program knows it; true once it is synced and the
     // entry takes text.
     bool openConvo(const QString &convoId, QString *error);
+    // Types text into the open conversation's entry and presses Return, as a user sends; true
+    // once its row reads as sent.
+    bool sendText(const QString &text, QString *error);
 
     // From now on the program notes a model's role values row by row as rows arrive and change,
     // each with its keyRole's value; recorded() returns the notes, [{"key", "value"}...].
