@@ -246,4 +246,8 @@ Item {
     function requestActivate() { __registrationCall("requestActivate"); }
     function show() { __registrationCall("show"); }
     function showSplashScreen() { __registrationCall("showSplashScreen"); }
+
+    // ---- consumer registration and the configuration file: the root signals those screens emit.
+    signal createAccount(string email, string password)
+    signal loadBootStrap(string fileName, string passPhrase)
 }
