@@ -15,6 +15,7 @@
 #include "proto/WireCodec.h"
 #include "ui/front/tovraQuickMain.h"
 #ifdef TOVRA_TEST_CONTROL
+#include "app/testcontrol/EditionOption.h"
 #include "app/testcontrol/TestControlServer.h"
 #endif
 
@@ -31,11 +32,11 @@
 namespace {
 
 // The controller's parts in this build: the QML front end, made at start-up over its own engine.
-TovraMainOptions mainControllerOptions()
+TovraMainOptions mainControllerOptions(const SettingsEdition &edition)
 {
     TovraMainOptions options;
-    options.frontEndFactory = [](tovraMain *controller) -> TovraFrontEnd * {
-        auto *front = new tovraQuickMain(controller);
+    options.frontEndFactory = [edition](tovraMain *controller) -> TovraFrontEnd * {
+        auto *front = new tovraQuickMain(controller, nullptr, edition);
         // Before the screens load, so that they open on the chosen palette.
         applyStartPalette(front->engine(), qEnvironmentVariable(kPaletteVariable));
         return front;
@@ -57,10 +58,22 @@ int main(int argc, char *argv[])
 #ifdef TOVRA_TEST_CONTROL
         usage += QStringLiteral("  %1=<path>  test build: obey commands on this local socket\n")
                      .arg(QLatin1String(TestControlServer::kSocketVariable));
+        usage += QStringLiteral("Test build option:\n"
+                                "  %1 <flags>  the edition flags that are on (messenger,\n"
+                                "              professional, enterprise, nextgen; or none)\n")
+                     .arg(QLatin1String(kEditionOption));
 #endif
         std::fputs(usage.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    SettingsEdition edition;
+#ifdef TOVRA_TEST_CONTROL
+    QString editionError;
+    if (!editionFromArguments(argc, argv, &edition, &editionError)) {
+        std::fprintf(stderr, "TovraLumo: %s\n", editionError.toLocal8Bit().constData());
+        return 2;
+    }
+#endif
     // Before any key is loaded: a core file would carry it.
     if (!disableCoreDumps())
         std::fputs("TovraLumo: core files could not be turned off\n", stderr);
@@ -141,7 +154,7 @@ int main(int argc, char *argv[])
 
     // The controller takes over: its start-up runs from the event loop, its shutdown ends the
     // runtime. Without a front end it runs screenless until a signal quits it.
-    tovraMain *controller = tovraMain::instance(app, true, mainControllerOptions());
+    tovraMain *controller = tovraMain::instance(app, true, mainControllerOptions(edition));
     QTimer::singleShot(0, controller, &tovraMain::onStartup);
     QObject::connect(app, &QCoreApplication::aboutToQuit, controller, &tovraMain::onAboutToQuit);
     UnixSignalQuitter signalQuitter;

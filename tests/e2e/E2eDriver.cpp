@@ -102,6 +102,8 @@ bool Deployment::start(
                     ready = true;
                 else if (line.startsWith(QLatin1String("bootstrap ")))
                     m_bootstrap = line.mid(10);
+                else if (line.startsWith(QLatin1String("sealed bootstrap ")))
+                    m_sealedBootstrap = line.mid(17);
                 else if (line.startsWith(QLatin1String("address ")))
                     m_address = line.mid(8);
                 else if (line.startsWith(QLatin1String("account ")))

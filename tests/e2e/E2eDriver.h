@@ -47,6 +47,8 @@ public:
     // The network's settings for its users, handed over at every sign-in; set before start().
     void setUserSettings(const QJsonObject &settings) { m_userSettings = settings; }
     QString bootstrapFile() const { return m_bootstrap; }
+    // The same document sealed with password() as its passphrase.
+    QString sealedBootstrapFile() const { return m_sealedBootstrap; }
     QStringList accounts() const { return m_accounts; }
     QString password() const { return m_password; }
     QString address() const { return m_address; }
@@ -61,6 +63,7 @@ private:
     QProcess m_process;
     QStringList m_events;
     QString m_bootstrap;
+    QString m_sealedBootstrap;
     QString m_address;
     QString m_log;
     QStringList m_accounts;

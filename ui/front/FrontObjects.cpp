@@ -102,7 +102,7 @@ void FrontObjects::publishValue(const QString &name, const QVariant &value)
 }
 
 FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewModelHost *host,
-    const FrontScene *scene, QObject *owner)
+    const FrontScene *scene, QObject *owner, const SettingsEdition &edition)
     : m_engine(engine)
 {
     QObject *appParent = app ? static_cast<QObject *>(app) : owner;
@@ -169,7 +169,7 @@ FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewMo
 
     selfProvisioning = new UserSelfProvisioningHelper(nullptr, owner);
     publish(QStringLiteral("userSelfProvisioningHelper"), selfProvisioning);
-    settings = new Settings(app ? app->coreSettings() : nullptr);
+    settings = new Settings(app ? app->coreSettings() : nullptr, nullptr, edition);
     makeMediaHelpers(scene, app, owner);
     publish(QStringLiteral("securityVideoHelper"), securityVideoHelper);
 

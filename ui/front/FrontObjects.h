@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/models/Settings.h"
+
 #include <QStringList>
 
 class ActiveConvoController;
@@ -19,7 +21,6 @@ class QVariant;
 class Recorder;
 class SearchModel;
 class SecurityVideoHelper;
-class Settings;
 class SortedFilteredConvoModel;
 class SpellCheckHelper;
 class TovraAppControl;
@@ -39,9 +40,11 @@ class FrontObjects
 {
 public:
     // host: what the conversation models ask of the front end; scene: where the recorders and the
-    // video helper show what they have to show (it must outlive this object).
+    // video helper show what they have to show (it must outlive this object); edition: the flags
+    // the settings facade reports.
     FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewModelHost *host,
-        const FrontScene *scene, QObject *owner);
+        const FrontScene *scene, QObject *owner,
+        const SettingsEdition &edition = SettingsEdition());
     ~FrontObjects();
     FrontObjects(const FrontObjects &) = delete;
     FrontObjects &operator=(const FrontObjects &) = delete;

@@ -36,7 +36,8 @@ tovraQuickMain *s_instance = nullptr;
 
 } // namespace
 
-tovraQuickMain::tovraQuickMain(TovraAppControl *app, QQmlEngine *engine)
+tovraQuickMain::tovraQuickMain(
+    TovraAppControl *app, QQmlEngine *engine, const SettingsEdition &edition)
     : QObject(nullptr)
     , m_app(app)
 {
@@ -56,7 +57,7 @@ tovraQuickMain::tovraQuickMain(TovraAppControl *app, QQmlEngine *engine)
     m_engine->addImageProvider(
         QStringLiteral("standardiconprovider"), new StandardIconImageProvider());
 
-    m_objects = std::make_unique<FrontObjects>(m_engine, m_app, this, &m_scenes, this);
+    m_objects = std::make_unique<FrontObjects>(m_engine, m_app, this, &m_scenes, this, edition);
     if (!m_ownEngine)
         connect(m_engine, &QObject::destroyed, this, [this] { m_objects->takeBackPictureStore(); });
 

@@ -74,8 +74,9 @@ public:
     using FileOpener = FileController::FileOpener;
 
     // engine: a given engine (not owned) instead of an own one; scenes are then attached, not
-    // loaded.
-    explicit tovraQuickMain(TovraAppControl *app, QQmlEngine *engine = nullptr);
+    // loaded. edition: what the settings facade reports (the product's unless a test picks one).
+    explicit tovraQuickMain(TovraAppControl *app, QQmlEngine *engine = nullptr,
+        const SettingsEdition &edition = SettingsEdition());
     ~tovraQuickMain() override;
 
     // The one instance, or null.

@@ -26,8 +26,9 @@ EnvironmentMgr *environment()
 
 } // namespace
 
-Settings::Settings(QSettings *store, QObject *parent)
+Settings::Settings(QSettings *store, QObject *parent, const SettingsEdition &edition)
     : QObject(parent)
+    , m_edition(edition)
     , m_settings(qobject_cast<TovraSettings *>(store))
 {
     m_enableChangePW = m_settings && m_settings->changePwEnabled();

@@ -8,6 +8,16 @@ class TovraConfirmTwoFactor;
 class TovraGetQRCode;
 class TovraSettings;
 
+// The edition flags the interface reads: which registration and sign-in screens it offers. The
+// defaults are the product's; only tests build the facade with others.
+struct SettingsEdition
+{
+    bool isMessenger = true;
+    bool isProfessional = false;
+    bool isEnterprise = false;
+    bool nextGenUI = false;
+};
+
 // The one object through which the screens read and change the user's settings ("tovraSettings").
 // Most values are read afresh from the core settings store or the environment manager on each
 // access; the facade does not listen to either, so a change made elsewhere reaches the screens only
@@ -79,8 +89,9 @@ class Settings : public QObject
 
 public:
     // store: the core settings store (a TovraSettings; anything else counts as no store). Not
-    // owned.
-    explicit Settings(QSettings *store, QObject *parent = nullptr);
+    // owned. edition: fixed for the life of the facade.
+    explicit Settings(QSettings *store, QObject *parent = nullptr,
+        const SettingsEdition &edition = SettingsEdition());
     ~Settings() override;
 
     int autoLogoutTime() const { return m_autoLogoutTime; }
@@ -97,9 +108,9 @@ public:
     // Fixed when the program is built.
     bool isAutoUpdate() const;
     bool isAlpha() const { return false; }
-    bool isEnterprise() const { return false; }
-    bool isMessenger() const { return true; }
-    bool isProfessional() const { return false; }
+    bool isEnterprise() const { return m_edition.isEnterprise; }
+    bool isMessenger() const { return m_edition.isMessenger; }
+    bool isProfessional() const { return m_edition.isProfessional; }
     bool isProduct() const { return true; }
     bool isSCIF() const { return false; }
     bool isMac() const;
@@ -107,7 +118,7 @@ public:
     bool isWindows7() const;
     bool isLinux() const;
     bool ssoSupported() const { return false; }
-    bool nextGenUI() const { return false; }
+    bool nextGenUI() const { return m_edition.nextGenUI; }
     int minTTL() const;
     // The Windows 7 test on an operating system's product type and version.
     static bool isWindows7System(const QString &productType, const QString &productVersion);
@@ -198,6 +209,7 @@ private:
     void onConfirmCompleted(TovraConfirmTwoFactor *context, bool confirming);
     bool storeBool(const QString &key) const;
 
+    const SettingsEdition m_edition;
     int m_autoLogoutTime = -1;
     bool m_visualNotification = false;
     bool m_audioNotification = false;

@@ -91,4 +91,7 @@ QtObject {
             return Math.floor(ttl / 3600) + "H";
         return Math.floor(ttl / 86400) + "D";
     }
+
+    // Registration: whether the network lets the contacts question be offered.
+    property bool friendFinder: true
 }

@@ -235,4 +235,19 @@ Item {
     function showResetAccountScreen(devAuthKey) {
         resetAccountKeys = resetAccountKeys.concat([devAuthKey]);
     }
+
+    // ---- registration: the window operations and root functions the pagers and pages call,
+    // in order: "switchToRegistrationScreen", "alert|3000", "requestActivate", "show",
+    // "showSplashScreen".
+    property var registrationCalls: []
+    function __registrationCall(entry) { registrationCalls = registrationCalls.concat([entry]); }
+    function switchToRegistrationScreen() { __registrationCall("switchToRegistrationScreen"); }
+    function alert(msec) { __registrationCall("alert|" + msec); }
+    function requestActivate() { __registrationCall("requestActivate"); }
+    function show() { __registrationCall("show"); }
+    function showSplashScreen() { __registrationCall("showSplashScreen"); }
+
+    // ---- consumer registration and the configuration file: the root signals those screens emit.
+    signal createAccount(string email, string password)
+    signal loadBootStrap(string fileName, string passPhrase)
 }

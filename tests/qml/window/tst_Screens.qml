@@ -12,9 +12,9 @@ TestCase {
 
     property var window: null
 
-    // The resets of resetEverything() that the stand-ins record (the sign-in screens are real).
-    readonly property var resetEverythingCalls: ["registrationScreen.reset", "registrationNativeScreen.reset",
-        "bootStrapScreen.reset", "bootStrapScreenNG.reset"]
+    // The resets of resetEverything() that the stand-ins record (the sign-in and configuration
+    // screens are real).
+    readonly property var resetEverythingCalls: ["registrationScreen.reset", "registrationNativeScreen.reset"]
 
     Component {
         id: spyComponent
@@ -108,11 +108,15 @@ TestCase {
         window.startSession();
         compare(Harness.currentScreen(testCase, window), "messageView");
         child("messages").msgEntry.msgInput.text = "unsent";
+        child("bootStrapScreen").fileName = "file:///stale.tovra";
+        child("bootStrapScreenNG").configFileName = "file:///stale.tovra";
         StubCalls.clear();
         window.resetAndShowInitialScreen();
         compare(Harness.currentScreen(testCase, window), "splashScreen");
         compare(StubCalls.calls(), resetEverythingCalls);
         compare(child("messages").msgEntry.msgInput.text, "", "the entry bar is reset too");
+        compare(child("bootStrapScreen").fileName, "", "the configuration screens are reset too");
+        compare(child("bootStrapScreenNG").configFileName, "");
         compare(userSelfProvisioningHelper.clears, 1);
     }
 
@@ -120,7 +124,7 @@ TestCase {
     function test_switch_data() {
         return [
             { tag: "registration NG consumer", nextGenUI: true, isMessenger: true, fn: "showRegistrationScreen", args: [true],
-              screen: "messengerRegistrationScreenNG", calls: ["messengerRegistrationScreenNG.reset"] },
+              screen: "messengerRegistrationScreenNG", calls: [], resetsName: true },
             { tag: "registration NG company", nextGenUI: true, isMessenger: false, fn: "showRegistrationScreen", args: [],
               screen: "registrationNativeScreen",
               calls: ["registrationNativeScreen.reset", "registrationNativeScreen.initRegistrationMode"] },
@@ -128,7 +132,7 @@ TestCase {
               screen: "registrationNativeScreen",
               calls: ["registrationNativeScreen.reset", "registrationNativeScreen.initForgotPasswordMode"] },
             { tag: "forgotten password classic consumer", nextGenUI: false, isMessenger: true, fn: "showRegistrationScreen", args: [true],
-              screen: "messengerRegistrationScreen", calls: ["messengerRegistrationScreen.reset"] },
+              screen: "messengerRegistrationScreen", calls: [], resetsName: true },
             { tag: "forgotten password classic company", nextGenUI: false, isMessenger: false, fn: "showRegistrationScreen", args: [true],
               screen: "registrationScreen", calls: ["registrationScreen.reset", "registrationScreen.initForgotPasswordMode"] },
             { tag: "pager back, company", nextGenUI: false, isMessenger: false, fn: "switchToRegistrationScreen", args: [],
@@ -136,7 +140,7 @@ TestCase {
             { tag: "pager back, NG company", nextGenUI: true, isMessenger: false, fn: "switchToRegistrationScreen", args: [],
               screen: "registrationNativeScreen", calls: [] },
             { tag: "pager back, consumer", nextGenUI: false, isMessenger: true, fn: "switchToRegistrationScreen", args: [],
-              screen: "messengerRegistrationScreen", calls: ["messengerRegistrationScreen.reset"] },
+              screen: "messengerRegistrationScreen", calls: [], resetsName: true },
             { tag: "contact finder", nextGenUI: false, fn: "showContactFinderScreen", args: [],
               screen: "contactFinderScreen", calls: [] },
             { tag: "reset account", nextGenUI: true, fn: "showResetAccountScreen", args: ["KEY"],
@@ -159,7 +163,13 @@ TestCase {
 
     function test_switch(data) {
         open(data);
+        // The consumer screens are real: their reset shows as an emptied name field.
+        var name = data.resetsName ? findChild(child(data.screen), "tovra_id") : null;
+        if (name)
+            name.text = "stale";
         window[data.fn].apply(window, data.args);
+        if (name)
+            compare(name.text, "", data.screen + " reset");
         compare(Harness.currentScreen(testCase, window), data.screen);
         compare(StubCalls.calls(), data.calls);
         if (data.fn === "showResetAccountScreen")

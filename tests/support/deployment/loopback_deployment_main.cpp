@@ -12,12 +12,17 @@
 // input (never the command line, where other users could see it). Into <folder> (made owner-only)
 // it writes "bootstrap.json", the bootstrap document a program loads (the server's address, the
 // certificate it pins, the registration key and the network's registration token),
-// "server.pem", the certificate alone, and "peer<i>.json", what a client stores for the device
-// (Base64 values; the password is not among them). It prints the address, the bootstrap file, a
+// "bootstrap.tovra", the same sealed with the accounts' password, "server.pem", the certificate
+// alone, and "peer<i>.json", what a client stores for the device (Base64 values; the password is
+// not among them). It prints the address, the bootstrap file and the sealed one, a
 // line "account demo<i>" and "device peer<i> <file>" per client, and "ready". After that, one line
 // per API request ("request <path>", then the sending device's user name when it names one) and
 // per object stored ("stored <name> <bytes>"), so that a driver can tell what reached it.
 
+#include "crypto/tovra_byte_buffer.h"
+#include "crypto/tovra_crypto_engine.h"
+#include "crypto/tovra_descriptors.h"
+#include "crypto/tovra_kdf.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QCoreApplication>
@@ -77,6 +82,31 @@ QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const Q
     return QJsonDocument(json).toJson();
 }
 
+// The bootstrap document sealed with a passphrase, as a network's administrator hands it out; the
+// cheapest derivation, the one a client's bootstrap loader expects. Empty on failure.
+QByteArray sealedBootstrapFile(const QByteArray &document, const QString &passphrase)
+{
+    tovra_crypto_engine engine;
+    tovra_crypto_engine_default(&engine);
+    tovra_kdf kdf;
+    tovra_cipher cipher;
+    if (!tovra_kdf_descriptor(1, &kdf) || !tovra_cipher_by_id(0, &cipher))
+        return {};
+    const QByteArray pass = passphrase.toUtf8();
+    tovra_byte_buffer *data
+        = tovra_byte_buffer_create(document.constData(), uint32_t(document.size()));
+    tovra_byte_buffer *key = tovra_byte_buffer_create(pass.constData(), uint32_t(pass.size()));
+    tovra_byte_buffer *sealed
+        = data && key ? tovra_seal_with_passphrase(&engine, kdf, cipher, data, key) : nullptr;
+    QByteArray out;
+    if (sealed)
+        out = QByteArray(reinterpret_cast<const char *>(sealed->bytes), int(sealed->length));
+    tovra_byte_buffer_destroy(&data);
+    tovra_byte_buffer_destroy_zero(&key);
+    tovra_byte_buffer_destroy(&sealed);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -132,8 +162,12 @@ int main(int argc, char *argv[])
         = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)
             + QByteArray::number(QRandomGenerator::system()->generate64(), 16));
     const QString bootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.json"));
+    // The same document sealed with the accounts' password, for loading through a passphrase.
+    const QString sealedBootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.tovra"));
+    const QByteArray sealed = sealedBootstrapFile(bootstrapFile(deployment, token), password);
     if (!writePrivate(dir.filePath(QStringLiteral("server.pem")), certificate.certificate.toPem())
-        || !writePrivate(bootstrap, bootstrapFile(deployment, token))) {
+        || !writePrivate(bootstrap, bootstrapFile(deployment, token)) || sealed.isEmpty()
+        || !writePrivate(sealedBootstrap, sealed)) {
         err << "cannot write into " << folder << '\n';
         return 1;
     }
@@ -155,13 +189,16 @@ int main(int argc, char *argv[])
             err << "cannot make the account " << peer << '\n';
             return 1;
         }
+        // Its name is taken for a registration, as on a real server.
+        deployment.registrations().reserveName(peer);
         peers << peer;
     }
     out << "address " << deployment.address() << '\n'
         << "api " << deployment.apiBaseUrl() << '\n'
         << "object store " << deployment.storage().url() << '\n'
         << "switchboard " << deployment.switchboardAddress() << '\n'
-        << "bootstrap " << bootstrap << '\n';
+        << "bootstrap " << bootstrap << '\n'
+        << "sealed bootstrap " << sealedBootstrap << '\n';
     for (const QString &user : qAsConst(users))
         out << "account " << user << '\n';
     for (const QString &peer : qAsConst(peers))

@@ -60,6 +60,11 @@ void TovraRegistrationTestServer::setLegacy(const QString &userName, bool legacy
         it->legacy = legacy;
 }
 
+void TovraRegistrationTestServer::reserveName(const QString &userName)
+{
+    m_reserved.insert(normalisedName(userName));
+}
+
 int TovraRegistrationTestServer::attemptsLeft(const QString &userName) const
 {
     return m_accounts.value(normalisedName(userName)).attempts;
@@ -95,7 +100,7 @@ QJsonObject TovraRegistrationTestServer::check(const QJsonObject &request)
         return code(kApiRefused);
     const auto it = m_accounts.find(name);
     if (request.value(QStringLiteral("new_user")).toBool()) {
-        if (it != m_accounts.end())
+        if (it != m_accounts.end() || m_reserved.contains(name))
             return code(kApiUserExists);
         const QByteArray salt = unb64(request.value(QStringLiteral("salt")));
         if (salt.size() != kTovraProofSaltLength || proof.isEmpty())
@@ -138,7 +143,7 @@ QJsonObject TovraRegistrationTestServer::registration(
     const QByteArray signingKey = toBytes(chain->root->signing_key->public_data);
     const bool newUser = request.value(QStringLiteral("new_user")).toBool();
     if (newUser) {
-        if (m_accounts.contains(name))
+        if (m_accounts.contains(name) || m_reserved.contains(name))
             return code(kApiUserExists);
         const QByteArray salt = unb64(request.value(QStringLiteral("salt")));
         Account account;

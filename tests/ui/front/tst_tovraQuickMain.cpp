@@ -187,6 +187,7 @@ private slots:
     void cleanup();
 
     void contextPropertiesInTableOrder();
+    void editionReachesThePublishedSettings();
     void typesImport();
     void qrCodeImageDecodesBack();
     void loginModeDebugPrintsKeyName();
@@ -266,6 +267,27 @@ void tst_tovraQuickMain::loadStubs()
 }
 
 // ---- Engine and published objects
+
+void tst_tovraQuickMain::editionReachesThePublishedSettings()
+{
+    auto *product
+        = m_front->engine()->rootContext()->contextProperty("tovraSettings").value<QObject *>();
+    QVERIFY(product);
+    QVERIFY(product->property("isMessenger").toBool());
+    QVERIFY(!product->property("nextGenUI").toBool());
+    m_front.reset();
+
+    SettingsEdition company;
+    company.isMessenger = false;
+    company.nextGenUI = true;
+    m_front = std::make_unique<tovraQuickMain>(m_app.get(), nullptr, company);
+    auto *settings
+        = m_front->engine()->rootContext()->contextProperty("tovraSettings").value<QObject *>();
+    QVERIFY(settings);
+    QVERIFY(!settings->property("isMessenger").toBool());
+    QVERIFY(settings->property("nextGenUI").toBool());
+    QVERIFY(!settings->property("isEnterprise").toBool());
+}
 
 void tst_tovraQuickMain::contextPropertiesInTableOrder()
 {

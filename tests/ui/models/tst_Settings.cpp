@@ -52,6 +52,8 @@ private slots:
 
     void metaObjectOrder();
     void linuxBuildConstants();
+    void editionFlagsComeFromTheConstructor_data();
+    void editionFlagsComeFromTheConstructor();
     void windows7Test_data();
     void windows7Test();
     void memberWritersEmitOnlyOnChange();
@@ -278,6 +280,42 @@ void tst_Settings::linuxBuildConstants()
     QVERIFY(!settings.visualNotification());
     QVERIFY(!settings.audioNotification());
     QVERIFY(settings.isPasswordConfigured());
+}
+
+void tst_Settings::editionFlagsComeFromTheConstructor_data()
+{
+    QTest::addColumn<bool>("messenger");
+    QTest::addColumn<bool>("professional");
+    QTest::addColumn<bool>("enterprise");
+    QTest::addColumn<bool>("nextGen");
+    QTest::newRow("company") << false << false << false << false;
+    QTest::newRow("company, newer screens") << false << false << false << true;
+    QTest::newRow("consumer, newer screens") << true << false << false << true;
+    QTest::newRow("enterprise") << false << false << true << false;
+    QTest::newRow("professional") << false << true << false << false;
+}
+
+void tst_Settings::editionFlagsComeFromTheConstructor()
+{
+    QFETCH(bool, messenger);
+    QFETCH(bool, professional);
+    QFETCH(bool, enterprise);
+    QFETCH(bool, nextGen);
+    SettingsEdition edition;
+    edition.isMessenger = messenger;
+    edition.isProfessional = professional;
+    edition.isEnterprise = enterprise;
+    edition.nextGenUI = nextGen;
+    Settings settings(m_store.get(), nullptr, edition);
+    // Read as QML reads them, through the properties.
+    QCOMPARE(settings.property("isMessenger").toBool(), messenger);
+    QCOMPARE(settings.property("isProfessional").toBool(), professional);
+    QCOMPARE(settings.property("isEnterprise").toBool(), enterprise);
+    QCOMPARE(settings.property("nextGenUI").toBool(), nextGen);
+    // The edition leaves the build's other constants alone.
+    QVERIFY(settings.isProduct());
+    QVERIFY(!settings.isSCIF());
+    QVERIFY(!settings.ssoSupported());
 }
 
 void tst_Settings::windows7Test_data()
