@@ -232,7 +232,7 @@ void tst_QuickMainCommands::messageBoxes()
     main.createAccount(QStringLiteral("ann@example.com"), QString());
     main.createAccount(QString(), QStringLiteral("secret"));
     main.slotChangePasswordResponseHandler(true, QStringLiteral("ignored"), false);
-    main.slotChangePasswordResponseHandler(false, QStringLiteral("Too short"), true);
+    main.slotChangePasswordResponseHandler(false, QStringLiteral("Too short"), false);
     main.closeCallWindowWithError(QStringLiteral("Error joining meeting"));
     QCOMPARE(boxes(m_front->mainWindow),
         (QStringList { "|Room creation failed", "|Please enter all fields.",
@@ -240,6 +240,14 @@ void tst_QuickMainCommands::messageBoxes()
             "Meeting connection error|Error joining meeting" }));
     QCOMPARE(calledNames(m_front->callWindow), QStringList { "closeCallWindow" });
     QCOMPARE(m_front->app.calls, QStringList());
+
+    // Past the attempt limit the box is shown, then the user is signed out (as from the menu).
+    main.slotChangePasswordResponseHandler(
+        false, QStringLiteral("Invalid password attempts has been exceeded"), true);
+    QCOMPARE(boxes(m_front->mainWindow).last(),
+        QStringLiteral("|Invalid password attempts has been exceeded"));
+    QCOMPARE(m_front->app.calls, QStringList { "slotLogout(false,0)" });
+    m_front->app.calls.clear();
 
     main.createAccount(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
     QCOMPARE(m_front->app.calls,
