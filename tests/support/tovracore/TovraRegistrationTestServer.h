@@ -43,6 +43,10 @@ public:
     // server code.
     int changePassword(const QString &userName, const QJsonObject &request);
     bool hasAccount(const QString &userName) const;
+    // Whether proof is the account's current password proof; counts no attempt.
+    bool matchesProof(const QString &userName, const QByteArray &proof) const;
+    // Forgets the account, as its termination does: the name can be registered afresh.
+    void removeAccount(const QString &userName);
     void setLegacy(const QString &userName, bool legacy);
     int attemptsLeft(const QString &userName) const;
 
