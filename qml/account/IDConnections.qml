@@ -248,7 +248,11 @@ SlideInDrawerPanel {
                 objectName: "confirmStatus"
                 anchors.left: displayPhoneNumber.right
                 anchors.leftMargin: 20
+                // A long number leaves less room: the note gives way before the remove icon.
+                anchors.right: removeConnectionX.left
+                anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
                 visible: !lvItem.status
                 text: "awaiting confirmation..."
                 font.family: fonts.osReg.name
