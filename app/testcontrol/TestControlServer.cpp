@@ -21,6 +21,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMimeData>
 #include <QPointer>
 #include <QQmlContext>
@@ -301,6 +302,32 @@ bool roleValues(QObject *object, const QString &role, QJsonArray *out, QString *
     return true;
 }
 
+// Writes a property from its text, converted to the property's own type (a stored setting the
+// program reads at start, for example). False when there is no such writable property or the text
+// does not convert.
+bool writeProperty(QObject *object, const QString &name, const QString &text, QString *error)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    if (index < 0 || !meta->property(index).isWritable()) {
+        *error = QStringLiteral("no writable property \"%1\"").arg(name);
+        return false;
+    }
+    const QMetaProperty property = meta->property(index);
+    QVariant value(text);
+    if (property.userType() == QMetaType::Bool)
+        value = QVariant(text == QLatin1String("true"));
+    else if (!value.convert(property.userType())) {
+        *error = QStringLiteral("\"%1\" is no value of %2").arg(text, name);
+        return false;
+    }
+    if (!property.write(object, value)) {
+        *error = QStringLiteral("cannot write \"%1\"").arg(name);
+        return false;
+    }
+    return true;
+}
+
 // A driven program's messages go to its standard error, which the driver keeps as its log (the
 // program otherwise discards them).
 void logToStandardError(QtMsgType type, const QMessageLogContext &, const QString &text)
@@ -458,6 +485,13 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         reply(socket,
             QJsonObject {
                 { QStringLiteral("ok"), true }, { QStringLiteral("value"), jsonOf(value) } });
+    } else if (verb == QLatin1String("set")) {
+        QObject *object = resolveObject(window, text(1), &error);
+        if (!object || !writeProperty(object, text(2), text(3), &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
     } else if (verb == QLatin1String("grab")) {
         const QString file = text(1);
         if (!QDir::isAbsolutePath(file)) {

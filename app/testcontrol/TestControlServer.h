@@ -10,6 +10,7 @@
 //   ["type", text]                       key presses to the focused item, one per character
 //   ["key", sequence]                    one key with modifiers, e.g. "Return", "Ctrl+A"
 //   ["get", path, property]              -> "value"
+//   ["set", path, property, text]        writes a property, the text converted to its type
 //   ["grab", file]                       the window as drawn, saved as PNG at an absolute path
 //   ["wait", path, property, text, ms]   until the property reads text (as a string), or fails
 //   ["emit", signal, args...]            a root signal of the main window
@@ -31,7 +32,7 @@
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
 // row's roles); "window" alone is the window itself, "@name" a context object of its engine (get,
-// wait, call, rows). A path of rows names the model itself or an item whose "model" property
+// set, wait, call, rows). A path of rows names the model itself or an item whose "model" property
 // holds it. Links the program opens through the desktop are recorded, not opened.
 
 #include <QHash>

@@ -283,6 +283,18 @@ QString Client::read(const QString &path, const QString &property, QString *erro
     return reply.value(QStringLiteral("value")).toVariant().toString();
 }
 
+bool Client::write(
+    const QString &path, const QString &property, const QString &value, QString *error)
+{
+    const QJsonObject reply
+        = command({ QStringLiteral("set"), path, property, value }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": ") + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    return true;
+}
+
 QJsonValue Client::call(
     const QString &path, const QString &function, const QStringList &args, QString *error)
 {

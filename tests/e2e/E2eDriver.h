@@ -105,6 +105,8 @@ public:
     bool grab(const QString &file, QString *error);
     bool emitSignal(const QString &signal, const QStringList &args, QString *error);
     QString read(const QString &path, const QString &property, QString *error);
+    // Writes a property of an item or a context object ("@name") from its text form.
+    bool write(const QString &path, const QString &property, const QString &value, QString *error);
     // A function of an item (or of a context object, "@name") with text arguments; its result.
     QJsonValue call(
         const QString &path, const QString &function, const QStringList &args, QString *error);

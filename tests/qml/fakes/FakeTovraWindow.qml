@@ -250,4 +250,34 @@ Item {
     // ---- consumer registration and the configuration file: the root signals those screens emit.
     signal createAccount(string email, string password)
     signal loadBootStrap(string fileName, string passPhrase)
+    // ---- account drawers: their root signals, recorded in order ("sigTerminateAccount|<pw>", ...)
+    property var accountCalls: []
+    signal sigChangePassword(string currentPwd, string newPwd)
+    signal sigTerminateAccount(string password)
+    signal sigLeaveNetwork(string password)
+    signal sigGetIdConnections()
+    signal sigAddIdConnection(string phoneNumber, bool isRemove)
+    signal sigDelIdConnection(string phoneNumber, bool isRemove)
+    signal sigVerifyIdConnection(string phoneNumber, string code)
+    signal joinNetwork(string networkId)
+    signal refuseNetwork(string networkId)
+    function noteAccountCall(parts) { accountCalls = accountCalls.concat([parts.join("|")]); }
+    onSigChangePassword: noteAccountCall(["sigChangePassword", currentPwd, newPwd])
+    onSigTerminateAccount: noteAccountCall(["sigTerminateAccount", password])
+    onSigLeaveNetwork: noteAccountCall(["sigLeaveNetwork", password])
+    onSigGetIdConnections: noteAccountCall(["sigGetIdConnections"])
+    onSigAddIdConnection: noteAccountCall(["sigAddIdConnection", phoneNumber, isRemove])
+    onSigDelIdConnection: noteAccountCall(["sigDelIdConnection", phoneNumber, isRemove])
+    onSigVerifyIdConnection: noteAccountCall(["sigVerifyIdConnection", phoneNumber, code])
+    onJoinNetwork: noteAccountCall(["joinNetwork", networkId])
+    onRefuseNetwork: noteAccountCall(["refuseNetwork", networkId])
+
+    function resetAccountRecords() {
+        accountCalls = [];
+        messageBoxes = [];
+        connectionErrors = 0;
+        dropArea.blockers = [];
+        rightOverlay.visible = false;
+        leftOverlay.visible = false;
+    }
 }

@@ -79,12 +79,16 @@ TestCase {
     }
 
     // Shown directly: opening animations and side effects are the panels' own. The invitation
-    // panels are opened instead: they hide themselves once made and close only from open.
+    // panels and the drawers of the black frame are opened instead: they hide themselves once made
+    // and close only from open.
     function shown(name) {
         var panel = child(name);
         if (name === "inviteView" || name === "inviteUsernameView") {
             panel.openDrawer();
             tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
+        } else if (panel.panel !== undefined && panel.dropBlocker !== undefined) {
+            panel.openDrawer();
+            tryCompare(panel.panel, "opacity", 1);
         } else {
             panel.visible = true;
         }

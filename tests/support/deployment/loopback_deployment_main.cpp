@@ -16,8 +16,9 @@
 // alone, and "peer<i>.json", what a client stores for the device (Base64 values; the password is
 // not among them). It prints the address, the bootstrap file and the sealed one, a
 // line "account demo<i>" and "device peer<i> <file>" per client, and "ready". After that, one line
-// per API request ("request <path>", then the sending device's user name when it names one) and
-// per object stored ("stored <name> <bytes>"), so that a driver can tell what reached it.
+// per API request ("request <path>", then the sending device's user name when it names one), per
+// object stored ("stored <name> <bytes>") and per account terminated ("terminated <user>"), so
+// that a driver can tell what reached it.
 
 #include "crypto/tovra_byte_buffer.h"
 #include "crypto/tovra_crypto_engine.h"
@@ -217,6 +218,11 @@ int main(int argc, char *argv[])
             if (device)
                 out << ' ' << device->userName;
             out << '\n';
+            out.flush();
+        });
+    QObject::connect(&deployment, &tovratest::TovraLoopbackDeployment::accountTerminated, &app,
+        [&out](const QString &userName) {
+            out << "terminated " << userName << '\n';
             out.flush();
         });
     QObject::connect(&deployment.storage(), &tovratest::TovraDeploymentStorage::objectStored, &app,

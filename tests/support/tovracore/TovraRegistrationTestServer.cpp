@@ -70,6 +70,19 @@ int TovraRegistrationTestServer::attemptsLeft(const QString &userName) const
     return m_accounts.value(normalisedName(userName)).attempts;
 }
 
+bool TovraRegistrationTestServer::matchesProof(
+    const QString &userName, const QByteArray &proof) const
+{
+    const auto it = m_accounts.constFind(normalisedName(userName));
+    return it != m_accounts.constEnd() && !proof.isEmpty()
+        && tovraProofDigest(proof) == it->proofDigest;
+}
+
+void TovraRegistrationTestServer::removeAccount(const QString &userName)
+{
+    m_accounts.remove(normalisedName(userName));
+}
+
 int TovraRegistrationTestServer::judgeProof(Account &account, const QByteArray &proof)
 {
     if (account.attempts <= 0)

@@ -47,6 +47,10 @@ public:
     // A name an account made elsewhere on the server holds: refused to a new registration, as a
     // server's one user table refuses it.
     void reserveName(const QString &userName);
+    // Whether proof is the account's current password proof; counts no attempt.
+    bool matchesProof(const QString &userName, const QByteArray &proof) const;
+    // Forgets the account, as its termination does: the name can be registered afresh.
+    void removeAccount(const QString &userName);
     void setLegacy(const QString &userName, bool legacy);
     int attemptsLeft(const QString &userName) const;
 

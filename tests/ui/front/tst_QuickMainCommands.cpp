@@ -240,7 +240,7 @@ void tst_QuickMainCommands::messageBoxes()
     QCOMPARE(helper->regStatus(), 2);
     QCOMPARE(status.count(), 3);
     main.slotChangePasswordResponseHandler(true, QStringLiteral("ignored"), false);
-    main.slotChangePasswordResponseHandler(false, QStringLiteral("Too short"), true);
+    main.slotChangePasswordResponseHandler(false, QStringLiteral("Too short"), false);
     main.closeCallWindowWithError(QStringLiteral("Error joining meeting"));
     QCOMPARE(boxes(m_front->mainWindow),
         (QStringList { "|Room creation failed", "|Please enter all fields.",
@@ -250,6 +250,14 @@ void tst_QuickMainCommands::messageBoxes()
     QCOMPARE(m_front->app.calls, QStringList());
 
     status.clear();
+    // Past the attempt limit the box is shown, then the user is signed out (as from the menu).
+    main.slotChangePasswordResponseHandler(
+        false, QStringLiteral("Invalid password attempts has been exceeded"), true);
+    QCOMPARE(boxes(m_front->mainWindow).last(),
+        QStringLiteral("|Invalid password attempts has been exceeded"));
+    QCOMPARE(m_front->app.calls, QStringList { "slotLogout(false,0)" });
+    m_front->app.calls.clear();
+
     main.createAccount(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
     QCOMPARE(status.count(), 0); // the outcome is the application controller's to report
     QCOMPARE(m_front->app.calls,

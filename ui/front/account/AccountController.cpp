@@ -172,8 +172,10 @@ void AccountController::slotTurnOnAutoLogin(QString password)
 void AccountController::slotChangePasswordResponseHandler(
     bool success, QString message, bool forceLogout)
 {
-    Q_UNUSED(forceLogout)
     showMessageBox(success ? tr("Your password has been changed.") : message, QString());
+    // Too many wrong passwords: the session ends, so that guessing cannot go on from here.
+    if (forceLogout && m_app)
+        m_app->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
 }
 
 void AccountController::slotJoinNetwork(QString id)
