@@ -1,7 +1,9 @@
 import QtQuick 2.9
+import TovraTest 1.0
 
-// Stand-in for the settings facade: the product-variant flag.
-QtObject {
+// Stand-in for the settings facade: the product-variant flag. Auto-login and two-factor state
+// and their answers come from the native root (support/SettingsFacadeStandIn.cpp).
+SettingsFacadeStandIn {
     property bool isMessenger: false
 
     // Edition, platform and main-window flags, writable for the tests.
@@ -30,7 +32,6 @@ QtObject {
     property string lastLoggedInUser: ""
     property string heldPassword: ""
     property bool rememberPassword: false
-    property bool isAutoLoginEnabled: false
     property bool isAlwaysReauthDisplayEnabled: false
     property bool ssoEnabled: false
     property string ssoNetworkId: ""
@@ -49,4 +50,11 @@ QtObject {
 
     // The shortest expiry a custom duration may have, in seconds.
     readonly property int minTTL: 60
+
+    // The message settings' switch: stores, and notifies only a change, as the facade does.
+    property var autoUnlockCalls: []
+    function setAutoUnlockMessages(flag) {
+        autoUnlockCalls = autoUnlockCalls.concat([flag]);
+        isAutoUnlockMessages = flag;
+    }
 }
