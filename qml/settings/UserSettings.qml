@@ -21,7 +21,7 @@ Rectangle {
 
     QQC2.Popup {
         id: userPopup
-        objectName: "userPopup"
+        objectName: "profilePopup"
         modal: true
         focus: true
         closePolicy: QQC2.Popup.CloseOnEscape | QQC2.Popup.CloseOnPressOutside
@@ -99,48 +99,10 @@ Rectangle {
                     text = root.__user.displayName;
                 event.accepted = false;
             }
-            onFocusChanged: {
+            // Also when the popup closes with the focus in the field.
+            onActiveFocusChanged: {
                 if (!activeFocus && root.__user)
                     text = root.__user.displayName;
-            }
-
-            Image {
-                id: editPencil
-                objectName: "editPencil"
-                anchors.left: parent.right
-                anchors.leftMargin: 0
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                source: contactUserName.visible ? "qrc:/images/icon_editpencil_hover.png"
-                                                : "qrc:/images/icon_editpencil_active.png"
-            }
-
-            Text {
-                id: resetNameButton
-                objectName: "resetNameButton"
-                anchors.left: editPencil.right
-                anchors.leftMargin: 4
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 8
-                text: "RESET"
-                color: TovraStyle.offlineRed
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(10)
-                font.bold: true
-                visible: contactUserName.visible
-
-                MouseArea {
-                    objectName: "resetArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onPressed: {
-                        if (!root.__user)
-                            return;
-                        root.__user.setCustomName("");
-                        contactDisplayName.text = root.__user.displayName;
-                    }
-                }
             }
 
             ProfileToolTip {
@@ -148,6 +110,46 @@ Rectangle {
                 objectName: "customNameTip"
                 text: qsTr("Create/Edit custom name")
                 visible: contactDisplayName.hovered
+            }
+        }
+
+        // Beside the name field, not in it: the field draws through a layer, which would cut them off.
+        Image {
+            id: editPencil
+            objectName: "editPencil"
+            anchors.left: contactDisplayName.right
+            anchors.leftMargin: 0
+            anchors.bottom: contactDisplayName.bottom
+            anchors.bottomMargin: 8
+            source: contactUserName.visible ? "qrc:/images/icon_editpencil_hover.png"
+                                            : "qrc:/images/icon_editpencil_active.png"
+        }
+
+        Text {
+            id: resetNameButton
+            objectName: "resetNameButton"
+            anchors.left: editPencil.right
+            anchors.leftMargin: 4
+            anchors.bottom: contactDisplayName.bottom
+            anchors.bottomMargin: 8
+            text: "RESET"
+            color: TovraStyle.offlineRed
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(10)
+            font.bold: true
+            visible: contactUserName.visible
+
+            MouseArea {
+                objectName: "resetArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onPressed: {
+                    if (!root.__user)
+                        return;
+                    root.__user.setCustomName("");
+                    contactDisplayName.text = root.__user.displayName;
+                }
             }
         }
 

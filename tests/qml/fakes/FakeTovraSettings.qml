@@ -27,6 +27,7 @@ SettingsFacadeStandIn {
     // Sign-in screens: edition flags and interface generation (writable here, constant in the
     // program), the stored last user and held password, remember and re-authentication switches.
     property bool isProfessional: false
+    property bool isSCIF: false
     property bool isEnterprise: false
     property bool nextGenUI: false
     property string lastLoggedInUser: ""

@@ -58,8 +58,8 @@ public:
         if (password == m_accountPassword && !password.isEmpty())
             setAutoLoginEnabled(true);
         else
-            emit isAutoLoginEnabledChanged(true, true,
-                QStringLiteral("Incorrect credentials - please try again."), QString());
+            emit isAutoLoginEnabledChanged(
+                true, true, QStringLiteral("Incorrect credentials - please try again."), QString());
     }
 
     // The server's answer to the pending two-factor confirmation.
@@ -123,8 +123,8 @@ public slots:
     }
 
 signals:
-    void isAutoLoginEnabledChanged(bool isError, bool passwordFail, const QString &errMsg1,
-        const QString &errMsg2);
+    void isAutoLoginEnabledChanged(
+        bool isError, bool passwordFail, const QString &errMsg1, const QString &errMsg2);
     void is2FAEnabledChanged(bool isError, const QString &url);
     void is2FAActiveChanged(bool isError);
     void policyChanged();
