@@ -45,6 +45,8 @@ Rectangle {
             implicitWidth: 500
             implicitHeight: 400
             radius: 5
+            // The blur spreads past the picture's edges.
+            clip: true
 
             Image {
                 id: contactFill
@@ -57,11 +59,14 @@ Rectangle {
                 visible: false
             }
 
+            // Only over a picture: without one the backdrop stays the plain background.
             FastBlur {
+                objectName: "contactBlur"
                 anchors.fill: contactFill
                 source: contactFill
                 radius: 110
                 transparentBorder: true
+                visible: contactFill.status === Image.Ready
             }
         }
 
@@ -87,9 +92,9 @@ Rectangle {
             // White text over a light or missing avatar stays readable.
             layer.enabled: true
             layer.effect: DropShadow {
-                radius: 6
-                samples: 13
-                color: "#99000000"
+                radius: 8
+                samples: 17
+                color: "#cc000000"
             }
 
             Keys.onReturnPressed: root.__storeCustomName()
@@ -180,9 +185,9 @@ Rectangle {
             }
             layer.enabled: true
             layer.effect: DropShadow {
-                radius: 6
-                samples: 13
-                color: "#99000000"
+                radius: 8
+                samples: 17
+                color: "#cc000000"
             }
         }
 

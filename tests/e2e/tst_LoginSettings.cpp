@@ -2,10 +2,12 @@
 // the loopback deployment: automatic unlocking and auto-login switched on (a wrong password
 // first), the program restarted on the same data: signed in directly with both switches on;
 // auto-login switched off and restarted again: the sign-in screen. A failed step saves the window
-// and the logs under failures/<test function>/<step> in the build folder.
+// and the logs under failures/<test function>/<step> in the build folder. With TOVRA_SHOT_DIR set,
+// the window with each drawer open is saved there, light and dark ("login-settings-light.png"...).
 
 #include "E2eDriver.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <functional>
@@ -30,6 +32,9 @@ private:
     bool openFromMenu(const QString &label, const QString &drawer, QString *error);
     bool closeDrawer(const QString &drawer, QString *error);
     bool restart(QString *error);
+    // With TOVRA_SHOT_DIR set, the window as it is now, light and dark, as <name>-light.png and
+    // <name>-dark.png; the light palette is back afterwards.
+    bool shots(const QString &name, QString *error);
 
     e2e::Run m_run;
     bool m_ready = false;
@@ -70,6 +75,25 @@ bool tst_LoginSettings::restart(QString *error)
     return client().start(QStringLiteral(TOVRA_E2E_PROGRAM), m_run.folder(), error);
 }
 
+bool tst_LoginSettings::shots(const QString &name, QString *error)
+{
+    const QString folder = qEnvironmentVariable("TOVRA_SHOT_DIR");
+    if (folder.isEmpty())
+        return true;
+    const QDir dir(folder);
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make ") + folder;
+        return false;
+    }
+    const QString branding = QStringLiteral("@branding");
+    return client().grab(dir.absoluteFilePath(name + QStringLiteral("-light.png")), error)
+        && !client().call(branding, QStringLiteral("loadDefaultDarkTheme"), {}, error).isUndefined()
+        && client().grab(dir.absoluteFilePath(name + QStringLiteral("-dark.png")), error)
+        && !client()
+                .call(branding, QStringLiteral("loadDefaultLightTheme"), {}, error)
+                .isUndefined();
+}
+
 void tst_LoginSettings::initTestCase()
 {
     m_ready = m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
@@ -90,7 +114,8 @@ void tst_LoginSettings::switchesOnWithAWrongPasswordFirst()
                 || !client().waitFor(kAutoUnlock, QStringLiteral("checked"), kFalse, wait, error)
                 || !client().click(kAutoUnlock, error)
                 || !client().waitFor(QStringLiteral("@tovraSettings"),
-                    QStringLiteral("isAutoUnlockMessages"), kTrue, wait, error))
+                    QStringLiteral("isAutoUnlockMessages"), kTrue, wait, error)
+                || !shots(QStringLiteral("message-settings"), error))
                 return false;
             return closeDrawer(kMessage, error);
         }))
@@ -100,6 +125,8 @@ void tst_LoginSettings::switchesOnWithAWrongPasswordFirst()
             [&](QString *error) {
                 if (!openFromMenu(QStringLiteral("Login Settings"), kLogin, error)
                     || !client().waitFor(kAutoLogin, QStringLiteral("checked"), kFalse, wait, error)
+                    || !client().waitFor(QStringLiteral("leftSideOverlay"),
+                        QStringLiteral("visible"), kTrue, wait, error)
                     || !client().click(kAutoLogin, error)
                     || !client().waitFor(kPassword, QStringLiteral("visible"), kTrue, wait, error)
                     || !client().type(QStringLiteral("not-the-password"), error)
@@ -118,8 +145,11 @@ void tst_LoginSettings::switchesOnWithAWrongPasswordFirst()
                         kFalse, wait, error)
                     && client().waitFor(kPassword, QStringLiteral("visible"), kTrue, wait, error)
                     && client().waitFor(kPassword, QStringLiteral("text"), QString(), wait, error)
+                    && client().waitFor(QStringLiteral("leftSideOverlay"),
+                        QStringLiteral("visible"), kTrue, wait, error)
                     && client().waitFor(QStringLiteral("@tovraSettings"),
-                        QStringLiteral("isAutoLoginEnabled"), kFalse, wait, error);
+                        QStringLiteral("isAutoLoginEnabled"), kFalse, wait, error)
+                    && shots(QStringLiteral("login-settings-waiting"), error);
             }))
         return;
 

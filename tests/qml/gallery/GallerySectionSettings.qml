@@ -4,16 +4,17 @@ import "qrc:/account"
 import "qrc:/settings"
 
 // The network invitation tile's two layers, a contact's profile with and without a custom name,
-// and the message and login settings drawers, opened. Frames are at window size, scaled down.
+// and the message and login settings drawers, opened. The tile's frames are at the smallest window size.
 Column {
     id: section
     spacing: 12
 
-    readonly property bool statesSet: profilesOpen && messageDrawer.x === 0 && messageDrawer.opacity === 1
-                                      && loginDrawer.x === 0 && loginDrawer.opacity === 1
+    readonly property bool statesSet: profilesOpen && drawerOpen(messageSettings) && drawerOpen(loginLoader.item)
     property bool profilesOpen: false
-    readonly property var messageDrawer: messageSettings.panel
-    readonly property var loginDrawer: loginSettings.panel
+
+    function drawerOpen(drawer) {
+        return !!drawer && drawer.panel.x === 0 && drawer.panel.opacity === 1;
+    }
 
     component Caption: Text { font.family: fonts.osSemiBold.name; font.pointSize: 10; color: "#333" }
 
@@ -23,12 +24,16 @@ Column {
         tovraSettings.store(false, false, true);
         tovraSettings.isAutoUnlockMessages = true;
         pictures.store("invite_gallery", 50, 50);
+        bannerTile.networkId = "gallery";
+        pageTile.networkId = "gallery";
         bannerTile.show();
         pageTile.show();
         findPick(pageTile);
         messageSettings.openDrawer();
-        loginSettings.openDrawer();
-        var login = loginSettings;
+        // Made after the stored state is in place, as at the program's start.
+        loginLoader.active = true;
+        var login = loginLoader.item;
+        login.openDrawer();
         for (var i = 0; i < login.panel.children.length; ++i) {
             var item = login.panel.children[i];
             if (item.objectName === "optionAutoLogin")
@@ -45,6 +50,9 @@ Column {
                     profile.data[j].modal = false;
             }
         });
+        // One contact with an avatar: its blurred copy is the backdrop.
+        pictures.store("casey_profile", 400, 300);
+        directoryModel.findItem("casey").profilePic = "image://imageserver/casey_profile";
         withCustomName.open("casey");
         withoutCustomName.open("dana");
         profilesOpen = true;
@@ -65,26 +73,24 @@ Column {
 
     Caption { text: "NetworkTile: the banner over the window, then the selection page (\"Acme Networks\")" }
     Rectangle {
-        width: 816
-        height: 540
+        width: 1020
+        height: 675
         color: "#E8E8E8"
         border.color: "#999"
         clip: true
         NetworkTile {
             id: bannerTile
-            networkId: "gallery"
             networkName: "Acme Networks"
             networkAdmin: "pat.admin@acme.example"
             onNetworkZero: false
         }
     }
     Rectangle {
-        width: 816
-        height: 540
+        width: 1020
+        height: 675
         clip: true
         NetworkTile {
             id: pageTile
-            networkId: "gallery"
             networkName: "Acme Networks"
             networkAdmin: "pat.admin@acme.example"
             onNetworkZero: false
@@ -121,16 +127,20 @@ Column {
     Row {
         spacing: 16
         Item {
-            width: 400
+            width: 650
             height: 420
             clip: true
-            MessageSettings { id: messageSettings; width: 400; height: 420 }
+            MessageSettings { id: messageSettings; width: 650; height: 420 }
         }
         Item {
-            width: 400
+            width: 650
             height: 420
             clip: true
-            LoginSettings { id: loginSettings; width: 400; height: 420 }
+            Loader {
+                id: loginLoader
+                active: false
+                sourceComponent: LoginSettings { width: 650; height: 420 }
+            }
         }
     }
 }
