@@ -15,6 +15,8 @@ QtObject {
     property bool isComplianceConfigValid: false
     // Whether the server deletes and recalls messages on every device.
     property bool deleteRecallMsgSupported: true
+    // Whether the network lets users favour and block contacts.
+    property bool blockedUserSupported: true
 
     // The network's blocked file types, as the server pushes them (comma-separated).
     property string filesBlackList: ""

@@ -226,6 +226,23 @@ Item {
         contactCalls = contactCalls.concat(["startSendVerificationVideoFor1to1|" + userName + "|" + state]);
     }
 
+    // ---- settings drawers and the network tile: root signals, in order ("joinNetwork|<id>",
+    // "refuseNetwork|<id>", "turnOnAutoLogin|<password>").
+    property var settingsCalls: []
+    signal joinNetwork(string networkId)
+    signal refuseNetwork(string networkId)
+    signal turnOnAutoLogin(string password)
+    // The controller checks the password inside the emit, as in the program; false leaves the
+    // answer to the test.
+    property bool autoLoginAnswersAtOnce: true
+    onJoinNetwork: settingsCalls = settingsCalls.concat(["joinNetwork|" + networkId])
+    onRefuseNetwork: settingsCalls = settingsCalls.concat(["refuseNetwork|" + networkId])
+    onTurnOnAutoLogin: {
+        settingsCalls = settingsCalls.concat(["turnOnAutoLogin|" + password]);
+        if (autoLoginAnswersAtOnce)
+            tovraSettings.slotTurnOnAutoLogin(password);
+    }
+
     // ---- devices and recovery: the device manager's and the scanners' root signals, and the
     // reset-account screen the recovery key scan opens (its keys recorded).
     signal sigDeviceRefresh()

@@ -86,7 +86,8 @@ TestCase {
         if (name === "inviteView" || name === "inviteUsernameView") {
             panel.openDrawer();
             tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
-        } else if (panel.panel !== undefined && panel.dropBlocker !== undefined) {
+        } else if (panel.panel !== undefined && panel.panel.state !== undefined) {
+            // The slide-in drawer frame closes only what its state has opened.
             panel.openDrawer();
             tryCompare(panel.panel, "opacity", 1);
         } else {
@@ -335,7 +336,7 @@ TestCase {
         window.showContactSearchResultsHelp();
         window.sayNewDevice();
         window.showNetworkTile("n1", "Acme", "root@acme", false);
-        compare(StubCalls.calls(), ["networkTile.show"]);
+        compare(StubCalls.calls(), []);
         compare(findChild(child("progress"), "fileTransferItems").get(0)._label, "Uploading a.png...");
         // Nothing is prepared, so the upload dialog stays closed.
         verify(!child("fileShareDialog").visible);
