@@ -65,7 +65,6 @@ Rectangle {
         anchors.topMargin: TovraStyle.zoom(10)
         anchors.horizontalCenter: root.horizontalCenter
         sourceSize.height: TovraStyle.verifyKeyHeight
-        fillMode: Image.PreserveAspectFit
         source: "qrc:/images/icon_verify_key.png"
     }
 
@@ -304,7 +303,7 @@ Rectangle {
         anchors.top: videoRecorderPanel.bottom
         anchors.topMargin: 80
         anchors.horizontalCenter: root.horizontalCenter
-        width: contentWidth
+        width: implicitWidth
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         font.bold: true
