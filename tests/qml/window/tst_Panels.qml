@@ -38,11 +38,13 @@ TestCase {
         convoActivator.displayLanding = true;
         securityVideoHelper.selfVideo = false;
         securityVideoHelper.popupCloses = 0;
+        securityVideoHelper.hostWindow = window;
         environmentMgr.verificationMode = EnvironmentMgr.VerificationRequired;
         StubCalls.clear();
     }
 
     function cleanup() {
+        securityVideoHelper.hostWindow = null;
         Harness.release(window);
         window = null;
         convoActivator.reset();
@@ -85,6 +87,10 @@ TestCase {
         if (name === "inviteView" || name === "inviteUsernameView") {
             panel.openDrawer();
             tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
+        } else if (name === "viewEditVideoIdRequest") {
+            // It slides out only from open.
+            panel.openDrawer();
+            tryCompare(findChild(panel, "viewEditVideoVerification2"), "opacity", 1);
         } else {
             panel.visible = true;
         }
@@ -113,7 +119,8 @@ TestCase {
     function test_closingVerificationPanelsGoesToLanding() {
         child("receiveVideoIdRequest").visible = true;
         window.closeAllPanels();
-        compare(StubCalls.calls(), ["receiveVideoIdRequest.beginClosePopout"]);
+        // The screen's own close asks the helper to close it.
+        compare(securityVideoHelper.popupCloses, 1);
         compare(convoActivator.landingActivations, 1);
 
         child("sendVideo").visible = true;
@@ -165,7 +172,7 @@ TestCase {
         compare(drawer.userName, "bob");
         compare(drawer.fromVerificationRequest, true);
         window.qmlCloseVideoVerificationDialog();
-        verify(!drawer.visible);
+        tryCompare(drawer, "visible", false);
     }
 
     function test_sendVideoPrompt_data() {
