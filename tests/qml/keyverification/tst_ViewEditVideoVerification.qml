@@ -120,6 +120,16 @@ Item {
             verify(drawer.visible);
             tryCompare(drawer, "visible", false);
             compare(panel().x, TovraStyle.zoom(-365));
+
+            // Opening during the slide-out turns back; the end of the slide-out never comes.
+            openFor("", false, true, false);
+            drawer.closeDrawer();
+            tryVerify(function () { return panel().x < 0; });
+            drawer.openDrawer();
+            tryCompare(panel(), "x", 0);
+            tryCompare(panel(), "opacity", 1);
+            verify(!child("closeDrawerAnimation").running);
+            verify(drawer.visible);
         }
 
         // A second opening replaces the callbacks and fetches again, without an animation.
