@@ -5,4 +5,7 @@ QtObject {
     property int clears: 0
 
     function clear() { clears += 1; }
+
+    // Registration reached the video page.
+    signal turnOnCamera()
 }
