@@ -175,6 +175,25 @@ TestCase {
         tryCompare(drawer, "visible", false);
     }
 
+    // While the own video records, the window takes no input; the drawer's guard ends it.
+    function test_recordingBlocksTheWindow() {
+        var blocker = child("recordingMouseArea");
+        window.showRecordPopup();
+        var drawer = child("viewEditVideoIdRequest");
+        var recorder = findChild(drawer, "securityVideoPage");
+        verify(!blocker.enabled);
+        recorder.securityVideoState = "recording";
+        verify(!blocker.enabled, "no recording started by the record button");
+        recorder.sigRecordingStarted();
+        verify(blocker.enabled);
+        findChild(drawer, "recordSafetyTimer").stop();   // its 30 s have run out
+        verify(!blocker.enabled);
+        recorder.sigRecordingStarted();
+        verify(blocker.enabled);
+        window.qmlCloseVideoVerificationDialog();
+        verify(!blocker.enabled);
+    }
+
     function test_sendVideoPrompt_data() {
         return [
             { tag: "own video, verification on", selfVideo: true, mode: EnvironmentMgr.VerificationRequired, direct: true },
