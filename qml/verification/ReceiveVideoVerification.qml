@@ -1,5 +1,4 @@
 import QtQuick 2.9
-import QtMultimedia 5.5
 import "../widgets"
 import "../style.js" as TovraStyle
 import "VerificationWordOverlay.js" as WordOverlay
@@ -18,6 +17,9 @@ Rectangle {
     signal gotoPreviousPage()
 
     readonly property string __blankClip: "qrc:///images/black.mp4"
+    readonly property string __contactVideoSource: showBlankVideo ? __blankClip : securityVideoHelper.receivedVideoUrl
+    // The player, null only while it loads.
+    readonly property Item videoPreview: videoPreviewLoader.item
 
     height: parent ? parent.height : 0
     color: "white"
@@ -161,26 +163,36 @@ Rectangle {
                 color: "transparent"
                 border.color: TovraStyle.verifVideoBorderColor
 
-                VideoPreview {
-                    id: videoPreview
-                    objectName: "videoPreview"
+                // Loaded by address: the media modules load with the screen, not with the window.
+                Loader {
+                    id: videoPreviewLoader
                     anchors.fill: parent
-                    source: root.showBlankVideo ? root.__blankClip : securityVideoHelper.receivedVideoUrl
-                    showPlayButton: false
-                    onVideoPreviewStateChanged: {
-                        if (videoPreviewState === "playing") {
+                    source: "VideoPreview.qml"
+                    // No play icon until the first source change decides.
+                    onLoaded: {
+                        item.objectName = "videoPreview";
+                        item.source = root.__contactVideoSource;
+                        item.showPlayButton = false;
+                    }
+                }
+                Binding { target: videoPreviewLoader.item; property: "source"; value: root.__contactVideoSource }
+                Connections {
+                    target: videoPreviewLoader.item
+                    function onVideoPreviewStateChanged() {
+                        if (videoPreviewLoader.item.videoPreviewState === "playing") {
                             root.showWords = true;
                             root.state = "playing";
                         } else {
                             root.showWords = false;
                         }
                     }
-                    onSourceChanged: {
-                        showPlayButton = String(source) !== root.__blankClip;
-                        console.log("***** videopreview:source4=" + String(source) + ", url="
+                    function onSourceChanged() {
+                        var preview = videoPreviewLoader.item;
+                        preview.showPlayButton = String(preview.source) !== root.__blankClip;
+                        console.log("***** videopreview:source4=" + String(preview.source) + ", url="
                                     + String(securityVideoHelper.receivedVideoUrl));
                     }
-                    onEndOfMedia: console.log("video file complete")
+                    function onEndOfMedia() { console.log("video file complete"); }
                 }
 
                 Text {

@@ -1,5 +1,4 @@
 import QtQuick 2.9
-import QtMultimedia 5.5
 import "../widgets"
 import "../style.js" as TovraStyle
 import "VerificationWordOverlay.js" as WordOverlay
@@ -27,6 +26,11 @@ Rectangle {
     signal gotoPreviousPage()
 
     readonly property string __blankClip: "qrc:///images/black.mp4"
+    readonly property string __ownVideoSource: showBlankVideo ? __blankClip : securityVideoHelper.selfVideoUrl
+    // The player and the recorder, null only while they load.
+    readonly property Item videoPreview: videoPreviewLoader.item
+    readonly property Item securityVideoPage: recorderLoader.item
+    readonly property string __previewState: videoPreview ? videoPreview.videoPreviewState : ""
 
     width: 520
     height: parent ? parent.height : 0
@@ -279,19 +283,31 @@ Rectangle {
                 border.color: TovraStyle.verifVideoBorderColor
                 visible: !root.showBlankVideo
 
-                VideoPreview {
-                    id: videoPreview
-                    objectName: "videoPreview"
+                // Loaded by address: the media modules load with the drawer, not with the window.
+                Loader {
+                    id: videoPreviewLoader
                     anchors.fill: parent
-                    source: root.showBlankVideo ? root.__blankClip : securityVideoHelper.selfVideoUrl
-                    showPlayButton: !root.showBlankVideo
-                    onSourceChanged: {
-                        showPlayButton = String(source) !== root.__blankClip;
-                        console.log("********** videoRecorderPanel:source =" + source + " ********");
-                        console.log("********** videoRecorderPanel:canplay=" + showPlayButton + " ********");
+                    source: "VideoPreview.qml"
+                    // The play icon starts as the layout says; later each source change decides.
+                    onLoaded: {
+                        item.objectName = "videoPreview";
+                        item.source = root.__ownVideoSource;
+                        item.showPlayButton = !root.showBlankVideo;
                     }
-                    onVideoPreviewStateChanged: root.showWords = videoPreviewState === "playing"
-                    onEndOfMedia: console.log("video file complete")
+                }
+                Binding { target: videoPreviewLoader.item; property: "source"; value: root.__ownVideoSource }
+                Connections {
+                    target: videoPreviewLoader.item
+                    function onSourceChanged() {
+                        var preview = videoPreviewLoader.item;
+                        preview.showPlayButton = String(preview.source) !== root.__blankClip;
+                        console.log("********** videoRecorderPanel:source =" + preview.source + " ********");
+                        console.log("********** videoRecorderPanel:canplay=" + preview.showPlayButton + " ********");
+                    }
+                    function onVideoPreviewStateChanged() {
+                        root.showWords = videoPreviewLoader.item.videoPreviewState === "playing";
+                    }
+                    function onEndOfMedia() { console.log("video file complete"); }
                 }
 
                 Rectangle {
@@ -335,7 +351,7 @@ Rectangle {
                 btnLabelText: qsTr("Play Video")
                 primary: !root.showBlankVideo
                 visible: !root.showBlankVideo
-                enabled: videoPreview.videoPreviewState !== "playing"
+                enabled: root.__previewState !== "playing"
                 style: "video"
                 textBackgroundButton: true
                 fillParent: false
@@ -346,7 +362,7 @@ Rectangle {
                 btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
                 btnTextColorActive: TovraStyle.headerBgColor
                 btnTextColorInactive: TovraStyle.darkerGray
-                onClicked: videoPreview.play()
+                onClicked: root.videoPreview.play()
             }
 
             StandardButton {
@@ -358,7 +374,7 @@ Rectangle {
                 width: videoRecorderPanel.width
                 btnLabelText: root.showBlankVideo ? qsTr("Take Video") : qsTr("Retake Video")
                 primary: root.showBlankVideo
-                enabled: existingVideoPage.visible && videoPreview.videoPreviewState !== "playing"
+                enabled: existingVideoPage.visible && root.__previewState !== "playing"
                 style: "video"
                 textBackgroundButton: true
                 fillParent: false
@@ -670,15 +686,22 @@ Rectangle {
             border.color: TovraStyle.verifBackground
             visible: false
 
-            SecurityVideo {
-                id: securityVideoPage
-                objectName: "securityVideoPage"
+            // Loaded by address, as the player is.
+            Loader {
+                id: recorderLoader
                 width: parent.width
                 height: parent.height
-                color: "transparent"
-                redoStyle: !root.showBlankVideo
-                onSigRecordingStarted: recordSafetyTimer.restart()
-                onVideoAccepted: {
+                source: "SecurityVideo.qml"
+                onLoaded: {
+                    item.objectName = "securityVideoPage";
+                    item.color = "transparent";
+                }
+            }
+            Binding { target: recorderLoader.item; property: "redoStyle"; value: !root.showBlankVideo }
+            Connections {
+                target: recorderLoader.item
+                function onSigRecordingStarted() { recordSafetyTimer.restart(); }
+                function onVideoAccepted(url) {
                     if (!tovraDashboardData.isServerConnected) {
                         tovraWindow.showServerConnectionError();
                         return;
@@ -877,7 +900,7 @@ Rectangle {
 
     // At most 30 s after the last recording start, whatever the recorder reports.
     function isRecording2() {
-        return securityVideoPage.isRecording() && recordSafetyTimer.running;
+        return securityVideoPage !== null && securityVideoPage.isRecording() && recordSafetyTimer.running;
     }
 
     function isStayOpen() {
