@@ -70,6 +70,10 @@ Item {
             }
         }
         SignUpPageGalleryFrame {
+            page: "UserNativeRegistrationPhoneEnter"; caption: "Native phone page: number typed"
+            prepare: function (item, helper, find) { find("phoneEntry").text = "555-0123-456"; }
+        }
+        SignUpPageGalleryFrame {
             page: "UserNativeRegistrationPhoneEnter"; caption: "Native phone page: professional edition"
             professional: true
             prepare: function (item, helper, find) {
@@ -100,6 +104,9 @@ Item {
         }
         SignUpPageGalleryFrame {
             page: "UserSelfRegistrationAskVideoPermission"; caption: "Camera permission page"
+        }
+        SignUpPageGalleryFrame {
+            page: "UserSelfRegistrationRecordVideo"; caption: "Identity video page"
         }
         SignUpPageGalleryFrame {
             page: "UserSelfRegistrationAskContactsPermission"; caption: "Contacts page: macOS, offered"

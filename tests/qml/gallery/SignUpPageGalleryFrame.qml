@@ -28,6 +28,8 @@ Item {
         id: tovraSettings
         property bool isProfessional: frame.professional
         property bool nextGenUI: false
+        // The recorder of the identity video page paces its script by it.
+        property int verificationVideoTimeUnit: 1200
     }
 
     QtObject {
