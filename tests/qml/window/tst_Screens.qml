@@ -12,9 +12,9 @@ TestCase {
 
     property var window: null
 
-    // The resets of resetEverything() that the stand-ins record (the sign-in screens are real).
-    readonly property var resetEverythingCalls: ["registrationScreen.reset", "registrationNativeScreen.reset",
-        "bootStrapScreen.reset", "bootStrapScreenNG.reset"]
+    // The resets of resetEverything() that the stand-ins record (the sign-in screens and the
+    // registration pagers are real).
+    readonly property var resetEverythingCalls: ["bootStrapScreen.reset", "bootStrapScreenNG.reset"]
 
     Component {
         id: spyComponent
@@ -112,6 +112,8 @@ TestCase {
         window.resetAndShowInitialScreen();
         compare(Harness.currentScreen(testCase, window), "splashScreen");
         compare(StubCalls.calls(), resetEverythingCalls);
+        verify(child("registrationScreen") !== null && child("registrationNativeScreen") !== null,
+               "both pagers made to be reset");
         compare(child("messages").msgEntry.msgInput.text, "", "the entry bar is reset too");
         compare(userSelfProvisioningHelper.clears, 1);
     }
@@ -123,14 +125,14 @@ TestCase {
               screen: "messengerRegistrationScreenNG", calls: ["messengerRegistrationScreenNG.reset"] },
             { tag: "registration NG company", nextGenUI: true, isMessenger: false, fn: "showRegistrationScreen", args: [],
               screen: "registrationNativeScreen",
-              calls: ["registrationNativeScreen.reset", "registrationNativeScreen.initRegistrationMode"] },
+              calls: [], firstPage: "enterEmailPage" },
             { tag: "forgotten password NG company", nextGenUI: true, isMessenger: false, fn: "showRegistrationScreen", args: [true],
               screen: "registrationNativeScreen",
-              calls: ["registrationNativeScreen.reset", "registrationNativeScreen.initForgotPasswordMode"] },
+              calls: [], firstPage: "forgotPasswordPage" },
             { tag: "forgotten password classic consumer", nextGenUI: false, isMessenger: true, fn: "showRegistrationScreen", args: [true],
               screen: "messengerRegistrationScreen", calls: ["messengerRegistrationScreen.reset"] },
             { tag: "forgotten password classic company", nextGenUI: false, isMessenger: false, fn: "showRegistrationScreen", args: [true],
-              screen: "registrationScreen", calls: ["registrationScreen.reset", "registrationScreen.initForgotPasswordMode"] },
+              screen: "registrationScreen", calls: [], firstPage: "forgotPasswordPage" },
             { tag: "pager back, company", nextGenUI: false, isMessenger: false, fn: "switchToRegistrationScreen", args: [],
               screen: "registrationScreen", calls: [] },
             { tag: "pager back, NG company", nextGenUI: true, isMessenger: false, fn: "switchToRegistrationScreen", args: [],
@@ -162,6 +164,12 @@ TestCase {
         window[data.fn].apply(window, data.args);
         compare(Harness.currentScreen(testCase, window), data.screen);
         compare(StubCalls.calls(), data.calls);
+        if (data.firstPage !== undefined) {
+            // A pager started afresh: its strip holds the mode's first page alone.
+            var pager = child(data.screen);
+            compare(pager.itemModel.count, 1);
+            compare(pager.itemModel.get(0), pager[data.firstPage]);
+        }
         if (data.fn === "showResetAccountScreen")
             compare(child("resetAccountScreen").devAuthKey, "KEY");
         if (data.tag === "configuration NG")
@@ -337,8 +345,11 @@ TestCase {
         var taskService = spy("loginTaskService");
         child("loginScreen").switchToForgotPassword();
         compare(taskService.count, 1);
-        compare(StubCalls.calls(), ["registrationScreen.reset", "registrationScreen.initForgotPasswordMode"]);
+        compare(StubCalls.calls(), []);
         compare(Harness.currentScreen(testCase, window), "registrationScreen");
+        var pager = child("registrationScreen");
+        compare(pager.itemModel.count, 1);
+        compare(pager.itemModel.get(0), pager.forgotPasswordPage);
         child("registrationScreen").switchToSignIn();
         compare(Harness.currentScreen(testCase, window), "loginScreen");
     }
