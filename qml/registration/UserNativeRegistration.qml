@@ -16,8 +16,7 @@ RegistrationPager {
     enterPhonePage: UserNativeRegistrationPhoneEnter {}
     verifyPhonePage: UserNativeRegistrationPhoneVerify {}
     askVideoPermissionPage: UserSelfRegistrationAskVideoPermission {}
-    // TODO(#49): securityVideoPage (UserSelfRegistrationRecordVideo) once the recorder it is built
-    // on is in the program; until then the helper's page 5 names no page here.
+    securityVideoPage: UserSelfRegistrationRecordVideo {}
     passwordEntryPage: UserNativeRegistrationPasswordEnter {}
     askContactsPermissionPage: UserNativeRegistrationContactsPermissions {}
     networkSelectPage: UserNativeRegistrationNetworkSelect {}

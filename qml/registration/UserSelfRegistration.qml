@@ -15,8 +15,7 @@ RegistrationPager {
     enterPhonePage: UserSelfRegistrationEnterPhone {}
     verifyPhonePage: UserSelfRegistrationVerifyPhone {}
     askVideoPermissionPage: UserSelfRegistrationAskVideoPermission {}
-    // TODO(#49): securityVideoPage (UserSelfRegistrationRecordVideo) once the recorder it is built
-    // on is in the program; until then the helper's page 5 names no page here.
+    securityVideoPage: UserSelfRegistrationRecordVideo {}
     passwordEntryPage: UserSelfRegistrationEnterPassword {}
     askContactsPermissionPage: UserSelfRegistrationAskContactsPermission {}
     networkSelectPage: UserSelfRegistrationSelectNetwork {}

@@ -7,4 +7,9 @@ QtObject {
 
     function hasSelfVideo() { return selfVideo; }
     function closePopupWindow() { popupCloses += 1; }
+
+    // The recorder's words and its retake call (a no-op in the program), counted.
+    property var randomWords: ["apple", "brick", "cloud", "dune", "ember", "frost", "grove", "harbor", "ivory"]
+    property int resets: 0
+    function reset() { resets += 1; }
 }

@@ -47,6 +47,9 @@ QtObject {
     property bool isFriendFinderEnabled: false
     property bool isMacContactsEnabled: false
 
+    // One step of the verification-video script, in ms.
+    property int verificationVideoTimeUnit: 1200
+
     // The shortest expiry a custom duration may have, in seconds.
     readonly property int minTTL: 60
 }
