@@ -25,6 +25,8 @@ Item {
         property bool isProfessional: frame.professional
         property bool isEnterprise: frame.enterprise
         property bool nextGenUI: frame.pager === "UserNativeRegistration"
+        // The identity-video page's recorder paces its words by it.
+        property int verificationVideoTimeUnit: 1200
     }
 
     QtObject {
