@@ -61,6 +61,8 @@ Rectangle {
                         else
                             userSelfProvisioningHelper.askForContactsDecline();
                         enabled = false;
+                        // Left unpressed, or the first press after reset() would be lost.
+                        mouse.accepted = false;
                     }
                 }
             }
@@ -73,7 +75,9 @@ Rectangle {
             anchors.topMargin: TovraStyle.zoom(30)
             anchors.horizontalCenter: parent.horizontalCenter
             width: 320
-            height: 93
+            // Seven lines do not fit the design's 93: the box grows with them, so that the privacy
+            // link on the last line takes clicks.
+            height: Math.max(93, contentHeight)
             text: qsTr("Enable contact finder to find & connect<br>"
                        + "with others on Tovra. Contacts who<br>"
                        + "opted to be connected will appear in<br>"
@@ -141,6 +145,7 @@ Rectangle {
                 onPressed: {
                     userSelfProvisioningHelper.askForContactsDecline();
                     enabled = false;
+                    mouse.accepted = false;
                 }
             }
         }

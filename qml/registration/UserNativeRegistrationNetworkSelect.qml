@@ -52,7 +52,12 @@ Rectangle {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onPressed: root.join()
+                    // Left unpressed: an area locked in its own press would stay pressed, and the
+                    // first press after reset() would be lost.
+                    onPressed: {
+                        root.join();
+                        mouse.accepted = false;
+                    }
                 }
             },
             AnimatedImage {
@@ -194,6 +199,7 @@ Rectangle {
                     userSelfProvisioningHelper.joinIndy();
                     joinNetworkBtn.enabled = false;
                     notNowMA.enabled = false;
+                    mouse.accepted = false;
                 }
             }
         }

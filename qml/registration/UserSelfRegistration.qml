@@ -1,17 +1,23 @@
-import QtQuick 2.9
+import QtQuick 2.15
+import "../signin"
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// Classic company-registration pager: follows the provisioning helper while the classic screens
+// are in use. Its pages reach `view`, `itemModel` and `switchToSignIn()` by name.
+RegistrationPager {
     id: root
 
-    signal switchToSignIn()
+    nextGeneration: false
+    backgroundImage.source: "qrc:/images/tovra_backrground_dark_matrix.png"
+    backgroundImage.fillMode: Image.Tile
 
-    function reset() {
-    }
-
-    function initRegistrationMode() {
-    }
-
-    function initForgotPasswordMode() {
-    }
+    enterEmailPage: UserSelfRegistrationEnterEmail {}
+    verifyEmailPage: UserSelfRegistrationVerifyEmail {}
+    enterPhonePage: UserSelfRegistrationEnterPhone {}
+    verifyPhonePage: UserSelfRegistrationVerifyPhone {}
+    askVideoPermissionPage: UserSelfRegistrationAskVideoPermission {}
+    securityVideoPage: UserSelfRegistrationRecordVideo {}
+    passwordEntryPage: UserSelfRegistrationEnterPassword {}
+    askContactsPermissionPage: UserSelfRegistrationAskContactsPermission {}
+    networkSelectPage: UserSelfRegistrationSelectNetwork {}
+    forgotPasswordPage: ForgotPassword {}
 }

@@ -115,6 +115,8 @@ Rectangle {
         text: qsTr("Register using the <a href=\"%1\">%2 mobile app.</a>")
               .arg(branding.downloadURL).arg(branding.productName)
         color: TovraStyle.lighterGray
+        // The default link blue does not read on the dark page.
+        linkColor: "#2D8BB0"
         font.family: fonts.osReg.name
         font.pointSize: TovraStyle.fontSize(14)
 

@@ -142,7 +142,10 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onPressed: root.join()
+                onPressed: {
+                    root.join();
+                    mouse.accepted = false;
+                }
             }
         }
 
@@ -159,7 +162,10 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onPressed: root.join()
+                onPressed: {
+                    root.join();
+                    mouse.accepted = false;
+                }
             }
         }
 
@@ -208,7 +214,9 @@ Rectangle {
         }
     }
 
-    // Disabled items pass no presses on, so nothing more can be chosen until reset().
+    // Disabled items pass no presses on, so nothing more can be chosen until reset(). The pressed
+    // area is left unpressed by its handler: locked in its own press it would stay pressed, and
+    // the first press after reset() would be lost.
     function join() {
         userSelfProvisioningHelper.joinAvailableNetwork();
         joinNetworkBtn.text = "Joining...";

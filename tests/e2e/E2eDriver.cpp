@@ -81,6 +81,9 @@ bool Deployment::start(
     if (!m_userSettings.isEmpty())
         args << QStringLiteral("--user-settings")
              << QString::fromUtf8(QJsonDocument(m_userSettings).toJson(QJsonDocument::Compact));
+    if (!m_selfProvisioning.isEmpty())
+        args << QStringLiteral("--self-provisioning")
+             << QString::fromUtf8(QJsonDocument(m_selfProvisioning).toJson(QJsonDocument::Compact));
     args << QDir(folder).filePath(QStringLiteral("deployment"));
     // One machine identity per client; the programs sign in as fresh devices of these accounts.
     for (int i = 1; i <= accounts; ++i)
@@ -122,6 +125,22 @@ bool Deployment::start(
 void Deployment::stop()
 {
     endProcess(m_process);
+}
+
+QString Deployment::waitForTextedCode(const QString &cell, int timeoutMs)
+{
+    const QString prefix = QStringLiteral("texted ") + cell + QLatin1Char(' ');
+    QString code;
+    waitForEvents(
+        [&](const QStringList &seen) {
+            for (const QString &line : seen) {
+                if (line.startsWith(prefix))
+                    code = line.mid(prefix.size());
+            }
+            return !code.isEmpty();
+        },
+        timeoutMs);
+    return code;
 }
 
 QStringList Deployment::events()

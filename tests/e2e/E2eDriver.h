@@ -46,6 +46,12 @@ public:
     void stop();
     // The network's settings for its users, handed over at every sign-in; set before start().
     void setUserSettings(const QJsonObject &settings) { m_userSettings = settings; }
+    // The company registrations it serves (invitation codes, step list, networks and whom they
+    // invite; see the deployment's --self-provisioning); set before start().
+    void setSelfProvisioning(const QJsonObject &setup) { m_selfProvisioning = setup; }
+    // The latest code texted to that number so far (waiting for the first), read as the user reads
+    // their phone; empty when none came within timeoutMs.
+    QString waitForTextedCode(const QString &cell, int timeoutMs);
     QString bootstrapFile() const { return m_bootstrap; }
     // The same document sealed with password() as its passphrase.
     QString sealedBootstrapFile() const { return m_sealedBootstrap; }
@@ -69,6 +75,7 @@ private:
     QStringList m_accounts;
     QString m_password;
     QJsonObject m_userSettings;
+    QJsonObject m_selfProvisioning;
 };
 
 // One program process and its control connection.

@@ -13,7 +13,7 @@ function reset(helper, env, settings, window) {
 }
 
 // A point inside `text` over the link to `href`, found by the text's own hit test; null when the
-// link is not drawn.
+// link is not drawn inside the item, where a click reaches it.
 function linkPoint(text, href) {
     for (var y = 1; y < text.height; y += 2) {
         for (var x = 1; x < text.width; x += 2) {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import TovraTest 1.0
 import "qrc:/registration"
 import "qrc:/style.js" as TovraStyle
 import "PageFakes.js" as Fakes
@@ -20,6 +21,8 @@ Item {
 
     SignalSpy { id: linkSpy; target: tovraWindow; signalName: "hyperlinkClicked" }
 
+    WarningWatch { id: warnings }
+
     TestCase {
         name: "ContactsPages"
         when: windowShown
@@ -31,7 +34,14 @@ Item {
             Fakes.reset(userSelfProvisioningHelper, environmentMgr, tovraSettings, tovraWindow);
             linkSpy.clear();
         }
-        function cleanup() { TovraStyle.os = platform; }
+        function initTestCase() { warnings.start(); }
+        function cleanupTestCase() { warnings.stop(); }
+
+        function cleanup() {
+            TovraStyle.os = platform;
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
+        }
 
         // The platform is read once, as the program's never changes.
         function make(which, os, friendFinder) {
@@ -94,22 +104,25 @@ Item {
         function test_nativeQuestion_data() { return platformRows(); }
         function test_nativeQuestion(data) {
             make("native", data.os, data.friendFinder);
+            var answer = data.offered ? "askForContactsYes" : "askForContactsDecline";
             press("findContactsButton");
             press("findContactsButton");     // locked by its own press
-            compare(answers(), [data.offered ? "askForContactsYes" : "askForContactsDecline"]);
+            compare(answers(), [answer]);
             verify(Qt.colorEqual(child("findContactsButton").color, branding.primaryColor));
-            press("noThanksButton");         // the other one still answers
+            press("noThanksButton");         // the other one still answers, once
             press("noThanksButton");
-            compare(answers().length, 2);
-            compare(answers()[1], "askForContactsDecline");
+            compare(answers(), [answer, "askForContactsDecline"]);
+            // After reset() the first press of each counts.
             page.reset();
-            press("noThanksButton");
             press("findContactsButton");
-            compare(answers().length, 4);
+            press("noThanksButton");
+            compare(answers(), [answer, "askForContactsDecline", answer, "askForContactsDecline"]);
         }
 
+        // The explanation runs past the design's 93 pixels; its last line, with the link, still
+        // takes clicks.
         function test_nativePrivacyLinkChangesNothing() {
-            make("native", "osx", true);
+            make("native", "linux", true);
             press("findContactsButton");
             var text = child("popupPrimarySubject");
             var at = Fakes.linkPoint(text, branding.privacyPolicyURL);
@@ -119,7 +132,7 @@ Item {
             compare(linkSpy.signalArguments[0][0], branding.privacyPolicyURL);
             press("findContactsButton");
             press("noThanksButton");
-            compare(answers(), ["askForContactsYes", "askForContactsDecline"]);
+            compare(answers(), ["askForContactsDecline", "askForContactsDecline"]);
         }
     }
 }

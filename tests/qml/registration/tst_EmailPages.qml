@@ -24,6 +24,8 @@ Item {
     SignalSpy { id: linkSpy; target: tovraWindow; signalName: "hyperlinkClicked" }
     LogLineWatch { id: logLines }
 
+    WarningWatch { id: warnings }
+
     TestCase {
         name: "EmailPages"
         when: windowShown
@@ -32,6 +34,14 @@ Item {
         property string kind: ""
 
         readonly property string email: "morgan@example.com"
+
+        function initTestCase() { warnings.start(); }
+        function cleanupTestCase() { warnings.stop(); }
+
+        function cleanup() {
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
+        }
 
         function init() {
             Fakes.reset(userSelfProvisioningHelper, environmentMgr, tovraSettings, tovraWindow);

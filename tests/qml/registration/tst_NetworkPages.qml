@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import TovraTest 1.0
 import "qrc:/registration"
 import "qrc:/style.js" as TovraStyle
 import "PageFakes.js" as Fakes
@@ -21,11 +22,21 @@ Item {
     // "N" as the card draws it, to tell a literal name from rendered markup.
     Text { id: oneLetter; text: "N"; font.family: fonts.osReg.name; font.pointSize: TovraStyle.fontSize(18) }
 
+    WarningWatch { id: warnings }
+
     TestCase {
         name: "NetworkPages"
         when: windowShown
 
         property Item page: null
+
+        function initTestCase() { warnings.start(); }
+        function cleanupTestCase() { warnings.stop(); }
+
+        function cleanup() {
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
+        }
 
         function init() {
             Fakes.reset(userSelfProvisioningHelper, environmentMgr, tovraSettings, tovraWindow);
@@ -114,14 +125,17 @@ Item {
             compare(declines(), 1);
         }
 
+        // The first press after reset() counts, on the very control that was pressed before too.
         function test_resetOffersAgain_data() {
             return [
-                { tag: "classic, after joining", kind: "classic", first: "joinNetworkBtn",
-                  label: "joinNetworkBtn", offer: "Join this Network" },
-                { tag: "native, after joining", kind: "native", first: "joinNetworkBtn",
-                  label: "joinNetworkLbl", offer: "JOIN NETWORK" },
-                { tag: "native, after declining", kind: "native", first: "notNowButton",
-                  label: "joinNetworkLbl", offer: "JOIN NETWORK" }
+                { tag: "classic, joined by the text", kind: "classic", first: "joinNetworkBtn",
+                  label: "joinNetworkBtn", offer: "Join this Network", joined: 1 },
+                { tag: "classic, joined by the arrow", kind: "classic", first: "joinArrowIcon",
+                  label: "joinNetworkBtn", offer: "Join this Network", joined: 1 },
+                { tag: "native, joined", kind: "native", first: "joinNetworkBtn",
+                  label: "joinNetworkLbl", offer: "JOIN NETWORK", joined: 1 },
+                { tag: "native, declined", kind: "native", first: "notNowButton",
+                  label: "joinNetworkLbl", offer: "JOIN NETWORK", joined: 0 }
             ];
         }
         function test_resetOffersAgain(data) {
@@ -134,9 +148,16 @@ Item {
             verify(!child("joinSpinner").playing);
             if (data.kind === "native")
                 verify(Qt.colorEqual(child("joinNetworkBtn").color, branding.primaryColor));
-            press(data.kind === "classic" ? "joinArrowIcon" : "joinNetworkBtn");
-            release(data.kind === "classic" ? "joinArrowIcon" : "joinNetworkBtn");
-            compare(joins(), data.first === "joinNetworkBtn" ? 2 : 1);
+            press(data.first);
+            release(data.first);
+            compare(joins() + declines(), 2);
+            compare(joins(), 2 * data.joined);
+            if (data.kind === "classic") {
+                page.reset();
+                press("tryIndyLbl");
+                release("tryIndyLbl");
+                compare(declines(), 1);
+            }
         }
 
         // Before its first reset() the classic join text reads "Continue".

@@ -21,12 +21,22 @@ Item {
     SignalSpy { id: flagSpy; target: userSelfProvisioningHelper; signalName: "flagImgChanged" }
     LogLineWatch { id: logLines }
 
+    WarningWatch { id: warnings }
+
     TestCase {
         name: "PhonePages"
         when: windowShown
 
         property Item page: null
         property string kind: ""
+
+        function initTestCase() { warnings.start(); }
+        function cleanupTestCase() { warnings.stop(); }
+
+        function cleanup() {
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
+        }
 
         function init() {
             Fakes.reset(userSelfProvisioningHelper, environmentMgr, tovraSettings, tovraWindow);

@@ -21,6 +21,8 @@ Item {
     QmlFileRedirect { id: redirect }
     SignalSpy { id: linkSpy; target: tovraWindow; signalName: "hyperlinkClicked" }
 
+    WarningWatch { id: warnings }
+
     TestCase {
         name: "VideoPages"
         when: windowShown
@@ -29,9 +31,17 @@ Item {
         property Component videoComponent: null
 
         function initTestCase() {
+            warnings.start();
             redirect.redirect("qrc:/verification/SecurityVideo.qml", Qt.resolvedUrl("doubles/SecurityVideo.qml"));
             videoComponent = Qt.createComponent("qrc:/registration/UserSelfRegistrationRecordVideo.qml");
             compare(videoComponent.status, Component.Ready, videoComponent.errorString());
+        }
+
+        function cleanupTestCase() { warnings.stop(); }
+
+        function cleanup() {
+            var seen = warnings.take();
+            verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
 
         function init() {

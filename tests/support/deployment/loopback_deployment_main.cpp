@@ -1,10 +1,12 @@
 // Runs the loopback deployment until interrupted (Ctrl-C), for trying clients by hand and for the
 // end-to-end tests. A test deployment: it forgets everything when it stops.
 //
-//   tovra_loopback_deployment [--user-settings <json>] <folder> <sid> [<sid>...]
+//   tovra_loopback_deployment [--user-settings <json>] [--self-provisioning <json>] <folder> <sid>
+//       [<sid>...]
 //
 // --user-settings hands every sign-in the network's settings for its users, a JSON object (rooms
-// allowed, expiry limits...), as a network's server does.
+// allowed, expiry limits...), as a network's server does. --self-provisioning sets up company
+// registrations (see setUpSelfProvisioning below).
 // One client per machine identity <sid>. For client i it keeps the name "demo<i>" for a program:
 // the program's first sign-in registers the account with the network's registration token and the
 // password typed in. For scripted core-layer clients it makes the account "peer<i>" with one device
@@ -108,6 +110,46 @@ QByteArray sealedBootstrapFile(const QByteArray &document, const QString &passph
     return out;
 }
 
+// The company registrations a test walks through: invitation codes (with the number each names),
+// the step list, whether an address is confirmed at its first check, the networks and which
+// account each invites. Every texted code is printed, "texted <number> <code>", as the user's
+// phone would show it.
+void setUpSelfProvisioning(
+    tovratest::TovraLoopbackDeployment &deployment, const QJsonObject &setup, QTextStream &out)
+{
+    tovratest::TovraSelfProvisioningTestServer &server = deployment.selfProvisioning();
+    for (const QJsonValue &invite : setup.value(QStringLiteral("invites")).toArray()) {
+        const QJsonObject i = invite.toObject();
+        server.addInviteCode(
+            i.value(QStringLiteral("code")).toString(), i.value(QStringLiteral("cell")).toString());
+    }
+    if (setup.contains(QStringLiteral("steps"))) {
+        QList<int> steps;
+        for (const QJsonValue &step : setup.value(QStringLiteral("steps")).toArray())
+            steps.append(step.toInt());
+        server.setSteps(steps);
+    }
+    server.setConfirmAtFirstCheck(setup.value(QStringLiteral("confirmAtFirstCheck")).toBool());
+    for (const QJsonValue &network : setup.value(QStringLiteral("networks")).toArray()) {
+        const QJsonObject n = network.toObject();
+        tovratest::NetworkRecord record;
+        record.id = n.value(QStringLiteral("id")).toString();
+        record.name = n.value(QStringLiteral("name")).toString();
+        for (const QJsonValue &admin : n.value(QStringLiteral("admins")).toArray())
+            record.admins.append(admin.toString());
+        deployment.accountSecurity().addNetwork(record);
+    }
+    for (const QJsonValue &invitation : setup.value(QStringLiteral("networkInvites")).toArray()) {
+        const QJsonObject i = invitation.toObject();
+        deployment.accountSecurity().invite(i.value(QStringLiteral("user")).toString(),
+            i.value(QStringLiteral("network")).toString());
+    }
+    server.setTextedHandler([&out](const QString &cell, const QString &code) {
+        out << "texted " << cell << ' ' << code << '\n';
+        out.flush();
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,19 +159,22 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList args = app.arguments();
     QJsonObject userSettings;
-    if (args.value(1) == QLatin1String("--user-settings")) {
+    QJsonObject selfProvisioning;
+    while (args.value(1) == QLatin1String("--user-settings")
+        || args.value(1) == QLatin1String("--self-provisioning")) {
         QJsonParseError parseError {};
         const QJsonDocument document = QJsonDocument::fromJson(args.value(2).toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            err << "--user-settings takes a JSON object\n";
+            err << args.value(1) << " takes a JSON object\n";
             return 2;
         }
-        userSettings = document.object();
+        (args.value(1) == QLatin1String("--user-settings") ? userSettings : selfProvisioning)
+            = document.object();
         args.erase(args.begin() + 1, args.begin() + 3);
     }
     if (args.size() < 3) {
-        err << "usage: tovra_loopback_deployment [--user-settings <json>] <folder> <sid> "
-               "[<sid>...]\n";
+        err << "usage: tovra_loopback_deployment [--user-settings <json>] "
+               "[--self-provisioning <json>] <folder> <sid> [<sid>...]\n";
         return 2;
     }
     const QString folder = args.at(1);
@@ -194,6 +239,7 @@ int main(int argc, char *argv[])
         deployment.registrations().reserveName(peer);
         peers << peer;
     }
+    setUpSelfProvisioning(deployment, selfProvisioning, out);
     out << "address " << deployment.address() << '\n'
         << "api " << deployment.apiBaseUrl() << '\n'
         << "object store " << deployment.storage().url() << '\n'
