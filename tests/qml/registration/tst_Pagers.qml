@@ -131,7 +131,7 @@ Item {
         // Pages with no setFocus() become current without an error reaching the caller.
         function test_pagesWithoutFocus_data() {
             return both([{ tag: "e-mail confirmation", page: 1 }, { tag: "camera permission", page: 4 },
-                         { tag: "identity video", page: 5 }, { tag: "contacts", page: 7 },
+                         { tag: "contacts", page: 7 },
                          { tag: "network", page: 8 }]);
         }
         function test_pagesWithoutFocus(data) {
@@ -247,7 +247,7 @@ Item {
             make(data.kind);
             pager.height = 600;
             var pages = pager.__pages.concat([pager.forgotPasswordPage]).filter(function (p) { return p !== null; });
-            compare(pages.length, 10);
+            compare(pages.length, 9);
             for (var i = 0; i < pages.length; ++i) {
                 compare(pages[i].width, 520, "page " + i);
                 compare(pages[i].height, 600, "page " + i);

@@ -180,6 +180,8 @@ Item {
             keyClick(Qt.Key_Return);
             compare(sends(), 1);
             verify(Qt.colorEqual(child("submitButton").color, branding.primaryColor));
+            // The typed number is drawn dark on the white card, not in the selector's default white.
+            verify(Qt.colorEqual(entry().color, "#000000"));
         }
 
         // One real wait: the label turns 5 s after the first press, a second press not restarting it.

@@ -3,8 +3,9 @@ import QtTest 1.2
 import TovraTest 1.0
 import "PageFakes.js" as Fakes
 
-// The identity video page as both pagers hold it, on the real recorder: page 5 shows it, it takes
-// the pager's size, and what its recorder approves or steps back from reaches the helper.
+// The identity video page as both pagers hold it, on the real recorder: made only when the helper
+// names the camera step or the video (the recorder loads the multimedia modules), page 5 shows
+// it at the pager's size, and what its recorder approves or steps back from reaches the helper.
 Item {
     id: scene
     width: 1020
@@ -30,10 +31,15 @@ Item {
         }
 
         function test_identityVideoStep_data() {
-            return [
-                { tag: "classic", url: "qrc:/registration/UserSelfRegistration.qml", nextGenUI: false },
-                { tag: "native", url: "qrc:/registration/UserNativeRegistration.qml", nextGenUI: true }
-            ];
+            var rows = [];
+            for (var kind of [{ name: "classic", url: "qrc:/registration/UserSelfRegistration.qml", nextGenUI: false },
+                              { name: "native", url: "qrc:/registration/UserNativeRegistration.qml", nextGenUI: true }]) {
+                rows.push({ tag: kind.name + ", camera step first", url: kind.url, nextGenUI: kind.nextGenUI,
+                            pages: [2, 4, 5], strip: 4 });
+                rows.push({ tag: kind.name + ", straight to the video", url: kind.url, nextGenUI: kind.nextGenUI,
+                            pages: [2, 5], strip: 3 });
+            }
+            return rows;
         }
         function test_identityVideoStep(data) {
             tovraSettings.nextGenUI = data.nextGenUI;
@@ -42,10 +48,15 @@ Item {
             pager = createTemporaryObject(component, scene, { width: scene.width, height: scene.height });
             pager.reset();
             pager.initRegistrationMode();
-            userSelfProvisioningHelper.announcePage(4);
-            userSelfProvisioningHelper.announcePage(5);
+            userSelfProvisioningHelper.announcePage(2);
+            compare(pager.securityVideoPage, null);
+            for (var p of data.pages)
+                userSelfProvisioningHelper.announcePage(p);
             var page = pager.securityVideoPage;
+            verify(page !== null);
+            verify(page.visible);
             compare(pager.view.currentItem, page);
+            compare(pager.itemModel.count, data.strip);
             compare(page.width, pager.view.width);
             compare(page.height, pager.view.height);
 
