@@ -276,8 +276,6 @@ Item {
     signal sigAddIdConnection(string phoneNumber, bool isRemove)
     signal sigDelIdConnection(string phoneNumber, bool isRemove)
     signal sigVerifyIdConnection(string phoneNumber, string code)
-    signal joinNetwork(string networkId)
-    signal refuseNetwork(string networkId)
     function noteAccountCall(parts) { accountCalls = accountCalls.concat([parts.join("|")]); }
     onSigChangePassword: noteAccountCall(["sigChangePassword", currentPwd, newPwd])
     onSigTerminateAccount: noteAccountCall(["sigTerminateAccount", password])
@@ -286,8 +284,6 @@ Item {
     onSigAddIdConnection: noteAccountCall(["sigAddIdConnection", phoneNumber, isRemove])
     onSigDelIdConnection: noteAccountCall(["sigDelIdConnection", phoneNumber, isRemove])
     onSigVerifyIdConnection: noteAccountCall(["sigVerifyIdConnection", phoneNumber, code])
-    onJoinNetwork: noteAccountCall(["joinNetwork", networkId])
-    onRefuseNetwork: noteAccountCall(["refuseNetwork", networkId])
 
     function resetAccountRecords() {
         accountCalls = [];
