@@ -35,6 +35,8 @@
 // set, wait, call, rows). A path of rows names the model itself or an item whose "model" property
 // holds it. Links the program opens through the desktop are recorded, not opened.
 
+#include "ModelRowRecorder.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
@@ -80,10 +82,6 @@ private:
     // A drag held over the item, for what the window shows during it; leaveHover ends it.
     bool hover(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
     void leaveHover(QQuickWindow *window);
-    // The values a role takes row by row as rows arrive and change, for states that come and go
-    // between two reads (a row listed unsynchronised for a moment).
-    bool startRecording(QQuickWindow *window, const QJsonArray &command, QString *error);
-    QJsonArray recorded(const QString &path, const QString &role) const;
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
@@ -94,6 +92,6 @@ private:
     QLocalServer *m_server = nullptr;
     QStringList m_opened;
     bool m_recordsUrls = false;
-    QHash<QString, QJsonArray> m_recorded; // by path and role
+    ModelRowRecorder m_rows; // "record": by path and role
     std::unique_ptr<QMimeData> m_hoverData; // the held drag's files, alive until it leaves
 };

@@ -105,7 +105,9 @@ Item {
             // The next opening starts from there and moves the panel back.
             xs = [];
             openFor("", false, true, false);
-            verify(xs.length > 0);
+            // The slide may end a frame after the fade.
+            tryCompare(panel(), "x", 0);
+            verify(xs.length > 1, "moved in steps, not set at once");
             compare(xs[xs.length - 1], 0);
         }
 
