@@ -151,9 +151,7 @@ void CallbackManager::forgetWindow(KaloVideoWindow *window)
         _activeWindow = nullptr;
     for (auto it = _tiles.begin(); it != _tiles.end();) {
         if (it.value() == window) {
-            // The buffer stays as removeVideoTile leaves it: an empty frame, so that frames for
-            // the user are dropped until a new tile registers.
-            _frameBuffers[it.key()] = QVideoFrame();
+            _frameBuffers.remove(it.key());
             it = _tiles.erase(it);
         } else {
             ++it;
