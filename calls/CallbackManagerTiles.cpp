@@ -68,6 +68,10 @@ void stopSurface(KaloVideoSurface *surface)
     postToItem(surface, [surface] { surface->stop(); });
 }
 
+// The registry and the scenes present frames by queued invocation: the type must be known to the
+// meta-object system before the first frame, whoever registers the QML types.
+[[maybe_unused]] const int s_videoFrameType = qRegisterMetaType<QVideoFrame>();
+
 } // namespace
 
 QMutex CallbackManager::_tileMutex;

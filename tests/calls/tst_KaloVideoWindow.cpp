@@ -343,8 +343,9 @@ void tst_KaloVideoWindow::previewAndLargeViewFollowTheStreamId()
     QCOMPARE(surface, large->videoSurface());
     QVERIFY(frame);
     QVERIFY(wait([&] { return large->videoSurface()->isActive(); }));
-    QCOMPARE(large->videoSurface()->surfaceFormat().frameSize(),
-        CallbackManager::activeFormat().frameSize());
+    // No shared screen has changed it in this process: the size it has at load.
+    QCOMPARE(large->videoSurface()->surfaceFormat().frameSize(), QSize(1920, 1200));
+    QCOMPARE(frame->size(), QSize(1920, 1200));
 }
 
 void tst_KaloVideoWindow::activeSpeakerAndSharerReachTheRoot()
