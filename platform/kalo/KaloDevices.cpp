@@ -482,7 +482,8 @@ int KaloAVDesktopEnumerate(KaloAVDesktopRecord **records, int *count, int flags)
         r.identifier = int32_t(i + 1);
         r.width = picture.width;
         r.height = picture.height;
-        r.pixels = static_cast<uint8_t *>(std::malloc(std::max<size_t>(picture.pixels.size(), 1) * 4));
+        r.pixels
+            = static_cast<uint8_t *>(std::malloc(std::max<size_t>(picture.pixels.size(), 1) * 4));
         if (!r.pixels) {
             // Nothing reaches the caller on failure; the pixels made so far go.
             int made = int(i);

@@ -351,10 +351,10 @@ KaloAVPacket *framePicture(const QVideoFrame &frame)
     case QVideoFrame::Format_YUV420P:
     case QVideoFrame::Format_YV12: {
         const bool swapped = frame.pixelFormat() == QVideoFrame::Format_YV12;
-        result = libyuv::I420Copy(frame.bits(0), frame.bytesPerLine(0),
-            frame.bits(swapped ? 2 : 1), frame.bytesPerLine(swapped ? 2 : 1),
-            frame.bits(swapped ? 1 : 2), frame.bytesPerLine(swapped ? 1 : 2), d.planes[0],
-            d.strides[0], d.planes[1], d.strides[1], d.planes[2], d.strides[2], w, h);
+        result = libyuv::I420Copy(frame.bits(0), frame.bytesPerLine(0), frame.bits(swapped ? 2 : 1),
+            frame.bytesPerLine(swapped ? 2 : 1), frame.bits(swapped ? 1 : 2),
+            frame.bytesPerLine(swapped ? 1 : 2), d.planes[0], d.strides[0], d.planes[1],
+            d.strides[1], d.planes[2], d.strides[2], w, h);
         break;
     }
     case QVideoFrame::Format_NV12:
@@ -368,18 +368,18 @@ KaloAVPacket *framePicture(const QVideoFrame &frame)
             d.planes[2], d.strides[2], w, h);
         break;
     case QVideoFrame::Format_YUYV:
-        result = libyuv::YUY2ToI420(frame.bits(0), frame.bytesPerLine(0), d.planes[0],
-            d.strides[0], d.planes[1], d.strides[1], d.planes[2], d.strides[2], w, h);
+        result = libyuv::YUY2ToI420(frame.bits(0), frame.bytesPerLine(0), d.planes[0], d.strides[0],
+            d.planes[1], d.strides[1], d.planes[2], d.strides[2], w, h);
         break;
     case QVideoFrame::Format_UYVY:
-        result = libyuv::UYVYToI420(frame.bits(0), frame.bytesPerLine(0), d.planes[0],
-            d.strides[0], d.planes[1], d.strides[1], d.planes[2], d.strides[2], w, h);
+        result = libyuv::UYVYToI420(frame.bits(0), frame.bytesPerLine(0), d.planes[0], d.strides[0],
+            d.planes[1], d.strides[1], d.planes[2], d.strides[2], w, h);
         break;
     case QVideoFrame::Format_RGB32:
     case QVideoFrame::Format_ARGB32:
         // Qt's 0xAARRGGBB words are libyuv's ARGB in memory on a little-endian machine.
-        result = libyuv::ARGBToI420(frame.bits(0), frame.bytesPerLine(0), d.planes[0],
-            d.strides[0], d.planes[1], d.strides[1], d.planes[2], d.strides[2], w, h);
+        result = libyuv::ARGBToI420(frame.bits(0), frame.bytesPerLine(0), d.planes[0], d.strides[0],
+            d.planes[1], d.strides[1], d.planes[2], d.strides[2], w, h);
         break;
     default:
         break;
