@@ -164,8 +164,7 @@ template <class Message> bool parse(Message &message, const char *data, int size
 }
 } // namespace
 
-void ConnectionManager::OnPacketReceived(
-    const QString &, uint16_t id, const char *data, int size)
+void ConnectionManager::OnPacketReceived(const QString &, uint16_t id, const char *data, int size)
 {
     switch (id) {
     case Proto::CONNECTION_RESPONSE: {
@@ -200,9 +199,8 @@ void ConnectionManager::OnPacketReceived(
     }
     case Proto::AV_UNSUBSCRIBE_COMMAND: {
         Proto::UnsubscribeCommand message;
-        const QString streamId = parse(message, data, size)
-            ? QString::fromStdString(message.stream_id())
-            : QString();
+        const QString streamId
+            = parse(message, data, size) ? QString::fromStdString(message.stream_id()) : QString();
         // An id without five characters names no stream key.
         if (streamId.size() >= kStreamKeyLength)
             ProcessUnsubscribeCommand(streamId.right(kStreamKeyLength));
@@ -254,13 +252,15 @@ void ConnectionManager::ProcessSessionJoined()
     if (_publishVideo && _videoSourceScene && _videoSourceScene->IsReady())
         PublishVideo();
     else
-        qDebug() << "ConnectionManager::ProcessSessionJoined: can not publish video: _publishVideo: "
-                 << _publishVideo;
+        qDebug()
+            << "ConnectionManager::ProcessSessionJoined: can not publish video: _publishVideo: "
+            << _publishVideo;
     if (_publishAudio && _audioSourceScene)
         PublishAudio();
     else
-        qDebug() << "ConnectionManager::ProcessSessionJoined: can not publish audio: _publishAudio: "
-                 << _publishAudio;
+        qDebug()
+            << "ConnectionManager::ProcessSessionJoined: can not publish audio: _publishAudio: "
+            << _publishAudio;
 }
 
 void ConnectionManager::ProcessSubscribeCommand(const Proto::SubscribeCommand &command)

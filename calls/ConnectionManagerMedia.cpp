@@ -101,8 +101,8 @@ void ConnectionManager::PublishAudio()
         &encrypt, "encryptUserData", &crypto, "cryptoPadding", &padding, "monitorCallback",
         &monitor, "monitorUserData", &none, "monitorStreamID", ":preview", nullptr, nullptr };
     KaloHubPublishResult result {};
-    const int code = KaloHubAudioPublish(
-        _audioSourceScene->InputNode(), hub.constData(), properties, &result);
+    const int code
+        = KaloHubAudioPublish(_audioSourceScene->InputNode(), hub.constData(), properties, &result);
     if (code != KALO_OK) {
         qDebug().noquote() << "Failure publishing audio to " << _hubAddress << "err=" << code;
         _audioSourceScene->StopPublishing();
@@ -235,8 +235,7 @@ void ConnectionManager::SubscribeToStream(
                     // The first entry stays; the new subscription would have no owner.
                     KaloHubVideoUnsubscribe(result.subscriptionId);
                 } else {
-                    _videoSubscriptions[key]
-                        = { key, QString::fromUtf8(result.subscriptionId) };
+                    _videoSubscriptions[key] = { key, QString::fromUtf8(result.subscriptionId) };
                 }
             }
         } else if (type == Proto::AUDIO) {
@@ -385,8 +384,7 @@ void ConnectionManager::StartScreenCapture()
 {
     KaloLockHolder hold(_lock);
     if (_videoSourceScene)
-        _videoSourceScene->InitScreenCapture(kShareFps, _sharedScreenId, _shareIsWindow,
-            nullptr);
+        _videoSourceScene->InitScreenCapture(kShareFps, _sharedScreenId, _shareIsWindow, nullptr);
     ChangeCaptureProperty("encoderBitrate", kShareBitrate);
     ChangeCaptureProperty("screenSharing", 1);
     if (!_videoSourceScene)

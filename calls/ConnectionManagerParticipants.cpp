@@ -250,8 +250,8 @@ void ConnectionManager::SendScreenShareRequest(uint32_t width, uint32_t height)
 void ConnectionManager::SendScreenShareFinished(bool done)
 {
     Proto::ScreenSharingFinished finished;
-    finished.set_answer(done ? Proto::ScreenSharingFinished::DONE
-                             : Proto::ScreenSharingFinished::FAILURE);
+    finished.set_answer(
+        done ? Proto::ScreenSharingFinished::DONE : Proto::ScreenSharingFinished::FAILURE);
     qDebug() << "[OUT] VV_PIPIT_SCREEN_SHARE_FINISHED: answer:" << (done ? "DONE" : "FAILURE");
     SendPacket(
         Proto::SCREEN_SHARE_FINISHED, QByteArray::fromStdString(finished.SerializeAsString()));
