@@ -308,8 +308,8 @@ void ConnectionManager::Close(bool sendEndCall)
     for (const auto &entry : _audioSubscriptions)
         KaloHubAudioUnsubscribe(entry.second.subscriptionId.toUtf8().constData());
     _audioSubscriptions.clear();
-    KaloHubAudioUnpublish(_audioStreamId.toUtf8().constData());
-    KaloHubVideoUnpublish(_videoStreamId.toUtf8().constData());
+    KaloHubAudioUnpublish(_audioHubStreamId.constData());
+    KaloHubVideoUnpublish(_videoHubStreamId.constData());
     if (_videoSourceScene) {
         _videoSourceScene->Stop();
         delete _videoSourceScene;

@@ -138,6 +138,9 @@ private:
     QString _hubAddress;
     QString _videoStreamId;
     QString _audioStreamId;
+    // The ids as the hub gave them ("localhost" not replaced): the hub knows its streams by these.
+    QByteArray _videoHubStreamId;
+    QByteArray _audioHubStreamId;
     QString _userName;
     QString _userId;
     QStringList _pendingAddresses;

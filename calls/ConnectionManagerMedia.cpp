@@ -118,6 +118,7 @@ void ConnectionManager::PublishAudio()
     }
     ReplaceLocalhost(id);
     _audioStreamId = id;
+    _audioHubStreamId = result.streamId;
     const QString key = streamKey(id);
     _callbackManager->addStreamKey(key.toUtf8().constData(), kDirectionPublished);
     qDebug().noquote() << "[OUT] VV_PIPIT_AV_STREAM_PUBLISHED: type: AUDIO; stream_id:" << key;
@@ -171,6 +172,7 @@ void ConnectionManager::PublishVideo()
     _videoSourceScene->SetOutputNode(result.node);
     ReplaceLocalhost(id);
     _videoStreamId = id;
+    _videoHubStreamId = result.streamId;
     const QString key = streamKey(id);
     _callbackManager->addStreamKey(key.toUtf8().constData(), kDirectionPublished);
     qDebug().noquote() << "[OUT] VV_PIPIT_AV_STREAM_PUBLISHED: type: VIDEO; stream_id:" << key;
@@ -324,7 +326,7 @@ void ConnectionManager::SetAudioInputDevice(const QString &name)
         if (!_audioSourceScene || name == _microphoneName)
             return;
         _microphoneName = name;
-        streamId = _audioStreamId.toUtf8();
+        streamId = _audioHubStreamId;
     }
     if (const int code = KaloHubAudioUnpublish(streamId.constData()))
         qDebug() << "Failure during KaloHubAudioUnpublish:" << code;
@@ -371,7 +373,11 @@ void ConnectionManager::SetCameraDevice(const QString &name)
 
 void ConnectionManager::ChangeCaptureProperty(const char *name, int value)
 {
-    const QByteArray streamId = videoStreamId().toUtf8();
+    QByteArray streamId;
+    {
+        KaloLockHolder hold(_lock);
+        streamId = _videoHubStreamId;
+    }
     const int32_t v = value;
     if (KaloHubVideoChangeCaptureProperty(streamId.constData(), name, &v, sizeof v) != KALO_OK) {
         std::printf(
