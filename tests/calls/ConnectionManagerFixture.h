@@ -28,7 +28,7 @@ using tovratest::waitUntil;
 
 inline const char *kEvent = "event-cm";
 inline const char *kDevices = "camera:red;camera:blue;microphone:440;microphone:880;"
-                              "speaker:null;speaker:Headset";
+                              "speaker:null;speaker:Headset;screen:640x480 desk";
 
 inline QByteArray newCallKey()
 {

@@ -54,6 +54,7 @@ private slots:
     void commandsWithoutAUsableKey();
     void speakerChangeResubscribes();
     void microphoneChangeRepublishes();
+    void screenShareReplacesTheCamera();
 
 private:
     bool initMedia(const char *camera = "red")
@@ -284,6 +285,43 @@ void tst_ConnectionManagerMedia::microphoneChangeRepublishes()
     // The same microphone again: no new stream.
     f.manager->SetAudioInputDevice(QStringLiteral("880"));
     QCOMPARE(f.manager->audioStreamId(), second);
+}
+
+void tst_ConnectionManagerMedia::screenShareReplacesTheCamera()
+{
+    QVERIFY(initMedia());
+    QVERIFY(f.joinAlice());
+    QVERIFY(f.joinBob());
+    const auto size = [&] {
+        const auto r = f.bob->from("alice", 1);
+        return QSize(r.width, r.height);
+    };
+    QVERIFY(waitUntil([&] { return size() == QSize(360, 360); }, scaledMs(15000)));
+    // Shared with the camera muted: the screen goes out all the same.
+    f.manager->MuteVideo(true);
+    f.manager->ScreenSharing(true, true, 1, false);
+    QVERIFY(waitUntil([&] { return f.manager->screenShareState() == ConnectionManager::Sharing; },
+        scaledMs(15000)));
+    QVERIFY(waitUntil([&] { return size() == QSize(640, 480); }, scaledMs(15000)));
+    const int64_t framesBefore = f.bob->from("alice", 1).frames;
+    QVERIFY(waitUntil(
+        [&] { return f.bob->from("alice", 1).frames > framesBefore + 3; }, scaledMs(15000)));
+
+    // A camera change while sharing goes back to the camera; the share stands.
+    f.manager->SetCameraDevice(QStringLiteral("blue"));
+    QVERIFY(waitUntil([&] { return size() == QSize(360, 360); }, scaledMs(15000)));
+    QCOMPARE(f.manager->screenShareState(), ConnectionManager::Sharing);
+
+    // Stopping mutes the camera again, as it was before the share.
+    f.manager->ScreenSharing(false, false, 0, false);
+    QCOMPARE(f.manager->screenShareState(), ConnectionManager::Idle);
+    QVERIFY(waitUntil(
+        [&] {
+            const auto events = f.bob->from("alice", 1).events;
+            // Paused when muted before the share, and again now.
+            return std::count(events.begin(), events.end(), int(KALO_AV_EVENT_PAUSED)) == 2;
+        },
+        scaledMs(15000)));
 }
 
 QTEST_MAIN(tst_ConnectionManagerMedia)
