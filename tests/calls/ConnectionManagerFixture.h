@@ -39,6 +39,54 @@ inline QByteArray newCallKey()
     return out;
 }
 
+// The client's diagnostic lines, for the protocol steps that show nowhere else (the connection
+// established). Installed over Qt Test's own handler, which still gets every line.
+class LogLines
+{
+public:
+    static void install() { s_previous = qInstallMessageHandler(&LogLines::handle); }
+    static void uninstall() { qInstallMessageHandler(s_previous); }
+    static int count(const QString &text)
+    {
+        QMutexLocker lock(&s_mutex);
+        int n = 0;
+        for (const QString &line : s_lines)
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+    // A line with second after the last line with first.
+    static bool seenAfter(const QString &first, const QString &second)
+    {
+        QMutexLocker lock(&s_mutex);
+        int at = -1;
+        for (int i = 0; i < s_lines.size(); ++i)
+            at = s_lines[i].contains(first) ? i : at;
+        for (int i = at + 1; at >= 0 && i < s_lines.size(); ++i)
+            if (s_lines[i].contains(second))
+                return true;
+        return false;
+    }
+    static void clear()
+    {
+        QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_lines << message;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+};
+
 template <class Message> QByteArray encoded(const Message &message)
 {
     return QByteArray::fromStdString(message.SerializeAsString());
@@ -54,11 +102,17 @@ public:
         const QByteArray pem = m_certificate.certificate.toPem();
         QCOMPARE(KaloSetTrustedCertificates(pem.constData(), size_t(pem.size())), KALO_OK);
         QCOMPARE(KaloAVSetDevices(kDevices), KALO_OK);
+        LogLines::install();
     }
-    void cleanupTestCase() { KaloSetTrustedCertificates(nullptr, 0); }
+    void cleanupTestCase()
+    {
+        LogLines::uninstall();
+        KaloSetTrustedCertificates(nullptr, 0);
+    }
 
     void init(bool withCallKey = true)
     {
+        LogLines::clear();
         const KaloInitRecord record { 3, "5e81b06dc", 0, nullptr, 1, 0 };
         QCOMPARE(KaloInitialize(&record), KALO_OK);
         QCOMPARE(KaloHubInitialize(0, 0, 0), KALO_OK);

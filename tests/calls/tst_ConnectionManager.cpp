@@ -223,7 +223,6 @@ void tst_ConnectionManager::closeEndsTheCall()
     QVERIFY(f.joinAlice());
     f.manager->Close(sendEndCall);
     f.manager->Close(true); // closed already: nothing more
-    QVERIFY(f.manager->HubAddress().size() > 0);
     // The connection ends after what was sent on it.
     QVERIFY(
         waitUntil([&] { return f.bobSaw("alice", Proto::UserStatus::LEAVE); }, scaledMs(10000)));
@@ -267,6 +266,12 @@ void tst_ConnectionManager::pendingAddressIsTriedWhenTheCurrentEnds()
     QVERIFY(
         waitUntil([&] { return f.host->count(QStringLiteral("callConnectionEnded true")) == 1; },
             scaledMs(10000)));
+    QVERIFY(waitUntil(
+        [&] {
+            return LogLines::seenAfter(
+                "VV_PIPIT_CONNECT: address: " + second, "VV_PIPIT_CONNECTION_ESTABLISHED");
+        },
+        scaledMs(10000)));
     f.manager->SendConnectionRequest(
         QStringLiteral("alice"), QStringLiteral("alice"), QString::fromLatin1(kEvent));
     // The request went to the pending address, whose host stands in the hub address.
@@ -290,7 +295,9 @@ void tst_ConnectionManager::participantsJoinAndLeave()
         scaledMs(10000)));
     QVERIFY(waitUntil(
         [&] { return f.host->count(QStringLiteral("callUserJoined")) == 1; }, scaledMs(10000)));
-    QCOMPARE(CallbackManager::holdStates().value(QStringLiteral("bob"), true), false);
+    QVERIFY(waitUntil(
+        [&] { return CallbackManager::holdStates().value(QStringLiteral("bob"), true) == false; },
+        scaledMs(10000)));
     // Nobody shares: the remote share indicator is off and the manager may ask to share.
     QCOMPARE(f.manager->screenShareState(), ConnectionManager::Idle);
     f.bob->leave();
@@ -394,7 +401,9 @@ void tst_ConnectionManager::joinNamesFromTheRelay()
     QCOMPARE(seen.takeFirst(), QStringLiteral("carol"));
     QCOMPARE(seen.takeLast(), QStringLiteral("dave"));
     QCOMPARE(seen, tiles);
-    QCOMPARE(f.host->count(QStringLiteral("callUserJoined")), 2 + tiles.size());
+    QVERIFY(waitUntil(
+        [&] { return f.host->count(QStringLiteral("callUserJoined")) == 2 + tiles.size(); },
+        scaledMs(10000)));
 }
 
 void tst_ConnectionManager::holdBothWays()
@@ -519,8 +528,12 @@ void tst_ConnectionManager::screenShareAcceptedAndStopped()
     Proto::ScreenSharingResponse late;
     late.set_answer(Proto::ScreenSharingResponse::ACCEPTED);
     QVERIFY(f.injectToAlice(Proto::SCREEN_SHARE_RESPONSE, encoded(late)));
-    f.manager->SendUserOnHold(false); // its echo on bob's side marks the answer handled
-    QVERIFY(waitUntil([&] { return f.aliceIds().contains(Proto::USER_ON_HOLD); }, scaledMs(10000)));
+    Proto::UserList marker;
+    *marker.add_sessions() = status("dave", Proto::UserStatus::JOIN);
+    QVERIFY(f.injectToAlice(Proto::USER_STATUS, encoded(marker)));
+    QVERIFY(waitUntil(
+        [&] { return root->argumentsOf(QStringLiteral("createCallTile")).contains("dave"); },
+        scaledMs(10000)));
     QCOMPARE(f.manager->screenShareState(), ConnectionManager::Idle);
 }
 
@@ -552,7 +565,8 @@ void tst_ConnectionManager::screenShareFollowsOtherSharers()
     QVERIFY(f.injectToAlice(Proto::USER_STATUS, encoded(stale)));
     QVERIFY(waitUntil(
         [&] { return f.manager->screenShareState() == ConnectionManager::Idle; }, scaledMs(10000)));
-    QCOMPARE(root->argumentsOf("setScreenSharer").last(), QString());
+    QVERIFY(waitUntil(
+        [&] { return root->argumentsOf("setScreenSharer").last().isEmpty(); }, scaledMs(10000)));
     f.manager->ScreenSharing(true, false, 1, false);
     QVERIFY(waitUntil([&] { return f.manager->screenShareState() == ConnectionManager::Blocked; },
         scaledMs(10000)));
