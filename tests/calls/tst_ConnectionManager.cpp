@@ -600,5 +600,5 @@ void tst_ConnectionManager::screenShareFollowsOtherSharers()
         [&] { return f.manager->screenShareState() == ConnectionManager::Idle; }, scaledMs(10000)));
 }
 
-QTEST_MAIN(tst_ConnectionManager)
+QTEST_GUILESS_MAIN(tst_ConnectionManager)
 #include "tst_ConnectionManager.moc"

@@ -324,5 +324,5 @@ void tst_ConnectionManagerMedia::screenShareReplacesTheCamera()
         scaledMs(15000)));
 }
 
-QTEST_MAIN(tst_ConnectionManagerMedia)
+QTEST_GUILESS_MAIN(tst_ConnectionManagerMedia)
 #include "tst_ConnectionManagerMedia.moc"
