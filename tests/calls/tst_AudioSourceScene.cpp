@@ -17,6 +17,7 @@ int waitMs()
 }
 
 // A monitor on the scene's input node, as the hub's publish node would take its audio.
+// Declared before the scene: the scene calls its monitor until the scene is gone.
 struct Listener
 {
     TestMonitor monitor;
@@ -73,13 +74,13 @@ void tst_AudioSourceScene::cleanup()
 
 void tst_AudioSourceScene::defaultMicrophone()
 {
+    Listener listener;
     AudioSourceScene scene;
     QVERIFY(!scene.InputNode());
     scene.Init(48000, 1, 16);
     QVERIFY(scene.InputNode());
     QVERIFY(tovratest::waitUntil(
         [] { return threadNames().contains(QStringLiteral("AudioSourceScen")); }, waitMs()));
-    Listener listener;
     QVERIFY(listener.attach(scene.InputNode()));
     QVERIFY(listener.waitForTone(300));
     // Blocks of 512 samples.
@@ -88,6 +89,7 @@ void tst_AudioSourceScene::defaultMicrophone()
 
 void tst_AudioSourceScene::switchInput()
 {
+    Listener listener;
     AudioSourceScene scene;
     scene.Init(48000, 1, 16);
     KaloNode *before = scene.InputNode();
@@ -101,7 +103,6 @@ void tst_AudioSourceScene::switchInput()
         std::lock_guard<std::recursive_mutex> guard(kaloScene->mutex);
         QCOMPARE(kaloScene->nodes.size(), size_t(1));
     }
-    Listener listener;
     QVERIFY(listener.attach(after));
     QVERIFY(listener.waitForTone(1200));
 }
@@ -123,9 +124,9 @@ void tst_AudioSourceScene::switchToUnknownDevice()
 
 void tst_AudioSourceScene::mute()
 {
+    Listener listener;
     AudioSourceScene scene;
     scene.Init(48000, 1, 16);
-    Listener listener;
     QVERIFY(listener.attach(scene.InputNode()));
     QVERIFY(listener.waitForTone(300));
     scene.Mute(true);
@@ -141,6 +142,7 @@ void tst_AudioSourceScene::mute()
 
 void tst_AudioSourceScene::stopAndInitAgain()
 {
+    Listener listener;
     AudioSourceScene scene;
     scene.Init(48000, 1, 16);
     scene.Init(48000, 2, 16); // a second start stops the first
@@ -152,7 +154,6 @@ void tst_AudioSourceScene::stopAndInitAgain()
     scene.Stop(); // twice is harmless
 
     scene.Init(16000, 1, 16);
-    Listener listener;
     QVERIFY(listener.attach(scene.InputNode()));
     QVERIFY(tovratest::waitUntil(
         [&] { return !listener.monitor.items(KALO_AV_KIND_FORMAT).isEmpty(); }, waitMs()));
