@@ -68,6 +68,10 @@ void stopSurface(KaloVideoSurface *surface)
     postToItem(surface, [surface] { surface->stop(); });
 }
 
+// The registry and the scenes present frames by queued invocation: the type must be known to the
+// meta-object system before the first frame, whoever registers the QML types.
+[[maybe_unused]] const int s_videoFrameType = qRegisterMetaType<QVideoFrame>();
+
 } // namespace
 
 QMutex CallbackManager::_tileMutex;
@@ -151,9 +155,7 @@ void CallbackManager::forgetWindow(KaloVideoWindow *window)
         _activeWindow = nullptr;
     for (auto it = _tiles.begin(); it != _tiles.end();) {
         if (it.value() == window) {
-            // The buffer stays as removeVideoTile leaves it: an empty frame, so that frames for
-            // the user are dropped until a new tile registers.
-            _frameBuffers[it.key()] = QVideoFrame();
+            _frameBuffers.remove(it.key());
             it = _tiles.erase(it);
         } else {
             ++it;

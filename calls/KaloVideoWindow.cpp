@@ -58,6 +58,7 @@ void KaloVideoWindow::setMirrored(bool mirrored)
 {
     _mirrored = mirrored;
     _surface->setMirrored(mirrored);
+    update(); // shown at once, not with the next frame
     emit mirroredChanged(mirrored);
 }
 
