@@ -186,7 +186,7 @@ public:
     MicrophoneNode(const QAudioDeviceInfo &device, int sampleRate, int channels, int blockSize)
         : KaloNode("AudioIn")
         , m_feed(std::make_shared<SampleFeed>(size_t(sampleRate) * channels))
-        , m_input(std::make_shared<DeviceObject<QAudioInput>>())
+        , m_input(std::make_shared<InputObjects>())
         , m_sampleRate(sampleRate)
         , m_channels(channels)
         , m_blockSize(blockSize)
@@ -197,10 +197,11 @@ public:
         auto holder = m_input;
         deviceThread().run([device, format, feed, holder](QObject *worker) {
             auto *input = new QAudioInput(device, format, worker);
-            holder->object = input;
+            holder->input = input;
             QIODevice *io = input->start();
             if (!io)
                 return; // a device that does not open stays silent
+            holder->stream = io;
             // A tenth of a second at most per signal: a device without a pace of its own (ALSA's
             // null device) has "everything" ready.
             const qint64 chunk = qint64(format.bytesForDuration(100000)) & ~qint64(1);
@@ -213,7 +214,15 @@ public:
             });
         });
     }
-    ~MicrophoneNode() override { deleteOnDeviceThread(m_input); }
+    ~MicrophoneNode() override
+    {
+        deviceThread().run([holder = m_input](QObject *) {
+            delete holder->input.data();
+            // Qt's ALSA input never frees the stream it made for reading; other back ends free
+            // theirs with the input, which leaves the pointer null.
+            delete holder->stream.data();
+        });
+    }
 
     void tick() override
     {
@@ -246,7 +255,12 @@ public:
 
 private:
     std::shared_ptr<SampleFeed> m_feed;
-    std::shared_ptr<DeviceObject<QAudioInput>> m_input;
+    struct InputObjects
+    {
+        QPointer<QAudioInput> input;
+        QPointer<QIODevice> stream;
+    };
+    std::shared_ptr<InputObjects> m_input;
     int m_sampleRate, m_channels, m_blockSize;
     int64_t m_blocks = 0;
 };
