@@ -3,6 +3,7 @@
 #include "core/control/TovraAudioVideoSessionManager.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QMutex>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class CallbackManager;
 class KaloSessionCalls;
 
 // The media side of a call: one per process, made by the application controller and driven by call
@@ -84,17 +86,29 @@ public slots:
     void selectCamera(QString deviceName);
 
 private:
+    // The devices the running session uses.
+    struct SessionDevices
+    {
+        QString input;
+        QString output;
+        QString camera;
+    };
+
     void runSession(QString eventId, QByteArray callKey, QString serverAddress);
-    // Returns when the relay connection came up in time, else after reporting the failure.
-    void runPasses(qint64 startMs, int connectTimeoutMs);
+    void runSessionBody(const QString &eventId, const QByteArray &callKey,
+        const QString &serverAddress, std::unique_ptr<CallbackManager> *callbacks);
+    // The passes of a connected session, until a stop request (or the connect time-out).
+    void runPasses(
+        const QElapsedTimer &sinceStart, int connectTimeoutMs, SessionDevices *current);
     void refreshDevices();
-    void finishSession();
 
     std::unique_ptr<KaloSessionCalls> m_calls;
 
     std::atomic<int> m_stopCounter { 0 };
     mutable QMutex m_stateMutex;
     QWaitCondition m_finished;
+    // Woken by a stop request, so that the loop does not sit out its interval.
+    QWaitCondition m_wake;
     bool m_running = false;
     bool m_sendEndCall = false;
     QFuture<void> m_future;

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class CallbackManager;
-class QAbstractVideoSurface;
+class QObject;
 class QVideoFrame;
 
 // What one session loop hands to the proxy functions: the relay, the signed-in user (UTF-8), the
@@ -40,7 +40,7 @@ public:
         CallbackManager *callbacks, const KaloSessionParams &params, const QByteArray &eventId)
         = 0;
     virtual int initVideo(int width, int height, int fps, const char *colorSpace, int bitrate,
-        bool publish, QAbstractVideoSurface *previewSurface, QVideoFrame *previewFrame,
+        bool publish, QObject *previewSurface, QVideoFrame *previewFrame,
         const QByteArray &camera)
         = 0;
     virtual int initAudio(int sampleRate, int bitsPerSample, int channels, const char *format,
@@ -75,7 +75,7 @@ public:
     int initialize(CallbackManager *callbacks, const KaloSessionParams &params,
         const QByteArray &eventId) override;
     int initVideo(int width, int height, int fps, const char *colorSpace, int bitrate,
-        bool publish, QAbstractVideoSurface *previewSurface, QVideoFrame *previewFrame,
+        bool publish, QObject *previewSurface, QVideoFrame *previewFrame,
         const QByteArray &camera) override;
     int initAudio(int sampleRate, int bitsPerSample, int channels, const char *format,
         int bitrate, bool publish) override;
