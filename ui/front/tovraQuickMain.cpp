@@ -1,5 +1,6 @@
 #include "ui/front/tovraQuickMain.h"
 
+#include "calls/CallbackManager.h"
 #include "calls/IncomingCallHelper.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraDirectories.h"
@@ -89,6 +90,7 @@ tovraQuickMain::~tovraQuickMain()
     if (s_instance == this)
         s_instance = nullptr;
     m_scenes.releaseCallRoot();
+    CallbackManager::setCallWindowRoot(nullptr);
     m_objects->takeBackPictureStore();
     // The scenes go first: their bindings read the context objects deleted after this body.
     delete m_ownEngine;
@@ -101,8 +103,9 @@ void tovraQuickMain::connectIncomingCallHelper()
     IncomingCallHelper *helper = m_objects->incomingCallHelper;
     m_calls->setCallAlert(
         [helper](const QString &statusMsg, const QString &subStatusMsg,
-            TovraCore::TovraUser *caller,
-            TovraCore::TovraConvo *convo) { helper->showCallAlert(statusMsg, subStatusMsg, caller, convo); },
+            TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo) {
+            helper->showCallAlert(statusMsg, subStatusMsg, caller, convo);
+        },
         [helper] { helper->setCallRinging(false); });
 }
 
