@@ -336,12 +336,14 @@ bool VideoSourceSceneCamera::IsReady() const
 void VideoSourceSceneCamera::Mute(bool mute)
 {
     Locker guard(_lock);
-    if (_previewSurface)
-        QMetaObject::invokeMethod(_previewSurface, "clear", Qt::QueuedConnection);
+    // The camera first: setting it waits for a picture on its way to the preview, whose present
+    // is then queued before the clear rather than after it.
     if (_cameraNode) {
         const uint8_t flag = mute ? 1 : 0;
         KaloNodeSetProperty(_cameraNode, "mute", &flag, 1);
     }
+    if (_previewSurface)
+        QMetaObject::invokeMethod(_previewSurface, "clear", Qt::QueuedConnection);
 }
 
 void VideoSourceSceneCamera::Unpause()

@@ -201,10 +201,15 @@ public:
             QIODevice *io = input->start();
             if (!io)
                 return; // a device that does not open stays silent
-            QObject::connect(io, &QIODevice::readyRead, input, [io, feed] {
-                const QByteArray bytes = io->readAll();
-                feed->append(reinterpret_cast<const int16_t *>(bytes.constData()),
-                    size_t(bytes.size()) / sizeof(int16_t));
+            // A tenth of a second at most per signal: a device without a pace of its own (ALSA's
+            // null device) has "everything" ready.
+            const qint64 chunk = qint64(format.bytesForDuration(100000)) & ~qint64(1);
+            QObject::connect(io, &QIODevice::readyRead, input, [io, feed, chunk] {
+                QByteArray bytes(int(chunk), Qt::Uninitialized);
+                const qint64 got = io->read(bytes.data(), chunk);
+                if (got > 0)
+                    feed->append(reinterpret_cast<const int16_t *>(bytes.constData()),
+                        size_t(got) / sizeof(int16_t));
             });
         });
     }

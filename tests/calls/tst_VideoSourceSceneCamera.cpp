@@ -54,6 +54,7 @@ public slots:
 };
 
 // The scene with a monitor as its output node, as a video publish would set it.
+// Declared before the scene: the scene calls its monitor until the scene is gone.
 struct Published
 {
     TestMonitor monitor;
@@ -115,6 +116,7 @@ void tst_VideoSourceSceneCamera::cameraChain()
     QCOMPARE(KaloAVSetDevices("camera:Front red;camera:Back green"), KALO_OK);
     FakeSurface surface;
     QVideoFrame frame(QImage(64, 48, QImage::Format_RGB32));
+    Published published;
     VideoSourceSceneCamera scene(&surface, &frame);
     scene.InitCamera(64, 48, 30, name.isNull() ? nullptr : name.constData());
 
@@ -128,7 +130,6 @@ void tst_VideoSourceSceneCamera::cameraChain()
     QVERIFY(tovratest::waitUntil(
         [] { return threadNames().contains(QStringLiteral("VideoSourceScen")); }, waitMs()));
 
-    Published published;
     scene.SetOutputNode(published.output);
     scene.SwitchToCamera();
     QVERIFY2(published.waitForColour(colour), qPrintable(hexColour(colour)));
@@ -212,9 +213,9 @@ void tst_VideoSourceSceneCamera::switchBeforePublishChangesNothing()
 void tst_VideoSourceSceneCamera::switchesBetweenChains()
 {
     QCOMPARE(KaloAVSetDevices("camera:red;screen:96x64 blue"), KALO_OK);
+    Published published;
     VideoSourceSceneCamera scene(nullptr, nullptr);
     scene.InitCamera(64, 48, 30, "");
-    Published published;
     scene.SetOutputNode(published.output);
     scene.SwitchToCamera();
     QVERIFY(published.waitForColour(kRed));
@@ -237,9 +238,9 @@ void tst_VideoSourceSceneCamera::switchesBetweenChains()
 void tst_VideoSourceSceneCamera::cameraChangeWhileSharing()
 {
     QCOMPARE(KaloAVSetDevices("camera:red;camera:green;screen:96x64 blue"), KALO_OK);
+    Published published;
     VideoSourceSceneCamera scene(nullptr, nullptr);
     scene.InitCamera(64, 48, 30, "red");
-    Published published;
     scene.SetOutputNode(published.output);
     scene.InitScreenCapture(10, 1, false, nullptr);
     scene.SwitchToScreen();
@@ -264,9 +265,9 @@ void tst_VideoSourceSceneCamera::muteClearsAndPauses()
     }
     QCOMPARE(KaloAVSetDevices("camera:red"), KALO_OK);
     FakeSurface surface;
+    Published published;
     VideoSourceSceneCamera scene(&surface, nullptr);
     scene.InitCamera(64, 48, 30, "");
-    Published published;
     scene.SetOutputNode(published.output);
     scene.SwitchToCamera();
     QVERIFY(published.waitForColour(kRed));
@@ -347,6 +348,7 @@ void tst_VideoSourceSceneCamera::previewCrop()
 void tst_VideoSourceSceneCamera::stopAndStartAgain()
 {
     QCOMPARE(KaloAVSetDevices("camera:red;screen:96x64 blue"), KALO_OK);
+    Published published;
     VideoSourceSceneCamera scene(nullptr, nullptr);
     scene.InitCamera(64, 48, 30, "");
     scene.InitScreenCapture(10, 1, false, nullptr);
@@ -358,7 +360,6 @@ void tst_VideoSourceSceneCamera::stopAndStartAgain()
     QVERIFY(scene.screenChain().empty());
 
     scene.InitCamera(64, 48, 30, "");
-    Published published;
     scene.SetOutputNode(published.output);
     scene.SwitchToCamera();
     QVERIFY(published.waitForColour(kRed));
