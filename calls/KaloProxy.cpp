@@ -67,7 +67,7 @@ int KaloProxyIntialize(CallbackManager *callbackManager, const char *serverAddre
             return hub;
         }
     }
-    gConnectionManager = new ConnectionManager(callbackManager, callHost());
+    gConnectionManager = new ConnectionManager(callbackManager);
     return 0;
 }
 

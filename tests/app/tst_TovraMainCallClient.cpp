@@ -50,8 +50,8 @@ void tst_TovraMainCallClient::startUpMakesTheCallClient()
     QVERIFY(!adapter->isRunning());
     TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
     QVERIFY(calls);
-    QCOMPARE(calls->sessionManager(),
-        static_cast<TovraCore::TovraAudioVideoSessionManager *>(adapter));
+    QCOMPARE(
+        calls->sessionManager(), static_cast<TovraCore::TovraAudioVideoSessionManager *>(adapter));
     QVERIFY(dynamic_cast<AppCallHost *>(CallHost::current()));
     // Nobody is signed in yet.
     QVERIFY(!CallHost::current()->selfUser().isValid());

@@ -39,8 +39,7 @@ struct Listener
                 if (blocks.isEmpty())
                     return false;
                 const auto &samples = blocks.last().samples;
-                const double tone
-                    = kalo::toneFrequency(samples.data(), samples.size(), 48000);
+                const double tone = kalo::toneFrequency(samples.data(), samples.size(), 48000);
                 return std::abs(tone - frequency) < frequency / 20;
             },
             waitMs());

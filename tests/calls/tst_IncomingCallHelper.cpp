@@ -65,10 +65,10 @@ void tst_IncomingCallHelper::secondLine_data()
 {
     QTest::addColumn<int>("type"); // -1: no conversation
     QTest::addColumn<QString>("subStatus");
-    QTest::newRow("one-to-one: the sub-status alone") << int(TovraConvo::OneToOne)
-                                                      << QStringLiteral("From Bob");
-    QTest::newRow("group: the sub-status alone") << int(TovraConvo::Group)
-                                                 << QStringLiteral("From Bob");
+    QTest::newRow("one-to-one: the sub-status alone")
+        << int(TovraConvo::OneToOne) << QStringLiteral("From Bob");
+    QTest::newRow("group: the sub-status alone")
+        << int(TovraConvo::Group) << QStringLiteral("From Bob");
     QTest::newRow("no conversation") << -1 << QStringLiteral("From Bob");
     QTest::newRow("secure room: the room's title after an en dash")
         << int(TovraConvo::Room) << QStringLiteral("From Bob \u2013 Planning");

@@ -136,8 +136,8 @@ void tst_KaloProxyAdapter::sessionCallsInOrder()
 {
     {
         QMutexLocker lock(&m_shared->mutex);
-        m_shared->inputs = { QStringLiteral("mic") };
-        m_shared->outputs = { QStringLiteral("spk") };
+        m_shared->inputs = QStringList { QStringLiteral("mic") };
+        m_shared->outputs = QStringList { QStringLiteral("spk") };
     }
     startConnected();
     m_adapter->stop(false);
@@ -346,11 +346,13 @@ void tst_KaloProxyAdapter::deviceListsAndDefaults()
     {
         QMutexLocker lock(&m_shared->mutex);
         // Qt lists a nameless device where no sound server runs.
-        m_shared->inputs = { QStringLiteral("usb"), QString(), QStringLiteral("Built-in"),
-            QStringLiteral("usb") };
-        m_shared->outputs = { QString(), QStringLiteral("hdmi"), QStringLiteral("Analog") };
-        m_shared->cameraNames = { QStringLiteral("cam-b"), QStringLiteral("cam-a") };
-        m_shared->cameraDescriptions = { QStringLiteral("Back"), QStringLiteral("Front") };
+        m_shared->inputs = QStringList { QStringLiteral("usb"), QString(),
+            QStringLiteral("Built-in"), QStringLiteral("usb") };
+        m_shared->outputs
+            = QStringList { QString(), QStringLiteral("hdmi"), QStringLiteral("Analog") };
+        m_shared->cameraNames = QStringList { QStringLiteral("cam-b"), QStringLiteral("cam-a") };
+        m_shared->cameraDescriptions
+            = QStringList { QStringLiteral("Back"), QStringLiteral("Front") };
     }
     // Before any session nothing is listed.
     QCOMPARE(m_adapter->audioInputDevices(), qMakePair(QStringList(), QString()));
@@ -385,8 +387,8 @@ void tst_KaloProxyAdapter::selectionsSwitchDevices()
 {
     {
         QMutexLocker lock(&m_shared->mutex);
-        m_shared->inputs = { QStringLiteral("usb"), QStringLiteral("Headset") };
-        m_shared->outputs = { QStringLiteral("hdmi") };
+        m_shared->inputs = QStringList { QStringLiteral("usb"), QStringLiteral("Headset") };
+        m_shared->outputs = QStringList { QStringLiteral("hdmi") };
     }
     // Chosen before the call: the first pass switches.
     m_adapter->selectMicrophone(QStringLiteral("Headset"));

@@ -112,12 +112,16 @@ void tst_QuickMainCallMedia::joinFailureClosesTheWindow()
     FrontTest::clearCalls(m_front->callWindow);
     FrontTest::clearCalls(m_front->mainWindow);
     // From the session loop's thread, as the adapter emits it.
-    std::thread loop([this] { emit m_adapter->connectionError(QStringLiteral("Error joining meeting")); });
+    std::thread loop(
+        [this] { emit m_adapter->connectionError(QStringLiteral("Error joining meeting")); });
     loop.join();
     QVERIFY(tovratest::waitUntil(
-        [&] { return calledNames(m_front->callWindow).contains(QStringLiteral("closeCallWindow")); },
+        [&] {
+            return calledNames(m_front->callWindow).contains(QStringLiteral("closeCallWindow"));
+        },
         tovratest::scaledMs(5000)));
-    const QList<QVariantList> boxes = calledArgs(m_front->mainWindow, QStringLiteral("showMessageBox"));
+    const QList<QVariantList> boxes
+        = calledArgs(m_front->mainWindow, QStringLiteral("showMessageBox"));
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().value(0).toString(), QStringLiteral("Error joining meeting"));
     QCOMPARE(boxes.first().value(1).toString(), QStringLiteral("Meeting connection error"));
@@ -136,8 +140,10 @@ void tst_QuickMainCallMedia::shareNeedsAnOfferedTarget_data()
     QTest::addColumn<bool>("app");
     QTest::addColumn<QString>("applied"); // empty: no share starts
     QTest::addColumn<bool>("floatingHanded");
-    QTest::newRow("second screen") << 1 << false << QStringLiteral("screenSharing 1 1 22 0") << true;
-    QTest::newRow("first window") << 0 << true << QStringLiteral("screenSharing 1 1 301 1") << false;
+    QTest::newRow("second screen")
+        << 1 << false << QStringLiteral("screenSharing 1 1 22 0") << true;
+    QTest::newRow("first window") << 0 << true << QStringLiteral("screenSharing 1 1 301 1")
+                                  << false;
     QTest::newRow("screen index beyond the list") << 2 << false << QString() << true;
     QTest::newRow("negative window index") << -1 << true << QString() << false;
 }
@@ -173,8 +179,8 @@ void tst_QuickMainCallMedia::shareNeedsAnOfferedTarget()
         return;
     }
     // Two full passes later still nothing was shared (never id 0).
-    QVERIFY(tovratest::waitUntil(
-        [&] { return m_shared->count(QStringLiteral("cameras")) >= 2; }, tovratest::scaledMs(5000)));
+    QVERIFY(tovratest::waitUntil([&] { return m_shared->count(QStringLiteral("cameras")) >= 2; },
+        tovratest::scaledMs(5000)));
     QVERIFY(m_shared->actions().filter(QStringLiteral("screenSharing")).isEmpty());
 }
 
