@@ -80,7 +80,8 @@ void tst_KaloProxyAdapterCall::initTestCase()
 {
     m_certificate = makeTestCertificate();
     QVERIFY(m_certificate.isValid());
-    QCOMPARE(KaloAVSetDevices("camera:red;microphone:440;speaker:null"), KALO_OK);
+    QCOMPARE(KaloAVSetDevices("camera:red;camera:blue;microphone:440;microphone:880;speaker:null"),
+        KALO_OK);
 }
 
 void tst_KaloProxyAdapterCall::cleanupTestCase()
@@ -105,8 +106,10 @@ void tst_KaloProxyAdapterCall::callBothWays()
     QVERIFY(adapter.start(
         QString::fromLatin1(kEvent), callKey, QStringLiteral("127.0.0.1:%1").arg(relay.port())));
     adapter.unmuteCamera();
-
+    // Alice's streams are out before bob comes: the relay announces streams to those present.
     // The layer trusts the relay only through the provider; the test set nothing itself.
+    QVERIFY(waitUntil(
+        [&] { return relay.streamKeysOf(QStringLiteral("alice")).size() == 2; }, scaledMs(15000)));
     CallParticipant bob("bob", kEvent, callKey, "blue", "880");
     QVERIFY(bob.join("127.0.0.1", relay.port()));
     QVERIFY(waitUntil([&] { return !bob.hubAddress().empty(); }, scaledMs(10000)));

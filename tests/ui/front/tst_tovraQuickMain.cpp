@@ -304,8 +304,8 @@ void tst_tovraQuickMain::contextPropertiesInTableOrder()
         "avDeviceSelectionHelper", "filePrepareModel" };
     QCOMPARE(table.size(), 35);
     // The capture rows come with the capture providers; everything else is here.
-    const QStringList callClient = { "screenCaptureImageProvider", "appCaptureImageProvider",
-        "avDeviceSelectionHelper" };
+    const QStringList callClient
+        = { "screenCaptureImageProvider", "appCaptureImageProvider", "avDeviceSelectionHelper" };
     QStringList expected;
     for (const QString &name : table)
         if (!callClient.contains(name))
