@@ -31,6 +31,9 @@ public:
 
     QStringList calls;
     int state = 7; // STARTED
+    KaloProxyAdapter *adapter = nullptr; // not owned
+
+    KaloProxyAdapter *callAdapter() const override { return adapter; }
     std::vector<std::pair<bool, TovraCore::TovraInbox *>> notifications;
 
     int applicationState() const override { return state; }
@@ -206,8 +209,10 @@ inline void clearCalls(QObject *root)
 // The controller over a recording application controller, with both stand-in windows attached.
 struct Front
 {
-    Front()
+    // adapter: the call adapter the controller hands out (not owned), none when null.
+    explicit Front(KaloProxyAdapter *adapter = nullptr)
     {
+        app.adapter = adapter;
         main = std::make_unique<tovraQuickMain>(&app);
         mainWindow = stubWindow(main->engine(), "StubMain.qml");
         callWindow = stubWindow(main->engine(), "StubCall.qml");

@@ -303,9 +303,9 @@ void tst_tovraQuickMain::contextPropertiesInTableOrder()
         "voiceMemoRecorder", "screenCaptureImageProvider", "appCaptureImageProvider",
         "avDeviceSelectionHelper", "filePrepareModel" };
     QCOMPARE(table.size(), 35);
-    // The call client's objects come with the call client; everything else is here.
-    const QStringList callClient = { "incomingCallHelper", "screenCaptureImageProvider",
-        "appCaptureImageProvider", "avDeviceSelectionHelper" };
+    // The capture rows come with the capture providers; everything else is here.
+    const QStringList callClient
+        = { "screenCaptureImageProvider", "appCaptureImageProvider", "avDeviceSelectionHelper" };
     QStringList expected;
     for (const QString &name : table)
         if (!callClient.contains(name))
