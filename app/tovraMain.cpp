@@ -2,15 +2,19 @@
 // forwarded to the controller.
 #include "app/tovraMain.h"
 
+#include "app/AppCallHost.h"
 #include "app/ProductIdentity.h"
 #include "app/SelfProvisioningControllers.h"
 #include "app/TimeTexts.h"
 #include "app/TovraAppLog.h"
 #include "app/TovraWinSparkle.h"
+#include "calls/KaloProxyAdapter.h"
+#include "calls/KaloVersion.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraContactContexts.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
+#include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
@@ -93,6 +97,7 @@ tovraMain::~tovraMain()
     delete m_state.quickMain;
     m_state.quickMain = nullptr;
     m_selfProvisioning.reset();
+    releaseCallClient();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -181,7 +186,7 @@ void tovraMain::onStartup()
     qCInfo(lcApp, "tovraMain::onStartup(), enter");
     slotInitSparkle(false);
     const QString callVersion
-        = m_options.callClientVersion ? m_options.callClientVersion() : QString();
+        = m_options.callClientVersion ? m_options.callClientVersion() : kaloVersionText();
     startupBody();
     qCInfo(lcApp, " ");
     qCInfo(lcApp, "productline     : enterprise");
@@ -219,8 +224,7 @@ void tovraMain::startupBody()
     m_trayFeature->createTrayIcon();
     initializeSettingsStore();
 
-    if (m_options.callAdapterFactory)
-        callAdapter = m_options.callAdapterFactory(this);
+    createCallClient();
 
     if (m_options.frontEndFactory)
         m_state.quickMain = m_options.frontEndFactory(this);
@@ -280,6 +284,44 @@ void tovraMain::startupBody()
     }
     runtimeTaskServiceLogin();
     m_signIn->autoSignInAtStart();
+}
+
+void tovraMain::createCallClient()
+{
+    m_callHost = std::make_unique<AppCallHost>();
+    CallHost::install(m_callHost.get());
+    m_callAdapter = m_options.callAdapterFactory ? m_options.callAdapterFactory(this)
+                                                 : new KaloProxyAdapter(this);
+    if (!m_callAdapter)
+        return;
+    // The relay's TLS link trusts what the API client pins, read afresh for every call: a
+    // bootstrap file may pin another server meanwhile. Without pins, the system's trust.
+    m_callAdapter->setTrustProvider([] {
+        EnvironmentMgr *environment = runtimeEnvironmentMgr();
+        QByteArray pem;
+        if (environment)
+            for (const QSslCertificate &pin : environment->pinnedCertificates())
+                pem += pin.toPem();
+        return pem;
+    });
+    if (TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr())
+        calls->setSessionManager(m_callAdapter);
+}
+
+void tovraMain::releaseCallClient()
+{
+    if (!m_callAdapter) {
+        CallHost::install(nullptr);
+        return;
+    }
+    TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr();
+    if (calls && calls->sessionManager() == m_callAdapter)
+        calls->setSessionManager(nullptr);
+    // Its session loop may still ask the host: the adapter waits for it before the host goes.
+    delete m_callAdapter;
+    m_callAdapter = nullptr;
+    if (CallHost::current() == m_callHost.get())
+        CallHost::install(nullptr);
 }
 
 void tovraMain::initializeSettingsStore()
@@ -360,6 +402,11 @@ QString tovraMain::formatDuration(qint64 seconds)
 int tovraMainControl::applicationState() const
 {
     return static_cast<const tovraMain *>(this)->state();
+}
+
+KaloProxyAdapter *tovraMainControl::callAdapter() const
+{
+    return static_cast<const tovraMain *>(this)->m_callAdapter;
 }
 
 TovraSettings *tovraMainControl::coreSettings()

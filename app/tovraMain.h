@@ -30,6 +30,8 @@
 #include <functional>
 #include <memory>
 
+class AppCallHost;
+class KaloProxyAdapter;
 class QApplication;
 class SelfProvisioningControllers;
 class TovraAccountInfoGetContext;
@@ -68,9 +70,10 @@ struct TovraMainOptions
     std::function<QDateTime()> clock;
     int statusIntervalMs = 960;
     int backupIntervalMs = 15000;
-    // The call client's version text and its session adapter; empty until the call client exists.
+    // The call client's version text and its session adapter (made with the controller as
+    // parent); the conferencing layer's and a KaloProxyAdapter when empty.
     std::function<QString()> callClientVersion;
-    std::function<QObject *(tovraMain *)> callAdapterFactory;
+    std::function<KaloProxyAdapter *(tovraMain *)> callAdapterFactory;
     // Empty: no updater.
     QString updateFeedUrl;
     bool useDefaultUpdateFeed = true;
@@ -88,6 +91,7 @@ public:
     using TovraAppControl::TovraAppControl;
 
     int applicationState() const override;
+    KaloProxyAdapter *callAdapter() const override;
     TovraSettings *coreSettings() override;
     QSettings *networkSettings() override;
     void showMessageNotification(bool given, TovraCore::TovraInbox *message) override;
@@ -403,11 +407,16 @@ private:
     tovraMain(QApplication *app, const TovraMainOptions &options);
 
     void startupBody();
+    // The call client's host and session adapter, handed to call control; and their end.
+    void createCallClient();
+    void releaseCallClient();
     void initializeSettingsStore();
     void showMigrationPrompt(const QString &oldFolder);
 
+    // The call client's view of the program; installed from start-up until the controller goes.
+    std::unique_ptr<AppCallHost> m_callHost;
     QApplication *application = nullptr;
-    QObject *callAdapter = nullptr;
+    KaloProxyAdapter *m_callAdapter = nullptr; // child of the controller
     TovraWinSparkle *updater = nullptr;
 
     TovraMainOptions m_options;

@@ -1,5 +1,6 @@
 #include "ui/front/FrontObjects.h"
 
+#include "calls/IncomingCallHelper.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraSettings.h"
@@ -172,6 +173,8 @@ FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewMo
     settings = new Settings(app ? app->coreSettings() : nullptr, nullptr, edition);
     makeMediaHelpers(scene, app, owner);
     publish(QStringLiteral("securityVideoHelper"), securityVideoHelper);
+    incomingCallHelper = new IncomingCallHelper(owner);
+    publish(QStringLiteral("incomingCallHelper"), incomingCallHelper);
 
     unverifiedUsersHelper = new UnverifiedUsersHelper(owner);
     publish(QStringLiteral("unverifiedUsersHelper"), unverifiedUsersHelper);

@@ -12,6 +12,7 @@ class ConvoModel;
 class DashboardData;
 class FrontScene;
 class FileSharePrepareModel;
+class IncomingCallHelper;
 class InviteListModel;
 class MarkdownEngine;
 class MessageFormatHelper;
@@ -80,6 +81,7 @@ public:
     SpellCheckHelper *spellCheckHelper = nullptr;
     MarkdownEngine *markdownEngine = nullptr;
     SecurityVideoHelper *securityVideoHelper = nullptr;
+    IncomingCallHelper *incomingCallHelper = nullptr;
     Recorder *cameraRecorder = nullptr;
     VoiceMemoRecorder *voiceMemoRecorder = nullptr;
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+class KaloProxyAdapter;
 class QSettings;
 class TovraLoginContext;
 class TovraSendContext;
@@ -48,6 +49,9 @@ public:
     virtual void showMessageNotification(bool given, TovraCore::TovraInbox *message) = 0;
     // Posts the "not now" answer to a verification request; false when nothing was posted.
     virtual bool sendNotNowVerification(const QString &userName) = 0;
+    // The call client's session adapter, made before the front end; null in a program without
+    // calls.
+    virtual KaloProxyAdapter *callAdapter() const { return nullptr; }
 
 signals:
     void signalChangePasswordCompleted(bool success, QString message, bool forceLogout);

@@ -1,5 +1,6 @@
 #include "ui/front/tovraQuickMain.h"
 
+#include "calls/IncomingCallHelper.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -67,6 +68,7 @@ tovraQuickMain::tovraQuickMain(
         = std::make_unique<MessageController>(&m_scenes, &m_services, objects, m_app, nullptr);
     m_files = std::make_unique<FileController>(&m_scenes, &m_services, objects, m_app, nullptr);
     m_calls = std::make_unique<CallController>(&m_scenes, &m_services, objects, m_app, nullptr);
+    connectIncomingCallHelper();
     m_verification = std::make_unique<VerificationController>(&m_scenes, objects, m_app, nullptr);
     m_account
         = std::make_unique<AccountController>(&m_scenes, &m_services, objects, m_app, nullptr);
@@ -92,6 +94,16 @@ tovraQuickMain::~tovraQuickMain()
     delete m_ownEngine;
     m_ownEngine = nullptr;
     m_engine = nullptr;
+}
+
+void tovraQuickMain::connectIncomingCallHelper()
+{
+    IncomingCallHelper *helper = m_objects->incomingCallHelper;
+    m_calls->setCallAlert(
+        [helper](const QString &statusMsg, const QString &subStatusMsg,
+            TovraCore::TovraUser *caller,
+            TovraCore::TovraConvo *convo) { helper->showCallAlert(statusMsg, subStatusMsg, caller, convo); },
+        [helper] { helper->setCallRinging(false); });
 }
 
 QList<FeatureController *> tovraQuickMain::features() const

@@ -482,6 +482,8 @@ protected:
 private:
     void onSceneCreated(QObject *object, const QUrl &url, const QUrl &callUrl);
     void connectMainRoot(QObject *root);
+    // The ringing of call control's incoming calls goes to the published incomingCallHelper.
+    void connectIncomingCallHelper();
     QList<FeatureController *> features() const;
 
     TovraAppControl *m_app = nullptr; // not owned

@@ -1,5 +1,7 @@
 #include "ui/front/calls/CallController.h"
 
+#include "calls/KaloProxy.h"
+#include "calls/KaloProxyAdapter.h"
 #include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
@@ -43,9 +45,27 @@ void CallController::connectMainRoot(QObject *root)
         "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)");
 }
 
+KaloProxyAdapter *CallController::callAdapter() const
+{
+    return m_app ? m_app->callAdapter() : nullptr;
+}
+
 void CallController::connectCallWindow(QObject *root)
 {
-    // The media rows need the call adapter, which this build does not have yet.
+    if (KaloProxyAdapter *adapter = callAdapter()) {
+        using namespace CallWindowScene;
+        connectRootSignals(root,
+            { { sig::signalAddVideo, adapter, "unmuteCamera()" },
+                { sig::signalDropVideo, adapter, "muteCamera()" },
+                { sig::signalStopScreenShare, adapter, "stopScreenShare()" },
+                { sig::signalMuteAudio, adapter, "muteAudio()" },
+                { sig::signalUnmuteAudio, adapter, "unmuteAudio()" },
+                { sig::signalHoldCall, adapter, "putCallOnHold(bool)" } });
+        // Emitted on the session loop's thread; once, however often a call window is attached.
+        connect(adapter, &KaloProxyAdapter::connectionError, this,
+            &CallController::closeCallWindowWithError,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
     connectRootSignal(root, CallWindowScene::sig::signalStartScreenShare, this,
         "handleStartScreenShare(int,bool)");
     connectRootSignal(root, CallWindowScene::sig::additionalUsersSelected, this,
@@ -243,14 +263,21 @@ void CallController::handleStartScreenShare(int sharedScreenIndex, bool appShari
 {
     QVariant floating;
     invokeCallRoot(CallWindowScene::fn::getFloatingCallControlsWindow, {}, &floating);
-    if (auto *window = qobject_cast<QWindow *>(floating.value<QObject *>()))
+    auto *window = qobject_cast<QWindow *>(floating.value<QObject *>());
+    if (window)
         window->create();
-    // The capture providers and the call adapter belong to the call client, which is not part of
-    // this program yet: no screen or window is offered, so the index gives id 0.
-    const QList<quint64> offered;
-    const quint64 id = FrontCommandRules::shareId(offered, sharedScreenIndex);
-    qCDebug(lcUi) << "screen share of" << id << "app" << appSharingRequest
-                  << "skipped: no call adapter";
+    quint64 id = 0;
+    // An index beyond the offered list shares nothing: id 0 would name no screen or window the
+    // user chose.
+    if (!m_shareTarget
+        || !m_shareTarget(
+            sharedScreenIndex, appSharingRequest, appSharingRequest ? nullptr : window, &id)) {
+        qCWarning(lcUi) << "screen share: nothing offered at" << sharedScreenIndex << "app"
+                        << appSharingRequest;
+        return;
+    }
+    if (KaloProxyAdapter *adapter = callAdapter())
+        adapter->startScreenShare(int(id), appSharingRequest);
 }
 
 void CallController::handleAdditionalUsersSelected(QString hashes)
@@ -266,9 +293,7 @@ void CallController::handleAdditionalUsersSelected(QString hashes)
         names.append(user->getUserName());
         calls->addUserToVideoSession(user);
     }
-    // The call client's add-to-call notice goes with the call adapter, not part of this program
-    // yet.
-    qCDebug(lcUi) << "added to the call:" << names.size();
+    KaloProxyAddUsersToCall(names);
 }
 
 void CallController::handleStopAVSession()

@@ -9,6 +9,8 @@
 #include <functional>
 
 class ActiveConvoController;
+class KaloProxyAdapter;
+class QWindow;
 class DashboardData;
 class FrontObjects;
 class TovraAppControl;
@@ -29,6 +31,12 @@ public:
     using CallAlert = std::function<void(const QString &statusMsg, const QString &subStatusMsg,
         TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo)>;
 
+    // What a share chooser's index names: the id to share, and the window a screen capture leaves
+    // out (floating: the call controls window; null for a window share). False when the index
+    // names nothing offered.
+    using ShareTarget
+        = std::function<bool(int index, bool appSharing, QWindow *floating, quint64 *id)>;
+
     CallController(FrontScene *scene, const FrontServiceSource *services,
         const FrontObjects &objects, TovraAppControl *app, QObject *parent);
 
@@ -38,6 +46,8 @@ public:
     // The call-control manager's events, once; they need no scene.
     void connectCallEvents();
     void setCallAlert(CallAlert show, std::function<void()> stop);
+    // Without one no screen or window is offered, and no share starts.
+    void setShareTarget(ShareTarget target) { m_shareTarget = std::move(target); }
     void closeCallWindow();
 
 public slots:
@@ -55,6 +65,7 @@ public slots:
     void handleStartScreenShare(int sharedScreenIndex, bool appSharingRequest);
 
 private:
+    KaloProxyAdapter *callAdapter() const;
     void stopRinging();
     void setInCall(bool inCall);
     bool isOneToOneView() const;
@@ -76,5 +87,6 @@ private:
     DashboardData *m_dashboardData;
     CallAlert m_showCallAlert;
     std::function<void()> m_stopRinging;
+    ShareTarget m_shareTarget;
     bool m_callEventsConnected = false;
 };

@@ -1,0 +1,163 @@
+#pragma once
+// The signalling client of one call session: the relay connection through the network layer, the
+// conference protocol's messages as id-tagged packets on channel 0, publishing and subscribing the
+// media streams, the participants and the screen-share negotiation. Created and deleted by the
+// Kalo proxy functions. Called from the session loop thread (under the global Kalo lock), the GUI
+// thread and the network poller thread; _lock guards the members. Reaches Qt objects above only
+// through the host's queued notices.
+
+#include "calls/NotificationManager.h"
+#include "platform/kalo/Kalo.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdint>
+#include <map>
+
+class AudioSourceScene;
+class CallHost;
+class CallbackManager;
+class PipitNetwork;
+class QVideoFrame;
+class VideoSourceSceneCamera;
+
+namespace Proto {
+class ConnectionResponse;
+class UserList;
+class AddToCallNotification;
+class SubscribeCommand;
+class ScreenSharingResponse;
+} // namespace Proto
+
+class ConnectionManager : public QObject, public NotificationManager
+{
+    Q_OBJECT
+public:
+    // The local screen-sharing negotiation.
+    enum ScreenShareState { Blocked = 0, Idle = 1, Requested = 2, Sharing = 3 };
+
+    struct VideoSubscription
+    {
+        QString key;
+        QString subscriptionId;
+    };
+    struct AudioSubscription
+    {
+        QString key;
+        QString subscriptionId;
+        QString streamId;
+        QString userId;
+        QString userName;
+    };
+
+    // Neither is owned; both outlive the manager. network: the relay network layer to own, a
+    // PipitNetworkImpl when null.
+    ConnectionManager(
+        CallbackManager *callbackManager, CallHost *host, PipitNetwork *network = nullptr);
+    ~ConnectionManager() override;
+
+    // ---- Signalling ----
+    // host:port; false for the address already current, or while another one is (then tried
+    // when the current connection ends).
+    bool Connect(const QString &address);
+    void SendConnectionRequest(
+        const QString &userName, const QString &userId, const QString &eventId);
+    void SendUserAvatar(const QByteArray &data);
+    void SendAddToCallNotification(const QStringList &userNames);
+    void SendUserOnHold(bool onHold);
+    void ScreenSharing(bool on, bool videoMuted, int screenId, bool isWindow);
+    // Non-empty once the relay has accepted the connection.
+    QString HubAddress();
+    void Close(bool sendEndCall);
+
+    // ---- Media ----
+    bool InitAudio(int sampleRate, int bitsPerSample, int channels, const QString &format,
+        int bitrate, bool publish);
+    bool InitVideo(int width, int height, int fps, const QString &colorSpace, int bitrate,
+        bool publish, QObject *previewSurface, QVideoFrame *previewFrame,
+        const QString &cameraName);
+    void PublishAudio();
+    void PublishVideo();
+    void SubscribeToStream(
+        const QString &streamId, const QString &userId, const QString &userName, int type);
+    void ProcessUnsubscribeCommand(const QString &key);
+    void MuteAudio(bool mute);
+    void MuteVideo(bool mute);
+    void SetAudioInputDevice(const QString &name);
+    void SetAudioOutputDevice(const QString &name);
+    void SetCameraDevice(const QString &name);
+    void ChangeCaptureProperty(const char *name, int value);
+
+    // ---- Participants and screen sharing ----
+    void SendScreenShareRequest(uint32_t width, uint32_t height);
+    void SendScreenShareFinished(bool done);
+
+    // ---- State, for the session and its tests ----
+    ScreenShareState screenShareState();
+    std::map<QString, VideoSubscription> videoSubscriptions();
+    std::map<QString, AudioSubscription> audioSubscriptions();
+    QString audioStreamId();
+    QString videoStreamId();
+    QString connectionError();
+    bool endCallReceived();
+
+    // ---- NotificationManager, on the network poller thread ----
+    void OnConnectionEstablished(const QString &address) override;
+    void OnConnectionEnded(const QString &address) override;
+    void OnPacketReceived(const QString &address, uint16_t id, const char *data, int size) override;
+
+private:
+    void SendPacket(int type, const QByteArray &payload);
+    void ProcessConnectionResponse(const Proto::ConnectionResponse &response);
+    void ProcessEndCall();
+    void ProcessSessionJoined();
+    void ProcessSubscribeCommand(const Proto::SubscribeCommand &command);
+    void ProcessUserStatus(const Proto::UserList &list);
+    void ProcessAddToCallNotification(const Proto::AddToCallNotification &notification);
+    void ProcessScreenShareResponse(const Proto::ScreenSharingResponse &response);
+    void ReplaceLocalhost(QString &address);
+    void LocalShare(bool on);
+    void RemoteShare(bool on);
+    void StartScreenCapture();
+    void StopScreenCapture();
+
+    CallbackManager *_callbackManager;
+    CallHost *_host;
+    KaloLock *_lock;
+    PipitNetwork *_network;
+    QString _relayAddress;
+    QString _hubAddress;
+    QString _videoStreamId;
+    QString _audioStreamId;
+    QString _userName;
+    QString _userId;
+    QStringList _pendingAddresses;
+    VideoSourceSceneCamera *_videoSourceScene = nullptr;
+    int _videoWidth = 0;
+    int _videoHeight = 0;
+    int _videoFps = 0;
+    bool _publishVideo = false;
+    int _videoBitrate = 500;
+    bool _videoMutedForShare = false;
+    int _screenShareState = Idle;
+    int _sharedScreenId = 0;
+    bool _shareIsWindow = false;
+    std::map<QString, bool> _screenSharers;
+    AudioSourceScene *_audioSourceScene = nullptr;
+    bool _publishAudio = false;
+    int _audioBitrate = 64;
+    bool _endCallReceived = false;
+    QString _connectionError;
+    QString _microphoneName;
+    QString _speakerName;
+    QString _cameraName;
+    QMutex _threadMutex;
+    QThread _thread;
+    std::map<QString, VideoSubscription> _videoSubscriptions;
+    std::map<QString, AudioSubscription> _audioSubscriptions;
+};
