@@ -5,15 +5,13 @@
 AVDeviceSelectionHelper::AVDeviceSelectionHelper(KaloProxyAdapter *adapter, QObject *parent)
     : AVDeviceSelectionHelper(
         adapter ? std::make_unique<KaloAdapterDevices>(adapter) : nullptr, parent)
-{
-}
+{ }
 
 AVDeviceSelectionHelper::AVDeviceSelectionHelper(
     std::unique_ptr<AVDeviceSource> source, QObject *parent)
     : QObject(parent)
     , m_source(std::move(source))
-{
-}
+{ }
 
 AVDeviceSelectionHelper::~AVDeviceSelectionHelper() = default;
 

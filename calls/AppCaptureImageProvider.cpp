@@ -4,8 +4,7 @@
 
 AppCaptureImageProvider::AppCaptureImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+{ }
 
 void AppCaptureImageProvider::refresh()
 {

@@ -4,8 +4,7 @@
 
 KaloAdapterDevices::KaloAdapterDevices(KaloProxyAdapter *adapter)
     : m_adapter(adapter)
-{
-}
+{ }
 
 KaloAdapterDevices::~KaloAdapterDevices() = default;
 

@@ -30,8 +30,8 @@ QImage thumbnailOf(const KaloAVDesktopRecord &record)
         || record.height > kMaxSide)
         return {};
     // Wraps the library's buffer without a copy; the scaled result owns its own pixels.
-    const QImage picture(record.pixels, record.width, record.height, record.width * 4,
-        QImage::Format_RGB32);
+    const QImage picture(
+        record.pixels, record.width, record.height, record.width * 4, QImage::Format_RGB32);
     return picture.scaled(capturethumbnails::kMaxWidth, capturethumbnails::kMaxHeight,
         Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
@@ -42,8 +42,7 @@ ScreenCaptureImageProvider::ScreenCaptureImageProvider(
     std::unique_ptr<DesktopEnumerator> enumerator)
     : QQuickImageProvider(QQuickImageProvider::Image)
     , m_enumerator(enumerator ? std::move(enumerator) : std::make_unique<LibraryDesktops>())
-{
-}
+{ }
 
 ScreenCaptureImageProvider::~ScreenCaptureImageProvider() = default;
 

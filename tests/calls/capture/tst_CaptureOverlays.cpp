@@ -29,8 +29,7 @@ public:
 
     explicit FakeTracker(State *state)
         : m_state(state)
-    {
-    }
+    { }
     bool exists(quint64 id) const override { return id != 0 && id == m_state->window; }
     bool isVisible(quint64) const override { return m_state->visible; }
     bool frameBounds(quint64, QRect *bounds) const override

@@ -36,8 +36,7 @@ public:
         : m_desktops(std::move(desktops))
         , m_log(log)
         , m_error(error)
-    {
-    }
+    { }
 
     int enumerate(KaloAVDesktopRecord **records, int *count) override
     {
@@ -220,8 +219,7 @@ void tst_ScreenCaptureImageProvider::screensWithoutRecordGetNothing()
     QSize size;
     QVERIFY(requested(fewer, QStringLiteral("1"), &size).isNull());
 
-    ScreenCaptureImageProvider none(
-        std::make_unique<FakeDesktops>(QList<FakeDesktop> {}, &log));
+    ScreenCaptureImageProvider none(std::make_unique<FakeDesktops>(QList<FakeDesktop> {}, &log));
     none.refresh();
     QCOMPARE(none.numImages(), 0);
     QCOMPARE(log.releases, 3);
