@@ -14,8 +14,8 @@ class TovraUser;
 class IncomingCallHelper : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString callStatusMsg READ callStatusMsg WRITE setCallStatusMsg NOTIFY
-            callStatusMsgChanged)
+    Q_PROPERTY(
+        QString callStatusMsg READ callStatusMsg WRITE setCallStatusMsg NOTIFY callStatusMsgChanged)
     Q_PROPERTY(QString callSubStatusMsg READ callSubStatusMsg WRITE setCallSubStatusMsg NOTIFY
             callSubStatusMsgChanged)
     Q_PROPERTY(bool callRinging READ callRinging WRITE setCallRinging NOTIFY callRingingChanged)

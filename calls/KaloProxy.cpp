@@ -3,7 +3,7 @@
 #include "calls/CallHost.h"
 #include "calls/CallsLog.h"
 #include "calls/ConnectionManager.h"
-#include "calls/KaloLockHolder.h"
+#include "calls/KaloLock.h"
 
 #include <cstdint>
 
@@ -21,8 +21,8 @@ QString text(const char *utf8)
 void setSimulation(int latency, double dropProb, int minBandwidth, int maxBandwidth,
     double downDropProb, int downMinBandwidth, int downMaxBandwidth)
 {
-    const int32_t ints[] = { latency, latency, minBandwidth, maxBandwidth, downMinBandwidth,
-        downMaxBandwidth };
+    const int32_t ints[]
+        = { latency, latency, minBandwidth, maxBandwidth, downMinBandwidth, downMaxBandwidth };
     KaloNetSimulationSetProperty("latency", &ints[0], sizeof(int32_t));
     KaloNetSimulationSetProperty("jitter", &ints[1], sizeof(int32_t));
     KaloNetSimulationSetProperty("dropProb", &dropProb, sizeof(double));
@@ -33,17 +33,8 @@ void setSimulation(int latency, double dropProb, int minBandwidth, int maxBandwi
     KaloNetSimulationSetProperty("downMaxBandwidth", &ints[5], sizeof(int32_t));
 }
 
-// Made before main, freed after it: every proxy function may run at any time in between.
-struct GlobalKaloLock
-{
-    KaloLock *const lock = KaloLockCreate();
-    ~GlobalKaloLock() { KaloLockDestroy(lock); }
-};
-GlobalKaloLock s_globalLock;
-
 } // namespace
 
-KaloLock *const gKaloLock = s_globalLock.lock;
 ConnectionManager *gConnectionManager = nullptr;
 
 int KaloProxyIntialize(CallbackManager *callbackManager, const char *serverAddress,
@@ -54,7 +45,7 @@ int KaloProxyIntialize(CallbackManager *callbackManager, const char *serverAddre
     Q_UNUSED(serverAddress)
     Q_UNUSED(userName)
     Q_UNUSED(eventId)
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (gConnectionManager) {
         // A session that was not closed: its client goes without ending the call; the library
         // stays up.
@@ -67,8 +58,8 @@ int KaloProxyIntialize(CallbackManager *callbackManager, const char *serverAddre
         if (started != 0)
             return started;
         KaloLogDisable();
-        setSimulation(latency, dropProb, minBandwidth, maxBandwidth, downDropProb,
-            downMinBandwidth, downMaxBandwidth);
+        setSimulation(latency, dropProb, minBandwidth, maxBandwidth, downDropProb, downMinBandwidth,
+            downMaxBandwidth);
         const int hub = KaloHubInitialize(0, 0, 0);
         if (hub != 0) {
             // Left started without a client, the library would refuse every later start.
@@ -83,7 +74,7 @@ int KaloProxyIntialize(CallbackManager *callbackManager, const char *serverAddre
 int KaloProxyInitVideo(int width, int height, int fps, const char *colorSpace, int bitrate,
     bool publish, QObject *previewSurface, QVideoFrame *previewFrame, const char *cameraName)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (!gConnectionManager)
         return 2;
     return gConnectionManager->InitVideo(width, height, fps, text(colorSpace), bitrate, publish,
@@ -92,10 +83,10 @@ int KaloProxyInitVideo(int width, int height, int fps, const char *colorSpace, i
         : 1;
 }
 
-int KaloProxyInitAudio(int sampleRate, int bitsPerSample, int channels, const char *format,
-    int bitrate, bool publish)
+int KaloProxyInitAudio(
+    int sampleRate, int bitsPerSample, int channels, const char *format, int bitrate, bool publish)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (!gConnectionManager)
         return 2;
     return gConnectionManager->InitAudio(
@@ -111,7 +102,7 @@ int KaloProxyConnectToPipit(
     // sets); only the session loop, this function's one caller, replaces or deletes the client.
     ConnectionManager *manager = nullptr;
     {
-        KaloLockHolder hold(gKaloLock);
+        KaloLockGuard hold;
         manager = gConnectionManager;
     }
     if (!manager || !manager->Connect(text(serverAddress)))
@@ -126,13 +117,13 @@ int KaloProxyConnectToPipit(
 
 bool KaloProxyIsConnected()
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     return gConnectionManager && !gConnectionManager->HubAddress().isEmpty();
 }
 
 void KaloProxyMuteAudio(bool mute)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (!gConnectionManager)
         return;
     qCDebug(lcCalls) << "KaloProxyMuteAudio: mute=" << mute;
@@ -141,7 +132,7 @@ void KaloProxyMuteAudio(bool mute)
 
 void KaloProxyMuteVideo(bool mute)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (!gConnectionManager)
         return;
     qCDebug(lcCalls) << "KaloProxyMuteVideo: mute=" << mute;
@@ -150,7 +141,7 @@ void KaloProxyMuteVideo(bool mute)
 
 void KaloProxyPutCallOnHold(bool onHold)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (!gConnectionManager)
         return;
     qCDebug(lcCalls) << "KaloProxyPutCallOnHold: onHold=" << onHold;
@@ -159,7 +150,7 @@ void KaloProxyPutCallOnHold(bool onHold)
 
 void KaloProxyScreenSharing(bool state, bool videoMuted, int screenId, bool isWindow)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (!gConnectionManager)
         return;
     qCDebug(lcCalls) << "KaloProxyScreenSharing: state=" << state << "videoMuted=" << videoMuted;
@@ -169,7 +160,7 @@ void KaloProxyScreenSharing(bool state, bool videoMuted, int screenId, bool isWi
 void KaloSetAudioInputDevice(const char *deviceName)
 {
     qCDebug(lcCalls) << "QQQQ - KaloSetAudioInputDevice -" << text(deviceName);
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (gConnectionManager)
         gConnectionManager->SetAudioInputDevice(text(deviceName));
 }
@@ -177,7 +168,7 @@ void KaloSetAudioInputDevice(const char *deviceName)
 void KaloSetAudioOutputDevice(const char *deviceName)
 {
     qCDebug(lcCalls) << "QQQQ - KaloSetAudioOutputDevice -" << text(deviceName);
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (gConnectionManager)
         gConnectionManager->SetAudioOutputDevice(text(deviceName));
 }
@@ -185,21 +176,21 @@ void KaloSetAudioOutputDevice(const char *deviceName)
 void KaloSetCameraDevice(const char *deviceName)
 {
     qCDebug(lcCalls) << "QQQQ - KaloSetCameraDevice -" << text(deviceName);
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (gConnectionManager)
         gConnectionManager->SetCameraDevice(text(deviceName));
 }
 
 void KaloProxyAddUsersToCall(const QStringList &userNames)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (gConnectionManager)
         gConnectionManager->SendAddToCallNotification(userNames);
 }
 
 void KaloProxyClose(bool sendEndCall)
 {
-    KaloLockHolder hold(gKaloLock);
+    KaloLockGuard hold;
     if (gConnectionManager) {
         gConnectionManager->Close(sendEndCall);
         delete gConnectionManager;

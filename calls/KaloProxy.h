@@ -1,8 +1,8 @@
 #pragma once
 // The calls through which the session loop and the front end drive the conferencing library and
 // the running call's signalling client. Every function but KaloProxyConnectToPipit holds the
-// global Kalo lock for its whole run, so they may be called from any thread at any time. Strings
-// are UTF-8; int results are 0 for success.
+// global Kalo lock (kaloLock()) for its whole run, so they may be called from any thread at any
+// time. Strings are UTF-8; int results are 0 for success.
 
 #include "platform/kalo/Kalo.h"
 
@@ -13,10 +13,8 @@ class ConnectionManager;
 class QObject;
 class QVideoFrame;
 
-// Outermost lock of the call client; recursive. Exists from load to exit.
-extern KaloLock *const gKaloLock;
 // The running call's signalling client, owned here; null when no session exists. Read and
-// written only under gKaloLock.
+// written only under the global Kalo lock (kaloLock(), KaloLock.h).
 extern ConnectionManager *gConnectionManager;
 
 // Largest avatar sent to the relay.
@@ -31,8 +29,8 @@ int KaloProxyIntialize(CallbackManager *callbackManager, const char *serverAddre
 // 0 done, 1 refused, 2 no signalling client.
 int KaloProxyInitVideo(int width, int height, int fps, const char *colorSpace, int bitrate,
     bool publish, QObject *previewSurface, QVideoFrame *previewFrame, const char *cameraName);
-int KaloProxyInitAudio(int sampleRate, int bitsPerSample, int channels, const char *format,
-    int bitrate, bool publish);
+int KaloProxyInitAudio(
+    int sampleRate, int bitsPerSample, int channels, const char *format, int bitrate, bool publish);
 // Opens the relay connection and sends the connection request and the user's avatar: 0 done, 1
 // no signalling client or the connect was refused.
 int KaloProxyConnectToPipit(

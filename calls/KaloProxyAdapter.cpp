@@ -333,13 +333,13 @@ void KaloProxyAdapter::runSessionBody(const QString &eventId, const QByteArray &
         return;
     }
 
-    QAbstractVideoSurface *previewSurface = nullptr;
+    QObject *previewSurface = nullptr;
     QVideoFrame *previewFrame = nullptr;
     CallbackManager::previewVideoSurface(&previewSurface, &previewFrame);
     if (!previewSurface || !previewFrame)
         qCDebug(lcCalls) << "Cannot get preview window rendering surface or frame - there will "
                             "be no preview video";
-    QAbstractVideoSurface *activeSurface = nullptr;
+    QObject *activeSurface = nullptr;
     QVideoFrame *activeFrame = nullptr;
     CallbackManager::activeVideoSurface(&activeSurface, &activeFrame);
     if (!activeSurface)
@@ -390,8 +390,8 @@ void KaloProxyAdapter::runSessionBody(const QString &eventId, const QByteArray &
         qCDebug(lcCalls) << "[Slave KaloProxyClose completed]";
     }
     CallbackManager::removeAllRemoteVideoTiles(true);
-    if (previewSurface)
-        previewSurface->stop();
+    if (auto *surface = qobject_cast<QAbstractVideoSurface *>(previewSurface))
+        surface->stop();
     qCDebug(lcCalls) << "[Slave finished]";
 }
 

@@ -43,8 +43,8 @@ public:
 
     // ---- Session interface (call control) ----
     // False when a session runs, or when callKey is empty (the media would go out unencrypted).
-    bool start(const QString &eventId, const QByteArray &callKey,
-        const QString &serverAddress) override;
+    bool start(
+        const QString &eventId, const QByteArray &callKey, const QString &serverAddress) override;
     void stop(bool sendEndCall) override;
     void waitForFinished() override;
     void onFinished(std::function<void()> callback) override;
@@ -98,8 +98,7 @@ private:
     void runSessionBody(const QString &eventId, const QByteArray &callKey,
         const QString &serverAddress, std::unique_ptr<CallbackManager> *callbacks);
     // The passes of a connected session, until a stop request (or the connect time-out).
-    void runPasses(
-        const QElapsedTimer &sinceStart, int connectTimeoutMs, SessionDevices *current);
+    void runPasses(const QElapsedTimer &sinceStart, int connectTimeoutMs, SessionDevices *current);
     void refreshDevices();
 
     std::unique_ptr<KaloSessionCalls> m_calls;

@@ -14,9 +14,9 @@ int KaloProxyCalls::initialize(
     CallbackManager *callbacks, const KaloSessionParams &params, const QByteArray &eventId)
 {
     return KaloProxyIntialize(callbacks, params.serverAddress.constData(),
-        params.userName.constData(), params.userId.constData(), eventId.constData(),
-        params.latency, params.dropProb, params.minBandwidth, params.maxBandwidth,
-        params.downDropProb, params.downMinBandwidth, params.downMaxBandwidth);
+        params.userName.constData(), params.userId.constData(), eventId.constData(), params.latency,
+        params.dropProb, params.minBandwidth, params.maxBandwidth, params.downDropProb,
+        params.downMinBandwidth, params.downMaxBandwidth);
 }
 
 int KaloProxyCalls::initVideo(int width, int height, int fps, const char *colorSpace, int bitrate,
@@ -26,8 +26,8 @@ int KaloProxyCalls::initVideo(int width, int height, int fps, const char *colorS
         previewFrame, camera.constData());
 }
 
-int KaloProxyCalls::initAudio(int sampleRate, int bitsPerSample, int channels, const char *format,
-    int bitrate, bool publish)
+int KaloProxyCalls::initAudio(
+    int sampleRate, int bitsPerSample, int channels, const char *format, int bitrate, bool publish)
 {
     return KaloProxyInitAudio(sampleRate, bitsPerSample, channels, format, bitrate, publish);
 }

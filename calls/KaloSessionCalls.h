@@ -40,8 +40,7 @@ public:
         CallbackManager *callbacks, const KaloSessionParams &params, const QByteArray &eventId)
         = 0;
     virtual int initVideo(int width, int height, int fps, const char *colorSpace, int bitrate,
-        bool publish, QObject *previewSurface, QVideoFrame *previewFrame,
-        const QByteArray &camera)
+        bool publish, QObject *previewSurface, QVideoFrame *previewFrame, const QByteArray &camera)
         = 0;
     virtual int initAudio(int sampleRate, int bitsPerSample, int channels, const char *format,
         int bitrate, bool publish)
@@ -74,11 +73,10 @@ public:
     void setTrustedCertificates(const QByteArray &pem) override;
     int initialize(CallbackManager *callbacks, const KaloSessionParams &params,
         const QByteArray &eventId) override;
-    int initVideo(int width, int height, int fps, const char *colorSpace, int bitrate,
-        bool publish, QObject *previewSurface, QVideoFrame *previewFrame,
-        const QByteArray &camera) override;
-    int initAudio(int sampleRate, int bitsPerSample, int channels, const char *format,
-        int bitrate, bool publish) override;
+    int initVideo(int width, int height, int fps, const char *colorSpace, int bitrate, bool publish,
+        QObject *previewSurface, QVideoFrame *previewFrame, const QByteArray &camera) override;
+    int initAudio(int sampleRate, int bitsPerSample, int channels, const char *format, int bitrate,
+        bool publish) override;
     int connectToPipit(const KaloSessionParams &params, const QByteArray &eventId) override;
     bool isConnected() override;
     void muteAudio(bool mute) override;

@@ -1,6 +1,7 @@
 #include "ui/front/tovraQuickMain.h"
 
 #include "calls/AppCaptureImageProvider.h"
+#include "calls/CallbackManager.h"
 #include "calls/IncomingCallHelper.h"
 #include "calls/ScreenCaptureImageProvider.h"
 #include "core/model/TovraConvo.h"
@@ -92,6 +93,7 @@ tovraQuickMain::~tovraQuickMain()
     if (s_instance == this)
         s_instance = nullptr;
     m_scenes.releaseCallRoot();
+    CallbackManager::setCallWindowRoot(nullptr);
     m_objects->takeBackPictureStore();
     // The scenes go first: their bindings read the context objects deleted after this body.
     delete m_ownEngine;
@@ -104,8 +106,9 @@ void tovraQuickMain::connectIncomingCallHelper()
     IncomingCallHelper *helper = m_objects->incomingCallHelper;
     m_calls->setCallAlert(
         [helper](const QString &statusMsg, const QString &subStatusMsg,
-            TovraCore::TovraUser *caller,
-            TovraCore::TovraConvo *convo) { helper->showCallAlert(statusMsg, subStatusMsg, caller, convo); },
+            TovraCore::TovraUser *caller, TovraCore::TovraConvo *convo) {
+            helper->showCallAlert(statusMsg, subStatusMsg, caller, convo);
+        },
         [helper] { helper->setCallRinging(false); });
 }
 

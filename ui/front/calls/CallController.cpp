@@ -1,5 +1,6 @@
 #include "ui/front/calls/CallController.h"
 
+#include "calls/CallbackManager.h"
 #include "calls/KaloProxy.h"
 #include "calls/KaloProxyAdapter.h"
 #include "core/control/TovraAudioVideoControlMgr.h"
@@ -52,6 +53,8 @@ KaloProxyAdapter *CallController::callAdapter() const
 
 void CallController::connectCallWindow(QObject *root)
 {
+    // The call client's threads reach the window's root functions through the tile registry.
+    CallbackManager::setCallWindowRoot(root);
     if (KaloProxyAdapter *adapter = callAdapter()) {
         using namespace CallWindowScene;
         connectRootSignals(root,
