@@ -114,10 +114,14 @@ public:
 
 private:
     static QString streamKeyText(const char *streamKey);
+    // The 4-byte payload of an event packet; false for any other length.
+    static bool eventPayload(KaloAVPacket *packet, int32_t *value);
     // The participant's tile for a frame or event, under _tileMutex.
     static void copyFrameInto(QVideoFrame *target, const KaloAVPacketDescriptor &descriptor,
         const VideoFormatInfo &format);
     static void orientTile(KaloVideoWindow *window, const VideoFormatInfo &format);
+    // setUserOnHold with _tileMutex held.
+    static void applyUserOnHold(const QString &userId, bool onHold);
 
     TovraStreamCryptoManager *_cryptoManager;
     QByteArray _callKey;

@@ -286,7 +286,9 @@ int KaloNodeRaiseEvent(KaloNode *node, int event, int value);
    "#rrggbb"), "microphone:<name>" a sine whose frequency is the first number in the name (440
    without one) with an optional "@<amplitude 0-1>", "speaker:<name>" a null speaker that keeps
    statistics, "screen:<W>x<H> <name>" a desktop picture. Until this is called the environment
-   variable TOVRA_KALO_DEVICES gives the list; without either there are no devices. NULL: none. */
+   variable TOVRA_KALO_DEVICES gives the list; without either the real devices are used: Qt's
+   cameras, sound devices (by Qt's names; nameless ones never) and screens (grabbed on the GUI
+   thread). NULL: no devices at all. */
 int KaloAVSetDevices(const char *list);
 
 /* What the null speaker of an audio subscription has played. */

@@ -2,6 +2,7 @@
 // speaker's statistics and the network simulation values.
 
 #include "platform/kalo/KaloMedia.h"
+#include "platform/kalo/KaloQtDevices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +18,7 @@ namespace {
 
 std::mutex gDeviceLock;
 bool gDevicesSet = false;
+bool gRealDevices = false; // neither a list set nor one in the environment
 DeviceList gDevices;
 bool gAudioRunning = true;
 
@@ -265,21 +267,35 @@ bool parseDeviceList(const std::string &text, DeviceList &out)
     return true;
 }
 
+namespace {
+// Under gDeviceLock.
+void readEnvironment()
+{
+    if (gDevicesSet)
+        return;
+    gDevicesSet = true;
+    const char *env = std::getenv("TOVRA_KALO_DEVICES");
+    gRealDevices = !env;
+    if (env && !parseDeviceList(env, gDevices))
+        gDevices = {};
+}
+} // namespace
+
 DeviceList devices()
 {
     std::lock_guard<std::mutex> guard(gDeviceLock);
-    if (!gDevicesSet) {
-        gDevicesSet = true;
-        const char *env = std::getenv("TOVRA_KALO_DEVICES");
-        if (env && !parseDeviceList(env, gDevices))
-            gDevices = {};
-    }
+    readEnvironment();
     return gDevices;
 }
 
-namespace {
-// "PortAudio:<name>1" → name; anything else as it stands.
-std::string deviceName(const std::string &device)
+bool realDevices()
+{
+    std::lock_guard<std::mutex> guard(gDeviceLock);
+    readEnvironment();
+    return gRealDevices;
+}
+
+std::string audioDeviceName(const std::string &device)
 {
     static const std::string prefix = "PortAudio:";
     if (device.compare(0, prefix.size(), prefix) == 0 && device.size() > prefix.size() + 1
@@ -287,7 +303,6 @@ std::string deviceName(const std::string &device)
         return device.substr(prefix.size(), device.size() - prefix.size() - 1);
     return device;
 }
-} // namespace
 
 bool findMicrophone(const std::string &device, DeviceList::Microphone &out)
 {
@@ -298,7 +313,7 @@ bool findMicrophone(const std::string &device, DeviceList::Microphone &out)
         out = list.microphones.front();
         return true;
     }
-    const std::string name = deviceName(device);
+    const std::string name = audioDeviceName(device);
     for (const auto &m : list.microphones) {
         if (m.name == name) {
             out = m;
@@ -317,7 +332,7 @@ bool findSpeaker(const std::string &device, std::string &out)
         out = list.speakers.front();
         return true;
     }
-    const std::string name = deviceName(device);
+    const std::string name = audioDeviceName(device);
     if (std::find(list.speakers.begin(), list.speakers.end(), name) == list.speakers.end())
         return false;
     out = name;
@@ -403,6 +418,7 @@ int KaloAVSetDevices(const char *list)
     std::lock_guard<std::mutex> guard(gDeviceLock);
     gDevices = parsed;
     gDevicesSet = true;
+    gRealDevices = false;
     return KALO_OK;
 }
 
@@ -410,18 +426,23 @@ int KaloAVCameraEnumerate(KaloAVCameraRecord **records, int *count)
 {
     if (!records || !count)
         return fail(KALO_ERROR_ARGUMENT);
-    const DeviceList list = devices();
-    const size_t n = std::max<size_t>(list.cameras.size(), 1);
+    std::vector<qtdevices::CameraEntry> cameras;
+    if (realDevices()) {
+        cameras = qtdevices::cameras();
+    } else {
+        for (const auto &camera : devices().cameras)
+            cameras.push_back({ camera.name, "Test pattern camera (" + camera.name + ")" });
+    }
+    const size_t n = std::max<size_t>(cameras.size(), 1);
     auto *out = static_cast<KaloAVCameraRecord *>(std::calloc(n, sizeof(KaloAVCameraRecord)));
     if (!out)
         return fail(KALO_ERROR_NO_MEMORY);
-    for (size_t i = 0; i < list.cameras.size(); ++i) {
-        copyText(out[i].name, sizeof out[i].name, list.cameras[i].name);
-        copyText(out[i].description, sizeof out[i].description,
-            "Test pattern camera (" + list.cameras[i].name + ")");
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        copyText(out[i].name, sizeof out[i].name, cameras[i].name);
+        copyText(out[i].description, sizeof out[i].description, cameras[i].description);
     }
     *records = out;
-    *count = int(list.cameras.size());
+    *count = int(cameras.size());
     return KALO_OK;
 }
 
@@ -435,32 +456,46 @@ int KaloAVDesktopEnumerate(KaloAVDesktopRecord **records, int *count, int flags)
 {
     if (!records || !count || flags != 0)
         return fail(KALO_ERROR_ARGUMENT);
-    const DeviceList list = devices();
-    const size_t n = std::max<size_t>(list.screens.size(), 1);
+    // Record i is screen i (identifier i + 1, as "ScreenCapture" numbers them).
+    std::vector<qtdevices::DesktopPicture> pictures;
+    if (realDevices()) {
+        pictures = qtdevices::desktops();
+    } else {
+        for (const auto &s : devices().screens) {
+            qtdevices::DesktopPicture picture;
+            picture.name = s.name;
+            picture.width = s.width;
+            picture.height = s.height;
+            const uint32_t pixel = 0xff000000u | (uint32_t(s.colour.r) << 16)
+                | (uint32_t(s.colour.g) << 8) | s.colour.b;
+            picture.pixels.assign(size_t(s.width) * s.height, pixel);
+            pictures.push_back(std::move(picture));
+        }
+    }
+    const size_t n = std::max<size_t>(pictures.size(), 1);
     auto *out = static_cast<KaloAVDesktopRecord *>(std::calloc(n, sizeof(KaloAVDesktopRecord)));
     if (!out)
         return fail(KALO_ERROR_NO_MEMORY);
-    for (size_t i = 0; i < list.screens.size(); ++i) {
-        const auto &s = list.screens[i];
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto &picture = pictures[i];
         auto &r = out[i];
         r.identifier = int32_t(i + 1);
-        r.width = s.width;
-        r.height = s.height;
-        r.pixels = static_cast<uint8_t *>(std::malloc(size_t(s.width) * s.height * 4));
+        r.width = picture.width;
+        r.height = picture.height;
+        r.pixels
+            = static_cast<uint8_t *>(std::malloc(std::max<size_t>(picture.pixels.size(), 1) * 4));
         if (!r.pixels) {
             // Nothing reaches the caller on failure; the pixels made so far go.
             int made = int(i);
             KaloAVDesktopEnumerateFree(&out, &made);
             return fail(KALO_ERROR_NO_MEMORY);
         }
-        const uint32_t pixel
-            = 0xff000000u | (uint32_t(s.colour.r) << 16) | (uint32_t(s.colour.g) << 8) | s.colour.b;
-        auto *p = reinterpret_cast<uint32_t *>(r.pixels);
-        std::fill(p, p + size_t(s.width) * s.height, pixel);
-        copyText(r.name, sizeof r.name, s.name);
+        if (!picture.pixels.empty())
+            std::memcpy(r.pixels, picture.pixels.data(), picture.pixels.size() * 4);
+        copyText(r.name, sizeof r.name, picture.name);
     }
     *records = out;
-    *count = int(list.screens.size());
+    *count = int(pictures.size());
     return KALO_OK;
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/kalo/KaloGraph.h"
 
+#include "platform/kalo/KaloQtDevices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -796,8 +798,15 @@ KaloNode *KaloNodeCreate(const char *type, int flags, const void *const *propert
         // Windows are not offered here; screens are numbered from 1.
         if (p.count("windowID"))
             return refused(KALO_ERROR_NOT_FOUND);
+        if (!propertyInt(p, "screenID", a))
+            return refused(KALO_ERROR_NOT_FOUND);
+        if (realDevices()) {
+            int32_t excluded = 0x7FFFFFFF;
+            propertyInt(p, "excludedWindowID", excluded);
+            return qtdevices::createScreenCapture(a, excluded);
+        }
         const DeviceList list = devices();
-        if (!propertyInt(p, "screenID", a) || a < 1 || size_t(a) > list.screens.size())
+        if (a < 1 || size_t(a) > list.screens.size())
             return refused(KALO_ERROR_NOT_FOUND);
         return made(new (std::nothrow) ScreenCaptureNode(list.screens[size_t(a) - 1]));
     }
@@ -856,6 +865,8 @@ KaloNode *KaloAVCameraCreate(
     if (!isI420Name(colorSpace) || width < 2 || height < 2 || width > kMaxVideoSide
         || height > kMaxVideoSide || fps < 1 || fps > 120)
         return refused(KALO_ERROR_ARGUMENT);
+    if (realDevices())
+        return qtdevices::createCamera(name ? name : "", width, height, fps);
     const DeviceList list = devices();
     for (const auto &camera : list.cameras) {
         if (!name || !*name || camera.name == name)
@@ -869,6 +880,8 @@ KaloNode *KaloAVAudioInCreate(const char *device, int sampleRate, int channels, 
     if (sampleRate < 8000 || sampleRate > 192000 || channels < 1 || channels > 2 || blockSize < 16
         || blockSize > sampleRate)
         return refused(KALO_ERROR_ARGUMENT);
+    if (realDevices())
+        return qtdevices::createMicrophone(device ? device : "", sampleRate, channels, blockSize);
     DeviceList::Microphone microphone;
     if (!findMicrophone(device ? device : "", microphone))
         return refused(KALO_ERROR_NOT_FOUND);

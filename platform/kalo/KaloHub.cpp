@@ -7,6 +7,7 @@
 #include "platform/kalo/KaloCodec.h"
 #include "platform/kalo/KaloGraph.h"
 #include "platform/kalo/KaloHubWire.h"
+#include "platform/kalo/KaloQtDevices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -132,6 +133,7 @@ struct Subscription
     int padding = 0;
     int destColorSpace = 0;
     std::string speaker;
+    std::shared_ptr<qtdevices::Speaker> output; // a real speaker, else the null one only
 
     // Below: under mutex, the worker's while it handles the stream.
     std::recursive_mutex mutex;
@@ -453,6 +455,8 @@ void deliverVideo(Subscription &s, KaloAVPacket *picture)
 void deliverAudio(Subscription &s, const std::vector<int16_t> &samples, Clock::time_point now)
 {
     speakerPlay(s.id, samples.data(), samples.size(), kAudioSampleRate);
+    if (s.output)
+        s.output->play(samples.data(), samples.size());
     s.level.feed(peakLevel(samples.data(), samples.size()), now);
     if (!s.formatSent) {
         s.format = KaloAVFormat();
@@ -898,8 +902,15 @@ int subscribe(
     } else {
         std::string device = "default";
         propertyText(p, "audioOutputDev", device);
-        if (!findSpeaker(device, s->speaker) && device != "default")
+        if (realDevices()) {
+            // Without any output, "default" still decodes for the statistics.
+            s->output = qtdevices::openSpeaker(device, kAudioSampleRate, 1);
+            if (!s->output && device != "default")
+                return fail(KALO_ERROR_NOT_FOUND);
+            s->speaker = audioDeviceName(device);
+        } else if (!findSpeaker(device, s->speaker) && device != "default") {
             return fail(KALO_ERROR_NOT_FOUND);
+        }
         s->audio = std::make_unique<AudioDecoder>();
         if (!s->audio->valid())
             return fail(KALO_ERROR_CODEC);
@@ -983,6 +994,7 @@ int unsubscribe(int kind, const char *subscriptionId)
         // Waits for a frame being handled; no callback of it runs afterwards.
         std::lock_guard<std::recursive_mutex> guard(s->mutex);
         s->closed = true;
+        s->output.reset(); // the device closes now, not when the last holder lets go
     }
     speakerForget(s->id);
     s->link->send(kControlChannel, Unsubscribe, Writer().text(s->key).bytes());
@@ -1044,6 +1056,7 @@ void stopHub()
     for (auto &entry : subscriptions) {
         std::lock_guard<std::recursive_mutex> guard(entry.second->mutex);
         entry.second->closed = true;
+        entry.second->output.reset();
         speakerForget(entry.second->id);
     }
     for (auto &entry : publications) {

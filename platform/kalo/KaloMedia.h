@@ -101,8 +101,14 @@ bool parseDeviceList(const std::string &text, DeviceList &out);
 // The colour a camera or screen name picks: a colour word or "#rrggbb" in it, otherwise one
 // derived from the whole name.
 Rgb colourOfName(const std::string &name);
-// The current devices: those last set, else those of TOVRA_KALO_DEVICES, else none.
+// The current synthetic devices: those last set, else those of TOVRA_KALO_DEVICES, else none
+// (the real devices are then in use).
 DeviceList devices();
+// Whether the devices are real ones (Qt's) rather than synthetic: neither a list was set nor one
+// given in the environment.
+bool realDevices();
+// "PortAudio:<name>1" → name; anything else as it stands.
+std::string audioDeviceName(const std::string &device);
 // "default" is the first device; "PortAudio:<name>1" names one as the program asks for it.
 bool findMicrophone(const std::string &device, DeviceList::Microphone &out);
 bool findSpeaker(const std::string &device, std::string &out);
