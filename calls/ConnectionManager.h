@@ -20,7 +20,6 @@
 #include <map>
 
 class AudioSourceScene;
-class CallHost;
 class CallbackManager;
 class PipitNetwork;
 class QVideoFrame;
@@ -38,6 +37,9 @@ class ConnectionManager : public QObject, public NotificationManager
 {
     Q_OBJECT
 public:
+    // A stream key: the last characters of a stream id.
+    static constexpr int kStreamKeyLength = 5;
+
     // The local screen-sharing negotiation.
     enum ScreenShareState { Blocked = 0, Idle = 1, Requested = 2, Sharing = 3 };
 
@@ -55,10 +57,8 @@ public:
         QString userName;
     };
 
-    // Neither is owned; both outlive the manager. network: the relay network layer to own, a
-    // PipitNetworkImpl when null.
-    ConnectionManager(
-        CallbackManager *callbackManager, CallHost *host, PipitNetwork *network = nullptr);
+    // callbackManager: the session's stream crypto and tiles; not owned, outlives the manager.
+    explicit ConnectionManager(CallbackManager *callbackManager);
     ~ConnectionManager() override;
 
     // ---- Signalling ----
@@ -121,19 +121,26 @@ private:
     void ProcessAddToCallNotification(const Proto::AddToCallNotification &notification);
     void ProcessScreenShareResponse(const Proto::ScreenSharingResponse &response);
     void ReplaceLocalhost(QString &address);
+    void ReconcileScreenShare();
+    // The name a participant is shown under: as they joined, else as we know them.
+    QString ParticipantName(const QString &userId);
+    // The name of a user the program knows (user list, else the session's store); empty if none.
+    static QString KnownUserName(const QString &userId);
     void LocalShare(bool on);
     void RemoteShare(bool on);
     void StartScreenCapture();
     void StopScreenCapture();
 
     CallbackManager *_callbackManager;
-    CallHost *_host;
     KaloLock *_lock;
     PipitNetwork *_network;
     QString _relayAddress;
     QString _hubAddress;
     QString _videoStreamId;
     QString _audioStreamId;
+    // The ids as the hub gave them ("localhost" not replaced): the hub knows its streams by these.
+    QByteArray _videoHubStreamId;
+    QByteArray _audioHubStreamId;
     QString _userName;
     QString _userId;
     QStringList _pendingAddresses;
@@ -160,4 +167,7 @@ private:
     QThread _thread;
     std::map<QString, VideoSubscription> _videoSubscriptions;
     std::map<QString, AudioSubscription> _audioSubscriptions;
+    // The participants in the call by user id, with the name they are shown under (a decoded
+    // name stays here, never on a user record).
+    std::map<QString, QString> _participants;
 };

@@ -49,6 +49,14 @@ bool RelayCore::injectPacket(
     return false;
 }
 
+bool RelayCore::injectToConnection(int connection, int id, int channel, const QByteArray &payload)
+{
+    if (!m_connections.count(connection))
+        return false;
+    send(connection, id, channel, payload);
+    return true;
+}
+
 bool RelayCore::releaseHeld(Clock::time_point now, Clock::time_point *due)
 {
     while (!m_held.empty() && m_held.front().due <= now) {
@@ -151,7 +159,8 @@ void RelayCore::received(int connection, int id, int channel, const QByteArray &
     const Participant *known = participantOf(connection);
     if (m_arrivals.size() < kMaxArrivals)
         m_arrivals.push_back(
-            { connection, id, channel, payload.size(), known ? known->userId : std::string() });
+            { connection, id, channel, payload.size(), known ? known->userId : std::string(),
+                channel == kSignallingChannel ? payload : QByteArray() });
     if (c->second.role == 0) {
         // The first record decides what the connection is.
         if (channel == kSignallingChannel && id == Proto::CONNECTION_REQUEST)

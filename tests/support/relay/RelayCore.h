@@ -39,6 +39,7 @@ public:
         int channel;
         int size;
         std::string userId; // of the participant behind the connection, when known
+        QByteArray payload; // signalling records (channel 0) only
     };
     struct Counters
     {
@@ -62,6 +63,9 @@ public:
     // connection; false when it has no such connection.
     bool injectPacket(
         const std::string &userId, bool toHub, int id, int channel, const QByteArray &payload);
+    // Queues payload as a packet (id, channel) on the connection, whatever it is; false when there
+    // is no such connection.
+    bool injectToConnection(int connection, int id, int channel, const QByteArray &payload);
     // Moves the held frames due by now to the outputs; true with due set while frames are held.
     bool releaseHeld(Clock::time_point now, Clock::time_point *due = nullptr);
 

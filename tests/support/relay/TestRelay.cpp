@@ -209,6 +209,15 @@ bool TestRelay::injectPacket(
     return queued;
 }
 
+bool TestRelay::injectToConnection(int connection, int id, int channel, const QByteArray &payload)
+{
+    const bool queued = withCore<bool>(
+        [&](RelayCore &core) { return core.injectToConnection(connection, id, channel, payload); });
+    if (queued && m_server)
+        QMetaObject::invokeMethod(m_server, [server = m_server] { server->flush(); });
+    return queued;
+}
+
 std::vector<RelayCore::Arrival> TestRelay::arrivals() const
 {
     return withCore<std::vector<RelayCore::Arrival>>(

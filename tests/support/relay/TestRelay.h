@@ -37,6 +37,10 @@ public:
     bool injectPacket(
         const QString &userId, bool toHub, int id, int channel, const QByteArray &payload);
 
+    // Sends payload as a packet (id, channel) on the relay's connection of that number (as the
+    // arrivals name it), whatever the connection is; false when there is none.
+    bool injectToConnection(int connection, int id, int channel, const QByteArray &payload);
+
     std::vector<RelayCore::Arrival> arrivals() const;
     RelayCore::Counters counters() const;
     int heldFrames() const;
