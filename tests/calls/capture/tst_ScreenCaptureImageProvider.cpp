@@ -3,13 +3,16 @@
 
 #include "calls/AppCaptureImageProvider.h"
 #include "calls/ScreenCaptureImageProvider.h"
+#include "support/TimeScale.h"
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -289,10 +292,25 @@ void tst_ScreenCaptureImageProvider::requestImageByIndex()
 void tst_ScreenCaptureImageProvider::realScreens()
 {
     // The library's own pictures of the real screens: record i is screen i, so thumbnail i has
-    // screen i's shape, and the desktop ids follow the screens' order.
+    // screen i's shape and shows what screen i shows, and the desktop ids follow the screens.
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs a real display (run under the two-screen virtual X server)");
+    const QList<QColor> colours = { QColor(220, 30, 30), QColor(30, 200, 60) };
+    std::vector<std::unique_ptr<QQuickWindow>> windows;
+    for (int i = 0; i < qMin(screens.size(), colours.size()); ++i) {
+        auto window = std::make_unique<QQuickWindow>();
+        window->setScreen(screens.at(i));
+        window->setFlags(Qt::FramelessWindowHint);
+        window->setColor(colours.at(i));
+        window->setGeometry(screens.at(i)->geometry());
+        QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(swapped.count() > 0 || swapped.wait(tovratest::scaledMs(5000)));
+        windows.push_back(std::move(window));
+    }
+
     ScreenCaptureImageProvider provider;
     provider.refresh();
     QCOMPARE(provider.numImages(), screens.size());
@@ -304,6 +322,8 @@ void tst_ScreenCaptureImageProvider::realScreens()
         const QSize expected
             = screens.at(i)->geometry().size().scaled(250, 150, Qt::KeepAspectRatio);
         QCOMPARE(image.size(), expected);
+        if (i < colours.size())
+            QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)), colours.at(i));
         quint64 id = 0;
         QVERIFY(provider.desktopId(i, &id));
         ids << id;
