@@ -180,7 +180,6 @@ FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewMo
     publish(QStringLiteral("securityVideoHelper"), securityVideoHelper);
     incomingCallHelper = new IncomingCallHelper(owner);
     publish(QStringLiteral("incomingCallHelper"), incomingCallHelper);
-    makeCallWindowObjects(app, owner);
 
     unverifiedUsersHelper = new UnverifiedUsersHelper(owner);
     publish(QStringLiteral("unverifiedUsersHelper"), unverifiedUsersHelper);
@@ -203,6 +202,8 @@ FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewMo
              directoryModel, convoMembersModel, atMentionsMembersModel })
         people->setImageProvider(s_imageServer);
     AsyncImageLoader::instance()->setPictureStore(s_imageServer);
+
+    makeCallWindowObjects(app, owner);
 
     filePrepareModel = new FileSharePrepareModel(owner);
     publish(QStringLiteral("filePrepareModel"), filePrepareModel);
