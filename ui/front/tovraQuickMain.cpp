@@ -4,6 +4,7 @@
 #include "calls/CallbackManager.h"
 #include "calls/IncomingCallHelper.h"
 #include "calls/ScreenCaptureImageProvider.h"
+#include "calls/ScreenShareExclusion.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -117,15 +118,19 @@ void tovraQuickMain::connectShareTarget()
     // The providers belong to the engine, which may go first when it was given.
     QPointer<ScreenCaptureImageProvider> screens(m_objects->screenCaptureProvider);
     QPointer<AppCaptureImageProvider> windows(m_objects->appCaptureProvider);
-    m_calls->setShareTarget([screens, windows](int index, bool appSharing, QWindow *, quint64 *id) {
-        if (appSharing) {
-            if (!windows || index < 0 || index >= windows->numImages())
+    m_calls->setShareTarget(
+        [screens, windows](int index, bool appSharing, QWindow *floating, quint64 *id) {
+            if (appSharing) {
+                if (!windows || index < 0 || index >= windows->numImages())
+                    return false;
+                *id = windows->id(index);
+            } else if (!screens || !screens->desktopId(index, id)) {
                 return false;
-            *id = windows->id(index);
+            }
+            // The floating controls stay out of a shared screen's pictures.
+            setExcludedShareWindow(floating);
             return true;
-        }
-        return screens && screens->desktopId(index, id);
-    });
+        });
 }
 
 QList<FeatureController *> tovraQuickMain::features() const
