@@ -6,6 +6,7 @@
 #include "calls/CallbackManager.h"
 #include "calls/ConnectionManager.h"
 #include "calls/KaloLockHolder.h"
+#include "calls/ScreenShareExclusion.h"
 #include "calls/VideoSourceSceneCamera.h"
 #include "proto/protocol.pb.h"
 
@@ -390,7 +391,8 @@ void ConnectionManager::StartScreenCapture()
 {
     KaloLockHolder hold(_lock);
     if (_videoSourceScene)
-        _videoSourceScene->InitScreenCapture(kShareFps, _sharedScreenId, _shareIsWindow, nullptr);
+        _videoSourceScene->InitScreenCapture(
+            kShareFps, _sharedScreenId, _shareIsWindow, excludedShareWindow().data());
     ChangeCaptureProperty("encoderBitrate", kShareBitrate);
     ChangeCaptureProperty("screenSharing", 1);
     if (!_videoSourceScene)

@@ -1,6 +1,10 @@
 #include "ui/front/FrontObjects.h"
 
+#include "calls/AVDeviceSelectionHelper.h"
+#include "calls/AppCaptureImageProvider.h"
+#include "calls/CaptureQmlTypes.h"
 #include "calls/IncomingCallHelper.h"
+#include "calls/ScreenCaptureImageProvider.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraSettings.h"
@@ -67,6 +71,7 @@ void FrontObjects::registerTypes()
     qmlRegisterType<ThumbnailAsyncImage>("ThumbnailAsyncImage", 1, 0, "ThumbnailAsyncImage");
     qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
+    registerCaptureQmlTypes();
     FileIdForm::registerQmlType();
     QrEncoder::registerQmlTypes();
     RecoveryKeyImageWriter::registerQmlType();
@@ -198,6 +203,8 @@ FrontObjects::FrontObjects(QQmlEngine *engine, TovraAppControl *app, TovraViewMo
         people->setImageProvider(s_imageServer);
     AsyncImageLoader::instance()->setPictureStore(s_imageServer);
 
+    makeCallWindowObjects(app, owner);
+
     filePrepareModel = new FileSharePrepareModel(owner);
     publish(QStringLiteral("filePrepareModel"), filePrepareModel);
     filePrepareModel->publishImageProvider(m_engine);
@@ -260,6 +267,22 @@ void FrontObjects::makeMediaHelpers(const FrontScene *scene, TovraAppControl *ap
             && ConvoModel::findConvo({ rooms, oneToOnes }, convoId);
     };
     voiceMemoRecorder = new VoiceMemoRecorder(std::move(memoHooks), owner);
+}
+
+void FrontObjects::makeCallWindowObjects(TovraAppControl *app, QObject *owner)
+{
+    // The engine owns the providers from here on; the same objects answer the chooser's
+    // refresh() and count through their context properties.
+    screenCaptureProvider = new ScreenCaptureImageProvider();
+    m_engine->addImageProvider(QStringLiteral("screencapture"), screenCaptureProvider);
+    publish(QStringLiteral("screenCaptureImageProvider"), screenCaptureProvider);
+    appCaptureProvider = new AppCaptureImageProvider();
+    m_engine->addImageProvider(QStringLiteral("appcapture"), appCaptureProvider);
+    publish(QStringLiteral("appCaptureImageProvider"), appCaptureProvider);
+
+    avDeviceSelectionHelper
+        = new AVDeviceSelectionHelper(app ? app->callAdapter() : nullptr, owner);
+    publish(QStringLiteral("avDeviceSelectionHelper"), avDeviceSelectionHelper);
 }
 
 void FrontObjects::connectModels(TovraAppControl *app)

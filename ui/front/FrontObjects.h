@@ -5,6 +5,8 @@
 #include <QStringList>
 
 class ActiveConvoController;
+class AppCaptureImageProvider;
+class AVDeviceSelectionHelper;
 class Branding;
 class Clipboard;
 class ConvoMembersModel;
@@ -20,6 +22,7 @@ class QObject;
 class QQmlEngine;
 class QVariant;
 class Recorder;
+class ScreenCaptureImageProvider;
 class SearchModel;
 class SecurityVideoHelper;
 class SortedFilteredConvoModel;
@@ -82,6 +85,10 @@ public:
     MarkdownEngine *markdownEngine = nullptr;
     SecurityVideoHelper *securityVideoHelper = nullptr;
     IncomingCallHelper *incomingCallHelper = nullptr;
+    // The call window's share chooser and device menus; the two providers belong to the engine.
+    ScreenCaptureImageProvider *screenCaptureProvider = nullptr;
+    AppCaptureImageProvider *appCaptureProvider = nullptr;
+    AVDeviceSelectionHelper *avDeviceSelectionHelper = nullptr;
     Recorder *cameraRecorder = nullptr;
     VoiceMemoRecorder *voiceMemoRecorder = nullptr;
 
@@ -92,6 +99,8 @@ private:
     void connectModels(TovraAppControl *app);
     // The two recorders and the video helper, given at birth what they ask of the front end.
     void makeMediaHelpers(const FrontScene *scene, TovraAppControl *app, QObject *owner);
+    // The share chooser's capture providers and the device menus' helper over the call adapter.
+    void makeCallWindowObjects(TovraAppControl *app, QObject *owner);
 
     QQmlEngine *m_engine;
     QStringList m_names;

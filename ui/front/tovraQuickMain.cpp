@@ -1,7 +1,10 @@
 #include "ui/front/tovraQuickMain.h"
 
+#include "calls/AppCaptureImageProvider.h"
 #include "calls/CallbackManager.h"
 #include "calls/IncomingCallHelper.h"
+#include "calls/ScreenCaptureImageProvider.h"
+#include "calls/ScreenShareExclusion.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -70,6 +73,7 @@ tovraQuickMain::tovraQuickMain(
     m_files = std::make_unique<FileController>(&m_scenes, &m_services, objects, m_app, nullptr);
     m_calls = std::make_unique<CallController>(&m_scenes, &m_services, objects, m_app, nullptr);
     connectIncomingCallHelper();
+    connectShareTarget();
     m_verification = std::make_unique<VerificationController>(&m_scenes, objects, m_app, nullptr);
     m_account
         = std::make_unique<AccountController>(&m_scenes, &m_services, objects, m_app, nullptr);
@@ -107,6 +111,26 @@ void tovraQuickMain::connectIncomingCallHelper()
             helper->showCallAlert(statusMsg, subStatusMsg, caller, convo);
         },
         [helper] { helper->setCallRinging(false); });
+}
+
+void tovraQuickMain::connectShareTarget()
+{
+    // The providers belong to the engine, which may go first when it was given.
+    QPointer<ScreenCaptureImageProvider> screens(m_objects->screenCaptureProvider);
+    QPointer<AppCaptureImageProvider> windows(m_objects->appCaptureProvider);
+    m_calls->setShareTarget(
+        [screens, windows](int index, bool appSharing, QWindow *floating, quint64 *id) {
+            if (appSharing) {
+                if (!windows || index < 0 || index >= windows->numImages())
+                    return false;
+                *id = windows->id(index);
+            } else if (!screens || !screens->desktopId(index, id)) {
+                return false;
+            }
+            // The floating controls stay out of a shared screen's pictures.
+            setExcludedShareWindow(floating);
+            return true;
+        });
 }
 
 QList<FeatureController *> tovraQuickMain::features() const

@@ -484,6 +484,8 @@ private:
     void connectMainRoot(QObject *root);
     // The ringing of call control's incoming calls goes to the published incomingCallHelper.
     void connectIncomingCallHelper();
+    // A share chooser's index names the screen or window the capture providers offered there.
+    void connectShareTarget();
     QList<FeatureController *> features() const;
 
     TovraAppControl *m_app = nullptr; // not owned

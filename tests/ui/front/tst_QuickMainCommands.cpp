@@ -5,10 +5,13 @@
 // manager and the configuration file. No runtime runs: requests cannot be posted.
 
 #include "FrontTestSupport.h"
+#include "calls/ScreenCaptureImageProvider.h"
+#include "calls/ScreenShareExclusion.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/transport/MessageComposer.h"
+#include "platform/kalo/Kalo.h"
 #include "signin/UserSelfProvisioningHelper.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/models/ConvoItem.h"
@@ -18,6 +21,7 @@
 #include "ui/models/InviteListModel.h"
 
 #include <QDesktopServices>
+#include <QQmlContext>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -76,6 +80,7 @@ private slots:
     void removedConversations_data();
     void removedConversations();
     void callCommandsWithoutCallManager();
+    void screenShareNamesTheOfferedScreen();
     void configurationFileRefusals();
 
 private:
@@ -553,6 +558,34 @@ void tst_QuickMainCommands::callCommandsWithoutCallManager()
     QMetaObject::invokeMethod(call, "signalStartScreenShare", Q_ARG(int, 3), Q_ARG(bool, false));
     QCOMPARE(calledNames(call), QStringList { "getFloatingCallControlsWindow" });
     QVERIFY(floating.handle());
+}
+
+void tst_QuickMainCommands::screenShareNamesTheOfferedScreen()
+{
+    // One desktop of our layer for the one offscreen screen: the chooser offers index 0.
+    QCOMPARE(KaloAVSetDevices("screen:640x480 desk"), 0);
+    auto *screens = qobject_cast<ScreenCaptureImageProvider *>(
+        m_front->main->engine()
+            ->rootContext()
+            ->contextProperty(QStringLiteral("screenCaptureImageProvider"))
+            .value<QObject *>());
+    QVERIFY(screens);
+    screens->refresh();
+    QCOMPARE(screens->numImages(), 1);
+
+    QObject *call = m_front->callWindow;
+    QQuickWindow floating;
+    FrontTest::callLog(call)->setProperty("floating", QVariant::fromValue<QObject *>(&floating));
+    setExcludedShareWindow(nullptr);
+    // Past the list, or a window while none is offered: nothing is shared, nothing left out.
+    QMetaObject::invokeMethod(call, "signalStartScreenShare", Q_ARG(int, 1), Q_ARG(bool, false));
+    QMetaObject::invokeMethod(call, "signalStartScreenShare", Q_ARG(int, 0), Q_ARG(bool, true));
+    QCOMPARE(excludedShareWindow().data(), nullptr);
+    // The offered screen: the floating controls stay out of its pictures.
+    QMetaObject::invokeMethod(call, "signalStartScreenShare", Q_ARG(int, 0), Q_ARG(bool, false));
+    QCOMPARE(excludedShareWindow().data(), &floating);
+    setExcludedShareWindow(nullptr);
+    QCOMPARE(KaloAVSetDevices(nullptr), 0);
 }
 
 void tst_QuickMainCommands::configurationFileRefusals()

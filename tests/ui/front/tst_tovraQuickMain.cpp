@@ -40,6 +40,7 @@
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -189,6 +190,7 @@ private slots:
     void contextPropertiesInTableOrder();
     void editionReachesThePublishedSettings();
     void typesImport();
+    void callWindowTypesAndProviders();
     void qrCodeImageDecodesBack();
     void loginModeDebugPrintsKeyName();
     void pictureStoreHandedOverAndTakenBack();
@@ -303,13 +305,7 @@ void tst_tovraQuickMain::contextPropertiesInTableOrder()
         "voiceMemoRecorder", "screenCaptureImageProvider", "appCaptureImageProvider",
         "avDeviceSelectionHelper", "filePrepareModel" };
     QCOMPARE(table.size(), 35);
-    // The capture rows come with the capture providers; everything else is here.
-    const QStringList callClient
-        = { "screenCaptureImageProvider", "appCaptureImageProvider", "avDeviceSelectionHelper" };
-    QStringList expected;
-    for (const QString &name : table)
-        if (!callClient.contains(name))
-            expected << name;
+    const QStringList expected = table;
     QCOMPARE(m_front->contextPropertyNames(), expected);
 
     QQmlContext *context = m_front->engine()->rootContext();
@@ -411,6 +407,52 @@ void tst_tovraQuickMain::typesImport()
             uncreatable.errorString().contains(QStringLiteral("This type is not instantiable")),
             type);
     }
+}
+
+void tst_tovraQuickMain::callWindowTypesAndProviders()
+{
+    // The chooser's providers are the engine's and the published objects at once.
+    QQmlContext *context = m_front->engine()->rootContext();
+    const QPair<QString, QString> providers[]
+        = { { QStringLiteral("screencapture"), QStringLiteral("screenCaptureImageProvider") },
+              { QStringLiteral("appcapture"), QStringLiteral("appCaptureImageProvider") } };
+    for (const auto &provider : providers) {
+        QQmlImageProviderBase *served = m_front->engine()->imageProvider(provider.first);
+        QVERIFY2(served, qPrintable(provider.first));
+        QCOMPARE(dynamic_cast<QObject *>(served),
+            context->contextProperty(provider.second).value<QObject *>());
+        QCOMPARE(served->imageType(), QQmlImageProviderBase::Image);
+        QCOMPARE(served->flags(), QQmlImageProviderBase::Flags());
+    }
+    QObject *devices = context->contextProperty("avDeviceSelectionHelper").value<QObject *>();
+    QVERIFY(devices);
+    QCOMPARE(devices->parent(), m_front.get());
+
+    // The call window's window types, made from QML as its scene makes them.
+    QQmlComponent windows(m_front->engine());
+    windows.setData(
+        "import QtQuick 2.15\n"
+        "import com.tovra.widgets 1.0\n"
+        "FullScreenableWindow {\n"
+        "  property bool fullScreen: actuallyFullScreen\n"
+        "  property var screenOverlay: ScreenOverlay { screenIndex: 0 }\n"
+        "  property real followed: 7\n"
+        "  property var windowOverlay: ForeignWindowOverlay { foreignWindowId: followed }\n"
+        "}\n",
+        QUrl());
+    std::unique_ptr<QObject> root(windows.create());
+    QVERIFY2(root, qPrintable(windows.errorString()));
+    QCOMPARE(root->property("fullScreen"), QVariant(false));
+    auto *overlay = qobject_cast<QWindow *>(root->property("screenOverlay").value<QObject *>());
+    QVERIFY(overlay);
+    QCOMPARE(overlay->property("screenIndex"), QVariant(0));
+    QCOMPARE(overlay->geometry(), QGuiApplication::primaryScreen()->geometry());
+    auto *follower = qobject_cast<QWindow *>(root->property("windowOverlay").value<QObject *>());
+    QVERIFY(follower);
+    // The chooser's window id reaches the overlay through a binding (QML has no qulonglong
+    // literal); nothing can be followed here, so the overlay stays hidden.
+    QCOMPARE(follower->property("foreignWindowId"), QVariant(qulonglong(7)));
+    QVERIFY(!follower->isVisible());
 }
 
 void tst_tovraQuickMain::qrCodeImageDecodesBack()
