@@ -27,6 +27,14 @@
 //                                        emit, call) runs next, its answer dropped
 //   ["record", path, role, keyRole]      from now on, notes a model's role value per row change
 //   ["recorded", path, role]             -> "value": what "record" noted, [{"key","value"}...]
+//   ["ssoPage"]                          -> "value": the address the identity provider's page was
+//                                        opened at last ("" before any), "open": whether it is
+//                                        still open, "callback": where the sign-on's listener
+//                                        takes the provider's answer. The page is not shown: the
+//                                        test plays the browser.
+//   ["camera", path, file]               the picture's frames (15 a second) fed to the
+//                                        VideoOutput at path as a camera's would be; an empty
+//                                        file stops them
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -83,6 +91,10 @@ private:
     // between two reads (a row listed unsynchronised for a moment).
     bool startRecording(QQuickWindow *window, const QJsonArray &command, QString *error);
     QJsonArray recorded(const QString &path, const QString &role) const;
+    // The identity provider's page recorded instead of shown; installed once the front end exists.
+    void recordSsoPages();
+    QJsonObject ssoPage() const;
+    bool feedCamera(QQuickWindow *window, const QString &path, const QString &file, QString *error);
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
@@ -95,4 +107,8 @@ private:
     bool m_recordsUrls = false;
     QHash<QString, QJsonArray> m_recorded; // by path and role
     std::unique_ptr<QMimeData> m_hoverData; // the held drag's files, alive until it leaves
+    bool m_recordsSsoPages = false;
+    QString m_ssoPageUrl; // the provider's page opened last
+    std::shared_ptr<bool> m_ssoPageOpen = std::make_shared<bool>(false);
+    std::unique_ptr<QObject> m_camera; // the synthetic camera, while it feeds a viewfinder
 };

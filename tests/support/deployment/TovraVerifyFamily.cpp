@@ -47,12 +47,36 @@ private:
             reply = server.handleVerification(opened.appId, opened.text, opened.blob);
         else if (op.endsWith(QLatin1String("GroupBackup")))
             reply = server.handleBackup(opened.appId, opened.text, opened.blob);
+        // Devices registered over the wire (single sign-on accounts) are not the account
+        // server's: their backups are kept here, by account.
+        if (reply.isEmpty() && op.endsWith(QLatin1String("GroupBackup")))
+            return wireBackup(opened, op);
         else if (op == QLatin1String("header"))
             reply = server.handleQRCode(opened.appId, opened.text);
         else
             reply = server.handleInitCall(opened.appId, opened.text);
         return reply.isEmpty() ? D::refusal() : D::Reply { 200, reply };
     }
+
+    // The conversation backup of a wire-registered device's account: stored as sent (it is
+    // sealed under the account's key), handed back whole; none yet is an empty one.
+    D::Reply wireBackup(const D::SessionRequest &opened, const QString &op)
+    {
+        const D::Device *device = m_deployment.device(opened.appId);
+        if (!device)
+            return D::refusal();
+        QJsonObject reply { { QStringLiteral("api"), 0 } };
+        if (op == QLatin1String("setGroupBackup") && !opened.blob.isEmpty())
+            m_backups.insert(device->userName, opened.blob);
+        else if (op == QLatin1String("getGroupBackup"))
+            reply.insert(QStringLiteral("blob"),
+                QString::fromLatin1(m_backups.value(device->userName).toBase64()));
+        else
+            reply.insert(QStringLiteral("api"), 2);
+        return m_deployment.sealed(opened.appId, reply);
+    }
+
+    QHash<QString, QByteArray> m_backups; // by user name
 };
 
 } // namespace

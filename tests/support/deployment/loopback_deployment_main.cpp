@@ -1,10 +1,14 @@
 // Runs the loopback deployment until interrupted (Ctrl-C), for trying clients by hand and for the
 // end-to-end tests. A test deployment: it forgets everything when it stops.
 //
-//   tovra_loopback_deployment [--user-settings <json>] <folder> <sid> [<sid>...]
+//   tovra_loopback_deployment [--user-settings <json>] [--sso <network>] <folder> <sid> [<sid>...]
 //
 // --user-settings hands every sign-in the network's settings for its users, a JSON object (rooms
 // allowed, expiry limits...), as a network's server does.
+// --sso makes <network> a company network whose users sign on through an identity provider on
+// 127.0.0.1 (same certificate as the server). Its sign-in page asks for the user name: any name
+// given there is vouched for, and its first sign-on provisions the account. It prints
+// "sso <network> <issuer>" before "ready".
 // One client per machine identity <sid>. For client i it keeps the name "demo<i>" for a program:
 // the program's first sign-in registers the account with the network's registration token and the
 // password typed in. For scripted core-layer clients it makes the account "peer<i>" with one device
@@ -19,6 +23,7 @@
 // per object stored ("stored <name> <bytes>"), so that a driver can tell what reached it.
 
 #include "support/deployment/TovraLoopbackDeployment.h"
+#include "support/deployment/TovraLoopbackOidcProvider.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +82,29 @@ QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const Q
     return QJsonDocument(json).toJson();
 }
 
+// The company network signed on through the provider: its client registration, the redirect
+// the embedded browser catches, and the devices' wait for each other at the socket service.
+bool startSso(tovratest::TovraLoopbackDeployment &deployment,
+    tovratest::TovraLoopbackOidcProvider &provider, const QString &network)
+{
+    if (!provider.start())
+        return false;
+    const QString clientId = QStringLiteral("tovra-desktop");
+    // Made afresh: a client secret of a desktop program is no secret, but nothing fixed either.
+    const QString secret
+        = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+    provider.setClient(clientId, secret);
+    provider.setAsksForUser(true);
+    deployment.sso().addNetwork(network,
+        { provider.issuer(), clientId, secret, QStringLiteral("tovrasso://oidc"), QString() });
+    tovratest::TovraLoopbackOidcProvider *issuer = &provider;
+    deployment.sso().setTokenOwner([issuer, network](const QString &id, const QString &token) {
+        return id == network ? issuer->tokenOwner(token) : QString();
+    });
+    deployment.sso().setPushDeviceEndpoint(deployment.socketBaseUrl());
+    return !deployment.socketBaseUrl().isEmpty();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,19 +114,29 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList args = app.arguments();
     QJsonObject userSettings;
-    if (args.value(1) == QLatin1String("--user-settings")) {
-        QJsonParseError parseError {};
-        const QJsonDocument document = QJsonDocument::fromJson(args.value(2).toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            err << "--user-settings takes a JSON object\n";
+    QString ssoNetwork;
+    while (args.size() > 2 && args.at(1).startsWith(QLatin1String("--"))) {
+        const QString option = args.at(1);
+        const QString value = args.at(2);
+        if (option == QLatin1String("--user-settings")) {
+            QJsonParseError parseError {};
+            const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8(), &parseError);
+            if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+                err << "--user-settings takes a JSON object\n";
+                return 2;
+            }
+            userSettings = document.object();
+        } else if (option == QLatin1String("--sso") && !value.isEmpty()) {
+            ssoNetwork = value;
+        } else {
+            err << "unknown option " << option << '\n';
             return 2;
         }
-        userSettings = document.object();
         args.erase(args.begin() + 1, args.begin() + 3);
     }
     if (args.size() < 3) {
-        err << "usage: tovra_loopback_deployment [--user-settings <json>] <folder> <sid> "
-               "[<sid>...]\n";
+        err << "usage: tovra_loopback_deployment [--user-settings <json>] [--sso <network>] "
+               "<folder> <sid> [<sid>...]\n";
         return 2;
     }
     const QString folder = args.at(1);
@@ -123,6 +161,11 @@ int main(int argc, char *argv[])
     deployment.accounts().setReportsSearchMisses(true);
     if (!certificate.isValid() || !deployment.start()) {
         err << "cannot start the deployment\n";
+        return 1;
+    }
+    tovratest::TovraLoopbackOidcProvider provider(certificate);
+    if (!ssoNetwork.isEmpty() && !startSso(deployment, provider, ssoNetwork)) {
+        err << "cannot start the identity provider\n";
         return 1;
     }
     const QDir dir(folder);
@@ -162,6 +205,8 @@ int main(int argc, char *argv[])
         << "object store " << deployment.storage().url() << '\n'
         << "switchboard " << deployment.switchboardAddress() << '\n'
         << "bootstrap " << bootstrap << '\n';
+    if (!ssoNetwork.isEmpty())
+        out << "sso " << ssoNetwork << ' ' << provider.issuer() << '\n';
     for (const QString &user : qAsConst(users))
         out << "account " << user << '\n';
     for (const QString &peer : qAsConst(peers))

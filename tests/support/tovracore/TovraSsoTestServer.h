@@ -42,6 +42,9 @@ public:
         m_networks.insert(networkId, network);
     }
     void setTokenOwner(const TokenOwner &owner) { m_tokenOwner = owner; }
+    // Where a provisioned device waits for another device's answer (the socket service's base
+    // address); empty: a placeholder naming the user, for tests that never connect.
+    void setPushDeviceEndpoint(const QString &base) { m_pushDeviceEndpoint = base; }
 
     // "/getOpenIdConnectInfo.php": {"network_identifier"} -> the network's registration.
     int info(const QJsonObject &request, QJsonObject *reply) const;
@@ -57,6 +60,7 @@ private:
     QHash<QString, Network> m_networks;
     QHash<QString, QString> m_networkOfUser; // user -> network
     TokenOwner m_tokenOwner;
+    QString m_pushDeviceEndpoint;
     int m_provisioned = 0;
 };
 
