@@ -47,8 +47,8 @@ private:
             reply = server.handleVerification(opened.appId, opened.text, opened.blob);
         else if (op.endsWith(QLatin1String("GroupBackup")))
             reply = server.handleBackup(opened.appId, opened.text, opened.blob);
-        // Devices registered over the wire (single sign-on accounts) are not the account
-        // server's: their backups are kept here, by account.
+        // The devices of single sign-on accounts are not the account server's: their backups
+        // are kept here, by account.
         if (reply.isEmpty() && op.endsWith(QLatin1String("GroupBackup")))
             return wireBackup(opened, op);
         else if (op == QLatin1String("header"))
@@ -58,12 +58,13 @@ private:
         return reply.isEmpty() ? D::refusal() : D::Reply { 200, reply };
     }
 
-    // The conversation backup of a wire-registered device's account: stored as sent (it is
-    // sealed under the account's key), handed back whole; none yet is an empty one.
+    // The conversation backup of a single sign-on account's device: stored as
+    // sent (it is sealed under the account's key), handed back whole; none yet is an empty one.
     D::Reply wireBackup(const D::SessionRequest &opened, const QString &op)
     {
         const D::Device *device = m_deployment.device(opened.appId);
-        if (!device)
+        const bool registeredOverTheWire = device && m_deployment.sso().isSsoUser(device->userName);
+        if (!registeredOverTheWire)
             return D::refusal();
         QJsonObject reply { { QStringLiteral("api"), 0 } };
         if (op == QLatin1String("setGroupBackup") && !opened.blob.isEmpty())

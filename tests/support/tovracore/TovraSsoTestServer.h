@@ -54,6 +54,11 @@ public:
         const QJsonObject &request, TovraProvisioningTestServer &accounts, QJsonObject *reply);
     // Accounts provisioned here sign in only with a token their provider honours; others need none.
     bool signInAllowed(const QString &userName, const QString &accessToken) const;
+    // Whether the user was provisioned here (an account of a single sign-on network).
+    bool isSsoUser(const QString &userName) const
+    {
+        return m_networkOfUser.contains(userName.trimmed().toLower());
+    }
     int provisioned() const { return m_provisioned; }
 
 private:
