@@ -38,6 +38,12 @@ namespace {
 // The user name travels in the argument map; passwords travel in the context's wiping members.
 enum RegistrationArgument { kArgUser = 2 };
 
+// Server codes of a refused password ("Either the username or password you entered was invalid.")
+// and of one refused too often; past the attempt limit the password change signs the user out.
+constexpr int kRefusedPassword = 13;
+constexpr int kLockedPassword = 14;
+constexpr int kMaxPasswordAttempts = 3;
+
 QString ownUserName()
 {
     if (TovraCore::TovraUser *self = TovraCore::TovraUser::getSelfUser())
@@ -225,6 +231,17 @@ void AccountFlowController::slotChangePWRegCheckDone(TovraRegisterUserContext *c
     if (!c)
         return;
     if (!c->succeeded()) {
+        // A current password the server refused counts like a refused change: without this, the
+        // guesses typed into the drawer would never reach the attempt limit.
+        const int code = c->apiStatus;
+        if (code == kRefusedPassword || code == kLockedPassword) {
+            const int count = m_state.settings.incrementFailedLoginAttempts();
+            if (count >= kMaxPasswordAttempts || code == kLockedPassword) {
+                emit m_main.signalChangePasswordCompleted(
+                    false, tr("Invalid password attempts has been exceeded"), true);
+                return;
+            }
+        }
         emit m_main.signalChangePasswordCompleted(false, QStringLiteral("Internal Failure"), false);
         return;
     }
@@ -295,10 +312,10 @@ void AccountFlowController::slotChangePasswordDone(TovraChangePasswordContext *c
     if (success && code != 14) {
         m_state.settings.resetFailedLoginAttempts();
         count = 0;
-    } else if (!success && (code == 13 || code == 14)) {
+    } else if (!success && (code == kRefusedPassword || code == kLockedPassword)) {
         count = m_state.settings.incrementFailedLoginAttempts();
     }
-    if (count >= 3 || code == 14)
+    if (count >= kMaxPasswordAttempts || code == kLockedPassword)
         emit m_main.signalChangePasswordCompleted(
             success, tr("Invalid password attempts has been exceeded"), true);
     else
@@ -325,8 +342,12 @@ void AccountFlowController::slotTerminateAccountRegCheckDone(TovraRegisterUserCo
 {
     if (!regCtx)
         return;
-    if (!regCtx->succeeded())
+    // A failed check is the termination failing: the user asked for it and must learn it did not
+    // happen.
+    if (!regCtx->succeeded()) {
+        m_main.showError(tr("Failed to terminate account."));
         return;
+    }
     QString password = regCtx->password.text();
     auto *terminate = new TovraTerminateAccountContext(password, regCtx->passwordChangeMaterialB());
     TovraSecretText::wipe(password);
@@ -335,7 +356,11 @@ void AccountFlowController::slotTerminateAccountRegCheckDone(TovraRegisterUserCo
                 m_main.showError(tr("Failed to terminate account."));
                 return;
             }
-            m_main.slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
+            // The account is gone: nothing of it stays on this machine (no backup, no database, no
+            // key files), and the sign-in screen waits for a new user.
+            m_main.slotResetAccount();
+            if (m_state.quickMain)
+                m_state.quickMain->resetAndShowInitialScreen();
         }))
         m_main.showError(tr("Failed to terminate account."));
 }

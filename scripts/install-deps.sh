@@ -34,6 +34,8 @@ packages=(
     fonts-open-sans fonts-lato fonts-noto-color-emoji famfamfam-flag-png
     ffmpeg xvfb xauth imagemagick xdotool wamerican wbritish
     libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    # verification videos: H.264 needs -libav, the recorder's ASF review -ugly, a real camera -bad
+    gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
     clang-format python3
 )
 if [ "$fuzz" = 1 ]; then

@@ -183,6 +183,8 @@ void UserSelfProvisioningHelper::clear()
     m_username.clear();
     m_invitecode.clear();
     m_regToken.clear();
+    // A password kept for an abandoned registration has no use left: it goes with the rest.
+    m_password.clear();
     m_cellphone.clear();
     m_verificationCodeEmail.clear();
     m_verificationCodeCell.clear();

@@ -26,6 +26,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMimeData>
 #include <QPointer>
 #include <QQmlContext>
@@ -180,29 +181,6 @@ QQuickItem *resolve(QQuickWindow *window, const QString &path, QString *error)
     return item;
 }
 
-QJsonValue jsonOf(const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::QRectF:
-    case QMetaType::QRect: {
-        const QRectF r = value.toRectF();
-        return QJsonObject { { QStringLiteral("x"), r.x() }, { QStringLiteral("y"), r.y() },
-            { QStringLiteral("width"), r.width() }, { QStringLiteral("height"), r.height() } };
-    }
-    case QMetaType::QPointF:
-    case QMetaType::QPoint: {
-        const QPointF p = value.toPointF();
-        return QJsonObject { { QStringLiteral("x"), p.x() }, { QStringLiteral("y"), p.y() } };
-    }
-    default:
-        break;
-    }
-    const QJsonValue json = QJsonValue::fromVariant(value);
-    if (json.isNull() && value.isValid() && !value.isNull())
-        return value.toString();
-    return json;
-}
-
 // "@name" is a context property of the main window's engine; anything else an item path.
 QObject *resolveObject(QQuickWindow *window, const QString &path, QString *error)
 {
@@ -303,6 +281,32 @@ bool roleValues(QObject *object, const QString &role, QJsonArray *out, QString *
     }
     for (int row = 0; row < model->rowCount(); ++row)
         out->append(jsonOf(model->data(model->index(row, 0), id)));
+    return true;
+}
+
+// Writes a property from its text, converted to the property's own type (a stored setting the
+// program reads at start, for example). False when there is no such writable property or the text
+// does not convert.
+bool writeProperty(QObject *object, const QString &name, const QString &text, QString *error)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    if (index < 0 || !meta->property(index).isWritable()) {
+        *error = QStringLiteral("no writable property \"%1\"").arg(name);
+        return false;
+    }
+    const QMetaProperty property = meta->property(index);
+    QVariant value(text);
+    if (property.userType() == QMetaType::Bool)
+        value = QVariant(text == QLatin1String("true"));
+    else if (!value.convert(property.userType())) {
+        *error = QStringLiteral("\"%1\" is no value of %2").arg(text, name);
+        return false;
+    }
+    if (!property.write(object, value)) {
+        *error = QStringLiteral("cannot write \"%1\"").arg(name);
+        return false;
+    }
     return true;
 }
 
@@ -468,6 +472,13 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         reply(socket,
             QJsonObject {
                 { QStringLiteral("ok"), true }, { QStringLiteral("value"), jsonOf(value) } });
+    } else if (verb == QLatin1String("set")) {
+        QObject *object = resolveObject(window, text(1), &error);
+        if (!object || !writeProperty(object, text(2), text(3), &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
     } else if (verb == QLatin1String("grab")) {
         const QString file = text(1);
         if (!QDir::isAbsolutePath(file)) {
@@ -571,7 +582,13 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         QTimer::singleShot(0, this, [this, inner] { run(nullptr, inner); });
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
     } else if (verb == QLatin1String("record")) {
-        if (!startRecording(window, command, &error)) {
+        QObject *object = resolveObject(window, text(1), &error);
+        QAbstractItemModel *model = object ? modelOf(object) : nullptr;
+        if (object && !model)
+            error = QStringLiteral("no model there");
+        if (!model
+            || !m_rows.start(model, text(1) + QLatin1Char('|') + text(2), text(2).toUtf8(),
+                text(3).toUtf8(), &error)) {
             reply(socket, failure(error));
             return;
         }
@@ -587,7 +604,8 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
     } else if (verb == QLatin1String("recorded")) {
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true },
-                { QStringLiteral("value"), recorded(text(1), text(2)) } });
+                { QStringLiteral("value"),
+                    m_rows.recorded(text(1) + QLatin1Char('|') + text(2)) } });
     } else {
         reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
     }
@@ -830,70 +848,6 @@ void TestControlServer::leaveHover(QQuickWindow *window)
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(window, &leave);
     m_hoverData.reset();
-}
-
-// ["record", path, role, keyRole]: the rows there now, then every row inserted or changed, each
-// noted as its keyRole's and role's values; asked again, it starts over (one key role per pair).
-// The roles are looked up at each change: a list model of QML knows its roles only once it has
-// rows.
-bool TestControlServer::startRecording(
-    QQuickWindow *window, const QJsonArray &command, QString *error)
-{
-    const QString path = command.at(1).toString();
-    const QByteArray role = command.at(2).toString().toUtf8();
-    const QByteArray keyRole = command.at(3).toString().toUtf8();
-    QObject *object = resolveObject(window, path, error);
-    if (!object)
-        return false;
-    QAbstractItemModel *model = modelOf(object);
-    if (!model) {
-        *error = QStringLiteral("no model there");
-        return false;
-    }
-    const auto known
-        = [model](const QByteArray &name) { return model->roleNames().key(name, -1) >= 0; };
-    if (model->rowCount() > 0 && (!known(role) || !known(keyRole))) {
-        *error = QStringLiteral("no role \"%1\" or \"%2\"")
-                     .arg(QString::fromUtf8(role), QString::fromUtf8(keyRole));
-        return false;
-    }
-    const QString name = path + QLatin1Char('|') + QString::fromUtf8(role);
-    const bool already = m_recorded.contains(name);
-    m_recorded[name] = QJsonArray();
-    const QPointer<QAbstractItemModel> watched(model);
-    const auto note = [this, watched, name, role, keyRole](int first, int last) {
-        if (!watched)
-            return;
-        const int roleId = watched->roleNames().key(role, -1);
-        const int keyId = watched->roleNames().key(keyRole, -1);
-        if (roleId < 0 || keyId < 0)
-            return;
-        QJsonArray &out = m_recorded[name];
-        for (int row = first; row <= last; ++row) {
-            const QModelIndex index = watched->index(row, 0);
-            out.append(QJsonObject { { QStringLiteral("key"), jsonOf(watched->data(index, keyId)) },
-                { QStringLiteral("value"), jsonOf(watched->data(index, roleId)) } });
-        }
-    };
-    note(0, model->rowCount() - 1);
-    if (already)
-        return true; // its connections note on
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-        [note](const QModelIndex &, int first, int last) { note(first, last); });
-    connect(model, &QAbstractItemModel::dataChanged, this,
-        [note, watched, role](
-            const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
-            if (watched && (roles.isEmpty() || roles.contains(watched->roleNames().key(role, -1))))
-                note(from.row(), to.row());
-        });
-    connect(model, &QAbstractItemModel::modelReset, this,
-        [note, watched] { note(0, watched ? watched->rowCount() - 1 : -1); });
-    return true;
-}
-
-QJsonArray TestControlServer::recorded(const QString &path, const QString &role) const
-{
-    return m_recorded.value(path + QLatin1Char('|') + role);
 }
 
 void TestControlServer::reply(QLocalSocket *socket, const QJsonObject &answer)

@@ -10,6 +10,7 @@
 //   ["type", text]                       key presses to the focused item, one per character
 //   ["key", sequence]                    one key with modifiers, e.g. "Return", "Ctrl+A"
 //   ["get", path, property]              -> "value"
+//   ["set", path, property, text]        writes a property, the text converted to its type
 //   ["grab", file]                       the window as drawn, saved as PNG at an absolute path
 //   ["wait", path, property, text, ms]   until the property reads text (as a string), or fails
 //   ["emit", signal, args...]            a root signal of the main window
@@ -39,8 +40,10 @@
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
 // row's roles); "window" alone is the window itself, "@name" a context object of its engine (get,
-// wait, call, rows). A path of rows names the model itself or an item whose "model" property
+// set, wait, call, rows). A path of rows names the model itself or an item whose "model" property
 // holds it. Links the program opens through the desktop are recorded, not opened.
+
+#include "ModelRowRecorder.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -87,10 +90,6 @@ private:
     // A drag held over the item, for what the window shows during it; leaveHover ends it.
     bool hover(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
     void leaveHover(QQuickWindow *window);
-    // The values a role takes row by row as rows arrive and change, for states that come and go
-    // between two reads (a row listed unsynchronised for a moment).
-    bool startRecording(QQuickWindow *window, const QJsonArray &command, QString *error);
-    QJsonArray recorded(const QString &path, const QString &role) const;
     // The identity provider's page recorded instead of shown; installed once the front end exists.
     void recordSsoPages();
     QJsonObject ssoPage() const;
@@ -105,7 +104,7 @@ private:
     QLocalServer *m_server = nullptr;
     QStringList m_opened;
     bool m_recordsUrls = false;
-    QHash<QString, QJsonArray> m_recorded; // by path and role
+    ModelRowRecorder m_rows; // "record": by path and role
     std::unique_ptr<QMimeData> m_hoverData; // the held drag's files, alive until it leaves
     bool m_recordsSsoPages = false;
     QString m_ssoPageUrl; // the provider's page opened last

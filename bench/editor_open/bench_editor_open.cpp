@@ -3,8 +3,11 @@
 // 5,000 contacts, with the QML test environment's fakes for the controllers. For each size it
 // prints two times: from the drawer's openDrawer() to the first frame drawn after it, and from
 // three letters typed into the search field to the first frame that shows the filtered list; each
-// with its ratio to 200 ms, the budget at 2,000 users. Asserts nothing. Run it under xvfb-run:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_editor_open [--users 500,2000,5000]
+// with its ratio to 200 ms, the budget at 2,000 users. Each size is measured several times on a
+// fresh engine (the median is printed, with the range); one unprinted run comes first, so the
+// first size does not pay for loading the QML types, which the program does at start. Asserts
+// nothing. Run it under xvfb-run:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_editor_open [--users 500,2000,5000] [--runs 3]
 
 #include "qml/support/QmlTestEnvironment.h"
 #include "support/people/PeopleFixture.h"
@@ -22,6 +25,7 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,6 +143,23 @@ bool measure(PeopleFixture *people, int users, Times *times, QString *error)
     return times->typedMs >= 0;
 }
 
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "12.3 ms (0.06x; 10.1-15.0)": the median, its ratio to the budget and the range.
+QString summary(const QVector<double> &values)
+{
+    const auto range = std::minmax_element(values.begin(), values.end());
+    const double mid = median(values);
+    return QStringLiteral("%1 ms (%2x; %3-%4)")
+        .arg(QString::number(mid, 'f', 1), QString::number(mid / kBudgetMs, 'f', 2),
+            QString::number(*range.first, 'f', 1), QString::number(*range.second, 'f', 1));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,23 +187,49 @@ int main(int argc, char **argv)
     }
     out << "New Room drawer, 1020x675; budget " << kBudgetMs << " ms at 2,000 users; typed \""
         << kTyped << "\"\n";
+    int runs = 3;
+    const int runsAt = args.indexOf(QStringLiteral("--runs"));
+    if (runsAt > 0) {
+        runs = args.value(runsAt + 1).toInt();
+        if (runs <= 0) {
+            QTextStream(stderr) << "--runs takes a positive number\n";
+            return 2;
+        }
+    }
     int status = 0;
+    bool warmedUp = false;
     for (const int users : qAsConst(sizes)) {
         QString error;
+        if (!makeUsers(people, users)) {
+            QTextStream(stderr) << users << " users: the store was not filled\n";
+            status = 1;
+            continue;
+        }
         Times times;
-        if (!makeUsers(people, users) || !measure(people, users, &times, &error)) {
-            QTextStream(stderr) << users << " users: "
-                                << (error.isEmpty() ? QStringLiteral("the store was not filled")
-                                                    : error)
-                                << '\n';
+        if (!warmedUp && !measure(people, users, &times, &error)) {
+            QTextStream(stderr) << users << " users: " << error << '\n';
+            status = 1;
+            continue;
+        }
+        warmedUp = true;
+        QVector<double> open;
+        QVector<double> typed;
+        for (int run = 0; run < runs && error.isEmpty(); ++run) {
+            if (measure(people, users, &times, &error)) {
+                open << times.openMs;
+                typed << times.typedMs;
+            } else if (error.isEmpty()) {
+                error = QStringLiteral("no frame came after the typing");
+            }
+        }
+        if (!error.isEmpty()) {
+            QTextStream(stderr) << users << " users: " << error << '\n';
             status = 1;
             continue;
         }
         out << qSetFieldWidth(6) << users << qSetFieldWidth(0)
-            << " users: openDrawer() to first frame " << QString::number(times.openMs, 'f', 1)
-            << " ms (" << QString::number(times.openMs / kBudgetMs, 'f', 2)
-            << "x), three letters to the filtered list " << QString::number(times.typedMs, 'f', 1)
-            << " ms (" << QString::number(times.typedMs / kBudgetMs, 'f', 2) << "x); rows "
+            << " users: openDrawer() to first frame " << summary(open)
+            << ", three letters to the filtered list " << summary(typed) << "; rows "
             << times.rowsBefore << " -> " << times.rowsAfter << '\n';
         out.flush();
     }

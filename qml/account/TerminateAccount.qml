@@ -1,16 +1,25 @@
 import QtQuick 2.9
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// Deletes the signed-in account after the current password is typed once more and confirmed.
+// The native side checks the password and deletes the account; this drawer never sees the result.
+PasswordConfirmDrawer {
     id: root
 
-    visible: false
+    panelName: "terminateAccount"
+    title: qsTr("Terminate account")
+    // This drawer's frame keeps its margins unscaled.
+    titleTopMargin: 30
+    closeIconMargin: 20
+    entryText: qsTr("Please enter your current password")
+    entryText2: qsTr("to terminate this account.")
+    buttonText: qsTr("Terminate account")
+    boxTitle: qsTr("Terminate Account")
+    boxMessage: qsTr("This will remove your account.\nAre you sure?")
+    boxButtons: [qsTr("Terminate"), qsTr("Cancel")]
 
-    function openDrawer() {
-        visible = true;
-    }
+    onConfirmed: tovraWindow.sigTerminateAccount(password)
 
-    function closeDrawer() {
-        visible = false;
+    function clickedTerminateAccount() {
+        clickedConfirm();
     }
 }

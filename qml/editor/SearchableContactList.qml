@@ -32,146 +32,151 @@ Rectangle {
         id: fonts
     }
 
-    ScrollView {
+    // The directory list scrolls itself, so that only the rows in sight are made; the recents and
+    // the favourites ride above its rows as its header.
+    Item {
         id: scrollView
         objectName: "scrollView"
         anchors.fill: parent
-        clip: true
         visible: !root.noSearchResults
-        contentWidth: availableWidth
-        contentHeight: column.height
 
-        Column {
-            id: column
-            objectName: "column"
-            width: scrollView.availableWidth
-            height: directoryListView.height
-                    + (root.__showRecents ? recentsHeader.height + recents.height + 1 : 0)
-                    + (root.__showFavorites ? favoritesHeader.height + favorites.height : 0)
+        ContactsListView {
+            id: directoryListView
+            objectName: "directoryListView"
+            anchors.fill: parent
+            scrolls: true
+            sourceModel: root.model
+            dirType: SortedDirectoryModel.ALL
+            query: root.filterQueryText
+            selectable: root.selectable
+            onContactSelected: root.contactSelected(userName, hashKey, isServerContact)
+            header: Item {
+                width: directoryListView.width
+                height: column.height
+                Component.onCompleted: column.parent = this
+            }
+        }
+    }
 
-            Rectangle {
-                id: recentsHeader
-                objectName: "recentsHeader"
+    // Lent to the list's header once the list makes it.
+    Column {
+        id: column
+        objectName: "column"
+        width: directoryListView.width
+        height: (root.__showRecents ? recentsHeader.height + recents.height + 1 : 0)
+                + (root.__showFavorites ? favoritesHeader.height + favorites.height : 0)
 
-                property real textMargin: TovraStyle.zoom(30)
+        Rectangle {
+            id: recentsHeader
+            objectName: "recentsHeader"
 
-                width: column.width
-                height: 40
-                color: "white"
-                visible: root.__showRecents
+            property real textMargin: TovraStyle.zoom(30)
+
+            width: column.width
+            height: 40
+            color: "white"
+            visible: root.__showRecents
+
+            Text {
+                id: recentsHeaderText
+                objectName: "recentsHeaderText"
+                anchors.left: parent.left
+                anchors.leftMargin: recentsHeader.textMargin
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Recents")
+                color: "#595959"
+                font.pointSize: TovraStyle.fontSize(14)
+                font.family: fonts.osReg.name
+            }
+        }
+
+        Item {
+            width: column.width
+            height: recents.height
+            visible: root.__showRecents
+
+            HorizontalContactsListView {
+                id: recents
+                objectName: "recents"
+                anchors.left: parent.left
+                anchors.leftMargin: recentsHeader.textMargin - recents.badgeMargin
+                sourceModel: root.model
+                dirType: SortedDirectoryModel.RECENTS
+                limit: 5
+                selectable: root.selectable
+                onContactSelected: root.contactSelected(userName, hashKey, isServerContact)
+            }
+        }
+
+        Rectangle {
+            objectName: "recentsSeparator"
+            width: column.width
+            height: 1
+            color: "#E6E6E6"
+            visible: root.__showRecents
+        }
+
+        MouseArea {
+            id: favoritesHeader
+            objectName: "favoritesHeader"
+
+            property bool expanded: false
+
+            width: column.width
+            height: 40
+            visible: root.__showFavorites
+            enabled: favouritesExpandButton.visible
+            onClicked: expanded = !expanded
+
+            Row {
+                anchors.fill: parent
+                leftPadding: 30
+                rightPadding: 30
 
                 Text {
-                    id: recentsHeaderText
-                    objectName: "recentsHeaderText"
-                    anchors.left: parent.left
-                    anchors.leftMargin: recentsHeader.textMargin
+                    objectName: "favoritesCaption"
+                    width: favoritesHeader.width - 60 - favouritesExpandButton.width
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Recents")
+                    text: qsTr("Favorites")
                     color: "#595959"
                     font.pointSize: TovraStyle.fontSize(14)
                     font.family: fonts.osReg.name
                 }
-            }
 
-            Item {
-                width: column.width
-                height: recents.height
-                visible: root.__showRecents
-
-                HorizontalContactsListView {
-                    id: recents
-                    objectName: "recents"
-                    anchors.left: parent.left
-                    anchors.leftMargin: recentsHeader.textMargin - recents.badgeMargin
-                    sourceModel: root.model
-                    dirType: SortedDirectoryModel.RECENTS
-                    limit: 5
-                    selectable: root.selectable
-                    onContactSelected: root.contactSelected(userName, hashKey, isServerContact)
+                Image {
+                    id: favouritesExpandButton
+                    objectName: "favouritesExpandButton"
+                    width: 12
+                    height: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    fillMode: Image.PreserveAspectFit
+                    sourceSize: Qt.size(28, 18)
+                    visible: favorites.lvMembers.contentHeight
+                             > favorites.lvMembers.itemHeight * favorites.limit
+                    source: favoritesHeader.expanded ? "qrc:///images/ic_cell_close.svg"
+                                                     : "qrc:///images/ic_cell_open.svg"
                 }
             }
+        }
 
-            Rectangle {
-                objectName: "recentsSeparator"
-                width: column.width
-                height: 1
-                color: "#E6E6E6"
-                visible: root.__showRecents
-            }
+        Rectangle {
+            objectName: "favoritesSeparator"
+            width: column.width
+            height: 1
+            color: "#E6E6E6"
+            visible: root.__showFavorites
+        }
 
-            MouseArea {
-                id: favoritesHeader
-                objectName: "favoritesHeader"
-
-                property bool expanded: false
-
-                width: column.width
-                height: 40
-                visible: root.__showFavorites
-                enabled: favouritesExpandButton.visible
-                onClicked: expanded = !expanded
-
-                Row {
-                    anchors.fill: parent
-                    leftPadding: 30
-                    rightPadding: 30
-
-                    Text {
-                        objectName: "favoritesCaption"
-                        width: favoritesHeader.width - 60 - favouritesExpandButton.width
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: qsTr("Favorites")
-                        color: "#595959"
-                        font.pointSize: TovraStyle.fontSize(14)
-                        font.family: fonts.osReg.name
-                    }
-
-                    Image {
-                        id: favouritesExpandButton
-                        objectName: "favouritesExpandButton"
-                        width: 12
-                        height: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        fillMode: Image.PreserveAspectFit
-                        sourceSize: Qt.size(28, 18)
-                        visible: favorites.lvMembers.contentHeight
-                                 > favorites.lvMembers.itemHeight * favorites.limit
-                        source: favoritesHeader.expanded ? "qrc:///images/ic_cell_close.svg"
-                                                         : "qrc:///images/ic_cell_open.svg"
-                    }
-                }
-            }
-
-            Rectangle {
-                objectName: "favoritesSeparator"
-                width: column.width
-                height: 1
-                color: "#E6E6E6"
-                visible: root.__showFavorites
-            }
-
-            ContactsListView {
-                id: favorites
-                objectName: "favorites"
-                width: column.width
-                sourceModel: root.model
-                dirType: SortedDirectoryModel.FAVORITES
-                limit: favoritesHeader.expanded ? -1 : 2
-                selectable: root.selectable
-                visible: root.__showFavorites
-                onContactSelected: root.contactSelected(userName, hashKey, isServerContact)
-            }
-
-            ContactsListView {
-                id: directoryListView
-                objectName: "directoryListView"
-                width: column.width
-                sourceModel: root.model
-                dirType: SortedDirectoryModel.ALL
-                query: root.filterQueryText
-                selectable: root.selectable
-                onContactSelected: root.contactSelected(userName, hashKey, isServerContact)
-            }
+        ContactsListView {
+            id: favorites
+            objectName: "favorites"
+            width: column.width
+            sourceModel: root.model
+            dirType: SortedDirectoryModel.FAVORITES
+            limit: favoritesHeader.expanded ? -1 : 2
+            selectable: root.selectable
+            visible: root.__showFavorites
+            onContactSelected: root.contactSelected(userName, hashKey, isServerContact)
         }
     }
 
@@ -313,7 +318,10 @@ Rectangle {
     }
 
     function scrollToStart() {
-        scrollView.contentItem.contentY = 0;
+        directoryListView.lvMembers.positionViewAtBeginning();
+        // Again once the header has taken its new height (recents and favourites come and go
+        // with the text).
+        Qt.callLater(directoryListView.lvMembers.positionViewAtBeginning);
         favoritesHeader.expanded = false;
     }
 

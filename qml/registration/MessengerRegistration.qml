@@ -1,11 +1,378 @@
-import QtQuick 2.9
+import QtQuick 2.15
+import QtQuick.Layouts 1.15
+import "../style.js" as TovraStyle
+import "../widgets"
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// Consumer account creation: a user name, a password twice, Sign Up. The request leaves as the
+// window's createAccount; the outcome comes back only as the provisioning helper's regStatus (2:
+// failed, after the failure has been shown), and a success moves the window on by itself.
+Rectangle {
     id: root
+
+    // Whether the confirmation qualifies and matches the password; follows both fields, so that
+    // an edit of the password after a match cannot send a password that was never confirmed.
+    property bool validPass: false
+
+    readonly property string checkMark: "qrc:///images/icon_check_green_checked.png"
 
     signal switchToSignIn()
 
+    clip: true
+    color: "transparent"
+
+    Image {
+        id: backgroundImg
+        objectName: "backgroundImg"
+        anchors.fill: parent
+        source: "qrc:/images/tovra_backrground_dark_matrix.png"
+        fillMode: Image.Tile
+    }
+
+    Rectangle {
+        id: centerPane
+        objectName: "centerPane"
+        anchors.top: parent.top
+        anchors.topMargin: 0
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 520
+        color: "black"
+        opacity: 0.6
+        clip: true
+    }
+
+    Image {
+        id: tovraVantaLogo
+        objectName: "tovraVantaLogo"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(60)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(450)
+        height: TovraStyle.zoom(150)
+        source: branding.legacyLogo
+        fillMode: Image.PreserveAspectFit
+    }
+
+    Text {
+        id: welcomeLabel
+        objectName: "welcomeLabel"
+        anchors.top: tovraVantaLogo.bottom
+        anchors.topMargin: TovraStyle.zoom(30)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(310)
+        height: TovraStyle.zoom(20)
+        text: qsTr("Create a new account")
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.family: fonts.osLt.name
+        font.weight: Font.Light
+        font.pointSize: TovraStyle.fontSize(16)
+        color: TovraStyle.middleGray
+    }
+
+    StandardLineEdit {
+        id: tovra_id
+        objectName: "tovra_id"
+
+        // The validator is not asked about names too short to be taken anyway.
+        readonly property bool validTovraID: text.length >= 4
+                                             && usernameValidatorHelper.validMessengerUser(text)
+
+        anchors.top: welcomeLabel.bottom
+        anchors.topMargin: TovraStyle.zoom(30)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(380)
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: TovraStyle.zoom(380)
+        Layout.preferredHeight: TovraStyle.zoom(45)
+        placeHolderText: qsTr("Tovra ID")
+        placeHolderTextColor: TovraStyle.lighterGray
+        maximumLength: 14
+        color: "transparent"
+        fontSize: TovraStyle.zoom(15)
+        iconImgFileName: validTovraID ? root.checkMark : ""
+
+        onTextFieldChanged: userSelfProvisioningHelper.setInvalidEmail(false)
+        onTextFieldFocusChanged: root.__focusColour(tovra_id, lineEditFocus)
+        onReturnKeyPressed: root.__submitByKey()
+    }
+
+    StandardLineEdit {
+        id: inputPasswordCreate
+        objectName: "inputPasswordCreate"
+        anchors.top: tovra_id.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(380)
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: TovraStyle.zoom(380)
+        Layout.preferredHeight: TovraStyle.zoom(45)
+        placeHolderText: qsTr("Password")
+        placeHolderTextColor: TovraStyle.lighterGray
+        editEchoMode: TextInput.Password
+        textColor: TovraStyle.headerBgColor
+        color: "transparent"
+        fontSize: TovraStyle.zoom(15)
+        iconImgFileName: ""
+
+        onTextFieldChanged: {
+            iconImgFileName = text.length > 3 ? root.checkMark : "";
+            root.__checkConfirmation();
+        }
+        onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate, lineEditFocus)
+        onReturnKeyPressed: root.__submitByKey()
+    }
+
+    Text {
+        id: show1
+        objectName: "show1"
+        anchors.left: inputPasswordCreate.right
+        anchors.top: inputPasswordCreate.top
+        anchors.topMargin: 20
+        text: "SHOW"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(11)
+        font.bold: false
+        color: TovraStyle.darkerGray
+        wrapMode: Text.WordWrap
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.__toggleShow(show1, inputPasswordCreate)
+        }
+    }
+
+    Text {
+        id: minCharLabel
+        objectName: "minCharLabel"
+        anchors.top: inputPasswordCreate.bottom
+        anchors.topMargin: -10
+        anchors.left: inputPasswordCreate.left
+        anchors.leftMargin: 10
+        text: qsTr("Password must be 4+ characters")
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(11)
+        font.bold: false
+        color: TovraStyle.darkerGray
+        wrapMode: Text.WordWrap
+        visible: inputPasswordCreate.text.length < 4
+    }
+
+    StandardLineEdit {
+        id: inputPasswordCreate2
+        objectName: "inputPasswordCreate2"
+        anchors.top: inputPasswordCreate.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(380)
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: TovraStyle.zoom(380)
+        Layout.preferredHeight: TovraStyle.zoom(45)
+        placeHolderText: qsTr("Confirm password")
+        placeHolderTextColor: TovraStyle.lighterGray
+        editEchoMode: TextInput.Password
+        textColor: TovraStyle.headerBgColor
+        color: "transparent"
+        fontSize: TovraStyle.zoom(15)
+        iconImgFileName: ""
+
+        onTextFieldChanged: root.__checkConfirmation()
+        onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate2, lineEditFocus)
+        onReturnKeyPressed: root.__submitByKey()
+    }
+
+    Text {
+        id: show2
+        objectName: "show2"
+        anchors.left: inputPasswordCreate2.right
+        anchors.top: inputPasswordCreate2.top
+        anchors.topMargin: 20
+        text: "SHOW"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(11)
+        font.bold: false
+        color: TovraStyle.darkerGray
+        wrapMode: Text.WordWrap
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.__toggleShow(show2, inputPasswordCreate2)
+        }
+    }
+
+    StandardButton {
+        id: register_button
+        objectName: "register_button"
+
+        property bool bClickable: true
+
+        anchors.top: show2.bottom
+        anchors.topMargin: TovraStyle.zoom(25)
+        anchors.horizontalCenter: parent.horizontalCenter
+        btnLabelText: "Sign Up"
+        primary: true
+        style: "login"
+        btnColor: "transparent"
+        fillParent: false
+        boldText: true
+        fontName: fonts.osSemiBold.name
+        btnTextColorActive: TovraStyle.headerBgColor
+        btnTextColorInactive: TovraStyle.darkerGray
+        enabled: tovra_id.validTovraID && root.validPass && bClickable
+
+        onClicked: root.submit()
+
+        AnimatedImage {
+            id: accountSpinner
+            objectName: "accountSpinner"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 55
+            source: "qrc:/images/accountspinner.gif"
+            playing: false
+            visible: false
+        }
+    }
+
+    Rectangle {
+        id: legalLinksContainer
+        objectName: "legalLinksContainer"
+        anchors.top: register_button.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.left: register_button.left
+        width: register_button.width
+        height: TovraStyle.zoom(60)
+        color: "transparent"
+        border.width: 1
+        border.color: "#666"
+
+        Text {
+            id: legalLinks
+            objectName: "legalLinks"
+            anchors.fill: parent
+            anchors.leftMargin: TovraStyle.zoom(15)
+            anchors.rightMargin: TovraStyle.zoom(15)
+            text: qsTr("By entering username and password, I agree to the <a href=\"%2\">Privacy Policy</a>.")
+                  .arg(branding.privacyPolicyURL)
+            textFormat: Text.StyledText
+            color: "#999"
+            linkColor: "#2D8BB0"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(12)
+            wrapMode: Text.WordWrap
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 18
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+
+            onLinkActivated: tovraWindow.hyperlinkClicked(link)
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+        }
+    }
+
+    Text {
+        id: labelAccountRegistration
+        objectName: "labelAccountRegistration"
+        anchors.top: legalLinksContainer.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: root.width
+        clip: true
+        text: qsTr("Have an account? <u>Sign in</u>")
+        textFormat: Text.AutoText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(15)
+        font.bold: false
+        color: TovraStyle.middleGray
+        enabled: register_button.bClickable
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: root.switchToSignIn()
+        }
+    }
+
+    Connections {
+        target: userSelfProvisioningHelper
+        enabled: !tovraSettings.nextGenUI
+
+        function onRegStatusChanged() {
+            if (userSelfProvisioningHelper.regStatus == 2) {
+                register_button.btnLabelText = "Sign Up";
+                accountSpinner.playing = false;
+                accountSpinner.visible = false;
+                register_button.bClickable = true;
+            }
+        }
+    }
+
+    function setFocus() {
+        tovra_id.setFocus();
+    }
+
     function reset() {
+        tovra_id.text = "";
+        inputPasswordCreate.text = "";
+        inputPasswordCreate2.text = "";
+        register_button.btnLabelText = "Sign Up";
+        register_button.bClickable = true;
+        accountSpinner.playing = false;
+        accountSpinner.visible = false;
+        tovra_id.forceActiveFocus();
+    }
+
+    // Reached only while the button is enabled (its click and the fields' Return).
+    function submit() {
+        register_button.bClickable = false;
+        var userName = tovra_id.text.toLowerCase();
+        var password = inputPasswordCreate.text;
+        tovraWindow.createAccount(userName, password);
+        register_button.btnLabelText = "Creating account...";
+        accountSpinner.playing = true;
+        accountSpinner.visible = true;
+    }
+
+    function __submitByKey() {
+        if (register_button.enabled)
+            submit();
+    }
+
+    function __checkConfirmation() {
+        var confirmation = inputPasswordCreate2.text;
+        var password = inputPasswordCreate.text;
+        if (confirmation.length > 3 && confirmation.length >= password.length) {
+            if (confirmation === password) {
+                inputPasswordCreate2.iconImgFileName = root.checkMark;
+                root.validPass = true;
+            } else {
+                root.validPass = false;
+                inputPasswordCreate2.iconImgFileName = "";
+            }
+        } else {
+            inputPasswordCreate2.iconImgFileName = "";
+            root.validPass = false;
+        }
+    }
+
+    function __focusColour(field, lineEditFocus) {
+        field.placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray : TovraStyle.lighterGray;
+    }
+
+    function __toggleShow(label, field) {
+        if (label.text === "SHOW") {
+            label.text = "HIDE";
+            field.editEchoMode = TextInput.Normal;
+        } else {
+            label.text = "SHOW";
+            field.editEchoMode = TextInput.Password;
+        }
     }
 }

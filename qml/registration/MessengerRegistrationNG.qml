@@ -1,11 +1,373 @@
-import QtQuick 2.9
+import QtQuick 2.15
+import QtQuick.Layouts 1.15
+import "../signin"
+import "../style.js" as TovraStyle
+import "../widgets"
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// Consumer account creation of the newer interface, on a framed panel: a user name, a password
+// twice, Sign Up; Back leads to the splash screen. The request leaves as the window's
+// createAccount; a failure (regStatus 2) leaves the button disabled until the screen is reset.
+Rectangle {
     id: root
+
+    // Whether the confirmation qualifies and matches the password, as on the classic screen.
+    property bool validPass: false
 
     signal switchToSplash()
 
+    clip: true
+    color: "transparent"
+
+    onSwitchToSplash: reset()
+
+    Image {
+        id: backgroundImg
+        objectName: "backgroundImg"
+        anchors.fill: parent
+        source: branding.background
+        fillMode: Image.Stretch
+    }
+
+    Image {
+        id: tovraLogo
+        objectName: "tovraLogo"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(50)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 240
+        height: 40
+        source: branding.logo
+        fillMode: Image.PreserveAspectFit
+        horizontalAlignment: Image.AlignHCenter
+    }
+
+    TovraInputPanel {
+        id: createAccountPanel
+        objectName: "createAccountPanel"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(130)
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: TovraStyle.pureWhite
+        opacity: 0.9
+        border.color: "#CDCDCD"
+        backBtnEnable: true
+        backBtnTextColor: "#9A9A9A"
+        headerText: qsTr("CREATE ACCOUNT")
+        headerTextColor: "#3B3B3B"
+
+        // Works in every state, also while an account creation runs.
+        onGoBack: root.switchToSplash()
+
+        StandardLineEdit {
+            id: tovra_id
+            objectName: "tovra_id"
+
+            readonly property bool validTovraID: text.length >= 4
+                                                 && usernameValidatorHelper.validMessengerUser(text)
+
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(133)
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: TovraStyle.zoom(335)
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: TovraStyle.zoom(380)
+            Layout.preferredHeight: TovraStyle.zoom(45)
+            placeHolderText: qsTr("Select Username")
+            placeHolderTextColor: "#6C6C6C"
+            textColor: "#3B3B3B"
+            color: "transparent"
+            fontSize: TovraStyle.zoom(15)
+            maximumLength: 14
+            iconImgFileName: validTovraID ? branding.stdCheckMark : ""
+
+            onTextFieldChanged: userSelfProvisioningHelper.setInvalidEmail(false)
+            onTextFieldFocusChanged: root.__focusColour(tovra_id, lineEditFocus)
+            onReturnKeyPressed: root.__submitByKey()
+        }
+
+        StandardLineEdit {
+            id: inputPasswordCreate
+            objectName: "inputPasswordCreate"
+            anchors.top: tovra_id.bottom
+            anchors.topMargin: 50
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: TovraStyle.zoom(335)
+            Layout.alignment: Qt.AlignHCenter
+            placeHolderText: qsTr("Choose Password")
+            placeHolderTextColor: "#6C6C6C"
+            textColor: "#3B3B3B"
+            color: "transparent"
+            fontSize: TovraStyle.zoom(15)
+            editEchoMode: TextInput.Password
+            iconImgFileName: ""
+
+            onTextFieldChanged: {
+                iconImgFileName = text.length > 3 ? branding.stdCheckMark : "";
+                root.__checkConfirmation();
+            }
+            onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate, lineEditFocus)
+            onReturnKeyPressed: root.__submitByKey()
+        }
+
+        Text {
+            id: show1
+            objectName: "show1"
+            anchors.left: inputPasswordCreate.right
+            anchors.top: inputPasswordCreate.top
+            anchors.topMargin: 20
+            text: "SHOW"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(11)
+            font.bold: false
+            color: TovraStyle.darkerGray
+            wrapMode: Text.WordWrap
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.__toggleShow(show1, inputPasswordCreate)
+            }
+        }
+
+        Text {
+            id: minCharLabel
+            objectName: "minCharLabel"
+            anchors.top: inputPasswordCreate.bottom
+            anchors.topMargin: -10
+            anchors.left: inputPasswordCreate.left
+            anchors.leftMargin: 10
+            text: qsTr("Password must be 4+ characters")
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(11)
+            font.bold: false
+            color: TovraStyle.darkerGray
+            wrapMode: Text.WordWrap
+            visible: inputPasswordCreate.text.length < 4
+        }
+
+        StandardLineEdit {
+            id: inputPasswordCreate2
+            objectName: "inputPasswordCreate2"
+            anchors.top: inputPasswordCreate.bottom
+            anchors.topMargin: 50
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: TovraStyle.zoom(335)
+            placeHolderText: qsTr("Confirm Password")
+            placeHolderTextColor: "#6C6C6C"
+            textColor: "#3B3B3B"
+            color: "transparent"
+            fontSize: TovraStyle.zoom(15)
+            editEchoMode: TextInput.Password
+            iconImgFileName: ""
+
+            onTextFieldChanged: root.__checkConfirmation()
+            onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate2, lineEditFocus)
+            onReturnKeyPressed: root.__submitByKey()
+        }
+
+        Text {
+            id: show2
+            objectName: "show2"
+            anchors.left: inputPasswordCreate2.right
+            anchors.top: inputPasswordCreate2.top
+            anchors.topMargin: 20
+            text: "SHOW"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(11)
+            font.bold: false
+            color: TovraStyle.darkerGray
+            wrapMode: Text.WordWrap
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.__toggleShow(show2, inputPasswordCreate2)
+            }
+        }
+
+        Text {
+            id: messengerWarning
+            objectName: "messengerWarning"
+            anchors.top: inputPasswordCreate2.bottom
+            anchors.topMargin: -10
+            anchors.left: inputPasswordCreate2.left
+            anchors.leftMargin: 10
+            text: qsTr("Don't forget your password, it can't be reset.")
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(11)
+            font.bold: false
+            color: TovraStyle.darkerGray
+            wrapMode: Text.WordWrap
+            visible: tovraSettings.isMessenger
+        }
+
+        Rectangle {
+            id: createAccountBtn
+            objectName: "createAccountBtn"
+
+            property bool bClickable: true
+
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: TovraStyle.zoom(53)
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 335
+            height: 44
+            radius: 6
+            opacity: 1
+            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
+            enabled: isEnabled()
+
+            // A user name the validator refuses is never sent: the name is part of the rule.
+            function isEnabled() {
+                if (inputPasswordCreate.text.length < 4)
+                    return false;
+                if (inputPasswordCreate.text !== inputPasswordCreate2.text)
+                    return false;
+                if (!tovra_id.validTovraID)
+                    return false;
+                return bClickable;
+            }
+
+            Text {
+                id: createAccountBtnLabel
+                objectName: "createAccountBtnLabel"
+                anchors.centerIn: parent
+                text: qsTr("Sign Up")
+                color: TovraStyle.pureWhite
+                font.family: fonts.osSemiBold.name
+                font.pointSize: TovraStyle.fontSize(14)
+                font.weight: Font.DemiBold
+                font.letterSpacing: 1
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.36
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+
+            MouseArea {
+                objectName: "createAccountBtnArea"
+                anchors.fill: parent
+                enabled: true
+                cursorShape: createAccountBtn.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: root.submit()
+            }
+        }
+
+        AnimatedImage {
+            id: accountSpinner
+            objectName: "accountSpinner"
+            anchors.verticalCenter: createAccountBtn.verticalCenter
+            anchors.right: createAccountBtn.right
+            anchors.rightMargin: 55
+            source: "qrc:/images/accountspinner.gif"
+            playing: false
+            visible: false
+        }
+
+        Text {
+            id: legalLinks
+            objectName: "legalLinks"
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: TovraStyle.zoom(21)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("By tapping CREATE, I agree to the <a href=\"%1\">Terms of Use</a> and <a href=\"%2\">Privacy Policy</a>.")
+                  .arg(branding.termsOfUseURL).arg(branding.privacyPolicyURL)
+            textFormat: Text.StyledText
+            color: "#9A9A9A"
+            linkColor: "#9A9A9A"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(11)
+            font.letterSpacing: 0.9
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.58
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignVCenter
+            visible: tovraSettings.isMessenger
+
+            onLinkActivated: tovraWindow.hyperlinkClicked(link)
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+        }
+    }
+
+    Connections {
+        target: userSelfProvisioningHelper
+        enabled: tovraSettings.nextGenUI
+
+        // The button stays disabled: going back (or being shown again) starts afresh.
+        function onRegStatusChanged() {
+            if (userSelfProvisioningHelper.regStatus == 2) {
+                createAccountBtnLabel.text = "CREATE ACCOUNT";
+                accountSpinner.playing = false;
+                accountSpinner.visible = false;
+            }
+        }
+    }
+
+    function setFocus() {
+        tovra_id.setFocus();
+    }
+
     function reset() {
+        createAccountBtnLabel.text = "SIGN UP";
+        createAccountBtn.bClickable = true;
+        inputPasswordCreate.text = "";
+        inputPasswordCreate2.text = "";
+        accountSpinner.playing = false;
+        accountSpinner.visible = false;
+        tovra_id.text = "";
+        tovra_id.forceActiveFocus();
+    }
+
+    // Reached only while the button is enabled (its click and the fields' Return).
+    function submit() {
+        createAccountBtnLabel.text = "CREATING ACCOUNT...";
+        createAccountBtn.bClickable = false;
+        var userName = tovra_id.text.toLowerCase();
+        var password = inputPasswordCreate.text;
+        tovraWindow.createAccount(userName, password);
+        accountSpinner.playing = true;
+        accountSpinner.visible = true;
+    }
+
+    function __submitByKey() {
+        if (createAccountBtn.enabled)
+            submit();
+    }
+
+    function __checkConfirmation() {
+        var confirmation = inputPasswordCreate2.text;
+        var password = inputPasswordCreate.text;
+        if (confirmation.length > 3 && confirmation.length >= password.length) {
+            if (confirmation === password) {
+                inputPasswordCreate2.iconImgFileName = branding.stdCheckMark;
+                root.validPass = true;
+            } else {
+                root.validPass = false;
+                inputPasswordCreate2.iconImgFileName = "";
+            }
+        } else {
+            inputPasswordCreate2.iconImgFileName = "";
+            root.validPass = false;
+        }
+    }
+
+    function __focusColour(field, lineEditFocus) {
+        field.placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray : TovraStyle.lighterGray;
+    }
+
+    function __toggleShow(label, field) {
+        if (label.text === "SHOW") {
+            label.text = "HIDE";
+            field.editEchoMode = TextInput.Normal;
+        } else {
+            label.text = "SHOW";
+            field.editEchoMode = TextInput.Password;
+        }
     }
 }

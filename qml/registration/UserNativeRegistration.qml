@@ -1,17 +1,69 @@
-import QtQuick 2.9
+import QtQuick 2.15
+import "../signin"
+import "../style.js" as TovraStyle
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// Native company-registration pager: follows the provisioning helper while the newer screens are
+// in use. Its pages reach `view` and `itemModel` by name.
+RegistrationPager {
     id: root
 
-    signal switchToSignIn()
+    nextGeneration: true
+    backgroundImage.source: branding.background
+    backgroundImage.fillMode: Image.Stretch
 
-    function reset() {
+    enterEmailPage: UserNativeRegistrationEmailEnter {}
+    verifyEmailPage: UserNativeRegistrationEmailVerify {}
+    enterPhonePage: UserNativeRegistrationPhoneEnter {}
+    verifyPhonePage: UserNativeRegistrationPhoneVerify {}
+    askVideoPermissionPage: UserSelfRegistrationAskVideoPermission {}
+    passwordEntryPage: UserNativeRegistrationPasswordEnter {}
+    askContactsPermissionPage: UserNativeRegistrationContactsPermissions {}
+    networkSelectPage: UserNativeRegistrationNetworkSelect {}
+    forgotPasswordPage: ForgotPasswordNG {}
+
+    // Beneath the strip (which the base raises), so the pages are drawn over it.
+    Image {
+        id: tovraLogo
+        objectName: "tovraLogo"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(50)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 240
+        height: 40
+        source: branding.logo
+        fillMode: Image.PreserveAspectFit
+        horizontalAlignment: Image.AlignHCenter
     }
 
-    function initRegistrationMode() {
+    Connections {
+        target: userSelfProvisioningHelper
+        enabled: tovraSettings.nextGenUI
+
+        function onInvalidInviteCode() { root.enterEmailPage.clearInviteCode(); }
+        function onUsernameExists() { root.enterEmailPage.reset(); }
     }
 
-    function initForgotPasswordMode() {
+    // The recorder brings the multimedia modules in: its page is made when the helper first names
+    // the camera step (or the video itself), not with the pager, so sign-in starts without them.
+    Connections {
+        target: userSelfProvisioningHelper
+        enabled: tovraSettings.nextGenUI === root.nextGeneration
+
+        function onPageChanged() {
+            var p = userSelfProvisioningHelper.page;
+            if (p !== 4 && p !== 5)
+                return;
+            var page = root.securityVideoPage;
+            if (!page) {
+                // Hidden until its step: it waits on the pager, outside the strip.
+                page = Qt.createComponent("UserSelfRegistrationRecordVideo.qml").createObject(root, { visible: false });
+                root.securityVideoPage = page;
+                // The pager passed over page 5 while it had no page for it.
+                if (p === 5)
+                    root.switchToPage(page);
+            }
+            if (p === 5)
+                page.visible = true;
+        }
     }
 }

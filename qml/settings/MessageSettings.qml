@@ -1,16 +1,30 @@
 import QtQuick 2.9
+import "../widgets"
+import "../style.js" as TovraStyle
 
-// Stand-in until its own subsystem lands: the members the main window uses, drawing nothing.
-Item {
+// Whether received messages show unlocked without a click; stored at once by the facade.
+SlideInDrawerPanel {
     id: root
 
-    visible: false
+    panelName: "messageSettings"
+    title: qsTr("Message Settings")
+    focusItem: optionAutoUnlockMsgs
 
-    function openDrawer() {
-        visible = true;
+    OptionButton {
+        id: optionAutoUnlockMsgs
+        objectName: "optionAutoUnlockMsgs"
+        anchors.left: parent.left
+        anchors.leftMargin: TovraStyle.zoom(20)
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(100)
+        text: qsTr("Automatically unlock messages")
+        lightTheme: false
+        checked: tovraSettings.isAutoUnlockMessages
+        onClicked: tovraSettings.setAutoUnlockMessages(checked)
     }
 
-    function closeDrawer() {
-        visible = false;
+    // Shows the stored value again; the assignment ends the start-up binding on purpose.
+    function reset() {
+        optionAutoUnlockMsgs.checked = tovraSettings.isAutoUnlockMessages;
     }
 }

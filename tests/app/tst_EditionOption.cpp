@@ -12,9 +12,12 @@ namespace {
 // "mpen": messenger, professional, enterprise, nextgen; "-" for an off flag.
 QString flagsOf(const SettingsEdition &e)
 {
-    return QString::fromLatin1("%1%2%3%4")
-        .arg(QLatin1Char(e.isMessenger ? 'm' : '-'), QLatin1Char(e.isProfessional ? 'p' : '-'),
-            QLatin1Char(e.isEnterprise ? 'e' : '-'), QLatin1Char(e.nextGenUI ? 'n' : '-'));
+    QString flags;
+    flags += QLatin1Char(e.isMessenger ? 'm' : '-');
+    flags += QLatin1Char(e.isProfessional ? 'p' : '-');
+    flags += QLatin1Char(e.isEnterprise ? 'e' : '-');
+    flags += QLatin1Char(e.nextGenUI ? 'n' : '-');
+    return flags;
 }
 
 } // namespace

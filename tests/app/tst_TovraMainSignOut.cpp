@@ -1,9 +1,9 @@
 // The end of a session, end to end: while it runs, the backup tick sends the conversations once the
 // login download has released them; a sign-out sends them before the session ends, switches the
 // automatic sign-in off and removes the key caches; closing the program signs out the same way and
-// quits only after the backup; an account whose termination the server accepted signs out; a call
-// still under way ends with the session. No hold is lifted by hand: the program's own services do
-// it.
+// quits only after the backup; a call still under way ends with the session; a termination whose
+// check fails says so, and an account whose termination the server accepted leaves nothing behind
+// on this machine. No hold is lifted by hand: the program's own services do it.
 
 #include "app/support/TovraMainWorld.h"
 #include "core/control/FakeAudioVideoSession.h"
@@ -52,9 +52,11 @@ private slots:
     void backupTickSendsTheConversations();
     void signOutSendsTheBackupFirst();
     void closingQuitsAfterTheBackup();
-    void terminatedAccountSignsOut();
     void signOutEndsTheCall_data();
     void signOutEndsTheCall();
+    // Last: a terminated account cannot sign in again.
+    void failedTerminationCheckIsShown();
+    void terminatedAccountIsWipedHere();
 
 private:
     bool signIn();
@@ -166,29 +168,6 @@ void tst_TovraMainSignOut::closingQuitsAfterTheBackup()
     m_world.front->onCall = nullptr;
 }
 
-void tst_TovraMainSignOut::terminatedAccountSignsOut()
-{
-    QVERIFY2(signIn(), qPrintable(m_world.explain()));
-    tovraMain *main = m_world.main;
-    const int checks = m_world.requestsEndingWith("/registerUserCheck.php");
-    const int kills = m_world.requestsEndingWith("/doKill.php");
-    const int stops = m_world.front->stopModes.size();
-    const int shown = m_world.front->messageTexts().size();
-    // The deployment's account service judges passwords its own way, not by the registration's
-    // proof that the termination carries: it is told to accept this one.
-    m_world.deployment->accountSecurity().overrideNextPlainReply(QByteArrayLiteral("0"));
-    main->slotTerminateAccountStart(kPassword);
-    QVERIFY2(m_world.waitForState(LOGOUT), qPrintable(m_world.explain()));
-    // The password was checked with the server (the salt, then the check), then the account
-    // terminated once.
-    QVERIFY(m_world.requestsEndingWith("/registerUserCheck.php") > checks);
-    QCOMPARE(m_world.requestsEndingWith("/doKill.php"), kills + 1);
-    QCOMPARE(m_world.front->stopModes.size(), stops + 1);
-    QCOMPARE(m_world.front->stopModes.last(), int(TovraLoginMode::LOGIN_NATIVE));
-    QCOMPARE(m_world.front->messageTexts().size(), shown);
-    QVERIFY(!TovraCore::TovraSession::activeSession());
-}
-
 void tst_TovraMainSignOut::signOutEndsTheCall_data()
 {
     QTest::addColumn<bool>("ringing"); // else in a meeting of her own
@@ -258,6 +237,53 @@ void tst_TovraMainSignOut::signOutEndsTheCall()
     QCOMPARE(media.callsNamed(QStringLiteral("stop")).size(), 1);
     QVERIFY(!media.callsNamed(QStringLiteral("stop")).first().endCall);
     QVERIFY(!media.isRunning());
+}
+
+void tst_TovraMainSignOut::failedTerminationCheckIsShown()
+{
+    if (m_world.state() != STARTED)
+        QVERIFY2(signIn(), qPrintable(m_world.explain()));
+    tovraMain *main = m_world.main;
+    const int kills = m_world.requestsEndingWith("/doKill.php");
+    const int shown = m_world.front->messageTexts().size();
+    // The password opens the data here, but the server's check cannot be made.
+    m_world.online = false;
+    main->slotTerminateAccountStart(kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(m_world.front->messageTexts().size() > shown, kWaitMs);
+    m_world.online = true;
+    QCOMPARE(m_world.front->messageTexts().last(), QStringLiteral("Failed to terminate account."));
+    QCOMPARE(m_world.requestsEndingWith("/doKill.php"), kills);
+    QVERIFY(TovraCore::TovraSession::activeSession());
+    QVERIFY(TovraDBAdapter::databaseFileExists());
+}
+
+void tst_TovraMainSignOut::terminatedAccountIsWipedHere()
+{
+    if (m_world.state() != STARTED)
+        QVERIFY2(signIn(), qPrintable(m_world.explain()));
+    tovraMain *main = m_world.main;
+    const int checks = m_world.requestsEndingWith("/registerUserCheck.php");
+    const int kills = m_world.requestsEndingWith("/doKill.php");
+    const int stops = m_world.front->stopModes.size();
+    const int shown = m_world.front->messageTexts().size();
+    const int initial = m_world.front->count(QStringLiteral("resetAndShowInitialScreen"));
+    QVERIFY(TovraDBAdapter::databaseFileExists());
+    main->slotTerminateAccountStart(kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_world.front->count(QStringLiteral("resetAndShowInitialScreen")) > initial, kWaitMs);
+    // The password was checked with the server, then the account terminated there once.
+    QVERIFY(m_world.requestsEndingWith("/registerUserCheck.php") > checks);
+    QCOMPARE(m_world.requestsEndingWith("/doKill.php"), kills + 1);
+    QVERIFY(m_world.deployment->accountSecurity().isTerminated(kUser));
+    // Signed out as for a new user: no backup sent, nothing of the account left here.
+    QCOMPARE(m_world.state(), LOGOUT);
+    QCOMPARE(m_world.front->stopModes.size(), stops + 1);
+    QCOMPARE(m_world.front->stopModes.last(), int(TovraLoginMode::LOGIN_RESET));
+    QCOMPARE(m_world.front->messageTexts().size(), shown);
+    QVERIFY(!TovraCore::TovraSession::activeSession());
+    QVERIFY(!TovraDBAdapter::databaseFileExists());
+    QVERIFY(!QFile::exists(m_world.dataPath(QStringLiteral("skc.tvr"))));
+    QVERIFY(m_world.main->coreSettings()->lastAttemptedUser().isEmpty());
 }
 
 int main(int argc, char *argv[])

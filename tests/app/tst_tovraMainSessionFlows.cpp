@@ -42,6 +42,7 @@ private slots:
     void kickCodes();
     void passwordChange();
     void passwordChangeRefusedByServer();
+    void wrongCurrentPasswordCountsTowardsTheLimit();
     void terminationWithWrongPassword();
     void ownSuspensionFailsThenSucceeds();
 
@@ -298,6 +299,32 @@ void tst_tovraMainSessionFlows::passwordChangeRefusedByServer()
     m_main->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
     QTRY_VERIFY_WITH_TIMEOUT(m_main->state() == LOGOUT, kWaitMs);
     QVERIFY(signIn(kNewPassword));
+}
+
+// A current password the server's check refuses counts as a failed attempt: the third ends the
+// session, and the change never reaches the server.
+void tst_tovraMainSessionFlows::wrongCurrentPasswordCountsTowardsTheLimit()
+{
+    if (!TovraCore::TovraSession::activeSession())
+        QVERIFY(signIn(kNewPassword));
+    m_main->coreSettings()->resetFailedLoginAttempts();
+    QSignalSpy completed(m_main, &tovraMain::signalChangePasswordCompleted);
+    const int changes = m_controller.deployment.requestsEndingWith("/doChangePw.php");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_main->slotChangePasswordStart(
+            QStringLiteral("not-the-password-%1").arg(attempt), QStringLiteral("pw-dora-4x"));
+        QTRY_VERIFY_WITH_TIMEOUT(completed.size() == attempt, kWaitMs);
+        QCOMPARE(completed.last().value(0).toBool(), false);
+        QCOMPARE(
+            m_main->coreSettings()->value(QStringLiteral("failedLoginAttempts")).toInt(), attempt);
+        const bool last = attempt == 3;
+        QCOMPARE(completed.last().value(1).toString(),
+            last ? QStringLiteral("Invalid password attempts has been exceeded")
+                 : QStringLiteral("Internal Failure"));
+        QCOMPARE(completed.last().value(2).toBool(), last);
+    }
+    QCOMPARE(m_controller.deployment.requestsEndingWith("/doChangePw.php"), changes);
+    m_main->coreSettings()->resetFailedLoginAttempts();
 }
 
 void tst_tovraMainSessionFlows::terminationWithWrongPassword()

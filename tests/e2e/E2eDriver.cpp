@@ -89,6 +89,9 @@ bool Deployment::start(
     if (!m_userSettings.isEmpty())
         args << QStringLiteral("--user-settings")
              << QString::fromUtf8(QJsonDocument(m_userSettings).toJson(QJsonDocument::Compact));
+    if (!m_selfProvisioning.isEmpty())
+        args << QStringLiteral("--self-provisioning")
+             << QString::fromUtf8(QJsonDocument(m_selfProvisioning).toJson(QJsonDocument::Compact));
     args << QDir(folder).filePath(QStringLiteral("deployment"));
     // One machine identity per client; the programs sign in as fresh devices of these accounts.
     for (int i = 1; i <= accounts; ++i)
@@ -110,6 +113,8 @@ bool Deployment::start(
                     ready = true;
                 else if (line.startsWith(QLatin1String("bootstrap ")))
                     m_bootstrap = line.mid(10);
+                else if (line.startsWith(QLatin1String("sealed bootstrap ")))
+                    m_sealedBootstrap = line.mid(17);
                 else if (line.startsWith(QLatin1String("address ")))
                     m_address = line.mid(8);
                 else if (line.startsWith(QLatin1String("account ")))
@@ -131,6 +136,22 @@ bool Deployment::start(
 void Deployment::stop()
 {
     endProcess(m_process);
+}
+
+QString Deployment::waitForTextedCode(const QString &cell, int timeoutMs)
+{
+    const QString prefix = QStringLiteral("texted ") + cell + QLatin1Char(' ');
+    QString code;
+    waitForEvents(
+        [&](const QStringList &seen) {
+            for (const QString &line : seen) {
+                if (line.startsWith(prefix))
+                    code = line.mid(prefix.size());
+            }
+            return !code.isEmpty();
+        },
+        timeoutMs);
+    return code;
 }
 
 QStringList Deployment::events()
@@ -292,6 +313,18 @@ QString Client::read(const QString &path, const QString &property, QString *erro
     return reply.value(QStringLiteral("value")).toVariant().toString();
 }
 
+bool Client::write(
+    const QString &path, const QString &property, const QString &value, QString *error)
+{
+    const QJsonObject reply
+        = command({ QStringLiteral("set"), path, property, value }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": ") + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    return true;
+}
+
 QJsonValue Client::call(
     const QString &path, const QString &function, const QStringList &args, QString *error)
 {
@@ -445,6 +478,28 @@ bool Client::openConvo(const QString &convoId, QString *error)
             scaledMs(kSessionMs), error)
         && waitFor(
             kInput, QStringLiteral("enabled"), QStringLiteral("true"), scaledMs(kStepMs), error);
+}
+
+bool Client::sendText(const QString &text, QString *error)
+{
+    if (!(click(kInput, error) && type(text, error)
+            && waitFor(kInput, QStringLiteral("text"), text, scaledMs(kStepMs), error)
+            && key(QStringLiteral("Return"), error)
+            && waitFor(kInput, QStringLiteral("text"), QString(), scaledMs(kStepMs), error)))
+        return false;
+    const bool sent = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            const QStringList plain
+                = texts(rows(kMessages, QStringLiteral("plainMessageText"), error));
+            const QJsonArray done = rows(kMessages, QStringLiteral("sentMsg"), error);
+            const int row = plain.indexOf(text);
+            return error->isEmpty() && row >= 0 && done.at(row).toBool();
+        },
+        scaledMs(kSessionMs));
+    if (!sent && error->isEmpty())
+        *error = m_name + QStringLiteral(": \"%1\" was not sent").arg(text);
+    return sent;
 }
 
 bool Client::mouse(const QString &action, const QString &path, double x, double y, QString *error,

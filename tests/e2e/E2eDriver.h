@@ -54,7 +54,15 @@ public:
     QString ssoIssuer() const { return m_ssoIssuer; }
     // The certificate the server and the provider present (PEM), for a browser to trust.
     QString certificateFile() const { return m_certificate; }
+    // The company registrations it serves (invitation codes, step list, networks and whom they
+    // invite; see the deployment's --self-provisioning); set before start().
+    void setSelfProvisioning(const QJsonObject &setup) { m_selfProvisioning = setup; }
+    // The latest code texted to that number so far (waiting for the first), read as the user reads
+    // their phone; empty when none came within timeoutMs.
+    QString waitForTextedCode(const QString &cell, int timeoutMs);
     QString bootstrapFile() const { return m_bootstrap; }
+    // The same document sealed with password() as its passphrase.
+    QString sealedBootstrapFile() const { return m_sealedBootstrap; }
     QStringList accounts() const { return m_accounts; }
     QString password() const { return m_password; }
     QString address() const { return m_address; }
@@ -69,6 +77,7 @@ private:
     QProcess m_process;
     QStringList m_events;
     QString m_bootstrap;
+    QString m_sealedBootstrap;
     QString m_address;
     QString m_log;
     QStringList m_accounts;
@@ -77,6 +86,7 @@ private:
     QString m_ssoNetwork;
     QString m_ssoIssuer;
     QString m_certificate;
+    QJsonObject m_selfProvisioning;
 };
 
 // One program process and its control connection.
@@ -113,6 +123,8 @@ public:
     bool grab(const QString &file, QString *error);
     bool emitSignal(const QString &signal, const QStringList &args, QString *error);
     QString read(const QString &path, const QString &property, QString *error);
+    // Writes a property of an item or a context object ("@name") from its text form.
+    bool write(const QString &path, const QString &property, const QString &value, QString *error);
     // A function of an item (or of a context object, "@name") with text arguments; its result.
     QJsonValue call(
         const QString &path, const QString &function, const QStringList &args, QString *error);
@@ -168,6 +180,9 @@ public:
     // Opens the conversation as soon as the program knows it; true once it is synced and the
     // entry takes text.
     bool openConvo(const QString &convoId, QString *error);
+    // Types text into the open conversation's entry and presses Return, as a user sends; true
+    // once its row reads as sent.
+    bool sendText(const QString &text, QString *error);
 
     // From now on the program notes a model's role values row by row as rows arrive and change,
     // each with its keyRole's value; recorded() returns the notes, [{"key", "value"}...].

@@ -70,10 +70,6 @@ private:
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
     int searchesSoFar();
 
-    // The user's hash key as the client's directory lists it once the server was asked.
-    bool open(e2e::Client &client, const QString &vgroupID, QString *error);
-    bool send(e2e::Client &client, const QString &text, QString *error);
-
     // Waits until the item is shown (or hidden).
     bool shown(const QString &path, bool visible, QString *error);
     // Waits until the drawer has slid in: a click while it moves may land on what it passes.
@@ -110,49 +106,6 @@ int tst_ConvoEditorAndContacts::searchesSoFar()
             ++count;
     }
     return count;
-}
-
-bool tst_ConvoEditorAndContacts::open(e2e::Client &client, const QString &vgroupID, QString *error)
-{
-    const bool opened = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            if (client.call(kActivator, QStringLiteral("activateConvo"), { vgroupID }, error)
-                    .isUndefined())
-                return false;
-            return client.read(kActivator, QStringLiteral("vgroupID"), error) == vgroupID;
-        },
-        waitMs(kSessionMs));
-    if (!opened && error->isEmpty())
-        *error = client.name() + QStringLiteral(": %1 did not open").arg(vgroupID);
-    return opened
-        && client.waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
-            waitMs(kSessionMs), error)
-        && client.waitFor(
-            kInput, QStringLiteral("enabled"), QStringLiteral("true"), waitMs(kStepMs), error);
-}
-
-bool tst_ConvoEditorAndContacts::send(e2e::Client &client, const QString &text, QString *error)
-{
-    if (!(client.click(kInput, error) && client.type(text, error)
-            && client.waitFor(kInput, QStringLiteral("text"), text, waitMs(kStepMs), error)
-            && client.key(QStringLiteral("Return"), error)
-            && client.waitFor(kInput, QStringLiteral("text"), QString(), waitMs(kStepMs), error)))
-        return false;
-    const QString messages = QStringLiteral("@convoMessages");
-    const bool sent = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            const QStringList plain
-                = texts(client.rows(messages, QStringLiteral("plainMessageText"), error));
-            const QJsonArray done = client.rows(messages, QStringLiteral("sentMsg"), error);
-            const int row = plain.indexOf(text);
-            return error->isEmpty() && row >= 0 && done.at(row).toBool();
-        },
-        waitMs(kSessionMs));
-    if (!sent && error->isEmpty())
-        *error = client.name() + QStringLiteral(": \"%1\" was not sent").arg(text);
-    return sent;
 }
 
 bool tst_ConvoEditorAndContacts::shown(const QString &path, bool visible, QString *error)
@@ -397,10 +350,10 @@ void tst_ConvoEditorAndContacts::unreadMessagesAreCountedUntilOpened()
             }))
         return;
     if (!step(QStringLiteral("he writes three messages into the room"), [&](QString *error) {
-            if (!open(b(), m_room, error))
+            if (!b().openConvo(m_room, error))
                 return false;
             for (const QString &text : kHisTexts) {
-                if (!send(b(), text, error))
+                if (!b().sendText(text, error))
                     return false;
             }
             return true;

@@ -23,13 +23,14 @@
 
 namespace {
 
+using e2e::kActivator;
+using e2e::kInput;
 using e2e::kSessionMs;
 using e2e::kStepMs;
+using e2e::texts;
 
-const QString kActivator = QStringLiteral("@convoActivator");
 const QString kRooms = QStringLiteral("@secureRoomModel");
 const QString kConvos = QStringLiteral("@oneToOneModel");
-const QString kInput = QStringLiteral("messages/msgInput");
 
 // Markup and a placeholder in the name: shown as typed, never as markup nor substituted.
 const QString kTitle = QStringLiteral("<b>Q3</b> plans &amp; %1");
@@ -46,14 +47,6 @@ const QString kOnlyModeratorText
                      "moderator before leaving this room.");
 const QString kDeleteText = QStringLiteral("This will delete all content and the room will no "
                                            "longer be available to any of the participants.");
-
-QStringList texts(const QJsonArray &values)
-{
-    QStringList out;
-    for (const QJsonValue &value : values)
-        out << value.toVariant().toString();
-    return out;
-}
 
 } // namespace
 
@@ -79,18 +72,12 @@ private:
     e2e::Client &c() { return m_run.client(2); }
     QString nameOf(int i) { return m_run.deployment().accounts().at(i); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
-    // The user's hash key as the client's directory lists it once the server was asked.
-    // A role's value in the row of a conversation of the model; undefined when not listed.
-    // Runs the event loop until the row's role reads value.
+    // Runs the event loop until the room is (or is no longer) a row of the client's rooms.
     bool waitUntilListed(e2e::Client &client, const QString &vgroupID, bool listed, QString *error);
-    // The client opens the conversation once its program knows it.
-    bool open(e2e::Client &client, const QString &vgroupID, QString *error);
     // The remove button of the room's row in the client's list, then each box in turn: it shows
     // text and is answered with the button of that index.
     bool removeThroughRow(e2e::Client &client, const QString &vgroupID,
         const QList<QPair<QString, int>> &boxes, QString *error);
-    // Typed into the composer and sent with Return; true once the row is sent.
-    bool send(e2e::Client &client, const QString &text, QString *error);
     // Drags the list until the item lies whole inside its visible part, as a user scrolls to it.
     bool scrollTo(
         e2e::Client &client, const QString &flickable, const QString &item, QString *error);
@@ -122,26 +109,6 @@ bool tst_ConvoListAndHeader::waitUntilListed(
         && client.waitForRows(kConvos, QStringLiteral("vgroupID"), absent, waitMs(kStepMs), error);
 }
 
-bool tst_ConvoListAndHeader::open(e2e::Client &client, const QString &vgroupID, QString *error)
-{
-    const bool opened = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            if (client.call(kActivator, QStringLiteral("activateConvo"), { vgroupID }, error)
-                    .isUndefined())
-                return false;
-            return client.read(kActivator, QStringLiteral("vgroupID"), error) == vgroupID;
-        },
-        waitMs(kSessionMs));
-    if (!opened && error->isEmpty())
-        *error = client.name() + QStringLiteral(": %1 did not open").arg(vgroupID);
-    return opened
-        && client.waitFor(kActivator, QStringLiteral("convoState"), QStringLiteral("synced"),
-            waitMs(kSessionMs), error)
-        && client.waitFor(
-            kInput, QStringLiteral("enabled"), QStringLiteral("true"), waitMs(kStepMs), error);
-}
-
 bool tst_ConvoListAndHeader::removeThroughRow(e2e::Client &client, const QString &vgroupID,
     const QList<QPair<QString, int>> &boxes, QString *error)
 {
@@ -159,29 +126,6 @@ bool tst_ConvoListAndHeader::removeThroughRow(e2e::Client &client, const QString
     }
     return client.waitFor(
         box, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
-}
-
-bool tst_ConvoListAndHeader::send(e2e::Client &client, const QString &text, QString *error)
-{
-    if (!(client.click(kInput, error) && client.type(text, error)
-            && client.waitFor(kInput, QStringLiteral("text"), text, waitMs(kStepMs), error)
-            && client.key(QStringLiteral("Return"), error)
-            && client.waitFor(kInput, QStringLiteral("text"), QString(), waitMs(kStepMs), error)))
-        return false;
-    const QString messages = QStringLiteral("@convoMessages");
-    const bool sent = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            const QStringList plain
-                = texts(client.rows(messages, QStringLiteral("plainMessageText"), error));
-            const QJsonArray done = client.rows(messages, QStringLiteral("sentMsg"), error);
-            const int row = plain.indexOf(text);
-            return error->isEmpty() && row >= 0 && done.at(row).toBool();
-        },
-        waitMs(kSessionMs));
-    if (!sent && error->isEmpty())
-        *error = client.name() + QStringLiteral(": \"%1\" was not sent").arg(text);
-    return sent;
 }
 
 bool tst_ConvoListAndHeader::scrollTo(
@@ -371,10 +315,10 @@ void tst_ConvoListAndHeader::unreadMessagesAreCountedWhileInTheOneToOne()
 {
     QVERIFY2(!m_room.isEmpty() && !m_oneToOne.isEmpty(), "no room from the step before");
     if (!step(QStringLiteral("he writes three messages into the room"), [&](QString *error) {
-            if (!open(b(), m_room, error))
+            if (!b().openConvo(m_room, error))
                 return false;
             for (const QString &text : kHisTexts) {
-                if (!send(b(), text, error))
+                if (!b().sendText(text, error))
                     return false;
             }
             return true;
@@ -553,7 +497,7 @@ void tst_ConvoListAndHeader::searchFindsHisMessage()
         return;
     step(QStringLiteral("from the one-to-one, a click on the hit opens the room at his message"),
         [&](QString *error) {
-            return open(a(), m_oneToOne, error)
+            return a().openConvo(m_oneToOne, error)
                 && a().click(QStringLiteral("searchResult0/hitMouseArea"), error)
                 && a().waitFor(
                     kActivator, QStringLiteral("vgroupID"), m_room, waitMs(kStepMs), error)

@@ -138,8 +138,8 @@ void tst_TovraSelfProvisioningPages::clearEmptiesFieldsAndHistory()
     QVERIFY(helper->cellphone().isEmpty());
     QVERIFY(!helper->validEmail());
     QVERIFY(helper->networkName().isEmpty());
-    // The password and the flag image outlive a clear.
-    QCOMPARE(helper->password(), QStringLiteral("kept-pass"));
+    // The kept password goes too; only the flag image outlives a clear.
+    QVERIFY(helper->password().isEmpty());
     QCOMPARE(helper->flagImg(), QStringLiteral("flag.png"));
     helper->setPage(0);
     QCOMPARE(helper->page(), 0);

@@ -26,8 +26,15 @@ Item {
         }
     }
 
+    // One camera per output: with the camera service installed, a camera gives its picture to one
+    // output only, and the other would be left without a surface to feed.
     Camera {
         id: camera
+        cameraState: Camera.UnloadedState
+    }
+
+    Camera {
+        id: secondCamera
         cameraState: Camera.UnloadedState
     }
 
@@ -45,7 +52,7 @@ Item {
             id: secondOutput
             width: 320
             height: 240
-            source: camera
+            source: secondCamera
             filters: [secondFilter]
         }
     }

@@ -247,16 +247,39 @@ Item {
             tryVerify(function () { return recents.visible && favorites.visible; });
             compare(part("recentsHeader").visible, true);
             var column = part("column");
-            var directory = part("directoryListView");
-            compare(column.height, directory.height + 40 + 105 + 1 + 40 + 112);
+            var directory = part("directoryListView").lvMembers;
+            // Recents and favourites ride above the rows as the list's header.
+            compare(column.height, 40 + 105 + 1 + 40 + 112);
+            compare(column.parent, directory.headerItem);
+            compare(directory.headerItem.height, column.height);
             type("jo", 1);
             compare(recents.visible, false);
             compare(favorites.visible, false);
             compare(part("recentsHeader").visible, false);
             compare(part("favoritesHeader").visible, false);
-            compare(column.height, directory.height);
+            compare(column.height, 0);
+            compare(directory.headerItem.height, 0);
             type("", 10);
             tryVerify(function () { return recents.visible && favorites.visible; });
+        }
+
+        // Only the rows in sight are made: a directory of thousands must not make thousands.
+        function test_onlyRowsInSightAreMade() {
+            picker.height = 200;
+            type("a", 7);
+            var lv = part("directoryListView").lvMembers;
+            verify(lv.contentHeight > lv.height);
+            verify(lv.itemAtIndex(0) !== null);
+            compare(lv.itemAtIndex(6), null);
+            lv.positionViewAtEnd();
+            lv.forceLayout();
+            verify(lv.itemAtIndex(6) !== null);
+            compare(lv.itemAtIndex(0), null);
+            // New text scrolls back to the top, above the recents that come back with it.
+            type("", 10);
+            tryVerify(function () { return lv.headerItem.height > 0; });
+            tryVerify(function () { return lv.contentY === -lv.headerItem.height; }, 5000,
+                      "header in sight");
         }
 
         function test_recentsLineUpWithTheirCaption() {

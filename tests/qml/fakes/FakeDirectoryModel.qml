@@ -26,6 +26,19 @@ ListModel {
             property string profilePic: ""
             property bool inNetwork: false
             property string verificationStatus: "failed"
+        },
+        // Contacts of the profile popup: one with a custom name, one without.
+        ProfileUser {
+            objectName: "casey"
+            userName: "casey"
+            customName: "Case"
+            fullName: "Casey Q. Tester"
+            verificationStatus: "pending"
+        },
+        ProfileUser {
+            objectName: "dana"
+            userName: "dana"
+            fullName: "Dana Rowe"
         }
     ]
 

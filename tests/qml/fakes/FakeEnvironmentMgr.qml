@@ -15,6 +15,8 @@ QtObject {
     property bool isComplianceConfigValid: false
     // Whether the server deletes and recalls messages on every device.
     property bool deleteRecallMsgSupported: true
+    // Whether the network lets users favour and block contacts.
+    property bool blockedUserSupported: true
 
     // The network's blocked file types, as the server pushes them (comma-separated).
     property string filesBlackList: ""
@@ -91,4 +93,7 @@ QtObject {
             return Math.floor(ttl / 3600) + "H";
         return Math.floor(ttl / 86400) + "D";
     }
+
+    // Registration: whether the network lets the contacts question be offered.
+    property bool friendFinder: true
 }

@@ -44,4 +44,9 @@ QtObject {
     signal deviceAdded(string appId, string deviceType, string deviceId, string lastLogin)
     signal deviceSuspended(string appId, string deviceId, bool isSuccess)
     function getAppID() { return appId; }
+
+    // Answers about the account's phone identities, emitted by the tests.
+    signal connectionAdded(string phone, bool isConfirmed, bool isSuccess)
+    signal connectionDeleted(string phone, bool isSuccess)
+    signal connectionVerified(string phone, bool isSuccess)
 }

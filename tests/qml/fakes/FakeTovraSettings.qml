@@ -1,7 +1,9 @@
 import QtQuick 2.9
+import TovraTest 1.0
 
-// Stand-in for the settings facade: the product-variant flag.
-QtObject {
+// Stand-in for the settings facade: the product-variant flag. Auto-login and two-factor state
+// and their answers come from the native root (support/SettingsFacadeStandIn.cpp).
+SettingsFacadeStandIn {
     property bool isMessenger: false
 
     // Edition, platform and main-window flags, writable for the tests.
@@ -25,12 +27,12 @@ QtObject {
     // Sign-in screens: edition flags and interface generation (writable here, constant in the
     // program), the stored last user and held password, remember and re-authentication switches.
     property bool isProfessional: false
+    property bool isSCIF: false
     property bool isEnterprise: false
     property bool nextGenUI: false
     property string lastLoggedInUser: ""
     property string heldPassword: ""
     property bool rememberPassword: false
-    property bool isAutoLoginEnabled: false
     property bool isAlwaysReauthDisplayEnabled: false
     property bool ssoEnabled: false
     property string ssoNetworkId: ""
@@ -47,6 +49,16 @@ QtObject {
     property bool isFriendFinderEnabled: false
     property bool isMacContactsEnabled: false
 
+    // One step of the verification-video script, in ms.
+    property int verificationVideoTimeUnit: 1200
+
     // The shortest expiry a custom duration may have, in seconds.
     readonly property int minTTL: 60
+
+    // The message settings' switch: stores, and notifies only a change, as the facade does.
+    property var autoUnlockCalls: []
+    function setAutoUnlockMessages(flag) {
+        autoUnlockCalls = autoUnlockCalls.concat([flag]);
+        isAutoUnlockMessages = flag;
+    }
 }

@@ -226,6 +226,23 @@ Item {
         contactCalls = contactCalls.concat(["startSendVerificationVideoFor1to1|" + userName + "|" + state]);
     }
 
+    // ---- settings drawers and the network tile: root signals, in order ("joinNetwork|<id>",
+    // "refuseNetwork|<id>", "turnOnAutoLogin|<password>").
+    property var settingsCalls: []
+    signal joinNetwork(string networkId)
+    signal refuseNetwork(string networkId)
+    signal turnOnAutoLogin(string password)
+    // The controller checks the password inside the emit, as in the program; false leaves the
+    // answer to the test.
+    property bool autoLoginAnswersAtOnce: true
+    onJoinNetwork: settingsCalls = settingsCalls.concat(["joinNetwork|" + networkId])
+    onRefuseNetwork: settingsCalls = settingsCalls.concat(["refuseNetwork|" + networkId])
+    onTurnOnAutoLogin: {
+        settingsCalls = settingsCalls.concat(["turnOnAutoLogin|" + password]);
+        if (autoLoginAnswersAtOnce)
+            tovraSettings.slotTurnOnAutoLogin(password);
+    }
+
     // ---- devices and recovery: the device manager's and the scanners' root signals, and the
     // reset-account screen the recovery key scan opens (its keys recorded).
     signal sigDeviceRefresh()
@@ -234,5 +251,46 @@ Item {
     property var resetAccountKeys: []
     function showResetAccountScreen(devAuthKey) {
         resetAccountKeys = resetAccountKeys.concat([devAuthKey]);
+    }
+
+    // ---- registration: the window operations and root functions the pagers and pages call,
+    // in order: "switchToRegistrationScreen", "alert|3000", "requestActivate", "show",
+    // "showSplashScreen".
+    property var registrationCalls: []
+    function __registrationCall(entry) { registrationCalls = registrationCalls.concat([entry]); }
+    function switchToRegistrationScreen() { __registrationCall("switchToRegistrationScreen"); }
+    function alert(msec) { __registrationCall("alert|" + msec); }
+    function requestActivate() { __registrationCall("requestActivate"); }
+    function show() { __registrationCall("show"); }
+    function showSplashScreen() { __registrationCall("showSplashScreen"); }
+
+    // ---- consumer registration and the configuration file: the root signals those screens emit.
+    signal createAccount(string email, string password)
+    signal loadBootStrap(string fileName, string passPhrase)
+    // ---- account drawers: their root signals, recorded in order ("sigTerminateAccount|<pw>", ...)
+    property var accountCalls: []
+    signal sigChangePassword(string currentPwd, string newPwd)
+    signal sigTerminateAccount(string password)
+    signal sigLeaveNetwork(string password)
+    signal sigGetIdConnections()
+    signal sigAddIdConnection(string phoneNumber, bool isRemove)
+    signal sigDelIdConnection(string phoneNumber, bool isRemove)
+    signal sigVerifyIdConnection(string phoneNumber, string code)
+    function noteAccountCall(parts) { accountCalls = accountCalls.concat([parts.join("|")]); }
+    onSigChangePassword: noteAccountCall(["sigChangePassword", currentPwd, newPwd])
+    onSigTerminateAccount: noteAccountCall(["sigTerminateAccount", password])
+    onSigLeaveNetwork: noteAccountCall(["sigLeaveNetwork", password])
+    onSigGetIdConnections: noteAccountCall(["sigGetIdConnections"])
+    onSigAddIdConnection: noteAccountCall(["sigAddIdConnection", phoneNumber, isRemove])
+    onSigDelIdConnection: noteAccountCall(["sigDelIdConnection", phoneNumber, isRemove])
+    onSigVerifyIdConnection: noteAccountCall(["sigVerifyIdConnection", phoneNumber, code])
+
+    function resetAccountRecords() {
+        accountCalls = [];
+        messageBoxes = [];
+        connectionErrors = 0;
+        dropArea.blockers = [];
+        rightOverlay.visible = false;
+        leftOverlay.visible = false;
     }
 }

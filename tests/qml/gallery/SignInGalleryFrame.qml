@@ -7,6 +7,8 @@ Item {
     id: frame
 
     property string screen: ""
+    // The resource folder the screen's file is in.
+    property string folder: "signin"
     property string caption: ""
     property bool messenger: false
     property bool professional: false
@@ -83,7 +85,7 @@ Item {
             height: 675
             scale: 0.5
             transformOrigin: Item.TopLeft
-            source: frame.screen !== "" ? "qrc:/signin/" + frame.screen + ".qml" : ""
+            source: frame.screen !== "" ? "qrc:/" + frame.folder + "/" + frame.screen + ".qml" : ""
             onLoaded: {
                 item.visible = true;
                 if (frame.prepare)

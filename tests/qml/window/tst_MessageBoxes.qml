@@ -75,7 +75,8 @@ TestCase {
             compare(calls, []);
             compare(tovraDashboardData.loginAnimation, false);
         } else if (data.configuration) {
-            compare(calls, [data.configuration + ".showCredentialError"]);
+            compare(calls, []);
+            verify(findChild(child(data.configuration), "invalidCredentialsLabel").shown);
             compare(tovraDashboardData.loginAnimation, true, "the busy animation is left alone");
         } else {
             compare(calls, []);

@@ -38,11 +38,13 @@ TestCase {
         convoActivator.displayLanding = true;
         securityVideoHelper.selfVideo = false;
         securityVideoHelper.popupCloses = 0;
+        securityVideoHelper.hostWindow = window;
         environmentMgr.verificationMode = EnvironmentMgr.VerificationRequired;
         StubCalls.clear();
     }
 
     function cleanup() {
+        securityVideoHelper.hostWindow = null;
         Harness.release(window);
         window = null;
         convoActivator.reset();
@@ -79,12 +81,21 @@ TestCase {
     }
 
     // Shown directly: opening animations and side effects are the panels' own. The invitation
-    // panels are opened instead: they hide themselves once made and close only from open.
+    // panels and the drawers of the black frame are opened instead: they hide themselves once made
+    // and close only from open.
     function shown(name) {
         var panel = child(name);
         if (name === "inviteView" || name === "inviteUsernameView") {
             panel.openDrawer();
             tryCompare(findChild(panel, "invitesPage"), "opacity", 1);
+        } else if (panel.panel !== undefined && panel.panel.state !== undefined) {
+            // The slide-in drawer frame closes only what its state has opened.
+            panel.openDrawer();
+            tryCompare(panel.panel, "opacity", 1);
+        } else if (name === "viewEditVideoIdRequest") {
+            // It slides out only from open.
+            panel.openDrawer();
+            tryCompare(findChild(panel, "viewEditVideoVerification2"), "opacity", 1);
         } else {
             panel.visible = true;
         }
@@ -113,7 +124,8 @@ TestCase {
     function test_closingVerificationPanelsGoesToLanding() {
         child("receiveVideoIdRequest").visible = true;
         window.closeAllPanels();
-        compare(StubCalls.calls(), ["receiveVideoIdRequest.beginClosePopout"]);
+        // The screen's own close asks the helper to close it.
+        compare(securityVideoHelper.popupCloses, 1);
         compare(convoActivator.landingActivations, 1);
 
         child("sendVideo").visible = true;
@@ -165,7 +177,26 @@ TestCase {
         compare(drawer.userName, "bob");
         compare(drawer.fromVerificationRequest, true);
         window.qmlCloseVideoVerificationDialog();
-        verify(!drawer.visible);
+        tryCompare(drawer, "visible", false);
+    }
+
+    // While the own video records, the window takes no input; the drawer's guard ends it.
+    function test_recordingBlocksTheWindow() {
+        var blocker = child("recordingMouseArea");
+        window.showRecordPopup();
+        var drawer = child("viewEditVideoIdRequest");
+        var recorder = findChild(drawer, "securityVideoPage");
+        verify(!blocker.enabled);
+        recorder.securityVideoState = "recording";
+        verify(!blocker.enabled, "no recording started by the record button");
+        recorder.sigRecordingStarted();
+        verify(blocker.enabled);
+        findChild(drawer, "recordSafetyTimer").stop();   // its 30 s have run out
+        verify(!blocker.enabled);
+        recorder.sigRecordingStarted();
+        verify(blocker.enabled);
+        window.qmlCloseVideoVerificationDialog();
+        verify(!blocker.enabled);
     }
 
     function test_sendVideoPrompt_data() {
@@ -331,7 +362,7 @@ TestCase {
         window.showContactSearchResultsHelp();
         window.sayNewDevice();
         window.showNetworkTile("n1", "Acme", "root@acme", false);
-        compare(StubCalls.calls(), ["networkTile.show"]);
+        compare(StubCalls.calls(), []);
         compare(findChild(child("progress"), "fileTransferItems").get(0)._label, "Uploading a.png...");
         // Nothing is prepared, so the upload dialog stays closed.
         verify(!child("fileShareDialog").visible);

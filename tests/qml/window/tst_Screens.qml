@@ -12,9 +12,9 @@ TestCase {
 
     property var window: null
 
-    // The resets of resetEverything() that the stand-ins record (the sign-in screens are real).
-    readonly property var resetEverythingCalls: ["registrationScreen.reset", "registrationNativeScreen.reset",
-        "bootStrapScreen.reset", "bootStrapScreenNG.reset"]
+    // The resets of resetEverything() that stand-ins record: none are left (the sign-in,
+    // configuration and registration screens are real).
+    readonly property var resetEverythingCalls: []
 
     Component {
         id: spyComponent
@@ -108,11 +108,17 @@ TestCase {
         window.startSession();
         compare(Harness.currentScreen(testCase, window), "messageView");
         child("messages").msgEntry.msgInput.text = "unsent";
+        child("bootStrapScreen").fileName = "file:///stale.tovra";
+        child("bootStrapScreenNG").configFileName = "file:///stale.tovra";
         StubCalls.clear();
         window.resetAndShowInitialScreen();
         compare(Harness.currentScreen(testCase, window), "splashScreen");
         compare(StubCalls.calls(), resetEverythingCalls);
+        verify(child("registrationScreen") !== null && child("registrationNativeScreen") !== null,
+               "both pagers made to be reset");
         compare(child("messages").msgEntry.msgInput.text, "", "the entry bar is reset too");
+        compare(child("bootStrapScreen").fileName, "", "the configuration screens are reset too");
+        compare(child("bootStrapScreenNG").configFileName, "");
         compare(userSelfProvisioningHelper.clears, 1);
     }
 
@@ -120,23 +126,23 @@ TestCase {
     function test_switch_data() {
         return [
             { tag: "registration NG consumer", nextGenUI: true, isMessenger: true, fn: "showRegistrationScreen", args: [true],
-              screen: "messengerRegistrationScreenNG", calls: ["messengerRegistrationScreenNG.reset"] },
+              screen: "messengerRegistrationScreenNG", calls: [], resetsName: true },
             { tag: "registration NG company", nextGenUI: true, isMessenger: false, fn: "showRegistrationScreen", args: [],
               screen: "registrationNativeScreen",
-              calls: ["registrationNativeScreen.reset", "registrationNativeScreen.initRegistrationMode"] },
+              calls: [], firstPage: "enterEmailPage" },
             { tag: "forgotten password NG company", nextGenUI: true, isMessenger: false, fn: "showRegistrationScreen", args: [true],
               screen: "registrationNativeScreen",
-              calls: ["registrationNativeScreen.reset", "registrationNativeScreen.initForgotPasswordMode"] },
+              calls: [], firstPage: "forgotPasswordPage" },
             { tag: "forgotten password classic consumer", nextGenUI: false, isMessenger: true, fn: "showRegistrationScreen", args: [true],
-              screen: "messengerRegistrationScreen", calls: ["messengerRegistrationScreen.reset"] },
+              screen: "messengerRegistrationScreen", calls: [], resetsName: true },
             { tag: "forgotten password classic company", nextGenUI: false, isMessenger: false, fn: "showRegistrationScreen", args: [true],
-              screen: "registrationScreen", calls: ["registrationScreen.reset", "registrationScreen.initForgotPasswordMode"] },
+              screen: "registrationScreen", calls: [], firstPage: "forgotPasswordPage" },
             { tag: "pager back, company", nextGenUI: false, isMessenger: false, fn: "switchToRegistrationScreen", args: [],
               screen: "registrationScreen", calls: [] },
             { tag: "pager back, NG company", nextGenUI: true, isMessenger: false, fn: "switchToRegistrationScreen", args: [],
               screen: "registrationNativeScreen", calls: [] },
             { tag: "pager back, consumer", nextGenUI: false, isMessenger: true, fn: "switchToRegistrationScreen", args: [],
-              screen: "messengerRegistrationScreen", calls: ["messengerRegistrationScreen.reset"] },
+              screen: "messengerRegistrationScreen", calls: [], resetsName: true },
             { tag: "contact finder", nextGenUI: false, fn: "showContactFinderScreen", args: [],
               screen: "contactFinderScreen", calls: [] },
             { tag: "reset account", nextGenUI: true, fn: "showResetAccountScreen", args: ["KEY"],
@@ -159,9 +165,21 @@ TestCase {
 
     function test_switch(data) {
         open(data);
+        // The consumer screens are real: their reset shows as an emptied name field.
+        var name = data.resetsName ? findChild(child(data.screen), "tovra_id") : null;
+        if (name)
+            name.text = "stale";
         window[data.fn].apply(window, data.args);
+        if (name)
+            compare(name.text, "", data.screen + " reset");
         compare(Harness.currentScreen(testCase, window), data.screen);
         compare(StubCalls.calls(), data.calls);
+        if (data.firstPage !== undefined) {
+            // A pager started afresh: its strip holds the mode's first page alone.
+            var pager = child(data.screen);
+            compare(pager.itemModel.count, 1);
+            compare(pager.itemModel.get(0), pager[data.firstPage]);
+        }
         if (data.fn === "showResetAccountScreen")
             compare(child("resetAccountScreen").devAuthKey, "KEY");
         if (data.tag === "configuration NG")
@@ -337,8 +355,11 @@ TestCase {
         var taskService = spy("loginTaskService");
         child("loginScreen").switchToForgotPassword();
         compare(taskService.count, 1);
-        compare(StubCalls.calls(), ["registrationScreen.reset", "registrationScreen.initForgotPasswordMode"]);
+        compare(StubCalls.calls(), []);
         compare(Harness.currentScreen(testCase, window), "registrationScreen");
+        var pager = child("registrationScreen");
+        compare(pager.itemModel.count, 1);
+        compare(pager.itemModel.get(0), pager.forgotPasswordPage);
         child("registrationScreen").switchToSignIn();
         compare(Harness.currentScreen(testCase, window), "loginScreen");
     }

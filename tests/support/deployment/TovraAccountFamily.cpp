@@ -51,8 +51,11 @@ private:
         for (const DevicePublic &d : m_deployment.accounts().devices(device->userName))
             devices.append({ d.appId, QString::fromLatin1(d.deviceId.toHex()) });
         appendWireDevices(device->userName, &devices);
+        const bool wasTerminated = security.isTerminated(device->userName);
         const QJsonObject reply
             = security.handle(device->userName, opened.appId, devices, opened.body);
+        if (!wasTerminated && security.isTerminated(device->userName))
+            m_deployment.noteAccountTerminated(device->userName);
         if (plain)
             return D::Reply { 200,
                 QByteArray::number(reply.value(QStringLiteral("api")).toInt(9)) };

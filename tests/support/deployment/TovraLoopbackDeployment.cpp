@@ -30,6 +30,10 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
         m_switchboard->posted(appIdHash, download);
     });
     m_families.push_back(makeAccountFamily(*this));
+    // A termination carries the registration's proof of the password.
+    m_accountSecurity.setProofCheck([this](const QString &userName, const QByteArray &proof) {
+        return m_registrations.matchesProof(userName, proof);
+    });
     m_families.push_back(makeSsoFamily(*this));
     // Children, so that the deployment moves to another thread whole (TovraDeploymentThread); the
     // members still go before the QObject base, which then has no child left to delete.
@@ -85,6 +89,12 @@ bool TovraLoopbackDeployment::renewIdentity(
     m_accountSecurity.setPassword(userName, password);
     registerDevice(*out);
     return true;
+}
+
+void TovraLoopbackDeployment::noteAccountTerminated(const QString &userName)
+{
+    m_registrations.removeAccount(userName);
+    emit accountTerminated(userName);
 }
 
 bool TovraLoopbackDeployment::uploadMessageKeys(const DeviceAccount &account, int count)

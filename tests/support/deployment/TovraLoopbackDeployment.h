@@ -125,6 +125,9 @@ public:
 
     // ---- For the endpoint families ----
 
+    // The account family's report of a termination it carried out: the account is gone.
+    void noteAccountTerminated(const QString &userName);
+
     // path is relative to kApiPath, e.g. "/postMessage.php".
     void addEndpoint(const QByteArray &path, const Endpoint &endpoint);
     // path is absolute, for the services beside the API (the directory).
@@ -161,6 +164,11 @@ public:
     static Reply refusal(int apiCode = 9);
     // The text of a form part; empty when absent.
     static QByteArray part(const Request &request, const QByteArray &name);
+
+signals:
+    // An account was terminated at its own request: it can no longer sign in, and its name can be
+    // registered afresh.
+    void accountTerminated(const QString &userName);
 
 private:
     void registerDevice(const DeviceAccount &account);

@@ -1,10 +1,12 @@
 // Runs the loopback deployment until interrupted (Ctrl-C), for trying clients by hand and for the
 // end-to-end tests. A test deployment: it forgets everything when it stops.
 //
-//   tovra_loopback_deployment [--user-settings <json>] [--sso <network>] <folder> <sid> [<sid>...]
+//   tovra_loopback_deployment [--user-settings <json>] [--self-provisioning <json>]
+//       [--sso <network>] <folder> <sid> [<sid>...]
 //
 // --user-settings hands every sign-in the network's settings for its users, a JSON object (rooms
-// allowed, expiry limits...), as a network's server does.
+// allowed, expiry limits...), as a network's server does. --self-provisioning sets up company
+// registrations (see setUpSelfProvisioning below).
 // --sso makes <network> a company network whose users sign on through an identity provider on
 // 127.0.0.1 (same certificate as the server). Its sign-in page asks for the user name: any name
 // given there is vouched for, and its first sign-on provisions the account. It prints
@@ -16,12 +18,18 @@
 // input (never the command line, where other users could see it). Into <folder> (made owner-only)
 // it writes "bootstrap.json", the bootstrap document a program loads (the server's address, the
 // certificate it pins, the registration key and the network's registration token),
-// "server.pem", the certificate alone, and "peer<i>.json", what a client stores for the device
-// (Base64 values; the password is not among them). It prints the address, the bootstrap file, a
+// "bootstrap.tovra", the same sealed with the accounts' password, "server.pem", the certificate
+// alone, and "peer<i>.json", what a client stores for the device (Base64 values; the password is
+// not among them). It prints the address, the bootstrap file and the sealed one, a
 // line "account demo<i>" and "device peer<i> <file>" per client, and "ready". After that, one line
-// per API request ("request <path>", then the sending device's user name when it names one) and
-// per object stored ("stored <name> <bytes>"), so that a driver can tell what reached it.
+// per API request ("request <path>", then the sending device's user name when it names one), per
+// object stored ("stored <name> <bytes>") and per account terminated ("terminated <user>"), so
+// that a driver can tell what reached it.
 
+#include "crypto/tovra_byte_buffer.h"
+#include "crypto/tovra_crypto_engine.h"
+#include "crypto/tovra_descriptors.h"
+#include "crypto/tovra_kdf.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 
@@ -105,6 +113,71 @@ bool startSso(tovratest::TovraLoopbackDeployment &deployment,
     return !deployment.socketBaseUrl().isEmpty();
 }
 
+// The bootstrap document sealed with a passphrase, as a network's administrator hands it out; the
+// cheapest derivation, the one a client's bootstrap loader expects. Empty on failure.
+QByteArray sealedBootstrapFile(const QByteArray &document, const QString &passphrase)
+{
+    tovra_crypto_engine engine;
+    tovra_crypto_engine_default(&engine);
+    tovra_kdf kdf;
+    tovra_cipher cipher;
+    if (!tovra_kdf_descriptor(1, &kdf) || !tovra_cipher_by_id(0, &cipher))
+        return {};
+    const QByteArray pass = passphrase.toUtf8();
+    tovra_byte_buffer *data
+        = tovra_byte_buffer_create(document.constData(), uint32_t(document.size()));
+    tovra_byte_buffer *key = tovra_byte_buffer_create(pass.constData(), uint32_t(pass.size()));
+    tovra_byte_buffer *sealed
+        = data && key ? tovra_seal_with_passphrase(&engine, kdf, cipher, data, key) : nullptr;
+    QByteArray out;
+    if (sealed)
+        out = QByteArray(reinterpret_cast<const char *>(sealed->bytes), int(sealed->length));
+    tovra_byte_buffer_destroy(&data);
+    tovra_byte_buffer_destroy_zero(&key);
+    tovra_byte_buffer_destroy(&sealed);
+    return out;
+}
+
+// The company registrations a test walks through: invitation codes (with the number each names),
+// the step list, whether an address is confirmed at its first check, the networks and which
+// account each invites. Every texted code is printed, "texted <number> <code>", as the user's
+// phone would show it.
+void setUpSelfProvisioning(
+    tovratest::TovraLoopbackDeployment &deployment, const QJsonObject &setup, QTextStream &out)
+{
+    tovratest::TovraSelfProvisioningTestServer &server = deployment.selfProvisioning();
+    for (const QJsonValue &invite : setup.value(QStringLiteral("invites")).toArray()) {
+        const QJsonObject i = invite.toObject();
+        server.addInviteCode(
+            i.value(QStringLiteral("code")).toString(), i.value(QStringLiteral("cell")).toString());
+    }
+    if (setup.contains(QStringLiteral("steps"))) {
+        QList<int> steps;
+        for (const QJsonValue &step : setup.value(QStringLiteral("steps")).toArray())
+            steps.append(step.toInt());
+        server.setSteps(steps);
+    }
+    server.setConfirmAtFirstCheck(setup.value(QStringLiteral("confirmAtFirstCheck")).toBool());
+    for (const QJsonValue &network : setup.value(QStringLiteral("networks")).toArray()) {
+        const QJsonObject n = network.toObject();
+        tovratest::NetworkRecord record;
+        record.id = n.value(QStringLiteral("id")).toString();
+        record.name = n.value(QStringLiteral("name")).toString();
+        for (const QJsonValue &admin : n.value(QStringLiteral("admins")).toArray())
+            record.admins.append(admin.toString());
+        deployment.accountSecurity().addNetwork(record);
+    }
+    for (const QJsonValue &invitation : setup.value(QStringLiteral("networkInvites")).toArray()) {
+        const QJsonObject i = invitation.toObject();
+        deployment.accountSecurity().invite(i.value(QStringLiteral("user")).toString(),
+            i.value(QStringLiteral("network")).toString());
+    }
+    server.setTextedHandler([&out](const QString &cell, const QString &code) {
+        out << "texted " << cell << ' ' << code << '\n';
+        out.flush();
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -114,18 +187,21 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     QStringList args = app.arguments();
     QJsonObject userSettings;
+    QJsonObject selfProvisioning;
     QString ssoNetwork;
     while (args.size() > 2 && args.at(1).startsWith(QLatin1String("--"))) {
         const QString option = args.at(1);
         const QString value = args.at(2);
-        if (option == QLatin1String("--user-settings")) {
+        if (option == QLatin1String("--user-settings")
+            || option == QLatin1String("--self-provisioning")) {
             QJsonParseError parseError {};
             const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8(), &parseError);
             if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-                err << "--user-settings takes a JSON object\n";
+                err << option << " takes a JSON object\n";
                 return 2;
             }
-            userSettings = document.object();
+            (option == QLatin1String("--user-settings") ? userSettings : selfProvisioning)
+                = document.object();
         } else if (option == QLatin1String("--sso") && !value.isEmpty()) {
             ssoNetwork = value;
         } else {
@@ -135,8 +211,8 @@ int main(int argc, char *argv[])
         args.erase(args.begin() + 1, args.begin() + 3);
     }
     if (args.size() < 3) {
-        err << "usage: tovra_loopback_deployment [--user-settings <json>] [--sso <network>] "
-               "<folder> <sid> [<sid>...]\n";
+        err << "usage: tovra_loopback_deployment [--user-settings <json>] "
+               "[--self-provisioning <json>] [--sso <network>] <folder> <sid> [<sid>...]\n";
         return 2;
     }
     const QString folder = args.at(1);
@@ -175,8 +251,12 @@ int main(int argc, char *argv[])
         = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)
             + QByteArray::number(QRandomGenerator::system()->generate64(), 16));
     const QString bootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.json"));
+    // The same document sealed with the accounts' password, for loading through a passphrase.
+    const QString sealedBootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.tovra"));
+    const QByteArray sealed = sealedBootstrapFile(bootstrapFile(deployment, token), password);
     if (!writePrivate(dir.filePath(QStringLiteral("server.pem")), certificate.certificate.toPem())
-        || !writePrivate(bootstrap, bootstrapFile(deployment, token))) {
+        || !writePrivate(bootstrap, bootstrapFile(deployment, token)) || sealed.isEmpty()
+        || !writePrivate(sealedBootstrap, sealed)) {
         err << "cannot write into " << folder << '\n';
         return 1;
     }
@@ -198,13 +278,17 @@ int main(int argc, char *argv[])
             err << "cannot make the account " << peer << '\n';
             return 1;
         }
+        // Its name is taken for a registration, as on a real server.
+        deployment.registrations().reserveName(peer);
         peers << peer;
     }
+    setUpSelfProvisioning(deployment, selfProvisioning, out);
     out << "address " << deployment.address() << '\n'
         << "api " << deployment.apiBaseUrl() << '\n'
         << "object store " << deployment.storage().url() << '\n'
         << "switchboard " << deployment.switchboardAddress() << '\n'
-        << "bootstrap " << bootstrap << '\n';
+        << "bootstrap " << bootstrap << '\n'
+        << "sealed bootstrap " << sealedBootstrap << '\n';
     if (!ssoNetwork.isEmpty())
         out << "sso " << ssoNetwork << ' ' << provider.issuer() << '\n';
     for (const QString &user : qAsConst(users))
@@ -225,6 +309,11 @@ int main(int argc, char *argv[])
             if (device)
                 out << ' ' << device->userName;
             out << '\n';
+            out.flush();
+        });
+    QObject::connect(&deployment, &tovratest::TovraLoopbackDeployment::accountTerminated, &app,
+        [&out](const QString &userName) {
+            out << "terminated " << userName << '\n';
             out.flush();
         });
     QObject::connect(&deployment.storage(), &tovratest::TovraDeploymentStorage::objectStored, &app,

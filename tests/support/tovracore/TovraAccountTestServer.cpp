@@ -59,6 +59,8 @@ void TovraAccountTestServer::setPassword(const QString &userName, const QString 
 bool TovraAccountTestServer::checkPasswordProof(
     const QString &userName, const QByteArray &proof) const
 {
+    if (m_proofCheck && m_proofCheck(userName, proof))
+        return true;
     const QByteArray stored = m_accounts.value(key(userName)).proofHash;
     return !stored.isEmpty()
         && QCryptographicHash::hash(proof, QCryptographicHash::Sha256) == stored;

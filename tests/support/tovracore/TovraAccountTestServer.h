@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace tovratest {
 
 // A network as the server describes it; image is a data text ("data:image/png;base64,...").
@@ -55,6 +57,12 @@ public:
     static QByteArray passwordProof(const QString &userName, const QString &password);
     // Records the account's password (as the hash of its proof) when the account is made.
     void setPassword(const QString &userName, const QString &password);
+    // A second judge of a termination's proof, for accounts a program registered itself: the
+    // deployment hands in the registration's own proof check.
+    void setProofCheck(std::function<bool(const QString &, const QByteArray &)> check)
+    {
+        m_proofCheck = std::move(check);
+    }
     bool checkPasswordProof(const QString &userName, const QByteArray &proof) const;
     bool isTerminated(const QString &userName) const;
     // Takes the account back after a termination (its devices stay suspended until reset).
@@ -121,6 +129,7 @@ private:
     QHash<QString, AccountState> m_accounts; // by lower-cased user name
     QHash<QString, DeviceDetails> m_devices; // by app id
     QHash<QString, NetworkRecord> m_networks; // by id
+    std::function<bool(const QString &, const QByteArray &)> m_proofCheck;
     QByteArray m_plainOverride;
     bool m_hasPlainOverride = false;
     int m_nextCode = 428100;

@@ -60,9 +60,27 @@ void TovraRegistrationTestServer::setLegacy(const QString &userName, bool legacy
         it->legacy = legacy;
 }
 
+void TovraRegistrationTestServer::reserveName(const QString &userName)
+{
+    m_reserved.insert(normalisedName(userName));
+}
+
 int TovraRegistrationTestServer::attemptsLeft(const QString &userName) const
 {
     return m_accounts.value(normalisedName(userName)).attempts;
+}
+
+bool TovraRegistrationTestServer::matchesProof(
+    const QString &userName, const QByteArray &proof) const
+{
+    const auto it = m_accounts.constFind(normalisedName(userName));
+    return it != m_accounts.constEnd() && !proof.isEmpty()
+        && tovraProofDigest(proof) == it->proofDigest;
+}
+
+void TovraRegistrationTestServer::removeAccount(const QString &userName)
+{
+    m_accounts.remove(normalisedName(userName));
 }
 
 int TovraRegistrationTestServer::judgeProof(Account &account, const QByteArray &proof)
@@ -95,7 +113,7 @@ QJsonObject TovraRegistrationTestServer::check(const QJsonObject &request)
         return code(kApiRefused);
     const auto it = m_accounts.find(name);
     if (request.value(QStringLiteral("new_user")).toBool()) {
-        if (it != m_accounts.end())
+        if (it != m_accounts.end() || m_reserved.contains(name))
             return code(kApiUserExists);
         const QByteArray salt = unb64(request.value(QStringLiteral("salt")));
         if (salt.size() != kTovraProofSaltLength || proof.isEmpty())
@@ -138,7 +156,7 @@ QJsonObject TovraRegistrationTestServer::registration(
     const QByteArray signingKey = toBytes(chain->root->signing_key->public_data);
     const bool newUser = request.value(QStringLiteral("new_user")).toBool();
     if (newUser) {
-        if (m_accounts.contains(name))
+        if (m_accounts.contains(name) || m_reserved.contains(name))
             return code(kApiUserExists);
         const QByteArray salt = unb64(request.value(QStringLiteral("salt")));
         Account account;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 namespace tovratest {
@@ -43,6 +44,13 @@ public:
     // server code.
     int changePassword(const QString &userName, const QJsonObject &request);
     bool hasAccount(const QString &userName) const;
+    // A name an account made elsewhere on the server holds: refused to a new registration, as a
+    // server's one user table refuses it.
+    void reserveName(const QString &userName);
+    // Whether proof is the account's current password proof; counts no attempt.
+    bool matchesProof(const QString &userName, const QByteArray &proof) const;
+    // Forgets the account, as its termination does: the name can be registered afresh.
+    void removeAccount(const QString &userName);
     void setLegacy(const QString &userName, bool legacy);
     int attemptsLeft(const QString &userName) const;
 
@@ -67,6 +75,7 @@ private:
     TovraApiTestServer &m_api;
     QHash<QString, Account> m_accounts; // by lower-cased user name
     QHash<QString, QByteArray> m_pendingSalts; // new names checked but not yet registered
+    QSet<QString> m_reserved; // by lower-cased user name
 };
 
 } // namespace tovratest

@@ -66,6 +66,14 @@ QString TovraSelfProvisioningTestServer::newTransaction(const Transaction &t)
     return id;
 }
 
+QJsonObject TovraSelfProvisioningTestServer::nextAfter(int stepNumber, QJsonObject fields) const
+{
+    const int at = stepNumber < 0 ? -1 : int(m_steps.indexOf(stepNumber));
+    if ((stepNumber < 0 || at >= 0) && at + 1 < m_steps.size())
+        fields.insert(QStringLiteral("next_step"), m_steps.at(at + 1));
+    return fields;
+}
+
 QJsonObject TovraSelfProvisioningTestServer::step(const QJsonObject &opened, const QByteArray &blob)
 {
     const QJsonValue hash = opened.value(QStringLiteral("blob_hash"));
@@ -132,9 +140,9 @@ QJsonObject TovraSelfProvisioningTestServer::begin(int stepNumber, const QJsonOb
     const auto invite = m_invites.constFind(text(fields, "icode"));
     if (invite == m_invites.constEnd())
         return reply(InvalidResult);
-    QJsonObject out { { QStringLiteral("transaction_id"), newTransaction(t) },
-        { QStringLiteral("next_step"), 2 },
-        { QStringLiteral("canChangePassword"), invite->canChangePassword ? 1 : 0 } };
+    QJsonObject out = nextAfter(-1,
+        { { QStringLiteral("transaction_id"), newTransaction(t) },
+            { QStringLiteral("canChangePassword"), invite->canChangePassword ? 1 : 0 } });
     if (!invite->cell.isEmpty())
         out.insert(QStringLiteral("cell"), invite->cell);
     return reply(Ok, out);
@@ -148,11 +156,13 @@ QJsonObject TovraSelfProvisioningTestServer::advance(
     case 7: {
         if ((stepNumber == 2) != (t.mode == 0))
             return reply(InvalidResult);
+        if (m_confirmAtFirstCheck)
+            m_confirmed.insert(t.email);
         t.emailConfirmed = m_confirmed.contains(t.email);
         QJsonObject out { { QStringLiteral("email"), t.emailConfirmed ? 1 : 0 } };
-        // Confirmed: on to the phone, or (forgotten password) to the new password.
+        // Confirmed: on along the step list, or (forgotten password) to the new password.
         if (t.emailConfirmed && t.mode == 0)
-            out.insert(QStringLiteral("next_step"), 3);
+            out = nextAfter(stepNumber, out);
         else if (!t.emailConfirmed)
             out.insert(QStringLiteral("next_step"), stepNumber);
         return reply(Ok, out);
@@ -164,19 +174,21 @@ QJsonObject TovraSelfProvisioningTestServer::advance(
         t.cell = cell;
         t.smsCode = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
         t.cellConfirmed = false;
-        return reply(Ok, { { QStringLiteral("next_step"), 4 } });
+        if (m_texted)
+            m_texted(t.cell, t.smsCode);
+        return reply(Ok, nextAfter(3));
     }
     case 4:
         if (t.smsCode.isEmpty() || text(fields, "cell_auth") != t.smsCode)
             return reply(WrongCode);
         t.smsCode.clear(); // one use
         t.cellConfirmed = true;
-        return reply(Ok, { { QStringLiteral("next_step"), 5 } });
+        return reply(Ok, nextAfter(4));
     case 5:
         if (!t.cellConfirmed)
             return reply(InvalidResult);
         t.confirmed = true;
-        return reply(Ok, { { QStringLiteral("next_step"), 8 } });
+        return reply(Ok, nextAfter(5));
     case 8:
         if (!t.confirmed || blob.isEmpty())
             return reply(InvalidResult);

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 namespace tovratest {
 
 class TovraSelfProvisioningTestServer
@@ -54,6 +56,20 @@ public:
     // The user followed the link in the confirmation mail.
     void confirmEmail(const QString &email) { m_confirmed.insert(email.trimmed().toLower()); }
 
+    // The steps an invitation's registration is led through after its begin, in turn: {2, 3, 4, 5,
+    // 8} (the default) asks for the identity video; {2, 3, 4, 5} goes from the phone to the
+    // password. The reply to the last one names no next step, so the password comes next.
+    void setSteps(const QList<int> &steps) { m_steps = steps; }
+    QList<int> steps() const { return m_steps; }
+    // The user follows the link in the mail before the program first asks: every address is
+    // confirmed at its first check.
+    void setConfirmAtFirstCheck(bool confirm) { m_confirmAtFirstCheck = confirm; }
+    // Told of every code texted (step 3): the number and the code, as the user's phone gets them.
+    void setTextedHandler(std::function<void(const QString &cell, const QString &code)> handler)
+    {
+        m_texted = std::move(handler);
+    }
+
     // The next replies, in order, instead of the dialogue's own ({"api": code, "fields": {...}}).
     void queueReply(const QJsonObject &reply) { m_queued.append(reply); }
     int queuedReplies() const { return m_queued.size(); }
@@ -78,6 +94,8 @@ private:
     QJsonObject advance(
         Transaction &t, int stepNumber, const QJsonObject &fields, const QByteArray &blob);
     QString newTransaction(const Transaction &t);
+    // The reply fields naming the step after stepNumber in the step list (none after the last).
+    QJsonObject nextAfter(int stepNumber, QJsonObject fields = {}) const;
 
     qint64 m_next = 880000001;
     QHash<QString, Transaction> m_transactions; // by id
@@ -88,6 +106,9 @@ private:
     QSet<QString> m_confirmed;
     QList<QJsonObject> m_queued;
     QList<int> m_stepsSeen;
+    QList<int> m_steps { 2, 3, 4, 5, 8 };
+    bool m_confirmAtFirstCheck = false;
+    std::function<void(const QString &, const QString &)> m_texted;
 };
 
 } // namespace tovratest

@@ -35,12 +35,22 @@ public:
         rc.close();
         m_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
+        // GStreamer's OpenAL source would otherwise win the default source over ALSA's, and it
+        // never delivers a sample from the null device; GStreamer reads this once, at its start.
+        m_oldRanks = qgetenv("GST_PLUGIN_FEATURE_RANK");
+        qputenv("GST_PLUGIN_FEATURE_RANK",
+            m_oldRanks.isEmpty() ? QByteArray("openalsrc:NONE") : m_oldRanks + ",openalsrc:NONE");
         m_ready = true;
     }
     ~NullAudioDevice()
     {
-        if (m_ready)
-            qputenv("HOME", m_oldHome);
+        if (!m_ready)
+            return;
+        qputenv("HOME", m_oldHome);
+        if (m_oldRanks.isEmpty())
+            qunsetenv("GST_PLUGIN_FEATURE_RANK");
+        else
+            qputenv("GST_PLUGIN_FEATURE_RANK", m_oldRanks);
     }
 
     // The hinted device of that name, or a null device info when ALSA does not list it.
@@ -59,5 +69,6 @@ public:
 private:
     QTemporaryDir m_home;
     QByteArray m_oldHome;
+    QByteArray m_oldRanks;
     bool m_ready = false;
 };

@@ -9,6 +9,7 @@
 #include "core/model/TovraUser.h"
 #include "core/store/TovraGlobalLists.h"
 #include "core/transport/MessageComposer.h"
+#include "signin/UserSelfProvisioningHelper.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
@@ -228,11 +229,18 @@ void tst_QuickMainCommands::linksOnlyForWebAndMail()
 void tst_QuickMainCommands::messageBoxes()
 {
     tovraQuickMain &main = *m_front->main;
+    UserSelfProvisioningHelper *helper = main.selfProvisioningHelper();
+    QSignalSpy status(helper, &UserSelfProvisioningHelper::regStatusChanged);
     main.slotShowError(QStringLiteral("Room creation failed"));
     main.createAccount(QStringLiteral("ann@example.com"), QString());
+    // Nothing was started: the screens waiting for an outcome hear a failure, each time.
+    QCOMPARE(helper->regStatus(), 2);
+    QCOMPARE(status.count(), 1);
     main.createAccount(QString(), QStringLiteral("secret"));
+    QCOMPARE(helper->regStatus(), 2);
+    QCOMPARE(status.count(), 3);
     main.slotChangePasswordResponseHandler(true, QStringLiteral("ignored"), false);
-    main.slotChangePasswordResponseHandler(false, QStringLiteral("Too short"), true);
+    main.slotChangePasswordResponseHandler(false, QStringLiteral("Too short"), false);
     main.closeCallWindowWithError(QStringLiteral("Error joining meeting"));
     QCOMPARE(boxes(m_front->mainWindow),
         (QStringList { "|Room creation failed", "|Please enter all fields.",
@@ -241,7 +249,17 @@ void tst_QuickMainCommands::messageBoxes()
     QCOMPARE(calledNames(m_front->callWindow), QStringList { "closeCallWindow" });
     QCOMPARE(m_front->app.calls, QStringList());
 
+    status.clear();
+    // Past the attempt limit the box is shown, then the user is signed out (as from the menu).
+    main.slotChangePasswordResponseHandler(
+        false, QStringLiteral("Invalid password attempts has been exceeded"), true);
+    QCOMPARE(boxes(m_front->mainWindow).last(),
+        QStringLiteral("|Invalid password attempts has been exceeded"));
+    QCOMPARE(m_front->app.calls, QStringList { "slotLogout(false,0)" });
+    m_front->app.calls.clear();
+
     main.createAccount(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    QCOMPARE(status.count(), 0); // the outcome is the application controller's to report
     QCOMPARE(m_front->app.calls,
         QStringList { "slotRegisterEnterprise(ann@example.com,true,,true,false,false)" });
 }

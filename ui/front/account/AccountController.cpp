@@ -9,6 +9,7 @@
 #include "core/store/TovraDeviceMan.h"
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSwitchboardService.h"
+#include "signin/UserSelfProvisioningHelper.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
@@ -48,6 +49,7 @@ AccountController::AccountController(FrontScene *scene, const FrontServiceSource
     , m_app(app)
     , m_dashboardData(objects.dashboard)
     , m_settings(objects.settings)
+    , m_selfProvisioning(objects.selfProvisioning)
 {
     if (m_app)
         connect(m_app, &TovraAppControl::signalChangePasswordCompleted, this,
@@ -145,6 +147,12 @@ void AccountController::createAccount(QString email, QString password)
 {
     if (email.isEmpty() || password.isEmpty()) {
         showMessageBox(tr("Please enter all fields."), QString());
+        // No registration starts, so none would end: a screen waiting for the outcome hears a
+        // failure (0 first, so that an earlier failure does not swallow this one).
+        if (m_selfProvisioning) {
+            m_selfProvisioning->setRegStatus(0);
+            m_selfProvisioning->setRegStatus(2);
+        }
         return;
     }
     if (m_app)
@@ -164,8 +172,10 @@ void AccountController::slotTurnOnAutoLogin(QString password)
 void AccountController::slotChangePasswordResponseHandler(
     bool success, QString message, bool forceLogout)
 {
-    Q_UNUSED(forceLogout)
     showMessageBox(success ? tr("Your password has been changed.") : message, QString());
+    // Too many wrong passwords: the session ends, so that guessing cannot go on from here.
+    if (forceLogout && m_app)
+        m_app->slotLogout(false, TovraLoginMode::LOGIN_NATIVE);
 }
 
 void AccountController::slotJoinNetwork(QString id)

@@ -10,6 +10,7 @@ class DashboardData;
 class FrontObjects;
 class Settings;
 class TovraAppControl;
+class UserSelfProvisioningHelper;
 
 // The account and its networks: sign-in and the session's start and stop (the sign-in password
 // kept for the sign-on migration only), company account, automatic sign-in, password change,
@@ -56,6 +57,7 @@ private:
     TovraAppControl *m_app; // not owned
     DashboardData *m_dashboardData;
     Settings *m_settings;
+    UserSelfProvisioningHelper *m_selfProvisioning; // not owned
     // Pending network invitations by network id: name, admin and picture of the shown tile.
     QMap<QString, QVariantMap> m_pendingNetworkInvites;
     bool m_newDeviceRegistration = false;

@@ -1,0 +1,158 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+import "../signin"
+
+// Password page of the native registration pager: the new password twice, handed to the helper,
+// which completes the registration (or, in the forgotten-password flow, sets it anew).
+Rectangle {
+    id: root
+
+    color: "transparent"
+    width: view.width
+    height: view.height
+
+    TovraInputPanel {
+        id: createPasswordPanel
+        objectName: "createPasswordPanel"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(130)
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: TovraStyle.pureWhite
+        opacity: 0.9
+        border.color: "#CDCDCD"
+        backBtnEnable: true
+        backBtnTextColor: "#9A9A9A"
+        headerTextColor: "#3B3B3B"
+        headerText: tovraSettings.isEnterprise ? qsTr("CREATE NEW PASSWORD") : qsTr("ACTIVATE ACCOUNT")
+
+        onGoBack: {
+            console.log("clicked back button");
+            tovraWindow.showSplashScreen();
+        }
+
+        Text {
+            id: passwordInstruction
+            objectName: "passwordInstruction"
+            anchors.top: parent.top
+            anchors.topMargin: TovraStyle.zoom(99)
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: contentWidth
+            clip: true
+            text: qsTr("CREATE NEW PASSWORD")
+            color: "#6C6C6C"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(12)
+            font.weight: Font.DemiBold
+            font.letterSpacing: 0.8
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.58
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.NoWrap
+            textFormat: Text.AutoText
+            visible: tovraSettings.isProfessional
+        }
+
+        PasswordPairFields {
+            id: pair
+            objectName: "passwordPair"
+            anchors.top: passwordInstruction.visible ? passwordInstruction.bottom : parent.top
+            anchors.topMargin: passwordInstruction.visible ? TovraStyle.zoom(60) : TovraStyle.zoom(159)
+            anchors.horizontalCenter: parent.horizontalCenter
+            firstPlaceholder: qsTr("Choose Password")
+            secondPlaceholder: qsTr("Confirm Password")
+            textColor: "#3B3B3B"
+            checkMarkSource: branding.stdCheckMark
+            fieldGap: 77
+
+            onReturnPressed: {
+                if (createAccountBtn.enabled)
+                    root.submit();
+            }
+        }
+
+        Rectangle {
+            id: createAccountBtn
+            objectName: "createAccountBtn"
+
+            property bool createAccountBtnEnabled: true
+
+            anchors.top: pair.bottom
+            anchors.topMargin: TovraStyle.zoom(60)
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 335
+            height: 44
+            radius: 6
+            opacity: 1
+            enabled: isEnabled()
+            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
+
+            function isEnabled() {
+                return pair.matches && createAccountBtnEnabled;
+            }
+
+            Text {
+                id: createAccountBtnLabel
+                objectName: "createAccountBtnLabel"
+                anchors.centerIn: parent
+                text: qsTr("SUBMIT")
+                color: TovraStyle.pureWhite
+                font.family: fonts.osSemiBold.name
+                font.pointSize: TovraStyle.fontSize(14)
+                font.weight: Font.DemiBold
+                font.letterSpacing: 1
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.36
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+
+            MouseArea {
+                objectName: "createAccountArea"
+                anchors.fill: parent
+                enabled: true
+                onClicked: root.submit()
+            }
+        }
+
+        AnimatedImage {
+            id: accountSpinner
+            objectName: "accountSpinner"
+            anchors.verticalCenter: createAccountBtn.verticalCenter
+            anchors.right: createAccountBtn.right
+            anchors.rightMargin: 55
+            source: "qrc:/images/accountspinner.gif"
+            visible: false
+            playing: false
+        }
+    }
+
+    Connections {
+        target: userSelfProvisioningHelper
+        enabled: tovraSettings.nextGenUI
+
+        function onRegStatusChanged() {
+            if (userSelfProvisioningHelper.regStatus !== 2)
+                return;
+            createAccountBtnLabel.text = "CREATE ACCOUNT";
+            accountSpinner.playing = false;
+            accountSpinner.visible = false;
+        }
+    }
+
+    function submit() {
+        userSelfProvisioningHelper.registerWithPassword(pair.confirmation);
+        createAccountBtnLabel.text = "CREATING ACCOUNT...";
+        accountSpinner.playing = true;
+        accountSpinner.visible = true;
+        createAccountBtn.createAccountBtnEnabled = false;
+    }
+
+    function setFocus() {
+        pair.setFocus();
+    }
+
+    function reset() {
+        pair.clear();
+        createAccountBtn.createAccountBtnEnabled = true;
+    }
+}

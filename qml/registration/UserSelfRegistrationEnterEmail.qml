@@ -1,0 +1,305 @@
+import QtQuick 2.15
+import Validators 1.0
+import "../style.js" as TovraStyle
+import "../widgets"
+
+// First page of the classic self-registration pager: e-mail and invitation code start a company
+// registration; in forgotten-password mode the e-mail alone starts a password reset. The page never
+// changes pages itself: the helper's page stack decides what follows. `view`, `itemModel` and
+// `switchToSignIn()` are the hosting pager's.
+Rectangle {
+    id: root
+
+    property bool forgotPasswordMode: false
+    readonly property string checkMark: "qrc:///images/icon_check_green_checked.png"
+
+    color: "transparent"
+    width: view.width
+    height: view.height
+
+    Rectangle {
+        objectName: "dimmingLayer"
+        width: view.width
+        height: view.height
+        color: "black"
+        opacity: itemModel.itemOpacity
+    }
+
+    Image {
+        id: backArrow
+        objectName: "backArrow"
+        anchors.top: parent.top
+        anchors.topMargin: 65
+        anchors.left: parent.left
+        anchors.leftMargin: 42
+        source: "qrc:/images/icon_registration_back_arrow.png"
+        visible: root.forgotPasswordMode
+
+        MouseArea {
+            objectName: "backArrowArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: userSelfProvisioningHelper.goBackOneStep()
+        }
+    }
+
+    Image {
+        id: tovraVantaLogo
+        objectName: "tovraVantaLogo"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(60)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(450)
+        height: TovraStyle.zoom(150)
+        fillMode: Image.PreserveAspectFit
+        source: branding.legacyLogo
+    }
+
+    Text {
+        id: welcomeLbl
+        objectName: "welcomeLbl"
+        anchors.top: tovraVantaLogo.bottom
+        anchors.topMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Verify your email address."
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(22)
+        color: "white"
+    }
+
+    StandardLineEdit {
+        id: step1_email
+        objectName: "step1_email"
+
+        property bool validEmail: false
+
+        anchors.top: welcomeLbl.bottom
+        anchors.topMargin: 50
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(380)
+        placeHolderText: qsTr("Email")
+        placeHolderTextColor: TovraStyle.lighterGray
+        color: "transparent"
+        fontSize: TovraStyle.zoom(15)
+        iconImgFileName: ""
+
+        // Every edit hides the public-domain warning before any new request is made.
+        onTextChanged: userSelfProvisioningHelper.setInvalidEmail(false)
+        onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
+                                                                      : TovraStyle.lighterGray
+        onReturnKeyPressed: {
+            if (!step1_registerBtn.enabled)
+                return;
+            step1_registerBtn.bClickable = false;
+            root.submit();
+        }
+
+        EmailValidator {
+            id: loginEmailValidator
+            objectName: "loginEmailValidator"
+            email: step1_email.text
+
+            onValidChanged: {
+                if (valid)
+                    root.markEmailValid();
+                else {
+                    step1_email.iconImgFileName = "";
+                    step1_email.validEmail = false;
+                }
+            }
+            // An edit that leaves the address valid re-arms the button after a submission.
+            onEmailChanged: {
+                if (valid)
+                    root.markEmailValid();
+            }
+        }
+    }
+
+    StandardLineEdit {
+        id: step1_invitecode
+        objectName: "step1_invitecode"
+        anchors.top: step1_email.bottom
+        anchors.topMargin: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: !root.forgotPasswordMode
+        width: TovraStyle.zoom(380)
+        maximumLength: 64
+        placeHolderText: qsTr("Invitation Code")
+        placeHolderTextColor: TovraStyle.lighterGray
+        textColor: TovraStyle.headerBgColor
+        color: "transparent"
+        fontSize: TovraStyle.zoom(15)
+        iconImgFileName: ""
+
+        onTextFieldChanged: iconImgFileName = text.length > 1 ? root.checkMark : ""
+        onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
+                                                                      : TovraStyle.lighterGray
+        // Like the button and the e-mail field: one request per submission.
+        onReturnKeyPressed: {
+            if (!step1_registerBtn.enabled)
+                return;
+            step1_registerBtn.bClickable = false;
+            root.submit();
+        }
+    }
+
+    Rectangle {
+        id: publicEmailWarningContainer
+        objectName: "publicEmailWarningContainer"
+        anchors.top: step1_invitecode.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: step1_registerBtn.width
+        height: 60
+        color: "transparent"
+        border.width: 2
+        border.color: "red"
+        visible: userSelfProvisioningHelper.invalidEmailDomain
+
+        Rectangle {
+            anchors.fill: parent
+            color: "red"
+            opacity: 0.1
+        }
+
+        Text {
+            id: publicEmailWarningText
+            objectName: "publicEmailWarningText"
+            anchors.fill: parent
+            anchors.leftMargin: TovraStyle.zoom(15)
+            anchors.rightMargin: TovraStyle.zoom(15)
+            text: qsTr("To securely match you with existing networks, use an email from a work domain. Not \"@gmail.com\", for example.")
+            textFormat: Text.StyledText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            color: "#999"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(12)
+        }
+    }
+
+    StandardButton {
+        id: step1_registerBtn
+        objectName: "step1_registerBtn"
+
+        // Cleared by a submission, so a second click or Return starts no second request.
+        property bool bClickable: true
+
+        anchors.top: publicEmailWarningContainer.visible ? publicEmailWarningContainer.bottom
+                                                         : step1_invitecode.bottom
+        anchors.topMargin: TovraStyle.zoom(25)
+        anchors.horizontalCenter: parent.horizontalCenter
+        btnLabelText: "Verify Email"
+        btnColor: "transparent"
+        fillParent: false
+        primary: true
+        style: "login"
+        btnTextColorActive: TovraStyle.headerBgColor
+        btnTextColorInactive: TovraStyle.darkerGray
+        boldText: true
+        fontName: fonts.osSemiBold.name
+        enabled: (step1_invitecode.text !== "" || root.forgotPasswordMode) && step1_email.validEmail
+                 && bClickable
+
+        onClicked: {
+            bClickable = false;
+            root.submit();
+        }
+    }
+
+    Rectangle {
+        id: legalLinksContainer
+        objectName: "legalLinksContainer"
+        anchors.top: step1_registerBtn.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.left: step1_registerBtn.left
+        width: step1_registerBtn.width
+        height: TovraStyle.zoom(60)
+        color: "transparent"
+        border.width: TovraStyle.zoom(1)
+        border.color: "#666"
+        visible: !root.forgotPasswordMode && !environmentMgr.isOnPrem
+
+        Text {
+            id: legalLinks
+            objectName: "legalLinks"
+            anchors.fill: parent
+            anchors.leftMargin: TovraStyle.zoom(15)
+            anchors.rightMargin: TovraStyle.zoom(15)
+            text: qsTr("By entering email and code, I agree to the <a href=\"%1\">Terms of Use</a> and the <a href=\"%2\">Privacy Policy</a>.")
+                  .arg(branding.termsOfUseURL).arg(branding.privacyPolicyURL)
+            textFormat: Text.StyledText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            color: "#999"
+            linkColor: "#2D8BB0"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(12)
+            lineHeightMode: Text.FixedHeight
+            lineHeight: TovraStyle.zoom(18)
+
+            onLinkActivated: tovraWindow.hyperlinkClicked(link)
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+        }
+    }
+
+    Text {
+        id: labelAccountRegistration
+        objectName: "labelAccountRegistration"
+        anchors.top: legalLinksContainer.bottom
+        anchors.topMargin: TovraStyle.zoom(10)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: root.width
+        clip: true
+        visible: !root.forgotPasswordMode
+        text: qsTr("Have an account? <u>Sign in</u>")
+        textFormat: Text.AutoText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(15)
+        font.bold: false
+        color: TovraStyle.middleGray
+
+        MouseArea {
+            objectName: "signInArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: switchToSignIn()
+        }
+    }
+
+    function markEmailValid() {
+        step1_email.iconImgFileName = checkMark;
+        step1_email.validEmail = true;
+        step1_registerBtn.bClickable = true;
+    }
+
+    // The helper trims both texts and starts nothing for an empty one; what follows arrives as
+    // its page, its domain flag or a message box. The line names no address or code.
+    function submit() {
+        console.debug("Self-registration: begin requested");
+        if (forgotPasswordMode)
+            userSelfProvisioningHelper.forgotPasswordBegin(step1_email.text);
+        else
+            userSelfProvisioningHelper.cloudBegin(step1_email.text, step1_invitecode.text);
+    }
+
+    function setFocus() {
+        step1_invitecode.setFocus();
+    }
+
+    function reset() {
+        forgotPasswordMode = false;
+        step1_invitecode.text = "";
+        step1_email.text = "";
+        step1_registerBtn.bClickable = true;
+    }
+}

@@ -1,0 +1,127 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+import "../widgets"
+
+// Password page of the classic self-registration pager: the new password twice, handed to the
+// helper, which completes the registration (or, in the forgotten-password flow, sets it anew).
+Rectangle {
+    id: root
+
+    color: "transparent"
+    width: view.width
+    height: view.height
+
+    Rectangle {
+        objectName: "dimmingLayer"
+        width: view.width
+        height: view.height
+        color: "black"
+        opacity: itemModel.itemOpacity
+    }
+
+    Image {
+        id: tovraVantaLogo3
+        objectName: "tovraVantaLogo3"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(60)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TovraStyle.zoom(450)
+        height: TovraStyle.zoom(150)
+        fillMode: Image.PreserveAspectFit
+        source: branding.legacyLogo
+    }
+
+    Text {
+        id: passwordEntryLbl
+        objectName: "passwordEntryLbl"
+        anchors.top: tovraVantaLogo3.bottom
+        anchors.topMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Create a password"
+        color: "white"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(22)
+    }
+
+    PasswordPairFields {
+        id: pair
+        objectName: "passwordPair"
+        anchors.top: passwordEntryLbl.bottom
+        anchors.topMargin: 50
+        anchors.horizontalCenter: parent.horizontalCenter
+        firstPlaceholder: qsTr("Password")
+        secondPlaceholder: qsTr("Confirm password")
+        textColor: TovraStyle.headerBgColor
+        checkMarkSource: "qrc:///images/icon_check_green_checked.png"
+        fieldGap: 25
+
+        onReturnPressed: {
+            if (createAccountBtn.enabled)
+                root.submit();
+        }
+    }
+
+    StandardButton {
+        id: createAccountBtn
+        objectName: "createAccountBtn"
+
+        property bool createAccountBtnEnabled: true
+
+        anchors.top: pair.bottom
+        anchors.topMargin: TovraStyle.zoom(35)
+        anchors.horizontalCenter: parent.horizontalCenter
+        btnColor: "transparent"
+        fillParent: false
+        btnLabelText: "Submit"
+        primary: true
+        style: "login"
+        btnTextColorActive: TovraStyle.headerBgColor
+        btnTextColorInactive: TovraStyle.darkerGray
+        boldText: true
+        fontName: fonts.osSemiBold.name
+        enabled: pair.matches && createAccountBtnEnabled
+
+        onClicked: root.submit()
+    }
+
+    AnimatedImage {
+        id: accountSpinner
+        objectName: "accountSpinner"
+        anchors.verticalCenter: createAccountBtn.verticalCenter
+        anchors.right: createAccountBtn.right
+        anchors.rightMargin: 55
+        source: "qrc:/images/accountspinner.gif"
+        visible: false
+        playing: false
+    }
+
+    Connections {
+        target: userSelfProvisioningHelper
+        enabled: !tovraSettings.nextGenUI
+
+        function onRegStatusChanged() {
+            if (userSelfProvisioningHelper.regStatus !== 2)
+                return;
+            createAccountBtn.btnLabelText = "Create account";
+            accountSpinner.playing = false;
+            accountSpinner.visible = false;
+        }
+    }
+
+    function submit() {
+        userSelfProvisioningHelper.registerWithPassword(pair.confirmation);
+        createAccountBtn.btnLabelText = "Creating account...";
+        accountSpinner.playing = true;
+        accountSpinner.visible = true;
+        createAccountBtn.createAccountBtnEnabled = false;
+    }
+
+    function setFocus() {
+        pair.setFocus();
+    }
+
+    function reset() {
+        pair.clear();
+        createAccountBtn.createAccountBtnEnabled = true;
+    }
+}

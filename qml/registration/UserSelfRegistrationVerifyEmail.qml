@@ -1,0 +1,167 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+
+// E-mail confirmation page of the classic self-registration pager: the address the mail went to,
+// a link that has it sent again (never locked) and a back arrow to the e-mail entry. The helper
+// notices the confirmation and moves the pager on; this page waits.
+Rectangle {
+    color: "transparent"
+    width: view.width
+    height: view.height
+
+    Rectangle {
+        id: emailConfContnr
+        objectName: "emailConfContnr"
+        width: view.width
+        height: view.height
+        color: "black"
+        opacity: itemModel.itemOpacity
+    }
+
+    Image {
+        id: emailConfBack
+        objectName: "emailConfBack"
+        anchors.top: parent.top
+        anchors.topMargin: 65
+        anchors.left: parent.left
+        anchors.leftMargin: 42
+        source: "qrc:/images/icon_registration_back_arrow.png"
+
+        MouseArea {
+            objectName: "backArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: userSelfProvisioningHelper.goBackOneStep()
+        }
+    }
+
+    Image {
+        id: emailOrangeCircle
+        objectName: "emailOrangeCircle"
+        anchors.top: parent.top
+        anchors.topMargin: 100
+        anchors.horizontalCenter: parent.horizontalCenter
+        source: "qrc:/images/icon_mail_confirm_circle.png"
+    }
+
+    Text {
+        id: emailConfLbl
+        objectName: "emailConfLbl"
+        anchors.top: emailOrangeCircle.bottom
+        anchors.topMargin: TovraStyle.zoom(22)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Email Confirmation"
+        color: "white"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(22)
+    }
+
+    Text {
+        id: emailConf2Lbl
+        objectName: "emailConf2Lbl"
+        anchors.top: emailConfLbl.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 475
+        text: "We sent a confirmation email to"
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        color: "#cccccc"
+        font.family: fonts.osLt.name
+        font.weight: Font.Light
+        font.pointSize: TovraStyle.fontSize(16)
+    }
+
+    // Icon and address stay centred as a group: the container takes the address's painted width.
+    Row {
+        id: emailConfContainer
+        objectName: "emailConfContainer"
+        anchors.top: emailConf2Lbl.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 8
+
+        Image {
+            objectName: "mailIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: -3
+            source: "qrc:///images/icon_send_mail.png"
+        }
+
+        Rectangle {
+            id: emailConfLbl3Container
+            objectName: "emailConfLbl3Container"
+            property int maxWidth: 400
+            anchors.verticalCenter: parent.verticalCenter
+            width: emailConfLbl3.paintedWidth + 10
+            height: emailConfLbl3.height + 5
+            color: "transparent"
+
+            Text {
+                id: emailConfLbl3
+                objectName: "emailConfLbl3"
+                width: emailConfLbl3Container.maxWidth
+                // The address is the user's input: shown as typed, never as markup.
+                text: userSelfProvisioningHelper.email
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                color: "white"
+                font.family: fonts.osLt.name
+                font.weight: Font.Light
+                font.pointSize: TovraStyle.fontSize(16)
+            }
+        }
+    }
+
+    Text {
+        id: emailConf4Lbl
+        objectName: "emailConf4Lbl"
+        anchors.top: emailConfContainer.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        // The confirmation mails leave from the deployment's own domain.
+        text: "Click the link in the email from @tovra.invalid\nto verify and continue."
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: "#cccccc"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(16)
+    }
+
+    Text {
+        id: resendLbl
+        objectName: "resendLbl"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Resend verification email")
+        color: "#39b8ea"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(13)
+
+        MouseArea {
+            objectName: "resendArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            hoverEnabled: true
+            onPressed: {
+                userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
+                                                      userSelfProvisioningHelper.invitecode);
+                resendLbl.text = qsTr("Verification email sent...");
+                // A running timer is not restarted: the label returns 5 s after the first press.
+                resendLblTimer.start();
+            }
+        }
+
+        Timer {
+            id: resendLblTimer
+            objectName: "resendLblTimer"
+            interval: 5000
+            repeat: false
+            onTriggered: resendLbl.text = qsTr("Resend verification email")
+        }
+    }
+
+    function reset() {
+    }
+}

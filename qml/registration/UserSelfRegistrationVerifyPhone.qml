@@ -1,0 +1,238 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+import "../widgets"
+
+// Phone verification page of the classic self-registration pager. Unlike the native page a
+// submitted code stays in the boxes, so Submit tests it again; resending is never locked.
+Rectangle {
+    id: root
+
+    color: "transparent"
+    width: view.width
+    height: view.height
+
+    Rectangle {
+        objectName: "dimmingLayer"
+        width: view.width
+        height: view.height
+        color: "black"
+        opacity: itemModel.itemOpacity
+    }
+
+    Image {
+        id: cellConfBack
+        objectName: "cellConfBack"
+        anchors.top: parent.top
+        anchors.topMargin: 65
+        anchors.left: parent.left
+        anchors.leftMargin: 42
+        source: "qrc:/images/icon_registration_back_arrow.png"
+
+        MouseArea {
+            objectName: "backArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: userSelfProvisioningHelper.goBackOneStep()
+        }
+    }
+
+    Image {
+        id: mobileOrangeCircle
+        objectName: "mobileOrangeCircle"
+        anchors.top: parent.top
+        anchors.topMargin: 100
+        anchors.horizontalCenter: parent.horizontalCenter
+        source: "qrc:/images/icon_mobile_confirm_circle.png"
+    }
+
+    Text {
+        id: mobileConfLbl
+        objectName: "mobileConfLbl"
+        anchors.top: mobileOrangeCircle.bottom
+        anchors.topMargin: TovraStyle.zoom(22)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Mobile Confirmation"
+        color: "white"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(22)
+    }
+
+    Text {
+        id: cellConf2Lbl
+        objectName: "cellConf2Lbl"
+        anchors.top: mobileConfLbl.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 475
+        text: "We sent a 6-digit verification code to"
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        color: "#cccccc"
+        font.family: fonts.osLt.name
+        font.weight: Font.Light
+        font.pointSize: TovraStyle.fontSize(16)
+    }
+
+    Row {
+        id: cellFlag
+        objectName: "cellFlag"
+        anchors.top: cellConf2Lbl.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 10
+
+        Rectangle {
+            id: chosenFlagContainer
+            objectName: "chosenFlagContainer"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 22
+            height: 16
+            color: "white"
+            visible: userSelfProvisioningHelper.flagImg !== ""
+
+            Image {
+                id: chosenFlag
+                objectName: "chosenFlag"
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                source: userSelfProvisioningHelper.flagImg
+            }
+        }
+
+        Text {
+            id: cellConf3Lbl
+            objectName: "cellConf3Lbl"
+            anchors.verticalCenter: parent.verticalCenter
+            // The number is the user's input: shown as typed, never as markup.
+            text: userSelfProvisioningHelper.cellphone
+            textFormat: Text.PlainText
+            color: "white"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(16)
+        }
+    }
+
+    Text {
+        id: cellConf4Lbl
+        objectName: "cellConf4Lbl"
+        anchors.top: cellFlag.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Enter your confirmation code."
+        verticalAlignment: Text.AlignVCenter
+        color: "#cccccc"
+        font.family: fonts.osLt.name
+        font.weight: Font.Light
+        font.pointSize: TovraStyle.fontSize(16)
+    }
+
+    ConfirmationCodeBox {
+        id: codeContainer
+        anchors.top: cellConf4Lbl.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        pressLogLine: "conf code has focus"
+
+        onSubmitRequested: {
+            if (verifySMSBtn.enabled)
+                root.submitCode();
+        }
+    }
+
+    Text {
+        id: badSmsCodeLbl
+        objectName: "badSmsCodeLbl"
+        anchors.top: codeContainer.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Couldn't verify"
+        verticalAlignment: Text.AlignVCenter
+        color: "#cccccc"
+        font.family: fonts.osBold.name
+        font.bold: true
+        font.pointSize: TovraStyle.fontSize(12)
+        visible: userSelfProvisioningHelper.invalidSmsCode
+    }
+
+    Text {
+        id: badSmsCodeLbl2
+        objectName: "badSmsCodeLbl2"
+        anchors.top: badSmsCodeLbl.bottom
+        anchors.topMargin: TovraStyle.zoom(2)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Please try the code again"
+        verticalAlignment: Text.AlignVCenter
+        color: "#cccccc"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(12)
+        visible: userSelfProvisioningHelper.invalidSmsCode
+    }
+
+    StandardButton {
+        id: verifySMSBtn
+        objectName: "verifySMSBtn"
+        anchors.top: badSmsCodeLbl2.visible ? badSmsCodeLbl2.bottom : codeContainer.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        btnLabelText: "Submit"
+        btnColor: "transparent"
+        primary: true
+        style: "login"
+        fillParent: false
+        boldText: true
+        fontName: fonts.osSemiBold.name
+        btnTextColorActive: TovraStyle.headerBgColor
+        btnTextColorInactive: TovraStyle.darkerGray
+        enabled: codeContainer.confCode.length === 6
+
+        onClicked: root.submitCode()
+    }
+
+    Text {
+        id: resendCellLbl
+        objectName: "resendCellLbl"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Resend verification text")
+        color: "#39b8ea"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(13)
+
+        MouseArea {
+            objectName: "resendArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            hoverEnabled: true
+            onPressed: {
+                userSelfProvisioningHelper.sendPhoneVerification();
+                resendCellLbl.text = qsTr("Verification text sent...");
+                // A running timer is not restarted: the label returns 5 s after the first press.
+                resendCellTimer.start();
+            }
+        }
+
+        Timer {
+            id: resendCellTimer
+            objectName: "resendCellTimer"
+            interval: 5000
+            repeat: false
+            onTriggered: resendCellLbl.text = qsTr("Resend verification text")
+        }
+    }
+
+    // The code stays in the boxes: a second submit tests it again.
+    function submitCode() {
+        userSelfProvisioningHelper.verificationCodeCell = codeContainer.confCode;
+        userSelfProvisioningHelper.testEnteredSMSCode();
+    }
+
+    function reset() {
+        codeContainer.clear();
+    }
+
+    function setFocus() {
+        codeContainer.forceActiveFocus();
+    }
+}

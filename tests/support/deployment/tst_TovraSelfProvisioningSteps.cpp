@@ -1,0 +1,151 @@
+// The self-registration server half as a test sets it up: its step list, the address confirmed at
+// the first check, and the texted code handed to whoever reads the phone.
+#include "support/tovracore/TovraSelfProvisioningTestServer.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+using tovratest::TovraSelfProvisioningTestServer;
+
+class tst_TovraSelfProvisioningSteps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void invitationWalksTheStepList_data();
+    void invitationWalksTheStepList();
+    void addressWaitsForItsLinkByDefault();
+    void forgottenPasswordIgnoresTheStepList();
+};
+
+namespace {
+
+QJsonObject ask(TovraSelfProvisioningTestServer &server, QJsonObject fields)
+{
+    return server.step({ { QStringLiteral("provision"), fields } }, QByteArray());
+}
+
+int api(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("api")).toInt(-1);
+}
+
+// The next step a reply names, -1 for none.
+int next(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("fields"))
+        .toObject()
+        .value(QStringLiteral("next_step"))
+        .toInt(-1);
+}
+
+QJsonObject begin(TovraSelfProvisioningTestServer &server, const QString &email)
+{
+    return ask(server,
+        { { QStringLiteral("step"), 1 }, { QStringLiteral("product"), 1 },
+            { QStringLiteral("email"), email },
+            { QStringLiteral("icode"), QStringLiteral("K7Q") } });
+}
+
+QString transactionOf(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("fields"))
+        .toObject()
+        .value(QStringLiteral("transaction_id"))
+        .toString();
+}
+
+} // namespace
+
+void tst_TovraSelfProvisioningSteps::invitationWalksTheStepList_data()
+{
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<int>("afterCode");
+    QTest::addColumn<int>("afterConfirmation");
+    QTest::newRow("with the video") << QList<int> { 2, 3, 4, 5, 8 } << 5 << 8;
+    QTest::newRow("without the video") << QList<int> { 2, 3, 4, 5 } << 5 << -1;
+}
+
+void tst_TovraSelfProvisioningSteps::invitationWalksTheStepList()
+{
+    QFETCH(QList<int>, steps);
+    QFETCH(int, afterCode);
+    QFETCH(int, afterConfirmation);
+    TovraSelfProvisioningTestServer server;
+    server.addInviteCode(QStringLiteral("K7Q"), QStringLiteral("+447700900123"));
+    server.setSteps(steps);
+    server.setConfirmAtFirstCheck(true);
+    QStringList texted;
+    server.setTextedHandler(
+        [&texted](const QString &cell, const QString &code) { texted << cell << code; });
+
+    const QJsonObject begun = begin(server, QStringLiteral("Morgan@Example-Company.com"));
+    QCOMPARE(api(begun), 0);
+    QCOMPARE(next(begun), 2);
+    const QString id = transactionOf(begun);
+    const QJsonObject checked
+        = ask(server, { { QStringLiteral("step"), 2 }, { QStringLiteral("transaction_id"), id } });
+    QCOMPARE(
+        checked.value(QStringLiteral("fields")).toObject().value(QStringLiteral("email")).toInt(),
+        1);
+    QCOMPARE(next(checked), 3);
+
+    const QJsonObject sent = ask(server,
+        { { QStringLiteral("step"), 3 }, { QStringLiteral("transaction_id"), id },
+            { QStringLiteral("cell"), QStringLiteral("+447700900123") } });
+    QCOMPARE(next(sent), 4);
+    QCOMPARE(texted.size(), 2);
+    QCOMPARE(texted.at(0), QStringLiteral("+447700900123"));
+    QCOMPARE(texted.at(1).size(), 6);
+
+    const QString wrong = texted.at(1) == QLatin1String("100000") ? QStringLiteral("100001")
+                                                                  : QStringLiteral("100000");
+    QCOMPARE(api(ask(server,
+                 { { QStringLiteral("step"), 4 }, { QStringLiteral("transaction_id"), id },
+                     { QStringLiteral("cell_auth"), wrong } })),
+        int(TovraSelfProvisioningTestServer::WrongCode));
+    const QJsonObject verified = ask(server,
+        { { QStringLiteral("step"), 4 }, { QStringLiteral("transaction_id"), id },
+            { QStringLiteral("cell_auth"), texted.at(1) } });
+    QCOMPARE(api(verified), 0);
+    QCOMPARE(next(verified), afterCode);
+    const QJsonObject confirmed
+        = ask(server, { { QStringLiteral("step"), 5 }, { QStringLiteral("transaction_id"), id } });
+    QCOMPARE(api(confirmed), 0);
+    QCOMPARE(next(confirmed), afterConfirmation);
+}
+
+void tst_TovraSelfProvisioningSteps::addressWaitsForItsLinkByDefault()
+{
+    TovraSelfProvisioningTestServer server;
+    server.addInviteCode(QStringLiteral("K7Q"));
+    const QString id = transactionOf(begin(server, QStringLiteral("ann@example.com")));
+    const QJsonObject first
+        = ask(server, { { QStringLiteral("step"), 2 }, { QStringLiteral("transaction_id"), id } });
+    QCOMPARE(next(first), 2);
+    server.confirmEmail(QStringLiteral("ann@example.com"));
+    QCOMPARE(next(ask(server,
+                 { { QStringLiteral("step"), 2 }, { QStringLiteral("transaction_id"), id } })),
+        3);
+}
+
+void tst_TovraSelfProvisioningSteps::forgottenPasswordIgnoresTheStepList()
+{
+    TovraSelfProvisioningTestServer server;
+    server.addAccount(QStringLiteral("ann@example.com"));
+    server.setSteps({ 2, 3, 4, 5 });
+    server.setConfirmAtFirstCheck(true);
+    const QJsonObject begun = ask(server,
+        { { QStringLiteral("step"), 6 }, { QStringLiteral("product"), 1 },
+            { QStringLiteral("email"), QStringLiteral("ann@example.com") } });
+    QCOMPARE(next(begun), 7);
+    const QJsonObject checked = ask(server,
+        { { QStringLiteral("step"), 7 },
+            { QStringLiteral("transaction_id"), transactionOf(begun) } });
+    QCOMPARE(api(checked), 0);
+    QCOMPARE(next(checked), -1);
+}
+
+QTEST_GUILESS_MAIN(tst_TovraSelfProvisioningSteps)
+
+#include "tst_TovraSelfProvisioningSteps.moc"
