@@ -33,9 +33,13 @@
 //                                        still open, "callback": where the sign-on's listener
 //                                        takes the provider's answer. The page is not shown: the
 //                                        test plays the browser.
-//   ["camera", path, file]               the picture's frames (15 a second) fed to the
-//                                        VideoOutput at path as a camera's would be; an empty
-//                                        file stops them
+//   ["camera", path, file]               the picture's frames (15 a second, 640x480 YUV420P,
+//                                        picture centred) fed to the VideoOutput at path as a
+//                                        camera's would be, through its filters; one camera at a
+//                                        time: a new command moves it (send it again when the
+//                                        screen makes a new VideoOutput); an empty file stops it.
+//                                        Fails for a path that is no VideoOutput or an unreadable
+//                                        picture, and in a build without the synthetic camera
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
