@@ -8,7 +8,7 @@
 // ERROR" and posts nothing. C signs on, has no other device, types a wrong key ("Invalid recovery
 // key", Add This Device again), then drops the saved picture on the viewfinder and registers.
 // A failed step saves every window and log under failures/<test function>/<step> in the build
-// folder. With TOVRA_SHOT_DIR set, the main moments are saved there as PNG files.
+// folder. With TOVRA_SHOT_DIR set, the main moments are saved there, light and dark.
 
 #include "E2eDriver.h"
 
@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QZXing.h>
 #include <qrencode.h>
 
 #include <functional>
@@ -67,6 +68,14 @@ QImage drawnCode(const QString &text, int scale)
     return image;
 }
 
+// The text of the QR code in the picture file, as a scanner reads it; empty when none is found.
+QString codeIn(const QString &file)
+{
+    QZXing decoder;
+    decoder.setDecoder(QZXing::DecoderFormat_QR_CODE);
+    return decoder.decodeImage(QImage(file));
+}
+
 } // namespace
 
 class tst_DevicesAndRecovery : public QObject
@@ -109,7 +118,8 @@ private:
     bool openDeviceManager(e2e::Client &client, QString *error);
     // The manager's rows' app ids once they are exactly these (in any order).
     bool managerLists(e2e::Client &client, QStringList appIds, QString *error);
-    void shot(e2e::Client &client, const QString &name);
+    // The window light and dark under TOVRA_SHOT_DIR; a failed grab only warns.
+    void shots(e2e::Client &client, const QString &name);
 
     e2e::Run m_run;
     bool m_broken = false; // a case failed: the ones after it have nothing to go on from
@@ -143,13 +153,10 @@ bool tst_DevicesAndRecovery::waitForPushes(int count, QString *error)
     return false;
 }
 
-void tst_DevicesAndRecovery::shot(e2e::Client &client, const QString &name)
+void tst_DevicesAndRecovery::shots(e2e::Client &client, const QString &name)
 {
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (shots.isEmpty() || !QDir().mkpath(shots))
-        return;
     QString error;
-    if (!client.grab(QDir(shots).absoluteFilePath(name + QStringLiteral(".png")), &error))
+    if (!client.shots(name, &error))
         qWarning("%s", qPrintable(error));
 }
 
@@ -174,7 +181,7 @@ bool tst_DevicesAndRecovery::greetedByBanner(
             && client.waitFor(kBanner + QStringLiteral("/topbanner2"), QStringLiteral("y"),
                 QStringLiteral("0"), waitMs(kStepMs), error)))
         return false;
-    shot(client, shotName);
+    shots(client, shotName);
     return client.click(kBanner + QStringLiteral("/okButtonMA"), error)
         && shown(client, kBanner, false, error);
 }
@@ -266,10 +273,13 @@ void tst_DevicesAndRecovery::firstDeviceRegistersAndSavesTheKey()
                     QStringLiteral("true"), waitMs(kStepMs), error);
         }));
     QString error;
-    m_keyText = a().read(save, QStringLiteral("textstring"), &error);
+    // The key as the code holds it; the text shows it in groups of four.
+    m_keyText = a().read(save, QStringLiteral("codestring"), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(m_keyText.size() > 40, qPrintable(m_keyText));
-    shot(a(), QStringLiteral("a-recovery-key-save"));
+    QCOMPARE(
+        a().read(save, QStringLiteral("textstring"), &error).remove(QLatin1Char(' ')), m_keyText);
+    shots(a(), QStringLiteral("a-recovery-key-save"));
 
     m_keyPicture = m_keyFolder.filePath(QStringLiteral("my recovery key.png"));
     QVERIFY(step(QStringLiteral("A saves the key as a picture and is signed in, greeted once"),
@@ -282,6 +292,7 @@ void tst_DevicesAndRecovery::firstDeviceRegistersAndSavesTheKey()
     QVERIFY(saved.exists());
     QCOMPARE(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     QVERIFY(!QImage(m_keyPicture, "PNG").isNull());
+    QCOMPARE(codeIn(m_keyPicture), m_keyText);
     m_aId = a().call(QStringLiteral("@tovraDashboardData"), QStringLiteral("getAppID"), {}, &error)
                 .toString();
     QVERIFY2(!m_aId.isEmpty(), qPrintable(error));
@@ -325,7 +336,7 @@ void tst_DevicesAndRecovery::secondDeviceJoinsByItsCode()
                 waitMs(kStepMs));
             return painted && error->isEmpty();
         }));
-    shot(b(), QStringLiteral("b-qr-display"));
+    shots(b(), QStringLiteral("b-qr-display"));
 
     const int pushes = pushesSoFar();
     QVERIFY(step(QStringLiteral("A opens Device Management and Add Device"), [&](QString *error) {
@@ -337,7 +348,7 @@ void tst_DevicesAndRecovery::secondDeviceJoinsByItsCode()
         [&](QString *error) {
             if (!a().feedCamera(kScanner + QStringLiteral("/videoOutput"), code, error))
                 return false;
-            shot(a(), QStringLiteral("a-scanner-b-code"));
+            shots(a(), QStringLiteral("a-scanner-b-code"));
             return shown(a(), kScanner, false, error) && waitForPushes(pushes + 1, error)
                 && greetedByBanner(b(), QStringLiteral("b-banner"), error)
                 && a().feedCamera(QString(), QString(), error);
@@ -359,7 +370,7 @@ void tst_DevicesAndRecovery::managerListsBothAndSuspendsTheOther()
             && shown(a(), kManager, false, error) && openDeviceManager(a(), error)
             && managerLists(a(), { m_aId, m_bId }, error);
     }));
-    shot(a(), QStringLiteral("a-manager-two-devices"));
+    shots(a(), QStringLiteral("a-manager-two-devices"));
     const QString bRow = kDevices + QStringLiteral("/lvItem[appName=%1]").arg(m_bId);
     QString error;
     QVERIFY2(
@@ -387,7 +398,7 @@ void tst_DevicesAndRecovery::codeOfOtherTextIsRefused()
                 && shown(a(), kScanner, false, error) && a().feedCamera(QString(), QString(), error)
                 && shown(a(), kBox, true, error);
         }));
-    shot(a(), QStringLiteral("a-invalid-code"));
+    shots(a(), QStringLiteral("a-invalid-code"));
     QVERIFY(step(QStringLiteral("the box names the invalid code"), [&](QString *error) {
         return answerBox(a(), QStringLiteral("ADD DEVICE ERROR"),
             QStringLiteral("Error = Invalid QR code."), 0, error);
@@ -404,19 +415,26 @@ void tst_DevicesAndRecovery::thirdDeviceJoinsByTheSavedKey()
             && c().click(add + QStringLiteral("/noDeviceMA"), error)
             && shown(c(), scan, true, error);
     }));
-    // The key as written down, with one character wrong.
+    // The key as written down, with one character in the middle wrong: the whole field is
+    // filled, so the key is refused for what it says, not for its length.
     QString wrong = m_keyText;
-    wrong.remove(QLatin1Char('-'));
-    wrong[0] = wrong.at(0) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const int middle = wrong.size() / 2;
+    wrong[middle] = wrong.at(middle) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QString shownWrong; // as the field's mask shows it, in groups of four
+    for (int i = 0; i < wrong.size(); i += 4)
+        shownWrong += (i ? QStringLiteral("-") : QString()) + wrong.mid(i, 4);
     QVERIFY(step(QStringLiteral("a wrong typed key is refused and Add This Device is back"),
         [&](QString *error) {
+            // The button gives the field the focus, at its start.
             return c().click(scan + QStringLiteral("/manualKeyEntryArea"), error)
                 && shown(c(), scan + QStringLiteral("/manualKeyEntry"), true, error)
-                && c().click(scan + QStringLiteral("/entryInput"), error) && c().type(wrong, error)
+                && c().type(wrong.toLower(), error)
+                && c().waitFor(scan + QStringLiteral("/entryInput"), QStringLiteral("text"),
+                    shownWrong, waitMs(kStepMs), error)
                 && c().click(scan + QStringLiteral("/inputBtnArea"), error)
                 && shown(c(), kBox, true, error) && shown(c(), add, true, error);
         }));
-    shot(c(), QStringLiteral("c-invalid-key"));
+    shots(c(), QStringLiteral("c-invalid-key"));
     QVERIFY(step(QStringLiteral("the box says the key is invalid"), [&](QString *error) {
         return answerBox(c(), QStringLiteral("SSO Sign In Error"),
             QStringLiteral("Invalid recovery key"), 0, error);
