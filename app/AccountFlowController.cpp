@@ -17,7 +17,10 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "core/store/TovraPreRegistrationData.h"
 #include "platform/tovracore/TovraCoreStatus.h"
+#include "signin/TovraAccountDeviceContexts.h"
+#include "signin/TovraOIDCWorkFlow.h"
 #include "signin/TovraRegisterUserContext.h"
+#include "signin/TovraRegistrationContext.h"
 #include "signin/TovraRegistrationCtx.h"
 #include "signin/UserSelfProvisioningHelper.h"
 #include "ui/front/PostRequest.h"
@@ -123,11 +126,36 @@ void AccountFlowController::slotSSORegistrationDone(TovraRequestContext *c)
 {
     if (!c)
         return;
+    TovraRegistrationContext *made = nullptr;
+    if (auto *create = qobject_cast<TovraCreateAccountContext *>(c))
+        made = create->registration;
+    else if (auto *add = qobject_cast<TovraAddDeviceContext *>(c))
+        made = add->registration;
+    else if (auto *reset = qobject_cast<TovraResetAccountContext *>(c))
+        made = reset->registration;
     if (auto *registration = qobject_cast<TovraRegisterUserContext *>(c))
         registrationDone(registration, true, -1);
     else if (!c->succeeded())
         m_main.showError(c->errorString());
+    else if (made)
+        ssoRegistrationDone(made->userName);
     c->deleteLater();
+}
+
+// The single sign-on account requests carry no password: without this the screen would stay at
+// "COMPLETING REGISTRATION..." for good. The sign-in takes the tokens of the sign-on that led here.
+void AccountFlowController::ssoRegistrationDone(const QString &user)
+{
+    setRegStatus(m_state.quickMain, 0);
+    m_state.settings.setFirstLogin(true);
+    if (m_state.quickMain && m_state.quickMain->qmlSettings())
+        m_state.quickMain->qmlSettings()->setSsoNetworkId(m_state.quickMain->ssoNetworkId());
+    m_state.settings.setLastSuccessfulUser(user);
+    if (!m_state.quickMain || !m_state.quickMain->oidcWorkFlow())
+        return;
+    // This device was registered just now: its first session greets it as a new device.
+    m_state.quickMain->setNewDeviceRegistration(true);
+    m_state.quickMain->oidcWorkFlow()->loginWithTokens();
 }
 
 void AccountFlowController::registrationDone(

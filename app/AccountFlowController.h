@@ -27,6 +27,9 @@ public:
     void slotRegistrationDone(TovraRegisterUserContext *c);
     void slotSSORegistrationDone(TovraRequestContext *c);
     void registrationDone(TovraRegisterUserContext *c, bool newUser, int failureDetail);
+    // A single sign-on account made, reset or joined by this device: signed in with the tokens
+    // the provider just gave.
+    void ssoRegistrationDone(const QString &user);
     void slotChangePasswordShow();
     void slotChangePasswordStart(const QString &oldPwd, const QString &newPwd);
     void slotChangePWRegCheckDone(TovraRegisterUserContext *c);

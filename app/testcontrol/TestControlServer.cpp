@@ -1,9 +1,14 @@
 #include "app/testcontrol/TestControlServer.h"
 
 #include "core/model/TovraMessage.h"
+#include "signin/TovraSsoBrowser.h"
 #include "ui/front/tovraQuickMain.h"
 #include "ui/models/MessageItem.h"
 #include "ui/models/MessageModel.h"
+
+#ifdef TOVRA_TEST_CAMERA
+#include "support/SyntheticCamera.h"
+#endif
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -326,6 +331,10 @@ static const char *const kRecordedSchemes[] = { "http", "https", "file", "ftp", 
 
 TestControlServer::~TestControlServer()
 {
+    if (m_recordsSsoPages) {
+        if (tovraQuickMain *main = tovraQuickMain::instance())
+            main->setSsoWebViewFactory({});
+    }
     if (m_recordsUrls) {
         for (const char *scheme : kRecordedSchemes)
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
@@ -399,6 +408,7 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         reply(socket, failure(QStringLiteral("no main window yet")));
         return;
     }
+    recordSsoPages();
     QString error;
     if (verb == QLatin1String("find")) {
         QQuickItem *item = resolve(window, text(1), &error);
@@ -579,6 +589,14 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         if (!model
             || !m_rows.start(model, text(1) + QLatin1Char('|') + text(2), text(2).toUtf8(),
                 text(3).toUtf8(), &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("ssoPage")) {
+        reply(socket, ssoPage());
+    } else if (verb == QLatin1String("camera")) {
+        if (!feedCamera(window, text(1), text(2), &error)) {
             reply(socket, failure(error));
             return;
         }
@@ -843,4 +861,86 @@ void TestControlServer::reply(QLocalSocket *socket, const QJsonObject &answer)
 QJsonObject TestControlServer::failure(const QString &error)
 {
     return QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), error } };
+}
+
+namespace {
+
+// The provider's page as the program opens it, noted instead of shown; the test reads the address
+// and answers as a browser would.
+class RecordedSsoPage : public TovraSsoWindow
+{
+public:
+    RecordedSsoPage(QString *url, std::shared_ptr<bool> open)
+        : m_url(url)
+        , m_open(std::move(open))
+    {
+        *m_open = true;
+    }
+    ~RecordedSsoPage() override { *m_open = false; }
+    void open(const QUrl &url) override { *m_url = url.toString(QUrl::FullyEncoded); }
+
+private:
+    QString *m_url;
+    std::shared_ptr<bool> m_open;
+};
+
+} // namespace
+
+void TestControlServer::recordSsoPages()
+{
+    if (m_recordsSsoPages)
+        return;
+    tovraQuickMain *main = tovraQuickMain::instance();
+    if (!main)
+        return;
+    QString *url = &m_ssoPageUrl;
+    const std::shared_ptr<bool> open = m_ssoPageOpen;
+    main->setSsoWebViewFactory(
+        [url, open]() -> TovraSsoWindow * { return new RecordedSsoPage(url, open); });
+    m_recordsSsoPages = true;
+}
+
+QJsonObject TestControlServer::ssoPage() const
+{
+    tovraQuickMain *main = tovraQuickMain::instance();
+    const QString callback
+        = main && main->oidcWorkFlow() ? main->oidcWorkFlow()->localCallbackUrl() : QString();
+    return QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), m_ssoPageUrl },
+        { QStringLiteral("open"), *m_ssoPageOpen }, { QStringLiteral("callback"), callback } };
+}
+
+// ["camera", path, file]: a picture in front of the camera of the VideoOutput at path.
+bool TestControlServer::feedCamera(
+    QQuickWindow *window, const QString &path, const QString &file, QString *error)
+{
+#ifdef TOVRA_TEST_CAMERA
+    if (file.isEmpty()) {
+        m_camera.reset();
+        return true;
+    }
+    QQuickItem *output = resolve(window, path, error);
+    if (!output)
+        return false;
+    if (!output->property("videoSurface").isValid()) {
+        *error = QStringLiteral("\"%1\" is no VideoOutput").arg(path);
+        return false;
+    }
+    const QImage picture(file);
+    if (picture.isNull()) {
+        *error = QStringLiteral("cannot read the picture %1").arg(file);
+        return false;
+    }
+    m_camera.reset(); // the picture before leaves its viewfinder first
+    auto *camera = new SyntheticCamera;
+    m_camera.reset(camera);
+    camera->setImage(picture);
+    camera->setTarget(output);
+    return true;
+#else
+    Q_UNUSED(window)
+    Q_UNUSED(path)
+    Q_UNUSED(file)
+    *error = QStringLiteral("this build has no synthetic camera");
+    return false;
+#endif
 }

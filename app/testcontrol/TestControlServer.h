@@ -28,6 +28,18 @@
 //                                        emit, call) runs next, its answer dropped
 //   ["record", path, role, keyRole]      from now on, notes a model's role value per row change
 //   ["recorded", path, role]             -> "value": what "record" noted, [{"key","value"}...]
+//   ["ssoPage"]                          -> "value": the address the identity provider's page was
+//                                        opened at last ("" before any), "open": whether it is
+//                                        still open, "callback": where the sign-on's listener
+//                                        takes the provider's answer. The page is not shown: the
+//                                        test plays the browser.
+//   ["camera", path, file]               the picture's frames (15 a second, 640x480 YUV420P,
+//                                        picture centred) fed to the VideoOutput at path as a
+//                                        camera's would be, through its filters; one camera at a
+//                                        time: a new command moves it (send it again when the
+//                                        screen makes a new VideoOutput); an empty file stops it.
+//                                        Fails for a path that is no VideoOutput or an unreadable
+//                                        picture, and in a build without the synthetic camera
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -82,6 +94,10 @@ private:
     // A drag held over the item, for what the window shows during it; leaveHover ends it.
     bool hover(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
     void leaveHover(QQuickWindow *window);
+    // The identity provider's page recorded instead of shown; installed once the front end exists.
+    void recordSsoPages();
+    QJsonObject ssoPage() const;
+    bool feedCamera(QQuickWindow *window, const QString &path, const QString &file, QString *error);
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
@@ -94,4 +110,8 @@ private:
     bool m_recordsUrls = false;
     ModelRowRecorder m_rows; // "record": by path and role
     std::unique_ptr<QMimeData> m_hoverData; // the held drag's files, alive until it leaves
+    bool m_recordsSsoPages = false;
+    QString m_ssoPageUrl; // the provider's page opened last
+    std::shared_ptr<bool> m_ssoPageOpen = std::make_shared<bool>(false);
+    std::unique_ptr<QObject> m_camera; // the synthetic camera, while it feeds a viewfinder
 };

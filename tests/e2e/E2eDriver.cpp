@@ -3,11 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace e2e {
 
@@ -77,7 +82,10 @@ bool Deployment::start(
 {
     m_password = randomPassword();
     m_log = QDir(folder).filePath(QStringLiteral("deployment.log"));
+    m_certificate = QDir(folder).filePath(QStringLiteral("deployment/server.pem"));
     QStringList args;
+    if (!m_ssoNetwork.isEmpty())
+        args << QStringLiteral("--sso") << m_ssoNetwork;
     if (!m_userSettings.isEmpty())
         args << QStringLiteral("--user-settings")
              << QString::fromUtf8(QJsonDocument(m_userSettings).toJson(QJsonDocument::Compact));
@@ -111,11 +119,14 @@ bool Deployment::start(
                     m_address = line.mid(8);
                 else if (line.startsWith(QLatin1String("account ")))
                     m_accounts << line.mid(8);
+                else if (line.startsWith(QLatin1String("sso ")))
+                    m_ssoIssuer = line.section(QLatin1Char(' '), 2, 2);
             }
             return ready || m_process.state() == QProcess::NotRunning;
         },
         scaledMs(kSessionMs));
-    if (!ready || m_bootstrap.isEmpty() || m_accounts.size() != accounts) {
+    if (!ready || m_bootstrap.isEmpty() || m_accounts.size() != accounts
+        || m_ssoIssuer.isEmpty() != m_ssoNetwork.isEmpty()) {
         *error = QStringLiteral("the deployment did not get ready (see %1)").arg(m_log);
         return false;
     }
@@ -745,6 +756,173 @@ bool Client::signOut(QString *error)
             scaledMs(kSessionMs), error)
         && waitFor(QStringLiteral("messageView"), QStringLiteral("visible"),
             QStringLiteral("false"), scaledMs(kCommandMs), error);
+}
+
+bool Client::startSsoSignIn(const QString &networkId, QString *error)
+{
+    // From the newer sign-in screen back to the start screen, whose "SIGN IN WITH SSO" leads to
+    // the company-ID screen.
+    const QString screen = QStringLiteral("loginScreenSSO");
+    return waitFor(QStringLiteral("loginScreenNG"), QStringLiteral("visible"),
+               QStringLiteral("true"), scaledMs(kStartMs), error)
+        && click(QStringLiteral("loginScreenNG/emailEnterPanel/backButtonText"), error)
+        && waitFor(QStringLiteral("splashScreen"), QStringLiteral("visible"),
+            QStringLiteral("true"), scaledMs(kCommandMs), error)
+        && waitFor(QStringLiteral("splashScreen/signInLabel"), QStringLiteral("text"),
+            QStringLiteral("SIGN IN WITH SSO"), scaledMs(kCommandMs), error)
+        && click(QStringLiteral("splashScreen/signInArea"), error)
+        && waitFor(
+            screen, QStringLiteral("visible"), QStringLiteral("true"), scaledMs(kCommandMs), error)
+        && click(screen + QStringLiteral("/ssoCompanyId"), error) && type(networkId, error)
+        && waitFor(screen + QStringLiteral("/ssoCompanyId"), QStringLiteral("text"), networkId,
+            scaledMs(kCommandMs), error)
+        && click(screen + QStringLiteral("/signInArea"), error);
+}
+
+bool Client::loadBootstrapFromStart(const QString &file, QString *error)
+{
+    return waitFor(QStringLiteral("splashScreen"), QStringLiteral("visible"),
+               QStringLiteral("true"), scaledMs(kStartMs), error)
+        && emitSignal(QStringLiteral("loadBootStrap"),
+            { QUrl::fromLocalFile(file).toString(), QString() }, error)
+        && waitFor(QStringLiteral("loginScreenNG"), QStringLiteral("visible"),
+            QStringLiteral("true"), scaledMs(kCommandMs), error)
+        && waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"), QStringLiteral("false"),
+            scaledMs(kCommandMs), error);
+}
+
+namespace {
+
+// One request of the browser the test plays; the reply once finished, else null.
+std::unique_ptr<QNetworkReply> fetch(QNetworkAccessManager &browser, const QNetworkRequest &request,
+    const QByteArray &postBody = QByteArray())
+{
+    std::unique_ptr<QNetworkReply> reply(
+        postBody.isNull() ? browser.get(request) : browser.post(request, postBody));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(scaledMs(kStepMs)))
+        return nullptr;
+    return reply;
+}
+
+// An attribute's text as a browser reads it (the entities a page escapes text with).
+QString unescapeHtml(QString text)
+{
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+// The fields of the page's form, hidden and typed, in their order.
+QUrlQuery formFields(const QString &page, const QString &typedName, const QString &typed)
+{
+    QUrlQuery fields;
+    static const QRegularExpression input(QStringLiteral("<input\\b([^>]*)>"));
+    static const QRegularExpression attribute(QStringLiteral("\\b(name|value)=\"([^\"]*)\""));
+    auto inputs = input.globalMatch(page);
+    while (inputs.hasNext()) {
+        QString name;
+        QString value;
+        auto attributes = attribute.globalMatch(inputs.next().captured(1));
+        while (attributes.hasNext()) {
+            const auto one = attributes.next();
+            const QString text = unescapeHtml(one.captured(2));
+            (one.captured(1) == QLatin1String("name") ? name : value) = text;
+        }
+        if (name == typedName)
+            value = typed;
+        if (!name.isEmpty())
+            fields.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(name)),
+                QString::fromUtf8(QUrl::toPercentEncoding(value)));
+    }
+    return fields;
+}
+
+} // namespace
+
+bool Client::completeSsoSignIn(const QString &user, const QString &certificateFile, QString *error)
+{
+    QJsonObject page;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            page = command({ QStringLiteral("ssoPage") }, scaledMs(kCommandMs));
+            const QString url = page.value(QStringLiteral("value")).toString();
+            return page.value(QStringLiteral("open")).toBool() && !url.isEmpty()
+                && url != m_answeredSsoPage;
+        },
+        scaledMs(kSessionMs));
+    if (!opened) {
+        *error = m_name + QStringLiteral(": no new page of the identity provider opened: ")
+            + QString::fromUtf8(QJsonDocument(page).toJson(QJsonDocument::Compact));
+        return false;
+    }
+    const QUrl authorization(page.value(QStringLiteral("value")).toString());
+    m_answeredSsoPage = authorization.toString();
+
+    QNetworkAccessManager browser;
+    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(certificateFile));
+    const auto request = [&tls](const QUrl &url) {
+        QNetworkRequest r(url);
+        r.setSslConfiguration(tls);
+        return r;
+    };
+    const auto failed = [&](const QString &what, QNetworkReply *reply) {
+        *error = m_name + QStringLiteral(": the provider's page: ") + what
+            + (reply ? QStringLiteral(" (HTTP %1, %2)")
+                           .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                           .arg(reply->errorString())
+                     : QStringLiteral(" (no answer)"));
+        return false;
+    };
+
+    const auto form = fetch(browser, request(authorization));
+    if (!form || form->error() != QNetworkReply::NoError)
+        return failed(QStringLiteral("the sign-in form did not load"), form.get());
+    const QUrlQuery fields
+        = formFields(QString::fromUtf8(form->readAll()), QStringLiteral("username"), user);
+    QNetworkRequest post = request(authorization.adjusted(QUrl::RemoveQuery));
+    post.setHeader(
+        QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const auto signedIn = fetch(browser, post, fields.toString(QUrl::FullyEncoded).toUtf8());
+    const QUrl redirect
+        = signedIn ? signedIn->header(QNetworkRequest::LocationHeader).toUrl() : QUrl();
+    if (!signedIn || signedIn->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 302
+        || redirect.scheme() != QLatin1String("tovrasso"))
+        return failed(QStringLiteral("signing in as %1 led to \"%2\"")
+                          .arg(user, redirect.toString(QUrl::RemoveQuery)),
+            signedIn.get());
+    if (QUrlQuery(redirect).hasQueryItem(QStringLiteral("error")))
+        return failed(QStringLiteral("the provider refused: ") + redirect.query(), signedIn.get());
+
+    // The embedded browser's scheme handler: the same query, to the program's own listener.
+    QUrl local(page.value(QStringLiteral("callback")).toString());
+    if (local.isEmpty() || local.scheme() != QLatin1String("http"))
+        return failed(QStringLiteral("the program has no listener for the answer"), nullptr);
+    local.setQuery(redirect.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    const auto answered = fetch(browser, QNetworkRequest(local));
+    if (!answered || answered->error() != QNetworkReply::NoError)
+        return failed(
+            QStringLiteral("the program's listener did not take the answer"), answered.get());
+    // The listener heard the provider: the program closes the page.
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            page = command({ QStringLiteral("ssoPage") }, scaledMs(kCommandMs));
+            return !page.value(QStringLiteral("open")).toBool();
+        },
+        scaledMs(kStepMs));
+    if (!closed)
+        *error = m_name + QStringLiteral(": the provider's page stayed open");
+    return closed;
+}
+
+bool Client::feedCamera(const QString &path, const QString &file, QString *error)
+{
+    return simple({ QStringLiteral("camera"), path, file }, error);
 }
 
 // ---- Run ---------------------------------------------------------------------------------------

@@ -46,6 +46,14 @@ public:
     void stop();
     // The network's settings for its users, handed over at every sign-in; set before start().
     void setUserSettings(const QJsonObject &settings) { m_userSettings = settings; }
+    // A company network of that id whose users sign on through the deployment's identity
+    // provider; set before start().
+    void setSsoNetwork(const QString &networkId) { m_ssoNetwork = networkId; }
+    QString ssoNetwork() const { return m_ssoNetwork; }
+    // The provider's address once started (empty without a single sign-on network).
+    QString ssoIssuer() const { return m_ssoIssuer; }
+    // The certificate the server and the provider present (PEM), for a browser to trust.
+    QString certificateFile() const { return m_certificate; }
     // The company registrations it serves (invitation codes, step list, networks and whom they
     // invite; see the deployment's --self-provisioning); set before start().
     void setSelfProvisioning(const QJsonObject &setup) { m_selfProvisioning = setup; }
@@ -75,6 +83,9 @@ private:
     QStringList m_accounts;
     QString m_password;
     QJsonObject m_userSettings;
+    QString m_ssoNetwork;
+    QString m_ssoIssuer;
+    QString m_certificate;
     QJsonObject m_selfProvisioning;
 };
 
@@ -194,6 +205,22 @@ public:
     // Through the badge's menu; then the sign-in screen.
     bool signOut(QString *error);
 
+    // The newer interface (a program started with the "nextgen" edition): the bootstrap file
+    // handed over from the start screen, as its loader does; then the newer sign-in screen.
+    bool loadBootstrapFromStart(const QString &file, QString *error);
+    // Single sign-on from the newer sign-in screen: back to the start screen, its "SIGN IN WITH
+    // SSO" (a "professional" edition), the company ID typed and SIGN IN pressed; the provider's
+    // page then opens.
+    bool startSsoSignIn(const QString &networkId, QString *error);
+    // Plays the browser on the identity provider's page the program opened last (once open and
+    // not answered before): its sign-in form filled in with user and posted, the provider's
+    // redirect to the custom scheme handed to the program's listener as the embedded browser's
+    // scheme handler does; true once the program closed the page. certificateFile: the
+    // provider's certificate, trusted as the browser's only authority.
+    bool completeSsoSignIn(const QString &user, const QString &certificateFile, QString *error);
+    // The picture's frames fed to the VideoOutput at path as its camera's (file empty: stops).
+    bool feedCamera(const QString &path, const QString &file, QString *error);
+
 private:
     bool simple(const QJsonArray &command, QString *error, int timeoutMs = 0);
 
@@ -202,6 +229,7 @@ private:
     QString m_log;
     QProcess m_process;
     QLocalSocket m_socket;
+    QString m_answeredSsoPage; // the provider's page address answered last
 };
 
 // A deployment and N clients in a temporary folder; everything they wrote goes with it.

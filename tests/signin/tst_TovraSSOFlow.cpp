@@ -127,6 +127,7 @@ private slots:
     void authorizationCarriesPkceAndFreshState();
     void tokenEndpointChecksVerifier_data();
     void tokenEndpointChecksVerifier();
+    void providerFormSignsInTheNamedUser();
     void refusedCallbacks();
     void otherLocalRequestsAreIgnored();
     void unknownNetworkReported();
@@ -452,6 +453,75 @@ void tst_TovraSSOFlow::tokenEndpointChecksVerifier()
     QCOMPARE(answer.contains(QStringLiteral("access_token")), accepted);
     QCOMPARE(answer.value(QStringLiteral("error")).toString(),
         accepted ? QString() : QStringLiteral("invalid_grant"));
+}
+
+void tst_TovraSSOFlow::providerFormSignsInTheNamedUser()
+{
+    // Nobody signed in at the provider: its page asks, and the posted form names the user.
+    m_provider->signInAs(QString());
+    m_provider->setAsksForUser(true);
+    const QByteArray verifier("Zq8Rt2Lm5Xc7Vb1Nn3Kk9Hh4Gg6Ff0Dd2Ss8Aa1Pp3");
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
+    query.addQueryItem(QStringLiteral("client_id"), QStringLiteral("tovra-desktop"));
+    query.addQueryItem(QStringLiteral("redirect_uri"), kRedirect);
+    query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+    query.addQueryItem(QStringLiteral("code_challenge"),
+        QString::fromLatin1(
+            QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+    // A state that would break out of an attribute, were it not escaped.
+    query.addQueryItem(QStringLiteral("state"), QStringLiteral("s\"><b>&1"));
+    QUrl authorization(m_provider->issuer() + QStringLiteral("/authorize"));
+    authorization.setQuery(query);
+    const auto send = [this](QNetworkReply *reply) {
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(kWaitMs);
+        return std::unique_ptr<QNetworkReply>(reply);
+    };
+    const auto page = send(m_browser.get(QNetworkRequest(authorization)));
+    QCOMPARE(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QString html = QString::fromUtf8(page->readAll());
+    QVERIFY2(html.contains(QStringLiteral("name=\"username\"")), qPrintable(html));
+    QVERIFY2(
+        html.contains(QStringLiteral("value=\"s&quot;&gt;&lt;b&gt;&amp;1\"")), qPrintable(html));
+    QVERIFY(!html.contains(QStringLiteral("<b>")));
+
+    const auto post = [&](const QString &user) {
+        QUrlQuery form(query);
+        form.addQueryItem(
+            QStringLiteral("username"), QString::fromUtf8(QUrl::toPercentEncoding(user)));
+        QNetworkRequest request(QUrl(m_provider->issuer() + QStringLiteral("/authorize")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+            QStringLiteral("application/x-www-form-urlencoded"));
+        const auto reply
+            = send(m_browser.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
+        return QUrlQuery(reply->header(QNetworkRequest::LocationHeader).toUrl());
+    };
+    // No name given: the provider refuses, as a user who gives up.
+    const QUrlQuery refused = post(QString());
+    QCOMPARE(refused.queryItemValue(QStringLiteral("error")), QStringLiteral("access_denied"));
+    QCOMPARE(refused.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded),
+        QStringLiteral("s\"><b>&1"));
+
+    const QString user = QStringLiteral("dana+ops@acme-works.com");
+    const QString code = post(user).queryItemValue(QStringLiteral("code"));
+    QVERIFY(!code.isEmpty());
+    QUrlQuery exchange;
+    exchange.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+    exchange.addQueryItem(QStringLiteral("code"), code);
+    exchange.addQueryItem(QStringLiteral("redirect_uri"), kRedirect);
+    exchange.addQueryItem(QStringLiteral("client_id"), QStringLiteral("tovra-desktop"));
+    exchange.addQueryItem(QStringLiteral("client_secret"), QStringLiteral("client-secret-1"));
+    exchange.addQueryItem(QStringLiteral("code_verifier"), QString::fromLatin1(verifier));
+    QNetworkRequest request(QUrl(m_provider->issuer() + QStringLiteral("/token")));
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const auto tokens
+        = send(m_browser.post(request, exchange.toString(QUrl::FullyEncoded).toUtf8()));
+    const QJsonObject answer = QJsonDocument::fromJson(tokens->readAll()).object();
+    QCOMPARE(m_provider->tokenOwner(answer.value(QStringLiteral("access_token")).toString()), user);
+    m_provider->setAsksForUser(false);
 }
 
 void tst_TovraSSOFlow::refusedCallbacks()

@@ -176,7 +176,8 @@ public:
     Settings *qmlSettings() override { return settings; }
     ActiveConvoController *activeConvoController() override { return nullptr; }
     TovraImageProvider *imageProvider() override { return nullptr; }
-    tovraOIDCWorkFlow *oidcWorkFlow() override { return nullptr; }
+    tovraOIDCWorkFlow *oidcWorkFlow() override { return ssoFlow; }
+    tovraOIDCWorkFlow *ssoFlow = nullptr; // set by a test of the single sign-on road
     UserSelfProvisioningHelper *selfProvisioningHelper() override { return selfProvisioning; }
 
     ConvoModel *rooms = nullptr;

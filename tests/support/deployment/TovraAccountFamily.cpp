@@ -6,6 +6,10 @@
 #include "support/deployment/TovraEndpointFamily.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
+
 namespace tovratest {
 
 namespace {
@@ -46,6 +50,7 @@ private:
         QVector<TovraAccountTestServer::DeviceIds> devices;
         for (const DevicePublic &d : m_deployment.accounts().devices(device->userName))
             devices.append({ d.appId, QString::fromLatin1(d.deviceId.toHex()) });
+        appendWireDevices(device->userName, &devices);
         const bool wasTerminated = security.isTerminated(device->userName);
         const QJsonObject reply
             = security.handle(device->userName, opened.appId, devices, opened.body);
@@ -55,6 +60,24 @@ private:
             return D::Reply { 200,
                 QByteArray::number(reply.value(QStringLiteral("api")).toInt(9)) };
         return m_deployment.sealed(opened.appId, reply);
+    }
+
+    // The devices single sign-on registered over the wire, which the account server does not
+    // keep; named by a digest of their app id.
+    void appendWireDevices(
+        const QString &userName, QVector<TovraAccountTestServer::DeviceIds> *devices) const
+    {
+        for (const auto &wire : m_deployment.provisioning().devices(userName)) {
+            const bool listed = std::any_of(devices->cbegin(), devices->cend(),
+                [&wire](
+                    const TovraAccountTestServer::DeviceIds &d) { return d.appId == wire.appId; });
+            if (!listed)
+                devices->append({ wire.appId,
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(wire.appId.toUtf8(), QCryptographicHash::Sha256)
+                            .toHex()
+                            .left(16)) });
+        }
     }
 };
 

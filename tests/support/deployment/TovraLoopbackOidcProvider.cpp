@@ -91,21 +91,30 @@ LoopbackHttpServer::Reply TovraLoopbackOidcProvider::discovery() const
 LoopbackHttpServer::Reply TovraLoopbackOidcProvider::authorize(
     const LoopbackHttpServer::Request &request)
 {
-    const QUrlQuery query(QUrl::fromEncoded(request.path).query(QUrl::FullyEncoded));
+    // A posted sign-in form carries the authorization request's fields and the user's name.
+    const bool posted = request.method == "POST";
+    const QUrlQuery query(posted ? QString::fromUtf8(request.body)
+                                 : QUrl::fromEncoded(request.path).query(QUrl::FullyEncoded));
+    QString user = m_user;
+    if (m_asksForUser && user.isEmpty()) {
+        if (!posted)
+            return signInPage(query);
+        user = queryValue(query, QStringLiteral("username")).trimmed();
+    }
     const QString redirect = queryValue(query, QStringLiteral("redirect_uri"));
     if (redirect.isEmpty() || queryValue(query, QStringLiteral("client_id")) != m_clientId
         || queryValue(query, QStringLiteral("response_type")) != QLatin1String("code"))
         return json(400, { { QStringLiteral("error"), QStringLiteral("invalid_request") } });
     QUrlQuery back;
     const QString challenge = queryValue(query, QStringLiteral("code_challenge"));
-    if (m_user.isEmpty()) {
+    if (user.isEmpty()) {
         back.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
     } else if (queryValue(query, QStringLiteral("code_challenge_method")) != QLatin1String("S256")
         || challenge.isEmpty()) {
         back.addQueryItem(QStringLiteral("error"), QStringLiteral("invalid_request"));
     } else {
         const QString code = fresh();
-        m_codes.insert(code, { m_user, redirect, challenge });
+        m_codes.insert(code, { user, redirect, challenge });
         back.addQueryItem(QStringLiteral("code"), code);
     }
     const QString state = queryValue(query, QStringLiteral("state"));
@@ -115,6 +124,27 @@ LoopbackHttpServer::Reply TovraLoopbackOidcProvider::authorize(
     location.setQuery(back);
     LoopbackHttpServer::Reply reply { 302, QByteArray() };
     reply.headers.append(LoopbackHttpServer::Header("Location", location.toEncoded()));
+    return reply;
+}
+
+// The provider's sign-in page: the authorization request's fields ride along hidden, so that
+// the posted form is the same request with the user's name added.
+LoopbackHttpServer::Reply TovraLoopbackOidcProvider::signInPage(const QUrlQuery &query)
+{
+    QString fields;
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+        fields += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+                      .arg(item.first.toHtmlEscaped(), item.second.toHtmlEscaped());
+    }
+    const QString page
+        = QStringLiteral("<!DOCTYPE html><html><head><title>Sign in</title></head><body>"
+                         "<form method=\"post\" action=\"/authorize\">%1"
+                         "<label>User name <input name=\"username\" autofocus></label>"
+                         "<button type=\"submit\">Sign in</button></form></body></html>")
+              .arg(fields);
+    LoopbackHttpServer::Reply reply { 200, page.toUtf8() };
+    reply.headers.append(LoopbackHttpServer::Header("Content-Type", "text/html; charset=utf-8"));
+    reply.headers.append(LoopbackHttpServer::Header("Cache-Control", "no-store"));
     return reply;
 }
 

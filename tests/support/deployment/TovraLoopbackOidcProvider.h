@@ -28,6 +28,9 @@ public:
     void setClient(const QString &clientId, const QString &clientSecret);
     // The user signed in at the provider; empty: the user refuses ("access_denied").
     void signInAs(const QString &userName) { m_user = userName; }
+    // Whether the provider asks for the user while nobody is signed in at it: the authorization
+    // page is then a form a browser posts back with the user name, as a person would sign in.
+    void setAsksForUser(bool asks) { m_asksForUser = asks; }
     // The discovery document's body, replacing the provider's own (for malformed documents).
     void setDiscoveryBody(const QByteArray &body) { m_discoveryBody = body; }
 
@@ -54,6 +57,7 @@ private:
 
     LoopbackHttpServer::Reply discovery() const;
     LoopbackHttpServer::Reply authorize(const LoopbackHttpServer::Request &request);
+    static LoopbackHttpServer::Reply signInPage(const QUrlQuery &query);
     LoopbackHttpServer::Reply token(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Reply issueTokens(const QString &user);
     static LoopbackHttpServer::Reply json(int status, const QJsonObject &body);
@@ -64,6 +68,7 @@ private:
     QString m_clientSecret;
     QString m_user;
     QByteArray m_discoveryBody;
+    bool m_asksForUser = false;
     QHash<QString, Grant> m_codes; // single use
     QHash<QString, QString> m_accessTokens; // token -> user
     QHash<QString, QString> m_refreshTokens; // token -> user

@@ -43,16 +43,42 @@ private:
             return D::refusal();
         TovraTestServer &server = m_deployment.accounts();
         QByteArray reply;
-        if (op.endsWith(QLatin1String("VerificationData")))
+        if (op.endsWith(QLatin1String("VerificationData"))) {
             reply = server.handleVerification(opened.appId, opened.text, opened.blob);
-        else if (op.endsWith(QLatin1String("GroupBackup")))
+        } else if (op.endsWith(QLatin1String("GroupBackup"))) {
             reply = server.handleBackup(opened.appId, opened.text, opened.blob);
-        else if (op == QLatin1String("header"))
+            // The devices of single sign-on accounts are not the account server's: their
+            // backups are kept here, by account.
+            if (reply.isEmpty())
+                return wireBackup(opened, op);
+        } else if (op == QLatin1String("header")) {
             reply = server.handleQRCode(opened.appId, opened.text);
-        else
+        } else {
             reply = server.handleInitCall(opened.appId, opened.text);
+        }
         return reply.isEmpty() ? D::refusal() : D::Reply { 200, reply };
     }
+
+    // The conversation backup of a single sign-on account's device: stored as
+    // sent (it is sealed under the account's key), handed back whole; none yet is an empty one.
+    D::Reply wireBackup(const D::SessionRequest &opened, const QString &op)
+    {
+        const D::Device *device = m_deployment.device(opened.appId);
+        const bool registeredOverTheWire = device && m_deployment.sso().isSsoUser(device->userName);
+        if (!registeredOverTheWire)
+            return D::refusal();
+        QJsonObject reply { { QStringLiteral("api"), 0 } };
+        if (op == QLatin1String("setGroupBackup") && !opened.blob.isEmpty())
+            m_backups.insert(device->userName, opened.blob);
+        else if (op == QLatin1String("getGroupBackup"))
+            reply.insert(QStringLiteral("blob"),
+                QString::fromLatin1(m_backups.value(device->userName).toBase64()));
+        else
+            reply.insert(QStringLiteral("api"), 2);
+        return m_deployment.sealed(opened.appId, reply);
+    }
+
+    QHash<QString, QByteArray> m_backups; // by user name
 };
 
 } // namespace

@@ -1,12 +1,16 @@
 // Runs the loopback deployment until interrupted (Ctrl-C), for trying clients by hand and for the
 // end-to-end tests. A test deployment: it forgets everything when it stops.
 //
-//   tovra_loopback_deployment [--user-settings <json>] [--self-provisioning <json>] <folder> <sid>
-//       [<sid>...]
+//   tovra_loopback_deployment [--user-settings <json>] [--self-provisioning <json>]
+//       [--sso <network>] <folder> <sid> [<sid>...]
 //
 // --user-settings hands every sign-in the network's settings for its users, a JSON object (rooms
 // allowed, expiry limits...), as a network's server does. --self-provisioning sets up company
 // registrations (see setUpSelfProvisioning below).
+// --sso makes <network> a company network whose users sign on through an identity provider on
+// 127.0.0.1 (same certificate as the server). Its sign-in page asks for the user name: any name
+// given there is vouched for, and its first sign-on provisions the account. It prints
+// "sso <network> <issuer>" before "ready".
 // One client per machine identity <sid>. For client i it keeps the name "demo<i>" for a program:
 // the program's first sign-in registers the account with the network's registration token and the
 // password typed in. For scripted core-layer clients it makes the account "peer<i>" with one device
@@ -27,6 +31,7 @@
 #include "crypto/tovra_descriptors.h"
 #include "crypto/tovra_kdf.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
+#include "support/deployment/TovraLoopbackOidcProvider.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,6 +88,29 @@ QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const Q
             QJsonArray { QString::fromLatin1(deployment.signIns().registrationPublicKeyPem()) } },
         { QStringLiteral("regToken"), token } };
     return QJsonDocument(json).toJson();
+}
+
+// The company network signed on through the provider: its client registration, the redirect
+// the embedded browser catches, and the devices' wait for each other at the socket service.
+bool startSso(tovratest::TovraLoopbackDeployment &deployment,
+    tovratest::TovraLoopbackOidcProvider &provider, const QString &network)
+{
+    if (!provider.start())
+        return false;
+    const QString clientId = QStringLiteral("tovra-desktop");
+    // Made afresh: a client secret of a desktop program is no secret, but nothing fixed either.
+    const QString secret
+        = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+    provider.setClient(clientId, secret);
+    provider.setAsksForUser(true);
+    deployment.sso().addNetwork(network,
+        { provider.issuer(), clientId, secret, QStringLiteral("tovrasso://oidc"), QString() });
+    tovratest::TovraLoopbackOidcProvider *issuer = &provider;
+    deployment.sso().setTokenOwner([issuer, network](const QString &id, const QString &token) {
+        return id == network ? issuer->tokenOwner(token) : QString();
+    });
+    deployment.sso().setPushDeviceEndpoint(deployment.socketBaseUrl());
+    return !deployment.socketBaseUrl().isEmpty();
 }
 
 // The bootstrap document sealed with a passphrase, as a network's administrator hands it out; the
@@ -160,21 +188,31 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments();
     QJsonObject userSettings;
     QJsonObject selfProvisioning;
-    while (args.value(1) == QLatin1String("--user-settings")
-        || args.value(1) == QLatin1String("--self-provisioning")) {
-        QJsonParseError parseError {};
-        const QJsonDocument document = QJsonDocument::fromJson(args.value(2).toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            err << args.value(1) << " takes a JSON object\n";
+    QString ssoNetwork;
+    while (args.size() > 2 && args.at(1).startsWith(QLatin1String("--"))) {
+        const QString option = args.at(1);
+        const QString value = args.at(2);
+        if (option == QLatin1String("--user-settings")
+            || option == QLatin1String("--self-provisioning")) {
+            QJsonParseError parseError {};
+            const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8(), &parseError);
+            if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+                err << option << " takes a JSON object\n";
+                return 2;
+            }
+            (option == QLatin1String("--user-settings") ? userSettings : selfProvisioning)
+                = document.object();
+        } else if (option == QLatin1String("--sso") && !value.isEmpty()) {
+            ssoNetwork = value;
+        } else {
+            err << "unknown option " << option << '\n';
             return 2;
         }
-        (args.value(1) == QLatin1String("--user-settings") ? userSettings : selfProvisioning)
-            = document.object();
         args.erase(args.begin() + 1, args.begin() + 3);
     }
     if (args.size() < 3) {
         err << "usage: tovra_loopback_deployment [--user-settings <json>] "
-               "[--self-provisioning <json>] <folder> <sid> [<sid>...]\n";
+               "[--self-provisioning <json>] [--sso <network>] <folder> <sid> [<sid>...]\n";
         return 2;
     }
     const QString folder = args.at(1);
@@ -199,6 +237,11 @@ int main(int argc, char *argv[])
     deployment.accounts().setReportsSearchMisses(true);
     if (!certificate.isValid() || !deployment.start()) {
         err << "cannot start the deployment\n";
+        return 1;
+    }
+    tovratest::TovraLoopbackOidcProvider provider(certificate);
+    if (!ssoNetwork.isEmpty() && !startSso(deployment, provider, ssoNetwork)) {
+        err << "cannot start the identity provider\n";
         return 1;
     }
     const QDir dir(folder);
@@ -246,6 +289,8 @@ int main(int argc, char *argv[])
         << "switchboard " << deployment.switchboardAddress() << '\n'
         << "bootstrap " << bootstrap << '\n'
         << "sealed bootstrap " << sealedBootstrap << '\n';
+    if (!ssoNetwork.isEmpty())
+        out << "sso " << ssoNetwork << ' ' << provider.issuer() << '\n';
     for (const QString &user : qAsConst(users))
         out << "account " << user << '\n';
     for (const QString &peer : qAsConst(peers))

@@ -34,7 +34,9 @@ int TovraSsoTestServer::provision(
     const qint64 transaction = accounts.issueTransaction(name);
     *reply = { { QStringLiteral("transaction_id"), QString::number(transaction) },
         { QStringLiteral("username"), name },
-        { QStringLiteral("pushDeviceEndpoint"), QStringLiteral("push:") + name },
+        { QStringLiteral("pushDeviceEndpoint"),
+            m_pushDeviceEndpoint.isEmpty() ? QStringLiteral("push:") + name
+                                           : m_pushDeviceEndpoint },
         { QStringLiteral("recoveryData"),
             accounts.userPayload(name).value(QStringLiteral("recoveryData")).toString() } };
     return Ok;

@@ -42,6 +42,9 @@ public:
         m_networks.insert(networkId, network);
     }
     void setTokenOwner(const TokenOwner &owner) { m_tokenOwner = owner; }
+    // Where a provisioned device waits for another device's answer (the socket service's base
+    // address); empty: a placeholder naming the user, for tests that never connect.
+    void setPushDeviceEndpoint(const QString &base) { m_pushDeviceEndpoint = base; }
 
     // "/getOpenIdConnectInfo.php": {"network_identifier"} -> the network's registration.
     int info(const QJsonObject &request, QJsonObject *reply) const;
@@ -51,12 +54,18 @@ public:
         const QJsonObject &request, TovraProvisioningTestServer &accounts, QJsonObject *reply);
     // Accounts provisioned here sign in only with a token their provider honours; others need none.
     bool signInAllowed(const QString &userName, const QString &accessToken) const;
+    // Whether the user was provisioned here (an account of a single sign-on network).
+    bool isSsoUser(const QString &userName) const
+    {
+        return m_networkOfUser.contains(userName.trimmed().toLower());
+    }
     int provisioned() const { return m_provisioned; }
 
 private:
     QHash<QString, Network> m_networks;
     QHash<QString, QString> m_networkOfUser; // user -> network
     TokenOwner m_tokenOwner;
+    QString m_pushDeviceEndpoint;
     int m_provisioned = 0;
 };
 
