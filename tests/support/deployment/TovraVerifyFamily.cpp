@@ -43,18 +43,19 @@ private:
             return D::refusal();
         TovraTestServer &server = m_deployment.accounts();
         QByteArray reply;
-        if (op.endsWith(QLatin1String("VerificationData")))
+        if (op.endsWith(QLatin1String("VerificationData"))) {
             reply = server.handleVerification(opened.appId, opened.text, opened.blob);
-        else if (op.endsWith(QLatin1String("GroupBackup")))
+        } else if (op.endsWith(QLatin1String("GroupBackup"))) {
             reply = server.handleBackup(opened.appId, opened.text, opened.blob);
-        // The devices of single sign-on accounts are not the account server's: their backups
-        // are kept here, by account.
-        if (reply.isEmpty() && op.endsWith(QLatin1String("GroupBackup")))
-            return wireBackup(opened, op);
-        else if (op == QLatin1String("header"))
+            // The devices of single sign-on accounts are not the account server's: their backups
+            // are kept here, by account.
+            if (reply.isEmpty())
+                return wireBackup(opened, op);
+        } else if (op == QLatin1String("header")) {
             reply = server.handleQRCode(opened.appId, opened.text);
-        else
+        } else {
             reply = server.handleInitCall(opened.appId, opened.text);
+        }
         return reply.isEmpty() ? D::refusal() : D::Reply { 200, reply };
     }
 
