@@ -35,7 +35,10 @@
 //                                        test plays the browser.
 //   ["camera", path, file]               the picture's frames (15 a second) fed to the
 //                                        VideoOutput at path as a camera's would be; an empty
-//                                        file stops them
+//                                        file stops them; at a Loader's path, the frames go to
+//                                        each view it loads, now and later
+//   ["watch", path, property]            from now on, notes each value the property takes
+//   ["watched", path, property]          -> "value": what "watch" noted, oldest first
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -44,6 +47,7 @@
 // holds it. Links the program opens through the desktop are recorded, not opened.
 
 #include "ModelRowRecorder.h"
+#include "PropertyWatch.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -94,6 +98,8 @@ private:
     void recordSsoPages();
     QJsonObject ssoPage() const;
     bool feedCamera(QQuickWindow *window, const QString &path, const QString &file, QString *error);
+    // The camera feeds the item a Loader holds, and each item it loads later.
+    static void followLoader(QObject *camera, QQuickItem *loader);
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
@@ -110,4 +116,5 @@ private:
     QString m_ssoPageUrl; // the provider's page opened last
     std::shared_ptr<bool> m_ssoPageOpen = std::make_shared<bool>(false);
     std::unique_ptr<QObject> m_camera; // the synthetic camera, while it feeds a viewfinder
+    PropertyWatch m_watches; // "watch": by path and property
 };
