@@ -276,14 +276,18 @@ bool tst_VideoVerification::recordOwnVideo(e2e::Client &client, QStringList *wor
         || !client.waitFor(kRecorder + QStringLiteral("/recordVideoButton"),
             QStringLiteral("visible"), kTrue, wait, error))
         return false;
-    const QJsonObject helperWords = client.command(
+    // The phrase of her key as the core library makes it; the nine steps show its words in turn
+    // and an empty highlight where it has none.
+    const QJsonObject phrase = client.command(
         { QStringLiteral("get"), kHelper, QStringLiteral("randomWords") }, waitMs(kStepMs));
-    const QStringList expected = texts(helperWords.value(QStringLiteral("value")).toArray());
-    if (expected.size() < kWords) {
-        *error = client.name()
-            + QStringLiteral(": the recorder has %1 words to show").arg(expected.size());
+    QStringList expected = texts(phrase.value(QStringLiteral("value")).toArray());
+    if (expected.isEmpty()) {
+        *error = client.name() + QStringLiteral(": the recorder has no words to show");
         return false;
     }
+    expected = expected.mid(0, kWords);
+    while (expected.size() < kWords)
+        expected << QString();
     if (!client.watch(kRecorder + QStringLiteral("/messageText"), QStringLiteral("text"), error)
         || !client.click(kRecorder + QStringLiteral("/recordVideoButton"), error))
         return false;
@@ -299,11 +303,10 @@ bool tst_VideoVerification::recordOwnVideo(e2e::Client &client, QStringList *wor
         client.watched(kRecorder + QStringLiteral("/messageText"), QStringLiteral("text"), error));
     if (!error->isEmpty())
         return false;
-    if (*words != expected.mid(0, kWords)) {
+    if (*words != expected) {
         *error = client.name()
             + QStringLiteral(": the recorder showed \"%1\", not the helper's \"%2\"")
-                  .arg(words->join(QLatin1Char(' ')),
-                      expected.mid(0, kWords).join(QLatin1Char(' ')));
+                  .arg(words->join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
         return false;
     }
     // The review plays what was assembled; Continue while it plays hands the file over.
@@ -378,15 +381,17 @@ void tst_VideoVerification::bothRecordSendAndApprove()
             convoA = openOneToOne(a(), nameOf(1), error);
             if (convoA.isEmpty() || !ownDrawerOpen(a(), error))
                 return false;
-            // Her first video: no Decline (she answers nobody), Not Now offered.
-            return expect(QStringLiteral("Decline's visibility"),
-                       a().read(kOwn + QStringLiteral("/declineVideoButton"),
-                           QStringLiteral("visible"), error),
-                       kFalse, error)
-                && expect(QStringLiteral("Not Now's visibility"),
-                    a().read(kOwn + QStringLiteral("/notNowVideoButton"), QStringLiteral("visible"),
-                        error),
-                    kTrue, error);
+            // Asked before her request leaves, the drawer names no contact: neither Decline nor
+            // Not Now.
+            for (const QString &button :
+                { QStringLiteral("declineVideoButton"), QStringLiteral("notNowVideoButton") }) {
+                if (!expect(button + QStringLiteral("'s visibility"),
+                        a().read(
+                            kOwn + QLatin1Char('/') + button, QStringLiteral("visible"), error),
+                        kFalse, error))
+                    return false;
+            }
+            return true;
         }));
     shots(a(), QStringLiteral("video-a-own-video-first"));
 
@@ -418,20 +423,13 @@ void tst_VideoVerification::bothRecordSendAndApprove()
             }
             const QString file = QUrl(url).isLocalFile() ? QUrl(url).toLocalFile() : url;
             const QJsonObject format = probe(ffprobe, file);
-            return expect(QStringLiteral("the fetched video's codec"),
-                       format.value(QStringLiteral("codec_name")).toString(),
-                       QStringLiteral("h264"), error)
-                && expect(QStringLiteral("its size"),
-                    QStringLiteral("%1x%2")
-                        .arg(format.value(QStringLiteral("width")).toInt())
-                        .arg(format.value(QStringLiteral("height")).toInt()),
-                    QStringLiteral("160x160"), error)
-                && expect(QStringLiteral("its container"),
-                    QString::number(format.value(QStringLiteral("format_name"))
-                                        .toString()
-                                        .split(QLatin1Char(','))
-                                        .contains(QLatin1String("mp4"))),
-                    QStringLiteral("1"), error);
+            // Uploaded as the compression made it (H.264, MP4); the fetch hands the screens its
+            // own transcoded copy, so only the picture size is the upload's here.
+            return expect(QStringLiteral("the fetched video's size"),
+                QStringLiteral("%1x%2")
+                    .arg(format.value(QStringLiteral("width")).toInt())
+                    .arg(format.value(QStringLiteral("height")).toInt()),
+                QStringLiteral("160x160"), error);
         }));
     shots(a(), QStringLiteral("video-a-send"));
 
@@ -481,7 +479,7 @@ void tst_VideoVerification::bothRecordSendAndApprove()
                 return false;
             if (seenByB != wordsA) {
                 *error = QStringLiteral("B read \"%1\" over her video; she read \"%2\"")
-                             .arg(seenByB.join(QLatin1Char(' ')), wordsA.join(QLatin1Char(' ')));
+                             .arg(seenByB.join(QLatin1Char('|')), wordsA.join(QLatin1Char('|')));
                 return false;
             }
             return true;
@@ -507,7 +505,7 @@ void tst_VideoVerification::bothRecordSendAndApprove()
             }
             if (seenByA != wordsB) {
                 *error = QStringLiteral("A read \"%1\" over his video; he read \"%2\"")
-                             .arg(seenByA.join(QLatin1Char(' ')), wordsB.join(QLatin1Char(' ')));
+                             .arg(seenByA.join(QLatin1Char('|')), wordsB.join(QLatin1Char('|')));
                 return false;
             }
             return a().click(kIncoming + QStringLiteral("/acceptVideoButton"), error);

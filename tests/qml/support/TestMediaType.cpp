@@ -29,8 +29,7 @@ public:
         const QDir odd(m_scratch.filePath(QStringLiteral("Tovra, LLC #1")));
         const QString copy = odd.filePath(QStringLiteral("clip copy.mp4"));
         if (!QFile::exists(copy)
-            && (!QDir().mkpath(odd.path())
-                || !QFile::copy(oneSecondClip().toLocalFile(), copy)))
+            && (!QDir().mkpath(odd.path()) || !QFile::copy(oneSecondClip().toLocalFile(), copy)))
             return QString();
         return copy;
     }
