@@ -473,7 +473,10 @@ void tst_VideoVerification::bothRecordSendAndApprove()
                 || !expect(QStringLiteral("the name shown"),
                     b().read(kIncoming + QStringLiteral("/sendVideoLabel2"), QStringLiteral("text"),
                         error),
-                    kFirstNameA, error)
+                    kFirstNameA
+                        + QStringLiteral(" would like to communicate with you. View and "
+                                         "authenticate the video below."),
+                    error)
                 || !expect(QStringLiteral("whose video"),
                     b().read(kHelper, QStringLiteral("receivedUserID"), error), nameOf(0), error)
                 || !playIncoming(b(), &seenByB, error))
