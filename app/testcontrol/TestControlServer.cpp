@@ -601,6 +601,20 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
             return;
         }
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("watch")) {
+        QObject *object = resolveObject(window, text(1), &error);
+        if (!object
+            || !m_watches.start(
+                object, text(1) + QLatin1Char('|') + text(2), text(2).toUtf8(), &error)) {
+            reply(socket, failure(error));
+            return;
+        }
+        reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
+    } else if (verb == QLatin1String("watched")) {
+        reply(socket,
+            QJsonObject { { QStringLiteral("ok"), true },
+                { QStringLiteral("value"),
+                    m_watches.values(text(1) + QLatin1Char('|') + text(2)) } });
     } else if (verb == QLatin1String("recorded")) {
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true },
@@ -909,7 +923,25 @@ QJsonObject TestControlServer::ssoPage() const
         { QStringLiteral("open"), *m_ssoPageOpen }, { QStringLiteral("callback"), callback } };
 }
 
-// ["camera", path, file]: a picture in front of the camera of the VideoOutput at path.
+void TestControlServer::followLoader(QObject *camera, QQuickItem *loader)
+{
+#ifdef TOVRA_TEST_CAMERA
+    auto *synthetic = static_cast<SyntheticCamera *>(camera);
+    const QPointer<QQuickItem> watched(loader);
+    const auto retarget = [synthetic, watched] {
+        if (watched)
+            synthetic->setTarget(watched->property("item").value<QQuickItem *>());
+    };
+    retarget();
+    PropertyWatch::onChange(loader, "item", synthetic, retarget);
+#else
+    Q_UNUSED(camera)
+    Q_UNUSED(loader)
+#endif
+}
+
+// ["camera", path, file]: a picture in front of the camera of the VideoOutput at path. A Loader's
+// path feeds each view it loads, as the recorder screen makes a new one at each camera opening.
 bool TestControlServer::feedCamera(
     QQuickWindow *window, const QString &path, const QString &file, QString *error)
 {
@@ -921,7 +953,9 @@ bool TestControlServer::feedCamera(
     QQuickItem *output = resolve(window, path, error);
     if (!output)
         return false;
-    if (!output->property("videoSurface").isValid()) {
+    const bool loader = output->metaObject()->indexOfSignal("itemChanged()") >= 0
+        && output->property("item").isValid();
+    if (!loader && !output->property("videoSurface").isValid()) {
         *error = QStringLiteral("\"%1\" is no VideoOutput").arg(path);
         return false;
     }
@@ -934,7 +968,10 @@ bool TestControlServer::feedCamera(
     auto *camera = new SyntheticCamera;
     m_camera.reset(camera);
     camera->setImage(picture);
-    camera->setTarget(output);
+    if (loader)
+        followLoader(camera, output);
+    else
+        camera->setTarget(output);
     return true;
 #else
     Q_UNUSED(window)

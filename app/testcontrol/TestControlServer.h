@@ -35,11 +35,13 @@
 //                                        test plays the browser.
 //   ["camera", path, file]               the picture's frames (15 a second, 640x480 YUV420P,
 //                                        picture centred) fed to the VideoOutput at path as a
-//                                        camera's would be, through its filters; one camera at a
-//                                        time: a new command moves it (send it again when the
-//                                        screen makes a new VideoOutput); an empty file stops it.
-//                                        Fails for a path that is no VideoOutput or an unreadable
+//                                        camera's would be, through its filters; at a Loader's
+//                                        path, to each view it loads, now and later; one camera
+//                                        at a time: a new command moves it; an empty file stops
+//                                        it. Fails for a path that is neither, an unreadable
 //                                        picture, and in a build without the synthetic camera
+//   ["watch", path, property]            from now on, notes each value the property takes
+//   ["watched", path, property]          -> "value": what "watch" noted, oldest first
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -48,6 +50,7 @@
 // holds it. Links the program opens through the desktop are recorded, not opened.
 
 #include "ModelRowRecorder.h"
+#include "PropertyWatch.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -98,6 +101,8 @@ private:
     void recordSsoPages();
     QJsonObject ssoPage() const;
     bool feedCamera(QQuickWindow *window, const QString &path, const QString &file, QString *error);
+    // The camera feeds the item a Loader holds, and each item it loads later.
+    static void followLoader(QObject *camera, QQuickItem *loader);
     void onReadable(QLocalSocket *socket);
     // Runs one command; a wait answers later through reply.
     void run(QLocalSocket *socket, const QJsonArray &command);
@@ -114,4 +119,5 @@ private:
     QString m_ssoPageUrl; // the provider's page opened last
     std::shared_ptr<bool> m_ssoPageOpen = std::make_shared<bool>(false);
     std::unique_ptr<QObject> m_camera; // the synthetic camera, while it feeds a viewfinder
+    PropertyWatch m_watches; // "watch": by path and property
 };

@@ -53,6 +53,8 @@ QtObject {
             var drawer = view.viewEditVideoIdRequest.get();
             drawer.openDrawer(function () {
                 drawer.userName = userName;
+                // The send drawer lies beneath this one: it would open out of reach.
+                drawer.closeDrawer();
                 __openSendVideo(userName, state);
             });
         } else if (view.sendVideo.item === null || view.sendVideo.item.visible === false) {

@@ -7,7 +7,9 @@ import "../style.js" as TovraStyle
 Item {
     id: root
 
-    property alias source: player.source
+    // A URL, or a local file's bare path as the native side names its copies: a bare path given to
+    // the player as it stands would be read as an address inside the program's resources.
+    property var source: ""
     property bool showPlayButton: true
     // "playing", "paused" or "stopped" once the player has changed state; empty before.
     property string videoPreviewState: ""
@@ -23,6 +25,7 @@ Item {
         id: player
         objectName: "player"
         autoPlay: false
+        source: root.__playable(root.source)
 
         onPlaybackStateChanged: {
             if (playbackState === MediaPlayer.PlayingState) {
@@ -80,6 +83,13 @@ Item {
                 player.play();
             }
         }
+    }
+
+    function __playable(value) {
+        var text = value === undefined || value === null ? "" : String(value);
+        if (text.charAt(0) !== "/")
+            return text;
+        return "file://" + text.split("/").map(encodeURIComponent).join("/");
     }
 
     function stop() {

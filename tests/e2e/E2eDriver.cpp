@@ -92,6 +92,9 @@ bool Deployment::start(
     if (!m_selfProvisioning.isEmpty())
         args << QStringLiteral("--self-provisioning")
              << QString::fromUtf8(QJsonDocument(m_selfProvisioning).toJson(QJsonDocument::Compact));
+    if (!m_profiles.isEmpty())
+        args << QStringLiteral("--profiles")
+             << QString::fromUtf8(QJsonDocument(m_profiles).toJson(QJsonDocument::Compact));
     args << QDir(folder).filePath(QStringLiteral("deployment"));
     // One machine identity per client; the programs sign in as fresh devices of these accounts.
     for (int i = 1; i <= accounts; ++i)
@@ -923,6 +926,23 @@ bool Client::completeSsoSignIn(const QString &user, const QString &certificateFi
 bool Client::feedCamera(const QString &path, const QString &file, QString *error)
 {
     return simple({ QStringLiteral("camera"), path, file }, error);
+}
+
+bool Client::watch(const QString &path, const QString &property, QString *error)
+{
+    return simple({ QStringLiteral("watch"), path, property }, error);
+}
+
+QJsonArray Client::watched(const QString &path, const QString &property, QString *error)
+{
+    const QJsonObject reply
+        = command({ QStringLiteral("watched"), path, property }, scaledMs(kCommandMs));
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        *error = m_name + QStringLiteral(": watched: ")
+            + reply.value(QStringLiteral("error")).toString();
+        return QJsonArray();
+    }
+    return reply.value(QStringLiteral("value")).toArray();
 }
 
 // ---- Run ---------------------------------------------------------------------------------------

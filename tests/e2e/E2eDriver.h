@@ -57,6 +57,9 @@ public:
     // The company registrations it serves (invitation codes, step list, networks and whom they
     // invite; see the deployment's --self-provisioning); set before start().
     void setSelfProvisioning(const QJsonObject &setup) { m_selfProvisioning = setup; }
+    // The names others see of accounts ({"demo2": {"firstName": ..., "lastName": ...}}); set
+    // before start().
+    void setProfiles(const QJsonObject &profiles) { m_profiles = profiles; }
     // The latest code texted to that number so far (waiting for the first), read as the user reads
     // their phone; empty when none came within timeoutMs.
     QString waitForTextedCode(const QString &cell, int timeoutMs);
@@ -87,6 +90,7 @@ private:
     QString m_ssoIssuer;
     QString m_certificate;
     QJsonObject m_selfProvisioning;
+    QJsonObject m_profiles;
 };
 
 // One program process and its control connection.
@@ -220,6 +224,11 @@ public:
     bool completeSsoSignIn(const QString &user, const QString &certificateFile, QString *error);
     // The picture's frames fed to the VideoOutput at path as its camera's (file empty: stops).
     bool feedCamera(const QString &path, const QString &file, QString *error);
+
+    // From now on the program notes every value the property takes, as it changes (values that
+    // stand too short a while for reads); watched() returns them, the value at watch() first.
+    bool watch(const QString &path, const QString &property, QString *error);
+    QJsonArray watched(const QString &path, const QString &property, QString *error);
 
 private:
     bool simple(const QJsonArray &command, QString *error, int timeoutMs = 0);

@@ -1,6 +1,9 @@
 // `TestMedia` (singleton of TovraTest 1.0): clips made at build time for the players' tests.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtQml>
 
@@ -16,6 +19,23 @@ public:
     {
         return QUrl::fromLocalFile(QStringLiteral(TOVRA_QML_MEDIA_DIR "/one_second.mp4"));
     }
+
+    // The bare path (no scheme) of a copy of that clip in a folder whose name holds a blank, a
+    // comma and a "#", as the program's data folder may; empty when it cannot be made.
+    Q_INVOKABLE QString bareCopyOfOneSecondClip()
+    {
+        if (!m_scratch.isValid())
+            return QString();
+        const QDir odd(m_scratch.filePath(QStringLiteral("Tovra, LLC #1")));
+        const QString copy = odd.filePath(QStringLiteral("clip copy.mp4"));
+        if (!QFile::exists(copy)
+            && (!QDir().mkpath(odd.path()) || !QFile::copy(oneSecondClip().toLocalFile(), copy)))
+            return QString();
+        return copy;
+    }
+
+private:
+    QTemporaryDir m_scratch;
 };
 
 static void registerTestMedia()

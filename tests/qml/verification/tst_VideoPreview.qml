@@ -84,6 +84,19 @@ Item {
             verify(child("playButton").visible);
         }
 
+        // The recorder and the helper hand over their copies as bare local paths, which may hold
+        // blanks, commas and "#".
+        function test_playsABarePath() {
+            var odd = TestMedia.bareCopyOfOneSecondClip();
+            verify(odd.charAt(0) === "/");
+            preview.source = odd;
+            compare(String(preview.source), odd);
+            preview.play();
+            waitForState("playing");
+            waitForState("stopped");
+            tryCompare(endSpy, "count", 1);
+        }
+
         // Clicks by player state, with the play button shown or not.
         function test_click_data() {
             return [

@@ -34,6 +34,7 @@
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -178,6 +179,20 @@ void setUpSelfProvisioning(
     });
 }
 
+// --profiles: {"<user>": {"firstName": ..., "lastName": ...}}, the names others see of them.
+void setUpProfiles(tovratest::TovraLoopbackDeployment &deployment, const QJsonObject &profiles)
+{
+    for (auto it = profiles.begin(); it != profiles.end(); ++it) {
+        const QJsonObject names = it.value().toObject();
+        tovratest::UserProfile profile;
+        profile.firstName = names.value(QStringLiteral("firstName")).toString();
+        profile.lastName = names.value(QStringLiteral("lastName")).toString();
+        // A program that has seen no profile yet asks with no stamp: this one is newer.
+        profile.modified = QDateTime::currentSecsSinceEpoch();
+        deployment.accounts().setProfile(it.key(), profile);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -188,19 +203,23 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments();
     QJsonObject userSettings;
     QJsonObject selfProvisioning;
+    QJsonObject profiles;
     QString ssoNetwork;
     while (args.size() > 2 && args.at(1).startsWith(QLatin1String("--"))) {
         const QString option = args.at(1);
         const QString value = args.at(2);
         if (option == QLatin1String("--user-settings")
-            || option == QLatin1String("--self-provisioning")) {
+            || option == QLatin1String("--self-provisioning")
+            || option == QLatin1String("--profiles")) {
             QJsonParseError parseError {};
             const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8(), &parseError);
             if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
                 err << option << " takes a JSON object\n";
                 return 2;
             }
-            (option == QLatin1String("--user-settings") ? userSettings : selfProvisioning)
+            (option == QLatin1String("--user-settings")     ? userSettings
+                    : option == QLatin1String("--profiles") ? profiles
+                                                            : selfProvisioning)
                 = document.object();
         } else if (option == QLatin1String("--sso") && !value.isEmpty()) {
             ssoNetwork = value;
@@ -212,7 +231,8 @@ int main(int argc, char *argv[])
     }
     if (args.size() < 3) {
         err << "usage: tovra_loopback_deployment [--user-settings <json>] "
-               "[--self-provisioning <json>] [--sso <network>] <folder> <sid> [<sid>...]\n";
+               "[--self-provisioning <json>] [--profiles <json>] [--sso <network>] <folder> <sid> "
+               "[<sid>...]\n";
         return 2;
     }
     const QString folder = args.at(1);
@@ -282,6 +302,7 @@ int main(int argc, char *argv[])
         deployment.registrations().reserveName(peer);
         peers << peer;
     }
+    setUpProfiles(deployment, profiles);
     setUpSelfProvisioning(deployment, selfProvisioning, out);
     out << "address " << deployment.address() << '\n'
         << "api " << deployment.apiBaseUrl() << '\n'
