@@ -20,12 +20,15 @@
 // line "account demo<i>" and "device peer<i> <file>" per client, and "ready". After that, one line
 // per API request ("request <path>", then the sending device's user name when it names one), per
 // object stored ("stored <name> <bytes>") and per account terminated ("terminated <user>"), so
-// that a driver can tell what reached it.
+// that a driver can tell what reached it. The lines of standard input after the password are
+// commands (networks and invitations made while it runs, see TovraDeploymentCommands.h), each
+// answered with a line "answer <tag> <result>".
 
 #include "crypto/tovra_byte_buffer.h"
 #include "crypto/tovra_crypto_engine.h"
 #include "crypto/tovra_descriptors.h"
 #include "crypto/tovra_kdf.h"
+#include "support/deployment/TovraDeploymentCommands.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QCoreApplication>
@@ -36,8 +39,11 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +156,44 @@ void setUpSelfProvisioning(
     });
 }
 
+// The first line of standard input, read byte by byte: the command lines that may follow it
+// stay unread for the command channel.
+QString readFirstLine()
+{
+    QByteArray line;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        line.append(c);
+    return QString::fromUtf8(line);
+}
+
+// The lines that come after the password, each answered (see TovraDeploymentCommands.h). Ends
+// quietly when the input closes.
+void listenForCommands(
+    tovratest::TovraDeploymentCommands &commands, QTextStream &out, QCoreApplication &app)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app,
+        [notifier, &commands, &out, pending = QByteArray()]() mutable {
+            char buffer[4096];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                notifier->setEnabled(false);
+                return;
+            }
+            pending.append(buffer, int(got));
+            int end = 0;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QString answer = commands.answer(QString::fromUtf8(pending.left(end)));
+                pending.remove(0, end + 1);
+                if (!answer.isEmpty()) {
+                    out << answer << '\n';
+                    out.flush();
+                }
+            }
+        });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -179,7 +223,7 @@ int main(int argc, char *argv[])
     }
     const QString folder = args.at(1);
     const QStringList sids = args.mid(2);
-    const QString password = QTextStream(stdin).readLine();
+    const QString password = readFirstLine();
     if (password.isEmpty()) {
         err << "give the accounts' password as the first line of standard input\n";
         return 2;
@@ -271,6 +315,8 @@ int main(int argc, char *argv[])
             out << "terminated " << userName << '\n';
             out.flush();
         });
+    tovratest::TovraDeploymentCommands commands(deployment);
+    listenForCommands(commands, out, app);
     QObject::connect(&deployment.storage(), &tovratest::TovraDeploymentStorage::objectStored, &app,
         [&out, &deployment](const QString &bucket, const QString &name) {
             out << "stored " << name << ' ' << deployment.storage().object(bucket, name).size()
