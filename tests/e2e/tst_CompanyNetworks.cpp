@@ -21,7 +21,10 @@ using e2e::kStepMs;
 
 const QString kBox = QStringLiteral("messageBox");
 const QString kLogin = QStringLiteral("loginScreen");
-const QString kTile = QStringLiteral("networkTile");
+// The main window's invitation tile, for N2 (the registration pages have tiles of that name too).
+const QString kTile = QStringLiteral("networkTile[networkId=N2]");
+// Only the invitation tile has the banner.
+const QString kBanner = QStringLiteral("pickBanner");
 const QString kDashboard = QStringLiteral("@tovraDashboardData");
 
 } // namespace
@@ -178,7 +181,7 @@ void tst_CompanyNetworks::invitationOnTheConsumerNetworkJoinsAtOnce()
             && windowNames(QStringLiteral("Northwind Traders"), error)
             // Joined without a question: no tile came.
             && a().waitFor(
-                kTile, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+                kBanner, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
     });
 }
 
@@ -189,7 +192,7 @@ void tst_CompanyNetworks::secondInvitationIsJoinedThroughItsTile()
                 && signInAgain(error)
                 && a().waitFor(kTile, QStringLiteral("visible"), QStringLiteral("true"),
                     waitMs(kSessionMs), error)
-                && a().waitFor(kTile + QStringLiteral("/pickBanner"), QStringLiteral("visible"),
+                && a().waitFor(kTile + QStringLiteral("/") + kBanner, QStringLiteral("visible"),
                     QStringLiteral("true"), waitMs(kStepMs), error)
                 && a().waitFor(kTile + QStringLiteral("/networkNameLbl"), QStringLiteral("text"),
                     QStringLiteral("Acme Labs"), waitMs(kStepMs), error);
