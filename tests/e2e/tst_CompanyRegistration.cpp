@@ -76,6 +76,8 @@ private:
     // A click into a field, what it held selected and removed, then the text typed.
     bool typeInto(const QString &field, const QString &text, QString *error);
     bool pageIs(Page page, QString *error);
+    // The first page shows (the helper names no page until its first answer).
+    bool onEmailPage(QString *error);
     // The box with this text, then its first button pressed.
     bool boxSaysThenOk(const QString &text, QString *error);
     // The six digits typed into the code box, then Return.
@@ -107,6 +109,12 @@ bool tst_CompanyRegistration::pageIs(Page page, QString *error)
 {
     return a().waitFor(
         kHelper, QStringLiteral("page"), QString::number(int(page)), waitMs(kSessionMs), error);
+}
+
+bool tst_CompanyRegistration::onEmailPage(QString *error)
+{
+    return a().waitFor(kPager + QStringLiteral("/step1_email"), QStringLiteral("visible"),
+        QStringLiteral("true"), waitMs(kStepMs), error);
 }
 
 bool tst_CompanyRegistration::boxSaysThenOk(const QString &text, QString *error)
@@ -206,7 +214,7 @@ void tst_CompanyRegistration::initTestCase()
                 && a().click(kLogin + QStringLiteral("/labelAccountRegistration"), error)
                 && a().waitFor(kPager, QStringLiteral("visible"), QStringLiteral("true"),
                     waitMs(kStepMs), error)
-                && pageIs(EnterEmail, error);
+                && onEmailPage(error);
         });
 }
 
@@ -228,7 +236,7 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                     waitMs(kStepMs), error)
                 && shot(QStringLiteral("registration-email"), error) && a().click(button, error)
                 && boxSaysThenOk(QStringLiteral("Invitation code is invalid."), error)
-                && pageIs(EnterEmail, error);
+                && onEmailPage(error);
         }))
         return;
     if (!step(QStringLiteral("a public mail domain is warned of"), [&](QString *error) {
@@ -240,7 +248,7 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                 && a().waitFor(kPager + QStringLiteral("/publicEmailWarningContainer"),
                     QStringLiteral("visible"), QStringLiteral("true"), waitMs(kSessionMs), error)
                 && shot(QStringLiteral("registration-public-domain"), error)
-                && pageIs(EnterEmail, error);
+                && onEmailPage(error);
         }))
         return;
     step(QStringLiteral("the right address and code go on"), [&](QString *error) {
