@@ -303,6 +303,42 @@ bool Client::grab(const QString &file, QString *error)
     return simple({ QStringLiteral("grab"), file }, error);
 }
 
+namespace {
+
+// The screenshot folder, made when missing; empty when screenshots are off or it cannot be made.
+QString shotFolder(QString *error)
+{
+    const QString folder = qEnvironmentVariable("TOVRA_SHOT_DIR");
+    if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make ") + folder;
+        return QString();
+    }
+    return folder;
+}
+
+} // namespace
+
+bool Client::shot(const QString &name, QString *error)
+{
+    if (qEnvironmentVariableIsEmpty("TOVRA_SHOT_DIR"))
+        return true;
+    const QString folder = shotFolder(error);
+    return !folder.isEmpty()
+        && grab(QDir(folder).absoluteFilePath(name + QStringLiteral(".png")), error);
+}
+
+bool Client::shots(const QString &name, QString *error)
+{
+    if (qEnvironmentVariableIsEmpty("TOVRA_SHOT_DIR"))
+        return true;
+    const QString branding = QStringLiteral("@branding");
+    // The palette switches on the open screens; each grab draws the scene anew.
+    return shot(name + QStringLiteral("-light"), error)
+        && !call(branding, QStringLiteral("loadDefaultDarkTheme"), {}, error).isUndefined()
+        && shot(name + QStringLiteral("-dark"), error)
+        && !call(branding, QStringLiteral("loadDefaultLightTheme"), {}, error).isUndefined();
+}
+
 bool Client::emitSignal(const QString &signal, const QStringList &args, QString *error)
 {
     QJsonArray command { QStringLiteral("emit"), signal };

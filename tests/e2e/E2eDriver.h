@@ -114,6 +114,10 @@ public:
     bool waitFor(const QString &path, const QString &property, const QString &value, int timeoutMs,
         QString *error);
     bool grab(const QString &file, QString *error);
+    // Screenshots for people to look at, only when TOVRA_SHOT_DIR is set (true otherwise): the
+    // window as <name>.png; shots() as <name>-light.png and <name>-dark.png, light again after.
+    bool shot(const QString &name, QString *error);
+    bool shots(const QString &name, QString *error);
     bool emitSignal(const QString &signal, const QStringList &args, QString *error);
     QString read(const QString &path, const QString &property, QString *error);
     // Writes a property of an item or a context object ("@name") from its text form.

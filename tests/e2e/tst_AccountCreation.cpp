@@ -54,19 +54,6 @@ bool expect(const QString &what, const QString &actual, const QString &wanted, Q
     return false;
 }
 
-// The window into TOVRA_SHOT_DIR under that name, when the variable is set.
-bool shot(e2e::Client &client, const QString &name, QString *error)
-{
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (shots.isEmpty())
-        return true;
-    if (!QDir().mkpath(shots)) {
-        *error = QStringLiteral("cannot make ") + shots;
-        return false;
-    }
-    return client.grab(QDir(shots).absoluteFilePath(name), error);
-}
-
 // Requests the deployment received so far.
 int requestsSeen(e2e::Deployment &deployment)
 {
@@ -145,7 +132,7 @@ void tst_AccountCreation::companyFirstStartLoadsTheConfigurationFile()
                     *error = QStringLiteral("the program reached the deployment");
                     return false;
                 }
-                return shot(client, QStringLiteral("configuration-refused.png"), error)
+                return client.shot(QStringLiteral("configuration-refused"), error)
                     && client.click(QStringLiteral("messageBox/button0"), error)
                     && client.waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
                         QStringLiteral("false"), e2e::scaledMs(e2e::kStepMs), error)
@@ -227,7 +214,7 @@ void tst_AccountCreation::productCreatesAnAccount()
                         && client.waitFor(kConsumer + QStringLiteral("/register_button"),
                             QStringLiteral("enabled"), QStringLiteral("true"),
                             e2e::scaledMs(e2e::kStepMs), error)
-                        && shot(client, QStringLiteral("consumer-filled.png"), error)
+                        && client.shot(QStringLiteral("consumer-filled"), error)
                         && client.key(QStringLiteral("Return"), error)
                         && client.waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
                             QStringLiteral("true"), e2e::scaledMs(e2e::kSessionMs), error)
@@ -254,7 +241,7 @@ void tst_AccountCreation::productCreatesAnAccount()
                     && expect(QStringLiteral("the confirmation"), confirmation, password, error)
                     && expect(QStringLiteral("the busy indicator"), spinner,
                         QStringLiteral("false"), error)
-                    && shot(client, QStringLiteral("consumer-taken.png"), error)
+                    && client.shot(QStringLiteral("consumer-taken"), error)
                     && client.click(QStringLiteral("messageBox/button0"), error)
                     && client.waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
                         QStringLiteral("false"), e2e::scaledMs(e2e::kStepMs), error)

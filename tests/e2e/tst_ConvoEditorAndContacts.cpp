@@ -214,17 +214,9 @@ void tst_ConvoEditorAndContacts::initTestCase()
 
 void tst_ConvoEditorAndContacts::cleanupTestCase()
 {
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (!shots.isEmpty() && QDir().mkpath(shots) && m_run.clientCount() > 0 && a().isRunning()) {
-        QString error;
-        if (!a().grab(QDir(shots).absoluteFilePath(QStringLiteral("editor-light.png")), &error))
-            qWarning("%s", qPrintable(error));
-        if (a().call(
-                   QStringLiteral("@branding"), QStringLiteral("loadDefaultDarkTheme"), {}, &error)
-                .isUndefined()
-            || !a().grab(QDir(shots).absoluteFilePath(QStringLiteral("editor-dark.png")), &error))
-            qWarning("%s", qPrintable(error));
-    }
+    QString error;
+    if (m_run.clientCount() > 0 && a().isRunning() && !a().shots(QStringLiteral("editor"), &error))
+        qWarning("%s", qPrintable(error));
     m_run.stop();
 }
 

@@ -210,19 +210,10 @@ void tst_ConvoListAndHeader::initTestCase()
 
 void tst_ConvoListAndHeader::cleanupTestCase()
 {
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (!shots.isEmpty() && QDir().mkpath(shots) && m_run.clientCount() > 0 && a().isRunning()) {
-        QString error;
-        if (!a().grab(QDir(shots).absoluteFilePath(QStringLiteral("convolist-light.png")), &error))
-            qWarning("%s", qPrintable(error));
-        // The palette switched on the open screens; the grab draws the scene anew.
-        if (a().call(
-                   QStringLiteral("@branding"), QStringLiteral("loadDefaultDarkTheme"), {}, &error)
-                .isUndefined()
-            || !a().grab(
-                QDir(shots).absoluteFilePath(QStringLiteral("convolist-dark.png")), &error))
-            qWarning("%s", qPrintable(error));
-    }
+    QString error;
+    if (m_run.clientCount() > 0 && a().isRunning()
+        && !a().shots(QStringLiteral("convolist"), &error))
+        qWarning("%s", qPrintable(error));
     m_run.stop();
 }
 

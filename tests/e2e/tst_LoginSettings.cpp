@@ -32,9 +32,6 @@ private:
     bool openFromMenu(const QString &label, const QString &drawer, QString *error);
     bool closeDrawer(const QString &drawer, QString *error);
     bool restart(QString *error);
-    // With TOVRA_SHOT_DIR set, the window as it is now, light and dark, as <name>-light.png and
-    // <name>-dark.png; the light palette is back afterwards.
-    bool shots(const QString &name, QString *error);
 
     e2e::Run m_run;
     bool m_ready = false;
@@ -75,25 +72,6 @@ bool tst_LoginSettings::restart(QString *error)
     return client().start(QStringLiteral(TOVRA_E2E_PROGRAM), m_run.folder(), error);
 }
 
-bool tst_LoginSettings::shots(const QString &name, QString *error)
-{
-    const QString folder = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (folder.isEmpty())
-        return true;
-    const QDir dir(folder);
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot make ") + folder;
-        return false;
-    }
-    const QString branding = QStringLiteral("@branding");
-    return client().grab(dir.absoluteFilePath(name + QStringLiteral("-light.png")), error)
-        && !client().call(branding, QStringLiteral("loadDefaultDarkTheme"), {}, error).isUndefined()
-        && client().grab(dir.absoluteFilePath(name + QStringLiteral("-dark.png")), error)
-        && !client()
-                .call(branding, QStringLiteral("loadDefaultLightTheme"), {}, error)
-                .isUndefined();
-}
-
 void tst_LoginSettings::initTestCase()
 {
     m_ready = m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
@@ -115,7 +93,7 @@ void tst_LoginSettings::switchesOnWithAWrongPasswordFirst()
                 || !client().click(kAutoUnlock, error)
                 || !client().waitFor(QStringLiteral("@tovraSettings"),
                     QStringLiteral("isAutoUnlockMessages"), kTrue, wait, error)
-                || !shots(QStringLiteral("message-settings"), error))
+                || !client().shots(QStringLiteral("message-settings"), error))
                 return false;
             return closeDrawer(kMessage, error);
         }))
@@ -149,7 +127,7 @@ void tst_LoginSettings::switchesOnWithAWrongPasswordFirst()
                         QStringLiteral("visible"), kTrue, wait, error)
                     && client().waitFor(QStringLiteral("@tovraSettings"),
                         QStringLiteral("isAutoLoginEnabled"), kFalse, wait, error)
-                    && shots(QStringLiteral("login-settings-waiting"), error);
+                    && client().shots(QStringLiteral("login-settings-waiting"), error);
             }))
         return;
 

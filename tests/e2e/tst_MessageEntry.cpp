@@ -143,14 +143,8 @@ void tst_MessageEntry::mentionAndSend()
         }))
         return;
 
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (!shots.isEmpty()) {
-        QString error;
-        QVERIFY(QDir().mkpath(shots));
-        QVERIFY2(a().grab(QDir(shots).absoluteFilePath(QStringLiteral("message-entry-mention.png")),
-                     &error),
-            qPrintable(error));
-    }
+    QString shotError;
+    QVERIFY2(a().shot(QStringLiteral("message-entry-mention"), &shotError), qPrintable(shotError));
 
     const QString typed = QStringLiteral("Hi @") + mentioned + QStringLiteral(" see you at 5");
     if (!step(QStringLiteral("Return inserts the mention"), [&](QString *error) {

@@ -185,15 +185,11 @@ void tst_TwoClientConversation::initTestCase()
 
 void tst_TwoClientConversation::cleanupTestCase()
 {
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (!shots.isEmpty() && QDir().mkpath(shots)) {
-        QString error;
-        for (int i = 0; i < m_run.clientCount(); ++i) {
-            const QString file = QDir(shots).absoluteFilePath(
-                QStringLiteral("conversation-%1.png").arg(QLatin1Char(char('a' + i))));
-            if (m_run.client(i).isRunning() && !m_run.client(i).grab(file, &error))
-                qWarning("%s", qPrintable(error));
-        }
+    QString error;
+    for (int i = 0; i < m_run.clientCount(); ++i) {
+        const QString name = QStringLiteral("conversation-%1").arg(QLatin1Char(char('a' + i)));
+        if (m_run.client(i).isRunning() && !m_run.client(i).shot(name, &error))
+            qWarning("%s", qPrintable(error));
     }
     m_run.stop();
 }

@@ -145,10 +145,8 @@ bool tst_TwoClientFiles::step(const QString &name, const std::function<bool(QStr
 
 void tst_TwoClientFiles::shot(e2e::Client &client, const QString &name)
 {
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
     QString error;
-    if (!shots.isEmpty() && QDir().mkpath(shots)
-        && !client.grab(QDir(shots).absoluteFilePath(name), &error))
+    if (!client.shot(name, &error))
         qWarning("%s", qPrintable(error));
 }
 
@@ -203,7 +201,7 @@ void tst_TwoClientFiles::cleanupTestCase()
 {
     for (int i = 0; i < m_run.clientCount(); ++i) {
         if (m_run.client(i).isRunning())
-            shot(m_run.client(i), QStringLiteral("files-%1.png").arg(QLatin1Char(char('a' + i))));
+            shot(m_run.client(i), QStringLiteral("files-%1").arg(QLatin1Char(char('a' + i))));
     }
     m_run.stop();
 }
@@ -303,7 +301,7 @@ void tst_TwoClientFiles::droppedFilesShownAndUploaded()
                 if (!a().waitFor(decoration, QStringLiteral("visible"), QStringLiteral("true"),
                         waitMs(kStepMs), error))
                     return false;
-                shot(a(), QStringLiteral("files-drag.png"));
+                shot(a(), QStringLiteral("files-drag"));
                 return a().leaveDrag(error)
                     && a().waitFor(decoration, QStringLiteral("visible"), QStringLiteral("false"),
                         waitMs(kStepMs), error);
@@ -344,7 +342,7 @@ void tst_TwoClientFiles::droppedFilesShownAndUploaded()
             return error->isEmpty();
         }))
         return;
-    shot(a(), QStringLiteral("files-upload-dialog.png"));
+    shot(a(), QStringLiteral("files-upload-dialog"));
     if (!step(QStringLiteral("Upload sends the photo"),
             [&](QString *error) { return uploadShownFile(kPhoto, 0, error); }))
         return;
@@ -533,7 +531,7 @@ void tst_TwoClientFiles::lightboxShowsThePhotoUpright()
         }
         return true;
     });
-    shot(b(), QStringLiteral("files-lightbox.png"));
+    shot(b(), QStringLiteral("files-lightbox"));
 }
 
 bool tst_TwoClientFiles::triggerLater(const QString &entry, QString *error)
