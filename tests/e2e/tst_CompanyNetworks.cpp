@@ -6,7 +6,8 @@
 // join moves her there; "Leave Network" from the user menu refuses a wrong password and with the
 // right one takes her back to "0". The network the deployment keeps for the account and the one
 // her window names agree at every stage. A failed step saves the window and its log under
-// failures/<test function>/<step> in the build folder.
+// failures/<test function>/<step> in the build folder. With TOVRA_SHOT_DIR set, the tile's two
+// layers and the filled "Leave Network" drawer are saved there, light and dark.
 
 #include "E2eDriver.h"
 
@@ -180,8 +181,8 @@ void tst_CompanyNetworks::invitationOnTheConsumerNetworkJoinsAtOnce()
             && signInAgain(error) && joinedAt(joins, QStringLiteral("N1"), error)
             && windowNames(QStringLiteral("Northwind Traders"), error)
             // Joined without a question: no tile came.
-            && a().waitFor(
-                kBanner, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+            && a().waitFor(kBanner, QStringLiteral("visible"), QStringLiteral("false"),
+                waitMs(kStepMs), error);
     });
 }
 
@@ -195,7 +196,8 @@ void tst_CompanyNetworks::secondInvitationIsJoinedThroughItsTile()
                 && a().waitFor(kTile + QStringLiteral("/") + kBanner, QStringLiteral("visible"),
                     QStringLiteral("true"), waitMs(kStepMs), error)
                 && a().waitFor(kTile + QStringLiteral("/networkNameLbl"), QStringLiteral("text"),
-                    QStringLiteral("Acme Labs"), waitMs(kStepMs), error);
+                    QStringLiteral("Acme Labs"), waitMs(kStepMs), error)
+                && a().shots(QStringLiteral("network-tile-banner"), error);
         }))
         return;
     // Nothing is joined before she chooses.
@@ -206,6 +208,7 @@ void tst_CompanyNetworks::secondInvitationIsJoinedThroughItsTile()
         return a().click(kTile + QStringLiteral("/pickArea"), error)
             && a().waitFor(kTile + QStringLiteral("/networkSelectPage"), QStringLiteral("visible"),
                 QStringLiteral("true"), waitMs(kStepMs), error)
+            && a().shots(QStringLiteral("network-tile-page"), error)
             && a().click(kTile + QStringLiteral("/joinArea"), error)
             && a().waitFor(
                 kTile, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error)
@@ -231,6 +234,7 @@ void tst_CompanyNetworks::leavingNeedsHerPassword()
     // Typed, confirmed, then "Leave" in the box that asks.
     const auto leaveWith = [&](const QString &password, QString *error) {
         return open(error) && typeInto(field, password, error)
+            && a().shots(QStringLiteral("leave-network"), error)
             && a().click(drawer + QStringLiteral("/#confirmButton"), error)
             && a().waitFor(kBox, QStringLiteral("messageText"),
                 QStringLiteral("You will leave this network.\nAre you sure?"), waitMs(kStepMs),

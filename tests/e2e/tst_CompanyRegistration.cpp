@@ -12,11 +12,10 @@
 // - a forgotten password, confirmed by mail, registers the address afresh: the new password signs
 //   in, the old one is refused.
 // A failed step saves the window and all logs under failures/<test function>/<step>. With
-// TOVRA_SHOT_DIR set, the pages are saved there as they show.
+// TOVRA_SHOT_DIR set, the pages are saved there as they show, light and dark.
 
 #include "E2eDriver.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QTest>
 
@@ -87,8 +86,6 @@ private:
     // The sign-in screen's password sign-in of the account; *refused whether the screen refused it.
     bool signIn(const QString &password, QString *error);
     bool signInRefused(const QString &password, QString *error);
-    // The window into TOVRA_SHOT_DIR under that name, when the variable is set.
-    bool shot(const QString &name, QString *error);
 
     e2e::Run m_run;
 };
@@ -169,18 +166,6 @@ bool tst_CompanyRegistration::signInRefused(const QString &password, QString *er
             QStringLiteral("false"), waitMs(kStepMs), error);
 }
 
-bool tst_CompanyRegistration::shot(const QString &name, QString *error)
-{
-    const QString shots = qEnvironmentVariable("TOVRA_SHOT_DIR");
-    if (shots.isEmpty())
-        return true;
-    if (!QDir().mkpath(shots)) {
-        *error = QStringLiteral("cannot make ") + shots;
-        return false;
-    }
-    return a().grab(QDir(shots).absoluteFilePath(name + QStringLiteral(".png")), error);
-}
-
 void tst_CompanyRegistration::initTestCase()
 {
     // One invitation code naming no number (the user types it), no identity video, the address
@@ -234,7 +219,8 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                 && typeInto(code, QStringLiteral("NW-0000"), error)
                 && a().waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
                     waitMs(kStepMs), error)
-                && shot(QStringLiteral("registration-email"), error) && a().click(button, error)
+                && a().shots(QStringLiteral("registration-email"), error)
+                && a().click(button, error)
                 && boxSaysThenOk(QStringLiteral("Invitation code is invalid."), error)
                 && onEmailPage(error);
         }))
@@ -247,7 +233,7 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                 && a().key(QStringLiteral("Return"), error)
                 && a().waitFor(kPager + QStringLiteral("/publicEmailWarningContainer"),
                     QStringLiteral("visible"), QStringLiteral("true"), waitMs(kSessionMs), error)
-                && shot(QStringLiteral("registration-public-domain"), error)
+                && a().shots(QStringLiteral("registration-public-domain"), error)
                 && onEmailPage(error);
         }))
         return;
@@ -277,7 +263,7 @@ void tst_CompanyRegistration::confirmedAddressMovesThePagerOn()
             && a().waitFor(kHelper, QStringLiteral("verifiedEmail"), QStringLiteral("false"),
                 waitMs(kStepMs), error)
             && pageIs(VerifyEmail, error)
-            && shot(QStringLiteral("registration-verify-email"), error);
+            && a().shots(QStringLiteral("registration-verify-email"), error);
     });
     step(QStringLiteral("the followed link moves it on"), [&](QString *error) {
         return tell(QStringLiteral("confirm-email ") + kEmail, error)
@@ -296,8 +282,8 @@ void tst_CompanyRegistration::phoneIsVerifiedWithTheTextedCode()
                       error)
                     && a().waitFor(send, QStringLiteral("enabled"), QStringLiteral("true"),
                         waitMs(kStepMs), error)
-                    && shot(QStringLiteral("registration-phone"), error) && a().click(send, error)
-                    && pageIs(VerifyPhone, error)))
+                    && a().shots(QStringLiteral("registration-phone"), error)
+                    && a().click(send, error) && pageIs(VerifyPhone, error)))
                 return false;
             texted = deployment().waitForTextedCode(kNumber, waitMs(kSessionMs));
             if (texted.size() != 6)
@@ -313,7 +299,7 @@ void tst_CompanyRegistration::phoneIsVerifiedWithTheTextedCode()
                     QStringLiteral("true"), waitMs(kSessionMs), error)
                 && a().waitFor(kPager + QStringLiteral("/badSmsCodeLbl2"),
                     QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-                && shot(QStringLiteral("registration-wrong-code"), error)
+                && a().shots(QStringLiteral("registration-wrong-code"), error)
                 && pageIs(VerifyPhone, error);
         }))
         return;
@@ -341,13 +327,13 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
             const QString proceed = kPager + QStringLiteral("/askContinueBtn");
             return a().waitFor(proceed, QStringLiteral("btnLabelText"), QStringLiteral("Continue"),
                        waitMs(kStepMs), error)
-                && shot(QStringLiteral("registration-contacts"), error) && a().click(proceed, error)
-                && pageIs(Network, error)
+                && a().shots(QStringLiteral("registration-contacts"), error)
+                && a().click(proceed, error) && pageIs(Network, error)
                 && a().waitFor(kPager + QStringLiteral("/networkNameLbl"), QStringLiteral("text"),
                     QStringLiteral("Northwind Traders"), waitMs(kStepMs), error)
                 && a().waitFor(kPager + QStringLiteral("/networkAdminLbl2"), QStringLiteral("text"),
                     QStringLiteral("admin@northwind.example"), waitMs(kStepMs), error)
-                && shot(QStringLiteral("registration-network"), error);
+                && a().shots(QStringLiteral("registration-network"), error);
         }))
         return;
     // The contacts were declined: nothing was asked of the address book.
@@ -378,7 +364,7 @@ void tst_CompanyRegistration::forgottenPasswordIsReplaced()
                     && a().click(kLogin + QStringLiteral("/labelForgotPassword"), error)
                     && a().waitFor(kPager + QStringLiteral("/continueButton"),
                         QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-                    && shot(QStringLiteral("registration-forgotten"), error)
+                    && a().shots(QStringLiteral("registration-forgotten"), error)
                     && a().click(kPager + QStringLiteral("/continueButton"), error)
                     && a().waitFor(kPager + QStringLiteral("/step1_invitecode"),
                         QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error)

@@ -575,9 +575,8 @@ void tst_TovraUserSettings::serializedDocument()
     QStringList expected { "permmod", "friendFinder", "forceDeviceLockout", "maxAutoDownloadSize",
         "maxUploadSize", "availableEnvelopeTTL", "destructOnRead", "canChangePassword",
         "canResetPassword", "canLeaveNetwork", "alwaysReauthenticate", "userNameRules",
-        "canAddContact",
-        "onlyShowInNetwork", "canCreateRoom", "roomsEnabled", "verificationMode", "enabled2FA",
-        "active2FA", "useDirectorySearch", "legacyDownload", "CALLING" };
+        "canAddContact", "onlyShowInNetwork", "canCreateRoom", "roomsEnabled", "verificationMode",
+        "enabled2FA", "active2FA", "useDirectorySearch", "legacyDownload", "CALLING" };
     expected.sort();
     QCOMPARE(object.keys(), expected);
     QCOMPARE(object.value("permmod").toInt(), 12);
