@@ -174,6 +174,8 @@ void tst_CompanyRegistration::initTestCase()
         { { QStringLiteral("invites"),
               QJsonArray { QJsonObject { { QStringLiteral("code"), kCode } } } },
             { QStringLiteral("steps"), QJsonArray { 2, 3, 4, 5 } },
+            // Its users sign in with their addresses: the e-mail fields check addresses.
+            { QStringLiteral("emailUserIds"), true },
             { QStringLiteral("networks"),
                 QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("N1") },
                     { QStringLiteral("name"), QStringLiteral("Northwind Traders") },

@@ -77,7 +77,8 @@ QByteArray deviceFile(const tovratest::DeviceAccount &d)
 }
 
 // The bootstrap document of this deployment, as a client's bootstrap loader reads it.
-QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const QString &token)
+QByteArray bootstrapFile(
+    tovratest::TovraLoopbackDeployment &deployment, const QString &token, bool emailUserIds)
 {
     const QUrl address(deployment.address());
     const QString host = address.host() + QLatin1Char(':') + QString::number(address.port());
@@ -88,7 +89,11 @@ QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const Q
         { QStringLiteral("serviceRegKeys"),
             QJsonArray { QString::fromLatin1(deployment.signIns().registrationPublicKeyPem()) } },
         { QStringLiteral("regToken"), token } };
-    return QJsonDocument(json).toJson();
+    QJsonObject document = json;
+    // A network whose users are known by their e-mail addresses (company self-registration).
+    if (emailUserIds)
+        document.insert(QStringLiteral("usernameMode"), 1);
+    return QJsonDocument(document).toJson();
 }
 
 // The bootstrap document sealed with a passphrase, as a network's administrator hands it out; the
@@ -118,8 +123,9 @@ QByteArray sealedBootstrapFile(const QByteArray &document, const QString &passph
 
 // The company registrations a test walks through: invitation codes (with the number each names),
 // the step list, whether an address is confirmed at its first check, the networks and which
-// account each invites. Every texted code is printed, "texted <number> <code>", as the user's
-// phone would show it.
+// account each invites ("emailUserIds" true also makes the bootstrap document name its users by
+// e-mail address). Every texted code is printed, "texted <number> <code>", as the user's phone
+// would show it.
 void setUpSelfProvisioning(
     tovratest::TovraLoopbackDeployment &deployment, const QJsonObject &setup, QTextStream &out)
 {
@@ -251,13 +257,15 @@ int main(int argc, char *argv[])
     const QString token
         = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)
             + QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+    const bool emailUserIds = selfProvisioning.value(QStringLiteral("emailUserIds")).toBool();
     const QString bootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.json"));
     // The same document sealed with the accounts' password, for loading through a passphrase.
     const QString sealedBootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.tovra"));
-    const QByteArray sealed = sealedBootstrapFile(bootstrapFile(deployment, token), password);
+    const QByteArray sealed
+        = sealedBootstrapFile(bootstrapFile(deployment, token, emailUserIds), password);
     if (!writePrivate(dir.filePath(QStringLiteral("server.pem")), certificate.certificate.toPem())
-        || !writePrivate(bootstrap, bootstrapFile(deployment, token)) || sealed.isEmpty()
-        || !writePrivate(sealedBootstrap, sealed)) {
+        || !writePrivate(bootstrap, bootstrapFile(deployment, token, emailUserIds))
+        || sealed.isEmpty() || !writePrivate(sealedBootstrap, sealed)) {
         err << "cannot write into " << folder << '\n';
         return 1;
     }
