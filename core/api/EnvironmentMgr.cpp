@@ -89,6 +89,8 @@ const QString kUsFriendFinder = QStringLiteral("friendFinder");
 const QString kUsMaxAutoDownloadSize = QStringLiteral("maxAutoDownloadSize");
 const QString kUsMaxUploadSize = QStringLiteral("maxUploadSize");
 const QString kUsCanResetPassword = QStringLiteral("canResetPassword");
+// Whether a company network lets its users leave it (the user menu's "Leave Network").
+const QString kUsCanLeaveNetwork = QStringLiteral("canLeaveNetwork");
 const QString kUsRequireTransitiveTrust = QStringLiteral("requireTransitiveTrust");
 const QString kUsUserNameRules = QStringLiteral("userNameRules");
 const QString kUsOnlyShowInNetwork = QStringLiteral("onlyShowInNetwork");
@@ -841,6 +843,8 @@ bool EnvironmentMgr::applyUserSettingsHere(const QJsonObject &settings, bool per
         setMaxUploadSize(settings.value(kUsMaxUploadSize).toVariant());
     if (has(kUsCanResetPassword))
         setCanResetPassword(flag(kUsCanResetPassword));
+    if (has(kUsCanLeaveNetwork))
+        setCanLeaveNetwork(flag(kUsCanLeaveNetwork));
     if (has(kUsRequireTransitiveTrust))
         setRequireTransitiveTrust(flag(kUsRequireTransitiveTrust));
     if (has(kUsUserNameRules))
@@ -878,6 +882,7 @@ void EnvironmentMgr::serializeUserSettings()
     object.insert(kUsDestructOnRead, QJsonArray::fromVariantList(availableEnvelopeBOR()));
     object.insert(kUsCanChangePassword, bool(m_canChangePassword));
     object.insert(kUsCanResetPassword, bool(m_canResetPassword));
+    object.insert(kUsCanLeaveNetwork, bool(m_canLeaveNetwork));
     object.insert(kUsAlwaysReauthenticate, bool(m_alwaysReauthenticate));
     object.insert(kUsUserNameRules, userNameRules());
     object.insert(kUsCanAddContact, bool(m_canAddContact));

@@ -61,6 +61,20 @@ void storeNetwork(TovraCore::TovraAccount *account, const TovraNetworkInfo &info
     }
 }
 
+// A reply that names no network: the account is in none (it left its company network), so the
+// description of the one it left goes; the version stays for the next comparison.
+void forgetNetwork(TovraCore::TovraAccount *account)
+{
+    if (account->networkName.isEmpty() && account->networkAdminEmail.isEmpty()
+        && !account->networkImage)
+        return;
+    account->networkName.clear();
+    account->networkAdminEmail.clear();
+    account->networkImage.reset();
+    account->dirty = true;
+    account->save();
+}
+
 } // namespace
 
 // ---- Network info -------------------------------------------------------------------------------
@@ -97,9 +111,12 @@ bool TovraNetworkInfoGetContext::processResponse()
     }
     // Held while stored: the task thread's, and the session may be closing on the GUI thread.
     const TovraSessionHold hold;
-    // A reply that names no network leaves the stored description as it is.
-    if (hold && hold.session()->account() && info)
-        storeNetwork(hold.session()->account(), *info);
+    if (hold && hold.session()->account()) {
+        if (info)
+            storeNetwork(hold.session()->account(), *info);
+        else
+            forgetNetwork(hold.session()->account());
+    }
     finish();
     return true;
 }

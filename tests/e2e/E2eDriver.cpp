@@ -105,8 +105,8 @@ bool Deployment::start(
         *error = QStringLiteral("the deployment did not start: ") + m_process.errorString();
         return false;
     }
+    // The input stays open: the lines after the password are commands (ask()).
     m_process.write(m_password.toUtf8() + '\n');
-    m_process.closeWriteChannel();
     bool ready = false;
     (void)QTest::qWaitFor(
         [&] {
@@ -139,6 +139,26 @@ bool Deployment::start(
 void Deployment::stop()
 {
     endProcess(m_process);
+}
+
+QString Deployment::ask(const QString &command, int timeoutMs)
+{
+    const QString tag = QString::number(m_nextCommand++);
+    m_process.write((tag + QLatin1Char(' ') + command + QLatin1Char('\n')).toUtf8());
+    const QString prefix = QStringLiteral("answer ") + tag + QLatin1Char(' ');
+    QString answer = QStringLiteral("error no answer to \"%1\"").arg(command);
+    waitForEvents(
+        [&](const QStringList &seen) {
+            for (const QString &line : seen) {
+                if (line.startsWith(prefix)) {
+                    answer = line.mid(prefix.size());
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return answer;
 }
 
 QString Deployment::waitForTextedCode(const QString &cell, int timeoutMs)

@@ -75,6 +75,9 @@ public:
     QStringList events();
     // Runs the event loop until done(events()) holds; false when it did not within timeoutMs.
     bool waitForEvents(const std::function<bool(const QStringList &)> &done, int timeoutMs);
+    // One line of its command channel (networks and invitations made while it runs; see
+    // TovraDeploymentCommands.h): the answer, or "error ..." when none came within timeoutMs.
+    QString ask(const QString &command, int timeoutMs);
 
 private:
     QProcess m_process;
@@ -91,6 +94,7 @@ private:
     QString m_certificate;
     QJsonObject m_selfProvisioning;
     QJsonObject m_profiles;
+    int m_nextCommand = 1;
 };
 
 // One program process and its control connection.

@@ -159,9 +159,6 @@ void tst_AccountDrawers::initTestCase()
     if (!step(QStringLiteral("the deployment and the program start"), [&](QString *error) {
             return m_run.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
                        QStringLiteral(TOVRA_E2E_PROGRAM), 1, error)
-                // The stored setting that offers the password change on this machine.
-                && a().write(QStringLiteral("@tovraSettings"), QStringLiteral("enableChangePW"),
-                    QStringLiteral("true"), error)
                 && a().loadBootstrap(m_run.deployment().bootstrapFile(), error)
                 && a().signIn(user(), m_run.deployment().password(), error);
         }))

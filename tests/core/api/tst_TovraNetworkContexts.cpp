@@ -54,6 +54,7 @@ private slots:
     void networkInfoIsStoredOnTheAccount_data();
     void networkInfoIsStoredOnTheAccount();
     void unreadableNetworkInfoChangesNothing();
+    void noNetworkForgetsTheOneLeft();
     void invitationsJoinAndRefuse();
     void invitationWithPhoneNumbersOnly();
     void failuresCarryTheCoreStatusText();
@@ -191,6 +192,30 @@ void tst_TovraNetworkContexts::unreadableNetworkInfoChangesNothing()
     QCOMPARE(context.errorText, TovraStatusStrings::statusText(-19));
     QVERIFY(!context.info);
     QCOMPARE(account()->networkName, QStringLiteral("Kept"));
+}
+
+// After leaving a company network the server names none: the left network's name, administrator
+// and picture must not stay on the account (the window shows them).
+void tst_TovraNetworkContexts::noNetworkForgetsTheOneLeft()
+{
+    deployment().accountSecurity().setNetworkOf(QStringLiteral("alice"), QStringLiteral("0"));
+    account()->networkId = QStringLiteral("0");
+    account()->networkName = QStringLiteral("Acme Labs");
+    account()->networkAdminEmail = QStringLiteral("boss@acme.example");
+    account()->networkImage = std::make_unique<QImage>(4, 3, QImage::Format_ARGB32);
+    account()->networkVersion = 9;
+
+    TovraNetworkInfoGetContext context;
+    QVERIFY(m_fixture.run(&context));
+    QVERIFY(context.succeeded());
+    QVERIFY(!context.info);
+    QCOMPARE(account()->networkName, QString());
+    QCOMPARE(account()->networkAdminEmail, QString());
+    QVERIFY(!account()->networkImage);
+    QCOMPARE(account()->networkVersion, 9);
+    const TovraCore::TovraAccount stored(account()->id);
+    QCOMPARE(stored.networkName, QString());
+    QCOMPARE(stored.networkAdminEmail, QString());
 }
 
 void tst_TovraNetworkContexts::invitationsJoinAndRefuse()

@@ -349,10 +349,12 @@ void tst_TovraUserSettings::onlyJsonBooleansCount()
     m_env->setLegacyDownload(!expected);
     m_env->setCanChangePassword(!expected);
     m_env->setCanVideoCall(!expected);
+    m_env->setCanLeaveNetwork(!expected);
     QVERIFY(apply({ { "legacyDownload", value }, { "canChangePassword", value },
-        { "CALLING", QJsonObject { { "canVideoCall", value } } } }));
+        { "canLeaveNetwork", value }, { "CALLING", QJsonObject { { "canVideoCall", value } } } }));
     QCOMPARE(m_env->legacyDownload(), expected);
     QCOMPARE(m_env->canChangePassword(), expected);
+    QCOMPARE(m_env->canLeaveNetwork(), expected);
     QCOMPARE(m_env->canVideoCall(), expected);
 }
 
@@ -572,9 +574,9 @@ void tst_TovraUserSettings::serializedDocument()
     const QJsonObject object = m_env->userSettingsObject();
     QStringList expected { "permmod", "friendFinder", "forceDeviceLockout", "maxAutoDownloadSize",
         "maxUploadSize", "availableEnvelopeTTL", "destructOnRead", "canChangePassword",
-        "canResetPassword", "alwaysReauthenticate", "userNameRules", "canAddContact",
-        "onlyShowInNetwork", "canCreateRoom", "roomsEnabled", "verificationMode", "enabled2FA",
-        "active2FA", "useDirectorySearch", "legacyDownload", "CALLING" };
+        "canResetPassword", "canLeaveNetwork", "alwaysReauthenticate", "userNameRules",
+        "canAddContact", "onlyShowInNetwork", "canCreateRoom", "roomsEnabled", "verificationMode",
+        "enabled2FA", "active2FA", "useDirectorySearch", "legacyDownload", "CALLING" };
     expected.sort();
     QCOMPARE(object.keys(), expected);
     QCOMPARE(object.value("permmod").toInt(), 12);

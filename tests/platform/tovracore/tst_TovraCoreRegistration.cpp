@@ -38,6 +38,8 @@ private slots:
     void refusesRepliesToOtherRequests();
     void existingAccountNeedsSaltAndRightPassword();
     void addsDeviceToExistingAccount();
+    void reRegistrationNeedsItsTransaction_data();
+    void reRegistrationNeedsItsTransaction();
 
 private:
     Registration open(const QString &user, const QString &password, bool newUser,
@@ -46,6 +48,8 @@ private:
     QByteArray exchange(const TovraRegistrationJson *json);
     void registerAccount(const QString &user, const QString &password, QByteArray *blob,
         QByteArray *salt, TovraRegReceipt **receipt);
+    // The server's answer to the check of an existing account with this password.
+    int checkPassword(const QString &user, const QString &password);
 
     tovratest::TovraApiTestServer m_api;
     tovratest::TovraRegistrationTestServer m_server { m_api };
@@ -285,6 +289,78 @@ void TestTovraCoreRegistration::addsDeviceToExistingAccount()
     QCOMPARE(status, 1);
     QCOMPARE(device.signingKey, takeBytes(tovraContextGetUserSigningKey(session.get())));
     QCOMPARE(takeText(activeSessionGetAppID(session.get(), &status)), device.appId);
+}
+
+int TestTovraCoreRegistration::checkPassword(const QString &user, const QString &password)
+{
+    Registration h = open(user, password, false);
+    if (!h)
+        return -1;
+    int status = 0;
+    Json saltRequest(tovraCheckRegistrationGetSaltString(h.get(), &status));
+    if (tovraRegistrationCheckGetSaltProcessResult(
+            h.get(), cfData(exchange(saltRequest.get())).get())
+        != 0)
+        return -1;
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    return tovraRegistrationProcessResult(h.get(), cfData(exchange(check.get())).get());
+}
+
+void TestTovraCoreRegistration::reRegistrationNeedsItsTransaction_data()
+{
+    QTest::addColumn<QString>("transaction");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("the transaction that allows it") << QStringLiteral("880000007") << true;
+    QTest::newRow("another transaction") << QStringLiteral("880000008") << false;
+    QTest::newRow("no transaction") << QString() << false;
+}
+
+// A forgotten password registers the existing name afresh, with new keys and a new password, only
+// under the transaction the server allows; otherwise the account stays as it was.
+void TestTovraCoreRegistration::reRegistrationNeedsItsTransaction()
+{
+    QFETCH(QString, transaction);
+    QFETCH(bool, replaced);
+    const QString user = QStringLiteral("ivy-%1@corp.example")
+                             .arg(transaction.isEmpty() ? QStringLiteral("none") : transaction);
+    QStringList asked;
+    m_server.setRekeyCheck([&asked, user](const QString &name, const QString &id) {
+        asked << name + QLatin1Char(' ') + id;
+        return name == user && id == QLatin1String("880000007");
+    });
+    QByteArray blob, salt;
+    TovraRegReceipt *first = nullptr;
+    registerAccount(user, QStringLiteral("old-pass"), &blob, &salt, &first);
+    freeTovraRegReceipt(first);
+    if (QTest::currentTestFailed())
+        return;
+
+    int status = 0;
+    Registration h(tovraInitEnterpriseRegistration(cfString(kSid).get(), true, nullptr, false, true,
+        false, cfString(user).get(), transaction.isEmpty() ? nullptr : cfString(transaction).get(),
+        nullptr, nullptr, &status));
+    QCOMPARE(tovraUpdateRegistration(h.get(), cfString(user).get(),
+                 cfString(QStringLiteral("new-pass")).get(),
+                 cfString(QStringLiteral("Windows")).get(), cfString(QStringLiteral("test")).get()),
+        1);
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    // The name exists: what a re-registration expects.
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(exchange(check.get())).get()), 6);
+    std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> receipt(
+        tovraCommitRegistration(h.get(), &status), freeTovraRegReceipt);
+    QCOMPARE(status, 1);
+    tovratest::RegisteredDevice device;
+    bool registered = false;
+    const QByteArray reply
+        = m_server.handle(text(receipt->requestJsonSecure), &device, &registered);
+    m_server.setRekeyCheck(nullptr);
+    QCOMPARE(registered, replaced);
+    QCOMPARE(tovraRegistrationProcessResult(h.get(), cfData(reply).get()), replaced ? 0 : 9);
+    QCOMPARE(asked, QStringList { user + QLatin1Char(' ') + transaction });
+    if (replaced)
+        QCOMPARE(device.transactionId, transaction);
+    QCOMPARE(checkPassword(user, QStringLiteral("new-pass")), replaced ? 0 : 13);
+    QCOMPARE(checkPassword(user, QStringLiteral("old-pass")), replaced ? 13 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestTovraCoreRegistration)

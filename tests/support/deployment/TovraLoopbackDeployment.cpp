@@ -34,6 +34,10 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_accountSecurity.setProofCheck([this](const QString &userName, const QByteArray &proof) {
         return m_registrations.matchesProof(userName, proof);
     });
+    // A forgotten password registers the address afresh under its confirmed transaction.
+    m_registrations.setRekeyCheck([this](const QString &userName, const QString &transactionId) {
+        return m_selfProvisioning.allowsPasswordReset(userName, transactionId);
+    });
     m_families.push_back(makeSsoFamily(*this));
     // Children, so that the deployment moves to another thread whole (TovraDeploymentThread); the
     // members still go before the QObject base, which then has no child left to delete.

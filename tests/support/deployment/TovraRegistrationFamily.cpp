@@ -36,8 +36,13 @@ private:
         const QByteArray reply = m_deployment.registrations().handle(
             QString::fromUtf8(TovraLoopbackDeployment::part(request, "json_secure")), &device,
             &registered);
-        if (registered)
+        if (registered) {
             m_deployment.adoptRegisteredDevice(device);
+            // A company user's registration: the address has its account from now on.
+            if (!device.transactionId.isEmpty())
+                m_deployment.selfProvisioning().noteRegistered(
+                    device.userName, device.transactionId);
+        }
         return Reply { 200, reply };
     }
 

@@ -24,12 +24,15 @@
 // line "account demo<i>" and "device peer<i> <file>" per client, and "ready". After that, one line
 // per API request ("request <path>", then the sending device's user name when it names one), per
 // object stored ("stored <name> <bytes>") and per account terminated ("terminated <user>"), so
-// that a driver can tell what reached it.
+// that a driver can tell what reached it. The lines of standard input after the password are
+// commands (networks and invitations made while it runs, see TovraDeploymentCommands.h), each
+// answered with a line "answer <tag> <result>".
 
 #include "crypto/tovra_byte_buffer.h"
 #include "crypto/tovra_crypto_engine.h"
 #include "crypto/tovra_descriptors.h"
 #include "crypto/tovra_kdf.h"
+#include "support/deployment/TovraDeploymentCommands.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 #include "support/deployment/TovraLoopbackOidcProvider.h"
 
@@ -42,8 +45,11 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,7 +83,8 @@ QByteArray deviceFile(const tovratest::DeviceAccount &d)
 }
 
 // The bootstrap document of this deployment, as a client's bootstrap loader reads it.
-QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const QString &token)
+QByteArray bootstrapFile(
+    tovratest::TovraLoopbackDeployment &deployment, const QString &token, bool emailUserIds)
 {
     const QUrl address(deployment.address());
     const QString host = address.host() + QLatin1Char(':') + QString::number(address.port());
@@ -88,7 +95,11 @@ QByteArray bootstrapFile(tovratest::TovraLoopbackDeployment &deployment, const Q
         { QStringLiteral("serviceRegKeys"),
             QJsonArray { QString::fromLatin1(deployment.signIns().registrationPublicKeyPem()) } },
         { QStringLiteral("regToken"), token } };
-    return QJsonDocument(json).toJson();
+    QJsonObject document = json;
+    // A network whose users are known by their e-mail addresses (company self-registration).
+    if (emailUserIds)
+        document.insert(QStringLiteral("usernameMode"), 1);
+    return QJsonDocument(document).toJson();
 }
 
 // The company network signed on through the provider: its client registration, the redirect
@@ -141,8 +152,9 @@ QByteArray sealedBootstrapFile(const QByteArray &document, const QString &passph
 
 // The company registrations a test walks through: invitation codes (with the number each names),
 // the step list, whether an address is confirmed at its first check, the networks and which
-// account each invites. Every texted code is printed, "texted <number> <code>", as the user's
-// phone would show it.
+// account each invites ("emailUserIds" true also makes the bootstrap document name its users by
+// e-mail address). Every texted code is printed, "texted <number> <code>", as the user's phone
+// would show it.
 void setUpSelfProvisioning(
     tovratest::TovraLoopbackDeployment &deployment, const QJsonObject &setup, QTextStream &out)
 {
@@ -193,6 +205,44 @@ void setUpProfiles(tovratest::TovraLoopbackDeployment &deployment, const QJsonOb
     }
 }
 
+// The first line of standard input, read byte by byte: the command lines that may follow it
+// stay unread for the command channel.
+QString readFirstLine()
+{
+    QByteArray line;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        line.append(c);
+    return QString::fromUtf8(line);
+}
+
+// The lines that come after the password, each answered (see TovraDeploymentCommands.h). Ends
+// quietly when the input closes.
+void listenForCommands(
+    tovratest::TovraDeploymentCommands &commands, QTextStream &out, QCoreApplication &app)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app,
+        [notifier, &commands, &out, pending = QByteArray()]() mutable {
+            char buffer[4096];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
+                notifier->setEnabled(false);
+                return;
+            }
+            pending.append(buffer, int(got));
+            int end = 0;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QString answer = commands.answer(QString::fromUtf8(pending.left(end)));
+                pending.remove(0, end + 1);
+                if (!answer.isEmpty()) {
+                    out << answer << '\n';
+                    out.flush();
+                }
+            }
+        });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -237,7 +287,7 @@ int main(int argc, char *argv[])
     }
     const QString folder = args.at(1);
     const QStringList sids = args.mid(2);
-    const QString password = QTextStream(stdin).readLine();
+    const QString password = readFirstLine();
     if (password.isEmpty()) {
         err << "give the accounts' password as the first line of standard input\n";
         return 2;
@@ -270,13 +320,15 @@ int main(int argc, char *argv[])
     const QString token
         = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)
             + QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+    const bool emailUserIds = selfProvisioning.value(QStringLiteral("emailUserIds")).toBool();
     const QString bootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.json"));
     // The same document sealed with the accounts' password, for loading through a passphrase.
     const QString sealedBootstrap = dir.absoluteFilePath(QStringLiteral("bootstrap.tovra"));
-    const QByteArray sealed = sealedBootstrapFile(bootstrapFile(deployment, token), password);
+    const QByteArray sealed
+        = sealedBootstrapFile(bootstrapFile(deployment, token, emailUserIds), password);
     if (!writePrivate(dir.filePath(QStringLiteral("server.pem")), certificate.certificate.toPem())
-        || !writePrivate(bootstrap, bootstrapFile(deployment, token)) || sealed.isEmpty()
-        || !writePrivate(sealedBootstrap, sealed)) {
+        || !writePrivate(bootstrap, bootstrapFile(deployment, token, emailUserIds))
+        || sealed.isEmpty() || !writePrivate(sealedBootstrap, sealed)) {
         err << "cannot write into " << folder << '\n';
         return 1;
     }
@@ -337,6 +389,8 @@ int main(int argc, char *argv[])
             out << "terminated " << userName << '\n';
             out.flush();
         });
+    tovratest::TovraDeploymentCommands commands(deployment);
+    listenForCommands(commands, out, app);
     QObject::connect(&deployment.storage(), &tovratest::TovraDeploymentStorage::objectStored, &app,
         [&out, &deployment](const QString &bucket, const QString &name) {
             out << "stored " << name << ' ' << deployment.storage().object(bucket, name).size()

@@ -16,6 +16,8 @@ private slots:
     void invitationWalksTheStepList();
     void addressWaitsForItsLinkByDefault();
     void forgottenPasswordIgnoresTheStepList();
+    void registrationGivesTheAddressItsAccount();
+    void passwordResetNeedsTheConfirmedAddressOnce();
 };
 
 namespace {
@@ -144,6 +146,81 @@ void tst_TovraSelfProvisioningSteps::forgottenPasswordIgnoresTheStepList()
             { QStringLiteral("transaction_id"), transactionOf(begun) } });
     QCOMPARE(api(checked), 0);
     QCOMPARE(next(checked), -1);
+}
+
+// Walks an invitation's registration to its confirmation (step 5); its transaction id.
+QString confirmedRegistration(TovraSelfProvisioningTestServer &server, const QString &email)
+{
+    QString cell;
+    QString code;
+    server.setTextedHandler([&](const QString &number, const QString &texted) {
+        cell = number;
+        code = texted;
+    });
+    const QString id = transactionOf(begin(server, email));
+    const auto stepOf = [&](int number, QJsonObject fields) {
+        fields.insert(QStringLiteral("step"), number);
+        fields.insert(QStringLiteral("transaction_id"), id);
+        return api(ask(server, fields));
+    };
+    if (stepOf(2, {}) != 0 || stepOf(3, { { QStringLiteral("cell"), QStringLiteral("+15550100") } })
+        || stepOf(4, { { QStringLiteral("cell_auth"), code } }) || stepOf(5, {}))
+        return QString();
+    return id;
+}
+
+void tst_TovraSelfProvisioningSteps::registrationGivesTheAddressItsAccount()
+{
+    TovraSelfProvisioningTestServer server;
+    server.addInviteCode(QStringLiteral("K7Q"));
+    server.setSteps({ 2, 3, 4, 5 });
+    server.setConfirmAtFirstCheck(true);
+    const QString id = confirmedRegistration(server, QStringLiteral("ann@example.com"));
+    QVERIFY(!id.isEmpty());
+    // Another address's registration, or an unknown transaction, gives it nothing.
+    server.noteRegistered(QStringLiteral("bob@example.com"), id);
+    server.noteRegistered(QStringLiteral("ann@example.com"), QStringLiteral("1"));
+    QCOMPARE(api(begin(server, QStringLiteral("ann@example.com"))), 0);
+    const QString second = confirmedRegistration(server, QStringLiteral("ann2@example.com"));
+    QVERIFY(!second.isEmpty());
+
+    server.noteRegistered(QStringLiteral("Ann@Example.com"), id);
+    QCOMPARE(api(begin(server, QStringLiteral("ann@example.com"))),
+        int(TovraSelfProvisioningTestServer::EmailExists));
+    const QJsonObject forgotten = ask(server,
+        { { QStringLiteral("step"), 6 }, { QStringLiteral("product"), 1 },
+            { QStringLiteral("email"), QStringLiteral("ann@example.com") } });
+    QCOMPARE(api(forgotten), 0);
+    QCOMPARE(next(forgotten), 7);
+}
+
+void tst_TovraSelfProvisioningSteps::passwordResetNeedsTheConfirmedAddressOnce()
+{
+    TovraSelfProvisioningTestServer server;
+    server.addAccount(QStringLiteral("ann@example.com"));
+    const QString id = transactionOf(ask(server,
+        { { QStringLiteral("step"), 6 }, { QStringLiteral("product"), 1 },
+            { QStringLiteral("email"), QStringLiteral("ann@example.com") } }));
+    QVERIFY(!id.isEmpty());
+    // The link in the mail not followed yet.
+    QVERIFY(!server.allowsPasswordReset(QStringLiteral("ann@example.com"), id));
+    QCOMPARE(next(ask(server,
+                 { { QStringLiteral("step"), 7 }, { QStringLiteral("transaction_id"), id } })),
+        7);
+    server.confirmEmail(QStringLiteral("ann@example.com"));
+    QCOMPARE(api(ask(server,
+                 { { QStringLiteral("step"), 7 }, { QStringLiteral("transaction_id"), id } })),
+        0);
+    QVERIFY(server.allowsPasswordReset(QStringLiteral("ANN@example.com"), id));
+    QVERIFY(!server.allowsPasswordReset(QStringLiteral("bob@example.com"), id));
+    QVERIFY(!server.allowsPasswordReset(QStringLiteral("ann@example.com"), id + QLatin1Char('1')));
+    // An invitation's transaction is no password reset.
+    server.addInviteCode(QStringLiteral("K7Q"));
+    const QString invitation = transactionOf(begin(server, QStringLiteral("cy@example.com")));
+    QVERIFY(!server.allowsPasswordReset(QStringLiteral("cy@example.com"), invitation));
+
+    server.noteRegistered(QStringLiteral("ann@example.com"), id);
+    QVERIFY(!server.allowsPasswordReset(QStringLiteral("ann@example.com"), id));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraSelfProvisioningSteps)

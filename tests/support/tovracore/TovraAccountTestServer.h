@@ -94,6 +94,7 @@ public:
     bool twoFactorActive(const QString &userName) const;
 
     void addNetwork(const NetworkRecord &network);
+    bool hasNetwork(const QString &networkId) const { return m_networks.contains(networkId); }
     void setNetworkOf(const QString &userName, const QString &networkId);
     QString networkOf(const QString &userName) const;
     void invite(const QString &userName, const QString &networkId);

@@ -113,10 +113,16 @@ QJsonObject TovraRegistrationTestServer::check(const QJsonObject &request)
         return code(kApiRefused);
     const auto it = m_accounts.find(name);
     if (request.value(QStringLiteral("new_user")).toBool()) {
+        const QByteArray salt = unb64(request.value(QStringLiteral("salt")));
+        const bool saltAndProof = salt.size() == kTovraProofSaltLength && !proof.isEmpty();
+        // A re-registration with a new password: the name exists, as its client expects; the
+        // registration step then names the transaction that allows it.
+        if (it != m_accounts.end() && request.value(QStringLiteral("rekey")).toBool()
+            && saltAndProof)
+            m_pendingSalts.insert(name, salt);
         if (it != m_accounts.end() || m_reserved.contains(name))
             return code(kApiUserExists);
-        const QByteArray salt = unb64(request.value(QStringLiteral("salt")));
-        if (salt.size() != kTovraProofSaltLength || proof.isEmpty())
+        if (!saltAndProof)
             return code(kApiRefused);
         m_pendingSalts.insert(name, salt);
         return code(kApiOk);
@@ -141,9 +147,15 @@ QJsonObject TovraRegistrationTestServer::registration(
     const QByteArray chainBytes = unb64(request.value(QStringLiteral("chain")));
     const QString appId = request.value(QStringLiteral("app_id")).toString();
     const QByteArray refreshKey = unb64(request.value(QStringLiteral("refresh_key")));
-    // Re-registering an existing user without its password is not offered here.
-    if (name.isEmpty() || request.value(QStringLiteral("rekey")).toBool()
-        || refreshKey.size() != 32)
+    const bool newUser = request.value(QStringLiteral("new_user")).toBool();
+    const bool rekey = request.value(QStringLiteral("rekey")).toBool();
+    const QString transactionId = request.value(QStringLiteral("transaction_id")).toString();
+    // An existing user registers afresh only with a new password, under a transaction that
+    // allows it (a forgotten password confirmed by mail).
+    if (name.isEmpty() || refreshKey.size() != 32
+        || (rekey
+            && (!newUser || !m_accounts.contains(name) || !m_rekeyCheck
+                || !m_rekeyCheck(name, transactionId))))
         return code(kApiRefused);
     Buffer chainB = toBuffer(chainBytes);
     std::unique_ptr<tovra_identity_chain, ChainDeleter> chain(
@@ -154,9 +166,8 @@ QJsonObject TovraRegistrationTestServer::registration(
         || hexOf(toBytes(chain->node->identifier)) != appId)
         return code(kApiRefused);
     const QByteArray signingKey = toBytes(chain->root->signing_key->public_data);
-    const bool newUser = request.value(QStringLiteral("new_user")).toBool();
     if (newUser) {
-        if (m_accounts.contains(name) || m_reserved.contains(name))
+        if (!rekey && (m_accounts.contains(name) || m_reserved.contains(name)))
             return code(kApiUserExists);
         const QByteArray salt = unb64(request.value(QStringLiteral("salt")));
         Account account;
@@ -169,6 +180,7 @@ QJsonObject TovraRegistrationTestServer::registration(
             || account.sealedRecovery.isEmpty() || account.sealedRootKeys.isEmpty())
             return code(kApiRefused);
         m_pendingSalts.remove(name);
+        // A re-registration replaces the account: new password, new keys.
         m_accounts.insert(name, account);
     } else {
         const auto it = m_accounts.find(name);
@@ -188,6 +200,7 @@ QJsonObject TovraRegistrationTestServer::registration(
     device->signingKey = signingKey;
     device->refreshKey = refreshKey;
     device->fallbackKey = unb64(request.value(QStringLiteral("fallback_key")));
+    device->transactionId = transactionId;
     *registered = true;
     return code(kApiOk);
 }

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 namespace tovratest {
 
 class TovraApiTestServer;
@@ -25,6 +27,7 @@ struct RegisteredDevice
     QByteArray signingKey; // the account's user signing key (public data)
     QByteArray refreshKey;
     QByteArray fallbackKey;
+    QString transactionId; // the self-registration it closes, when it names one
 };
 
 class TovraRegistrationTestServer
@@ -53,6 +56,12 @@ public:
     void removeAccount(const QString &userName);
     void setLegacy(const QString &userName, bool legacy);
     int attemptsLeft(const QString &userName) const;
+    // Who may register an existing name afresh with a new password (a forgotten password): the
+    // user name and the transaction the registration names. None when not set.
+    void setRekeyCheck(std::function<bool(const QString &, const QString &)> check)
+    {
+        m_rekeyCheck = std::move(check);
+    }
 
 private:
     struct Account
@@ -76,6 +85,7 @@ private:
     QHash<QString, Account> m_accounts; // by lower-cased user name
     QHash<QString, QByteArray> m_pendingSalts; // new names checked but not yet registered
     QSet<QString> m_reserved; // by lower-cased user name
+    std::function<bool(const QString &, const QString &)> m_rekeyCheck;
 };
 
 } // namespace tovratest

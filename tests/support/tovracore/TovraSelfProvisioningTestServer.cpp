@@ -59,6 +59,28 @@ QString TovraSelfProvisioningTestServer::transactionOf(const QString &email) con
     return QString();
 }
 
+bool TovraSelfProvisioningTestServer::allowsPasswordReset(
+    const QString &email, const QString &transactionId) const
+{
+    const Transaction *t = transaction(transactionId);
+    return t && t->mode == 2 && !t->used && t->emailConfirmed
+        && t->email == email.trimmed().toLower();
+}
+
+void TovraSelfProvisioningTestServer::noteRegistered(
+    const QString &userName, const QString &transactionId)
+{
+    const auto it = m_transactions.find(transactionId);
+    const QString email = userName.trimmed().toLower();
+    // Only the registration of the address the transaction confirmed.
+    if (it == m_transactions.end() || it->email.isEmpty() || it->email != email || it->used)
+        return;
+    if ((it->mode == 0 && it->confirmed) || (it->mode == 2 && it->emailConfirmed)) {
+        it->used = true;
+        addAccount(email);
+    }
+}
+
 QString TovraSelfProvisioningTestServer::newTransaction(const Transaction &t)
 {
     const QString id = QString::number(m_next++);

@@ -38,6 +38,7 @@ public:
         QString smsCode;
         bool cellConfirmed = false;
         bool confirmed = false; // step 5 passed
+        bool used = false; // a registration closed it
         QByteArray video; // the blob of step 8, as it came
         QList<int> steps; // every step asked for, in order
     };
@@ -53,6 +54,12 @@ public:
     // An address that already has an account (refused for a new registration, needed for the
     // forgotten password).
     void addAccount(const QString &email) { m_accounts.insert(email.trimmed().toLower()); }
+    // Whether the transaction is the forgotten-password road of that address, its mail link
+    // followed: it allows the address one registration afresh with a new password.
+    bool allowsPasswordReset(const QString &email, const QString &transactionId) const;
+    // A registration closed the transaction: from now on the address has an account (refused to
+    // a new registration, reachable by the forgotten password); a password reset is used up.
+    void noteRegistered(const QString &userName, const QString &transactionId);
     // The user followed the link in the confirmation mail.
     void confirmEmail(const QString &email) { m_confirmed.insert(email.trimmed().toLower()); }
 

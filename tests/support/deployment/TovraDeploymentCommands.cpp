@@ -1,0 +1,80 @@
+#include "support/deployment/TovraDeploymentCommands.h"
+
+#include "support/deployment/TovraLoopbackDeployment.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace tovratest {
+
+namespace {
+
+// The first word of text and what follows it, trimmed.
+QString firstWord(const QString &text, QString *rest)
+{
+    const QString trimmed = text.trimmed();
+    const int space = trimmed.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    if (space < 0) {
+        rest->clear();
+        return trimmed;
+    }
+    *rest = trimmed.mid(space + 1).trimmed();
+    return trimmed.left(space);
+}
+
+} // namespace
+
+QString TovraDeploymentCommands::answer(const QString &line)
+{
+    QString rest;
+    const QString tag = firstWord(line, &rest);
+    if (tag.isEmpty())
+        return QString();
+    QString arguments;
+    const QString verb = firstWord(rest, &arguments);
+    return QStringLiteral("answer %1 %2").arg(tag, run(verb, arguments));
+}
+
+QString TovraDeploymentCommands::run(const QString &verb, const QString &arguments)
+{
+    TovraAccountTestServer &accounts = m_deployment.accountSecurity();
+    if (verb == QLatin1String("network")) {
+        QString afterId;
+        NetworkRecord network;
+        network.id = firstWord(arguments, &afterId);
+        QString name;
+        const QString admin = firstWord(afterId, &name);
+        // "0" is the consumer network every account starts in; it is no company's.
+        if (network.id.isEmpty() || network.id == QLatin1String("0") || admin.isEmpty()
+            || name.isEmpty())
+            return QStringLiteral("error usage: network <id> <admin> <name>");
+        network.name = name;
+        network.admins = QStringList { admin };
+        accounts.addNetwork(network);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("invite")) {
+        QString networkId;
+        const QString user = firstWord(arguments, &networkId);
+        if (user.isEmpty() || networkId.isEmpty() || networkId.contains(QLatin1Char(' ')))
+            return QStringLiteral("error usage: invite <user> <network id>");
+        if (!accounts.hasNetwork(networkId))
+            return QStringLiteral("error no network ") + networkId;
+        accounts.invite(user, networkId);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("network-of")) {
+        if (arguments.isEmpty() || arguments.contains(QLatin1Char(' ')))
+            return QStringLiteral("error usage: network-of <user>");
+        return accounts.networkOf(arguments);
+    }
+    if (verb == QLatin1String("confirm-email")) {
+        if (!arguments.contains(QLatin1Char('@')) || arguments.contains(QLatin1Char(' ')))
+            return QStringLiteral("error usage: confirm-email <address>");
+        m_deployment.selfProvisioning().confirmEmail(arguments);
+        return QStringLiteral("ok");
+    }
+    return QStringLiteral("error unknown command ") + verb;
+}
+
+} // namespace tovratest
