@@ -290,20 +290,20 @@ void tovraMain::createCallClient()
 {
     m_callHost = std::make_unique<AppCallHost>();
     CallHost::install(m_callHost.get());
-    m_callAdapter = m_options.callAdapterFactory ? m_options.callAdapterFactory(this)
-                                                 : new KaloProxyAdapter(this);
-    if (!m_callAdapter)
-        return;
     // The relay's TLS link trusts what the API client pins, read afresh for every call: a
     // bootstrap file may pin another server meanwhile. Without pins, the system's trust.
-    m_callAdapter->setTrustProvider([] {
+    auto trust = [] {
         EnvironmentMgr *environment = runtimeEnvironmentMgr();
         QByteArray pem;
         if (environment)
             for (const QSslCertificate &pin : environment->pinnedCertificates())
                 pem += pin.toPem();
         return pem;
-    });
+    };
+    m_callAdapter = m_options.callAdapterFactory ? m_options.callAdapterFactory(this)
+                                                 : new KaloProxyAdapter(trust, this);
+    if (!m_callAdapter)
+        return;
     if (TovraCore::TovraAudioVideoControlMgr *calls = runtimeAudioVideoControlMgr())
         calls->setSessionManager(m_callAdapter);
 }

@@ -53,13 +53,15 @@ QStringList sortedUnique(QStringList names)
 
 } // namespace
 
-KaloProxyAdapter::KaloProxyAdapter(QObject *parent)
-    : KaloProxyAdapter(nullptr, parent)
+KaloProxyAdapter::KaloProxyAdapter(TrustProvider trust, QObject *parent)
+    : KaloProxyAdapter(nullptr, std::move(trust), parent)
 { }
 
-KaloProxyAdapter::KaloProxyAdapter(std::unique_ptr<KaloSessionCalls> calls, QObject *parent)
+KaloProxyAdapter::KaloProxyAdapter(
+    std::unique_ptr<KaloSessionCalls> calls, TrustProvider trust, QObject *parent)
     : QObject(parent)
     , m_calls(calls ? std::move(calls) : std::make_unique<KaloProxyCalls>())
+    , m_trustProvider(std::move(trust))
 { }
 
 KaloProxyAdapter::~KaloProxyAdapter()
@@ -197,12 +199,6 @@ QString KaloProxyAdapter::selectedCamera() const
 }
 
 // ---- Set-up
-
-void KaloProxyAdapter::setTrustProvider(std::function<QByteArray()> provider)
-{
-    QMutexLocker lock(&m_controlMutex);
-    m_trustProvider = std::move(provider);
-}
 
 void KaloProxyAdapter::setConnectTimeoutMs(int ms)
 {

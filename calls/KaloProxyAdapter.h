@@ -34,10 +34,14 @@ public:
     static constexpr int kConnectTimeoutMs = 10000;
     static constexpr int kPassIntervalMs = 100;
 
-    explicit KaloProxyAdapter(QObject *parent = nullptr);
+    // The certificates (PEM) the relay's TLS link trusts, asked at each session start; the
+    // system's when the provider is empty or gives nothing.
+    using TrustProvider = std::function<QByteArray()>;
+
+    explicit KaloProxyAdapter(TrustProvider trust = {}, QObject *parent = nullptr);
     // calls: the library calls the session loop makes (tests record them); the proxy functions
     // when null.
-    KaloProxyAdapter(std::unique_ptr<KaloSessionCalls> calls, QObject *parent);
+    KaloProxyAdapter(std::unique_ptr<KaloSessionCalls> calls, TrustProvider trust, QObject *parent);
     // Stops a running session and waits for its loop.
     ~KaloProxyAdapter() override;
 
@@ -62,9 +66,6 @@ public:
     QString selectedCamera() const;
 
     // ---- Set-up ----
-    // The certificates (PEM) the relay's TLS link trusts, asked at each session start; the
-    // system's when the provider is empty or gives nothing. Set before the first start.
-    void setTrustProvider(std::function<QByteArray()> provider);
     // How long the relay connection may take to come up; kConnectTimeoutMs unless a test
     // shortens it. Read at each session start.
     void setConnectTimeoutMs(int ms);

@@ -74,8 +74,8 @@ void tst_KaloProxyAdapter::init()
         { QStringLiteral("id-alice"), QStringLiteral("alice"), QStringLiteral("Alice") });
     m_shared = std::make_unique<RecordingSessionCalls::Shared>();
     m_adapter = std::make_unique<KaloProxyAdapter>(
-        std::make_unique<RecordingSessionCalls>(m_shared.get()), nullptr);
-    m_adapter->setTrustProvider([] { return QByteArrayLiteral("PEM"); });
+        std::make_unique<RecordingSessionCalls>(m_shared.get()),
+        [] { return QByteArrayLiteral("PEM"); }, nullptr);
 }
 
 void tst_KaloProxyAdapter::cleanup()

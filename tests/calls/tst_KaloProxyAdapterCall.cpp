@@ -99,9 +99,8 @@ void tst_KaloProxyAdapterCall::callBothWays()
     host.addUser({ QStringLiteral("bob"), QStringLiteral("bob"), QStringLiteral("Bob") });
     const QByteArray callKey = newCallKey();
 
-    KaloProxyAdapter adapter;
     const QByteArray pem = m_certificate.certificate.toPem();
-    adapter.setTrustProvider([pem] { return pem; });
+    KaloProxyAdapter adapter([pem] { return pem; });
     QSignalSpy errors(&adapter, &KaloProxyAdapter::connectionError);
     QVERIFY(adapter.start(
         QString::fromLatin1(kEvent), callKey, QStringLiteral("127.0.0.1:%1").arg(relay.port())));

@@ -52,7 +52,8 @@ void tst_QuickMainCallMedia::init()
     m_host->setSelf({ QStringLiteral("id-alice"), QStringLiteral("alice"), QString() });
     m_shared = std::make_unique<RecordingSessionCalls::Shared>();
     m_adapter = std::make_unique<KaloProxyAdapter>(
-        std::make_unique<RecordingSessionCalls>(m_shared.get()), nullptr);
+        std::make_unique<RecordingSessionCalls>(m_shared.get()), KaloProxyAdapter::TrustProvider(),
+        nullptr);
     m_front = std::make_unique<Front>(m_adapter.get());
     QVERIFY(m_front->ready());
     QVERIFY(m_adapter->start(
