@@ -1,54 +1,29 @@
 #include "calls/AudioSourceScene.h"
 
+#include "calls/KaloLockHolder.h"
+
 #include <QDebug>
-
-namespace {
-
-// Holds a Kalo lock for a scope; the locks are recursive.
-class Locker
-{
-public:
-    explicit Locker(KaloLock *lock)
-        : m_lock(lock)
-    {
-        KaloLockEnter(m_lock);
-    }
-    ~Locker() { KaloLockLeave(m_lock); }
-    Locker(const Locker &) = delete;
-    Locker &operator=(const Locker &) = delete;
-
-private:
-    KaloLock *m_lock;
-};
-
-} // namespace
 
 AudioSourceScene::AudioSourceScene()
     : _lock(KaloLockCreate())
-    , _publishLock(KaloLockCreate())
-    , _queueLock(KaloLockCreate())
-    , _queueCondition(KaloConditionCreate())
+    , _queue("AudioSourceScene", [this](KaloAVPacket *packet) {
+        KaloLockHolder guard(_lock);
+        if (_inputNode)
+            KaloAVSourcePushPacket(_inputNode, packet);
+    })
 { }
 
 AudioSourceScene::~AudioSourceScene()
 {
     Stop();
-    if (_pushThread)
-        KaloThreadDetach(_pushThread);
-    for (KaloAVPacket *packet : _packets)
-        KaloAVPacketRelease(packet);
-    _packets.clear();
-    KaloConditionDestroy(_queueCondition);
-    KaloLockDestroy(_queueLock);
-    KaloLockDestroy(_publishLock);
     KaloLockDestroy(_lock);
 }
 
 void AudioSourceScene::Init(int sampleRate, int channels, int bitsPerSample)
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     // A scene left without input by a failed start goes as well, rather than leaking.
-    if (_inputNode || _scene || _pushThread)
+    if (_inputNode || _scene || _queue.isRunning())
         Stop();
     _scene = KaloSceneCreate();
     _inputNode = KaloAVAudioInCreate("default", sampleRate, channels, _blockSize);
@@ -63,16 +38,12 @@ void AudioSourceScene::Init(int sampleRate, int channels, int bitsPerSample)
     _sampleRate = sampleRate;
     _channels = channels;
     _bitsPerSample = bitsPerSample;
-    Locker queue(_queueLock);
-    _stopped = false;
-    _pushThread = KaloThreadCreate(&AudioSourceScene::pushLoop, this, 0, "AudioSourceScene");
-    if (!_pushThread)
-        _stopped = true;
+    _queue.start();
 }
 
 void AudioSourceScene::Mute(bool mute)
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (!_inputNode)
         return;
     if (mute)
@@ -84,7 +55,7 @@ void AudioSourceScene::Mute(bool mute)
 void AudioSourceScene::switchInput(const QString &name)
 {
     qDebug() << "AudioSourceScene::switchInput" << name;
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (!_scene || !_inputNode)
         return;
     if (KaloSceneRemoveNode(_scene, _inputNode) != KALO_OK)
@@ -104,73 +75,31 @@ void AudioSourceScene::switchInput(const QString &name)
 
 void AudioSourceScene::StartPublishing()
 {
-    Locker guard(_publishLock);
-    _publishing = true;
+    _queue.startPublishing();
 }
 
 void AudioSourceScene::StopPublishing()
 {
-    Locker guard(_publishLock);
-    _publishing = false;
-    Locker queue(_queueLock);
-    for (KaloAVPacket *packet : _packets)
-        KaloAVPacketRelease(packet);
-    _packets.clear();
-    KaloConditionWakeOne(_queueCondition);
+    _queue.stopPublishing();
 }
 
 bool AudioSourceScene::IsPublishing() const
 {
-    Locker guard(_publishLock);
-    return _publishing;
+    return _queue.isPublishing();
 }
 
 KaloNode *AudioSourceScene::InputNode() const
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     return _inputNode;
 }
 
 void AudioSourceScene::Stop()
 {
-    KaloThread *thread = nullptr;
-    {
-        Locker queue(_queueLock);
-        if (_pushThread) {
-            _stopped = true;
-            KaloConditionWakeOne(_queueCondition);
-            thread = _pushThread;
-            _pushThread = nullptr;
-        }
-    }
-    if (thread)
-        KaloThreadJoin(thread);
-    Locker guard(_lock);
+    _queue.stop();
+    KaloLockHolder guard(_lock);
     if (_scene)
         KaloSceneDestroy(_scene);
     _scene = nullptr;
     _inputNode = nullptr;
-}
-
-void AudioSourceScene::pushLoop(void *argument)
-{
-    auto *self = static_cast<AudioSourceScene *>(argument);
-    for (;;) {
-        KaloLockEnter(self->_queueLock);
-        while (self->_packets.empty() && !self->_stopped)
-            KaloConditionWait(self->_queueCondition, self->_queueLock, -1);
-        if (self->_stopped) {
-            KaloLockLeave(self->_queueLock);
-            return;
-        }
-        KaloAVPacket *packet = self->_packets.front();
-        self->_packets.pop_front();
-        KaloLockLeave(self->_queueLock);
-        {
-            Locker guard(self->_lock);
-            if (self->_inputNode)
-                KaloAVSourcePushPacket(self->_inputNode, packet);
-        }
-        KaloAVPacketRelease(packet);
-    }
 }

@@ -4,11 +4,10 @@
 // poller thread (publishing) and from the session loop thread (mute, device switch); its own lock
 // serialises the handles.
 
+#include "calls/ScenePushQueue.h"
 #include "platform/kalo/Kalo.h"
 
 #include <QString>
-
-#include <deque>
 
 class AudioSourceScene
 {
@@ -33,20 +32,12 @@ public:
     void Stop();
 
 private:
-    static void pushLoop(void *scene);
-
     KaloLock *_lock;
     KaloScene *_scene = nullptr;
     KaloNode *_inputNode = nullptr;
-    KaloLock *_publishLock;
-    bool _publishing = false;
     int _sampleRate = 0;
     int _channels = 0;
     int _blockSize = 512;
     int _bitsPerSample = 0;
-    KaloLock *_queueLock;
-    KaloCondition *_queueCondition;
-    std::deque<KaloAVPacket *> _packets;
-    bool _stopped = true;
-    KaloThread *_pushThread = nullptr;
+    ScenePushQueue _queue;
 };

@@ -1,5 +1,7 @@
 #include "calls/VideoSourceSceneCamera.h"
 
+#include "calls/KaloLockHolder.h"
+
 #include <QDebug>
 #include <QMetaObject>
 #include <QVideoFrame>
@@ -10,23 +12,6 @@
 #include <libyuv.h>
 
 namespace {
-
-// Holds a Kalo lock for a scope; the locks are recursive.
-class Locker
-{
-public:
-    explicit Locker(KaloLock *lock)
-        : m_lock(lock)
-    {
-        KaloLockEnter(m_lock);
-    }
-    ~Locker() { KaloLockLeave(m_lock); }
-    Locker(const Locker &) = delete;
-    Locker &operator=(const Locker &) = delete;
-
-private:
-    KaloLock *m_lock;
-};
 
 // The scenes' diagnostics go to the standard output, a line each.
 void writeLine(const char *text)
@@ -51,10 +36,13 @@ KaloAVFormat *videoFormat(int width, int height, bool sized)
 
 VideoSourceSceneCamera::VideoSourceSceneCamera(QObject *previewSurface, QVideoFrame *previewFrame)
     : _lock(KaloLockCreate())
-    , _publishLock(KaloLockCreate())
     , _readyLock(KaloLockCreate())
-    , _queueLock(KaloLockCreate())
-    , _queueCondition(KaloConditionCreate())
+    , _queue("VideoSourceSceneCamera",
+          [this](KaloAVPacket *packet) {
+              KaloLockHolder guard(_lock);
+              if (!_cameraChain.empty() && _cameraChain.back())
+                  KaloAVSourcePushPacket(_cameraChain.back(), packet);
+          })
     , _previewSurface(previewSurface)
     , _previewFrame(previewFrame)
 {
@@ -65,45 +53,30 @@ VideoSourceSceneCamera::VideoSourceSceneCamera(QObject *previewSurface, QVideoFr
 VideoSourceSceneCamera::~VideoSourceSceneCamera()
 {
     Stop();
-    if (_pushThread)
-        KaloThreadDetach(_pushThread);
-    for (KaloAVPacket *packet : _packets)
-        KaloAVPacketRelease(packet);
-    _packets.clear();
-    KaloConditionDestroy(_queueCondition);
-    KaloLockDestroy(_queueLock);
     KaloLockDestroy(_readyLock);
-    KaloLockDestroy(_publishLock);
     KaloLockDestroy(_lock);
 }
 
 void VideoSourceSceneCamera::ensureScene()
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (_scene)
         return;
     _scene = KaloSceneCreate();
     if (!_scene)
         return;
-    Locker queue(_queueLock);
-    if (_pushThread)
-        return; // still running from the scene before
-    _stopped = false;
-    _pushThread
-        = KaloThreadCreate(&VideoSourceSceneCamera::pushLoop, this, 0, "VideoSourceSceneCamera");
-    if (!_pushThread)
-        _stopped = true;
+    _queue.start(); // may still run from the scene before
 }
 
 void VideoSourceSceneCamera::setReady(bool ready)
 {
-    Locker guard(_readyLock);
+    KaloLockHolder guard(_readyLock);
     _ready = ready;
 }
 
 void VideoSourceSceneCamera::removeChain(std::vector<KaloNode *> &chain, KaloNode *&head)
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     setReady(false);
     if (_scene) {
         for (KaloNode *node : chain) {
@@ -118,7 +91,7 @@ void VideoSourceSceneCamera::removeChain(std::vector<KaloNode *> &chain, KaloNod
 
 void VideoSourceSceneCamera::destroyScene()
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (_scene)
         KaloSceneDestroy(_scene);
     _scene = nullptr;
@@ -133,7 +106,7 @@ void VideoSourceSceneCamera::destroyScene()
 
 void VideoSourceSceneCamera::InitCamera(int width, int height, int fps, const char *cameraName)
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (!_cameraChain.empty())
         removeChain(_cameraChain, _cameraNode);
     ensureScene();
@@ -229,7 +202,7 @@ void VideoSourceSceneCamera::InitCamera(int width, int height, int fps, const ch
 void VideoSourceSceneCamera::InitScreenCapture(
     int fps, int id, bool isWindow, QWindow *excludedWindow)
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (!_screenChain.empty())
         removeChain(_screenChain, _screenCaptureNode);
     ensureScene();
@@ -287,7 +260,7 @@ void VideoSourceSceneCamera::InitScreenCapture(
 
 void VideoSourceSceneCamera::SwitchToCamera()
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (_cameraChain.empty() || !_cameraChain.back() || !_outputNode)
         return;
     KaloSceneConnectNodes(_scene, _outputNode, _cameraChain.back());
@@ -299,7 +272,7 @@ void VideoSourceSceneCamera::SwitchToCamera()
 
 void VideoSourceSceneCamera::SwitchToScreen()
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (_screenChain.empty() || !_screenChain.back() || !_outputNode) {
         writeLine("Error: screen sharing nodes are not ready");
         return;
@@ -313,7 +286,7 @@ void VideoSourceSceneCamera::SwitchToScreen()
 
 KaloNode *VideoSourceSceneCamera::VideoSourceNode() const
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (_activeChain == CameraChain && !_cameraChain.empty())
         return _cameraChain.back();
     if (_activeChain == ScreenChain && !_screenChain.empty())
@@ -323,19 +296,19 @@ KaloNode *VideoSourceSceneCamera::VideoSourceNode() const
 
 void VideoSourceSceneCamera::SetOutputNode(KaloNode *node)
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     _outputNode = node;
 }
 
 bool VideoSourceSceneCamera::IsReady() const
 {
-    Locker guard(_readyLock);
+    KaloLockHolder guard(_readyLock);
     return _ready;
 }
 
 void VideoSourceSceneCamera::Mute(bool mute)
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     // The camera first: setting it waits for a picture on its way to the preview, whose present
     // is then queued before the clear rather than after it.
     if (_cameraNode) {
@@ -348,7 +321,7 @@ void VideoSourceSceneCamera::Mute(bool mute)
 
 void VideoSourceSceneCamera::Unpause()
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     if (_screenCaptureNode)
         KaloNodeUnpause(_screenCaptureNode);
     else if (_cameraNode)
@@ -357,43 +330,24 @@ void VideoSourceSceneCamera::Unpause()
 
 void VideoSourceSceneCamera::StartPublishing()
 {
-    Locker guard(_publishLock);
-    _publishing = true;
+    _queue.startPublishing();
 }
 
 void VideoSourceSceneCamera::StopPublishing()
 {
-    Locker guard(_publishLock);
-    _publishing = false;
-    Locker queue(_queueLock);
-    for (KaloAVPacket *packet : _packets)
-        KaloAVPacketRelease(packet);
-    _packets.clear();
-    KaloConditionWakeOne(_queueCondition);
+    _queue.stopPublishing();
 }
 
 bool VideoSourceSceneCamera::IsPublishing() const
 {
-    Locker guard(_publishLock);
-    return _publishing;
+    return _queue.isPublishing();
 }
 
 void VideoSourceSceneCamera::Stop()
 {
-    KaloThread *thread = nullptr;
-    {
-        Locker queue(_queueLock);
-        if (_pushThread) {
-            _stopped = true;
-            KaloConditionWakeOne(_queueCondition);
-            thread = _pushThread;
-            _pushThread = nullptr;
-        }
-    }
-    if (thread)
-        KaloThreadJoin(thread);
+    _queue.stop();
     setReady(false);
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     removeChain(_cameraChain, _cameraNode);
     removeChain(_screenChain, _screenCaptureNode);
     destroyScene();
@@ -401,43 +355,20 @@ void VideoSourceSceneCamera::Stop()
 
 VideoSourceSceneCamera::Chain VideoSourceSceneCamera::activeChain() const
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     return Chain(_activeChain);
 }
 
 std::vector<KaloNode *> VideoSourceSceneCamera::cameraChain() const
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     return _cameraChain;
 }
 
 std::vector<KaloNode *> VideoSourceSceneCamera::screenChain() const
 {
-    Locker guard(_lock);
+    KaloLockHolder guard(_lock);
     return _screenChain;
-}
-
-void VideoSourceSceneCamera::pushLoop(void *argument)
-{
-    auto *self = static_cast<VideoSourceSceneCamera *>(argument);
-    for (;;) {
-        KaloLockEnter(self->_queueLock);
-        while (self->_packets.empty() && !self->_stopped)
-            KaloConditionWait(self->_queueCondition, self->_queueLock, -1);
-        if (self->_stopped) {
-            KaloLockLeave(self->_queueLock);
-            return;
-        }
-        KaloAVPacket *packet = self->_packets.front();
-        self->_packets.pop_front();
-        KaloLockLeave(self->_queueLock);
-        {
-            Locker guard(self->_lock);
-            if (!self->_cameraChain.empty() && self->_cameraChain.back())
-                KaloAVSourcePushPacket(self->_cameraChain.back(), packet);
-        }
-        KaloAVPacketRelease(packet);
-    }
 }
 
 void VideoSourceSceneCamera::previewCallback(void *data, uint32_t, void *userData, int kind)

@@ -5,9 +5,9 @@
 // ConnectionManager, which calls it from the network poller thread and the session loop thread;
 // the preview callback runs on a library thread and only queues work to the preview surface.
 
+#include "calls/ScenePushQueue.h"
 #include "platform/kalo/Kalo.h"
 
-#include <deque>
 #include <vector>
 
 class QObject;
@@ -55,7 +55,6 @@ public:
     std::vector<KaloNode *> screenChain() const;
 
 private:
-    static void pushLoop(void *scene);
     static void previewCallback(void *data, uint32_t value, void *userData, int kind);
     void ensureScene();
     void removeChain(std::vector<KaloNode *> &chain, KaloNode *&head);
@@ -71,17 +70,11 @@ private:
     int _activeChain = NoChain;
     KaloNode *_cameraNode = nullptr;
     KaloNode *_screenCaptureNode = nullptr;
-    KaloLock *_publishLock;
-    bool _publishing = false;
     KaloLock *_readyLock;
     bool _ready = false;
     int _width = 0;
     int _height = 0;
-    KaloLock *_queueLock;
-    KaloCondition *_queueCondition;
-    std::deque<KaloAVPacket *> _packets;
-    bool _stopped = true;
-    KaloThread *_pushThread = nullptr;
+    ScenePushQueue _queue;
     QObject *_previewSurface;
     QVideoFrame *_previewFrame;
     int _activeWidth = 0;

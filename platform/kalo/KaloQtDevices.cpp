@@ -2,6 +2,8 @@
 
 #include "platform/kalo/KaloQtDevices.h"
 
+#include "platform/kalo/KaloWorkerThread.h"
+
 #include <QAbstractVideoSurface>
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
@@ -37,41 +39,9 @@ namespace {
 
 // Qt's audio and camera objects are made, run and deleted on this thread, which has an event
 // loop for their timers and for the frames the camera backend posts.
-struct DeviceThread
+WorkerThread &deviceThread()
 {
-    std::mutex mutex;
-    QThread *thread = nullptr;
-    QObject *worker = nullptr;
-
-    bool run(std::function<void(QObject *)> work)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (!thread) {
-            thread = new QThread;
-            thread->setObjectName(QStringLiteral("KaloDevices"));
-            worker = new QObject;
-            worker->moveToThread(thread);
-            QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-            thread->start();
-        }
-        QObject *target = worker;
-        return QMetaObject::invokeMethod(
-            target, [target, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
-    }
-
-    ~DeviceThread()
-    {
-        if (!thread)
-            return;
-        thread->quit();
-        thread->wait();
-        delete thread;
-    }
-};
-
-DeviceThread &deviceThread()
-{
-    static DeviceThread instance;
+    static WorkerThread instance(QStringLiteral("KaloDevices"));
     return instance;
 }
 

@@ -4,6 +4,7 @@
 // event can be read after the connection has ended.
 
 #include "platform/kalo/KaloInternal.h"
+#include "platform/kalo/KaloWorkerThread.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -262,62 +263,25 @@ private:
 
 namespace {
 
-// The network thread and the object on it that runs posted work.
-struct Network
+// Ends every link on its own thread, before the thread stops.
+void finishLinks(QObject *worker)
 {
-    std::mutex mutex;
-    QThread *thread = nullptr;
-    QObject *worker = nullptr;
+    for (KaloLink *link : worker->findChildren<KaloLink *>(QString(), Qt::FindDirectChildrenOnly))
+        link->finish();
+}
 
-    // Runs work on the network thread, starting it when needed.
-    // Runs work with the worker, which parents every link.
-    bool run(std::function<void(QObject *)> work)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (!thread) {
-            thread = new QThread;
-            thread->setObjectName(QStringLiteral("KaloNetwork"));
-            worker = new QObject;
-            worker->moveToThread(thread);
-            QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-            thread->start();
-        }
-        QObject *target = worker;
-        return QMetaObject::invokeMethod(
-            target, [target, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
-    }
-
-    void stop()
-    {
-        QThread *ending = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            if (!thread)
-                return;
-            // End every link on its own thread before the thread stops.
-            QMetaObject::invokeMethod(
-                worker,
-                [w = worker] {
-                    for (KaloLink *link :
-                        w->findChildren<KaloLink *>(QString(), Qt::FindDirectChildrenOnly))
-                        link->finish();
-                },
-                Qt::BlockingQueuedConnection);
-            ending = thread;
-            thread = nullptr;
-            worker = nullptr;
-        }
-        ending->quit();
-        ending->wait();
-        delete ending;
-    }
-
-    ~Network() { stop(); }
+// The network thread; its worker parents every link.
+struct NetworkThread final : WorkerThread
+{
+    NetworkThread()
+        : WorkerThread(QStringLiteral("KaloNetwork"))
+    { }
+    ~NetworkThread() { stop(finishLinks); }
 };
 
-Network &network()
+WorkerThread &network()
 {
-    static Network instance;
+    static NetworkThread instance;
     return instance;
 }
 
@@ -343,7 +307,12 @@ void disconnectConnection(KaloConnection *connection)
 
 void kalo::shutdownNetwork()
 {
-    network().stop();
+    // Every link ends on its own thread before the thread stops.
+    network().stop([](QObject *worker) {
+        for (KaloLink *link :
+            worker->findChildren<KaloLink *>(QString(), Qt::FindDirectChildrenOnly))
+            link->finish();
+    });
 }
 
 int KaloSetTrustedCertificates(const char *pem, size_t length)
