@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMutexLocker>
+#include <QThread>
 #include <QThreadPool>
 #include <QVideoFrame>
 #include <QtConcurrent/QtConcurrentRun>
@@ -135,13 +136,22 @@ void KaloProxyAdapter::onFinished(std::function<void()> callback)
     {
         QMutexLocker lock(&m_stateMutex);
         if (m_running) {
-            auto *watcher = new QFutureWatcher<void>();
-            connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, callback] {
-                watcher->deleteLater();
-                callback();
-            });
-            // A future that finished meanwhile still reports it.
-            watcher->setFuture(m_future);
+            const QFuture<void> future = m_future;
+            // The watcher is ours: one still waiting when the adapter goes goes with it. Made on
+            // our thread, where a child of ours may be made.
+            auto watch = [this, future, callback] {
+                auto *watcher = new QFutureWatcher<void>(this);
+                connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, callback] {
+                    watcher->deleteLater();
+                    callback();
+                });
+                // A future that finished meanwhile still reports it.
+                watcher->setFuture(future);
+            };
+            if (QThread::currentThread() == thread())
+                watch();
+            else
+                QMetaObject::invokeMethod(this, watch, Qt::QueuedConnection);
             return;
         }
     }

@@ -42,6 +42,7 @@ private slots:
     void connectTimeOutEmitsOnce();
     void waitsFromSeveralThreads();
     void onFinishedWithoutSessionRunsAtOnce();
+    void onFinishedStillWaitingGoesWithTheAdapter();
     void holdMutesAndRestores();
     void screenShareStartAndStop();
     void deviceListsAndDefaults();
@@ -299,6 +300,21 @@ void tst_KaloProxyAdapter::onFinishedWithoutSessionRunsAtOnce()
     QVERIFY(!sawRunning);
     // An empty callback is never called (and does not crash).
     m_adapter->onFinished({});
+}
+
+// The adapter goes while a callback still waits for the session's end: the callback is never
+// run, and what waited for it goes too (a sanitizer run reports a watcher left behind).
+void tst_KaloProxyAdapter::onFinishedStillWaitingGoesWithTheAdapter()
+{
+    startConnected();
+    auto token = std::make_shared<int>(0);
+    int calls = 0;
+    m_adapter->onFinished([token, &calls] { ++calls; });
+    QCOMPARE(token.use_count(), 2L);
+    m_adapter.reset();
+    tovratest::processPosted();
+    QCOMPARE(calls, 0);
+    QCOMPARE(token.use_count(), 1L);
 }
 
 void tst_KaloProxyAdapter::holdMutesAndRestores()
