@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QVariant>
 #include <QVideoFrame>
 #include <QVideoSurfaceFormat>
 
@@ -93,8 +94,11 @@ public:
 
     // The call window's root object (the front-end controller sets it when it creates the scene,
     // and null when the scene goes); root functions are invoked on it by name, queued.
+    // A root that is destroyed leaves the registry by itself.
     static void setCallWindowRoot(QObject *root);
     static QObject *callWindowRoot();
+    // A root function with one argument, queued; nothing without a call window.
+    static void invokeOnCallWindow(const char *function, const QVariant &argument);
 
     // For KaloVideoWindow: its streamId became ":preview" or ":activeSpeaker"; it is destroyed.
     static void setPreviewWindow(KaloVideoWindow *window);

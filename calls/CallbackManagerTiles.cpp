@@ -95,8 +95,28 @@ QMap<QString, bool> CallbackManager::_holdStates;
 
 void CallbackManager::setCallWindowRoot(QObject *root)
 {
+    static QMetaObject::Connection s_rootGone;
     QMutexLocker lock(&_tileMutex);
+    QObject::disconnect(s_rootGone);
     _callWindowRoot = root;
+    if (!root)
+        return;
+    // Whoever deletes the scene, the root leaves the registry before its memory goes: the
+    // invocations are made under the tile lock, so none is posted to it after this.
+    s_rootGone = QObject::connect(
+        root, &QObject::destroyed, root,
+        [root] {
+            QMutexLocker gone(&_tileMutex);
+            if (_callWindowRoot == root)
+                _callWindowRoot = nullptr;
+        },
+        Qt::DirectConnection);
+}
+
+void CallbackManager::invokeOnCallWindow(const char *function, const QVariant &argument)
+{
+    QMutexLocker lock(&_tileMutex);
+    invokeQueued(_callWindowRoot, function, argument);
 }
 
 QObject *CallbackManager::callWindowRoot()

@@ -116,6 +116,22 @@ bool wait(const std::function<bool()> &condition)
 
 const char kStream[] = "abcde";
 
+// A call window root of the test's own, recording the root functions invoked on it.
+class RecordingRoot : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    Q_INVOKABLE void createCallTile(const QVariant &v)
+    {
+        calls << "createCallTile " + v.toString();
+    }
+    Q_INVOKABLE void setScreenShareState(const QVariant &v)
+    {
+        calls << "setScreenShareState " + v.toString();
+    }
+};
+
 } // namespace
 
 class tst_CallbackManager : public QObject
@@ -140,6 +156,7 @@ private slots:
     void sharersFramesAlsoFillTheLargeView();
     void framesBeforeTheFormatAreDropped();
     void connectionEndedTellsCallControl();
+    void aDestroyedRootLeavesTheRegistry();
 
 private:
     void makeTile(const QString &userId);
@@ -471,6 +488,32 @@ void tst_CallbackManager::connectionEndedTellsCallControl()
     CallbackManager::ConnectionEnded(QStringLiteral("relay went away"));
     QCOMPARE(m_host->notices(),
         QStringList({ QStringLiteral("callConnectionEnded true relay went away") }));
+}
+
+void tst_CallbackManager::aDestroyedRootLeavesTheRegistry()
+{
+    m_callWindow.reset();
+    auto root = std::make_unique<RecordingRoot>();
+    CallbackManager::setCallWindowRoot(root.get());
+    CallbackManager::createCallTile(QStringLiteral("bob"));
+    QVERIFY(wait([&] { return root->calls == QStringList { "createCallTile bob" }; }));
+
+    // Gone without being unset: nothing reaches it, nor whatever is made where it was.
+    root.reset();
+    QCOMPARE(CallbackManager::callWindowRoot(), nullptr);
+    auto next = std::make_unique<RecordingRoot>();
+    CallbackManager::createCallTile(QStringLiteral("carol"));
+    CallbackManager::invokeOnCallWindow("setScreenShareState", QVariant(true));
+    tovratest::processPosted();
+    QVERIFY2(next->calls.isEmpty(), qPrintable(next->calls.join(QLatin1Char(','))));
+
+    // A root replaced before it goes: its going leaves the new one in place.
+    auto other = std::make_unique<RecordingRoot>();
+    CallbackManager::setCallWindowRoot(next.get());
+    CallbackManager::setCallWindowRoot(other.get());
+    next.reset();
+    QCOMPARE(CallbackManager::callWindowRoot(), other.get());
+    CallbackManager::setCallWindowRoot(nullptr);
 }
 
 QTEST_MAIN(tst_CallbackManager)
