@@ -2,6 +2,7 @@
 
 #include "calls/KaloLockHolder.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
 #include <QVideoFrame>
@@ -315,8 +316,26 @@ void VideoSourceSceneCamera::Mute(bool mute)
         const uint8_t flag = mute ? 1 : 0;
         KaloNodeSetProperty(_cameraNode, "mute", &flag, 1);
     }
-    if (_previewSurface)
-        QMetaObject::invokeMethod(_previewSurface, "clear", Qt::QueuedConnection);
+    toSurface("clear", nullptr);
+}
+
+void VideoSourceSceneCamera::toSurface(const char *slot, const QVideoFrame *frame)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || _previewSurface.isNull())
+        return;
+    // Tested there, not here: the tile may be destroyed on the GUI thread at any moment.
+    QMetaObject::invokeMethod(
+        app,
+        [surface = _previewSurface, slot, picture = frame ? *frame : QVideoFrame()] {
+            if (!surface)
+                return;
+            if (picture.isValid())
+                QMetaObject::invokeMethod(surface.data(), slot, Q_ARG(QVideoFrame, picture));
+            else
+                QMetaObject::invokeMethod(surface.data(), slot);
+        },
+        Qt::QueuedConnection);
 }
 
 void VideoSourceSceneCamera::Unpause()
@@ -426,7 +445,6 @@ void VideoSourceSceneCamera::writePreview(KaloAVPacket *packet)
         }
     }
     _previewFrame->unmap();
-    if (size != 0 && _previewSurface)
-        QMetaObject::invokeMethod(_previewSurface, "present", Qt::QueuedConnection,
-            Q_ARG(const QVideoFrame &, *_previewFrame));
+    if (size != 0)
+        toSurface("present", _previewFrame);
 }

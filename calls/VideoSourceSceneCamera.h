@@ -8,6 +8,8 @@
 #include "calls/ScenePushQueue.h"
 #include "platform/kalo/Kalo.h"
 
+#include <QPointer>
+
 #include <vector>
 
 class QObject;
@@ -19,9 +21,9 @@ class VideoSourceSceneCamera
 public:
     enum Chain { NoChain = 0, CameraChain = 1, ScreenChain = 2 };
 
-    // surface: a QObject with the slots present(const QVideoFrame &) and clear(), living on a
-    // thread with an event loop; frame: the preview's frame buffer. Neither is owned; both must
-    // outlive the scene.
+    // surface: a QObject with the slots present(const QVideoFrame &) and clear(), living on the
+    // GUI thread; it may go before the scene (the preview tile closes), and is then left alone.
+    // frame: the preview's frame buffer, not owned; it must outlive the scene.
     VideoSourceSceneCamera(QObject *previewSurface, QVideoFrame *previewFrame);
     ~VideoSourceSceneCamera();
     VideoSourceSceneCamera(const VideoSourceSceneCamera &) = delete;
@@ -61,6 +63,8 @@ private:
     void destroyScene();
     void setReady(bool ready);
     void writePreview(KaloAVPacket *packet);
+    // Invokes a slot of the surface on the GUI thread, where a gone surface is seen as gone.
+    void toSurface(const char *slot, const QVideoFrame *frame);
 
     KaloLock *_lock;
     std::vector<KaloNode *> _cameraChain;
@@ -75,7 +79,7 @@ private:
     int _width = 0;
     int _height = 0;
     ScenePushQueue _queue;
-    QObject *_previewSurface;
+    QPointer<QObject> _previewSurface;
     QVideoFrame *_previewFrame;
     int _activeWidth = 0;
     int _activeHeight = 0;

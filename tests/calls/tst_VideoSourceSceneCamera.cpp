@@ -93,6 +93,7 @@ private slots:
     void unpause();
     void previewCrop_data();
     void previewCrop();
+    void previewGoneBeforeTheScene();
     void stopAndStartAgain();
 };
 
@@ -279,7 +280,8 @@ void tst_VideoSourceSceneCamera::muteClearsAndPauses()
     QVERIFY(tovratest::waitUntil(
         [&] { return published.monitor.events().contains(KALO_AV_EVENT_RESUMED); }, waitMs()));
     QVERIFY(published.waitForColour(kRed));
-    QCOMPARE(surface.clears, 2);
+    // The clear is queued: it may come after the first picture of the resumed camera.
+    QTRY_COMPARE_WITH_TIMEOUT(surface.clears, 2, waitMs());
 }
 
 void tst_VideoSourceSceneCamera::unpause()
@@ -343,6 +345,31 @@ void tst_VideoSourceSceneCamera::previewCrop()
         QCOMPARE(preview.pixel(drawn.center().x(), drawn.top() - 1), kUntouched);
         QCOMPARE(preview.pixel(drawn.center().x(), drawn.bottom() + 1), kUntouched);
     }
+}
+
+// The preview tile closes while the camera runs on: nothing is presented to it any more, nor to
+// an object made where it was (the allocator hands the same place out again).
+void tst_VideoSourceSceneCamera::previewGoneBeforeTheScene()
+{
+    QCOMPARE(KaloAVSetDevices("camera:red"), KALO_OK);
+    auto surface = std::make_unique<FakeSurface>();
+    QVideoFrame frame(QImage(64, 48, QImage::Format_RGB32));
+    Published published;
+    VideoSourceSceneCamera scene(surface.get(), &frame);
+    scene.InitCamera(64, 48, 30, "");
+    scene.SetOutputNode(published.output);
+    scene.SwitchToCamera();
+    QTRY_VERIFY_WITH_TIMEOUT(!surface->presented.isEmpty(), waitMs());
+
+    surface.reset();
+    auto next = std::make_unique<FakeSurface>();
+    // Pictures that passed the preview after it went, and what they queued.
+    QVERIFY(published.waitForColour(kRed));
+    QVERIFY(published.waitForColour(kRed));
+    scene.Mute(true);
+    tovratest::processPosted();
+    QVERIFY(next->presented.isEmpty());
+    QCOMPARE(next->clears, 0);
 }
 
 void tst_VideoSourceSceneCamera::stopAndStartAgain()
