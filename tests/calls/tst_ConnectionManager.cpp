@@ -488,9 +488,15 @@ void tst_ConnectionManager::screenShareAcceptedAndStopped()
 {
     QVERIFY(f.joinAlice());
     QVERIFY(f.joinBob());
+    // The answer waits at the relay until the client has been asked twice.
+    f.relay->holdReplies(Proto::SCREEN_SHARE_RESPONSE);
     f.manager->ScreenSharing(true, false, 1, false);
     QCOMPARE(f.manager->screenShareState(), ConnectionManager::Requested);
     f.manager->ScreenSharing(true, false, 1, false); // waiting for the answer: nothing more
+    QVERIFY(waitUntil(
+        [&] { return f.aliceIds().contains(Proto::SCREEN_SHARE_REQUEST); }, scaledMs(10000)));
+    QCOMPARE(f.manager->screenShareState(), ConnectionManager::Requested);
+    f.relay->releaseReplies();
     QVERIFY(waitUntil([&] { return f.manager->screenShareState() == ConnectionManager::Sharing; },
         scaledMs(10000)));
     QVERIFY(waitUntil(
@@ -583,6 +589,9 @@ void tst_ConnectionManager::screenShareFollowsOtherSharers()
     Proto::ScreenSharingFinished finished;
     QVERIFY(f.lastFromAlice(Proto::SCREEN_SHARE_FINISHED, &finished));
     QCOMPARE(finished.answer(), Proto::ScreenSharingFinished::FAILURE);
+    // Nobody else shares by the stale report: free again.
+    QVERIFY(waitUntil(
+        [&] { return f.manager->screenShareState() == ConnectionManager::Idle; }, scaledMs(10000)));
 
     // Bob, sharing still, leaves: alice may share again.
     Proto::UserList again;

@@ -148,7 +148,20 @@ void RelayCore::send(int connection, int id, int channel, const QByteArray &payl
 
 void RelayCore::sendMessage(int connection, int type, const std::string &encoded)
 {
+    if (type == m_heldReplyType) {
+        m_heldReplies.push_back({ connection, type, encoded });
+        return;
+    }
     send(connection, type, kSignallingChannel, QByteArray::fromStdString(encoded));
+}
+
+void RelayCore::releaseReplies()
+{
+    m_heldReplyType = -1;
+    std::vector<HeldReply> replies;
+    replies.swap(m_heldReplies);
+    for (const HeldReply &reply : replies)
+        sendMessage(reply.connection, reply.type, reply.encoded);
 }
 
 void RelayCore::received(int connection, int id, int channel, const QByteArray &payload)

@@ -77,6 +77,11 @@ public:
     // Connections the relay wants closed.
     std::vector<int> takeCloses();
 
+    // The signalling replies of that type made from now on are kept back, in order, until
+    // releaseReplies (so that a test sees the state a reply ends).
+    void holdReplies(int type) { m_heldReplyType = type; }
+    void releaseReplies();
+
     const std::vector<Arrival> &arrivals() const { return m_arrivals; }
     const Counters &counters() const { return m_counters; }
     // Delayed frames not yet released, one per subscriber.
@@ -148,6 +153,14 @@ private:
     std::map<int, Connection> m_connections;
     std::vector<Output> m_outputs;
     std::vector<int> m_closes;
+    int m_heldReplyType = -1;
+    struct HeldReply
+    {
+        int connection;
+        int type;
+        std::string encoded;
+    };
+    std::vector<HeldReply> m_heldReplies;
     std::vector<Arrival> m_arrivals;
     Counters m_counters;
     std::mt19937 m_random { std::random_device {}() };

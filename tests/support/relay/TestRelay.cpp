@@ -218,6 +218,24 @@ bool TestRelay::injectToConnection(int connection, int id, int channel, const QB
     return queued;
 }
 
+void TestRelay::holdReplies(int type)
+{
+    withCore<int>([&](RelayCore &core) {
+        core.holdReplies(type);
+        return 0;
+    });
+}
+
+void TestRelay::releaseReplies()
+{
+    withCore<int>([](RelayCore &core) {
+        core.releaseReplies();
+        return 0;
+    });
+    if (m_server)
+        QMetaObject::invokeMethod(m_server, [server = m_server] { server->flush(); });
+}
+
 std::vector<RelayCore::Arrival> TestRelay::arrivals() const
 {
     return withCore<std::vector<RelayCore::Arrival>>(

@@ -41,6 +41,10 @@ public:
     // arrivals name it), whatever the connection is; false when there is none.
     bool injectToConnection(int connection, int id, int channel, const QByteArray &payload);
 
+    // The signalling replies of that type are kept back until releaseReplies.
+    void holdReplies(int type);
+    void releaseReplies();
+
     std::vector<RelayCore::Arrival> arrivals() const;
     RelayCore::Counters counters() const;
     int heldFrames() const;
