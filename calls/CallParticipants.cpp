@@ -1,5 +1,4 @@
-// ConnectionManager's participants: the relay's user status batches, hold, the add-to-call
-// notifications and the local screen-share negotiation.
+#include "calls/CallParticipants.h"
 
 #include "calls/CallHost.h"
 #include "calls/CallbackManager.h"
@@ -29,40 +28,39 @@ const char *actionName(int action)
     }
 }
 
-// A root function of the call window, by name and queued; nothing without a call window.
-void InvokeOnCallWindow(const char *function, bool on)
-{
-    if (QObject *root = CallbackManager::callWindowRoot())
-        QMetaObject::invokeMethod(
-            root, function, Qt::QueuedConnection, Q_ARG(QVariant, QVariant(on)));
-}
-
 } // namespace
 
-void ConnectionManager::LocalShare(bool on)
+CallParticipants::CallParticipants(
+    ConnectionManager &manager, CallbackManager *callbackManager, KaloLock *lock)
+    : m_manager(manager)
+    , m_callbackManager(callbackManager)
+    , m_lock(lock)
+{ }
+
+void CallParticipants::LocalShare(bool on)
 {
     qDebug() << (on ? "VV_UI_SCREEN_SHARE: ON" : "VV_UI_SCREEN_SHARE: OFF");
-    InvokeOnCallWindow("setScreenShareState", on);
+    CallbackManager::invokeOnCallWindow("setScreenShareState", QVariant(on));
 }
 
-void ConnectionManager::RemoteShare(bool on)
+void CallParticipants::RemoteShare(bool on)
 {
     qDebug() << (on ? "VV_UI_REMOTE_SCREEN_SHARE: ON" : "VV_UI_REMOTE_SCREEN_SHARE: OFF");
-    InvokeOnCallWindow("setRemoteScreenShareState", on);
+    CallbackManager::invokeOnCallWindow("setRemoteScreenShareState", QVariant(on));
 }
 
-QString ConnectionManager::ParticipantName(const QString &userId)
+QString CallParticipants::ParticipantName(const QString &userId)
 {
     {
-        KaloLockHolder hold(_lock);
-        const auto it = _participants.find(userId);
-        if (it != _participants.end())
+        KaloLockHolder hold(m_lock);
+        const auto it = m_participants.find(userId);
+        if (it != m_participants.end())
             return it->second;
     }
     return KnownUserName(userId);
 }
 
-QString ConnectionManager::KnownUserName(const QString &userId)
+QString CallParticipants::KnownUserName(const QString &userId)
 {
     CallHost *host = callHost();
     if (!host || userId.isEmpty())
@@ -71,7 +69,7 @@ QString ConnectionManager::KnownUserName(const QString &userId)
     return listed.isValid() ? listed.userName : host->storedUserById(userId).userName;
 }
 
-void ConnectionManager::ProcessUserStatus(const Proto::UserList &list)
+void CallParticipants::ProcessUserStatus(const Proto::UserList &list)
 {
     bool changed = false;
     CallHost *host = callHost();
@@ -98,26 +96,26 @@ void ConnectionManager::ProcessUserStatus(const Proto::UserList &list)
             if (action == Proto::UserStatus::LEAVE) {
                 QString name;
                 {
-                    KaloLockHolder hold(_lock);
-                    const auto it = _participants.find(userId);
-                    if (it != _participants.end()) {
+                    KaloLockHolder hold(m_lock);
+                    const auto it = m_participants.find(userId);
+                    if (it != m_participants.end()) {
                         name = it->second;
-                        _participants.erase(it);
+                        m_participants.erase(it);
                     }
-                    changed = _screenSharers.erase(userId) > 0 || changed;
+                    changed = m_screenSharers.erase(userId) > 0 || changed;
                 }
                 if (name.isEmpty())
                     name = known;
                 if (name.isEmpty())
                     continue;
-                _callbackManager->removeVideoTile(name);
+                m_callbackManager->removeVideoTile(name);
                 if (host)
                     host->callUserLeft();
-                _callbackManager->removeUserHoldState(name);
+                m_callbackManager->removeUserHoldState(name);
                 continue;
             }
             const QString decoded = status.has_encryptedusername()
-                ? QString::fromUtf8(_callbackManager->decodeContactData(
+                ? QString::fromUtf8(m_callbackManager->decodeContactData(
                     QByteArray::fromStdString(status.encryptedusername())))
                 : QString();
             // A known participant is shown under the name we keep for them; a name the relay's
@@ -133,9 +131,9 @@ void ConnectionManager::ProcessUserStatus(const Proto::UserList &list)
                 continue;
             const bool sharing = status.has_screenshared() && status.screenshared();
             {
-                KaloLockHolder hold(_lock);
+                KaloLockHolder hold(m_lock);
                 bool repeated = false;
-                for (const auto &entry : _participants)
+                for (const auto &entry : m_participants)
                     repeated = repeated || (entry.first != userId && entry.second == name);
                 if (repeated) {
                     qDebug().noquote() << "ConnectionManager::ProcessUserStatus: name of another "
@@ -143,30 +141,30 @@ void ConnectionManager::ProcessUserStatus(const Proto::UserList &list)
                                        << userId;
                     continue;
                 }
-                _participants[userId] = name;
-                _screenSharers[userId] = sharing;
+                m_participants[userId] = name;
+                m_screenSharers[userId] = sharing;
                 changed = true;
             }
-            _callbackManager->createCallTile(name);
+            m_callbackManager->createCallTile(name);
             if (host)
                 host->callUserJoined();
             if (sharing)
-                _callbackManager->setScreenSharer(name);
-            _callbackManager->addUserHoldState(name, status.has_onhold() && status.onhold());
+                m_callbackManager->setScreenSharer(name);
+            m_callbackManager->addUserHoldState(name, status.has_onhold() && status.onhold());
         } else if (action == Proto::UserStatus::STATUS) {
             const QString name = ParticipantName(userId);
             if (status.has_screenshared()) {
                 {
-                    KaloLockHolder hold(_lock);
-                    _screenSharers[userId] = status.screenshared();
+                    KaloLockHolder hold(m_lock);
+                    m_screenSharers[userId] = status.screenshared();
                     changed = true;
                 }
                 if (status.screenshared() && !name.isEmpty())
-                    _callbackManager->setScreenSharer(name);
+                    m_callbackManager->setScreenSharer(name);
             }
             if (status.has_onhold() && !name.isEmpty()) {
-                _callbackManager->updateUserHoldState(name, status.onhold());
-                _callbackManager->setUserOnHold(name, status.onhold());
+                m_callbackManager->updateUserHoldState(name, status.onhold());
+                m_callbackManager->setUserOnHold(name, status.onhold());
             }
         }
     }
@@ -174,120 +172,117 @@ void ConnectionManager::ProcessUserStatus(const Proto::UserList &list)
         ReconcileScreenShare();
 }
 
-void ConnectionManager::ReconcileScreenShare()
+void CallParticipants::ReconcileScreenShare()
 {
-    KaloLockHolder hold(_lock);
+    KaloLockHolder hold(m_lock);
+    const QString self = m_manager.LocalUserId();
     bool free = true;
-    for (const auto &entry : _screenSharers) {
+    for (const auto &entry : m_screenSharers) {
         if (!entry.second)
             continue;
-        if (entry.first == _userId) {
+        if (entry.first == self) {
             // The relay has us sharing while we do not think so: tell it we are not.
-            if (_screenShareState == Blocked || _screenShareState == Idle)
+            if (m_screenShareState == Blocked || m_screenShareState == Idle)
                 SendScreenShareFinished(false);
             continue;
         }
         free = false;
         break;
     }
-    if (_screenShareState == Blocked && free)
-        _screenShareState = Idle;
-    else if (_screenShareState == Idle && !free)
-        _screenShareState = Blocked;
-    if (_screenShareState == Blocked) {
+    if (m_screenShareState == Blocked && free)
+        m_screenShareState = Idle;
+    else if (m_screenShareState == Idle && !free)
+        m_screenShareState = Blocked;
+    if (m_screenShareState == Blocked) {
         RemoteShare(true);
     } else {
-        _callbackManager->clearActiveSpeakerVideo();
+        m_callbackManager->clearActiveSpeakerVideo();
         RemoteShare(false);
-        _callbackManager->setScreenSharer(QString());
+        m_callbackManager->setScreenSharer(QString());
     }
 }
 
-void ConnectionManager::ScreenSharing(bool on, bool videoMuted, int screenId, bool isWindow)
+void CallParticipants::ScreenSharing(bool on, bool videoMuted, int screenId, bool isWindow)
 {
-    KaloLockHolder hold(_lock);
-    if (on && _screenShareState == Idle) {
-        _videoMutedForShare = videoMuted;
-        _sharedScreenId = screenId;
-        _shareIsWindow = isWindow;
+    KaloLockHolder hold(m_lock);
+    if (on && m_screenShareState == Idle) {
+        m_videoMutedForShare = videoMuted;
+        m_sharedScreenId = screenId;
+        m_shareIsWindow = isWindow;
         SendScreenShareRequest(kShareRequestSize, kShareRequestSize);
-        _screenShareState = Requested;
-    } else if (_screenShareState == Sharing) {
-        StopScreenCapture();
+        m_screenShareState = Requested;
+    } else if (m_screenShareState == Sharing) {
+        m_manager.StopScreenCapture(m_videoMutedForShare);
+        m_videoMutedForShare = false;
         SendScreenShareFinished(true);
     }
 }
 
-void ConnectionManager::ProcessScreenShareResponse(const Proto::ScreenSharingResponse &response)
+void CallParticipants::ProcessScreenShareResponse(const Proto::ScreenSharingResponse &response)
 {
     // The state test and the change under one hold: a second answer cannot slip in between.
-    KaloLockHolder hold(_lock);
-    if (_screenShareState != Requested) {
+    KaloLockHolder hold(m_lock);
+    if (m_screenShareState != Requested) {
         qDebug() << "[IN] VV_PIPIT_SCREEN_SHARE_RESPONSE: error: UNEXPECTED_STATE";
         return;
     }
     if (response.answer() == Proto::ScreenSharingResponse::ACCEPTED) {
         qDebug() << "[IN] VV_PIPIT_SCREEN_SHARE_RESPONSE: answer: ACCEPTED";
-        _screenShareState = Sharing;
+        m_screenShareState = Sharing;
         LocalShare(true);
-        StartScreenCapture();
+        m_manager.StartScreenCapture(m_sharedScreenId, m_shareIsWindow, m_videoMutedForShare);
     } else if (response.answer() == Proto::ScreenSharingResponse::REJECTED) {
-        _screenShareState = Blocked;
+        m_screenShareState = Blocked;
         qDebug().noquote() << "[IN] VV_PIPIT_SCREEN_SHARE_RESPONSE: answer: REJECTED; error:"
                            << QString::fromStdString(response.error());
     }
 }
 
-void ConnectionManager::SendScreenShareRequest(uint32_t width, uint32_t height)
+void CallParticipants::SendScreenShareRequest(uint32_t width, uint32_t height)
 {
     Proto::ScreenSharingRequest request;
     request.set_width(width);
     request.set_height(height);
     qDebug() << "[OUT] VV_PIPIT_SCREEN_SHARE_REQUEST: width:" << width << "; height:" << height;
-    SendPacket(Proto::SCREEN_SHARE_REQUEST, QByteArray::fromStdString(request.SerializeAsString()));
+    m_manager.SendMessage(Proto::SCREEN_SHARE_REQUEST, request);
 }
 
-void ConnectionManager::SendScreenShareFinished(bool done)
+void CallParticipants::SendScreenShareFinished(bool done)
 {
     Proto::ScreenSharingFinished finished;
     finished.set_answer(
         done ? Proto::ScreenSharingFinished::DONE : Proto::ScreenSharingFinished::FAILURE);
     qDebug() << "[OUT] VV_PIPIT_SCREEN_SHARE_FINISHED: answer:" << (done ? "DONE" : "FAILURE");
-    SendPacket(
-        Proto::SCREEN_SHARE_FINISHED, QByteArray::fromStdString(finished.SerializeAsString()));
-    KaloLockHolder hold(_lock);
-    if (_screenShareState == Sharing) {
-        _screenShareState = Idle;
+    m_manager.SendMessage(Proto::SCREEN_SHARE_FINISHED, finished);
+    KaloLockHolder hold(m_lock);
+    if (m_screenShareState == Sharing) {
+        m_screenShareState = Idle;
         LocalShare(false);
     }
 }
 
-ConnectionManager::ScreenShareState ConnectionManager::screenShareState()
+CallParticipants::ScreenShareState CallParticipants::screenShareState()
 {
-    KaloLockHolder hold(_lock);
-    return ScreenShareState(_screenShareState);
+    KaloLockHolder hold(m_lock);
+    return ScreenShareState(m_screenShareState);
 }
 
-void ConnectionManager::SendUserOnHold(bool onHold)
+void CallParticipants::SendUserOnHold(bool onHold)
 {
     Proto::UserOnHold hold;
     hold.set_onhold(onHold);
     qDebug() << "[OUT] VV_PIPIT_USER_ON_HOLD: onHold:" << onHold;
-    SendPacket(Proto::USER_ON_HOLD, QByteArray::fromStdString(hold.SerializeAsString()));
+    m_manager.SendMessage(Proto::USER_ON_HOLD, hold);
 }
 
-void ConnectionManager::SendAddToCallNotification(const QStringList &userNames)
+void CallParticipants::SendAddToCallNotification(const QStringList &userNames)
 {
     Proto::AddToCallNotification notification;
-    QString userId;
-    {
-        KaloLockHolder hold(_lock);
-        userId = _userId;
-    }
+    const QString userId = m_manager.LocalUserId();
     notification.set_inviteruserid(userId.toStdString());
     QStringList sent;
     for (const QString &name : userNames) {
-        const QByteArray encoded = _callbackManager->encodeContactData(name.toUtf8());
+        const QByteArray encoded = m_callbackManager->encodeContactData(name.toUtf8());
         // An empty entry would be read as a nameless invitee.
         if (encoded.isEmpty())
             continue;
@@ -297,11 +292,10 @@ void ConnectionManager::SendAddToCallNotification(const QStringList &userNames)
     qDebug().noquote() << "[OUT] VV_PIPIT_ADD_TO_CALL_NOTIFICATION: inviter:" << userId
                        << "; invitees:"
                        << QStringLiteral("(%1)").arg(sent.join(QStringLiteral(", ")));
-    SendPacket(Proto::ADD_TO_CALL_NOTIFICATION,
-        QByteArray::fromStdString(notification.SerializeAsString()));
+    m_manager.SendMessage(Proto::ADD_TO_CALL_NOTIFICATION, notification);
 }
 
-void ConnectionManager::ProcessAddToCallNotification(
+void CallParticipants::ProcessAddToCallNotification(
     const Proto::AddToCallNotification &notification)
 {
     qDebug() << "ConnectionManager::ProcessAddToCallNotification";
@@ -314,7 +308,7 @@ void ConnectionManager::ProcessAddToCallNotification(
     QStringList invitees;
     for (const std::string &encoded : notification.encryptedinviteeusernames())
         invitees << QString::fromUtf8(
-            _callbackManager->decodeContactData(QByteArray::fromStdString(encoded)));
+            m_callbackManager->decodeContactData(QByteArray::fromStdString(encoded)));
     qDebug().noquote() << "[IN] VV_PIPIT_ADD_TO_CALL_NOTIFICATION: inviter:" << inviterId
                        << "; invitees: " << invitees;
     if (CallHost *host = callHost())

@@ -19,6 +19,7 @@ ConnectionManager::ConnectionManager(CallbackManager *callbackManager)
     : _callbackManager(callbackManager)
     , _lock(KaloLockCreate())
     , _network(new PipitNetworkImpl)
+    , _participants(*this, callbackManager, _lock)
 {
     _thread.setObjectName(QStringLiteral("ConnectionManager"));
     _thread.start(QThread::InheritPriority);
@@ -80,6 +81,17 @@ void ConnectionManager::SendPacket(int type, const QByteArray &payload)
         qDebug() << "VV_PIPIT_SEND_PACKET_FAILED";
 }
 
+void ConnectionManager::SendMessage(int type, const google::protobuf::MessageLite &message)
+{
+    SendPacket(type, QByteArray::fromStdString(message.SerializeAsString()));
+}
+
+QString ConnectionManager::LocalUserId()
+{
+    KaloLockHolder hold(_lock);
+    return _userId;
+}
+
 void ConnectionManager::SendConnectionRequest(
     const QString &userName, const QString &userId, const QString &eventId)
 {
@@ -102,7 +114,7 @@ void ConnectionManager::SendConnectionRequest(
     qDebug().noquote() << "[OUT] VV_PIPIT_CONNECTION_REQUEST: username:" << userName
                        << "; userID:" << userId << "; eventId:" << eventId
                        << "; networkId:" << networkId;
-    SendPacket(Proto::CONNECTION_REQUEST, QByteArray::fromStdString(request.SerializeAsString()));
+    SendMessage(Proto::CONNECTION_REQUEST, request);
 }
 
 void ConnectionManager::SendUserAvatar(const QByteArray &data)
@@ -110,7 +122,37 @@ void ConnectionManager::SendUserAvatar(const QByteArray &data)
     Proto::AvatarFrame frame;
     frame.set_data(data.toStdString());
     qDebug().noquote() << "[OUT] VV_PIPIT_USER_AVATAR: data:" << data.size() << "bytes";
-    SendPacket(Proto::USER_AVATAR, QByteArray::fromStdString(frame.SerializeAsString()));
+    SendMessage(Proto::USER_AVATAR, frame);
+}
+
+void ConnectionManager::SendAddToCallNotification(const QStringList &userNames)
+{
+    _participants.SendAddToCallNotification(userNames);
+}
+
+void ConnectionManager::SendUserOnHold(bool onHold)
+{
+    _participants.SendUserOnHold(onHold);
+}
+
+void ConnectionManager::ScreenSharing(bool on, bool videoMuted, int screenId, bool isWindow)
+{
+    _participants.ScreenSharing(on, videoMuted, screenId, isWindow);
+}
+
+void ConnectionManager::SendScreenShareRequest(uint32_t width, uint32_t height)
+{
+    _participants.SendScreenShareRequest(width, height);
+}
+
+void ConnectionManager::SendScreenShareFinished(bool done)
+{
+    _participants.SendScreenShareFinished(done);
+}
+
+ConnectionManager::ScreenShareState ConnectionManager::screenShareState()
+{
+    return _participants.screenShareState();
 }
 
 QString ConnectionManager::HubAddress()
@@ -141,8 +183,8 @@ void ConnectionManager::OnConnectionEnded(const QString &address)
     const QString error = connectionError();
     qDebug().noquote() << "VV_PIPIT_CONNECTION_ENDED: error:" << error;
     _callbackManager->ConnectionEnded(error);
-    LocalShare(false);
-    RemoteShare(false);
+    CallParticipants::LocalShare(false);
+    CallParticipants::RemoteShare(false);
     QString next;
     {
         KaloLockHolder hold(_lock);
@@ -179,13 +221,13 @@ void ConnectionManager::OnPacketReceived(const QString &, uint16_t id, const cha
     case Proto::USER_STATUS: {
         Proto::UserList message;
         if (parse(message, data, size))
-            ProcessUserStatus(message);
+            _participants.ProcessUserStatus(message);
         break;
     }
     case Proto::ADD_TO_CALL_NOTIFICATION: {
         Proto::AddToCallNotification message;
         if (parse(message, data, size))
-            ProcessAddToCallNotification(message);
+            _participants.ProcessAddToCallNotification(message);
         break;
     }
     case Proto::SESSION_JOINED:
@@ -209,7 +251,7 @@ void ConnectionManager::OnPacketReceived(const QString &, uint16_t id, const cha
     case Proto::SCREEN_SHARE_RESPONSE: {
         Proto::ScreenSharingResponse message;
         if (parse(message, data, size))
-            ProcessScreenShareResponse(message);
+            _participants.ProcessScreenShareResponse(message);
         break;
     }
     default:
@@ -282,8 +324,8 @@ void ConnectionManager::ProcessEndCall()
     {
         KaloLockHolder hold(_lock);
         _endCallReceived = true;
-        LocalShare(false);
-        RemoteShare(false);
+        CallParticipants::LocalShare(false);
+        CallParticipants::RemoteShare(false);
     }
     if (CallHost *host = callHost())
         host->callConnectionEnded(false, QString());

@@ -1,11 +1,12 @@
 #pragma once
 // The signalling client of one call session: the relay connection through the network layer, the
 // conference protocol's messages as id-tagged packets on channel 0, publishing and subscribing the
-// media streams, the participants and the screen-share negotiation. Created and deleted by the
-// Kalo proxy functions. Called from the session loop thread (under the global Kalo lock), the GUI
-// thread and the network poller thread; _lock guards the members. Reaches Qt objects above only
-// through the host's queued notices.
+// media streams; the participants and the screen-share negotiation through its CallParticipants.
+// Created and deleted by the Kalo proxy functions. Called from the session loop thread (under the
+// global Kalo lock), the GUI thread and the network poller thread; _lock guards the members.
+// Reaches Qt objects above only through the host's queued notices.
 
+#include "calls/CallParticipants.h"
 #include "calls/NotificationManager.h"
 #include "platform/kalo/Kalo.h"
 
@@ -27,11 +28,13 @@ class VideoSourceSceneCamera;
 
 namespace Proto {
 class ConnectionResponse;
-class UserList;
-class AddToCallNotification;
 class SubscribeCommand;
-class ScreenSharingResponse;
 } // namespace Proto
+namespace google {
+namespace protobuf {
+class MessageLite;
+} // namespace protobuf
+} // namespace google
 
 class ConnectionManager : public QObject, public NotificationManager
 {
@@ -41,7 +44,11 @@ public:
     static constexpr int kStreamKeyLength = 5;
 
     // The local screen-sharing negotiation.
-    enum ScreenShareState { Blocked = 0, Idle = 1, Requested = 2, Sharing = 3 };
+    using ScreenShareState = CallParticipants::ScreenShareState;
+    static constexpr ScreenShareState Blocked = CallParticipants::Blocked;
+    static constexpr ScreenShareState Idle = CallParticipants::Idle;
+    static constexpr ScreenShareState Requested = CallParticipants::Requested;
+    static constexpr ScreenShareState Sharing = CallParticipants::Sharing;
 
     struct VideoSubscription
     {
@@ -112,24 +119,25 @@ public:
     void OnPacketReceived(const QString &address, uint16_t id, const char *data, int size) override;
 
 private:
+    // The participants send through the manager and switch its video scene.
+    friend class CallParticipants;
+
     void SendPacket(int type, const QByteArray &payload);
+    // The message's protobuf encoding as the packet of that type.
+    void SendMessage(int type, const google::protobuf::MessageLite &message);
+    // A stream we publish: its id ("localhost" replaced) registered with the stream crypto under
+    // its key and announced to the relay; typeName for the log line.
+    void AnnouncePublished(QString *id, int type, const char *typeName);
     void ProcessConnectionResponse(const Proto::ConnectionResponse &response);
     void ProcessEndCall();
     void ProcessSessionJoined();
     void ProcessSubscribeCommand(const Proto::SubscribeCommand &command);
-    void ProcessUserStatus(const Proto::UserList &list);
-    void ProcessAddToCallNotification(const Proto::AddToCallNotification &notification);
-    void ProcessScreenShareResponse(const Proto::ScreenSharingResponse &response);
     void ReplaceLocalhost(QString &address);
-    void ReconcileScreenShare();
-    // The name a participant is shown under: as they joined, else as we know them.
-    QString ParticipantName(const QString &userId);
-    // The name of a user the program knows (user list, else the session's store); empty if none.
-    static QString KnownUserName(const QString &userId);
-    void LocalShare(bool on);
-    void RemoteShare(bool on);
-    void StartScreenCapture();
-    void StopScreenCapture();
+    QString LocalUserId();
+    // The video's switch to a shared screen and back; unpause: the camera was muted when the
+    // share was asked for, so the capture is unpaused (and, back, the camera muted again).
+    void StartScreenCapture(int screenId, bool isWindow, bool unpause);
+    void StopScreenCapture(bool remute);
 
     CallbackManager *_callbackManager;
     KaloLock *_lock;
@@ -150,11 +158,6 @@ private:
     int _videoFps = 0;
     bool _publishVideo = false;
     int _videoBitrate = 500;
-    bool _videoMutedForShare = false;
-    int _screenShareState = Idle;
-    int _sharedScreenId = 0;
-    bool _shareIsWindow = false;
-    std::map<QString, bool> _screenSharers;
     AudioSourceScene *_audioSourceScene = nullptr;
     bool _publishAudio = false;
     int _audioBitrate = 64;
@@ -167,7 +170,6 @@ private:
     QThread _thread;
     std::map<QString, VideoSubscription> _videoSubscriptions;
     std::map<QString, AudioSubscription> _audioSubscriptions;
-    // The participants in the call by user id, with the name they are shown under (a decoded
-    // name stays here, never on a user record).
-    std::map<QString, QString> _participants;
+    // The participants, the screen-share negotiation, hold and add-to-call.
+    CallParticipants _participants;
 };

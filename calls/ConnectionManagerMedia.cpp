@@ -117,16 +117,9 @@ void ConnectionManager::PublishAudio()
         _audioSourceScene->StopPublishing();
         return;
     }
-    ReplaceLocalhost(id);
+    AnnouncePublished(&id, Proto::AUDIO, "AUDIO");
     _audioStreamId = id;
     _audioHubStreamId = result.streamId;
-    const QString key = streamKey(id);
-    _callbackManager->addStreamKey(key.toUtf8().constData(), kDirectionPublished);
-    qDebug().noquote() << "[OUT] VV_PIPIT_AV_STREAM_PUBLISHED: type: AUDIO; stream_id:" << key;
-    Proto::StreamPublished message;
-    message.set_stream_id(id.toStdString());
-    message.set_type(Proto::AUDIO);
-    SendPacket(Proto::AV_STREAM_PUBLISHED, QByteArray::fromStdString(message.SerializeAsString()));
 }
 
 void ConnectionManager::PublishVideo()
@@ -171,16 +164,23 @@ void ConnectionManager::PublishVideo()
         std::fflush(stdout);
     }
     _videoSourceScene->SetOutputNode(result.node);
-    ReplaceLocalhost(id);
+    AnnouncePublished(&id, Proto::VIDEO, "VIDEO");
     _videoStreamId = id;
     _videoHubStreamId = result.streamId;
-    const QString key = streamKey(id);
+}
+
+void ConnectionManager::AnnouncePublished(QString *id, int type, const char *typeName)
+{
+    ReplaceLocalhost(*id);
+    const QString key = streamKey(*id);
     _callbackManager->addStreamKey(key.toUtf8().constData(), kDirectionPublished);
-    qDebug().noquote() << "[OUT] VV_PIPIT_AV_STREAM_PUBLISHED: type: VIDEO; stream_id:" << key;
+    qDebug().noquote() << QStringLiteral("[OUT] VV_PIPIT_AV_STREAM_PUBLISHED: type: %1; stream_id:")
+                              .arg(QLatin1String(typeName))
+                       << key;
     Proto::StreamPublished message;
-    message.set_stream_id(id.toStdString());
-    message.set_type(Proto::VIDEO);
-    SendPacket(Proto::AV_STREAM_PUBLISHED, QByteArray::fromStdString(message.SerializeAsString()));
+    message.set_stream_id(id->toStdString());
+    message.set_type(Proto::StreamType(type));
+    SendMessage(Proto::AV_STREAM_PUBLISHED, message);
 }
 
 void ConnectionManager::SubscribeToStream(
@@ -192,7 +192,7 @@ void ConnectionManager::SubscribeToStream(
         return;
     }
     const QString key = streamKey(streamId);
-    const QString knownName = KnownUserName(userId);
+    const QString knownName = CallParticipants::KnownUserName(userId);
     {
         KaloLockHolder hold(_lock);
         const QString address = _hubAddress + QLatin1Char('/') + key;
@@ -387,32 +387,30 @@ void ConnectionManager::ChangeCaptureProperty(const char *name, int value)
     }
 }
 
-void ConnectionManager::StartScreenCapture()
+void ConnectionManager::StartScreenCapture(int screenId, bool isWindow, bool unpause)
 {
     KaloLockHolder hold(_lock);
     if (_videoSourceScene)
         _videoSourceScene->InitScreenCapture(
-            kShareFps, _sharedScreenId, _shareIsWindow, excludedShareWindow().data());
+            kShareFps, screenId, isWindow, excludedShareWindow().data());
     ChangeCaptureProperty("encoderBitrate", kShareBitrate);
     ChangeCaptureProperty("screenSharing", 1);
     if (!_videoSourceScene)
         return;
     _videoSourceScene->SwitchToScreen();
-    if (_videoMutedForShare)
+    if (unpause)
         _videoSourceScene->Unpause();
 }
 
-void ConnectionManager::StopScreenCapture()
+void ConnectionManager::StopScreenCapture(bool remute)
 {
     KaloLockHolder hold(_lock);
     ChangeCaptureProperty("encoderBitrate", _videoBitrate);
     ChangeCaptureProperty("screenSharing", 0);
     if (!_videoSourceScene)
         return;
-    if (_videoMutedForShare) {
+    if (remute)
         _videoSourceScene->Mute(true);
-        _videoMutedForShare = false;
-    }
     _videoSourceScene->SwitchToCamera();
 }
 

@@ -17,8 +17,7 @@ set(exceptions
     "core/api/TovraSession.h|pending: its key-pair SQL moves into the store, its core calls to adapters"
     "core/api/EnvironmentMgr.h|pending: its properties come from a table and a generator"
     "core/control/TovraSecureRoomMgr.h|pending: room recovery becomes a collaborator of its own"
-    "core/model/TovraMessage.h|pending: its storage rows move out beside TovraMessageRow"
-    "calls/ConnectionManager.h|pending: participants and screen-share negotiation become a collaborator of their own")
+    "core/model/TovraMessage.h|pending: its storage rows move out beside TovraMessageRow")
 
 tovra_product_files(headers *.h)
 tovra_product_files(sources *.cpp)
