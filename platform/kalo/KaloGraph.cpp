@@ -41,15 +41,15 @@ bool readInt(const void *value, size_t size, int32_t &out)
 
 // ---- Sources ----
 
-class CameraNode : public KaloNode
+// A synthetic camera: its colour with a walking bar.
+class SyntheticCamera : public KaloCameraNode
 {
 public:
-    CameraNode(const DeviceList::Camera &camera, int width, int height, int fps)
-        : KaloNode("Camera")
+    SyntheticCamera(const DeviceList::Camera &camera, int width, int height, int fps)
+        : KaloCameraNode(fps)
         , m_width(width)
         , m_height(height)
     {
-        periodUs = 1e6 / fps;
         // The colour in I420 through the same conversion the rest of the layer uses.
         const uint32_t argb = 0xff000000u | (uint32_t(camera.colour.r) << 16)
             | (uint32_t(camera.colour.g) << 8) | camera.colour.b;
@@ -61,13 +61,12 @@ public:
         m_v = v[0];
     }
 
-    void tick() override
+protected:
+    KaloAVPacket *nextPicture() override
     {
-        if (!active || paused)
-            return;
         KaloAVPacket *packet = newVideoPacket(m_width, m_height, KALO_PIXELS_I420);
         if (!packet)
-            return;
+            return nullptr;
         auto &d = packet->descriptor;
         const int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
         std::memset(d.planes[0], m_y, size_t(m_width) * m_height);
@@ -85,23 +84,7 @@ public:
             std::memset(d.planes[1] + size_t(row) * cw + cx, 128, cn);
             std::memset(d.planes[2] + size_t(row) * cw + cx, 128, cn);
         }
-        d.timestampUs = int64_t(std::llround(ticks * periodUs));
-        d.value = uint32_t(ticks);
-        forward(packet);
-        KaloAVPacketRelease(packet);
-    }
-
-    void receive(KaloAVPacket *) override { }
-
-    int setProperty(const std::string &name, const void *value, size_t size) override
-    {
-        if (name == "mute") {
-            if (!value || size != 1)
-                return KALO_ERROR_ARGUMENT;
-            setPaused(*static_cast<const uint8_t *>(value) != 0);
-            return KALO_OK;
-        }
-        return KaloNode::setProperty(name, value, size);
+        return packet;
     }
 
 private:
@@ -541,6 +524,39 @@ void KaloNode::forwardEvent(int event)
         target->receiveEvent(event);
 }
 
+KaloCameraNode::KaloCameraNode(int fps)
+    : KaloNode("Camera")
+{
+    periodUs = 1e6 / fps;
+}
+
+void KaloCameraNode::tick()
+{
+    if (!active || paused) {
+        skipPicture();
+        return;
+    }
+    KaloAVPacket *packet = nextPicture();
+    if (!packet)
+        return;
+    auto &d = packet->descriptor;
+    d.timestampUs = int64_t(std::llround(ticks * periodUs));
+    d.value = uint32_t(ticks);
+    forward(packet);
+    KaloAVPacketRelease(packet);
+}
+
+int KaloCameraNode::setProperty(const std::string &name, const void *value, size_t size)
+{
+    if (name == "mute") {
+        if (!value || size != 1)
+            return KALO_ERROR_ARGUMENT;
+        setPaused(*static_cast<const uint8_t *>(value) != 0);
+        return KALO_OK;
+    }
+    return KaloNode::setProperty(name, value, size);
+}
+
 void KaloNode::setPaused(bool pause)
 {
     if (paused == pause)
@@ -870,7 +886,7 @@ KaloNode *KaloAVCameraCreate(
     const DeviceList list = devices();
     for (const auto &camera : list.cameras) {
         if (!name || !*name || camera.name == name)
-            return made(new (std::nothrow) CameraNode(camera, width, height, fps));
+            return made(new (std::nothrow) SyntheticCamera(camera, width, height, fps));
     }
     return refused(KALO_ERROR_NOT_FOUND);
 }

@@ -53,6 +53,22 @@ struct KaloNode
     void setPaused(bool pause);
 };
 
+// A camera: a timed source whose pictures are stamped with its tick, paused by its "mute"
+// property. Where the pictures come from is the device's.
+struct KaloCameraNode : KaloNode
+{
+    explicit KaloCameraNode(int fps);
+    void tick() final;
+    void receive(KaloAVPacket *) override { }
+    int setProperty(const std::string &name, const void *value, size_t size) override;
+
+protected:
+    // The next picture (the caller's reference), or NULL when none is ready.
+    virtual KaloAVPacket *nextPicture() = 0;
+    // Called instead while paused or stopped: a device drops what it captured meanwhile.
+    virtual void skipPicture() { }
+};
+
 struct KaloScene
 {
     std::recursive_mutex mutex;

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -449,15 +448,14 @@ private:
     int m_width, m_height;
 };
 
-class CameraNode : public KaloNode
+class CameraNode : public KaloCameraNode
 {
 public:
     CameraNode(const QCameraInfo &info, int width, int height, int fps)
-        : KaloNode("Camera")
+        : KaloCameraNode(fps)
         , m_feed(std::make_shared<PictureFeed>())
         , m_camera(std::make_shared<DeviceObject<QCamera>>())
     {
-        periodUs = 1e6 / fps;
         auto feed = m_feed;
         auto holder = m_camera;
         deviceThread().run([info, feed, holder, width, height](QObject *worker) {
@@ -472,31 +470,12 @@ public:
     }
     ~CameraNode() override { deleteOnDeviceThread(m_camera); }
 
-    void tick() override
+protected:
+    KaloAVPacket *nextPicture() override { return m_feed->take(); }
+    void skipPicture() override
     {
-        KaloAVPacket *packet = m_feed->take();
-        if (!packet)
-            return;
-        if (active && !paused) {
-            auto &d = packet->descriptor;
-            d.timestampUs = int64_t(std::llround(ticks * periodUs));
-            d.value = uint32_t(ticks);
-            forward(packet);
-        }
-        KaloAVPacketRelease(packet);
-    }
-
-    void receive(KaloAVPacket *) override { }
-
-    int setProperty(const std::string &name, const void *value, size_t size) override
-    {
-        if (name == "mute") {
-            if (!value || size != 1)
-                return KALO_ERROR_ARGUMENT;
-            setPaused(*static_cast<const uint8_t *>(value) != 0);
-            return KALO_OK;
-        }
-        return KaloNode::setProperty(name, value, size);
+        if (KaloAVPacket *stale = m_feed->take())
+            KaloAVPacketRelease(stale);
     }
 
 private:
