@@ -7,6 +7,7 @@
 #include "support/callpeer/CallPeerProtocol.h"
 #include "support/callpeer/PeerCallHost.h"
 #include "support/callpeer/RecordingCallWindow.h"
+#include "support/callpeer/StreamStatistics.h"
 
 #include <QJsonArray>
 #include <QMetaObject>
@@ -66,6 +67,7 @@ CallPeer::CallPeer(QObject *parent)
     connect(&m_watch, &QTimer::timeout, this, [this] {
         reportTiles();
         reportAudio();
+        reportStreams();
     });
 }
 
@@ -143,6 +145,9 @@ void CallPeer::handle(const QJsonObject &command)
     } else if (name == QLatin1String(cmd::kTiles)) {
         done(name, true);
         reportTiles();
+    } else if (name == QLatin1String(cmd::kStreams)) {
+        done(name, true);
+        reportStreams();
     } else if (name == QLatin1String(cmd::kAudio)) {
         done(name, true);
         reportAudio();
@@ -219,4 +224,9 @@ void CallPeer::reportAudio()
             { audio::kLevel, s.level }, { audio::kTone, s.tone } });
     }
     emitEvent(ev::kAudioReport, { { "streams", streams } });
+}
+
+void CallPeer::reportStreams()
+{
+    emitEvent(ev::kStreamsReport, { { "streams", subscriptionStatistics() } });
 }

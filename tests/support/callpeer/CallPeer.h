@@ -37,6 +37,7 @@ private:
     void start(const QJsonObject &command);
     void reportTiles();
     void reportAudio();
+    void reportStreams();
 
     std::unique_ptr<PeerCallHost> m_host;
     std::unique_ptr<RecordingCallWindow> m_window;

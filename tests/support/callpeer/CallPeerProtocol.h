@@ -39,7 +39,10 @@ inline constexpr char kSelectCamera[] = "selectCamera";
 inline constexpr char kTiles[] = "tiles";
 // One "audio" event now.
 inline constexpr char kAudio[] = "audio";
-// Field ms: a "tiles" and an "audio" event every ms milliseconds from now; 0 stops them.
+// One "streams" event now.
+inline constexpr char kStreams[] = "streams";
+// Field ms: a "tiles", an "audio" and a "streams" event every ms milliseconds from now; 0 stops
+// them.
 inline constexpr char kWatch[] = "watch";
 // Field file: a PNG of the call window (window mode only).
 inline constexpr char kShot[] = "shot";
@@ -65,6 +68,8 @@ inline constexpr char kConnectionError[] = "connectionError";
 inline constexpr char kFinished[] = "finished";
 // Field tiles: array of tile statistics (fields below).
 inline constexpr char kTilesReport[] = "tiles";
+// Field streams: array of subscription statistics (fields of namespace stream).
+inline constexpr char kStreamsReport[] = "streams";
 // Field streams: array of audio statistics (fields below).
 inline constexpr char kAudioReport[] = "audio";
 // A line that is no command: field message.
@@ -106,5 +111,17 @@ inline constexpr char kFrames[] = "frames"; // audio frames the null speaker pla
 inline constexpr char kLevel[] = "level"; // peak of the last frame, 0-32767
 inline constexpr char kTone[] = "tone"; // Hz of the last frame's dominant tone, 0 without one
 } // namespace audio
+
+// ---- Fields of one subscription in a "streams" event ----
+namespace stream {
+inline constexpr char kKind[] = "kind"; // "video" or "audio"
+inline constexpr char kStream[] = "stream"; // stream key
+inline constexpr char kUser[] = "user"; // the name the stream is shown under
+inline constexpr char kReceived[] = "received"; // frames that arrived
+inline constexpr char kDecoded[] = "decoded";
+inline constexpr char kReplayed[] = "replayed"; // dropped: an old counter again
+inline constexpr char kRejected[] = "rejected"; // dropped: did not decrypt
+inline constexpr char kLost[] = "lost"; // missing between accepted frames
+} // namespace stream
 
 } // namespace callpeer
