@@ -9,6 +9,7 @@
 #include "support/EventLoopWait.h"
 #include "support/TimeScale.h"
 
+#include <QFutureWatcher>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
@@ -303,7 +304,7 @@ void tst_KaloProxyAdapter::onFinishedWithoutSessionRunsAtOnce()
 }
 
 // The adapter goes while a callback still waits for the session's end: the callback is never
-// run, and what waited for it goes too (a sanitizer run reports a watcher left behind).
+// run, and what waited for it goes too.
 void tst_KaloProxyAdapter::onFinishedStillWaitingGoesWithTheAdapter()
 {
     startConnected();
@@ -311,8 +312,13 @@ void tst_KaloProxyAdapter::onFinishedStillWaitingGoesWithTheAdapter()
     int calls = 0;
     m_adapter->onFinished([token, &calls] { ++calls; });
     QCOMPARE(token.use_count(), 2L);
+    // What waits is the adapter's own, so it cannot outlive it.
+    const auto watchers = m_adapter->findChildren<QFutureWatcherBase *>();
+    QCOMPARE(watchers.size(), 1);
+    QSignalSpy gone(watchers.first(), &QObject::destroyed);
     m_adapter.reset();
     tovratest::processPosted();
+    QCOMPARE(gone.count(), 1);
     QCOMPARE(calls, 0);
     QCOMPARE(token.use_count(), 1L);
 }
