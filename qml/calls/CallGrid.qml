@@ -10,6 +10,7 @@ import "../widgets"
 import "../window"
 import "../calls"
 import "../style.js" as TovraStyle
+import "../calls/callCellCreation.js" as CallCellFactory
 
 // The call window: one scene, created hidden at start-up and never destroyed. It holds the call's
 // state; the native side drives it through the root functions below and listens to the root
@@ -287,6 +288,7 @@ FullScreenableWindow {
     // ---- call window (qscene) ----
     Loader {
         id: desktopHighlightBorderLoader
+        objectName: "desktopHighlightBorderLoader"
         asynchronous: false
     }
 
@@ -298,12 +300,14 @@ FullScreenableWindow {
 
     DynamicSoundEffect {
         id: callJoinSound
+        objectName: "callJoinSound"
         source: "qrc:/etc/join.wav"
         loops: 1
     }
 
     Timer {
         id: hideWindowTimer
+        objectName: "hideWindowTimer"
         interval: 100
         repeat: false
         running: false
