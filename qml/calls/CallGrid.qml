@@ -1,13 +1,48 @@
-import QtQuick 2.15
-import QtQuick.Window 2.15
+import QtGraphicalEffects 1.0
+import QtQml 2.2
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+import Qt.labs.platform 1.0 as QtLabs
+import QtQuick.Window 2.3
+import KaloVideoWindow 1.0
+import com.tovra.widgets 1.0
+import "../widgets"
+import "../window"
+import "../calls"
+import "../style.js" as TovraStyle
+import "../calls/callCellCreation.js" as CallCellFactory
 
-// The call window's root interface, until the call window itself is built: the native side
-// writes these properties, calls these functions and listens to these signals.
-Window {
-    id: callWindow
+// The call window: one scene, created hidden at start-up and never destroyed. It holds the call's
+// state; the native side drives it through the root functions below and listens to the root
+// signals. Served as qrc:/qml/CallGrid.qml: its siblings in qml/calls are reached as "../calls".
+// The sounds come from DynamicSoundEffect, so the multimedia module loads with the first tone
+// rather than with the window.
+FullScreenableWindow {
+    id: audioVideoWall
 
+    property int callDuration: 0
     property int numParticipantsJoined: 0
+    property bool one2oneView: false
+    property bool sharingScreen: false
+    property bool remoteSharingScreen: false
+    property int sharedScreenIndex: 0
+    property bool appSharingRequest: false
+    property alias callEndSound: callEndSound
+    property string __activeSpeakerId: ""
+    property string __screenSharerId: ""
+    property int __unstableStreamCount: 0
+    // Bound by the participant area below.
+    property int numCols: 1
+    property int numRows: 1
+    property int videoSize: 0
+    property string muteState: "off"
+    property string videoState: "off"
+    property string onHoldState: "off"
+    property bool __showingAddUserDialog: false
+    property string otherCallUser: ""
     property bool isIncoming: false
+    property bool connected: false
+    property string associatedConvoTitle: ""
 
     signal signalStopAudioVideoSession()
     signal signalAddVideo()
@@ -19,55 +54,295 @@ Window {
     signal signalHoldCall(bool hold)
     signal additionalUsersSelected(string hashes)
 
+    title: getWindowTitle()
     visible: false
-    width: 960
-    height: 640
-    title: qsTr("Call")
+    width: 900
+    height: 650
+    minimumWidth: 675
+    minimumHeight: 325
 
-    function closeCallWindow() {
-        callWindow.visible = false
-    }
-
-    function createCallTile(userID) {
-    }
-
-    function getFloatingCallControlsWindow() {
-        return null
-    }
-
-    function networkUnstable(state) {
-    }
-
-    function setActiveSpeaker(userId) {
+    function setViewMode(one2one) {
+        one2oneView = one2one;
+        if (one2oneView) {
+            console.log("showing 1:1 mode");
+            // A one-to-one call connects when the other party's tile arrives.
+            connected = false;
+        } else {
+            console.log("showing group mode");
+            console.log("VV_UI_CALLING: mode: GROUP");
+            otherCallUser = "";
+            console.log("VV_UI_DURATION_TIMER_START");
+            timer.start();
+            console.log("VV_UI_SOUND_IN_CALL");
+            callJoinSound.play();
+            connected = true;
+        }
+        callDuration = 0;
+        muteState = "off";
+        videoState = "off";
+        onHoldState = "off";
+        __activeSpeakerId = "";
+        __screenSharerId = "";
+        __unstableStreamCount = 0;
+        remoteSharingScreen = false;
+        setScreenShareState(false);
+        // A window prepared for a new call must not be hidden by a close still waiting for the
+        // end of full-screen mode.
+        hideWindowTimer.stop();
     }
 
     function setOtherCallUser(user) {
-        callWindow.title = user
-    }
-
-    function setRemoteScreenShareState(state) {
-    }
-
-    function setScreenShareState(state) {
-    }
-
-    function setScreenSharer(userId) {
-    }
-
-    function setViewMode(one2one) {
+        otherCallUser = user;
+        console.log("otherCallUser " + otherCallUser);
     }
 
     function showAndRaise() {
-        callWindow.showNormal()
-        callWindow.raise()
+        console.log("showAndRaise called!!");
+        audioVideoWall.showNormal();
+        audioVideoWall.raise();
     }
 
-    function showInviteNotificationToast(inviter, invitees) {
+    function lowerAndHide() {
+        audioVideoWall.lower();
+        audioVideoWall.hide();
+    }
+
+    function closeCallWindow() {
+        console.log("VV_UI_CALL_ENDED");
+        screenSelectionDialog.close();
+        hideDesktopHighlightBorder();
+        if (audioVideoWall.actuallyFullScreen) {
+            // Hidden once the window has left full-screen mode (hideWindowTimer).
+            audioVideoWall.showNormal();
+            hideWindowTimer.start();
+        } else {
+            audioVideoWall.hide();
+        }
+        console.log("VV_UI_DURATION_TIMER_STOP");
+        timer.stop();
+        signalDropVideo();
+    }
+
+    // The remote tile of a user, or null; the declared tiles (preview, the called user's badge)
+    // do not count.
+    function __remoteTileOf(userID) {
+        var tiles = callPartipantGrid.children;
+        for (var i = 0; i < tiles.length; ++i) {
+            var tile = tiles[i];
+            if (tile.userId === undefined || tile.streamId === ":preview"
+                    || tile.streamId === ":otherCallUserBadge")
+                continue;
+            if (tile.userId === userID)
+                return tile;
+        }
+        return null;
+    }
+
+    function createCallTile(userID) {
+        console.log("VV_UI_IN_CALL");
+        // A repeated join report for a user would show that user twice.
+        if (__remoteTileOf(userID) !== null) {
+            console.log("tile exists already for " + userID);
+            return;
+        }
+        CallCellFactory.create(userID);
+        console.log("VV_UI_SOUND_IN_CALL");
+        callJoinSound.play();
+        if (one2oneView) {
+            console.log("VV_UI_DURATION_TIMER_START");
+            timer.start();
+            connected = true;
+        }
+    }
+
+    function setActiveSpeaker(userId) {
+        console.log("participant switched to active speaker: " + userId);
+        __activeSpeakerId = userId !== "" ? userId : tovraDashboardData.myUserId;
+    }
+
+    function setScreenSharer(userId) {
+        console.log("Screen sharer: " + userId);
+        __screenSharerId = userId;
+    }
+
+    function networkUnstable(state) {
+        if (state)
+            __unstableStreamCount += 1;
+        else if (__unstableStreamCount > 0)
+            __unstableStreamCount -= 1;
+        console.log("Number of unstable streams: " + __unstableStreamCount);
+    }
+
+    function setScreenShareState(state) {
+        console.log("Sharing State: " + state);
+        if (sharingScreen === state)
+            return;
+        if (state && !appSharingRequest) {
+            if (tovraSettings.isLinux) {
+                // No border and no floating controls here: the window is the only way to stop
+                // the share or hang up, so it stays in front.
+                showAndRaise();
+            } else {
+                lowerAndHide();
+                showDesktopHighlightBorder();
+            }
+        }
+        if (!state) {
+            hideDesktopHighlightBorder();
+            showAndRaise();
+        }
+        sharingScreen = state;
+    }
+
+    function setRemoteScreenShareState(state) {
+        console.log("Remote Sharing State: " + state);
+        remoteSharingScreen = state;
+    }
+
+    function startScreenSharing() {
+        if (!tovraSettings.isLinux) {
+            // Loaded synchronously: the receiver of signalStartScreenShare fetches the border's
+            // floating window inside the emit.
+            if (appSharingRequest) {
+                desktopHighlightBorderLoader.setSource("qrc:/calls/ApplicationHighlightBorder.qml",
+                    { "foreignWindowId": appCaptureImageProvider.id(sharedScreenIndex) });
+            } else {
+                desktopHighlightBorderLoader.setSource(tovraSettings.isWindows
+                        ? "qrc:/calls/AlternativeDesktopHighlightBorder.qml"
+                        : "qrc:/calls/DesktopHighlightBorder.qml",
+                    { "screenIndex": sharedScreenIndex });
+            }
+        }
+        signalStartScreenShare(sharedScreenIndex, appSharingRequest);
+    }
+
+    function showDesktopHighlightBorder() {
+        if (tovraSettings.isLinux || desktopHighlightBorderLoader.item === null)
+            return;
+        desktopHighlightBorderLoader.item.visible = true;
+    }
+
+    function hideDesktopHighlightBorder() {
+        if (tovraSettings.isLinux || desktopHighlightBorderLoader.item === null)
+            return;
+        desktopHighlightBorderLoader.item.visible = false;
+        desktopHighlightBorderLoader.source = "";
+    }
+
+    function getFloatingCallControlsWindow() {
+        if (desktopHighlightBorderLoader.item === null)
+            return null;
+        return desktopHighlightBorderLoader.item.__floatingCallControlsWindow;
     }
 
     function updateAudioMuteState(mute) {
+        muteState = mute ? "on" : "off";
     }
 
     function updateCameraMuteState(mute) {
+        videoState = mute ? "off" : "on";
     }
+
+    function showInviteNotificationToast(inviter, invitees) {
+        inviteNotificationToast.showToast(inviter, invitees);
+    }
+
+    function showDisabledFeatureMessage() {
+        disabledFeatureMessageBox.show();
+    }
+
+    function getWindowTitle() {
+        return branding.productName + " - " + associatedConvoTitle;
+    }
+
+    function secondsToMMSS(durationInSeconds) {
+        var d = durationInSeconds;
+        var hours = Math.floor(d / 3600);
+        var minutes = Math.floor((d - hours * 3600) / 60);
+        var seconds = Math.floor(d - hours * 3600 - minutes * 60);
+        var text = "";
+        if (hours > 0)
+            text += hours + ":";
+        if (hours > 0 && minutes < 10)
+            text += "0";
+        text += minutes + ":";
+        if (seconds < 10)
+            text += "0";
+        return text + seconds;
+    }
+
+    onVisibleChanged: associatedConvoTitle = convoActivator.convoTitle
+
+    onNumParticipantsJoinedChanged: {
+        console.log("Number of participants is now: " + numParticipantsJoined);
+    }
+
+    // The system's close is refused: the window and its scene outlive every call.
+    onClosing: {
+        console.log("closing");
+        close.accepted = false;
+        signalStopAudioVideoSession();
+        closeCallWindow();
+    }
+
+    // ---- call window (qscene) ----
+    Loader {
+        id: desktopHighlightBorderLoader
+        objectName: "desktopHighlightBorderLoader"
+        asynchronous: false
+    }
+
+    DynamicSoundEffect {
+        id: callEndSound
+        source: "qrc:/etc/end.wav"
+        loops: 1
+    }
+
+    DynamicSoundEffect {
+        id: callJoinSound
+        objectName: "callJoinSound"
+        source: "qrc:/etc/join.wav"
+        loops: 1
+    }
+
+    Timer {
+        id: hideWindowTimer
+        objectName: "hideWindowTimer"
+        interval: 100
+        repeat: false
+        running: false
+        onTriggered: {
+            if (audioVideoWall.actuallyFullScreen)
+                hideWindowTimer.restart();
+            else
+                audioVideoWall.hide();
+        }
+    }
+
+    Fonts {
+        id: fonts
+    }
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        color: "#070707"
+    }
+    // ---- end call window ----
+
+    // ---- participant area (qgrid) ----
+    // sharedScreenRect, callsRect (with callPartipantGrid and its preview and badge tiles), and
+    // Binding {} objects for the root's numCols, numRows and videoSize.
+    // ---- end participant area ----
+
+    // ---- overlays (qover) ----
+    // In the declaration order of the root's children: the invite drawer, device selection
+    // controls, callControlsRectMouseArea with callControlsRect, addToCallButton, onHoldScreen,
+    // networkNotification, divider, timerBorder (timerLabel, Timer timer), the badge image,
+    // inviteNotificationToast, disabledFeatureMessageBox.
+    // ---- end overlays ----
+
+    // ---- screen selection (qbar) ----
+    // screenSelectionDialog.
+    // ---- end screen selection ----
 }

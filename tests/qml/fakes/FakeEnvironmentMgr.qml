@@ -101,4 +101,7 @@ QtObject {
 
     // Registration: whether the network lets the contacts question be offered.
     property bool friendFinder: true
+
+    // Call window: the network lets the user add people to a running call (the add-to-call button).
+    property bool canAddtoCall: true
 }

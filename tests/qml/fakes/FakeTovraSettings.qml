@@ -65,4 +65,8 @@ SettingsFacadeStandIn {
         autoUnlockCalls = autoUnlockCalls.concat([flag]);
         isAutoUnlockMessages = flag;
     }
+
+    // Call window: the platform flags that choose the screen-share border, writable so that a
+    // test can force each platform's sequence (isWindows is declared above).
+    property bool isLinux: false
 }
