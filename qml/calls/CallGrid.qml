@@ -343,6 +343,9 @@ FullScreenableWindow {
     // ---- end overlays ----
 
     // ---- screen selection (qbar) ----
-    // screenSelectionDialog.
+    ScreenSelectionDialog {
+        id: screenSelectionDialog
+        objectName: "screenSelectionDialog"
+    }
     // ---- end screen selection ----
 }
