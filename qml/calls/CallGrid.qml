@@ -556,6 +556,9 @@ FullScreenableWindow {
     // ---- end overlays ----
 
     // ---- screen selection (qbar) ----
-    // screenSelectionDialog.
+    ScreenSelectionDialog {
+        id: screenSelectionDialog
+        objectName: "screenSelectionDialog"
+    }
     // ---- end screen selection ----
 }

@@ -18,6 +18,7 @@ Dialog {
     title: qsTr("Choose a screen to share")
     modal: true
     closePolicy: Popup.NoAutoClose
+    font.family: fonts.osReg.name
 
     // Every opening starts unselected, so Share Screen acts only on a thumbnail of this opening.
     onAboutToShow: {
@@ -25,10 +26,11 @@ Dialog {
         selectedAppIndex = -1;
     }
 
+    // The dialog sizes its content item to the room between the header and the footer.
     contentItem: Column {
         Rectangle {
-            width: dialogRoot.availableWidth
-            height: dialogRoot.availableHeight
+            width: parent.width
+            height: parent.height
             color: TovraStyle.pureWhite
 
             ScrollView {

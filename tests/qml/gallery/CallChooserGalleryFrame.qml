@@ -2,7 +2,7 @@ import QtQuick 2.9
 import "qrc:/calls"
 import "../callbar"
 
-// The screen chooser open over a call window of the default size, with a desktop chosen.
+// The screen chooser open over a call window of the default size.
 Column {
     id: frame
 

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import "qrc:/calls"
 
 // The call control bar in its states (full and compact), the device pickers with their menus open
 // (shown as if the settings flag were on) and the screen chooser with thumbnails of two desktops and
@@ -8,7 +9,7 @@ Column {
     spacing: 16
     width: 920
 
-    readonly property bool statesSet: chooser.dialog.opened && devicesOpened
+    readonly property bool statesSet: chooser.dialog.opened && appChooser.dialog.opened && devicesOpened
 
     property bool devicesOpened: false
 
@@ -62,7 +63,12 @@ Column {
 
     CallChooserGalleryFrame {
         id: chooser
-        caption: "Screen chooser: two desktops, two application windows, Desktop 1 chosen"
+        caption: "Screen chooser: a landscape and a portrait desktop, Desktop 1 chosen"
+    }
+
+    CallChooserGalleryFrame {
+        id: appChooser
+        caption: "Screen chooser scrolled to the application windows, the long-named one chosen"
     }
 
     function find(node, name) {
@@ -109,6 +115,9 @@ Column {
             appCaptureImageProvider.refresh();
             chooser.dialog.open();
             chooser.dialog.selectedScreenIndex = 0;
+            appChooser.dialog.open();
+            appChooser.dialog.selectedAppIndex = 1;
+            section.find(appChooser.dialog.contentItem, "scrollView").contentItem.contentY = 250;
         }
     }
 }
