@@ -134,6 +134,7 @@ Item {
             mouseClick(button);
             compare(incomingCallHelper.answers, [data.answer]);
             compare(bannerLines(), [data.line, "VV_UI_SOUND_RINGING_STOP"]);
+            verify(!ringTone._soundEffect.playing, "the tone stops");
             verify(!button.visible, "both buttons go with the ringing");
             tryCompare(banner, "y", -banner.height);
         }
