@@ -331,8 +331,221 @@ FullScreenableWindow {
     // ---- end call window ----
 
     // ---- participant area (qgrid) ----
-    // sharedScreenRect, callsRect (with callPartipantGrid and its preview and badge tiles), and
-    // Binding {} objects for the root's numCols, numRows and videoSize.
+    // The grid's geometry, from the participant count n and the area's size: up to 4 participants
+    // in 2 columns, 5-6 in 3, 7-12 in 4, 13-20 in 5, then 6; all in one row during a remote share.
+    // Tiles are square, between 80 and 360; the 20 is the grid's spacing.
+    Binding {
+        target: audioVideoWall
+        property: "numCols"
+        value: {
+            var n = audioVideoWall.numParticipantsJoined;
+            if (audioVideoWall.remoteSharingScreen)
+                return n;
+            return n >= 21 ? 6 : n >= 13 ? 5 : n >= 7 ? 4 : n >= 5 ? 3 : 2;
+        }
+    }
+
+    Binding {
+        target: audioVideoWall
+        property: "numRows"
+        value: audioVideoWall.numCols > 0
+               ? Math.ceil(audioVideoWall.numParticipantsJoined / audioVideoWall.numCols) : 0
+    }
+
+    Binding {
+        target: audioVideoWall
+        property: "videoSize"
+        value: {
+            var cols = audioVideoWall.numCols;
+            var rows = audioVideoWall.numRows;
+            var side = Math.min((callsRect.width - 20 * (cols - 1)) / cols,
+                                (callsRect.height - 20 * (rows - 1)) / rows);
+            return Math.floor(Math.max(80, Math.min(360, side)));
+        }
+    }
+
+    // The screen another participant shares, large above the tile strip.
+    Item {
+        id: sharedScreenRect
+        objectName: "sharedScreenRect"
+
+        // Fitted to the view, or at its own size; kept for later shares and calls.
+        property bool scaled: true
+
+        x: 0
+        y: 0
+        width: audioVideoWall.width
+        height: audioVideoWall.height - TovraStyle.zoom(130)
+        clip: true
+        visible: audioVideoWall.remoteSharingScreen
+
+        Flickable {
+            id: sharedScreenFlickable
+            objectName: "sharedScreenFlickable"
+
+            readonly property bool canDrag: contentWidth > width || contentHeight > height
+
+            anchors.centerIn: parent
+            width: Math.min(sharedScreenRect.width, contentWidth)
+            height: Math.min(sharedScreenRect.height, contentHeight)
+            contentWidth: sharedScreen.width
+            contentHeight: sharedScreen.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.horizontal: ScrollBar {}
+
+            CallCell {
+                id: sharedScreen
+                objectName: "sharedScreen"
+                streamId: ":activeSpeaker"
+                avatarViewMode: false
+                mirrored: false
+                screenShareViewMode: true
+                userId: audioVideoWall.__activeSpeakerId
+                visible: audioVideoWall.connected
+                // At its own size one pixel of the shared picture covers one pixel of the display.
+                width: sharedScreenRect.scaled ? sharedScreenRect.width
+                                               : implicitWidth / Screen.devicePixelRatio
+                height: sharedScreenRect.scaled ? sharedScreenRect.height
+                                                : implicitHeight / Screen.devicePixelRatio
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                cursorShape: !sharedScreenFlickable.canDrag
+                             ? Qt.ArrowCursor
+                             : (containsPress || sharedScreenFlickable.dragging ? Qt.ClosedHandCursor
+                                                                               : Qt.OpenHandCursor)
+                onClicked: {
+                    if (mouse.button === Qt.RightButton)
+                        scaleMenu.open();
+                }
+            }
+        }
+
+        QtLabs.Menu {
+            id: scaleMenu
+            objectName: "scaleMenu"
+
+            QtLabs.MenuItem {
+                objectName: "fitToWindowItem"
+                text: qsTr("&Fit to Window")
+                visible: !sharedScreenRect.scaled
+                onTriggered: sharedScreenRect.scaled = true
+            }
+
+            QtLabs.MenuItem {
+                objectName: "originalSizeItem"
+                text: qsTr("&Original Size")
+                visible: sharedScreenRect.scaled
+                onTriggered: sharedScreenRect.scaled = false
+            }
+        }
+    }
+
+    // The participants: a centred grid, or during a remote share one strip along the bottom.
+    Rectangle {
+        id: callsRect
+        objectName: "callsRect"
+        x: 0
+        y: audioVideoWall.remoteSharingScreen ? audioVideoWall.height - TovraStyle.zoom(110)
+                                              : TovraStyle.zoom(118)
+        width: audioVideoWall.width
+        height: audioVideoWall.remoteSharingScreen
+                ? TovraStyle.zoom(80)
+                : audioVideoWall.height - TovraStyle.zoom(118) - TovraStyle.zoom(113)
+        color: "transparent"
+
+        Flickable {
+            objectName: "callPartipantFlickable"
+            anchors.centerIn: parent
+            width: Math.min(callsRect.width, callPartipantRow.width)
+            height: Math.min(callsRect.height, callPartipantRow.height)
+            contentWidth: callPartipantRow.width
+            contentHeight: callPartipantRow.height
+            flickableDirection: Flickable.AutoFlickIfNeeded
+
+            Row {
+                id: callPartipantRow
+                objectName: "callPartipantRow"
+                leftPadding: audioVideoWall.remoteSharingScreen ? 80 : 0
+                rightPadding: audioVideoWall.remoteSharingScreen ? 80 : 0
+
+                // Sized by the tiles it places (invisible tiles take no place).
+                Grid {
+                    id: callPartipantGrid
+                    objectName: "callPartipantGrid"
+                    columns: audioVideoWall.numCols
+                    columnSpacing: 20
+                    rowSpacing: 20
+
+                    onChildrenChanged: console.log("children changed " + children.length)
+
+                    CallCell {
+                        id: preview
+                        objectName: "preview"
+                        streamId: ":preview"
+                        mirrored: true
+                        userId: tovraDashboardData.myUserId
+                        name: tovraDashboardData.myDisplayName !== ""
+                              ? tovraDashboardData.myDisplayName : tovraDashboardData.myUserId
+                        avatarViewMode: audioVideoWall.sharingScreen
+                                        || audioVideoWall.videoState !== "on"
+                        visible: audioVideoWall.connected
+                    }
+
+                    CallCell {
+                        id: otherCallUserBadge
+                        objectName: "otherCallUserBadge"
+
+                        readonly property string __displayName:
+                            directoryModel.getDisplayNameFromUserId(audioVideoWall.otherCallUser)
+
+                        streamId: ":otherCallUserBadge"
+                        userId: audioVideoWall.otherCallUser
+                        name: audioVideoWall.connected
+                              ? __displayName
+                              : (audioVideoWall.isIncoming ? qsTr("Connecting to %1...")
+                                                           : qsTr("Calling %1...")).arg(__displayName)
+                        visible: !audioVideoWall.connected && audioVideoWall.otherCallUser !== ""
+                                 && audioVideoWall.numParticipantsJoined < 2
+
+                        onVisibleChanged: {
+                            if (visible)
+                                console.log(audioVideoWall.isIncoming ? "VV_UI_CONNECTING"
+                                                                      : "VV_UI_CALLING: mode: 1TO1");
+                            else
+                                console.log("Hiding calling tile...");
+                        }
+
+                        // The pulse, while the call rings; it runs only while it can be seen.
+                        SequentialAnimation {
+                            id: ringingAnimation
+                            objectName: "ringingAnimation"
+                            running: !audioVideoWall.connected && otherCallUserBadge.visible
+                                     && audioVideoWall.visible
+                            loops: Animation.Infinite
+
+                            NumberAnimation {
+                                target: otherCallUserBadge
+                                property: "scale"
+                                from: 0.9
+                                to: 1
+                                duration: 1000
+                                easing.type: Easing.InOutQuad
+                            }
+
+                            NumberAnimation {
+                                target: otherCallUserBadge
+                                property: "scale"
+                                from: 1
+                                to: 0.9
+                                duration: 1000
+                                easing.type: Easing.InOutQuad
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
     // ---- end participant area ----
 
     // ---- overlays (qover) ----

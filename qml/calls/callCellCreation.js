@@ -5,7 +5,8 @@
 function create(userID) {
     var component = Qt.createComponent("CallCell.qml");
     console.log("create with " + userID);
-    if (component.status === Component.Ready) {
+    // A component that failed at once is reported at once as well, not left waiting for a change.
+    if (component.status === Component.Ready || component.status === Component.Error) {
         finishVideoCreation(component, userID);
         return;
     }

@@ -76,7 +76,10 @@ Item {
             return name.visible ? name.text : "";
         }
 
-        function initTestCase() { warnings.start(); }
+        function initTestCase() {
+            CallTiles.addKnownUser("alex", "Alex Sample");
+            warnings.start();
+        }
         function cleanupTestCase() { warnings.stop(); }
 
         function init() {
@@ -323,8 +326,9 @@ Item {
             tryCompare(icon, "visible", true);
             compare(icon.width, data.icon);
             compare(icon.height, data.icon);
-            compare(icon.x + icon.width / 2, data.side / 2);
-            compare(icon.y + icon.height / 2, data.side / 2);
+            // Centred (anchors put it on whole pixels).
+            fuzzyCompare(icon.x + icon.width / 2, data.side / 2, 0.5);
+            fuzzyCompare(icon.y + icon.height / 2, data.side / 2, 0.5);
             compare(icon.status, Image.Ready);
             CallTiles.setUserOnHold("holder", false);
             tryCompare(icon, "visible", false);

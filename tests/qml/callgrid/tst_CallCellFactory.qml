@@ -29,7 +29,12 @@ Item {
         function test_unloadableTileIsLoggedAndSkipped() {
             logLines.start();
             CallCellFactory.create("alex");
-            var lines = logLines.take();
+            // Wherever the error shows (at once or after loading), it is logged.
+            var lines = [];
+            tryVerify(function () {
+                lines = lines.concat(logLines.take());
+                return lines.some(function (line) { return line.indexOf("Error loading") === 0; });
+            });
             verify(lines.indexOf("create with alex") >= 0, lines.join("\n"));
             verify(lines.indexOf("finish with alex") >= 0, lines.join("\n"));
             var errors = lines.filter(function (line) {

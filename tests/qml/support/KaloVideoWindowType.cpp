@@ -1,11 +1,13 @@
 // The calls client's tile type `KaloVideoWindow` (module KaloVideoWindow 1.0), registered as the
 // program registers it, and `CallTiles` (singleton of TovraTest 1.0): the real tile registry as
 // the call window's tests see it. They read which user ids have a registered tile, drive the
-// registry's own removal and hold paths, and give a tile a test pattern as its video surface shows a decoded frame.
+// registry's own removal and hold paths, name the users the calls client's host knows, and give a
+// tile a test pattern as its video surface shows a decoded frame.
 #include "calls/CallQmlTypes.h"
 #include "calls/CallbackManager.h"
 #include "calls/KaloVideoSurface.h"
 #include "calls/KaloVideoWindow.h"
+#include "calls/RecordingCallHost.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -15,12 +17,24 @@
 #include <QVideoSurfaceFormat>
 #include <QtQml>
 
+#include <memory>
+
 class CallTiles : public QObject
 {
     Q_OBJECT
 
 public:
     using QObject::QObject;
+
+    // A user the calls client's host knows by user name, as the program's user list would: a
+    // tile's video item takes its display name from there. The host lives as long as this object
+    // (one per test file's engine).
+    Q_INVOKABLE void addKnownUser(const QString &userName, const QString &displayName)
+    {
+        if (!m_host)
+            m_host = std::make_unique<RecordingCallHost>();
+        m_host->addUser({ userName, userName, displayName });
+    }
 
     // The user ids that have a tile in the registry, sorted.
     Q_INVOKABLE QStringList registeredUserIds() const { return CallbackManager::tiles().keys(); }
@@ -50,7 +64,8 @@ public:
             const int left = width * i / count;
             painter.fillRect(left, 0, width * (i + 1) / count - left, height * 3 / 4, bars[i]);
         }
-        painter.fillRect(0, height * 3 / 4, width, height - height * 3 / 4, QColor(0x1d, 0x1d, 0x1d));
+        painter.fillRect(
+            0, height * 3 / 4, width, height - height * 3 / 4, QColor(0x1d, 0x1d, 0x1d));
         painter.end();
         KaloVideoSurface *surface = window->videoSurface();
         const QVideoSurfaceFormat format(image.size(), QVideoFrame::Format_RGB32);
@@ -58,6 +73,9 @@ public:
             return false;
         return surface->present(QVideoFrame(image));
     }
+
+private:
+    std::unique_ptr<RecordingCallHost> m_host;
 };
 
 static void registerKaloVideoWindowType()
