@@ -50,8 +50,11 @@ Item {
                 scene.hideDesktopHighlightBorder();
             tovraSettings.isWindows = true;
             tovraSettings.isLinux = false;
-            // The sound back end may find no sound server here; that is no fault of the scene.
-            var seen = warnings.take().filter(function (w) { return w.indexOf("PulseAudioService") !== 0; });
+            // The sound back end may find no sound server here, and the offscreen platform cannot
+            // stack windows; neither is a fault of the scene.
+            var seen = warnings.take().filter(function (w) {
+                return w.indexOf("PulseAudioService") !== 0 && !/^This plugin does not support (raise|lower)\(\)$/.test(w);
+            });
             compare(seen, [], "no QML warning");
         }
 
@@ -257,17 +260,19 @@ Item {
             scene.setViewMode(false);
             scene.showAndRaise();
             tryCompare(scene, "visible", true);
+            // The second screen where there are two.
+            var index = Qt.application.screens.length - 1;
             scene.signalStartScreenShare.connect(recordShareStart);
-            startShare(0, false);
+            startShare(index, false);
             scene.signalStartScreenShare.disconnect(recordShareStart);
 
             compare(String(loader().source), data.border);
             var border = loader().item;
             verify(border !== null);
-            compare(border.screenIndex, 0);
+            compare(border.screenIndex, index);
             verify(!border.visible, "loaded hidden");
             compare(shareEvents.length, 1);
-            compare(shareEvents[0].screenIndex, 0);
+            compare(shareEvents[0].screenIndex, index);
             compare(shareEvents[0].app, false);
             var floating = shareEvents[0].floating;
             verify(floating !== null && floating !== undefined, "the window exists when the signal goes");
@@ -279,6 +284,11 @@ Item {
             verify(!scene.visible, "the call window steps aside");
             verify(border.visible);
             verify(floating.visible);
+            compare(floating.screen.name, Qt.application.screens[index].name, "on the shared screen");
+            // The frame spans that screen: the top bar, or the overlay covering it.
+            var frame = data.windows ? border.__topEdge : border.overlay;
+            verify(frame.visible);
+            compare(frame.width, Qt.application.screens[index].width);
 
             logLines.take();
             scene.setScreenShareState(true);

@@ -48,7 +48,9 @@ Item {
     // Stands for the shared application's window.
     Component {
         id: sharedWindowComponent
+        // Frameless, so that its frame is its own geometry on every platform plugin.
         Window {
+            flags: Qt.FramelessWindowHint
             x: 200
             y: 150
             width: 320
