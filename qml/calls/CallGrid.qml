@@ -288,6 +288,7 @@ FullScreenableWindow {
     // ---- call window (qscene) ----
     Loader {
         id: desktopHighlightBorderLoader
+        objectName: "desktopHighlightBorderLoader"
         asynchronous: false
     }
 
@@ -299,12 +300,14 @@ FullScreenableWindow {
 
     DynamicSoundEffect {
         id: callJoinSound
+        objectName: "callJoinSound"
         source: "qrc:/etc/join.wav"
         loops: 1
     }
 
     Timer {
         id: hideWindowTimer
+        objectName: "hideWindowTimer"
         interval: 100
         repeat: false
         running: false
@@ -546,13 +549,196 @@ FullScreenableWindow {
     // ---- end participant area ----
 
     // ---- overlays (qover) ----
-    // In the declaration order of the root's children: the invite drawer, device selection
-    // controls, callControlsRectMouseArea with callControlsRect, addToCallButton, onHoldScreen,
-    // networkNotification, divider, timerBorder (timerLabel, Timer timer), the badge image,
-    // inviteNotificationToast, disabledFeatureMessageBox.
+    // The invite drawer, in front of everything, the control bar included.
+    InviteDrawer {
+        id: inviteDrawer
+        objectName: "inviteDrawer"
+        z: 30
+        width: Math.min(audioVideoWall.width, 600)
+        height: audioVideoWall.height
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: __showingAddUserDialog
+    }
+
+    DeviceSelectionControls {
+        objectName: "deviceSelectionControls"
+        x: background.x + TovraStyle.zoom(20)
+        y: TovraStyle.zoom(39)
+        visible: tovraSettings.isAudioDeviceSelectionEnabled
+    }
+
+    // The bar's hover area stays in place while the bar hides during a remote share, so the
+    // pointer at the top centre brings it back.
+    MouseArea {
+        id: callControlsRectMouseArea
+        objectName: "callControlsRectMouseArea"
+        z: 20
+        y: TovraStyle.zoom(23)
+        anchors.horizontalCenter: background.horizontalCenter
+        width: callControlsRect.width
+        height: callControlsRect.height
+        hoverEnabled: true
+
+        CallControlsRect {
+            id: callControlsRect
+            objectName: "callControlsRect"
+            visible: !remoteSharingScreen || sharedScreen.containsMouse
+                     || callControlsRectMouseArea.containsMouse
+        }
+    }
+
+    Rectangle {
+        id: addToCallButton
+        objectName: "addToCallButton"
+        y: TovraStyle.zoom(39)
+        anchors.right: parent.right
+        anchors.rightMargin: TovraStyle.zoom(62)
+        width: 32
+        height: 32
+        radius: 4
+        border.width: 1
+        border.color: "#6c6c6c"
+        color: addToCallButtonMA.containsMouse ? TovraStyle.tovraOrange : "#070707"
+
+        StandardIcon {
+            objectName: "addToCallIcon"
+            anchors.centerIn: parent
+            name: "callscreen_adduser"
+            color: addToCallButtonMA.containsMouse ? TovraStyle.pureWhite : "#6c6c6c"
+        }
+
+        MouseArea {
+            id: addToCallButtonMA
+            objectName: "addToCallButtonMA"
+            anchors.fill: parent
+            hoverEnabled: true
+            enabled: connected
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                console.log("VV_UI_BTN_ADD_TO_CALL");
+                if (!connected)
+                    return;
+                if (!environmentMgr.canAddtoCall) {
+                    audioVideoWall.showDisabledFeatureMessage();
+                    return;
+                }
+                inviteDrawer.editor.init();
+                __showingAddUserDialog = !__showingAddUserDialog;
+                if (__showingAddUserDialog) {
+                    console.log("VV_UI_DIAG_ADD_TO_CALL_SHOW");
+                    inviteDrawer.editor.setFocus();
+                }
+            }
+        }
+    }
+
+    OnHoldScreen {
+        id: onHoldScreen
+        objectName: "onHoldScreen"
+        z: 10
+        anchors.fill: parent
+        visible: onHoldState === "on"
+    }
+
+    Text {
+        id: networkNotification
+        objectName: "networkNotification"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        text: qsTr("Network connection unstable!")
+        color: TovraStyle.offlineRed
+        font.family: fonts.osSemiBold.name
+        font.bold: false
+        font.pointSize: TovraStyle.fontSize(12)
+        // Only 0 hides it: a count gone below 0 still shows.
+        visible: __unstableStreamCount !== 0
+    }
+
+    Rectangle {
+        id: divider
+        objectName: "divider"
+        width: audioVideoWall.width
+        height: 1
+        y: audioVideoWall.height - TovraStyle.zoom(130)
+        color: "#6C6C6C"
+        visible: remoteSharingScreen
+    }
+
+    Rectangle {
+        id: timerBorder
+        objectName: "timerBorder"
+        width: TovraStyle.zoom(60)
+        height: TovraStyle.zoom(22)
+        radius: TovraStyle.zoom(12)
+        anchors.horizontalCenter: background.horizontalCenter
+        anchors.bottom: background.bottom
+        anchors.bottomMargin: remoteSharingScreen ? TovraStyle.zoom(119) : TovraStyle.zoom(55)
+        color: "#070707"
+        border.width: 1.5
+        border.color: "#6C6C6C"
+        visible: connected
+
+        Text {
+            id: timerLabel
+            objectName: "timerLabel"
+            anchors.centerIn: parent
+            text: "0:00"
+            color: "#CDCDCD"
+            font.family: fonts.osReg.name
+            font.bold: true
+            font.pixelSize: TovraStyle.fontSize(12)
+
+            Timer {
+                id: timer
+                objectName: "timer"
+                interval: 1000
+                repeat: true
+                running: false
+                onTriggered: {
+                    callDuration = callDuration + 1;
+                    timerLabel.text = secondsToMMSS(callDuration);
+                }
+                onRunningChanged: {
+                    console.log("Timer: running=" + running);
+                    if (!running)
+                        timerLabel.text = "0:00";
+                }
+            }
+        }
+    }
+
+    Image {
+        objectName: "betaBadge"
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 27
+        source: "qrc:///images/TovraBetaFeatureLogo.png"
+        visible: !remoteSharingScreen
+    }
+
+    InviteNotificationToast {
+        id: inviteNotificationToast
+        objectName: "inviteNotificationToast"
+        anchors.centerIn: parent
+    }
+
+    ModalMessageBox {
+        id: disabledFeatureMessageBox
+        objectName: "disabledFeatureMessageBox"
+        width: audioVideoWall.width
+        height: audioVideoWall.height
+        visible: false
+        messageText: qsTr("This feature has been disabled, if you would like to enable it please contact your admin.")
+    }
     // ---- end overlays ----
 
     // ---- screen selection (qbar) ----
-    // screenSelectionDialog.
+    ScreenSelectionDialog {
+        id: screenSelectionDialog
+        objectName: "screenSelectionDialog"
+    }
     // ---- end screen selection ----
 }
