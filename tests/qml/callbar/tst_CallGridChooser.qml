@@ -2,7 +2,8 @@ import QtQuick 2.9
 import QtTest 1.2
 import TovraTest 1.0
 
-// The screen chooser inside the real call window: its choice reaches the window's share request.
+// The screen chooser inside the real call window: the window's control bar opens it, its choice
+// reaches the window's share request, and closing the call window closes it.
 Item {
     id: scene
     width: 200
@@ -57,9 +58,21 @@ Item {
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
 
+        function barButton(name) {
+            var bar = findChild(wall.contentItem, "callControlsRect");
+            verify(bar !== null, "no control bar");
+            return findChild(bar, name);
+        }
+
+        // Through the bar's share button, as the user opens it.
         function openChooser() {
-            dialog.open();
+            var refreshes = screenCaptureImageProvider.refreshCount;
+            var share = barButton("shareButton");
+            mouseMove(share, share.width / 2, share.height / 2);
+            mouseClick(share);
+            compare(screenCaptureImageProvider.refreshCount, refreshes + 1);
             tryCompare(dialog, "opened", true);
+            verify(share.isHover);
             compare(dialog.x, (wall.width - 840) / 2);
             var entry = null;
             tryVerify(function () {
@@ -80,6 +93,15 @@ Item {
             compare(wall.sharedScreenIndex, 1);
             compare(wall.appSharingRequest, false);
             tryCompare(dialog, "visible", false);
+        }
+
+        function test_closingTheWindowClosesTheChooser() {
+            var image = openChooser();
+            mouseClick(image);
+            wall.closeCallWindow();
+            tryCompare(dialog, "visible", false);
+            compare(shareSpy.count, 0);
+            verify(!wall.visible);
         }
     }
 }

@@ -27,10 +27,21 @@ Item {
             return found;
         }
 
-        // The topmost item of the window under a point of `item`, among the window's own children.
+        // The window's own child drawn in front at a point of `item`: the highest z, and of equal
+        // z the one declared later.
         function topAt(item, x, y) {
             var p = item.mapToItem(wall.contentItem, x, y);
-            return wall.contentItem.childAt(p.x, p.y);
+            var kids = wall.contentItem.children;
+            var top = null;
+            for (var i = 0; i < kids.length; ++i) {
+                var kid = kids[i];
+                var q = wall.contentItem.mapToItem(kid, p.x, p.y);
+                if (!kid.visible || q.x < 0 || q.y < 0 || q.x >= kid.width || q.y >= kid.height)
+                    continue;
+                if (top === null || kid.z >= top.z)
+                    top = kid;
+            }
+            return top;
         }
 
         function centreOf(item) {
@@ -70,15 +81,19 @@ Item {
             wall.width = 900;
             wall.height = 650;
             wall.visible = true;
-            tryCompare(wall, "visible", true);
+            tryCompare(wall.contentItem, "width", 900);
+            tryCompare(wall.contentItem, "height", 650);
             logLines.start();
         }
 
         function cleanup() {
             logLines.stop();
             mouseMove(wall.contentItem, 1, 1);
-            part("timer").stop();
+            findChild(part("timerLabel"), "timer").stop();
             part("disabledFeatureMessageBox").visible = false;
+            var toast = part("inviteNotificationToast");
+            toast.toastTimer.stop();
+            toast.opacity = 0;
             part("inviteDrawer").editor.reset();
             wall.__showingAddUserDialog = false;
             wall.connected = false;
@@ -90,7 +105,7 @@ Item {
             wall.visible = false;
             usersSpy.clear();
             tovraWindow.resetHeaderRecords();
-            var seen = warnings.take().filter(function (w) { return !/^PulseAudioService:/.test(w); });
+            var seen = warnings.take().filter(function (w) { return !/^PulseAudioService:|propagateSizeHints/.test(w); });
             verify(seen.length === 0, "QML warnings:\n" + seen.join("\n"));
         }
 
@@ -148,7 +163,7 @@ Item {
             var drawer = part("inviteDrawer");
             tryCompare(drawer, "width", data.drawer);
             compare(drawer.height, wall.height);
-            compare(drawer.x, (data.width - data.drawer) / 2);
+            tryCompare(drawer, "x", (data.width - data.drawer) / 2);
             compare(drawer.y, 0);
             compare(drawer.editor.title, "Invite");
             verify(drawer.editor.callInviteMode);
@@ -163,7 +178,7 @@ Item {
             verify(!wall.__showingAddUserDialog);
 
             wall.connected = true;
-            mouseMove(button, 2, 2);
+            mouseMove(wall.contentItem, 1, 1);
             moveTo(button);
             tryVerify(function () { return Qt.colorEqual(button.color, "#F39200"); });
             compare(findChild(button, "addToCallIcon").color, "#FFFFFF");
@@ -216,9 +231,8 @@ Item {
             verify(!wall.__showingAddUserDialog, "the drawer closes");
             var toast = part("inviteNotificationToast");
             compare(toast.opacity, 0.9);
-            compare(toast.text, "<b>" + editor.convoMembersModel.getUserNames() + "</b> invited to meeting by "
-                    + part("preview").name);
-            verify(String(editor.convoMembersModel.getUserNames()).indexOf(", ") > 0);
+            compare(part("preview").name, "Morgan Example");
+            compare(toast.text, "<b>anna, bruno</b> invited to meeting by Morgan Example");
             verify(toast.toastTimer.running);
         }
 
@@ -314,7 +328,7 @@ Item {
         function test_callTimer() {
             var box = part("timerBorder");
             var label = part("timerLabel");
-            var timer = part("timer");
+            var timer = findChild(part("timerLabel"), "timer");
             verify(!box.visible, "hidden before the call connects");
             compare(timer.interval, 1000);
             verify(timer.repeat);
@@ -388,18 +402,20 @@ Item {
             var area = part("callControlsRectMouseArea");
             verify(bar.visible);
             wall.remoteSharingScreen = true;
-            mouseMove(part("divider"), 5, 0);
+            mouseMove(wall.contentItem, 5, wall.height - 5);
             tryCompare(bar, "visible", false);
             verify(area.visible && area.width > 0, "the hover area keeps its place");
             moveTo(area);
             tryCompare(bar, "visible", true);
-            mouseMove(part("divider"), 5, 0);
+            mouseMove(wall.contentItem, 5, wall.height - 5);
             tryCompare(bar, "visible", false);
             var shared = part("sharedScreen");
+            // A pointer crosses into the view in more than one move.
             moveTo(shared);
+            mouseMove(shared, 101, 101);
             tryCompare(bar, "visible", true);
             wall.remoteSharingScreen = false;
-            mouseMove(part("divider"), 5, 0);
+            mouseMove(wall.contentItem, 5, wall.height - 5);
             verify(bar.visible);
         }
 

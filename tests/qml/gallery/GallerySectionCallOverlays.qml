@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Window 2.3
+import TovraTest 1.0
 import "qrc:/calls"
 import "qrc:/window"
 import "qrc:/header"
@@ -36,6 +37,10 @@ Column {
           apply: function (w) {
               w.onHoldState = "off";
               w.__showingAddUserDialog = true;
+              var editor = findIn(w.contentItem, "inviteDrawer").editor;
+              editor.userDirectoryModel.sourceModel = People.directoryModel;
+              editor.convoMembersModel.addMember("dmitri", People.hashOf("dmitri"), false);
+              editor.dirty = true;
           } },
     ]
     property int __shot: 0
@@ -50,7 +55,14 @@ Column {
         }
         return null;
     }
-    function findTimer(w) { return findIn(w.contentItem, "timer"); }
+    function findTimer(w) {
+        var label = findIn(w.contentItem, "timerLabel");
+        for (var i = 0; i < label.resources.length; ++i) {
+            if (label.resources[i].objectName === "timer")
+                return label.resources[i];
+        }
+        return null;
+    }
     function findToast(w) { return findIn(w.contentItem, "inviteNotificationToast"); }
 
     Component.onCompleted: {
@@ -59,6 +71,7 @@ Column {
             console.warn("call window: " + component.errorString());
             return;
         }
+        tovraDashboardData.myUserId = People.myUserId;
         wall = component.createObject(section);
         wall.visible = true;
         incomingCallHelper.userId = "anna";
@@ -84,14 +97,12 @@ Column {
         interval: 300
         onTriggered: {
             var index = section.__shot;
-            section.wall.contentItem.grabToImage(function (result) {
-                pictures.itemAt(index).source = result.url;
-                section.__shot = index + 1;
-                if (section.__shot < section.shots.length)
-                    nextShot.start();
-                else
-                    section.statesSet = banner.y === 0;
-            });
+            pictures.itemAt(index).source = WindowPicture.grab(section.wall);
+            section.__shot = index + 1;
+            if (section.__shot < section.shots.length)
+                nextShot.start();
+            else
+                section.statesSet = banner.y === 0;
         }
     }
 

@@ -2,17 +2,20 @@
 // program registers it, and `CallTiles` (singleton of TovraTest 1.0): the real tile registry as
 // the call window's tests see it. They read which user ids have a registered tile, drive the
 // registry's own removal and hold paths, name the users the calls client's host knows, and give a
-// tile a test pattern as its video surface shows a decoded frame.
+// tile a test pattern as its video surface shows a decoded frame; the gallery keeps pictures of
+// call windows.
 #include "calls/CallQmlTypes.h"
 #include "calls/CallbackManager.h"
 #include "calls/KaloVideoSurface.h"
 #include "calls/KaloVideoWindow.h"
 #include "calls/RecordingCallHost.h"
+#include "ui/models/TovraImageProvider.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QVideoFrame>
 #include <QVideoSurfaceFormat>
 #include <QtQml>
@@ -72,6 +75,24 @@ public:
         if (surface->surfaceFormat() != format && !surface->start(format))
             return false;
         return surface->present(QVideoFrame(image));
+    }
+
+    // For the gallery: draws `window` (a call window) and keeps the picture in its engine's
+    // "imageserver" under `id`, so that an image item of another window can show it.
+    Q_INVOKABLE bool grabWindowInto(QObject *window, const QString &id) const
+    {
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+        QQmlEngine *engine = qmlEngine(window);
+        auto *server = engine ? dynamic_cast<TovraImageProvider *>(
+                           engine->imageProvider(QStringLiteral("imageserver")))
+                              : nullptr;
+        if (!quickWindow || !server)
+            return false;
+        const QImage picture = quickWindow->grabWindow();
+        if (picture.isNull())
+            return false;
+        server->addImage(id, picture);
+        return true;
     }
 
 private:
