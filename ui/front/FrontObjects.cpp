@@ -2,6 +2,7 @@
 
 #include "calls/AVDeviceSelectionHelper.h"
 #include "calls/AppCaptureImageProvider.h"
+#include "calls/CallQmlTypes.h"
 #include "calls/CaptureQmlTypes.h"
 #include "calls/IncomingCallHelper.h"
 #include "calls/ScreenCaptureImageProvider.h"
@@ -72,6 +73,7 @@ void FrontObjects::registerTypes()
     qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
     registerCaptureQmlTypes();
+    registerCallQmlTypes();
     FileIdForm::registerQmlType();
     QrEncoder::registerQmlTypes();
     RecoveryKeyImageWriter::registerQmlType();

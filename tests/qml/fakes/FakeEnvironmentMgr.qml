@@ -80,6 +80,11 @@ QtObject {
     property bool canStartGroupCall: true
     property bool canStart11Call: true
 
+    // The call control bar's camera and share buttons: whether the network allows video and
+    // screen sharing in calls.
+    property bool canVideoCall: true
+    property bool canStartScreenShare: true
+
     function getShortStringFromTTL(ttl) {
         if (ttl === -1)
             return "na";
@@ -96,4 +101,7 @@ QtObject {
 
     // Registration: whether the network lets the contacts question be offered.
     property bool friendFinder: true
+
+    // Call window: the network lets the user add people to a running call (the add-to-call button).
+    property bool canAddtoCall: true
 }

@@ -3,6 +3,8 @@ import QtQuick 2.9
 // Stand-in for the dashboard data: the signed-in user.
 QtObject {
     property string myUserId: "me"
+    // The call window's own preview tile names the user by this, or by the id when it is empty.
+    property string myDisplayName: "Morgan Example"
 
     property bool isServerConnected: true
     property bool inCall: false

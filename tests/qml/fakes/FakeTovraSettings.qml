@@ -18,6 +18,10 @@ SettingsFacadeStandIn {
     property bool isDirectorySearchEnabled: false
     property bool isPasswordConfigured: false
     property bool isVoiceMemoEnabled: true
+    // The call window's device selection row and the application entries of its screen chooser;
+    // the facade reads both false, tests switch them on.
+    property bool isAudioDeviceSelectionEnabled: false
+    property bool isApplicationSharingEnabled: false
     // File transfer on: the drop area takes drags.
     property bool fileTransfer: true
     // The message list: flick feel and the user's auto-unlock choice.
@@ -61,4 +65,8 @@ SettingsFacadeStandIn {
         autoUnlockCalls = autoUnlockCalls.concat([flag]);
         isAutoUnlockMessages = flag;
     }
+
+    // Call window: the platform flags that choose the screen-share border, writable so that a
+    // test can force each platform's sequence (isWindows is declared above).
+    property bool isLinux: false
 }
