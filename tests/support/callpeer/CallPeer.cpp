@@ -23,7 +23,7 @@ QJsonValue jsonOf(const QVariant &value)
 
 } // namespace
 
-CallPeer::CallPeer(QObject *parent)
+CallPeer::CallPeer(bool recordingWindow, QObject *parent)
     : QObject(parent)
 {
     // Notices come from the call client's threads: carried to this thread before they go out.
@@ -41,21 +41,25 @@ CallPeer::CallPeer(QObject *parent)
             },
             Qt::QueuedConnection);
     });
-    m_window = std::make_unique<RecordingCallWindow>();
-    connect(m_window.get(), &RecordingCallWindow::rootCalled, this,
-        [this](const QString &function, const QVariant &argument) {
-            QJsonObject fields { { "fn", function } };
-            if (argument.isValid())
-                fields["arg"] = jsonOf(argument);
-            emitEvent(ev::kRoot, fields);
-        });
-    connect(m_window.get(), &RecordingCallWindow::tileChanged, this,
-        [this](const QString &user, const QString &change, const QVariant &value) {
-            QJsonObject fields { { "user", user }, { "change", change } };
-            if (value.isValid())
-                fields["value"] = jsonOf(value);
-            emitEvent(ev::kTile, fields);
-        });
+    if (recordingWindow) {
+        m_window = std::make_unique<RecordingCallWindow>();
+        RecordingCallWindow *window = m_window.get();
+        connect(window, &RecordingCallWindow::rootCalled, this,
+            [this](const QString &function, const QVariant &argument) {
+                QJsonObject fields { { "fn", function } };
+                if (argument.isValid())
+                    fields["arg"] = jsonOf(argument);
+                emitEvent(ev::kRoot, fields);
+            });
+        connect(window, &RecordingCallWindow::tileChanged, this,
+            [this](const QString &user, const QString &change, const QVariant &value) {
+                QJsonObject fields { { "user", user }, { "change", change } };
+                if (value.isValid())
+                    fields["value"] = jsonOf(value);
+                emitEvent(ev::kTile, fields);
+            });
+        m_tileReport = [window] { return window->tileStatistics(); };
+    }
     m_adapter = std::make_unique<KaloProxyAdapter>([this] { return m_trust; });
     connect(
         m_adapter.get(), &KaloProxyAdapter::connectionError, this,
@@ -75,6 +79,12 @@ CallPeer::~CallPeer()
     // The adapter goes first: its loop may still post to the window's tiles.
     m_adapter.reset();
     m_window.reset();
+}
+
+void CallPeer::setWindow(TileReport tiles, Shot shot)
+{
+    m_tileReport = std::move(tiles);
+    m_shot = std::move(shot);
 }
 
 void CallPeer::shutDown()
@@ -153,6 +163,10 @@ void CallPeer::handle(const QJsonObject &command)
         else
             m_watch.stop();
         done(name, true);
+    } else if (name == QLatin1String(cmd::kShot)) {
+        QString error = QStringLiteral("no call window to photograph");
+        const bool ok = m_shot && m_shot(command.value(QStringLiteral("file")).toString(), &error);
+        done(name, ok, error);
     } else if (name == QLatin1String(cmd::kQuit)) {
         shutDown();
         done(name, true);
@@ -197,7 +211,7 @@ void CallPeer::start(const QJsonObject &command)
 
 void CallPeer::reportTiles()
 {
-    emitEvent(ev::kTilesReport, { { "tiles", m_window->tileStatistics() } });
+    emitEvent(ev::kTilesReport, { { "tiles", m_tileReport ? m_tileReport() : QJsonArray() } });
 }
 
 void CallPeer::reportAudio()

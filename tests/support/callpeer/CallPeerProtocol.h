@@ -9,7 +9,8 @@
 //   --tone    frequency of the sine microphone (default 440);
 //   --devices more synthetic devices, as the layer's list ("camera:blue;microphone:880;
 //             speaker:second;screen:1280x720 green"), after the three above;
-//   --window  the real call window scene in place of the recording root.
+//   --window  the real call window scene in place of the recording root (the program
+//             callpeer_window beside callpeer, made with the QML tests, takes over).
 // The program prints "ready" once it takes commands.
 
 namespace callpeer {
