@@ -39,6 +39,7 @@ class tst_PeerPictureAndSound : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void picturesAndTonesBothWays();
     void cameraOffShowsTheAvatar();
     void mutedMicrophoneFallsSilent();
@@ -72,6 +73,12 @@ void tst_PeerPictureAndSound::initTestCase()
 void tst_PeerPictureAndSound::cleanupTestCase()
 {
     m_driver.reset();
+}
+
+void tst_PeerPictureAndSound::cleanup()
+{
+    if (QTest::currentTestFailed() && m_driver)
+        m_driver->dumpLogs();
 }
 
 void tst_PeerPictureAndSound::picturesAndTonesBothWays()
