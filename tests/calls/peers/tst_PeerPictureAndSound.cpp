@@ -96,6 +96,9 @@ void tst_PeerPictureAndSound::picturesAndTonesBothWays()
     QVERIFY(!aliceAtBob.value(QLatin1String(callpeer::tile::kStream)).toString().isEmpty());
     QCOMPARE(aliceAtBob.value(QLatin1String(callpeer::tile::kWidth)).toInt(), 360);
     QCOMPARE(aliceAtBob.value(QLatin1String(callpeer::tile::kShowAvatar)).toBool(), false);
+    // Every frame decrypted and decoded.
+    QVERIFY(aliceAtBob.value(QLatin1String(callpeer::hub::kDecoded)).toDouble() > 0);
+    QCOMPARE(aliceAtBob.value(QLatin1String(callpeer::hub::kRejected)).toDouble(), 0.0);
 
     QVERIFY(m_alice->waitAudio([](const QJsonArray &s) { return hears(s, kBob, 880); }));
     QVERIFY(m_bob->waitAudio([](const QJsonArray &s) { return hears(s, kAlice, 440); }));

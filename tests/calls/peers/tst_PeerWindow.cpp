@@ -32,10 +32,10 @@ void tst_PeerWindow::callWithTheRealWindow()
     QVERIFY(bob->waitTiles([](const QJsonArray &tiles) {
         return showsColour(tiles, QStringLiteral("alice"), QColor(255, 0, 0));
     }));
-    QVERIFY(bob->waitAudio(
-        [](const QJsonArray &s) { return hears(s, QStringLiteral("alice"), 440); }));
-    QVERIFY(alice->waitAudio(
-        [](const QJsonArray &s) { return hears(s, QStringLiteral("bob"), 880); }));
+    QVERIFY(
+        bob->waitAudio([](const QJsonArray &s) { return hears(s, QStringLiteral("alice"), 440); }));
+    QVERIFY(
+        alice->waitAudio([](const QJsonArray &s) { return hears(s, QStringLiteral("bob"), 880); }));
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("call.png"));

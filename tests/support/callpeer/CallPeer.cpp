@@ -209,9 +209,41 @@ void CallPeer::start(const QJsonObject &command)
     done(QLatin1String(cmd::kStart), true);
 }
 
+namespace {
+
+// The hub's counts for a subscription, into fields of a tile or stream.
+void addHubStatistics(QJsonObject &entry, const QString &subscriptionId)
+{
+    KaloHubStreamStatistics s {};
+    if (KaloHubGetStatistics(subscriptionId.toUtf8().constData(), &s) != KALO_OK)
+        return;
+    entry[hub::kReceived] = double(s.received);
+    entry[hub::kDecoded] = double(s.decoded);
+    entry[hub::kReplayed] = double(s.replayed);
+    entry[hub::kRejected] = double(s.rejected);
+    entry[hub::kLost] = double(s.lost);
+}
+
+} // namespace
+
 void CallPeer::reportTiles()
 {
-    emitEvent(ev::kTilesReport, { { "tiles", m_tileReport ? m_tileReport() : QJsonArray() } });
+    std::map<QString, ConnectionManager::VideoSubscription> subscriptions;
+    {
+        KaloLockGuard hold;
+        if (gConnectionManager)
+            subscriptions = gConnectionManager->videoSubscriptions();
+    }
+    QJsonArray tiles = m_tileReport ? m_tileReport() : QJsonArray();
+    for (int i = 0; i < tiles.size(); ++i) {
+        QJsonObject tile = tiles.at(i).toObject();
+        const auto it = subscriptions.find(tile.value(QLatin1String(tile::kStream)).toString());
+        if (it == subscriptions.end())
+            continue;
+        addHubStatistics(tile, it->second.subscriptionId);
+        tiles.replace(i, tile);
+    }
+    emitEvent(ev::kTilesReport, { { "tiles", tiles } });
 }
 
 void CallPeer::reportAudio()
@@ -228,9 +260,11 @@ void CallPeer::reportAudio()
         if (KaloAVSpeakerGetStatistics(entry.second.subscriptionId.toUtf8().constData(), &s)
             != KALO_OK)
             continue;
-        streams.append(QJsonObject { { audio::kStream, entry.second.key },
+        QJsonObject stream { { audio::kStream, entry.second.key },
             { audio::kUser, entry.second.userId }, { audio::kFrames, double(s.frames) },
-            { audio::kLevel, s.level }, { audio::kTone, s.tone } });
+            { audio::kLevel, s.level }, { audio::kTone, s.tone } };
+        addHubStatistics(stream, entry.second.subscriptionId);
+        streams.append(stream);
     }
     emitEvent(ev::kAudioReport, { { "streams", streams } });
 }

@@ -81,11 +81,12 @@ inline constexpr char kHideAvatar[] = "hideAvatar";
 inline constexpr char kOnHold[] = "onHold";
 } // namespace change
 
-// ---- Fields of one tile in a "tiles" event ----
+// ---- Fields of one tile in a "tiles" event (a remote tile also has the hub's counts) ----
 namespace tile {
-// The tile's userId: a participant's user name, ":preview" or ":activeSpeaker".
+// The tile's userId: a participant's user name, ":preview"; empty for the large view.
 inline constexpr char kUser[] = "user";
-// The stream key the tile shows (empty until its first frame).
+// The stream key the tile shows (empty until its first frame); ":preview" and ":activeSpeaker"
+// for the local preview and the large view.
 inline constexpr char kStream[] = "stream";
 // Frames presented to the tile's surface so far.
 inline constexpr char kFrames[] = "frames";
@@ -99,7 +100,7 @@ inline constexpr char kShowAvatar[] = "showAvatar";
 inline constexpr char kOnHold[] = "onHold";
 } // namespace tile
 
-// ---- Fields of one stream in an "audio" event ----
+// ---- Fields of one stream in an "audio" event (with the hub's counts) ----
 namespace audio {
 inline constexpr char kStream[] = "stream"; // stream key
 inline constexpr char kUser[] = "user"; // user id of the publisher
@@ -107,5 +108,14 @@ inline constexpr char kFrames[] = "frames"; // audio frames the null speaker pla
 inline constexpr char kLevel[] = "level"; // peak of the last frame, 0-32767
 inline constexpr char kTone[] = "tone"; // Hz of the last frame's dominant tone, 0 without one
 } // namespace audio
+
+// ---- The hub's counts of a subscription, in a remote tile and an audio stream ----
+namespace hub {
+inline constexpr char kReceived[] = "received"; // frames that arrived
+inline constexpr char kDecoded[] = "decoded";
+inline constexpr char kReplayed[] = "replayed"; // dropped: counter not above the last accepted
+inline constexpr char kRejected[] = "rejected"; // dropped: not decryptable, wrong header or kind
+inline constexpr char kLost[] = "lost"; // missing between accepted counters
+} // namespace hub
 
 } // namespace callpeer
