@@ -236,18 +236,22 @@ PeerDriver::PeerDriver()
 
 PeerDriver::~PeerDriver()
 {
-    const bool failed = QTest::currentTestFailed();
-    for (auto &peer : m_peers) {
+    for (auto &peer : m_peers)
         peer->finish();
-        if (failed)
-            qWarning().noquote() << "---- log of" << peer->user() << "(last lines) ----\n"
-                                 << QString::fromUtf8(peer->log().right(6000));
-    }
+    if (QTest::currentTestFailed())
+        dumpLogs();
     m_peers.clear();
 }
 
-PeerProcess *PeerDriver::launch(
-    const QString &user, const QString &colour, int toneHz, const QString &extraDevices)
+void PeerDriver::dumpLogs() const
+{
+    for (const auto &peer : m_peers)
+        qWarning().noquote() << "---- log of" << peer->user() << "(last lines) ----\n"
+                             << QString::fromUtf8(peer->log().right(6000));
+}
+
+PeerProcess *PeerDriver::launch(const QString &user, const QString &colour, int toneHz,
+    const QString &extraDevices, bool window)
 {
     // The peers' logs stay where TOVRA_PEER_LOG_DIR names, else go with the driver.
     const QString logDir = qEnvironmentVariable("TOVRA_PEER_LOG_DIR", m_home.path());
@@ -259,6 +263,8 @@ PeerProcess *PeerDriver::launch(
         QString::number(toneHz) };
     if (!extraDevices.isEmpty())
         arguments << QStringLiteral("--devices") << extraDevices;
+    if (window)
+        arguments << QStringLiteral("--window");
     if (!peer->launch(arguments, environment)) {
         qWarning().noquote() << user << "did not come up:" << peer->log().right(3000);
         return nullptr;

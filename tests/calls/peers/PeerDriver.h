@@ -92,9 +92,10 @@ public:
     QByteArray callKey() const { return m_callKey; }
 
     // A running callpeer for user with a camera of that colour and a microphone of that tone,
-    // plus extraDevices (the layer's device list); null when it does not come up. Owned here.
+    // plus extraDevices (the layer's device list), in window mode when window is set; null when
+    // it does not come up. Owned here.
     PeerProcess *launch(const QString &user, const QString &colour, int toneHz,
-        const QString &extraDevices = QString());
+        const QString &extraDevices = QString(), bool window = false);
     // The start command's fields for a peer joining this driver's call; key overrides the call
     // key when not null.
     QJsonObject startFields(const QString &user, bool camera, const QByteArray &key = QByteArray());
@@ -103,6 +104,9 @@ public:
 
     // Kills a peer's process at once (no END_CALL, no goodbye).
     void kill(PeerProcess *peer);
+    // Prints the last lines of every peer's log (a test's cleanup calls it after a failure; the
+    // driver does when it goes during a failed test).
+    void dumpLogs() const;
 
 private:
     QString m_error;

@@ -42,6 +42,7 @@ class tst_PeerHold : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void holdAndResume_data();
     void holdAndResume();
 
@@ -68,6 +69,12 @@ void tst_PeerHold::initTestCase()
 void tst_PeerHold::cleanupTestCase()
 {
     m_driver.reset();
+}
+
+void tst_PeerHold::cleanup()
+{
+    if (QTest::currentTestFailed() && m_driver)
+        m_driver->dumpLogs();
 }
 
 void tst_PeerHold::holdAndResume_data()

@@ -39,6 +39,7 @@ class tst_PeerPictureAndSound : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void picturesAndTonesBothWays();
     void cameraOffShowsTheAvatar();
     void mutedMicrophoneFallsSilent();
@@ -74,6 +75,12 @@ void tst_PeerPictureAndSound::cleanupTestCase()
     m_driver.reset();
 }
 
+void tst_PeerPictureAndSound::cleanup()
+{
+    if (QTest::currentTestFailed() && m_driver)
+        m_driver->dumpLogs();
+}
+
 void tst_PeerPictureAndSound::picturesAndTonesBothWays()
 {
     QVERIFY(m_alice->waitTiles([](const QJsonArray &tiles) {
@@ -89,6 +96,9 @@ void tst_PeerPictureAndSound::picturesAndTonesBothWays()
     QVERIFY(!aliceAtBob.value(QLatin1String(callpeer::tile::kStream)).toString().isEmpty());
     QCOMPARE(aliceAtBob.value(QLatin1String(callpeer::tile::kWidth)).toInt(), 360);
     QCOMPARE(aliceAtBob.value(QLatin1String(callpeer::tile::kShowAvatar)).toBool(), false);
+    // Every frame decrypted and decoded.
+    QVERIFY(aliceAtBob.value(QLatin1String(callpeer::hub::kDecoded)).toDouble() > 0);
+    QCOMPARE(aliceAtBob.value(QLatin1String(callpeer::hub::kRejected)).toDouble(), 0.0);
 
     QVERIFY(m_alice->waitAudio([](const QJsonArray &s) { return hears(s, kBob, 880); }));
     QVERIFY(m_bob->waitAudio([](const QJsonArray &s) { return hears(s, kAlice, 440); }));

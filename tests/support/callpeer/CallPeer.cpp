@@ -24,7 +24,7 @@ QJsonValue jsonOf(const QVariant &value)
 
 } // namespace
 
-CallPeer::CallPeer(QObject *parent)
+CallPeer::CallPeer(bool recordingWindow, QObject *parent)
     : QObject(parent)
 {
     // Notices come from the call client's threads: carried to this thread before they go out.
@@ -42,21 +42,25 @@ CallPeer::CallPeer(QObject *parent)
             },
             Qt::QueuedConnection);
     });
-    m_window = std::make_unique<RecordingCallWindow>();
-    connect(m_window.get(), &RecordingCallWindow::rootCalled, this,
-        [this](const QString &function, const QVariant &argument) {
-            QJsonObject fields { { "fn", function } };
-            if (argument.isValid())
-                fields["arg"] = jsonOf(argument);
-            emitEvent(ev::kRoot, fields);
-        });
-    connect(m_window.get(), &RecordingCallWindow::tileChanged, this,
-        [this](const QString &user, const QString &change, const QVariant &value) {
-            QJsonObject fields { { "user", user }, { "change", change } };
-            if (value.isValid())
-                fields["value"] = jsonOf(value);
-            emitEvent(ev::kTile, fields);
-        });
+    if (recordingWindow) {
+        m_window = std::make_unique<RecordingCallWindow>();
+        RecordingCallWindow *window = m_window.get();
+        connect(window, &RecordingCallWindow::rootCalled, this,
+            [this](const QString &function, const QVariant &argument) {
+                QJsonObject fields { { "fn", function } };
+                if (argument.isValid())
+                    fields["arg"] = jsonOf(argument);
+                emitEvent(ev::kRoot, fields);
+            });
+        connect(window, &RecordingCallWindow::tileChanged, this,
+            [this](const QString &user, const QString &change, const QVariant &value) {
+                QJsonObject fields { { "user", user }, { "change", change } };
+                if (value.isValid())
+                    fields["value"] = jsonOf(value);
+                emitEvent(ev::kTile, fields);
+            });
+        m_tileReport = [window] { return window->tileStatistics(); };
+    }
     m_adapter = std::make_unique<KaloProxyAdapter>([this] { return m_trust; });
     connect(
         m_adapter.get(), &KaloProxyAdapter::connectionError, this,
@@ -77,6 +81,12 @@ CallPeer::~CallPeer()
     // The adapter goes first: its loop may still post to the window's tiles.
     m_adapter.reset();
     m_window.reset();
+}
+
+void CallPeer::setWindow(TileReport tiles, Shot shot)
+{
+    m_tileReport = std::move(tiles);
+    m_shot = std::move(shot);
 }
 
 void CallPeer::shutDown()
@@ -158,6 +168,10 @@ void CallPeer::handle(const QJsonObject &command)
         else
             m_watch.stop();
         done(name, true);
+    } else if (name == QLatin1String(cmd::kShot)) {
+        QString error = QStringLiteral("no call window to photograph");
+        const bool ok = m_shot && m_shot(command.value(QStringLiteral("file")).toString(), &error);
+        done(name, ok, error);
     } else if (name == QLatin1String(cmd::kQuit)) {
         shutDown();
         done(name, true);
@@ -200,9 +214,41 @@ void CallPeer::start(const QJsonObject &command)
     done(QLatin1String(cmd::kStart), true);
 }
 
+namespace {
+
+// The hub's counts for a subscription, into fields of a tile or stream.
+void addHubStatistics(QJsonObject &entry, const QString &subscriptionId)
+{
+    KaloHubStreamStatistics s {};
+    if (KaloHubGetStatistics(subscriptionId.toUtf8().constData(), &s) != KALO_OK)
+        return;
+    entry[hub::kReceived] = double(s.received);
+    entry[hub::kDecoded] = double(s.decoded);
+    entry[hub::kReplayed] = double(s.replayed);
+    entry[hub::kRejected] = double(s.rejected);
+    entry[hub::kLost] = double(s.lost);
+}
+
+} // namespace
+
 void CallPeer::reportTiles()
 {
-    emitEvent(ev::kTilesReport, { { "tiles", m_window->tileStatistics() } });
+    std::map<QString, ConnectionManager::VideoSubscription> subscriptions;
+    {
+        KaloLockGuard hold;
+        if (gConnectionManager)
+            subscriptions = gConnectionManager->videoSubscriptions();
+    }
+    QJsonArray tiles = m_tileReport ? m_tileReport() : QJsonArray();
+    for (int i = 0; i < tiles.size(); ++i) {
+        QJsonObject tile = tiles.at(i).toObject();
+        const auto it = subscriptions.find(tile.value(QLatin1String(tile::kStream)).toString());
+        if (it == subscriptions.end())
+            continue;
+        addHubStatistics(tile, it->second.subscriptionId);
+        tiles.replace(i, tile);
+    }
+    emitEvent(ev::kTilesReport, { { "tiles", tiles } });
 }
 
 void CallPeer::reportAudio()
@@ -219,9 +265,11 @@ void CallPeer::reportAudio()
         if (KaloAVSpeakerGetStatistics(entry.second.subscriptionId.toUtf8().constData(), &s)
             != KALO_OK)
             continue;
-        streams.append(QJsonObject { { audio::kStream, entry.second.key },
+        QJsonObject stream { { audio::kStream, entry.second.key },
             { audio::kUser, entry.second.userId }, { audio::kFrames, double(s.frames) },
-            { audio::kLevel, s.level }, { audio::kTone, s.tone } });
+            { audio::kLevel, s.level }, { audio::kTone, s.tone } };
+        addHubStatistics(stream, entry.second.subscriptionId);
+        streams.append(stream);
     }
     emitEvent(ev::kAudioReport, { { "streams", streams } });
 }

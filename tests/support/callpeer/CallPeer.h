@@ -4,10 +4,12 @@
 // object at a time and hands out event objects; the program around it carries them over stdin and
 // stdout, a test may use it in-process. Lives on the GUI thread.
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class KaloProxyAdapter;
@@ -18,8 +20,16 @@ class CallPeer : public QObject
 {
     Q_OBJECT
 public:
-    explicit CallPeer(QObject *parent = nullptr);
+    // recordingWindow false: the caller puts a call window of its own in the registry and hands
+    // its statistics and pictures over through setWindow.
+    explicit CallPeer(bool recordingWindow = true, QObject *parent = nullptr);
     ~CallPeer() override;
+
+    KaloProxyAdapter *adapter() const { return m_adapter.get(); }
+    // The call window's tile statistics, and its picture into a file (false with why not).
+    using TileReport = std::function<QJsonArray()>;
+    using Shot = std::function<bool(const QString &file, QString *error)>;
+    void setWindow(TileReport tiles, Shot shot);
 
     // Runs one command; its "done" event and whatever it reports come through event().
     void handle(const QJsonObject &command);
@@ -44,4 +54,6 @@ private:
     std::unique_ptr<KaloProxyAdapter> m_adapter;
     QByteArray m_trust; // read by the session loop at its start only
     QTimer m_watch;
+    TileReport m_tileReport;
+    Shot m_shot;
 };

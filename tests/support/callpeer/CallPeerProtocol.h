@@ -9,7 +9,8 @@
 //   --tone    frequency of the sine microphone (default 440);
 //   --devices more synthetic devices, as the layer's list ("camera:blue;microphone:880;
 //             speaker:second;screen:1280x720 green"), after the three above;
-//   --window  the real call window scene in place of the recording root.
+//   --window  the real call window scene in place of the recording root (the program
+//             callpeer_window beside callpeer, made with the QML tests, takes over).
 // The program prints "ready" once it takes commands.
 
 namespace callpeer {
@@ -85,11 +86,12 @@ inline constexpr char kHideAvatar[] = "hideAvatar";
 inline constexpr char kOnHold[] = "onHold";
 } // namespace change
 
-// ---- Fields of one tile in a "tiles" event ----
+// ---- Fields of one tile in a "tiles" event (a remote tile also has the hub's counts) ----
 namespace tile {
-// The tile's userId: a participant's user name, ":preview" or ":activeSpeaker".
+// The tile's userId: a participant's user name, ":preview"; empty for the large view.
 inline constexpr char kUser[] = "user";
-// The stream key the tile shows (empty until its first frame).
+// The stream key the tile shows (empty until its first frame); ":preview" and ":activeSpeaker"
+// for the local preview and the large view.
 inline constexpr char kStream[] = "stream";
 // Frames presented to the tile's surface so far.
 inline constexpr char kFrames[] = "frames";
@@ -103,7 +105,7 @@ inline constexpr char kShowAvatar[] = "showAvatar";
 inline constexpr char kOnHold[] = "onHold";
 } // namespace tile
 
-// ---- Fields of one stream in an "audio" event ----
+// ---- Fields of one stream in an "audio" event (with the hub's counts) ----
 namespace audio {
 inline constexpr char kStream[] = "stream"; // stream key
 inline constexpr char kUser[] = "user"; // user id of the publisher
@@ -123,5 +125,14 @@ inline constexpr char kReplayed[] = "replayed"; // dropped: an old counter again
 inline constexpr char kRejected[] = "rejected"; // dropped: did not decrypt
 inline constexpr char kLost[] = "lost"; // missing between accepted frames
 } // namespace stream
+
+// ---- The hub's counts of a subscription, in a remote tile and an audio stream ----
+namespace hub {
+inline constexpr char kReceived[] = "received"; // frames that arrived
+inline constexpr char kDecoded[] = "decoded";
+inline constexpr char kReplayed[] = "replayed"; // dropped: counter not above the last accepted
+inline constexpr char kRejected[] = "rejected"; // dropped: not decryptable, wrong header or kind
+inline constexpr char kLost[] = "lost"; // missing between accepted counters
+} // namespace hub
 
 } // namespace callpeer

@@ -50,7 +50,9 @@ QString dominantColour(QVideoFrame frame)
     return QLatin1Char('#') + hex(best->r) + hex(best->g) + hex(best->b);
 }
 
-QJsonObject statistics(const RecordingTile *tile)
+} // namespace
+
+QJsonObject tileStatistics(const KaloVideoWindow *tile)
 {
     using namespace callpeer::tile;
     const KaloVideoSurface *surface = tile->videoSurface();
@@ -62,12 +64,11 @@ QJsonObject statistics(const RecordingTile *tile)
     o[kWidth] = frame.isValid() ? frame.width() : 0;
     o[kHeight] = frame.isValid() ? frame.height() : 0;
     o[kColour] = dominantColour(frame);
-    o[kShowAvatar] = tile->avatarShown();
+    const auto *recording = qobject_cast<const RecordingTile *>(tile);
+    o[kShowAvatar] = recording && recording->avatarShown();
     o[kOnHold] = tile->onHold();
     return o;
 }
-
-} // namespace
 
 RecordingTile::RecordingTile(QQuickItem *parent)
     : KaloVideoWindow(parent)
@@ -183,9 +184,9 @@ QJsonArray RecordingCallWindow::tileStatistics() const
     QJsonArray out;
     for (const RecordingTile *tile : { m_preview.data(), m_large.data() })
         if (tile)
-            out.append(statistics(tile));
+            out.append(::tileStatistics(tile));
     for (const auto &entry : m_tiles)
         if (entry.second)
-            out.append(statistics(entry.second));
+            out.append(::tileStatistics(entry.second));
     return out;
 }

@@ -8,6 +8,7 @@
 #include "calls/KaloVideoWindow.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -31,6 +32,10 @@ signals:
 private:
     bool m_avatar = false;
 };
+
+// One tile's statistics as a "tiles" event lists them (CallPeerProtocol.h); the avatar state only
+// for a recording tile.
+QJsonObject tileStatistics(const KaloVideoWindow *tile);
 
 class RecordingCallWindow : public QObject
 {

@@ -1,6 +1,5 @@
 #include "ui/front/calls/CallController.h"
 
-#include "calls/CallbackManager.h"
 #include "calls/KaloProxy.h"
 #include "calls/KaloProxyAdapter.h"
 #include "core/control/TovraAudioVideoControlMgr.h"
@@ -15,6 +14,7 @@
 #include "ui/front/MainWindowScene.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/front/TovraAppControl.h"
+#include "ui/front/calls/CallWindowWiring.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/DashboardData.h"
 
@@ -53,17 +53,9 @@ KaloProxyAdapter *CallController::callAdapter() const
 
 void CallController::connectCallWindow(QObject *root)
 {
-    // The call client's threads reach the window's root functions through the tile registry.
-    CallbackManager::setCallWindowRoot(root);
-    if (KaloProxyAdapter *adapter = callAdapter()) {
-        using namespace CallWindowScene;
-        connectRootSignals(root,
-            { { sig::signalAddVideo, adapter, "unmuteCamera()" },
-                { sig::signalDropVideo, adapter, "muteCamera()" },
-                { sig::signalStopScreenShare, adapter, "stopScreenShare()" },
-                { sig::signalMuteAudio, adapter, "muteAudio()" },
-                { sig::signalUnmuteAudio, adapter, "unmuteAudio()" },
-                { sig::signalHoldCall, adapter, "putCallOnHold(bool)" } });
+    KaloProxyAdapter *adapter = callAdapter();
+    wireCallWindowToAdapter(root, adapter);
+    if (adapter) {
         // Emitted on the session loop's thread; once, however often a call window is attached.
         connect(adapter, &KaloProxyAdapter::connectionError, this,
             &CallController::closeCallWindowWithError,
