@@ -1,0 +1,85 @@
+// callpeer's account mode on its own:
+//   callpeer_account --deployment <bootstrap file> --user <name> --data <folder>
+// The password is the first line of standard input (never the command line, where other users
+// could read it). After it, one JSON object per line in ({"cmd": "call", "user": "demo2"}, "accept", "decline", "hangup",
+// "quit"), one per line out: the account's events (CallPeerAccount.h) and {"event": "error",
+// "cmd", "error"} for a refused command. Other lines on the standard output (the call client's
+// own error lines) are no JSON objects.
+
+#include "support/callpeer/CallPeerAccount.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QString error;
+    if (!CallPeerAccount::prepareProcess(&error)) {
+        QTextStream(stderr) << "callpeer: " << error << '\n';
+        return 1;
+    }
+    QApplication app(argc, argv);
+    CallPeerAccount::Options options;
+    if (!CallPeerAccount::fromArguments(app.arguments(), &options, &error) || !error.isEmpty()) {
+        QTextStream(stderr) << "callpeer: "
+                            << (error.isEmpty() ? QStringLiteral("--deployment is missing") : error)
+                            << '\n';
+        return 2;
+    }
+    // Byte by byte: the command lines after it stay unread for the command channel.
+    QByteArray password;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        password.append(c);
+    options.password = QString::fromUtf8(password);
+    if (options.password.isEmpty()) {
+        QTextStream(stderr) << "callpeer: give the password as the first line of standard input\n";
+        return 2;
+    }
+    QTextStream out(stdout);
+    auto write = [&out](const QJsonObject &event) {
+        out << QJsonDocument(event).toJson(QJsonDocument::Compact) << '\n';
+        out.flush();
+    };
+    CallPeerAccount account(options);
+    QObject::connect(&account, &CallPeerAccount::report, &app, write);
+    if (!account.start(&error)) {
+        QTextStream(stderr) << "callpeer: " << error << '\n';
+        return 1;
+    }
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            // The driver is gone: so is this peer.
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, int(got));
+        int end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QJsonObject command = QJsonDocument::fromJson(pending.left(end)).object();
+            pending.remove(0, end + 1);
+            const QString name = command.value(QStringLiteral("cmd")).toString();
+            if (name == QLatin1String("quit")) {
+                QCoreApplication::quit();
+                return;
+            }
+            bool handled = false;
+            QString refusal;
+            if (!account.handle(command, &handled, &refusal))
+                write({ { QStringLiteral("event"), QStringLiteral("error") },
+                    { QStringLiteral("cmd"), name },
+                    { QStringLiteral("error"),
+                        handled ? refusal : QStringLiteral("unknown command") } });
+        }
+    });
+    return app.exec();
+}
