@@ -226,20 +226,43 @@ void tst_CallControlDeployment::callIsAnsweredCarriesMediaAndEndsWithSummaries()
     QVERIFY2(!ended.isEmpty(), qPrintable(m_b.explain()));
     QCOMPARE(ended.value(QStringLiteral("reason")).toString(), QString());
 
-    // The call's entry in both conversations reads as a completed call of the same length.
+    // The call's entry in both conversations reads as a completed call of the same length: A's
+    // start entry becomes the summary; B's received summary takes the place of its start entry
+    // (the same message id as A's).
     const auto completed = [](const QJsonObject &e) {
-        return e.value(QStringLiteral("text")).toString() == QLatin1String("Call Ended");
+        return e.value(QStringLiteral("text")).toString() == QLatin1String("Call Ended")
+            && e.value(QStringLiteral("duration")).toDouble() >= 0;
     };
+    const QJsonObject outgoing
+        = m_a.waitFor(QStringLiteral("summary"), 0, [](const QJsonObject &e) {
+              return e.value(QStringLiteral("text")).toString() == QLatin1String("Outgoing Call");
+          });
+    QVERIFY2(!outgoing.isEmpty(), qPrintable(m_a.explain()));
+    const QString startId = outgoing.value(QStringLiteral("msgId")).toString();
     const QJsonObject summaryA
         = m_a.waitFor(QStringLiteral("summary"), scaledMs(kStepMs), completed);
+    QVERIFY2(!summaryA.isEmpty(), qPrintable(m_a.explain()));
+    QCOMPARE(summaryA.value(QStringLiteral("msgId")).toString(), startId);
+    // The call lasted while the frames above flowed.
+    QVERIFY(summaryA.value(QStringLiteral("duration")).toDouble() >= 1);
+
+    const QJsonObject incoming
+        = m_b.waitFor(QStringLiteral("summary"), 0, [](const QJsonObject &e) {
+              return e.value(QStringLiteral("text")).toString() == QLatin1String("Incoming Call");
+          });
+    QCOMPARE(incoming.value(QStringLiteral("msgId")).toString(), startId);
     const QJsonObject summaryB
         = m_b.waitFor(QStringLiteral("summary"), scaledMs(kStepMs), completed);
-    QVERIFY2(!summaryA.isEmpty(), qPrintable(m_a.explain()));
     QVERIFY2(!summaryB.isEmpty(), qPrintable(m_b.explain()));
-    QCOMPARE(summaryB.value(QStringLiteral("msgId")), summaryA.value(QStringLiteral("msgId")));
-    QVERIFY(summaryA.value(QStringLiteral("duration")).toDouble() >= 1);
+    QVERIFY(summaryB.value(QStringLiteral("msgId")).toString() != startId);
     QCOMPARE(
         summaryB.value(QStringLiteral("duration")), summaryA.value(QStringLiteral("duration")));
+    QVERIFY2(!m_b.waitFor(QStringLiteral("entryRemoved"), scaledMs(kStepMs),
+                     [&startId](const QJsonObject &e) {
+                         return e.value(QStringLiteral("msgId")).toString() == startId;
+                     })
+                  .isEmpty(),
+        qPrintable(m_b.explain()));
 }
 
 QTEST_GUILESS_MAIN(tst_CallControlDeployment)

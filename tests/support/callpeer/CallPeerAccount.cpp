@@ -58,11 +58,9 @@ bool CallPeerAccount::fromArguments(const QStringList &arguments, Options *optio
     options->bootstrapFile = value(QStringLiteral("--deployment"));
     options->user = value(QStringLiteral("--user"));
     options->dataDir = value(QStringLiteral("--data"));
-    if (options->bootstrapFile.isEmpty() || options->user.isEmpty() || options->password.isEmpty()
-        || options->dataDir.isEmpty())
+    if (options->bootstrapFile.isEmpty() || options->user.isEmpty() || options->dataDir.isEmpty())
         *error = QStringLiteral(
-            "account mode: --deployment <bootstrap file> --user <name> --password <pw> "
-            "--data <folder>");
+            "account mode: --deployment <bootstrap file> --user <name> --data <folder>");
     return true;
 }
 
@@ -133,14 +131,22 @@ bool CallPeerAccount::start(QString *error)
     TovraMainOptions options;
     options.frontEndFactory = [this](tovraMain *) -> TovraFrontEnd * {
         auto *front = new RecordingFrontEnd;
+        // A first sign-in on a network's own server registers through it.
+        front->ownSelfProvisioningHelper();
         // The controller's calls into the screens tell how the sign-in went.
         front->onCall = [this](const RecordingFrontEnd::Call &call) {
             if (m_signedIn)
                 return;
             if (call.name == QLatin1String("startSession")) {
                 m_signedIn = true;
-                emitEvent(
-                    QStringLiteral("signedIn"), { { QStringLiteral("user"), m_options.user } });
+                // Told once the controller's session start has run to its end (STARTED).
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        emitEvent(QStringLiteral("signedIn"),
+                            { { QStringLiteral("user"), m_options.user } });
+                    },
+                    Qt::QueuedConnection);
             } else if (call.name == QLatin1String("showMessageBox")
                 || call.name == QLatin1String("showNewMessageBox")
                 || call.name == QLatin1String("showLoginScreenWithOTP")) {
@@ -291,8 +297,8 @@ bool CallPeerAccount::call(const QString &userName, QString *error)
     user->save();
     m_pendingCallee = userName;
     // On the manager's thread, as the screens' signal reaches it.
-    QMetaObject::invokeMethod(oneToOne, "createOneToOne", Q_ARG(QString, userName), Q_ARG(int, 0),
-        Q_ARG(int, 0));
+    QMetaObject::invokeMethod(
+        oneToOne, "createOneToOne", Q_ARG(QString, userName), Q_ARG(int, 0), Q_ARG(int, 0));
     return true;
 }
 
@@ -346,6 +352,22 @@ void CallPeerAccount::watchConvo(TovraCore::TovraConvo *convo)
             this, [this, msgId, text, body] { reportSummary(msgId, text, body); },
             Qt::QueuedConnection);
     };
+    m_connections << connect(
+        &convo->messageList, &TovraNotifyList::deletedItem, this,
+        [this](TovraDBObject *item) {
+            auto *message = static_cast<TovraCore::TovraMessage *>(item);
+            if (!message || message->type != kCallMessageType)
+                return;
+            const QString msgId = message->getMsgID();
+            QMetaObject::invokeMethod(
+                this,
+                [this, msgId] {
+                    emitEvent(
+                        QStringLiteral("entryRemoved"), { { QStringLiteral("msgId"), msgId } });
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     m_connections << connect(&convo->messageList, &TovraNotifyList::addedItem, announce);
     m_connections << connect(&convo->messageList, &TovraNotifyList::changedItem, announce);
     for (TovraDBObject *item : convo->messageList.getItems(true))

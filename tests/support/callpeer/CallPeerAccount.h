@@ -15,7 +15,10 @@
 //   callFailed {reason}             a call or an answer did not start
 //   ended {reason}                  the call ended (reason: call control's error text, "" for an
 //                                   end by the other side or the relay, "hangup" for our own)
-//   summary {msgId, text, duration} the call's entry in the conversation, whenever it changes
+//   summary {msgId, text, duration} a call entry of the call's conversation, whenever it is added
+//                                   or changes (duration -1 until it holds a summary)
+//   entryRemoved {msgId}            a call entry left the conversation (a received summary
+//                                   takes the place of the call's start entry)
 // Lives on the GUI thread; one per process (the runtime is process-wide).
 
 #include <QHash>

@@ -1,10 +1,10 @@
 // callpeer's account mode on its own:
 //   callpeer_account --deployment <bootstrap file> --user <name> --data <folder>
 // The password is the first line of standard input (never the command line, where other users
-// could read it). After it, one JSON object per line in ({"cmd": "call", "user": "demo2"}, "accept", "decline", "hangup",
-// "quit"), one per line out: the account's events (CallPeerAccount.h) and {"event": "error",
-// "cmd", "error"} for a refused command. Other lines on the standard output (the call client's
-// own error lines) are no JSON objects.
+// could read it). After it, one JSON object per line in ({"cmd": "call", "user": "demo2"},
+// "accept", "decline", "hangup", "quit"), one per line out: the account's events
+// (CallPeerAccount.h) and {"event": "error", "cmd", "error"} for a refused command. Other lines on
+// the standard output (the call client's own error lines) are no JSON objects.
 
 #include "support/callpeer/CallPeerAccount.h"
 
