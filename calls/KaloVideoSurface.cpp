@@ -47,6 +47,7 @@ bool KaloVideoSurface::present(const QVideoFrame &frame)
         return false;
     }
     _currentFrame = frame;
+    ++_presentedFrames;
     if (_item)
         _item->update();
     return true;

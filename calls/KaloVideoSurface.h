@@ -29,6 +29,8 @@ public:
     void setRotation(int angle);
     int rotation() const { return _rotation; }
     const QVideoFrame &currentFrame() const { return _currentFrame; }
+    // Frames taken by present so far, for diagnostics and the test peers.
+    quint64 presentedFrames() const { return _presentedFrames; }
 
     void paint(QPainter *painter);
     // The item is being destroyed: no repaint requests from here on (a queued present may still
@@ -44,6 +46,7 @@ private:
     KaloVideoWindow *_item; // not owned
     QImage::Format _imageFormat = QImage::Format_Invalid;
     QVideoFrame _currentFrame;
+    quint64 _presentedFrames = 0;
     int _rotation = 0;
     bool _mirrored = false;
 };

@@ -1,0 +1,110 @@
+#pragma once
+// The line protocol of the callpeer program: one JSON object per line. Commands come on stdin as
+// {"cmd": <command>, ...fields}; events go to stdout as {"event": <event>, ...fields}. Every
+// command is answered by one "done" event naming it (ok false with an "error" when refused);
+// what the call then does arrives as further events, whenever it happens.
+//
+// Start-up: callpeer [--camera <colour>] [--tone <Hz>] [--devices <list>] [--window]
+//   --camera  colour word or #rrggbb of the test-pattern camera (default "red");
+//   --tone    frequency of the sine microphone (default 440);
+//   --devices more synthetic devices, as the layer's list ("camera:blue;microphone:880;
+//             speaker:second;screen:1280x720 green"), after the three above;
+//   --window  the real call window scene in place of the recording root.
+// The program prints "ready" once it takes commands.
+
+namespace callpeer {
+
+// ---- Commands (field "cmd") ----
+namespace cmd {
+// Joins a call: fields relay ("host:port"), room (event id), key (call key, base64), user (user
+// id, also the user name), display (display name, optional), trust (PEM the relay's TLS is
+// trusted with, optional), camera (bool, default false: a call starts with the camera off).
+inline constexpr char kStart[] = "start";
+// Leaves the call; field end (bool, default true): END_CALL for everyone. "finished" follows.
+inline constexpr char kStop[] = "stop";
+inline constexpr char kMuteAudio[] = "muteAudio";
+inline constexpr char kUnmuteAudio[] = "unmuteAudio";
+inline constexpr char kCameraOff[] = "cameraOff";
+inline constexpr char kCameraOn[] = "cameraOn";
+inline constexpr char kHold[] = "hold";
+inline constexpr char kResume[] = "resume";
+// Shares screen (field screen, 1 the first; app bool, default false).
+inline constexpr char kShare[] = "share";
+inline constexpr char kStopShare[] = "stopShare";
+// Field name: a device name of the synthetic list.
+inline constexpr char kSelectSpeaker[] = "selectSpeaker";
+inline constexpr char kSelectMicrophone[] = "selectMicrophone";
+inline constexpr char kSelectCamera[] = "selectCamera";
+// One "tiles" event now.
+inline constexpr char kTiles[] = "tiles";
+// One "audio" event now.
+inline constexpr char kAudio[] = "audio";
+// Field ms: a "tiles" and an "audio" event every ms milliseconds from now; 0 stops them.
+inline constexpr char kWatch[] = "watch";
+// Field file: a PNG of the call window (window mode only).
+inline constexpr char kShot[] = "shot";
+// Ends a running call without END_CALL, then the program.
+inline constexpr char kQuit[] = "quit";
+} // namespace cmd
+
+// ---- Events (field "event") ----
+namespace ev {
+// Takes commands now; field pid.
+inline constexpr char kReady[] = "ready";
+// The answer to one command: fields cmd, ok, error (when not ok).
+inline constexpr char kDone[] = "done";
+// A call-window root function the call client invoked: fields fn, arg (absent without one).
+inline constexpr char kRoot[] = "root";
+// A tile's change: fields user, change (one of the tile changes below), value (bool, onHold).
+inline constexpr char kTile[] = "tile";
+// A notice to the host: fields notice (the host function's name), args (array, in order).
+inline constexpr char kHost[] = "host";
+// The session adapter's connectionError: field message.
+inline constexpr char kConnectionError[] = "connectionError";
+// The session loop has ended (after stop, a connection error or a lost relay).
+inline constexpr char kFinished[] = "finished";
+// Field tiles: array of tile statistics (fields below).
+inline constexpr char kTilesReport[] = "tiles";
+// Field streams: array of audio statistics (fields below).
+inline constexpr char kAudioReport[] = "audio";
+// A line that is no command: field message.
+inline constexpr char kError[] = "error";
+} // namespace ev
+
+// ---- Tile changes (field "change" of a "tile" event) ----
+namespace change {
+inline constexpr char kCreated[] = "created";
+inline constexpr char kRemoved[] = "removed";
+inline constexpr char kShowAvatar[] = "showAvatar";
+inline constexpr char kHideAvatar[] = "hideAvatar";
+inline constexpr char kOnHold[] = "onHold";
+} // namespace change
+
+// ---- Fields of one tile in a "tiles" event ----
+namespace tile {
+// The tile's userId: a participant's user name, ":preview" or ":activeSpeaker".
+inline constexpr char kUser[] = "user";
+// The stream key the tile shows (empty until its first frame).
+inline constexpr char kStream[] = "stream";
+// Frames presented to the tile's surface so far.
+inline constexpr char kFrames[] = "frames";
+// Size of the last frame presented (0 without one).
+inline constexpr char kWidth[] = "width";
+inline constexpr char kHeight[] = "height";
+// The most common colour of the last frame, "#rrggbb" ("" without a frame).
+inline constexpr char kColour[] = "colour";
+// The avatar shown in place of the video (after showAvatar, until hideAvatar).
+inline constexpr char kShowAvatar[] = "showAvatar";
+inline constexpr char kOnHold[] = "onHold";
+} // namespace tile
+
+// ---- Fields of one stream in an "audio" event ----
+namespace audio {
+inline constexpr char kStream[] = "stream"; // stream key
+inline constexpr char kUser[] = "user"; // user id of the publisher
+inline constexpr char kFrames[] = "frames"; // audio frames the null speaker played
+inline constexpr char kLevel[] = "level"; // peak of the last frame, 0-32767
+inline constexpr char kTone[] = "tone"; // Hz of the last frame's dominant tone, 0 without one
+} // namespace audio
+
+} // namespace callpeer
