@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -202,21 +203,39 @@ void tst_CallControlDeployment::callIsAnsweredCarriesMediaAndEndsWithSummaries()
     QVERIFY2(!answered.isEmpty(), qPrintable(m_a.explain()));
     QCOMPARE(answered.value(QStringLiteral("outgoing")).toBool(), true);
 
-    // Media both ways through the deployment's relay: each participant's frames reach it.
-    QHash<QString, int> frames;
-    QVERIFY2(tovratest::waitUntil(
-                 [&] {
-                     frames = framesByUser(
-                         m_deployment.ask(QStringLiteral("relay-frames"), scaledMs(kStepMs)));
-                     int sending = 0;
-                     for (int count : qAsConst(frames))
-                         sending += count >= 200 ? 1 : 0;
-                     return sending == 2;
-                 },
-                 scaledMs(kStepMs)),
-        qPrintable(QStringLiteral("relay frames: ")
-            + m_deployment.ask(QStringLiteral("relay-frames"), scaledMs(kStepMs))));
+    // Cameras on: each shows the other's video in the other's tile, through the deployment's
+    // relay (the only one there is: both participants' frames reached it).
+    for (AccountPeer *peer : { &m_a, &m_b })
+        peer->send({ { QStringLiteral("cmd"), QStringLiteral("cameraOn") } });
+    // Tile statistics every 200 ms: the other's tile has shown a second of video.
+    const auto showsVideoOf = [](AccountPeer &peer, const QString &other) {
+        const int seen = peer.events().size();
+        peer.send(
+            { { QStringLiteral("cmd"), QStringLiteral("watch") }, { QStringLiteral("ms"), 200 } });
+        const QJsonObject report = peer.waitFor(
+            QStringLiteral("tiles"), scaledMs(kStepMs),
+            [&other](const QJsonObject &e) {
+                for (const QJsonValue &tile : e.value(QStringLiteral("tiles")).toArray()) {
+                    const QJsonObject t = tile.toObject();
+                    if (t.value(QStringLiteral("user")).toString() == other
+                        && t.value(QStringLiteral("frames")).toInt() >= 10
+                        && t.value(QStringLiteral("width")).toInt() > 0)
+                        return true;
+                }
+                return false;
+            },
+            seen);
+        peer.send(
+            { { QStringLiteral("cmd"), QStringLiteral("watch") }, { QStringLiteral("ms"), 0 } });
+        return !report.isEmpty();
+    };
+    QVERIFY2(showsVideoOf(m_a, userB), qPrintable(m_a.explain()));
+    QVERIFY2(showsVideoOf(m_b, userA), qPrintable(m_b.explain()));
+    const QHash<QString, int> frames
+        = framesByUser(m_deployment.ask(QStringLiteral("relay-frames"), scaledMs(kStepMs)));
     QCOMPARE(frames.size(), 2);
+    for (int count : frames)
+        QVERIFY(count > 0);
 
     // A hangs up: the relay ends the call for B, as an end without error.
     const int bSeen = m_b.events().size();

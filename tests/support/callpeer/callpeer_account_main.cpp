@@ -1,17 +1,22 @@
 // callpeer's account mode on its own:
 //   callpeer_account --deployment <bootstrap file> --user <name> --data <folder>
 // The password is the first line of standard input (never the command line, where other users
-// could read it). After it, one JSON object per line in ({"cmd": "call", "user": "demo2"},
+// could read it). The call window is callpeer's recording root with real video tiles. After it,
+// one JSON object per line in ({"cmd": "call", "user": "demo2"},
 // "accept", "decline", "hangup", "quit"), one per line out: the account's events
 // (CallPeerAccount.h) and {"event": "error", "cmd", "error"} for a refused command. Other lines on
 // the standard output (the call client's own error lines) are no JSON objects.
 
+#include "calls/KaloProxyAdapter.h"
 #include "support/callpeer/CallPeerAccount.h"
+#include "support/callpeer/CallPeerProtocol.h"
+#include "support/callpeer/RecordingCallWindow.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -45,6 +50,14 @@ int main(int argc, char *argv[])
         out << QJsonDocument(event).toJson(QJsonDocument::Compact) << '\n';
         out.flush();
     };
+    // Before the call client's first session: the tiles register with it.
+    RecordingCallWindow window;
+    auto reportTiles = [&window, &write] {
+        write({ { QStringLiteral("event"), QLatin1String(callpeer::ev::kTilesReport) },
+            { QStringLiteral("tiles"), window.tileStatistics() } });
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, reportTiles);
     CallPeerAccount account(options);
     QObject::connect(&account, &CallPeerAccount::report, &app, write);
     if (!account.start(&error)) {
@@ -71,6 +84,27 @@ int main(int argc, char *argv[])
             if (name == QLatin1String("quit")) {
                 QCoreApplication::quit();
                 return;
+            }
+            KaloProxyAdapter *adapter = account.adapter();
+            if (name == QLatin1String(callpeer::cmd::kTiles)) {
+                reportTiles();
+                continue;
+            }
+            if (name == QLatin1String(callpeer::cmd::kWatch)) {
+                const int ms = command.value(QStringLiteral("ms")).toInt();
+                if (ms > 0)
+                    watch.start(ms);
+                else
+                    watch.stop();
+                continue;
+            }
+            if (adapter && name == QLatin1String(callpeer::cmd::kCameraOn)) {
+                adapter->unmuteCamera();
+                continue;
+            }
+            if (adapter && name == QLatin1String(callpeer::cmd::kCameraOff)) {
+                adapter->muteCamera();
+                continue;
             }
             bool handled = false;
             QString refusal;
