@@ -1,11 +1,12 @@
 // callpeer's account mode on its own:
 //   callpeer_account --deployment <bootstrap file> --user <name> --data <folder>
 // The password is the first line of standard input (never the command line, where other users
-// could read it). The call window is callpeer's recording root with real video tiles. After it,
-// one JSON object per line in ({"cmd": "call", "user": "demo2"},
-// "accept", "decline", "hangup", "quit"), one per line out: the account's events
-// (CallPeerAccount.h) and {"event": "error", "cmd", "error"} for a refused command. Other lines on
-// the standard output (the call client's own error lines) are no JSON objects.
+// could read it). The call window is callpeer's recording root with real video tiles. After the
+// password, one JSON object per line in: the account's commands ({"cmd": "call", "user": "demo2"},
+// "accept", "decline", "hangup"), callpeer's "cameraOn", "cameraOff", "tiles" and "watch", and
+// "quit". One per line out: the account's events (CallPeerAccount.h), callpeer's "tiles" report
+// and one {"event": "done", "cmd", "ok", "error"} per command. Other lines on the standard output
+// (the call client's own error lines) are no JSON objects.
 
 #include "calls/KaloProxyAdapter.h"
 #include "support/callpeer/CallPeerAccount.h"
@@ -85,34 +86,35 @@ int main(int argc, char *argv[])
                 QCoreApplication::quit();
                 return;
             }
+            // Every command is answered by one "done", as callpeer's are.
+            QString refusal;
             KaloProxyAdapter *adapter = account.adapter();
             if (name == QLatin1String(callpeer::cmd::kTiles)) {
                 reportTiles();
-                continue;
-            }
-            if (name == QLatin1String(callpeer::cmd::kWatch)) {
+            } else if (name == QLatin1String(callpeer::cmd::kWatch)) {
                 const int ms = command.value(QStringLiteral("ms")).toInt();
                 if (ms > 0)
                     watch.start(ms);
                 else
                     watch.stop();
-                continue;
+            } else if (name == QLatin1String(callpeer::cmd::kCameraOn)
+                || name == QLatin1String(callpeer::cmd::kCameraOff)) {
+                if (!adapter)
+                    refusal = QStringLiteral("no call client");
+                else if (name == QLatin1String(callpeer::cmd::kCameraOn))
+                    adapter->unmuteCamera();
+                else
+                    adapter->muteCamera();
+            } else {
+                bool handled = false;
+                if (!account.handle(command, &handled, &refusal) && !handled)
+                    refusal = QStringLiteral("unknown command");
             }
-            if (adapter && name == QLatin1String(callpeer::cmd::kCameraOn)) {
-                adapter->unmuteCamera();
-                continue;
-            }
-            if (adapter && name == QLatin1String(callpeer::cmd::kCameraOff)) {
-                adapter->muteCamera();
-                continue;
-            }
-            bool handled = false;
-            QString refusal;
-            if (!account.handle(command, &handled, &refusal))
-                write({ { QStringLiteral("event"), QStringLiteral("error") },
-                    { QStringLiteral("cmd"), name },
-                    { QStringLiteral("error"),
-                        handled ? refusal : QStringLiteral("unknown command") } });
+            QJsonObject done { { QStringLiteral("event"), QLatin1String(callpeer::ev::kDone) },
+                { QStringLiteral("cmd"), name }, { QStringLiteral("ok"), refusal.isEmpty() } };
+            if (!refusal.isEmpty())
+                done.insert(QStringLiteral("error"), refusal);
+            write(done);
         }
     });
     return app.exec();
