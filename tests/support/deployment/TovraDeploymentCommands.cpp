@@ -1,9 +1,12 @@
 #include "support/deployment/TovraDeploymentCommands.h"
 
+#include "platform/kalo/KaloHubWire.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <map>
 
 namespace tovratest {
 
@@ -74,7 +77,29 @@ QString TovraDeploymentCommands::run(const QString &verb, const QString &argumen
         m_deployment.selfProvisioning().confirmEmail(arguments);
         return QStringLiteral("ok");
     }
+    if (verb == QLatin1String("relay-frames")) {
+        if (!arguments.isEmpty())
+            return QStringLiteral("error usage: relay-frames");
+        // Before start() there is no relay to ask.
+        return m_deployment.relayAddress().isEmpty() ? QStringLiteral("error no relay")
+                                                     : relayFrames();
+    }
     return QStringLiteral("error unknown command ") + verb;
+}
+
+QString TovraDeploymentCommands::relayFrames()
+{
+    std::map<std::string, int> frames;
+    for (const RelayCore::Arrival &arrival : m_deployment.relay().arrivals()) {
+        if (!arrival.userId.empty() && arrival.channel == kalo::hubwire::kMediaChannel
+            && arrival.id == kalo::hubwire::kFrameId)
+            ++frames[arrival.userId];
+    }
+    QStringList parts;
+    for (const auto &entry : frames)
+        parts << QStringLiteral("%1=%2").arg(QString::fromStdString(entry.first)).arg(entry.second);
+    parts << QStringLiteral("forwarded=%1").arg(m_deployment.relay().counters().forwardedFrames);
+    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace tovratest

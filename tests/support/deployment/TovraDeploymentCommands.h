@@ -9,6 +9,9 @@
 //   invite <user> <network id>        the user is invited to the network
 //   network-of <user>                 the id of the network the account is in ("0" for none)
 //   confirm-email <address>           the user followed the link in the registration mail
+//   relay-frames                      the media frames the conference relay took from each call
+//                                     participant, "<user id>=<count>" sorted by id, then
+//                                     "forwarded=<count>", the frames it passed on
 //
 // Results: "ok", the value asked for, or "error <why>".
 
@@ -30,6 +33,7 @@ public:
 
 private:
     QString run(const QString &verb, const QString &arguments);
+    QString relayFrames();
 
     TovraLoopbackDeployment &m_deployment;
 };

@@ -39,6 +39,12 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
         return m_selfProvisioning.allowsPasswordReset(userName, transactionId);
     });
     m_families.push_back(makeSsoFamily(*this));
+    m_relay = std::make_unique<TestRelay>(certificate);
+    TestRelay *relay = m_relay.get();
+    m_accounts.setCallRoom([this, relay](const QString &eventId) {
+        relay->admitEvent(eventId);
+        return relayAddress();
+    });
     // Children, so that the deployment moves to another thread whole (TovraDeploymentThread); the
     // members still go before the QObject base, which then has no child left to delete.
     m_http.setParent(this);
@@ -49,11 +55,17 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
 TovraLoopbackDeployment::~TovraLoopbackDeployment()
 {
     m_mailbox.setQueuedListener(nullptr);
+    m_accounts.setCallRoom(nullptr);
 }
 
 bool TovraLoopbackDeployment::start()
 {
-    return m_http.start() && m_storage.start() && m_switchboard->start();
+    return m_http.start() && m_storage.start() && m_switchboard->start() && m_relay->start();
+}
+
+QString TovraLoopbackDeployment::relayAddress() const
+{
+    return m_relay->port() ? QStringLiteral("127.0.0.1:%1").arg(m_relay->port()) : QString();
 }
 
 QString TovraLoopbackDeployment::address() const

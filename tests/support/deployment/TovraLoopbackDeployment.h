@@ -10,6 +10,7 @@
 #include "support/deployment/TovraDeploymentMailbox.h"
 #include "support/deployment/TovraDeploymentStorage.h"
 #include "support/deployment/TovraDeploymentSwitchboard.h"
+#include "support/relay/TestRelay.h"
 #include "support/tovracore/TovraAccountTestServer.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraProvisioningTestServer.h"
@@ -63,7 +64,8 @@ public:
     explicit TovraLoopbackDeployment(const TestCertificate &certificate, QObject *parent = nullptr);
     ~TovraLoopbackDeployment() override;
 
-    // Listens on 127.0.0.1 with ports the system chose (the API and the switchboard).
+    // Listens on 127.0.0.1 with ports the system chose (the API, the switchboard and the
+    // conference relay).
     bool start();
     // "https://127.0.0.1:<port>" and that followed by kApiPath.
     QString address() const;
@@ -74,6 +76,11 @@ public:
     TovraDeploymentSwitchboard &switchboard() { return *m_switchboard; }
     // The directory service's base: the same host, paths outside kApiPath ("/directory/search").
     QString directoryBaseUrl() const { return address(); }
+    // The conference relay the calls set up here meet at, under the same certificate: every
+    // "/initCall.php" admits its new event there and names "127.0.0.1:<port>" as "roomURI", the
+    // host and port the call client connects to. Empty before start().
+    QString relayAddress() const;
+    TestRelay &relay() { return *m_relay; }
 
     // Accounts and devices made offline; the device still signs in over the wire.
     bool createAccount(
@@ -192,6 +199,7 @@ private:
     int m_signInRefusal = 0;
     QJsonObject m_userSettings;
     std::vector<std::unique_ptr<TovraEndpointFamily>> m_families;
+    std::unique_ptr<TestRelay> m_relay;
     // Last: it reads the accounts and the mailbox until it is gone.
     std::unique_ptr<TovraDeploymentSwitchboard> m_switchboard;
 };

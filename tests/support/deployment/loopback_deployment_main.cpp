@@ -20,7 +20,8 @@
 // certificate it pins, the registration key and the network's registration token),
 // "bootstrap.tovra", the same sealed with the accounts' password, "server.pem", the certificate
 // alone, and "peer<i>.json", what a client stores for the device (Base64 values; the password is
-// not among them). It prints the address, the bootstrap file and the sealed one, a
+// not among them). It prints the address, the conference relay's ("relay 127.0.0.1:<port>", where
+// every call set up here meets), the bootstrap file and the sealed one, a
 // line "account demo<i>" and "device peer<i> <file>" per client, and "ready". After that, one line
 // per API request ("request <path>", then the sending device's user name when it names one), per
 // object stored ("stored <name> <bytes>") and per account terminated ("terminated <user>"), so
@@ -360,6 +361,7 @@ int main(int argc, char *argv[])
         << "api " << deployment.apiBaseUrl() << '\n'
         << "object store " << deployment.storage().url() << '\n'
         << "switchboard " << deployment.switchboardAddress() << '\n'
+        << "relay " << deployment.relayAddress() << '\n'
         << "bootstrap " << bootstrap << '\n'
         << "sealed bootstrap " << sealedBootstrap << '\n';
     if (!ssoNetwork.isEmpty())

@@ -40,6 +40,10 @@ void tst_TovraDeploymentCommands::linesAreAnswered_data()
     QTest::newRow("mail link without an address")
         << "15 confirm-email ann"
         << "answer 15 error usage: confirm-email <address>";
+    QTest::newRow("relay frames with an argument") << "16 relay-frames demo1"
+                                                   << "answer 16 error usage: relay-frames";
+    QTest::newRow("relay frames before the relay listens") << "17 relay-frames"
+                                                           << "answer 17 error no relay";
     QTest::newRow("unknown verb") << "13 delete demo1"
                                   << "answer 13 error unknown command delete";
     QTest::newRow("tag alone") << "14"

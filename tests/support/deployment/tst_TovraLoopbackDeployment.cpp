@@ -1,9 +1,13 @@
 // The loopback deployment against raw core-layer clients over HTTPS: sign-in, key upload, posting,
-// the queues of check and download, open acknowledgements, and what it refuses.
+// the queues of check and download, open acknowledgements, and what it refuses; the calls it sets
+// up meet at its conference relay.
 
+#include "platform/kalo/Kalo.h"
+#include "platform/kalo/KaloRecords.h"
 #include "platform/tovracore/TovraCoreTestSupport.h"
 #include "proto/Switchboard.pb.h"
 #include "proto/WireCodec.h"
+#include "proto/protocol.pb.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QHttpMultiPart>
@@ -13,6 +17,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -142,6 +147,7 @@ private slots:
     void requestSealedForAnotherDeviceIsRefused();
     void unknownPathsAre404_data();
     void unknownPathsAre404();
+    void callSetUpMeetsAtTheRelay();
 
 private:
     struct Http
@@ -170,6 +176,11 @@ private:
     Http download(Client &c, const QString &msgId);
     int ack(Client &c, const QString &msgId, qint64 destructTime, qint64 *cleanup);
     DevicePublic publicOf(const Client &c) const;
+    // "/initCall.php" from the client for the users: the reply's "state", empty when refused.
+    QJsonObject initCall(Client &c, const QStringList &users);
+    // The relay's answer to a connection request for the event, over TLS trusting only the test
+    // certificate: ACCEPTED or REJECTED; -1 when nothing came.
+    int relayAnswer(const QString &address, const QString &eventId);
 
     TestCertificate m_certificate;
     std::unique_ptr<TovraLoopbackDeployment> m_deployment;
@@ -901,6 +912,77 @@ void tst_TovraLoopbackDeployment::unknownPathsAre404()
     const Http reply = post(
         path, { { "json_secure", text.toUtf8() }, { "json_id", m_b1.account.appId.toUtf8() } });
     QCOMPARE(reply.status, 404);
+}
+
+QJsonObject tst_TovraLoopbackDeployment::initCall(Client &c, const QStringList &users)
+{
+    CFMutableArrayRef ids = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    for (const QString &user : users)
+        CFArrayAppendValue(ids, cfString(user).get());
+    int st = 0;
+    const QString text = takeText(activeSessionGetInitCallString(c.session.get(), ids, &st));
+    CFRelease(ids);
+    if (st != 1)
+        return {};
+    const Http reply = post("/initCall.php", c, text);
+    auto data = cfData(reply.body);
+    int refused = 0;
+    const QString json
+        = takeText(activeSessionGetInitCallResultJSON(c.session.get(), data.get(), &refused, &st));
+    return QJsonDocument::fromJson(json.toUtf8())
+        .object()
+        .value(QStringLiteral("state"))
+        .toObject();
+}
+
+int tst_TovraLoopbackDeployment::relayAnswer(const QString &address, const QString &eventId)
+{
+    const int colon = address.lastIndexOf(QLatin1Char(':'));
+    QSslSocket socket;
+    socket.setSslConfiguration(m_tls);
+    socket.connectToHostEncrypted(address.left(colon), quint16(address.mid(colon + 1).toUInt()));
+    if (!socket.waitForEncrypted(15000))
+        return -1;
+    Proto::ConnectionRequest request;
+    request.set_uid("alice-id");
+    request.set_eventid(eventId.toStdString());
+    request.set_userid("alice-id");
+    request.set_name("alice");
+    const std::string bytes = request.SerializeAsString();
+    socket.write(
+        kalo::encodeRecord(Proto::CONNECTION_REQUEST, 0, QByteArray::fromStdString(bytes)));
+    kalo::RecordReader reader(KALO_PACKET_MAX_PAYLOAD);
+    std::vector<kalo::Record> records;
+    while (records.empty()) {
+        if (!socket.waitForReadyRead(15000) || !reader.feed(socket.readAll(), records))
+            return -1;
+    }
+    Proto::ConnectionResponse response;
+    if (records.front().id != Proto::CONNECTION_RESPONSE
+        || !response.ParseFromArray(
+            records.front().payload.constData(), records.front().payload.size()))
+        return -1;
+    return response.answer();
+}
+
+void tst_TovraLoopbackDeployment::callSetUpMeetsAtTheRelay()
+{
+    const QString relay = m_deployment->relayAddress();
+    QVERIFY(relay.startsWith(QLatin1String("127.0.0.1:")));
+    const QJsonObject first = initCall(m_a1, { QStringLiteral("bob") });
+    const QJsonObject second = initCall(m_b1, { QStringLiteral("alice") });
+    const QString event = first.value(QStringLiteral("eventId")).toString();
+    QVERIFY(!event.isEmpty());
+    QVERIFY(event != second.value(QStringLiteral("eventId")).toString());
+    // Both name the relay as the host and port the call client connects to.
+    QCOMPARE(first.value(QStringLiteral("roomURI")).toString(), relay);
+    QCOMPARE(second.value(QStringLiteral("roomURI")).toString(), relay);
+    // Its event is admitted there; one nobody set up is not.
+    QCOMPARE(relayAnswer(relay, event), int(Proto::ConnectionResponse::ACCEPTED));
+    QCOMPARE(relayAnswer(relay, QStringLiteral("0123456789abcdef")),
+        int(Proto::ConnectionResponse::REJECTED));
+    // A call with a user the deployment does not know is refused and admits nothing new.
+    QVERIFY(initCall(m_a1, { QStringLiteral("nobody") }).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TovraLoopbackDeployment)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace tovratest {
 
 // What the program stores for one device of an account, and what it needs to open a session.
@@ -165,6 +167,13 @@ public:
     void setReportsSearchMisses(bool reports) { m_reportsSearchMisses = reports; }
     // The text of the account's authenticator code.
     static QString qrCodeText(const QString &userName);
+    // Where "initCall" holds a new meeting: given its event id, makes the event known to the
+    // conference relay and gives the relay's address for "roomURI". Unset: a made-up address
+    // that reaches nobody.
+    void setCallRoom(const std::function<QString(const QString &eventId)> &room)
+    {
+        m_callRoom = room;
+    }
 
 private:
     struct Account
@@ -188,6 +197,7 @@ private:
     QHash<QString, QString> m_contactAddresses; // lower-cased address -> lower-cased user name
     QHash<QString, QJsonObject> m_replyOverrides; // by op
     bool m_reportsSearchMisses = false;
+    std::function<QString(const QString &eventId)> m_callRoom;
     // The lower-cased name of the account the device belongs to; empty for an unknown device.
     QString accountNameOfApp(const QString &appId) const;
     DevicePublic *deviceByAppId(const QString &appId);

@@ -106,12 +106,13 @@ QByteArray TovraTestServer::handleInitCall(const QString &appId, const QString &
             return sealReply(appId, { { QStringLiteral("api"), kApiNotValidUser } });
     }
     const QString event = hexOf(randomBytes(16));
+    const QString room
+        = m_callRoom ? m_callRoom(event) : QStringLiteral("https://meet.invalid/room/") + event;
     return sealReply(appId,
         { { QStringLiteral("api"), 0 },
             { QStringLiteral("state"),
                 QJsonObject { { QStringLiteral("eventId"), event },
-                    { QStringLiteral("roomURI"),
-                        QStringLiteral("https://meet.invalid/room/") + event } } } });
+                    { QStringLiteral("roomURI"), room } } } });
 }
 
 } // namespace tovratest
