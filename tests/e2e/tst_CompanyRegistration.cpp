@@ -86,6 +86,9 @@ private:
     // The sign-in screen's password sign-in of the account; *refused whether the screen refused it.
     bool signIn(const QString &password, QString *error);
     bool signInRefused(const QString &password, QString *error);
+    // The deployment received a sign-in: the registration's pages after the password run inside
+    // the new session, which the main view shows only once they are done.
+    bool signedInAtDeployment(QString *error);
 
     e2e::Run m_run;
 };
@@ -164,6 +167,18 @@ bool tst_CompanyRegistration::signInRefused(const QString &password, QString *er
             QStringLiteral("true"), waitMs(kSessionMs), error)
         && a().waitFor(QStringLiteral("messageView"), QStringLiteral("visible"),
             QStringLiteral("false"), waitMs(kStepMs), error);
+}
+
+bool tst_CompanyRegistration::signedInAtDeployment(QString *error)
+{
+    const bool signedIn = deployment().waitForEvents(
+        [](const QStringList &events) {
+            return events.join(QLatin1Char('\n')).contains(QLatin1String("/doLogin.php"));
+        },
+        waitMs(kSessionMs));
+    if (!signedIn)
+        *error = QStringLiteral("the deployment received no sign-in");
+    return signedIn;
 }
 
 void tst_CompanyRegistration::initTestCase()
@@ -321,8 +336,7 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
                 && a().waitFor(create, QStringLiteral("enabled"), QStringLiteral("true"),
                     waitMs(kStepMs), error)
                 && a().click(create, error) && pageIs(Contacts, error)
-                && a().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("myUserId"),
-                    kEmail, waitMs(kSessionMs), error);
+                && signedInAtDeployment(error);
         }))
         return;
     if (!step(QStringLiteral("\"Continue\" declines the contacts here"), [&](QString *error) {
@@ -354,7 +368,11 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
                 = deployment().ask(QStringLiteral("network-of ") + kEmail, waitMs(kStepMs));
             if (network != QLatin1String("N1"))
                 *error = QStringLiteral("the deployment keeps the account in \"%1\"").arg(network);
-            return network == QLatin1String("N1") && a().dismissNewDeviceBanner(error);
+            // The session the registration signed in is the one the main view shows.
+            return network == QLatin1String("N1")
+                && a().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("myUserId"),
+                    kEmail, waitMs(kStepMs), error)
+                && a().dismissNewDeviceBanner(error);
         });
 }
 
