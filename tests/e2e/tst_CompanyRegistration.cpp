@@ -72,6 +72,8 @@ private:
     e2e::Deployment &deployment() { return m_run.deployment(); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
 
+    // The pager's strip has come to rest on its current page: a click aims where things stand.
+    bool pagerAtRest(QString *error);
     // A click into a field, what it held selected and removed, then the text typed.
     bool typeInto(const QString &field, const QString &text, QString *error);
     bool pageIs(Page page, QString *error);
@@ -98,8 +100,28 @@ bool tst_CompanyRegistration::step(const QString &name, const std::function<bool
     return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
 }
 
+bool tst_CompanyRegistration::pagerAtRest(QString *error)
+{
+    const QString view = kPager + QStringLiteral("/view");
+    const bool atRest = QTest::qWaitFor(
+        [&] {
+            const double x = a().read(view, QStringLiteral("contentX"), error).toDouble();
+            const double origin = a().read(view, QStringLiteral("originX"), error).toDouble();
+            const double width = a().read(view, QStringLiteral("width"), error).toDouble();
+            const int index = a().read(view, QStringLiteral("currentIndex"), error).toInt();
+            return error->isEmpty() && width > 0 && qAbs(x - origin - index * width) < 0.5;
+        },
+        waitMs(kStepMs));
+    if (!atRest && error->isEmpty())
+        *error = QStringLiteral("the pager's pages are still moving");
+    return atRest;
+}
+
 bool tst_CompanyRegistration::typeInto(const QString &field, const QString &text, QString *error)
 {
+    // The sign-in screen has no strip.
+    if (field.startsWith(kPager) && !pagerAtRest(error))
+        return false;
     return a().click(field, error) && a().key(QStringLiteral("Ctrl+A"), error)
         && a().key(QStringLiteral("Backspace"), error) && a().type(text, error)
         && a().waitFor(field, QStringLiteral("text"), text, waitMs(kStepMs), error);
@@ -130,7 +152,7 @@ bool tst_CompanyRegistration::boxSaysThenOk(const QString &text, QString *error)
 bool tst_CompanyRegistration::enterCode(const QString &code, QString *error)
 {
     const QString box = kPager + QStringLiteral("/codeContainer");
-    if (!a().click(box + QStringLiteral("/codeArea"), error))
+    if (!pagerAtRest(error) || !a().click(box + QStringLiteral("/codeArea"), error))
         return false;
     for (const QChar digit : code) {
         if (!a().key(QString(digit), error))
@@ -343,7 +365,7 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
             const QString proceed = kPager + QStringLiteral("/askContinueBtn");
             return a().waitFor(proceed, QStringLiteral("btnLabelText"), QStringLiteral("Continue"),
                        waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-contacts"), error)
+                && a().shots(QStringLiteral("registration-contacts"), error) && pagerAtRest(error)
                 && a().click(proceed, error) && pageIs(Network, error)
                 && a().waitFor(kPager + QStringLiteral("/networkNameLbl"), QStringLiteral("text"),
                     QStringLiteral("Northwind Traders"), waitMs(kStepMs), error)
@@ -357,7 +379,7 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
         !deployment().events().join(QLatin1Char('\n')).contains(QLatin1String("/inviteUsers.php")));
     step(
         QStringLiteral("the join puts the account into the inviting network"), [&](QString *error) {
-            if (!(a().click(kPager + QStringLiteral("/joinArea"), error)
+            if (!(pagerAtRest(error) && a().click(kPager + QStringLiteral("/joinArea"), error)
                     && a().waitFor(QStringLiteral("messageView"), QStringLiteral("visible"),
                         QStringLiteral("true"), waitMs(kSessionMs), error)
                     && a().waitFor(QStringLiteral("@tovraDashboardData"),
@@ -385,6 +407,7 @@ void tst_CompanyRegistration::forgottenPasswordIsReplaced()
                     && a().waitFor(kPager + QStringLiteral("/continueButton"),
                         QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
                     && a().shots(QStringLiteral("registration-forgotten"), error)
+                    && pagerAtRest(error)
                     && a().click(kPager + QStringLiteral("/continueButton"), error)
                     && a().waitFor(kPager + QStringLiteral("/step1_invitecode"),
                         QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error)
