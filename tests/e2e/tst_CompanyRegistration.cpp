@@ -258,7 +258,7 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                 && typeInto(code, QStringLiteral("NW-0000"), error)
                 && a().waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
                     waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-email"), error)
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-email"), error)
                 && a().click(button, error)
                 && boxSaysThenOk(QStringLiteral("Invitation code is invalid."), error)
                 && onEmailPage(error);
@@ -272,6 +272,7 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                 && a().key(QStringLiteral("Return"), error)
                 && a().waitFor(kPager + QStringLiteral("/publicEmailWarningContainer"),
                     QStringLiteral("visible"), QStringLiteral("true"), waitMs(kSessionMs), error)
+                && pagerAtRest(error)
                 && a().shots(QStringLiteral("registration-public-domain"), error)
                 && onEmailPage(error);
         }))
@@ -301,7 +302,7 @@ void tst_CompanyRegistration::confirmedAddressMovesThePagerOn()
                    waitMs(kSessionMs))
             && a().waitFor(kHelper, QStringLiteral("verifiedEmail"), QStringLiteral("false"),
                 waitMs(kStepMs), error)
-            && pageIs(VerifyEmail, error)
+            && pageIs(VerifyEmail, error) && pagerAtRest(error)
             && a().shots(QStringLiteral("registration-verify-email"), error);
     });
     step(QStringLiteral("the followed link moves it on"), [&](QString *error) {
@@ -321,7 +322,7 @@ void tst_CompanyRegistration::phoneIsVerifiedWithTheTextedCode()
                       error)
                     && a().waitFor(send, QStringLiteral("enabled"), QStringLiteral("true"),
                         waitMs(kStepMs), error)
-                    && a().shots(QStringLiteral("registration-phone"), error)
+                    && pagerAtRest(error) && a().shots(QStringLiteral("registration-phone"), error)
                     && a().click(send, error) && pageIs(VerifyPhone, error)))
                 return false;
             texted = deployment().waitForTextedCode(kNumber, waitMs(kSessionMs));
@@ -338,7 +339,7 @@ void tst_CompanyRegistration::phoneIsVerifiedWithTheTextedCode()
                     QStringLiteral("true"), waitMs(kSessionMs), error)
                 && a().waitFor(kPager + QStringLiteral("/badSmsCodeLbl2"),
                     QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-wrong-code"), error)
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-wrong-code"), error)
                 && pageIs(VerifyPhone, error);
         }))
         return;
@@ -365,13 +366,13 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
             const QString proceed = kPager + QStringLiteral("/askContinueBtn");
             return a().waitFor(proceed, QStringLiteral("btnLabelText"), QStringLiteral("Continue"),
                        waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-contacts"), error) && pagerAtRest(error)
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-contacts"), error)
                 && a().click(proceed, error) && pageIs(Network, error)
                 && a().waitFor(kPager + QStringLiteral("/networkNameLbl"), QStringLiteral("text"),
                     QStringLiteral("Northwind Traders"), waitMs(kStepMs), error)
                 && a().waitFor(kPager + QStringLiteral("/networkAdminLbl2"), QStringLiteral("text"),
                     QStringLiteral("admin@northwind.example"), waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-network"), error);
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-network"), error);
         }))
         return;
     // The contacts were declined: nothing was asked of the address book.
@@ -406,8 +407,8 @@ void tst_CompanyRegistration::forgottenPasswordIsReplaced()
                     && a().click(kLogin + QStringLiteral("/labelForgotPassword"), error)
                     && a().waitFor(kPager + QStringLiteral("/continueButton"),
                         QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-                    && a().shots(QStringLiteral("registration-forgotten"), error)
                     && pagerAtRest(error)
+                    && a().shots(QStringLiteral("registration-forgotten"), error)
                     && a().click(kPager + QStringLiteral("/continueButton"), error)
                     && a().waitFor(kPager + QStringLiteral("/step1_invitecode"),
                         QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error)
