@@ -31,6 +31,9 @@ const QString kStoreDefaultBaseUrl = QStringLiteral("DefaultBaseURL");
 const QString kStoreCerts = QStringLiteral("certs");
 const QString kStoreKeys = QStringLiteral("keys");
 const QString kStoreNetworkToken = QStringLiteral("networkToken");
+// The configuration's user-id mode: without it a restarted program checks the addresses of a
+// network that names its users by address as user names, and refuses them.
+const QString kStoreUsernameMode = QStringLiteral("usernameMode");
 
 // Bootstrap document keys.
 const QString kDocUsernameMode = QStringLiteral("usernameMode");
@@ -341,6 +344,9 @@ bool EnvironmentMgr::loadSettings(QSettings *store)
     const QString token = store->value(kStoreNetworkToken).toString();
     if (!token.isEmpty() && token != networkToken())
         setNetworkToken(token);
+    // Only the mode a configuration turned on is applied: off is what a device starts with.
+    if (store->value(kStoreUsernameMode).toInt() == 1)
+        setEmailAsUserIdMode(true);
     return true;
 }
 
@@ -352,6 +358,7 @@ void EnvironmentMgr::saveSettings(QSettings *store) const
     store->setValue(kStoreCerts, m_certificateTexts);
     store->setValue(kStoreKeys, m_registrationKeyTexts);
     store->setValue(kStoreNetworkToken, networkToken());
+    store->setValue(kStoreUsernameMode, emailAsUserIdMode() ? 1 : 0);
     store->sync();
 }
 

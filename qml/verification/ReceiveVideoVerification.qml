@@ -168,11 +168,14 @@ Rectangle {
                     id: videoPreviewLoader
                     anchors.fill: parent
                     source: "VideoPreview.qml"
-                    // No play icon until the first source change decides.
+                    // No play icon until a source decides. The screen is made on first use, often
+                    // with the contact's video already fetched: a real video loaded with it
+                    // offers playback as one that arrives later does.
                     onLoaded: {
                         item.objectName = "videoPreview";
                         item.source = root.__contactVideoSource;
-                        item.showPlayButton = false;
+                        var loaded = String(item.source);
+                        item.showPlayButton = loaded !== "" && loaded !== root.__blankClip;
                     }
                 }
                 Binding { target: videoPreviewLoader.item; property: "source"; value: root.__contactVideoSource }

@@ -72,6 +72,8 @@ private:
     e2e::Deployment &deployment() { return m_run.deployment(); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
 
+    // The pager's strip has come to rest on its current page: a click aims where things stand.
+    bool pagerAtRest(QString *error);
     // A click into a field, what it held selected and removed, then the text typed.
     bool typeInto(const QString &field, const QString &text, QString *error);
     bool pageIs(Page page, QString *error);
@@ -86,6 +88,9 @@ private:
     // The sign-in screen's password sign-in of the account; *refused whether the screen refused it.
     bool signIn(const QString &password, QString *error);
     bool signInRefused(const QString &password, QString *error);
+    // The deployment received a sign-in: the registration's pages after the password run inside
+    // the new session, which the main view shows only once they are done.
+    bool signedInAtDeployment(QString *error);
 
     e2e::Run m_run;
 };
@@ -95,8 +100,28 @@ bool tst_CompanyRegistration::step(const QString &name, const std::function<bool
     return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
 }
 
+bool tst_CompanyRegistration::pagerAtRest(QString *error)
+{
+    const QString view = kPager + QStringLiteral("/view");
+    const bool atRest = QTest::qWaitFor(
+        [&] {
+            const double x = a().read(view, QStringLiteral("contentX"), error).toDouble();
+            const double origin = a().read(view, QStringLiteral("originX"), error).toDouble();
+            const double width = a().read(view, QStringLiteral("width"), error).toDouble();
+            const int index = a().read(view, QStringLiteral("currentIndex"), error).toInt();
+            return error->isEmpty() && width > 0 && qAbs(x - origin - index * width) < 0.5;
+        },
+        waitMs(kStepMs));
+    if (!atRest && error->isEmpty())
+        *error = QStringLiteral("the pager's pages are still moving");
+    return atRest;
+}
+
 bool tst_CompanyRegistration::typeInto(const QString &field, const QString &text, QString *error)
 {
+    // The sign-in screen has no strip.
+    if (field.startsWith(kPager) && !pagerAtRest(error))
+        return false;
     return a().click(field, error) && a().key(QStringLiteral("Ctrl+A"), error)
         && a().key(QStringLiteral("Backspace"), error) && a().type(text, error)
         && a().waitFor(field, QStringLiteral("text"), text, waitMs(kStepMs), error);
@@ -127,7 +152,7 @@ bool tst_CompanyRegistration::boxSaysThenOk(const QString &text, QString *error)
 bool tst_CompanyRegistration::enterCode(const QString &code, QString *error)
 {
     const QString box = kPager + QStringLiteral("/codeContainer");
-    if (!a().click(box + QStringLiteral("/codeArea"), error))
+    if (!pagerAtRest(error) || !a().click(box + QStringLiteral("/codeArea"), error))
         return false;
     for (const QChar digit : code) {
         if (!a().key(QString(digit), error))
@@ -164,6 +189,18 @@ bool tst_CompanyRegistration::signInRefused(const QString &password, QString *er
             QStringLiteral("true"), waitMs(kSessionMs), error)
         && a().waitFor(QStringLiteral("messageView"), QStringLiteral("visible"),
             QStringLiteral("false"), waitMs(kStepMs), error);
+}
+
+bool tst_CompanyRegistration::signedInAtDeployment(QString *error)
+{
+    const bool signedIn = deployment().waitForEvents(
+        [](const QStringList &events) {
+            return events.join(QLatin1Char('\n')).contains(QLatin1String("/doLogin.php"));
+        },
+        waitMs(kSessionMs));
+    if (!signedIn)
+        *error = QStringLiteral("the deployment received no sign-in");
+    return signedIn;
 }
 
 void tst_CompanyRegistration::initTestCase()
@@ -221,7 +258,7 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                 && typeInto(code, QStringLiteral("NW-0000"), error)
                 && a().waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
                     waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-email"), error)
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-email"), error)
                 && a().click(button, error)
                 && boxSaysThenOk(QStringLiteral("Invitation code is invalid."), error)
                 && onEmailPage(error);
@@ -235,6 +272,7 @@ void tst_CompanyRegistration::emailPageRefusesWrongCodeAndPublicDomain()
                 && a().key(QStringLiteral("Return"), error)
                 && a().waitFor(kPager + QStringLiteral("/publicEmailWarningContainer"),
                     QStringLiteral("visible"), QStringLiteral("true"), waitMs(kSessionMs), error)
+                && pagerAtRest(error)
                 && a().shots(QStringLiteral("registration-public-domain"), error)
                 && onEmailPage(error);
         }))
@@ -264,7 +302,7 @@ void tst_CompanyRegistration::confirmedAddressMovesThePagerOn()
                    waitMs(kSessionMs))
             && a().waitFor(kHelper, QStringLiteral("verifiedEmail"), QStringLiteral("false"),
                 waitMs(kStepMs), error)
-            && pageIs(VerifyEmail, error)
+            && pageIs(VerifyEmail, error) && pagerAtRest(error)
             && a().shots(QStringLiteral("registration-verify-email"), error);
     });
     step(QStringLiteral("the followed link moves it on"), [&](QString *error) {
@@ -284,7 +322,7 @@ void tst_CompanyRegistration::phoneIsVerifiedWithTheTextedCode()
                       error)
                     && a().waitFor(send, QStringLiteral("enabled"), QStringLiteral("true"),
                         waitMs(kStepMs), error)
-                    && a().shots(QStringLiteral("registration-phone"), error)
+                    && pagerAtRest(error) && a().shots(QStringLiteral("registration-phone"), error)
                     && a().click(send, error) && pageIs(VerifyPhone, error)))
                 return false;
             texted = deployment().waitForTextedCode(kNumber, waitMs(kSessionMs));
@@ -301,7 +339,7 @@ void tst_CompanyRegistration::phoneIsVerifiedWithTheTextedCode()
                     QStringLiteral("true"), waitMs(kSessionMs), error)
                 && a().waitFor(kPager + QStringLiteral("/badSmsCodeLbl2"),
                     QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-wrong-code"), error)
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-wrong-code"), error)
                 && pageIs(VerifyPhone, error);
         }))
         return;
@@ -321,21 +359,20 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
                 && a().waitFor(create, QStringLiteral("enabled"), QStringLiteral("true"),
                     waitMs(kStepMs), error)
                 && a().click(create, error) && pageIs(Contacts, error)
-                && a().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("myUserId"),
-                    kEmail, waitMs(kSessionMs), error);
+                && signedInAtDeployment(error);
         }))
         return;
     if (!step(QStringLiteral("\"Continue\" declines the contacts here"), [&](QString *error) {
             const QString proceed = kPager + QStringLiteral("/askContinueBtn");
             return a().waitFor(proceed, QStringLiteral("btnLabelText"), QStringLiteral("Continue"),
                        waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-contacts"), error)
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-contacts"), error)
                 && a().click(proceed, error) && pageIs(Network, error)
                 && a().waitFor(kPager + QStringLiteral("/networkNameLbl"), QStringLiteral("text"),
                     QStringLiteral("Northwind Traders"), waitMs(kStepMs), error)
                 && a().waitFor(kPager + QStringLiteral("/networkAdminLbl2"), QStringLiteral("text"),
                     QStringLiteral("admin@northwind.example"), waitMs(kStepMs), error)
-                && a().shots(QStringLiteral("registration-network"), error);
+                && pagerAtRest(error) && a().shots(QStringLiteral("registration-network"), error);
         }))
         return;
     // The contacts were declined: nothing was asked of the address book.
@@ -343,7 +380,7 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
         !deployment().events().join(QLatin1Char('\n')).contains(QLatin1String("/inviteUsers.php")));
     step(
         QStringLiteral("the join puts the account into the inviting network"), [&](QString *error) {
-            if (!(a().click(kPager + QStringLiteral("/joinArea"), error)
+            if (!(pagerAtRest(error) && a().click(kPager + QStringLiteral("/joinArea"), error)
                     && a().waitFor(QStringLiteral("messageView"), QStringLiteral("visible"),
                         QStringLiteral("true"), waitMs(kSessionMs), error)
                     && a().waitFor(QStringLiteral("@tovraDashboardData"),
@@ -354,7 +391,11 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
                 = deployment().ask(QStringLiteral("network-of ") + kEmail, waitMs(kStepMs));
             if (network != QLatin1String("N1"))
                 *error = QStringLiteral("the deployment keeps the account in \"%1\"").arg(network);
-            return network == QLatin1String("N1") && a().dismissNewDeviceBanner(error);
+            // The session the registration signed in is the one the main view shows.
+            return network == QLatin1String("N1")
+                && a().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("myUserId"),
+                    kEmail, waitMs(kStepMs), error)
+                && a().dismissNewDeviceBanner(error);
         });
 }
 
@@ -366,6 +407,7 @@ void tst_CompanyRegistration::forgottenPasswordIsReplaced()
                     && a().click(kLogin + QStringLiteral("/labelForgotPassword"), error)
                     && a().waitFor(kPager + QStringLiteral("/continueButton"),
                         QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
+                    && pagerAtRest(error)
                     && a().shots(QStringLiteral("registration-forgotten"), error)
                     && a().click(kPager + QStringLiteral("/continueButton"), error)
                     && a().waitFor(kPager + QStringLiteral("/step1_invitecode"),

@@ -1,7 +1,7 @@
 // Two people verify each other's identity keys with their videos, each a program of their own on a
 // fresh profile against the loopback deployment, whose network requires verification (time unit
-// 200 ms). Every camera shows a still picture fed as frames to the recorder's live view; each
-// program records from ALSA's null microphone.
+// 400 ms, a viewer's 100 ms). Every camera shows a still picture fed as frames to the recorder's
+// live view; each program records from ALSA's null microphone.
 // - A opens the one-to-one conversation with B: having no video, she is asked for one first. She
 //   records (countdown, nine words), plays the review and continues: the video is uploaded and
 //   fetched back as a 160×160 H.264 MP4, and the send drawer opens; she sends it.
@@ -50,7 +50,11 @@ const QString kBlankClip = QStringLiteral("qrc:///images/black.mp4");
 // Their first names; his holds markup, which a screen must show as it stands.
 const QString kFirstNameA = QStringLiteral("Alma");
 const QString kFirstNameB = QStringLiteral("<b>Bo</b>");
-constexpr int kTimeUnitMs = 200;
+// The recorder's pace makes the video: nine words take nine units. A viewer's overlay runs by its
+// own timer beside the player's clock, so a viewer reads at a quicker pace, and all nine words
+// show within the video however late the timer fires on a loaded machine.
+constexpr int kTimeUnitMs = 400;
+constexpr int kViewerTimeUnitMs = 100;
 constexpr int kWords = 9;
 
 bool expect(const QString &what, const QString &actual, const QString &wanted, QString *error)
@@ -153,6 +157,7 @@ private:
     // A fresh deployment requiring verification, and two programs signed in, each with a null
     // microphone, the short time unit and the camera picture on the recorder's view.
     bool startPair();
+    bool setTimeUnit(e2e::Client &client, int ms, QString *error);
     // She opens the one-to-one conversation with him; its id.
     QString openOneToOne(e2e::Client &from, const QString &toName, QString *error);
     // The own-video drawer, shown and slid in.
@@ -221,14 +226,14 @@ bool tst_VideoVerification::startPair()
             QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2))
         return false;
     return step(QStringLiteral("both take the short time unit"), [&](QString *error) {
-        for (e2e::Client *client : { &a(), &b() }) {
-            if (!client->write(QStringLiteral("@tovraSettings"),
-                    QStringLiteral("verificationVideoTimeUnit"), QString::number(kTimeUnitMs),
-                    error))
-                return false;
-        }
-        return true;
+        return setTimeUnit(a(), kTimeUnitMs, error) && setTimeUnit(b(), kTimeUnitMs, error);
     });
+}
+
+bool tst_VideoVerification::setTimeUnit(e2e::Client &client, int ms, QString *error)
+{
+    return client.write(QStringLiteral("@tovraSettings"),
+        QStringLiteral("verificationVideoTimeUnit"), QString::number(ms), error);
 }
 
 QString tst_VideoVerification::openOneToOne(
@@ -269,7 +274,8 @@ bool tst_VideoVerification::recordOwnVideo(e2e::Client &client, QStringList *wor
     const QString state = QStringLiteral("securityVideoState");
     const bool pictures = !qEnvironmentVariableIsEmpty("TOVRA_SHOT_DIR");
     // Each camera opening makes a new live view in the loader: the picture follows it.
-    if (!client.feedCamera(kRecorder + QStringLiteral("/contentLoader"), m_picture, error)
+    if (!setTimeUnit(client, kTimeUnitMs, error)
+        || !client.feedCamera(kRecorder + QStringLiteral("/contentLoader"), m_picture, error)
         || !client.click(kOwn + QStringLiteral("/takeVideoButton"), error)
         || !client.waitFor(kOwn + QStringLiteral("/confirmAcceptPage"), QStringLiteral("visible"),
             kTrue, wait, error)
@@ -337,7 +343,8 @@ bool tst_VideoVerification::playIncoming(e2e::Client &client, QStringList *words
         *error = client.name() + QStringLiteral(": the incoming screen has no video");
         return false;
     }
-    if (!client.watch(overlay, QStringLiteral("text"), error) || !client.click(preview, error)
+    if (!setTimeUnit(client, kViewerTimeUnitMs, error)
+        || !client.watch(overlay, QStringLiteral("text"), error) || !client.click(preview, error)
         || !client.waitFor(
             preview, QStringLiteral("videoPreviewState"), QStringLiteral("playing"), wait, error))
         return false;

@@ -32,6 +32,8 @@ private slots:
     void loadSettingsRefusesUnusablePins_data();
     void loadSettingsRefusesUnusablePins();
     void saveAfterLoadWritesEmptyLists();
+    void userIdModeOfTheConfigurationSurvivesARestart_data();
+    void userIdModeOfTheConfigurationSurvivesARestart();
     void moveSettings();
     void bootstrapAppliesConfiguration();
     void bootstrapCertificateForms_data();
@@ -251,6 +253,42 @@ void tst_EnvironmentMgr::saveAfterLoadWritesEmptyLists()
     QVERIFY(to->value(QStringLiteral("certs")).toStringList().isEmpty());
     QVERIFY(to->value(QStringLiteral("keys")).toStringList().isEmpty());
     QVERIFY(!to->contains(QStringLiteral("DefaultBaseURL")));
+}
+
+void tst_EnvironmentMgr::userIdModeOfTheConfigurationSurvivesARestart_data()
+{
+    QTest::addColumn<QJsonValue>("mode");
+    QTest::addColumn<bool>("emailIds");
+    QTest::newRow("addresses") << QJsonValue(1) << true;
+    QTest::newRow("user names") << QJsonValue(0) << false;
+    QTest::newRow("unknown mode") << QJsonValue(2) << false;
+    QTest::newRow("not named") << QJsonValue(QJsonValue::Undefined) << false;
+}
+
+void tst_EnvironmentMgr::userIdModeOfTheConfigurationSurvivesARestart()
+{
+    QFETCH(QJsonValue, mode);
+    QFETCH(bool, emailIds);
+    QJsonObject config { { QStringLiteral("serviceHost"), QStringLiteral("chat.corp.example") } };
+    if (!mode.isUndefined())
+        config.insert(QStringLiteral("usernameMode"), mode);
+    QVERIFY(m_env->parseBootstrap(QJsonDocument(config)));
+    QSettings *bootstrap = store(QStringLiteral("bootstrap"));
+    m_env->saveSettings(bootstrap);
+
+    // The next start: a fresh environment loads the store as the controller does.
+    m_env->reset();
+    m_env = std::make_unique<EnvironmentMgr>();
+    QCOMPARE(m_env->emailAsUserIdMode(), false);
+    QSignalSpy changed(m_env.get(), &EnvironmentMgr::signalEmailAsUserIdModeChanged);
+    QVERIFY(m_env->loadSettings(bootstrap));
+    QCOMPARE(m_env->emailAsUserIdMode(), emailIds);
+    QCOMPARE(changed.count(), emailIds ? 1 : 0);
+    QCOMPARE(configuredApiBaseUrl(), QStringLiteral("https://chat.corp.example/117/src"));
+
+    // A reset device forgets it with the rest of its configuration.
+    m_env->reset();
+    QCOMPARE(m_env->emailAsUserIdMode(), false);
 }
 
 void tst_EnvironmentMgr::moveSettings()

@@ -209,7 +209,7 @@ void tst_TovraVerifyContexts::ownVideoRoundTrip()
     QVERIFY(m_fixture.run(&download));
     QVERIFY(download.succeeded());
     QCOMPARE(download.video, kVideo);
-    QCOMPARE(download.version, 1);
+    QCOMPARE(download.version, 2);
     QCOMPARE(lastRequest("/getVerificationData.php").value(QStringLiteral("user")).toString(),
         QStringLiteral("alice"));
     QVERIFY(!QFile::exists(cacheFile(QStringLiteral("alice"), ".mp4"))); // bytes kept in memory
@@ -258,15 +258,13 @@ void tst_TovraVerifyContexts::downloadCachesAndConverts()
     QVERIFY(m_fixture.run(&upload));
     QByteArray key = tovraContextVerifyDataKey();
 
-    int firstVersion = 0;
     for (int round = 0; round < 2; ++round) {
         TovraVerificationDataGetContext download(QStringLiteral("alice"), key, true);
         QVERIFY(m_fixture.run(&download));
         QVERIFY2(download.succeeded(), qPrintable(download.errorText));
         QVERIFY(download.video.isEmpty());
-        if (round == 0)
-            firstVersion = download.version;
-        QCOMPARE(download.version, firstVersion + round);
+        // The word list the phrase is read from, as the server names it.
+        QCOMPARE(download.version, 2);
         QCOMPARE(TovraVerificationVideo::cachedVerificationVersion(QStringLiteral("alice")),
             download.version);
         QFile mp4(cacheFile(QStringLiteral("alice"), ".mp4"));

@@ -137,7 +137,7 @@ void tst_TovraCoreVerify::infoReachesTheAccountsOtherDevice()
         QCOMPARE(
             fetchVideo(a2.get(), m_alice2, QStringLiteral("Alice"), key, &st, &version), m_video);
         QCOMPARE(st, 1);
-        QCOMPARE(version, 1);
+        QCOMPARE(version, 2);
     }
     // … or finds it in the account it opens with.
     DeviceAccount stored = m_alice2;

@@ -240,6 +240,25 @@ Item {
             compare(screen.state, "init");
         }
 
+        // The window makes the screen on its first use, once the contact's video is fetched (or
+        // its fetch failed): what it is made with decides the play button.
+        function test_playButtonOfAScreenMadeOnFirstUse_data() {
+            return [
+                { tag: "video fetched", url: "file:///tmp/ann.mp4", button: true },
+                { tag: "fetch failed", url: "", button: false },
+                { tag: "placeholder clip", url: "qrc:///images/black.mp4", button: false }
+            ];
+        }
+        function test_playButtonOfAScreenMadeOnFirstUse(data) {
+            securityVideoHelper.receivedVideoUrl = data.url;
+            var made = createTemporaryObject(screenComponent, scene,
+                                             { visible: false, width: 700, height: scene.height });
+            made.visible = true;
+            var preview = findChild(made, "videoPreview");
+            compare(String(preview.source), data.url);
+            compare(preview.showPlayButton, data.button);
+        }
+
         function test_playButtonFollowsTheSource() {
             screen.visible = true;
             securityVideoHelper.receivedVideoUrl = "file:///tmp/other.mp4";

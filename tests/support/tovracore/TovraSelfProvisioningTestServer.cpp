@@ -151,6 +151,9 @@ QJsonObject TovraSelfProvisioningTestServer::begin(int stepNumber, const QJsonOb
         t.mode = 2;
         if (!m_accounts.contains(t.email))
             return reply(InvalidResult);
+        // A reset waits for a link followed anew: the confirmation the registration had does
+        // not open it.
+        m_confirmed.remove(t.email);
         return reply(Ok,
             { { QStringLiteral("transaction_id"), newTransaction(t) },
                 { QStringLiteral("next_step"), 7 } });

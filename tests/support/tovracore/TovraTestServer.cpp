@@ -9,6 +9,13 @@ namespace tovratest {
 
 using namespace tvc;
 
+namespace {
+
+// The word list of the verification phrases the program records (its first list is the older one).
+constexpr int kVideoWordList = 2;
+
+} // namespace
+
 bool TovraTestServer::addDeviceRecord(const QString &userName, const QString &password,
     const QString &sid, const QByteArray &rootKeys, DeviceAccount *out)
 {
@@ -305,7 +312,6 @@ QByteArray TovraTestServer::handleVerification(
         && !unb64(request.value(QStringLiteral("vinfo"))).isEmpty()) {
         account->video = blob;
         account->videoInfo = unb64(request.value(QStringLiteral("vinfo")));
-        ++account->videoVersion;
     } else if (op == QLatin1String("getVerificationData")) {
         const Account owner
             = m_accounts.value(normalisedName(request.value(QStringLiteral("user")).toString()));
@@ -313,7 +319,9 @@ QByteArray TovraTestServer::handleVerification(
             reply.insert(QStringLiteral("api"), 2);
         } else {
             reply.insert(QStringLiteral("blob"), b64(owner.video));
-            reply.insert(QStringLiteral("version"), owner.videoVersion);
+            // The version names the word list the video's phrase is read from, not an upload
+            // count: the program's recorder speaks the second list.
+            reply.insert(QStringLiteral("version"), kVideoWordList);
         }
     } else {
         reply.insert(QStringLiteral("api"), 2);

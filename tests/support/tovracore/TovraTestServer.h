@@ -186,7 +186,6 @@ private:
         qint64 contactVersion = 0;
         QByteArray video; // encrypted verification video
         QByteArray videoInfo; // sealed verify info, never opened here
-        int videoVersion = 0;
     };
     Account *accountOfApp(const QString &appId);
     bool addDeviceRecord(const QString &userName, const QString &password, const QString &sid,

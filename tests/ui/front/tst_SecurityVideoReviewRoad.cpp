@@ -92,7 +92,7 @@ void tst_SecurityVideoReviewRoad::initTestCase()
     QVERIFY(convo);
     m_convoAB = convo->vGroupId();
     m_aliceId = TovraUser::getSelfUser()->userId();
-    m_aliceOwnWords = manager()->userWords(nullptr, 1);
+    m_aliceOwnWords = manager()->userWords(nullptr, 2);
     QVERIFY(!m_aliceOwnWords.isEmpty());
     QSignalSpy sent(manager(), &TovraKeyVerificationMgr::signalRequestCompleted);
     QVERIFY(manager()->requestVerification(convo));
@@ -187,7 +187,7 @@ void tst_SecurityVideoReviewRoad::fetchedVideoShowsTheContactsWordsAndVideo()
     QCOMPARE(readFile(copy), kAlicesVideo);
     QCOMPARE(video.count(), 1);
     QCOMPARE(readFile(TovraVerificationVideo::verificationVideoPath(m_aliceId)), kAlicesVideo);
-    // Her words, as her own device reads them for her first video.
+    // Her words, as her recorder showed them to her (the second list).
     QCOMPARE(words.count(), 1);
     QStringList expected;
     for (const QString &word : qAsConst(m_aliceOwnWords))
