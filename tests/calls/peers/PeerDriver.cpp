@@ -62,7 +62,7 @@ bool PeerProcess::launch(const QStringList &arguments, const QProcessEnvironment
             return e.value(QStringLiteral("event")).toString()
                 == QLatin1String(callpeer::ev::kReady);
         },
-        0, scaledMs(20000))
+        0, kWaitMs)
                 .isEmpty();
 }
 
@@ -108,7 +108,7 @@ bool PeerProcess::command(const QString &name, QJsonObject fields)
             return e.value(QStringLiteral("event")).toString() == QLatin1String(callpeer::ev::kDone)
                 && e.value(QStringLiteral("cmd")).toString() == name;
         },
-        from, scaledMs(10000));
+        from, kWaitMs / 2);
     if (!answer.value(QStringLiteral("ok")).toBool()) {
         qWarning().noquote() << m_user << name
                              << "refused:" << answer.value(QStringLiteral("error")).toString();
@@ -131,7 +131,7 @@ QJsonObject PeerProcess::waitEvent(const EventTest &test, int from, int timeoutM
             }
             return m_process.state() == QProcess::NotRunning;
         },
-        timeoutMs);
+        scaledMs(timeoutMs));
     return found;
 }
 
@@ -156,7 +156,7 @@ bool PeerProcess::waitTiles(const ReportTest &test, int timeoutMs)
             seen = m_reports;
             return test(m_tiles);
         },
-        timeoutMs);
+        scaledMs(timeoutMs));
 }
 
 bool PeerProcess::waitAudio(const ReportTest &test, int timeoutMs)
@@ -169,7 +169,7 @@ bool PeerProcess::waitAudio(const ReportTest &test, int timeoutMs)
             seen = m_reports;
             return test(m_audio);
         },
-        timeoutMs);
+        scaledMs(timeoutMs));
 }
 
 QJsonObject PeerProcess::tileOf(const QJsonArray &tiles, const QString &user)

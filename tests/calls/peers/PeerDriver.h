@@ -23,6 +23,8 @@ class PeerProcess : public QObject
 public:
     using EventTest = std::function<bool(const QJsonObject &event)>;
     using ReportTest = std::function<bool(const QJsonArray &entries)>;
+    // The bound of a wait as a fast build needs it; every wait grows it by the time scale.
+    static constexpr int kWaitMs = 20000;
 
     PeerProcess(const QString &user, const QString &logFile, QObject *parent = nullptr);
     ~PeerProcess() override;
@@ -41,13 +43,15 @@ public:
     int mark() const { return int(m_events.size()); }
     const std::vector<QJsonObject> &events() const { return m_events; }
     // The first event from index from on that passes the test, waited for; empty on time-out.
-    QJsonObject waitEvent(const EventTest &test, int from = 0, int timeoutMs = 20000);
+    // timeoutMs is unscaled: tovratest::scaledMs is applied here.
+    QJsonObject waitEvent(const EventTest &test, int from = 0, int timeoutMs = kWaitMs);
     // A host notice (callConnectionEnded, ...) from index from on; its args, or null on time-out.
-    QJsonArray waitNotice(const QString &notice, int from = 0, int timeoutMs = 20000);
+    QJsonArray waitNotice(const QString &notice, int from = 0, int timeoutMs = kWaitMs);
 
     // Waits until the latest "tiles" (or "audio") report passes the test; the peer must watch.
-    bool waitTiles(const ReportTest &test, int timeoutMs = 20000);
-    bool waitAudio(const ReportTest &test, int timeoutMs = 20000);
+    // timeoutMs is unscaled, as above.
+    bool waitTiles(const ReportTest &test, int timeoutMs = kWaitMs);
+    bool waitAudio(const ReportTest &test, int timeoutMs = kWaitMs);
     QJsonArray lastTiles() const { return m_tiles; }
     QJsonArray lastAudio() const { return m_audio; }
 

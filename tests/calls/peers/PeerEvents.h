@@ -44,8 +44,7 @@ inline QJsonObject largeViewOf(const QJsonArray &tiles)
     const QString id = QStringLiteral(":activeSpeaker");
     for (const QJsonValue &value : tiles) {
         const QJsonObject tile = value.toObject();
-        if (tile.value(QLatin1String(callpeer::tile::kStream)).toString() == id
-            || tile.value(QLatin1String(callpeer::tile::kUser)).toString() == id)
+        if (tile.value(QLatin1String(callpeer::tile::kStream)).toString() == id)
             return tile;
     }
     return {};

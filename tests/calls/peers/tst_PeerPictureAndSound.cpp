@@ -5,6 +5,7 @@
 
 #include "PeerChecks.h"
 #include "PeerDriver.h"
+#include "PeerEvents.h"
 #include "platform/kalo/KaloHubWire.h"
 #include "proto/protocol.pb.h"
 #include "support/EventLoopWait.h"
@@ -14,6 +15,9 @@
 #include <QtTest>
 
 using namespace peerchecks;
+using peerevents::count;
+using peerevents::subscriptionOf;
+using peerevents::waitStreams;
 using tovratest::scaledMs;
 using tovratest::waitUntil;
 
@@ -148,6 +152,7 @@ void tst_PeerPictureAndSound::mutedMicrophoneFallsSilent()
     const int arrivalsBefore = int(m_driver->relay().arrivals().size());
     QVERIFY(m_alice->command(QLatin1String(callpeer::cmd::kMuteAudio)));
     // The relay has alice's pause before anything is measured.
+    const int pausedAt = m_bob->mark();
     QVERIFY(waitUntil(
         [&] {
             const auto arrivals = m_driver->relay().arrivals();
@@ -159,18 +164,40 @@ void tst_PeerPictureAndSound::mutedMicrophoneFallsSilent()
             return false;
         },
         scaledMs(10000)));
-    // While bob gets two more seconds of alice's pictures, her sound stays away (a few frames
-    // may have been on their way).
-    QVERIFY(m_bob->waitAudio([](const QJsonArray &) { return true; }));
-    const double heardBefore = frames(PeerProcess::audioOf(m_bob->lastAudio(), kAlice));
-    const double seenBefore = frames(PeerProcess::tileOf(m_bob->lastTiles(), kAlice));
-    QVERIFY(m_bob->waitTiles([seenBefore](const QJsonArray &tiles) {
-        return frames(PeerProcess::tileOf(tiles, kAlice)) >= seenBefore + 20;
-    }));
+    // From the pause on, bob's hub gets no more of alice's sound while her pictures keep coming:
+    // a run of 30 pictures without one sound frame. Unmuted, sound frames come faster than
+    // pictures and on the same link, so the run cannot happen by chance however slow the
+    // machine; frames still on their way only move the run's start.
+    double lastSound = -1;
+    double picturesAtLastSound = 0;
+    const QJsonObject quiet = waitStreams(
+        *m_bob,
+        [&](const QJsonObject &report) {
+            const QJsonObject sound = subscriptionOf(report, "audio", kAlice);
+            const QJsonObject pictures = subscriptionOf(report, "video", kAlice);
+            if (sound.isEmpty() || pictures.isEmpty())
+                return false;
+            const double received = count(sound, callpeer::stream::kReceived);
+            const double seen = count(pictures, callpeer::stream::kReceived);
+            if (received != lastSound) {
+                lastSound = received;
+                picturesAtLastSound = seen;
+                return false;
+            }
+            return seen >= picturesAtLastSound + 30;
+        },
+        pausedAt);
+    QVERIFY2(!quiet.isEmpty(),
+        qPrintable(QStringLiteral("alice's sound still arriving: %1 frames").arg(lastSound)));
+    // Bob's speaker has played the last of it and plays nothing more while pictures go on.
     QVERIFY(m_bob->waitAudio([](const QJsonArray &) { return true; }));
     const double heardAfter = frames(PeerProcess::audioOf(m_bob->lastAudio(), kAlice));
-    QVERIFY2(heardAfter - heardBefore <= 10,
-        qPrintable(QStringLiteral("%1 frames heard while muted").arg(heardAfter - heardBefore)));
+    const double seenAfter = frames(PeerProcess::tileOf(m_bob->lastTiles(), kAlice));
+    QVERIFY(m_bob->waitTiles([seenAfter](const QJsonArray &tiles) {
+        return frames(PeerProcess::tileOf(tiles, kAlice)) >= seenAfter + 10;
+    }));
+    QVERIFY(m_bob->waitAudio([](const QJsonArray &) { return true; }));
+    QCOMPARE(frames(PeerProcess::audioOf(m_bob->lastAudio(), kAlice)), heardAfter);
 
     QVERIFY(m_alice->command(QLatin1String(callpeer::cmd::kUnmuteAudio)));
     QVERIFY(m_bob->waitAudio([heardAfter](const QJsonArray &s) {

@@ -102,6 +102,9 @@ void tst_PeerShareAndDevices::shareShownLargeAndOthersBlocked()
             && large.value(QLatin1String(callpeer::tile::kWidth)).toInt() == 800
             && large.value(QLatin1String(callpeer::tile::kHeight)).toInt() == 600;
     }));
+    // The large view is told by its stream id; it is no participant's tile.
+    QCOMPARE(largeViewOf(m_bob->lastTiles()).value(QLatin1String(callpeer::tile::kUser)).toString(),
+        QString());
 
     // Bob asks while alice shares: his client does not even ask the relay. His hold, applied
     // after the share in the session's pass, marks that the share has been handled.

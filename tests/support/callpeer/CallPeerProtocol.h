@@ -88,10 +88,11 @@ inline constexpr char kOnHold[] = "onHold";
 
 // ---- Fields of one tile in a "tiles" event (a remote tile also has the hub's counts) ----
 namespace tile {
-// The tile's userId: a participant's user name, ":preview"; empty for the large view.
+// The tile's userId: a participant's user name or ":preview". The large view belongs to no one
+// (the registry finds it by its stream id, not by a user): "" there.
 inline constexpr char kUser[] = "user";
-// The stream key the tile shows (empty until its first frame); ":preview" and ":activeSpeaker"
-// for the local preview and the large view.
+// The tile's streamId: the stream key a participant's tile shows (empty until its first frame),
+// ":preview" for the preview, ":activeSpeaker" for the large view.
 inline constexpr char kStream[] = "stream";
 // Frames presented to the tile's surface so far.
 inline constexpr char kFrames[] = "frames";
