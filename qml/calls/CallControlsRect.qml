@@ -1,5 +1,4 @@
 import QtQuick 2.9
-import QtMultimedia 5.5
 import "../style.js" as TovraStyle
 
 // The call's control bar: camera, microphone, hang up, share and hold. It keeps no call state: the
@@ -10,8 +9,16 @@ Rectangle {
 
     // Compact form for the floating window: drag handles, no camera button.
     property bool mini: false
-    // Whether the system lists a camera; the multimedia module answers, tests may override.
-    property bool __cameraPresent: QtMultimedia.availableCameras.length > 0
+    // Whether the system lists a camera; the multimedia module answers once the call window shows
+    // (probing at start-up would load its back ends with the hidden window); tests may override.
+    property bool __cameraPresent: cameraProbe.item !== null && cameraProbe.item.present
+
+    Loader {
+        id: cameraProbe
+        objectName: "cameraProbe"
+        active: audioVideoWall.visible === true
+        source: "CameraPresence.qml"
+    }
 
     color: "transparent"
     width: iconRow.width + TovraStyle.zoom(20)

@@ -510,7 +510,8 @@ void tst_TovraVerifyContexts::initCallReply()
         QJsonArray::fromStringList(users));
     if (status == 1) {
         QCOMPARE(call.eventId.size(), 32);
-        QVERIFY(call.roomUri.endsWith(call.eventId));
+        // The deployment admits the event at its relay and names the relay as the room.
+        QCOMPARE(call.roomUri, m_fixture.deployment->relayAddress());
     } else {
         QVERIFY(call.eventId.isEmpty());
     }
