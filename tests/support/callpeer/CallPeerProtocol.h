@@ -115,18 +115,6 @@ inline constexpr char kLevel[] = "level"; // peak of the last frame, 0-32767
 inline constexpr char kTone[] = "tone"; // Hz of the last frame's dominant tone, 0 without one
 } // namespace audio
 
-// ---- Fields of one subscription in a "streams" event ----
-namespace stream {
-inline constexpr char kKind[] = "kind"; // "video" or "audio"
-inline constexpr char kStream[] = "stream"; // stream key
-inline constexpr char kUser[] = "user"; // the name the stream is shown under
-inline constexpr char kReceived[] = "received"; // frames that arrived
-inline constexpr char kDecoded[] = "decoded";
-inline constexpr char kReplayed[] = "replayed"; // dropped: an old counter again
-inline constexpr char kRejected[] = "rejected"; // dropped: did not decrypt
-inline constexpr char kLost[] = "lost"; // missing between accepted frames
-} // namespace stream
-
 // ---- The hub's counts of a subscription, in a remote tile and an audio stream ----
 namespace hub {
 inline constexpr char kReceived[] = "received"; // frames that arrived
@@ -135,5 +123,17 @@ inline constexpr char kReplayed[] = "replayed"; // dropped: counter not above th
 inline constexpr char kRejected[] = "rejected"; // dropped: not decryptable, wrong header or kind
 inline constexpr char kLost[] = "lost"; // missing between accepted counters
 } // namespace hub
+
+// ---- Fields of one subscription in a "streams" event (with the hub's counts) ----
+namespace stream {
+inline constexpr char kKind[] = "kind"; // "video" or "audio"
+inline constexpr char kStream[] = "stream"; // stream key
+inline constexpr char kUser[] = "user"; // the name the stream is shown under
+using hub::kDecoded;
+using hub::kLost;
+using hub::kReceived;
+using hub::kRejected;
+using hub::kReplayed;
+} // namespace stream
 
 } // namespace callpeer
