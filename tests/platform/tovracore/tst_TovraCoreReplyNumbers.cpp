@@ -55,7 +55,7 @@ private:
     tovratest::TovraApiTestServer m_api;
     tovratest::DeviceAccount m_device;
     SessionPtr m_session;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 void tst_TovraCoreReplyNumbers::initTestCase()
@@ -76,12 +76,12 @@ void tst_TovraCoreReplyNumbers::cleanupTestCase()
 
 void tst_TovraCoreReplyNumbers::init()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
 }
 
 void tst_TovraCoreReplyNumbers::cleanup()
 {
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 bool tst_TovraCoreReplyNumbers::acceptLogin()
