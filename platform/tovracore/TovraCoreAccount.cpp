@@ -36,7 +36,7 @@ QJsonArray textsOf(CFArrayRef array)
 
 TovraNetworkInvite *inviteFrom(const QJsonObject &n)
 {
-    auto *invite = new TovraNetworkInvite {};
+    auto *invite = counted(new TovraNetworkInvite {});
     invite->networkId = newString(n.value(QStringLiteral("id")).toString());
     invite->name = newString(n.value(QStringLiteral("name")).toString());
     invite->version = newNumber32(n.value(QStringLiteral("version")).toInt());
@@ -137,7 +137,7 @@ void freeNetworkInvite(TovraNetworkInvite *invite)
     for (CFTypeRef v : { CFTypeRef(invite->networkId), CFTypeRef(invite->name),
              CFTypeRef(invite->version), CFTypeRef(invite->image), CFTypeRef(invite->admins) })
         release(v);
-    delete invite;
+    freeCounted(invite);
 }
 
 void freeNetworkInviteArray(CFArrayRef invites)

@@ -115,7 +115,7 @@ QString displayName(Session &s, const TovraUserStorage *u, const QString &id)
 
 TovraContactBackup *newBackup(qint64 version)
 {
-    auto *b = new TovraContactBackup;
+    auto *b = counted(new TovraContactBackup);
     b->version = newNumber64(version);
     b->users = CFArrayCreateMutable(kCFAllocatorDefault, 0, nullptr);
     b->uploadData = nullptr;
@@ -154,7 +154,7 @@ TovraConvoBackupReceipt *activeSessionGetConvoUploadString(
         return nullptr;
     }
     setStatus(status, TOVRA_STATUS_OK);
-    return new TovraConvoBackupReceipt { newString(request), newData(blob) };
+    return counted(new TovraConvoBackupReceipt { newString(request), newData(blob) });
 }
 
 void freeTovraConvoBackupReceipt(TovraConvoBackupReceipt *receipt)
@@ -163,7 +163,7 @@ void freeTovraConvoBackupReceipt(TovraConvoBackupReceipt *receipt)
         return;
     release(receipt->request);
     release(receipt->blob);
-    delete receipt;
+    freeCounted(receipt);
 }
 
 int activeSessionProcessConvoUploadResponse(CFDataRef reply, void *unused, int *status)
@@ -224,7 +224,7 @@ TovraConvoBackupDownload *activeSessionProcessConvoDownloadResponse(
         CFArrayAppendValue(out, e);
     }
     setStatus(status, TOVRA_STATUS_OK);
-    return new TovraConvoBackupDownload { out };
+    return counted(new TovraConvoBackupDownload { out });
 }
 
 void freeTovraConvoBackupInfo(TovraConvoBackupInfo *entry)
@@ -248,7 +248,7 @@ void freeTovraConvoBackupDownload(TovraConvoBackupDownload *download)
     if (!download)
         return;
     release(download->entries);
-    delete download;
+    freeCounted(download);
 }
 
 // ---- Contact backup ----
@@ -388,7 +388,7 @@ void freeTovraBackup(TovraContactBackup *backup)
     TovraUserStorageFreeArray(backup->users);
     release(backup->version);
     release(backup->uploadData);
-    delete backup;
+    freeCounted(backup);
 }
 
 } // extern "C"

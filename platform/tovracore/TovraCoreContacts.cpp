@@ -63,7 +63,7 @@ extern "C" {
 TovraContactBookEntry *initContactBookEntry(
     CFArrayRef emails, CFArrayRef phones, CFStringRef name, CFStringRef identifier)
 {
-    auto *entry = new TovraContactBookEntry;
+    auto *entry = counted(new TovraContactBookEntry);
     entry->emails = copyStrings(emails);
     entry->phones = copyStrings(phones);
     entry->name = static_cast<CFStringRef>(retained(name));
@@ -79,7 +79,7 @@ void freeContactBookEntry(TovraContactBookEntry *entry)
     release(entry->phones);
     release(entry->name);
     release(entry->identifier);
-    delete entry;
+    freeCounted(entry);
 }
 
 CFStringRef activeSessionContactScanString(

@@ -37,6 +37,24 @@ CFNumberRef newNumber64(qint64 value);
 CFTypeRef retained(CFTypeRef value);
 void release(CFTypeRef value);
 
+// ---- Live records: every record handed out is counted when made and when freed, so the tests
+// can prove each one is freed exactly once (TovraCoreTesting.h) ----
+void recordMade();
+void recordFreed();
+template <typename T> T *counted(T *record)
+{
+    if (record)
+        recordMade();
+    return record;
+}
+template <typename T> void freeCounted(T *record)
+{
+    if (!record)
+        return;
+    recordFreed();
+    delete record;
+}
+
 // ---- Crypto helpers (empty result on failure) ----
 struct BufferDeleter
 {

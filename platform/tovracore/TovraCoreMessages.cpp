@@ -48,7 +48,7 @@ ChainPtr genuineDeviceChain(Session &s, const QByteArray &chainBytes, const QByt
 
 TovraInboxMetaStorage *newMeta()
 {
-    auto *meta = new TovraInboxMetaStorage;
+    auto *meta = counted(new TovraInboxMetaStorage);
     *meta = TovraInboxMetaStorage {};
     return meta;
 }
@@ -60,7 +60,7 @@ void freeContextDecode(TovraContextDecode *decoded)
     release(decoded->messageKey);
     release(decoded->payload.vGroupID);
     release(decoded->payload.body);
-    delete decoded;
+    freeCounted(decoded);
 }
 
 TovraContextDecode *newContextDecode(const QByteArray &messageKey, const tovra_payload *payload)
@@ -69,7 +69,7 @@ TovraContextDecode *newContextDecode(const QByteArray &messageKey, const tovra_p
     const QByteArray body = toBytes(payload->body);
     if (tag.isEmpty() || body.isEmpty() || messageKey.isEmpty())
         return nullptr;
-    auto *decoded = new TovraContextDecode;
+    auto *decoded = counted(new TovraContextDecode);
     decoded->messageKey = newData(messageKey);
     decoded->payload.type = payload->metadata.content_type;
     decoded->payload.ttl = qint64(payload->metadata.ttl);
@@ -94,7 +94,7 @@ ComposeCtx *findCompose(Session &s, CFStringRef handle)
 TovraOutboxRecord *newOutbox(qint64 timestamp, const QString &type, const QByteArray &key,
     const QString &msgId, qint64 ttl, qint64 bor, const QString &userId, const QString &appId)
 {
-    auto *o = new TovraOutboxRecord;
+    auto *o = counted(new TovraOutboxRecord);
     o->timestamp = timestamp;
     o->type = newString(type);
     o->messageKey = newData(key);
@@ -154,7 +154,7 @@ TovraKeygenReceipt *activeSessionGenerateEcKeys(
     }
     std::lock_guard<std::recursive_mutex> lock(s->mutex);
     CFMutableArrayRef pairs = CFArrayCreateMutable(kCFAllocatorDefault, CFIndex(n), nullptr);
-    auto *receipt = new TovraKeygenReceipt { pairs, nullptr, nullptr, fallback ? 1 : 0 };
+    auto *receipt = counted(new TovraKeygenReceipt { pairs, nullptr, nullptr, fallback ? 1 : 0 });
     QJsonArray uploaded;
     qint64 last = s->lastApid;
     for (qint64 i = 0; i < n; ++i) {
@@ -166,8 +166,8 @@ TovraKeygenReceipt *activeSessionGenerateEcKeys(
             return nullptr;
         }
         ++last;
-        auto *record = new TovraKeyPairRecord { last, newData(toBytes(pair->key->private_data)),
-            newData(toBytes(pub.get())) };
+        auto *record = counted(new TovraKeyPairRecord {
+            last, newData(toBytes(pair->key->private_data)), newData(toBytes(pub.get())) });
         CFArrayAppendValue(pairs, record);
         uploaded.append(QJsonObject { { QStringLiteral("id"), QString::number(last) },
             { QStringLiteral("key"), b64(toBytes(pub.get())) } });
@@ -196,12 +196,12 @@ void freeKeygenReceipt(TovraKeygenReceipt *receipt)
             const_cast<void *>(CFArrayGetValueAtIndex(receipt->keyPairs, i)));
         release(r->privateKey);
         release(r->publicKey);
-        delete r;
+        freeCounted(r);
     }
     release(receipt->keyPairs);
     release(receipt->uploadText);
     release(receipt->lastAPID);
-    delete receipt;
+    freeCounted(receipt);
 }
 
 int tovraGetKeyUploadResult(CFDataRef reply, int *status)
@@ -279,7 +279,7 @@ void freeInboxMetaStorage(TovraInboxMetaStorage *meta)
             CFTypeRef(meta->senderAppID), CFTypeRef(meta->senderUserID), CFTypeRef(meta->bodyKey) })
         release(v);
     TovraUserStorageFree(&meta->sender);
-    delete meta;
+    freeCounted(meta);
 }
 
 void freeInboxMetaStorageArray(CFArrayRef metas)
@@ -535,7 +535,7 @@ void freeTovraOutbox(TovraOutboxRecord *outbox)
         { CFTypeRef(outbox->type), CFTypeRef(outbox->messageKey), CFTypeRef(outbox->msgID),
             CFTypeRef(outbox->senderUserID), CFTypeRef(outbox->senderAppID) })
         release(v);
-    delete outbox;
+    freeCounted(outbox);
 }
 
 CFStringRef activeSessionAckMsgOpenString(
@@ -583,8 +583,8 @@ int initTovraUserValidatorMember(
     *out = nullptr;
     if (textOf(userIdClear).isEmpty() || bytesOf(signingKey).isEmpty())
         return TOVRA_STATUS_VALIDATION;
-    *out = new TovraUserValidatorMember { newString(normalisedName(textOf(userIdClear))),
-        static_cast<CFDataRef>(retained(signingKey)) };
+    *out = counted(new TovraUserValidatorMember { newString(normalisedName(textOf(userIdClear))),
+        static_cast<CFDataRef>(retained(signingKey)) });
     return TOVRA_STATUS_OK;
 }
 
@@ -599,7 +599,7 @@ void freeUserValidatorMemberArray(CFArrayRef members)
             continue;
         release(m->userId);
         release(m->signingKey);
-        delete m;
+        freeCounted(m);
     }
     CFRelease(members);
 }
@@ -840,7 +840,8 @@ TovraComposeReceipt *activeSessionEncodeGetReceipt(TovraSessionCtx *ctx, int *er
         return nullptr;
     }
     setStatus(error, TOVRA_STATUS_OK);
-    return new TovraComposeReceipt { newData(c->payloadKey), newData(c->packet), newString(text) };
+    return counted(
+        new TovraComposeReceipt { newData(c->payloadKey), newData(c->packet), newString(text) });
 }
 
 void freeTovraComposeReceipt(TovraComposeReceipt *receipt)
@@ -850,7 +851,7 @@ void freeTovraComposeReceipt(TovraComposeReceipt *receipt)
     release(receipt->messageKey);
     release(receipt->blob);
     release(receipt->request);
-    delete receipt;
+    freeCounted(receipt);
 }
 
 TovraMessagePostResponse *tovraPostMessageResult(
@@ -874,8 +875,8 @@ TovraMessagePostResponse *tovraPostMessageResult(
         return nullptr;
     }
     setStatus(status, TOVRA_STATUS_OK);
-    return new TovraMessagePostResponse { newString(id), timestamp,
-        json.value(QStringLiteral("usec")).toInt() };
+    return counted(new TovraMessagePostResponse {
+        newString(id), timestamp, json.value(QStringLiteral("usec")).toInt() });
 }
 
 void freeMessagePostResponse(TovraMessagePostResponse *response)
@@ -883,7 +884,7 @@ void freeMessagePostResponse(TovraMessagePostResponse *response)
     if (!response)
         return;
     release(response->msgID);
-    delete response;
+    freeCounted(response);
 }
 
 } // extern "C"

@@ -195,7 +195,7 @@ TovraRegistrationHandle *tovraInitEnterpriseRegistration(CFStringRef deviceId, b
     TovraPreRegistrationRecord *preRegistration, int *status)
 {
     Q_UNUSED(passwordHash) // the server sees proofs only
-    auto *h = new TovraRegistrationHandle;
+    auto *h = counted(new TovraRegistrationHandle);
     h->sid = textOf(deviceId);
     h->newUser = newUser;
     h->deviceSettings = bytesOf(deviceSettings);
@@ -381,7 +381,7 @@ TovraRegReceipt *tovraCommitRegistration(TovraRegistrationHandle *h, int *status
     Buffer chain(tovra_identity_chain_serialise(ctx->chain));
     const QByteArray refreshKey = randomBytes(32);
 
-    auto *r = new TovraRegReceipt {};
+    auto *r = counted(new TovraRegReceipt {});
     r->userName = newData(cipherWithKey(h->userName.toUtf8(), local));
     r->appID = newData(cipherWithKey(appId.toUtf8(), local));
     r->ePrivateKey = newData(cipherWithKey(nodeMember, local));
@@ -446,7 +446,7 @@ void freeTovraRegReceipt(TovraRegReceipt *r)
              CFTypeRef(r->lastAPID), CFTypeRef(r->verifyInfo), CFTypeRef(r->rootKeys),
              CFTypeRef(r->keyPrivate), CFTypeRef(r->keyPublic) })
         release(v);
-    delete r;
+    freeCounted(r);
 }
 
 CFDataRef tovraRegistrationGetDeviceSalt(TovraRegistrationHandle *h)
@@ -494,7 +494,7 @@ bool tovraRegistrationIsLegacyUser(TovraRegistrationHandle *h)
 
 void tovraCloseRegistration(TovraRegistrationHandle *h)
 {
-    delete h;
+    freeCounted(h);
 }
 
 CFStringRef activeSessionInitPasswordChangeString(TovraSessionCtx *ctx, CFStringRef oldPassword,

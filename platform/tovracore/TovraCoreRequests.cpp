@@ -111,7 +111,7 @@ bool receiptNumbersFit(const QJsonObject &j)
 
 TovraLoginReceipt *receiptFrom(const QJsonObject &j)
 {
-    auto *r = new TovraLoginReceipt {};
+    auto *r = counted(new TovraLoginReceipt {});
     r->serverTime = jsonNumber(j, "server_time");
     r->updateAvailable = jsonInt(j, "update_available");
     r->upgradeRequired = jsonInt(j, "upgrade_required");
@@ -264,7 +264,7 @@ TovraRegistrationJson *tovraEncryptServerRegistration(CFStringRef requestJson)
     plain.fill('\0');
     if (sealed.isEmpty())
         return nullptr;
-    auto *out = new TovraRegistrationJson {};
+    auto *out = counted(new TovraRegistrationJson {});
     out->jsonSecure = newString(b64(ephemeralPublic + sealed));
     out->jsonId = newString(tovraRegistrationId(ephemeralPublic));
     out->json
@@ -290,7 +290,7 @@ void tovraDestroyRegistrationJson(TovraRegistrationJson *record)
     for (CFTypeRef v : { CFTypeRef(record->jsonSecure), CFTypeRef(record->jsonId),
              CFTypeRef(record->json), CFTypeRef(record->key) })
         release(v);
-    delete record;
+    freeCounted(record);
 }
 
 CFStringRef activeSessionLoginString(TovraSessionCtx *ctx, int *status, CFStringRef userId,
@@ -376,7 +376,7 @@ void freeTovraLoginReceipt(TovraLoginReceipt *r)
              CFTypeRef(r->directoryServerAddress), CFTypeRef(r->text30), CFTypeRef(r->ssoText32),
              CFTypeRef(r->ssoText33) })
         release(v);
-    delete r;
+    freeCounted(r);
 }
 
 int tovraContextEncServerSessionBytes(TovraContext *ctx, CFDataRef in, CFDataRef *out)
@@ -535,7 +535,7 @@ CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
     bool first = true;
     for (const QJsonValue &value : devices) {
         const QJsonObject d = value.toObject();
-        auto *device = new TovraUserSelfDevice {};
+        auto *device = counted(new TovraUserSelfDevice {});
         device->appId = jsonString(d, "app_id");
         device->description = jsonString(d, "description");
         device->deviceType = jsonString(d, "device_type");
@@ -547,7 +547,7 @@ CFArrayRef tovraSelfQueryResult(CFDataRef reply, int *apiCode, int *status)
         if (first) {
             for (const QJsonValue &idValue : json.value(QStringLiteral("identities")).toArray()) {
                 const QJsonObject i = idValue.toObject();
-                auto *identity = new TovraUserSelfIdentity {};
+                auto *identity = counted(new TovraUserSelfIdentity {});
                 identity->value = jsonString(i, "value");
                 identity->type = jsonInt(i, "type");
                 identity->confirmed = jsonInt(i, "confirmed");
@@ -573,12 +573,12 @@ void freeTovraUserSelfArray(CFArrayRef devices)
             auto *id = static_cast<TovraUserSelfIdentity *>(
                 const_cast<void *>(CFArrayGetValueAtIndex(d->identities, k)));
             release(id->value);
-            delete id;
+            freeCounted(id);
         }
         for (CFTypeRef v : { CFTypeRef(d->appId), CFTypeRef(d->description),
                  CFTypeRef(d->deviceType), CFTypeRef(d->deviceId), CFTypeRef(d->identities) })
             release(v);
-        delete d;
+        freeCounted(d);
     }
     CFRelease(devices);
 }

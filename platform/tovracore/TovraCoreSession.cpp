@@ -174,7 +174,7 @@ TovraSessionCtx *openSession(const TovraSavedCtx *saved, const QString &sid,
     session->refreshKey = a.refreshKey;
     session->lastApid = a.lastApid;
     session->verifyInfo = a.verifyInfo;
-    auto *handle = new TovraSessionCtx;
+    auto *handle = counted(new TovraSessionCtx);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_sessions[handle] = session;
@@ -599,7 +599,7 @@ static TovraPasswordCache *newCache(const Sealed &sealed, int *status)
         setStatus(status, TOVRA_STATUS_INTERNAL);
         return nullptr;
     }
-    auto *cache = new TovraPasswordCache;
+    auto *cache = counted(new TovraPasswordCache);
     cache->cipherData = newData(sealed.cipherData);
     cache->key = newData(sealed.key);
     setStatus(status, TOVRA_STATUS_OK);
@@ -672,7 +672,7 @@ void freePasswordCache(TovraPasswordCache *cache)
         return;
     release(cache->cipherData);
     release(cache->key);
-    delete cache;
+    freeCounted(cache);
 }
 
 int unlockSessionWithPassword(CFStringRef password, CFDataRef keyBlob)
@@ -697,7 +697,7 @@ int initSavedCtxDisk(TovraSavedCtx **saved, CFDataRef userName, CFDataRef appID,
     if (!saved)
         return TOVRA_STATUS_VALIDATION;
     *saved = nullptr;
-    auto *s = new TovraSavedCtx;
+    auto *s = counted(new TovraSavedCtx);
     s->account.userName = bytesOf(userName);
     s->account.appId = bytesOf(appID);
     s->account.refreshKey = bytesOf(refreshKey);
@@ -707,7 +707,7 @@ int initSavedCtxDisk(TovraSavedCtx **saved, CFDataRef userName, CFDataRef appID,
     s->account.verifyInfo = bytesOf(verifyInfo);
     if (s->account.userName.isEmpty() || s->account.appId.isEmpty()
         || s->account.ePrivateKey.isEmpty() || s->account.userSigningKey.isEmpty()) {
-        delete s;
+        freeCounted(s);
         return TOVRA_STATUS_VALIDATION;
     }
     *saved = s;
@@ -716,7 +716,7 @@ int initSavedCtxDisk(TovraSavedCtx **saved, CFDataRef userName, CFDataRef appID,
 
 void freeSavedCtx(TovraSavedCtx *saved)
 {
-    delete saved;
+    freeCounted(saved);
 }
 
 TovraSessionCtx *initSessionWithSavedCtxGenNewContext(TovraSavedCtx *saved, CFNumberRef build,
@@ -762,7 +762,7 @@ void logoutActiveSession(TovraSessionCtx *ctx)
         if (wasActive)
             g_active = nullptr;
     }
-    delete ctx;
+    freeCounted(ctx);
     // The default verify info belongs to the account that was signed in.
     if (wasActive)
         forgetDefaultVerifyInfo();
@@ -835,7 +835,7 @@ void tovraPreRegistrationDataInit(TovraPreRegistrationRecord **holder)
     if (!holder)
         return;
     tovraPreRegistrationDataFree(holder);
-    *holder = new TovraPreRegistrationRecord { nullptr };
+    *holder = counted(new TovraPreRegistrationRecord { nullptr });
 }
 
 void tovraPreRegistrationDataFree(TovraPreRegistrationRecord **holder)
@@ -843,7 +843,7 @@ void tovraPreRegistrationDataFree(TovraPreRegistrationRecord **holder)
     if (!holder || !*holder)
         return;
     tovra_ec_key_destroy(&(*holder)->userSigningKey);
-    delete *holder;
+    freeCounted(*holder);
     *holder = nullptr;
 }
 

@@ -122,14 +122,14 @@ CFDataRef tovraStreamCryptoGenKey(int version)
 
 TovraStreamCryptoManager *tovraStreamCryptoManagerInit(void)
 {
-    return new (std::nothrow) TovraStreamCryptoManager;
+    return counted(new (std::nothrow) TovraStreamCryptoManager);
 }
 
 void tovraStreamCryptoManagerFree(TovraStreamCryptoManager **manager)
 {
     if (!manager)
         return;
-    delete *manager;
+    freeCounted(*manager);
     *manager = nullptr;
 }
 

@@ -1,10 +1,32 @@
 #include "crypto/TovraCryptoUtils.h"
 #include "crypto/tovra_kdf.h"
 #include "platform/tovracore/TovraCoreInternal.h"
+#include "platform/tovracore/TovraCoreTesting.h"
 
 #include <QJsonDocument>
 
+#include <atomic>
+
+namespace {
+std::atomic<long> liveRecords { 0 };
+} // namespace
+
+long tovraCoreLiveRecordCount()
+{
+    return liveRecords.load();
+}
+
 namespace tvc {
+
+void recordMade()
+{
+    ++liveRecords;
+}
+
+void recordFreed()
+{
+    --liveRecords;
+}
 
 // ---- CF conversions ----
 

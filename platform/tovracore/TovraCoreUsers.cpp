@@ -8,7 +8,7 @@ namespace {
 
 TovraUserStorage *newUser(void *owner)
 {
-    auto *u = new TovraUserStorage;
+    auto *u = counted(new TovraUserStorage);
     *u = TovraUserStorage {};
     u->owner = owner;
     u->verified = -1;
@@ -60,7 +60,7 @@ int initTovraApp(TovraAppStorage **out, void *owner, CFDataRef appIDSec, CFStrin
 {
     if (!out)
         return TOVRA_STATUS_VALIDATION;
-    auto *app = new TovraAppStorage;
+    auto *app = counted(new TovraAppStorage);
     *app = TovraAppStorage {};
     app->owner = owner;
     app->appIDSec = static_cast<CFDataRef>(retained(appIDSec));
@@ -90,7 +90,7 @@ void freeTovraAppStorage(TovraAppStorage *app)
              CFTypeRef(app->transientData1), CFTypeRef(app->transientData2),
              CFTypeRef(app->transientData4), CFTypeRef(app->transientData3) })
         release(v);
-    delete app;
+    freeCounted(app);
 }
 
 void TovraUserStorageFree(TovraUserStorage **user)
@@ -108,7 +108,7 @@ void TovraUserStorageFree(TovraUserStorage **user)
              CFTypeRef(u->userAliasHash), CFTypeRef(u->userNameSec), CFTypeRef(u->signingKey),
              CFTypeRef(u->uspsSec), CFTypeRef(u->customName), CFTypeRef(u->userIdClear) })
         release(v);
-    delete u;
+    freeCounted(u);
     *user = nullptr;
 }
 
@@ -189,7 +189,7 @@ TovraUserInternal *activeSessionDecodeUser(
         name = QString::fromUtf8(s->decryptLocal(bytesOf(user->userAlias)));
     if (name.isEmpty())
         name = id;
-    auto *decoded = new TovraUserInternal;
+    auto *decoded = counted(new TovraUserInternal);
     decoded->userId = newString(id);
     decoded->userIDHash = newString(userHash(id));
     decoded->userName = newString(name);
@@ -204,7 +204,7 @@ void TovraUserInternalFree(TovraUserInternal *record)
     release(record->userId);
     release(record->userIDHash);
     release(record->userName);
-    delete record;
+    freeCounted(record);
 }
 
 CFStringRef activeSessionGetSecureAlias(TovraSessionCtx *ctx, int *status, CFStringRef name)

@@ -211,7 +211,7 @@ CFArrayRef tovraUserValidationResults(
         } else if (!u.isUndefined() && !u.isNull()) {
             return fail();
         }
-        CFArrayAppendValue(out, new TovraUserValidatorResult { user, int(code) });
+        CFArrayAppendValue(out, counted(new TovraUserValidatorResult { user, int(code) }));
     }
     for (const auto &expected : v->expectedKeys) {
         const auto seen = seenKeys.find(expected.first);
@@ -238,7 +238,7 @@ void freeTovraUserValidatorResultArray(CFArrayRef results)
         if (!r)
             continue;
         TovraUserStorageFree(&r->user);
-        delete r;
+        freeCounted(r);
     }
     CFRelease(results);
 }

@@ -189,7 +189,7 @@ void getVerificationDataResult(
         setStatus(status, TOVRA_STATUS_DECRYPT);
         return;
     }
-    auto *record = new TovraVerificationData;
+    auto *record = counted(new TovraVerificationData);
     record->data = newData(video);
     record->version = json.value(QStringLiteral("version")).toInt(1);
     record->hash = newString(hexOf(sha256(blob)));
@@ -203,7 +203,7 @@ void freeVerificationData(TovraVerificationData *data)
         return;
     release(data->data);
     release(data->hash);
-    delete data;
+    freeCounted(data);
 }
 
 CFStringRef activeSessionSetVerificationDataString(

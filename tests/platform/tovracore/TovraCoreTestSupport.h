@@ -3,11 +3,36 @@
 
 #include "platform/cflite/CFLiteTesting.h"
 #include "platform/tovracore/TovraCore.h"
+#include "platform/tovracore/TovraCoreTesting.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+
+// What the layer has handed out and not yet had back: CF values and its own records. A family's
+// test takes it at the start and compares at the end, so a value released twice or never fails.
+struct LiveValues
+{
+    CFIndex cfValues = 0;
+    long records = 0;
+};
+
+inline LiveValues liveValues()
+{
+    return { cfliteLiveObjectCount(), tovraCoreLiveRecordCount() };
+}
+
+inline bool operator==(const LiveValues &a, const LiveValues &b)
+{
+    return a.cfValues == b.cfValues && a.records == b.records;
+}
+
+inline char *toString(const LiveValues &live)
+{
+    return qstrdup(QByteArray("CF values ") + QByteArray::number(qlonglong(live.cfValues))
+        + ", records " + QByteArray::number(qlonglong(live.records)));
+}
 
 struct CFDeleter
 {

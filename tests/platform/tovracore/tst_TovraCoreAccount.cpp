@@ -38,7 +38,7 @@ private:
     tovratest::TovraApiTestServer m_server;
     tovratest::DeviceAccount m_device;
     SessionPtr m_session;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 namespace {
@@ -74,7 +74,7 @@ void tst_TovraCoreAccount::initTestCase()
 
 void tst_TovraCoreAccount::init()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     int status = 0;
     m_session.reset(m_accounts.signIn(m_device, &status));
     QCOMPARE(status, 1);
@@ -84,7 +84,7 @@ void tst_TovraCoreAccount::init()
 void tst_TovraCoreAccount::cleanup()
 {
     m_session.reset();
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 bool tst_TovraCoreAccount::signIn()

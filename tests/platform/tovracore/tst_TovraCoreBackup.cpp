@@ -76,12 +76,12 @@ private:
     tovratest::TovraTestServer m_server;
     tovratest::DeviceAccount m_a1, m_a2, m_b1;
     SessionPtr m_sA1, m_sA2, m_sB1;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 void tst_TovraCoreBackup::initTestCase()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     QVERIFY(m_server.createAccount(
         QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s1"), &m_a1));
     QVERIFY(m_server.addDevice(
@@ -100,7 +100,7 @@ void tst_TovraCoreBackup::cleanupTestCase()
     m_sA1.reset();
     m_sA2.reset();
     m_sB1.reset();
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 void tst_TovraCoreBackup::convoBackupOutAndIn()

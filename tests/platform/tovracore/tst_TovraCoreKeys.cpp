@@ -53,14 +53,14 @@ private:
     tovratest::TovraTestServer m_server;
     DeviceAccount m_alice1, m_alice2, m_bob;
     SessionPtr m_sAlice1, m_sAlice2, m_sBob;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 static const QRegularExpression kDbKeyPattern(QStringLiteral("^[0-9a-f]{64}$"));
 
 void tst_TovraCoreKeys::initTestCase()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     QVERIFY(m_server.createAccount(
         QStringLiteral("Alice"), QStringLiteral("pw-alice"), QStringLiteral("sid-a1"), &m_alice1));
     QVERIFY(m_server.addDevice(
@@ -85,7 +85,7 @@ void tst_TovraCoreKeys::cleanupTestCase()
     m_sAlice1.reset();
     m_sAlice2.reset();
     m_sBob.reset();
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 QString tst_TovraCoreKeys::dbKey(const QString &password, const QByteArray &blob, int *status)

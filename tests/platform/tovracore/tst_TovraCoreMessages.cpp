@@ -102,12 +102,12 @@ private:
 
     tovratest::TovraTestServer m_server;
     Device m_a1, m_a2, m_b1, m_b2, m_c1;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 void tst_TovraCoreMessages::initTestCase()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     QVERIFY(m_server.createAccount(
         QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s-a1"), &m_a1.account));
     QVERIFY(m_server.addDevice(
@@ -130,7 +130,7 @@ void tst_TovraCoreMessages::cleanupTestCase()
 {
     for (Device *d : { &m_a1, &m_a2, &m_b1, &m_b2, &m_c1 })
         d->session.reset();
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 void tst_TovraCoreMessages::upload(Device &d, int count)

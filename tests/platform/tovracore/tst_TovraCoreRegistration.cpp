@@ -33,6 +33,8 @@ class TestTovraCoreRegistration : public QObject
 
 private slots:
     void initTestCase();
+    void init() { m_liveAtStart = liveValues(); }
+    void cleanup() { QCOMPARE(liveValues(), m_liveAtStart); }
     void newAccountOpensSessionAndKeepsKeyAcrossPasswords();
     void refusesRepliesToOtherRequests_data();
     void refusesRepliesToOtherRequests();
@@ -53,6 +55,7 @@ private:
 
     tovratest::TovraApiTestServer m_api;
     tovratest::TovraRegistrationTestServer m_server { m_api };
+    LiveValues m_liveAtStart;
 };
 
 void TestTovraCoreRegistration::initTestCase()

@@ -39,6 +39,8 @@ private slots:
     void helperBoundaries();
     void readersRefuseNumbersOutOfRange_data();
     void readersRefuseNumbersOutOfRange();
+    void shortStatusReplies_data();
+    void shortStatusReplies();
 
 private:
     Read read(const QString &reader, const QJsonValue &number);
@@ -55,7 +57,7 @@ private:
     tovratest::TovraApiTestServer m_api;
     tovratest::DeviceAccount m_device;
     SessionPtr m_session;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 void tst_TovraCoreReplyNumbers::initTestCase()
@@ -76,12 +78,12 @@ void tst_TovraCoreReplyNumbers::cleanupTestCase()
 
 void tst_TovraCoreReplyNumbers::init()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
 }
 
 void tst_TovraCoreReplyNumbers::cleanup()
 {
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 bool tst_TovraCoreReplyNumbers::acceptLogin()
@@ -324,6 +326,31 @@ Read tst_TovraCoreReplyNumbers::read(const QString &reader, const QJsonValue &nu
     }
     out.status = status;
     return out;
+}
+
+// A single sign-on request answers a bare status of at most two bytes; anything else is no text,
+// and a text that is no number reads as "result data is not valid" (9), never as success (0).
+void tst_TovraCoreReplyNumbers::shortStatusReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::newRow("success") << QByteArray("0") << QStringLiteral("0") << 0;
+    QTest::newRow("two digits") << QByteArray("42") << QStringLiteral("42") << 42;
+    QTest::newRow("letters") << QByteArray("ok") << QStringLiteral("ok") << 9;
+    QTest::newRow("empty") << QByteArray() << QString() << 9;
+    QTest::newRow("three bytes") << QByteArray("100") << QString() << 9;
+}
+
+void tst_TovraCoreReplyNumbers::shortStatusReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    CFStringRef status = stringFromResult(cfData(reply).get());
+    QCOMPARE(status == nullptr, text.isEmpty());
+    QCOMPARE(tovraStatusFromString(status), code);
+    QCOMPARE(takeText(status), text);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraCoreReplyNumbers)

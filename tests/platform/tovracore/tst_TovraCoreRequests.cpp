@@ -35,7 +35,7 @@ private:
     tovratest::DeviceAccount m_device;
     tovratest::DeviceAccount m_otherDevice;
     SessionPtr m_session;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 void tst_TovraCoreRequests::initTestCase()
@@ -50,7 +50,7 @@ void tst_TovraCoreRequests::initTestCase()
 
 void tst_TovraCoreRequests::init()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     int status = 0;
     m_session.reset(m_accounts.signIn(m_device, &status));
     QCOMPARE(status, 1);
@@ -59,7 +59,7 @@ void tst_TovraCoreRequests::init()
 void tst_TovraCoreRequests::cleanup()
 {
     m_session.reset();
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 QString tst_TovraCoreRequests::loginText(int *status)

@@ -72,6 +72,8 @@ class tst_TovraCoreStreamCrypto : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { m_liveAtStart = liveValues(); }
+    void cleanup() { QCOMPARE(liveValues(), m_liveAtStart); }
     void generatedKeys();
     void roundTrip_data();
     void roundTrip();
@@ -84,6 +86,9 @@ private slots:
     void contactDataFails();
     void freeClearsHandle();
     void sharedAcrossThreads();
+
+private:
+    LiveValues m_liveAtStart;
 };
 
 void tst_TovraCoreStreamCrypto::generatedKeys()

@@ -30,14 +30,14 @@ private:
     tovratest::TovraTestServer m_server;
     tovratest::DeviceAccount m_alice, m_bob;
     SessionPtr m_sAlice, m_sBob;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 static const QRegularExpression kHex64(QStringLiteral("^[0-9a-f]{64}$"));
 
 void tst_TovraCoreUsers::initTestCase()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     QVERIFY(m_server.createAccount(
         QStringLiteral("alice"), QStringLiteral("a"), QStringLiteral("sid-a"), &m_alice));
     QVERIFY(m_server.createAccount(
@@ -52,7 +52,7 @@ void tst_TovraCoreUsers::cleanupTestCase()
 {
     m_sAlice.reset();
     m_sBob.reset();
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 void tst_TovraCoreUsers::aliasesAreDeterministic()

@@ -80,12 +80,12 @@ private:
 
     tovratest::TovraTestServer m_server;
     Device m_a1, m_a2, m_b1, m_b2, m_c1;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
 };
 
 void tst_TovraCoreValidation::initTestCase()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     QVERIFY(m_server.createAccount(
         QStringLiteral("alice"), QStringLiteral("pa"), QStringLiteral("s-a1"), &m_a1.account));
     QVERIFY(m_server.addDevice(
@@ -109,7 +109,7 @@ void tst_TovraCoreValidation::cleanupTestCase()
 {
     for (Device *d : { &m_a1, &m_a2, &m_b1, &m_b2, &m_c1 })
         d->session.reset();
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 void tst_TovraCoreValidation::upload(
@@ -506,8 +506,14 @@ void tst_TovraCoreValidation::beginRefusals()
     const void *users[] = { bob.get() };
     auto userArray = CF<CFArrayRef>(CFArrayCreate(nullptr, users, 1, nullptr));
     CFMutableArrayRef members = CFArrayCreateMutable(nullptr, 0, nullptr);
-    CFArrayAppendValue(
-        members, new TovraUserValidatorMember { CFStringRef(CFRetain(id.get())), nullptr });
+    // The library makes members with a key only: take a made one's key away.
+    TovraUserValidatorMember *keyless = nullptr;
+    QCOMPARE(
+        initTovraUserValidatorMember(&keyless, id.get(), cfData(QByteArrayLiteral("key")).get()),
+        1);
+    CFRelease(keyless->signingKey);
+    keyless->signingKey = nullptr;
+    CFArrayAppendValue(members, keyless);
     QCOMPARE(activeSessionBeginUserValidationUpdate(
                  m_a1.session.get(), userArray.get(), members, h.get(), false, false, true),
         -2);

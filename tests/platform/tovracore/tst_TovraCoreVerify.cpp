@@ -34,13 +34,13 @@ private:
 
     tovratest::TovraTestServer m_server;
     DeviceAccount m_alice1, m_alice2, m_bob;
-    CFIndex m_liveAtStart = 0;
+    LiveValues m_liveAtStart;
     const QByteArray m_video = QByteArrayLiteral("\x00\x01 a short verification video \xff");
 };
 
 void tst_TovraCoreVerify::initTestCase()
 {
-    m_liveAtStart = cfliteLiveObjectCount();
+    m_liveAtStart = liveValues();
     QVERIFY(m_server.createAccount(
         QStringLiteral("alice"), QStringLiteral("pw-a"), QStringLiteral("sid-a1"), &m_alice1));
     QVERIFY(m_server.addDevice(
@@ -51,13 +51,13 @@ void tst_TovraCoreVerify::initTestCase()
 
 void tst_TovraCoreVerify::cleanupTestCase()
 {
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 void tst_TovraCoreVerify::cleanup()
 {
     // Every case signs in and out by itself; nothing may stay live between cases.
-    QCOMPARE(cfliteLiveObjectCount(), m_liveAtStart);
+    QCOMPARE(liveValues(), m_liveAtStart);
 }
 
 QByteArray tst_TovraCoreVerify::uploadVideo(
