@@ -1,0 +1,59 @@
+// The whole program between two people: the loopback deployment and two real program processes,
+// each with its own home and XDG folders, driven through their real windows from a new account to
+// a call and a sign-out. One slot per stage, run in the order declared; a stage whose stage before
+// failed is skipped. A failed step saves both windows' grabs and all logs under
+// failures/<stage>/<step> in the build folder and names the step.
+#pragma once
+
+#include "E2eDriver.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+class tst_TwoPeople : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The deployment and both programs; A registers a new account, B signs in to his.
+    void initTestCase();
+    void cleanup(); // notes a failed stage
+    void cleanupTestCase(); // prints the run's time
+    // Contact picker, one-to-one, link and mention, sent and read, star, recall; both reopen.
+    void oneToOne();
+    void reopened();
+    // A room with an expiry: the message expires at both.
+    void roomExpires();
+    // An image and a PDF: B opens the image, saves the PDF; same SHA-256.
+    void filesArrive();
+    // Each verifies the other by the video words; both headers show verified.
+    void videoWords();
+    // A calls, B answers; each sees the other's pattern and hears the other's tone; summaries.
+    void callAndSummary();
+    // A links a second device by QR code; B's message reaches both of A's devices.
+    void secondDevice();
+    // A signs out: the sign-in screen is back and nothing of A's session stays.
+    void signOutLeavesNothing();
+
+private:
+    bool step(const QString &name, const std::function<bool(QString *)> &body);
+    // False (and the running stage skipped) when a stage before this one failed.
+    bool goOn();
+    e2e::Client &a() { return m_run.client(0); }
+    e2e::Client &b() { return m_run.client(1); }
+    int waitMs(int ms) const { return e2e::scaledMs(ms); }
+    // The one-to-one of A and B, made through A's contact picker when it does not exist yet;
+    // m_convo holds its id (the same at both) once both list it.
+    bool ensureOneToOne(QString *error);
+
+    e2e::Run m_run;
+    QElapsedTimer m_clock;
+    bool m_failed = false;
+    QString m_userA; // user names and A's password (B's is the deployment's)
+    QString m_userB;
+    QString m_passwordA;
+    QString m_convo;
+};

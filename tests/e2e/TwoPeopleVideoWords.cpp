@@ -1,0 +1,10 @@
+// The two-person driver's stage(s): videoWords.
+
+#include "TwoPeople.h"
+
+#include <QTest>
+
+void tst_TwoPeople::videoWords()
+{
+    QSKIP("not built yet");
+}
