@@ -42,6 +42,11 @@ private slots:
     void addsDeviceToExistingAccount();
     void reRegistrationNeedsItsTransaction_data();
     void reRegistrationNeedsItsTransaction();
+    void passwordChangeReplacesTheProof();
+    void passwordChangeRefusals();
+    void migrationMovesTheSignInKey();
+    void migrationRefusals();
+    void legacyUserIsReportedByTheCheck();
 
 private:
     Registration open(const QString &user, const QString &password, bool newUser,
@@ -52,6 +57,27 @@ private:
         QByteArray *salt, TovraRegReceipt **receipt);
     // The server's answer to the check of an existing account with this password.
     int checkPassword(const QString &user, const QString &password);
+    // A check of the existing account with this password through to its accepted reply.
+    Registration checkedExisting(
+        const QString &user, const QString &password, const QByteArray &salt);
+    // A registered device as the program keeps it.
+    struct Account
+    {
+        std::unique_ptr<TovraRegReceipt, void (*)(TovraRegReceipt *)> receipt { nullptr,
+            freeTovraRegReceipt };
+        QByteArray blob, salt;
+        QString password;
+        QString appId;
+    };
+    bool registerDevice(const QString &user, const QString &password, Account *out);
+    SessionPtr openSession(const Account &account, const QByteArray &refreshKey);
+    // The device's session signed in to the server half with refreshKey; null when the server
+    // does not take the sign-in.
+    SessionPtr signedIn(const Account &account, const QByteArray &refreshKey);
+    // The server code an integer reply carries, read as the program reads it.
+    int intReply(const QString &appId, int code, int *status);
+    QString changeText(TovraSessionCtx *session, const QString &oldPassword,
+        const QString &newPassword, const QByteArray &a, const QByteArray &b);
 
     tovratest::TovraApiTestServer m_api;
     tovratest::TovraRegistrationTestServer m_server { m_api };
@@ -364,6 +390,283 @@ void TestTovraCoreRegistration::reRegistrationNeedsItsTransaction()
         QCOMPARE(device.transactionId, transaction);
     QCOMPARE(checkPassword(user, QStringLiteral("new-pass")), replaced ? 0 : 13);
     QCOMPARE(checkPassword(user, QStringLiteral("old-pass")), replaced ? 13 : 0);
+}
+
+Registration TestTovraCoreRegistration::checkedExisting(
+    const QString &user, const QString &password, const QByteArray &salt)
+{
+    Registration h = open(user, password, false, salt);
+    int status = 0;
+    Json saltRequest(h ? tovraCheckRegistrationGetSaltString(h.get(), &status) : nullptr);
+    if (!saltRequest
+        || tovraRegistrationCheckGetSaltProcessResult(
+               h.get(), cfData(exchange(saltRequest.get())).get())
+            != 0)
+        return Registration();
+    Json check(tovraCheckRegistrationString(h.get(), &status));
+    if (tovraRegistrationProcessResult(h.get(), cfData(exchange(check.get())).get()) != 0)
+        return Registration();
+    return h;
+}
+
+SessionPtr TestTovraCoreRegistration::openSession(
+    const Account &account, const QByteArray &refreshKey)
+{
+    const TovraRegReceipt *r = account.receipt.get();
+    TovraSavedCtx *saved = nullptr;
+    if (!r
+        || initSavedCtxDisk(&saved, r->userName, r->appID, cfData(refreshKey).get(), r->ePrivateKey,
+               r->userSigningKey, r->lastAPID, r->verifyInfo, nullptr)
+            != 1)
+        return SessionPtr();
+    int status = 0;
+    SessionPtr session(initSessionWithSavedCtxGenNewContext(saved, cfNumber(4390501).get(),
+        cfString(kSid).get(), cfData(account.salt).get(), cfString(account.password).get(), nullptr,
+        cfData(account.blob).get(), &status));
+    freeSavedCtx(saved);
+    return status == 1 ? std::move(session) : SessionPtr();
+}
+
+bool TestTovraCoreRegistration::registerDevice(
+    const QString &user, const QString &password, Account *out)
+{
+    TovraRegReceipt *receipt = nullptr;
+    registerAccount(user, password, &out->blob, &out->salt, &receipt);
+    out->receipt.reset(receipt);
+    out->password = password;
+    if (!receipt)
+        return false;
+    const QByteArray refresh = bytes(receipt->refreshKey);
+    SessionPtr probe = openSession(*out, refresh);
+    int status = 0;
+    out->appId = takeText(activeSessionGetAppID(probe.get(), &status));
+    // The server knows the device by the refresh key it registered with.
+    m_api.setRefreshKey(out->appId, refresh);
+    return status == 1;
+}
+
+SessionPtr TestTovraCoreRegistration::signedIn(const Account &account, const QByteArray &refreshKey)
+{
+    SessionPtr session = openSession(account, refreshKey);
+    int status = 0;
+    const QString user = takeText(activeSessionGetUsername(session.get(), &status));
+    const QString login = takeText(activeSessionLoginString(
+        session.get(), &status, cfString(user).get(), false, 0, nullptr, nullptr, nullptr));
+    QJsonObject request;
+    if (status != 1 || !m_api.openLogin(account.appId, login, &request))
+        return SessionPtr();
+    auto reply = cfData(
+        m_api.sealReply(account.appId, tovratest::TovraApiTestServer::loginReceipt(0, 1700000000)));
+    int api = -1;
+    freeTovraLoginReceipt(tovraLoginProcessResult(session.get(), reply.get(), &api));
+    return api == 0 ? std::move(session) : SessionPtr();
+}
+
+int TestTovraCoreRegistration::intReply(const QString &appId, int code, int *status)
+{
+    auto reply = cfData(m_api.sealReply(appId, { { QStringLiteral("api"), code } }));
+    return activeSessionProcessIntResponse(reply.get(), status);
+}
+
+QString TestTovraCoreRegistration::changeText(TovraSessionCtx *session, const QString &oldPassword,
+    const QString &newPassword, const QByteArray &a, const QByteArray &b)
+{
+    return takeText(activeSessionInitPasswordChangeString(session, cfString(oldPassword).get(),
+        cfString(newPassword).get(), cfData(a).get(), cfData(b).get()));
+}
+
+// The change re-seals the recovery material for the new password and replaces the proof the
+// server keeps; the old password no longer passes the check.
+void TestTovraCoreRegistration::passwordChangeReplacesTheProof()
+{
+    const QString user = QStringLiteral("hana");
+    Account hana;
+    QVERIFY(registerDevice(user, QStringLiteral("hana-pass"), &hana));
+    SessionPtr session = signedIn(hana, bytes(hana.receipt->refreshKey));
+    QVERIFY(session);
+
+    Registration h = checkedExisting(user, QStringLiteral("hana-pass"), hana.salt);
+    QVERIFY(h);
+    const QByteArray a = takeBytes(tovraRegistrationGetPasswordChangeMaterialA(h.get()));
+    const QByteArray b = takeBytes(tovraRegistrationGetPasswordChangeMaterialB(h.get()));
+    QVERIFY(!a.isEmpty());
+    QVERIFY(!b.isEmpty());
+    const QString change
+        = changeText(session.get(), QStringLiteral("hana-pass"), QStringLiteral("hana-new"), a, b);
+    QVERIFY(!change.isEmpty());
+    QVERIFY(!change.contains(QLatin1String("hana-new")));
+    QJsonObject request;
+    QVERIFY(m_api.openSession(hana.appId, change, &request));
+    const int code = m_server.changePassword(user, request);
+    QCOMPARE(code, 0);
+    int status = 0;
+    QCOMPARE(intReply(hana.appId, code, &status), 0);
+    QCOMPARE(status, 1);
+
+    QCOMPARE(checkPassword(user, QStringLiteral("hana-new")), 0);
+    QCOMPARE(checkPassword(user, QStringLiteral("hana-pass")), 13);
+    // The server now hands out material that opens with the new password only.
+    Registration again = checkedExisting(user, QStringLiteral("hana-new"), hana.salt);
+    QVERIFY(again);
+    const QByteArray a2 = takeBytes(tovraRegistrationGetPasswordChangeMaterialA(again.get()));
+    QVERIFY(a2 != a);
+    QVERIFY(
+        changeText(session.get(), QStringLiteral("hana-pass"), QStringLiteral("third-pw"), a2, b)
+            .isEmpty());
+    QVERIFY(
+        !changeText(session.get(), QStringLiteral("hana-new"), QStringLiteral("third-pw"), a2, b)
+             .isEmpty());
+
+    // The proof of the password before the change no longer passes: the server refuses, and the
+    // reply reads as that refusal; the password stays.
+    const QString stale
+        = changeText(session.get(), QStringLiteral("hana-pass"), QStringLiteral("fourth-pw"), a, b);
+    QVERIFY(!stale.isEmpty());
+    QVERIFY(m_api.openSession(hana.appId, stale, &request));
+    const int refused = m_server.changePassword(user, request);
+    QCOMPARE(refused, 13);
+    QCOMPARE(intReply(hana.appId, refused, &status), 13);
+    QCOMPARE(status, -1);
+    QCOMPARE(checkPassword(user, QStringLiteral("hana-new")), 0);
+}
+
+// Texts that must not be built; the account is left as it was.
+void TestTovraCoreRegistration::passwordChangeRefusals()
+{
+    const QString user = QStringLiteral("jade");
+    Account jade;
+    QVERIFY(registerDevice(user, QStringLiteral("jade-pass"), &jade));
+    SessionPtr session = signedIn(jade, bytes(jade.receipt->refreshKey));
+    QVERIFY(session);
+    Registration h = checkedExisting(user, QStringLiteral("jade-pass"), jade.salt);
+    QVERIFY(h);
+    const QByteArray a = takeBytes(tovraRegistrationGetPasswordChangeMaterialA(h.get()));
+    const QByteArray b = takeBytes(tovraRegistrationGetPasswordChangeMaterialB(h.get()));
+    struct Case
+    {
+        const char *name;
+        QString oldPassword, newPassword;
+        QByteArray a, b;
+    };
+    const Case cases[] = {
+        { "old password does not open the material", QStringLiteral("not-it"),
+            QStringLiteral("jade-new"), a, b },
+        { "new password too short", QStringLiteral("jade-pass"), QStringLiteral("abc"), a, b },
+        { "no proof", QStringLiteral("jade-pass"), QStringLiteral("jade-new"), a, QByteArray() },
+        { "no material", QStringLiteral("jade-pass"), QStringLiteral("jade-new"), QByteArray(), b },
+    };
+    for (const Case &c : cases)
+        QVERIFY2(
+            changeText(session.get(), c.oldPassword, c.newPassword, c.a, c.b).isEmpty(), c.name);
+    // The same inputs build a text; without a session nothing is built.
+    QVERIFY(
+        !changeText(session.get(), QStringLiteral("jade-pass"), QStringLiteral("jade-new"), a, b)
+             .isEmpty());
+    session.reset();
+    QVERIFY(changeText(nullptr, QStringLiteral("jade-pass"), QStringLiteral("jade-new"), a, b)
+                .isEmpty());
+}
+
+// The account of the older API moves to a new refresh key under its seed; from then on the server
+// signs the device in with that key only.
+void TestTovraCoreRegistration::migrationMovesTheSignInKey()
+{
+    Account kai;
+    QVERIFY(registerDevice(QStringLiteral("kai"), QStringLiteral("kai-pass"), &kai));
+    const QByteArray oldRefresh = bytes(kai.receipt->refreshKey);
+    SessionPtr session = signedIn(kai, oldRefresh);
+    QVERIFY(session);
+    const QByteArray seed = QByteArray::fromHex("5eed5eed5eed5eed5eed5eed5eed5eed5eed");
+    const QByteArray newRefresh = takeBytes(randomGCMKey());
+    QCOMPARE(newRefresh.size(), 32);
+    int status = 0;
+    const QString text = takeText(activeSessionGet117MigrationString(
+        session.get(), cfData(seed).get(), cfData(newRefresh).get(), &status));
+    QCOMPARE(status, 1);
+    QVERIFY(!text.contains(QString::fromLatin1(newRefresh.toBase64())));
+
+    // Only the seed opens it.
+    QByteArray taken;
+    QVERIFY(!m_api.openMigration(kai.appId, QByteArray(18, 's'), text, &taken));
+    QVERIFY(m_api.openMigration(kai.appId, seed, text, &taken));
+    QCOMPARE(taken, newRefresh);
+    m_api.setRefreshKey(kai.appId, taken);
+    // The reply comes under the session key the text proposed; only code 0 is done.
+    QCOMPARE(intReply(kai.appId, 0, &status), 0);
+    QCOMPARE(status, 1);
+    QCOMPARE(intReply(kai.appId, 9, &status), 9);
+    QCOMPARE(status, -1);
+    session.reset();
+
+    QVERIFY(signedIn(kai, newRefresh));
+    QVERIFY(!signedIn(kai, oldRefresh));
+}
+
+void TestTovraCoreRegistration::migrationRefusals()
+{
+    Account lena;
+    QVERIFY(registerDevice(QStringLiteral("lena"), QStringLiteral("lena-pass"), &lena));
+    SessionPtr session = signedIn(lena, bytes(lena.receipt->refreshKey));
+    QVERIFY(session);
+    const QByteArray seed(24, 'q');
+    const QByteArray refresh(32, 'r');
+    struct Case
+    {
+        const char *name;
+        QByteArray seed, refresh;
+        int status;
+    };
+    const Case cases[] = {
+        { "seed too short", QByteArray(15, 'q'), refresh, -2 },
+        { "refresh key of another length", seed, QByteArray(31, 'r'), -2 },
+        { "no refresh key", seed, QByteArray(), -2 },
+    };
+    for (const Case &c : cases) {
+        int status = 1;
+        QVERIFY2(!activeSessionGet117MigrationString(
+                     session.get(), cfData(c.seed).get(), cfData(c.refresh).get(), &status),
+            c.name);
+        QVERIFY2(status == c.status,
+            qPrintable(QStringLiteral("%1: status %2").arg(QLatin1String(c.name)).arg(status)));
+    }
+    // A refused text leaves the session's server key alone: the sign-in key still answers.
+    int status = 0;
+    QCOMPARE(intReply(lena.appId, 0, &status), 0);
+    QCOMPARE(status, 1);
+    // A bare code is not a reply sealed for the session and does not read as done.
+    auto bare = cfData(QByteArrayLiteral("0"));
+    QCOMPARE(activeSessionProcessIntResponse(bare.get(), &status), -1);
+    QCOMPARE(status, int(TOVRA_STATUS_DECRYPT));
+    session.reset();
+    QVERIFY(!activeSessionGet117MigrationString(
+        nullptr, cfData(seed).get(), cfData(refresh).get(), &status));
+    QCOMPARE(status, int(TOVRA_STATUS_NO_SESSION));
+}
+
+// Whether the account is of the older server API comes with the salt step of its check.
+void TestTovraCoreRegistration::legacyUserIsReportedByTheCheck()
+{
+    QByteArray blob, salt;
+    TovraRegReceipt *receipt = nullptr;
+    registerAccount(QStringLiteral("omar"), QStringLiteral("omar-pass"), &blob, &salt, &receipt);
+    freeTovraRegReceipt(receipt);
+    if (QTest::currentTestFailed())
+        return;
+    Registration current
+        = checkedExisting(QStringLiteral("omar"), QStringLiteral("omar-pass"), salt);
+    QVERIFY(current);
+    QVERIFY(!tovraRegistrationIsLegacyUser(current.get()));
+
+    m_server.setLegacy(QStringLiteral("omar"), true);
+    Registration unchecked = open(QStringLiteral("omar"), QStringLiteral("omar-pass"), false, salt);
+    QVERIFY(unchecked);
+    QVERIFY(!tovraRegistrationIsLegacyUser(unchecked.get()));
+    Registration legacy
+        = checkedExisting(QStringLiteral("omar"), QStringLiteral("omar-pass"), salt);
+    QVERIFY(legacy);
+    QVERIFY(tovraRegistrationIsLegacyUser(legacy.get()));
+    QVERIFY(!tovraRegistrationIsLegacyUser(nullptr));
+    m_server.setLegacy(QStringLiteral("omar"), false);
 }
 
 QTEST_GUILESS_MAIN(TestTovraCoreRegistration)

@@ -22,6 +22,8 @@ private slots:
     void sessionBytesRoundTripOneWayEach();
     void sessionRequestOpensOnlyForItsDevice();
     void profileAndSelfQueryReaders();
+    void ownPictureSetAndFetchedThroughTheServerHalf();
+    void pictureSetRefusals();
     void registrationEnvelopeRoundTrip();
     void registrationEnvelopeNeedsAKey();
 
@@ -277,6 +279,97 @@ void tst_TovraCoreRequests::profileAndSelfQueryReaders()
     auto garbage = cfData(QByteArray(64, 'g'));
     QVERIFY(!tovraSelfQueryResult(garbage.get(), &api, &status));
     QCOMPARE(status, int(TOVRA_STATUS_DECRYPT));
+}
+
+// The picture goes up as session bytes bound by the text, comes back to another reader as bytes,
+// and a text without a picture removes it.
+void tst_TovraCoreRequests::ownPictureSetAndFetchedThroughTheServerHalf()
+{
+    const QByteArray jpeg = QByteArrayLiteral("\xff\xd8\xff\xe0 picture of alice");
+    CFDataRef sealedPicture = nullptr;
+    auto plain = cfData(jpeg);
+    QVERIFY(tovraContextEncServerSessionBytes(m_session.get(), plain.get(), &sealedPicture));
+    CF<CFDataRef> picture(sealedPicture);
+    int status = 0;
+    const QString setText
+        = takeText(activeSessionSetUserProfileString(m_session.get(), picture.get(), &status));
+    QCOMPARE(status, 1);
+    auto reply
+        = cfData(m_accounts.handleProfile(m_device.appId, setText, bytes(picture.get()), 500));
+    QVERIFY(reply);
+    status = 0;
+    QVERIFY(activeSessionProcessSetUserProfileResponse(m_session.get(), reply.get(), &status));
+    QCOMPARE(status, 1);
+    QCOMPARE(m_accounts.profile(QStringLiteral("alice")).picture, jpeg);
+
+    // Bob reads it, and is told nothing changed once he holds that stamp.
+    int bobStatus = 0;
+    SessionPtr bob(m_accounts.signIn(m_otherDevice, &bobStatus));
+    QCOMPARE(bobStatus, 1);
+    auto fetch = [&](const QString &user, long long stamp, int *api) {
+        int st = 0;
+        const QString getText = takeText(activeSessionGetUserProfileString(
+            bob.get(), cfString(user).get(), cfNumber(stamp).get(), &st));
+        auto answer = cfData(m_accounts.handleProfile(m_otherDevice.appId, getText, {}, 600));
+        CF<CFDictionaryRef> map(
+            activeSessionProcessGetUserProfileResponse(bob.get(), answer.get(), nullptr, &st, api));
+        return st == 1 ? std::move(map) : CF<CFDictionaryRef>();
+    };
+    int api = -1;
+    auto map = fetch(QStringLiteral("Alice"), 0, &api);
+    QCOMPARE(api, 0);
+    QVERIFY(map);
+    auto imageKey = cfString(QStringLiteral("profile_image"));
+    auto stampKey = cfString(QStringLiteral("modified"));
+    QCOMPARE(bytes(CFDataRef(CFDictionaryGetValue(map.get(), imageKey.get()))), jpeg);
+    QCOMPARE(
+        text(CFStringRef(CFDictionaryGetValue(map.get(), stampKey.get()))), QStringLiteral("500"));
+    map = fetch(QStringLiteral("alice"), 500, &api);
+    QCOMPARE(api, 20);
+    QVERIFY(!CFDictionaryGetValue(map.get(), imageKey.get()));
+    fetch(QStringLiteral("nobody-here"), 0, &api);
+    QCOMPARE(api, 2);
+
+    // No picture: the server removes it.
+    const QString resetText
+        = takeText(activeSessionSetUserProfileString(m_session.get(), nullptr, &status));
+    QCOMPARE(status, 1);
+    reply = cfData(m_accounts.handleProfile(m_device.appId, resetText, {}, 700));
+    QVERIFY(activeSessionProcessSetUserProfileResponse(m_session.get(), reply.get(), &status));
+    QVERIFY(m_accounts.profile(QStringLiteral("alice")).picture.isEmpty());
+    map = fetch(QStringLiteral("alice"), 500, &api);
+    QCOMPARE(api, 0);
+    QVERIFY(!CFDictionaryGetValue(map.get(), imageKey.get()));
+}
+
+void tst_TovraCoreRequests::pictureSetRefusals()
+{
+    CFDataRef sealedPicture = nullptr;
+    auto plain = cfData(QByteArrayLiteral("picture"));
+    QVERIFY(tovraContextEncServerSessionBytes(m_session.get(), plain.get(), &sealedPicture));
+    CF<CFDataRef> picture(sealedPicture);
+    int status = 0;
+    const QString setText
+        = takeText(activeSessionSetUserProfileString(m_session.get(), picture.get(), &status));
+
+    // The text names its picture: another blob beside it is refused by the server.
+    auto other = cfData(bytes(picture.get()) + "x");
+    QVERIFY(m_accounts.handleProfile(m_device.appId, setText, bytes(other.get()), 1).isEmpty());
+
+    // A reply that refuses is a failure, one that does not open another.
+    auto refusing = cfData(m_accounts.sealReply(m_device.appId, { { QStringLiteral("api"), 13 } }));
+    status = 0;
+    QVERIFY(!activeSessionProcessSetUserProfileResponse(m_session.get(), refusing.get(), &status));
+    QCOMPARE(status, -1);
+    auto foreign = cfData(QByteArrayLiteral("0"));
+    QVERIFY(!activeSessionProcessSetUserProfileResponse(m_session.get(), foreign.get(), &status));
+    QCOMPARE(status, int(TOVRA_STATUS_DECRYPT));
+
+    // Without a session there is no text.
+    m_session.reset();
+    status = 0;
+    QVERIFY(!activeSessionSetUserProfileString(nullptr, picture.get(), &status));
+    QVERIFY(tovraIsError(status));
 }
 
 void tst_TovraCoreRequests::registrationEnvelopeRoundTrip()
