@@ -1,4 +1,5 @@
 #include "TovraCoreTestSupport.h"
+#include "support/tovracore/TovraAccountTestServer.h"
 #include "support/tovracore/TovraApiTestServer.h"
 #include "support/tovracore/TovraTestServer.h"
 
@@ -28,15 +29,24 @@ private slots:
     void malformedNetworkRecordsAreUnreadable_data();
     void malformedNetworkRecordsAreUnreadable();
     void identityAndSuspendReaders();
+    void networkMembershipThroughTheServerHalf();
+    void identitiesAndDevicesThroughTheServerHalf();
+    void twoFactorAndTerminationThroughTheServerHalf();
+    void callSetUpThroughTheServerHalf();
 
 private:
     bool signIn();
     QJsonObject opened(const QString &text);
     CF<CFDataRef> sealed(const QJsonObject &reply);
+    // The account server's answer to a request text of this device, as its endpoint sends it:
+    // sealed, or for termination and two-factor a bare decimal code.
+    CF<CFDataRef> answered(const QString &text, bool plain = false);
 
     tovratest::TovraTestServer m_accounts;
     tovratest::TovraApiTestServer m_server;
+    tovratest::TovraAccountTestServer m_security;
     tovratest::DeviceAccount m_device;
+    tovratest::DeviceAccount m_secondDevice;
     SessionPtr m_session;
     LiveValues m_liveAtStart;
 };
@@ -69,7 +79,13 @@ void tst_TovraCoreAccount::initTestCase()
 {
     QVERIFY(m_accounts.createAccount(
         QStringLiteral("alice"), QStringLiteral("pw-alice"), QStringLiteral("sid-a"), &m_device));
+    QVERIFY(m_accounts.addDevice(QStringLiteral("alice"), QStringLiteral("pw-alice"),
+        QStringLiteral("sid-a2"), &m_secondDevice));
+    tovratest::DeviceAccount bob;
+    QVERIFY(m_accounts.createAccount(
+        QStringLiteral("bob"), QStringLiteral("pw-bob"), QStringLiteral("sid-b"), &bob));
     m_server.addDevice(m_device);
+    m_security.setPassword(QStringLiteral("alice"), QStringLiteral("pw-alice"));
 }
 
 void tst_TovraCoreAccount::init()
@@ -114,6 +130,21 @@ QJsonObject tst_TovraCoreAccount::opened(const QString &text)
 CF<CFDataRef> tst_TovraCoreAccount::sealed(const QJsonObject &reply)
 {
     return cfData(m_server.sealReply(m_device.appId, reply));
+}
+
+CF<CFDataRef> tst_TovraCoreAccount::answered(const QString &text, bool plain)
+{
+    QJsonObject request;
+    if (!m_server.openSession(m_device.appId, text, &request))
+        return CF<CFDataRef>();
+    QVector<tovratest::TovraAccountTestServer::DeviceIds> devices;
+    for (const tovratest::DevicePublic &d : m_accounts.devices(QStringLiteral("alice")))
+        devices.append({ d.appId, QString::fromLatin1(d.deviceId.toHex()) });
+    const QJsonObject reply
+        = m_security.handle(QStringLiteral("alice"), m_device.appId, devices, request);
+    if (plain)
+        return cfData(QByteArray::number(reply.value(QStringLiteral("api")).toInt(9)));
+    return sealed(reply);
 }
 
 void tst_TovraCoreAccount::textsCarryTheirFields()
@@ -294,6 +325,263 @@ void tst_TovraCoreAccount::identityAndSuspendReaders()
     QCOMPARE(status, 1);
     QCOMPARE(tovraSuspendDeviceResult(foreign.get(), &status), -1);
     QCOMPARE(status, -19);
+}
+
+namespace {
+
+QStringList networkIds(CFArrayRef invites)
+{
+    QStringList ids;
+    for (CFIndex i = 0; invites && i < CFArrayGetCount(invites); ++i)
+        ids << text(
+            static_cast<const TovraNetworkInvite *>(CFArrayGetValueAtIndex(invites, i))->networkId);
+    return ids;
+}
+
+} // namespace
+
+// Information, invitations, join, refusal and invitations of others, each text read by the
+// server half and its answer read back as the network requests expect.
+void tst_TovraCoreAccount::networkMembershipThroughTheServerHalf()
+{
+    m_security.addNetwork({ QStringLiteral("net-7"), QStringLiteral("Seven"), 2,
+        QStringLiteral("data:image/png;base64,iVBORw0K"),
+        { QStringLiteral("boss@seven.example") } });
+    m_security.addNetwork({ QStringLiteral("net-8"), QStringLiteral("Eight"), 1, QString(), {} });
+    m_security.invite(QStringLiteral("alice"), QStringLiteral("net-7"));
+    m_security.invite(QStringLiteral("alice"), QStringLiteral("net-8"));
+    int status = 0, api = -1;
+    auto info = [&]() {
+        auto reply
+            = answered(takeText(activeSessionGetNetworkInfoString(m_session.get(), &status)));
+        return activeSessionGetNetworkInfoResult(m_session.get(), reply.get(), &api, &status);
+    };
+    auto invites = [&]() {
+        auto reply
+            = answered(takeText(activeSessionGetNetworkInvitesString(m_session.get(), &status)));
+        return activeSessionGetNetworkInvitesResult(m_session.get(), reply.get(), &api, &status);
+    };
+    auto intAnswer = [&](CFStringRef request) {
+        auto reply = answered(takeText(request));
+        return activeSessionProcessIntResponse(reply.get(), &status);
+    };
+
+    // In no company network yet: no record, and that is no failure.
+    QVERIFY(!info());
+    QCOMPARE(status, 1);
+    QCOMPARE(api, 0);
+    CFArrayRef list = invites();
+    QCOMPARE(status, 1);
+    QCOMPARE(networkIds(list), (QStringList { QStringLiteral("net-7"), QStringLiteral("net-8") }));
+    const auto *eight = static_cast<const TovraNetworkInvite *>(CFArrayGetValueAtIndex(list, 1));
+    QVERIFY(!eight->image);
+    QCOMPARE(CFArrayGetCount(eight->admins), CFIndex(0));
+    freeNetworkInviteArray(list);
+
+    auto seven = cfString(QStringLiteral("net-7"));
+    auto ids = cfStrings({ QStringLiteral("net-7") });
+    QCOMPARE(
+        intAnswer(activeSessionJoinNetworkString(m_session.get(), seven.get(), ids.get(), &status)),
+        0);
+    QCOMPARE(status, 1);
+    QCOMPARE(m_security.networkOf(QStringLiteral("alice")), QStringLiteral("net-7"));
+    TovraNetworkInvite *record = info();
+    QVERIFY(record);
+    QCOMPARE(text(record->networkId), QStringLiteral("net-7"));
+    QCOMPARE(text(record->name), QStringLiteral("Seven"));
+    QCOMPARE(takeNumber(static_cast<CFNumberRef>(CFRetain(record->version))), 2LL);
+    QCOMPARE(text(record->image), QStringLiteral("data:image/png;base64,iVBORw0K"));
+    QCOMPARE(text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(record->admins, 0))),
+        QStringLiteral("boss@seven.example"));
+    freeNetworkInvite(record);
+
+    // A refusal of an invitation the account has is done; of one it lacks, the server's code.
+    auto eightIds = cfStrings({ QStringLiteral("net-8") });
+    QCOMPARE(
+        intAnswer(activeSessionRefuseNetworkString(m_session.get(), eightIds.get(), &status)), 0);
+    QCOMPARE(m_security.invitesOf(QStringLiteral("alice")), QStringList());
+    list = invites();
+    QCOMPARE(status, 1);
+    QCOMPARE(networkIds(list), QStringList());
+    freeNetworkInviteArray(list);
+    QCOMPARE(
+        intAnswer(activeSessionRefuseNetworkString(m_session.get(), eightIds.get(), &status)), 31);
+    QCOMPARE(status, -1);
+    auto other = cfString(QStringLiteral("net-8"));
+    QCOMPARE(intAnswer(activeSessionJoinNetworkString(
+                 m_session.get(), other.get(), eightIds.get(), &status)),
+        31);
+    QCOMPARE(m_security.networkOf(QStringLiteral("alice")), QStringLiteral("net-7"));
+
+    auto phones = cfStrings({ QStringLiteral("+15550100"), QStringLiteral("+15550101") });
+    auto emails = cfStrings({ QStringLiteral("carol@example.org") });
+    QCOMPARE(intAnswer(activeSessionInviteUsersString(
+                 m_session.get(), phones.get(), emails.get(), &status)),
+        0);
+    QCOMPARE(m_security.invitedBy(QStringLiteral("alice")),
+        (QStringList { QStringLiteral("+15550100"), QStringLiteral("+15550101"),
+            QStringLiteral("carol@example.org") }));
+
+    // Leaving is joining the consumer network.
+    auto consumer = cfString(QStringLiteral("0"));
+    auto noIds = cfStrings({});
+    QCOMPARE(intAnswer(activeSessionJoinNetworkString(
+                 m_session.get(), consumer.get(), noIds.get(), &status)),
+        0);
+    QCOMPARE(m_security.networkOf(QStringLiteral("alice")), QStringLiteral("0"));
+}
+
+// A phone number linked, confirmed with the code the server sent and unlinked; the self info
+// lists the account's devices; another device of the account suspended.
+void tst_TovraCoreAccount::identitiesAndDevicesThroughTheServerHalf()
+{
+    int status = 0;
+    auto value = cfString(QStringLiteral("+15550123"));
+    auto link = answered(
+        takeText(activeSessionIDConnectString(m_session.get(), value.get(), 2, 0, &status)));
+    QCOMPARE(tovraIDConnectResult(link.get()), 0);
+    const QString code
+        = m_security.pendingCode(QStringLiteral("alice"), QStringLiteral("+15550123"));
+    QVERIFY(!code.isEmpty());
+
+    auto wrong = cfString(code + QLatin1Char('9'));
+    auto refused = answered(takeText(
+        activeSessionIDConnectVerifyString(m_session.get(), value.get(), wrong.get(), &status)));
+    QCOMPARE(tovraIDConnectResult(refused.get()), 30);
+    auto right = cfString(code);
+    auto verified = answered(takeText(
+        activeSessionIDConnectVerifyString(m_session.get(), value.get(), right.get(), &status)));
+    QCOMPARE(tovraIDConnectResult(verified.get()), 0);
+    QCOMPARE(m_security.identities(QStringLiteral("alice")).size(), 1);
+    QVERIFY(m_security.identities(QStringLiteral("alice")).front().confirmed);
+
+    int api = -1;
+    auto self = answered(takeText(activeSessionGetSelfQueryString(m_session.get(), &status)));
+    CFArrayRef devices = tovraSelfQueryResult(self.get(), &api, &status);
+    QCOMPARE(status, 1);
+    QCOMPARE(api, 0);
+    QStringList appIds;
+    for (CFIndex i = 0; devices && i < CFArrayGetCount(devices); ++i)
+        appIds << text(
+            static_cast<const TovraUserSelfDevice *>(CFArrayGetValueAtIndex(devices, i))->appId);
+    appIds.sort();
+    QStringList expected { m_device.appId, m_secondDevice.appId };
+    expected.sort();
+    QCOMPARE(appIds, expected);
+    const auto *first
+        = static_cast<const TovraUserSelfDevice *>(CFArrayGetValueAtIndex(devices, 0));
+    QCOMPARE(CFArrayGetCount(first->identities), CFIndex(1));
+    const auto *identity
+        = static_cast<const TovraUserSelfIdentity *>(CFArrayGetValueAtIndex(first->identities, 0));
+    QCOMPARE(text(identity->value), QStringLiteral("+15550123"));
+    QCOMPARE(identity->confirmed, 1);
+    freeTovraUserSelfArray(devices);
+
+    auto unlink = answered(
+        takeText(activeSessionIDConnectString(m_session.get(), value.get(), 2, 1, &status)));
+    QCOMPARE(tovraIDConnectResult(unlink.get()), 0);
+    QVERIFY(m_security.identities(QStringLiteral("alice")).isEmpty());
+
+    auto second = cfString(m_secondDevice.appId);
+    auto suspend = answered(
+        takeText(activeSessionSuspendDeviceString(m_session.get(), second.get(), &status)));
+    QCOMPARE(tovraSuspendDeviceResult(suspend.get(), &status), 0);
+    QCOMPARE(status, 1);
+    QVERIFY(m_security.deviceDetails(m_secondDevice.appId).suspended);
+    // A device of another account is not this account's to suspend.
+    auto foreign = cfString(QStringLiteral("ff").repeated(32));
+    auto notOurs = answered(
+        takeText(activeSessionSuspendDeviceString(m_session.get(), foreign.get(), &status)));
+    QCOMPARE(tovraSuspendDeviceResult(notOurs.get(), &status), 5);
+}
+
+// Both answers are bare codes, read as the short status replies are read.
+void tst_TovraCoreAccount::twoFactorAndTerminationThroughTheServerHalf()
+{
+    auto plainCode = [](CFDataRef reply) {
+        CF<CFStringRef> code(stringFromResult(reply));
+        return code ? tovraStatusFromString(code.get()) : -1;
+    };
+    m_security.setAuthenticatorCode(QStringLiteral("alice"), QStringLiteral("424242"));
+    auto wrong = cfString(QStringLiteral("000000"));
+    auto right = cfString(QStringLiteral("424242"));
+    auto reply = answered(
+        takeText(activeSessionGetConfirmTwoFactorString(m_session.get(), false, wrong.get())),
+        true);
+    QCOMPARE(plainCode(reply.get()), 30);
+    QVERIFY(!m_security.twoFactorActive(QStringLiteral("alice")));
+    reply = answered(
+        takeText(activeSessionGetConfirmTwoFactorString(m_session.get(), false, right.get())),
+        true);
+    QCOMPARE(plainCode(reply.get()), 0);
+    QVERIFY(m_security.twoFactorActive(QStringLiteral("alice")));
+    reply = answered(
+        takeText(activeSessionGetConfirmTwoFactorString(m_session.get(), true, right.get())), true);
+    QCOMPARE(plainCode(reply.get()), 0);
+    QVERIFY(!m_security.twoFactorActive(QStringLiteral("alice")));
+
+    // Termination carries the proof of the password, which the server judges.
+    int status = 0;
+    auto password = cfString(QStringLiteral("pw-alice"));
+    auto badProof = cfData(tovratest::TovraAccountTestServer::passwordProof(
+        QStringLiteral("alice"), QStringLiteral("not-it")));
+    reply = answered(takeText(activeSessionSuspendAccountString(
+                         m_session.get(), badProof.get(), password.get(), &status)),
+        true);
+    QCOMPARE(plainCode(reply.get()), 13);
+    QVERIFY(!m_security.isTerminated(QStringLiteral("alice")));
+    auto proof = cfData(tovratest::TovraAccountTestServer::passwordProof(
+        QStringLiteral("alice"), QStringLiteral("pw-alice")));
+    reply = answered(takeText(activeSessionSuspendAccountString(
+                         m_session.get(), proof.get(), password.get(), &status)),
+        true);
+    QCOMPARE(plainCode(reply.get()), 0);
+    QVERIFY(m_security.isTerminated(QStringLiteral("alice")));
+    m_security.reinstate(QStringLiteral("alice"));
+}
+
+// The call's room and event come back as the JSON the call set-up reads; an invitation of
+// someone unknown is a refusal, not a failure to read.
+void tst_TovraCoreAccount::callSetUpThroughTheServerHalf()
+{
+    m_accounts.setSessionKey(m_device.appId, m_server.sessionKey(m_device.appId));
+    m_accounts.setCallRoom(
+        [](const QString &event) { return QStringLiteral("wss://relay.test/meet/") + event; });
+    int status = 0, refused = -1;
+    auto users = cfStrings({ QStringLiteral("Bob") });
+    const QString request
+        = takeText(activeSessionGetInitCallString(m_session.get(), users.get(), &status));
+    auto reply = cfData(m_accounts.handleInitCall(m_device.appId, request));
+    QVERIFY(reply);
+    const QString json = takeText(
+        activeSessionGetInitCallResultJSON(m_session.get(), reply.get(), &refused, &status));
+    QCOMPARE(status, 1);
+    QCOMPARE(refused, 0);
+    const QJsonObject state
+        = QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("state")).toObject();
+    const QString event = state.value(QStringLiteral("eventId")).toString();
+    QCOMPARE(event.size(), 32);
+    QCOMPARE(state.value(QStringLiteral("roomURI")).toString(),
+        QStringLiteral("wss://relay.test/meet/") + event);
+
+    auto unknown = cfStrings({ QStringLiteral("bob"), QStringLiteral("nobody-at-all") });
+    reply = cfData(m_accounts.handleInitCall(m_device.appId,
+        takeText(activeSessionGetInitCallString(m_session.get(), unknown.get(), &status))));
+    QVERIFY(!activeSessionGetInitCallResultJSON(m_session.get(), reply.get(), &refused, &status));
+    QCOMPARE(status, 1);
+    QCOMPARE(refused, 1);
+
+    // Accepted but without the meeting's state: nothing to join.
+    m_accounts.setReplyOverride(QStringLiteral("initCall"), { { QStringLiteral("api"), 0 } });
+    reply = cfData(m_accounts.handleInitCall(m_device.appId, request));
+    m_accounts.setReplyOverride(QStringLiteral("initCall"), {});
+    QVERIFY(!activeSessionGetInitCallResultJSON(m_session.get(), reply.get(), &refused, &status));
+    QCOMPARE(refused, 1);
+
+    auto garbage = cfData(QByteArray(64, 'g'));
+    QVERIFY(!activeSessionGetInitCallResultJSON(m_session.get(), garbage.get(), &refused, &status));
+    QCOMPARE(status, int(TOVRA_STATUS_DECRYPT));
+    QCOMPARE(refused, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraCoreAccount)
