@@ -254,6 +254,49 @@
     R(Registration, TovraRegReceipt, freeTovraRegReceipt) \
     R(ContactBook, TovraContactBookEntry, freeContactBookEntry) \
     R(StreamCrypto, TovraStreamCryptoManager, tovraStreamCryptoManagerFree)
+
+/* Every call that builds a request text (returned, or in the record it returns), with the endpoint
+   the text is posted to. tst_TovraCoreCallList holds, per entry, the test where the loopback
+   deployment's server half reads that text and answers it. Usage: #define Q(name, endpoint) ...
+   TOVRA_CORE_REQUESTS(Q). */
+#define TOVRA_CORE_REQUESTS(Q) \
+    Q(activeSessionDefaultServerHeaderString, "/getQRCode.php") \
+    Q(activeSessionGetVerificationDataString, "/getVerificationData.php") \
+    Q(activeSessionSetVerificationDataString, "/setVerificationData.php") \
+    Q(activeSessionGenerateEcKeys, "/rotateKey.php") \
+    Q(activeSessionMessageCheckString, "/newMessageCheck.php") \
+    Q(activeSessionDownloadMsgString, "/downloadMessage.php") \
+    Q(activeSessionAckMsgOpenString, "/newMessageCheck.php") \
+    Q(activeSessionEncodeGetReceipt, "/postMessage.php") \
+    Q(activeSessionGetUserValidationString, "/getUserInfo.php") \
+    Q(activeSessionGetConvoUploadString, "/setGroupBackup.php") \
+    Q(activeSessionGetConvoDownloadString, "/getGroupBackup.php") \
+    Q(activeSessionSetBackupString, "/setContacts.php") \
+    Q(activeSessionGetBackupString, "/getContacts.php") \
+    Q(activeSessionLoginString, "/doLogin.php") \
+    Q(activeSessionGetUserProfileString, "/getUserProfile.php") \
+    Q(activeSessionSetUserProfileString, "/setUserProfile.php") \
+    Q(activeSessionGetSelfQueryString, "/getSelfInfo.php") \
+    Q(activeSessionGetNetworkInfoString, "/getNetworkInfo.php") \
+    Q(activeSessionGetNetworkInvitesString, "/getNetworkInvites.php") \
+    Q(activeSessionJoinNetworkString, "/joinNetwork.php") \
+    Q(activeSessionRefuseNetworkString, "/refuseNetwork.php") \
+    Q(activeSessionInviteUsersString, "/inviteUsers.php") \
+    Q(activeSessionIDConnectString, "/linkExternalID.php") \
+    Q(activeSessionIDConnectVerifyString, "/verifyUserRegistrationCode.php") \
+    Q(activeSessionSuspendAccountString, "/doKill.php") \
+    Q(activeSessionSuspendDeviceString, "/doSuspend.php") \
+    Q(activeSessionGetConfirmTwoFactorString, "/confirmTwoFactor.php") \
+    Q(activeSessionGetInitCallString, "/initCall.php") \
+    Q(tovraEncryptServerRegistration, "/createAccount.php") \
+    Q(tovraCheckRegistrationString, "/registerUserCheck.php") \
+    Q(tovraCheckRegistrationGetSaltString, "/registerUserCheck.php") \
+    Q(tovraCommitRegistration, "/registerUser.php") \
+    Q(activeSessionInitPasswordChangeString, "/doChangePw.php") \
+    Q(activeSessionGet117MigrationString, "/migrate_117.php") \
+    Q(tovraProvisionUserString, "/provisionUser.php") \
+    Q(activeSessionContactScanString, "/getXUsers.php") \
+    Q(activeSessionContactQueryString, "/getXUsers.php")
 // clang-format on
 
 #endif /* TOVRA_PLATFORM_TOVRACORE_CALLLIST_H */

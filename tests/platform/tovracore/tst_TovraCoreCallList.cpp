@@ -1,6 +1,7 @@
 // The call list against the library and the program: every listed call exists with its listed
-// signature (checked at compile time), the list and the header declare the same calls, and the
-// program calls exactly the calls the list marks as reached.
+// signature (checked at compile time), the list and the header declare the same calls, the
+// program calls exactly the calls the list marks as reached, and every call that builds a request
+// text has a test where the server half reads it.
 #include "platform/tovracore/TovraCore.h"
 #include "platform/tovracore/TovraCoreCallList.h"
 
@@ -22,6 +23,28 @@ struct ListedCall
     const char *reach;
     const char *name;
     const void *address;
+    bool returnsText;
+    bool returnsRequestRecord;
+};
+
+// Records that carry a request text beside what they return.
+template <typename T> struct CarriesRequest : std::false_type
+{
+};
+template <> struct CarriesRequest<TovraRegistrationJson *> : std::true_type
+{
+};
+template <> struct CarriesRequest<TovraKeygenReceipt *> : std::true_type
+{
+};
+template <> struct CarriesRequest<TovraComposeReceipt *> : std::true_type
+{
+};
+template <> struct CarriesRequest<TovraConvoBackupReceipt *> : std::true_type
+{
+};
+template <> struct CarriesRequest<TovraRegReceipt *> : std::true_type
+{
 };
 
 // A call missing from the library fails to compile here; one whose signature moved away from the
@@ -33,7 +56,8 @@ TOVRA_CORE_CALLS(TOVRA_CHECK_SIGNATURE)
 #undef TOVRA_CHECK_SIGNATURE
 
 #define TOVRA_LIST_ENTRY(family, origin, reach, name, ret, args)                                   \
-    { #family, #origin, #reach, #name, reinterpret_cast<const void *>(&name) },
+    { #family, #origin, #reach, #name, reinterpret_cast<const void *>(&name),                      \
+        std::is_same<ret, CFStringRef>::value, CarriesRequest<ret>::value },
 const ListedCall kCalls[] = { TOVRA_CORE_CALLS(TOVRA_LIST_ENTRY) };
 #undef TOVRA_LIST_ENTRY
 
@@ -50,6 +74,101 @@ struct ListedRecord
         (static_cast<void>(&freeFunction), #freeFunction) },
 const ListedRecord kRecords[] = { TOVRA_CORE_RECORDS(TOVRA_RECORD_ENTRY) };
 #undef TOVRA_RECORD_ENTRY
+
+struct RequestCall
+{
+    const char *name;
+    const char *endpoint;
+};
+
+// A request call that is not a listed call fails to compile.
+#define TOVRA_REQUEST_ENTRY(name, endpoint) { (static_cast<void>(&name), #name), endpoint },
+const RequestCall kRequests[] = { TOVRA_CORE_REQUESTS(TOVRA_REQUEST_ENTRY) };
+#undef TOVRA_REQUEST_ENTRY
+
+// Where the server half reads each request text and answers it: the test file (under tests/) and
+// the function in it that builds the text and hands it to the server half.
+struct ServerHalfTest
+{
+    const char *call;
+    const char *file;
+    const char *function;
+};
+
+const ServerHalfTest kServerHalfTests[] = {
+    { "activeSessionDefaultServerHeaderString", "platform/tovracore/tst_TovraCoreContactBook.cpp",
+        "qrCodesOfTheAccount" },
+    { "activeSessionGetVerificationDataString", "platform/tovracore/tst_TovraCoreVerify.cpp",
+        "fetchVideo" },
+    { "activeSessionSetVerificationDataString", "platform/tovracore/tst_TovraCoreVerify.cpp",
+        "uploadVideo" },
+    { "activeSessionGenerateEcKeys", "platform/tovracore/tst_TovraCoreMessages.cpp",
+        "keyGenerationAndUpload" },
+    { "activeSessionMessageCheckString", "support/deployment/tst_TovraLoopbackDeployment.cpp",
+        "check" },
+    { "activeSessionDownloadMsgString", "support/deployment/tst_TovraLoopbackDeployment.cpp",
+        "download" },
+    { "activeSessionAckMsgOpenString", "support/deployment/tst_TovraLoopbackDeployment.cpp",
+        "ack" },
+    { "activeSessionEncodeGetReceipt", "platform/tovracore/tst_TovraCoreMessages.cpp", "send" },
+    { "activeSessionGetUserValidationString", "platform/tovracore/tst_TovraCoreValidation.cpp",
+        "requestText" },
+    { "activeSessionGetConvoUploadString", "platform/tovracore/tst_TovraCoreBackup.cpp",
+        "convoBackupOutAndIn" },
+    { "activeSessionGetConvoDownloadString", "platform/tovracore/tst_TovraCoreBackup.cpp",
+        "convoBackupOutAndIn" },
+    { "activeSessionSetBackupString", "platform/tovracore/tst_TovraCoreBackup.cpp",
+        "contactBackupOutAndIn" },
+    { "activeSessionGetBackupString", "platform/tovracore/tst_TovraCoreBackup.cpp",
+        "contactBackupOutAndIn" },
+    { "activeSessionLoginString", "platform/tovracore/tst_TovraCoreRequests.cpp", "loginText" },
+    { "activeSessionGetUserProfileString", "platform/tovracore/tst_TovraCoreRequests.cpp",
+        "ownPictureSetAndFetchedThroughTheServerHalf" },
+    { "activeSessionSetUserProfileString", "platform/tovracore/tst_TovraCoreRequests.cpp",
+        "ownPictureSetAndFetchedThroughTheServerHalf" },
+    { "activeSessionGetSelfQueryString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "identitiesAndDevicesThroughTheServerHalf" },
+    { "activeSessionGetNetworkInfoString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "networkMembershipThroughTheServerHalf" },
+    { "activeSessionGetNetworkInvitesString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "networkMembershipThroughTheServerHalf" },
+    { "activeSessionJoinNetworkString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "networkMembershipThroughTheServerHalf" },
+    { "activeSessionRefuseNetworkString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "networkMembershipThroughTheServerHalf" },
+    { "activeSessionInviteUsersString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "networkMembershipThroughTheServerHalf" },
+    { "activeSessionIDConnectString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "identitiesAndDevicesThroughTheServerHalf" },
+    { "activeSessionIDConnectVerifyString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "identitiesAndDevicesThroughTheServerHalf" },
+    { "activeSessionSuspendAccountString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "twoFactorAndTerminationThroughTheServerHalf" },
+    { "activeSessionSuspendDeviceString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "identitiesAndDevicesThroughTheServerHalf" },
+    { "activeSessionGetConfirmTwoFactorString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "twoFactorAndTerminationThroughTheServerHalf" },
+    { "activeSessionGetInitCallString", "platform/tovracore/tst_TovraCoreAccount.cpp",
+        "callSetUpThroughTheServerHalf" },
+    { "tovraEncryptServerRegistration", "platform/tovracore/tst_TovraCoreRequests.cpp",
+        "registrationEnvelopeRoundTrip" },
+    { "tovraCheckRegistrationString", "platform/tovracore/tst_TovraCoreRegistration.cpp",
+        "existingAccountNeedsSaltAndRightPassword" },
+    { "tovraCheckRegistrationGetSaltString", "platform/tovracore/tst_TovraCoreRegistration.cpp",
+        "existingAccountNeedsSaltAndRightPassword" },
+    { "tovraCommitRegistration", "platform/tovracore/tst_TovraCoreRegistration.cpp",
+        "addsDeviceToExistingAccount" },
+    { "activeSessionInitPasswordChangeString", "platform/tovracore/tst_TovraCoreRegistration.cpp",
+        "changeText" },
+    { "activeSessionGet117MigrationString", "platform/tovracore/tst_TovraCoreRegistration.cpp",
+        "migrationMovesTheSignInKey" },
+    { "tovraProvisionUserString", "platform/tovracore/tst_TovraCoreProvisioning.cpp",
+        "verificationDataIsBoundToItsStep" },
+    { "activeSessionContactScanString", "platform/tovracore/tst_TovraCoreContactBook.cpp",
+        "scanFindsOwnersOfAnyAddress" },
+    { "activeSessionContactQueryString", "platform/tovracore/tst_TovraCoreContactBook.cpp",
+        "queryOfOneEntryEchoesItsId" },
+};
 
 QString readSource(const QString &relative)
 {
@@ -110,6 +229,26 @@ QString programText()
     return all;
 }
 
+// The body of a member function defined in a test file (from its opening brace to the matching
+// one); empty when the file defines no such function.
+QString functionBody(const QString &text, const QString &function)
+{
+    const QRegularExpression definition(
+        QStringLiteral(R"(\w+::%1\s*\([^;{]*\)[^;{]*\{)").arg(function));
+    const auto match = definition.match(text);
+    if (!match.hasMatch())
+        return {};
+    int depth = 1;
+    int i = match.capturedEnd();
+    for (; i < text.size() && depth > 0; ++i) {
+        if (text.at(i) == QLatin1Char('{'))
+            ++depth;
+        else if (text.at(i) == QLatin1Char('}'))
+            --depth;
+    }
+    return text.mid(match.capturedEnd(), i - match.capturedEnd());
+}
+
 QSet<QString> listedNames()
 {
     QSet<QString> names;
@@ -136,6 +275,9 @@ private slots:
     void listAndHeaderDeclareTheSameCalls();
     void programReachesExactlyTheCallsMarkedReached();
     void everyRecordIsFreedByAListedCall();
+    void everyCallThatBuildsARequestIsListedAsOne();
+    void everyRequestEndpointIsServedByTheLoopbackDeployment();
+    void everyRequestHasAServerHalfTest();
 };
 
 void tst_TovraCoreCallList::everyListedCallHasAnAddressAndAKnownFamily()
@@ -213,6 +355,83 @@ void tst_TovraCoreCallList::everyRecordIsFreedByAListedCall()
     defined.remove(QStringLiteral("tovra_legacy_contact")); // borrowed from a static table
     QVERIFY2((defined - types).isEmpty(),
         qPrintable(QStringLiteral("records without a free function: ") + joined(defined - types)));
+}
+
+// A request text comes back as an "activeSession...String" text (the value family's are no
+// requests) or in a record that carries one: exactly these calls are in the request list.
+void tst_TovraCoreCallList::everyCallThatBuildsARequestIsListedAsOne()
+{
+    QSet<QString> requests;
+    for (const RequestCall &request : kRequests) {
+        QVERIFY2(!requests.contains(QString::fromLatin1(request.name)), request.name);
+        requests.insert(QString::fromLatin1(request.name));
+    }
+    QSet<QString> builders;
+    for (const ListedCall &call : kCalls) {
+        const QString name = QString::fromLatin1(call.name);
+        const bool namedAsText = name.startsWith(QLatin1String("activeSession"))
+            && name.endsWith(QLatin1String("String"));
+        if ((call.returnsText && namedAsText && QByteArray(call.family) != "ValueCrypto")
+            || call.returnsRequestRecord)
+            builders.insert(name);
+    }
+    QVERIFY2((builders - requests).isEmpty(),
+        qPrintable(QStringLiteral("builds a request, not in the request list: ")
+            + joined(builders - requests)));
+    QVERIFY2((requests - builders).isEmpty(),
+        qPrintable(QStringLiteral("in the request list, builds no request text: ")
+            + joined(requests - builders)));
+}
+
+void tst_TovraCoreCallList::everyRequestEndpointIsServedByTheLoopbackDeployment()
+{
+    QString deployment;
+    QDirIterator it(QStringLiteral(TOVRA_SOURCE_DIR "/tests/support/deployment"),
+        { QStringLiteral("Tovra*.cpp") }, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            deployment += withoutComments(QString::fromUtf8(file.readAll()));
+    }
+    QVERIFY2(deployment.contains(QLatin1String("addEndpoint")), "the deployment reads as empty");
+    for (const RequestCall &request : kRequests) {
+        const QString endpoint = QString::fromLatin1(request.endpoint);
+        QVERIFY2(endpoint.startsWith(QLatin1Char('/')) && endpoint.endsWith(QLatin1String(".php")),
+            request.name);
+        QVERIFY2(deployment.contains(QLatin1Char('"') + endpoint + QLatin1Char('"')),
+            qPrintable(
+                QStringLiteral("%1: %2 is not served").arg(QLatin1String(request.name), endpoint)));
+    }
+}
+
+// The table above names a real function of a test that uses the server half, and that function
+// builds the request it is listed for.
+void tst_TovraCoreCallList::everyRequestHasAServerHalfTest()
+{
+    QSet<QString> requests, covered;
+    for (const RequestCall &request : kRequests)
+        requests.insert(QString::fromLatin1(request.name));
+    for (const ServerHalfTest &test : kServerHalfTests) {
+        const QString call = QString::fromLatin1(test.call);
+        const QString where
+            = QStringLiteral("%1 in %2::%3")
+                  .arg(call, QLatin1String(test.file), QLatin1String(test.function));
+        QVERIFY2(requests.contains(call), qPrintable(where + QStringLiteral(": not a request")));
+        const QString source
+            = withoutComments(readSource(QStringLiteral("tests/") + QLatin1String(test.file)));
+        QVERIFY2(!source.isEmpty(), qPrintable(where + QStringLiteral(": no such file")));
+        QVERIFY2(source.contains(QLatin1String("#include \"support/tovracore/"))
+                || source.contains(QLatin1String("#include \"support/deployment/")),
+            qPrintable(where + QStringLiteral(": the file does not use the server half")));
+        const QString body = functionBody(source, QLatin1String(test.function));
+        QVERIFY2(!body.isEmpty(), qPrintable(where + QStringLiteral(": no such function")));
+        QVERIFY2(body.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(call))),
+            qPrintable(where + QStringLiteral(": the function does not build it")));
+        covered.insert(call);
+    }
+    QVERIFY2((requests - covered).isEmpty(),
+        qPrintable(
+            QStringLiteral("requests without a server-half test: ") + joined(requests - covered)));
 }
 
 QTEST_APPLESS_MAIN(tst_TovraCoreCallList)
