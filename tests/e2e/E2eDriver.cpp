@@ -766,6 +766,27 @@ bool Client::waitForMainView(const QString &user, QString *error)
         && dismissNewDeviceBanner(error);
 }
 
+bool Client::startRegistration(const QString &user, const QString &password, QString *error)
+{
+    const QString screen = QStringLiteral("messengerRegistrationScreen");
+    const int wait = scaledMs(kCommandMs);
+    const auto fill = [&](const QString &field, const QString &text) {
+        return click(screen + QLatin1Char('/') + field, error) && type(text, error)
+            && waitFor(
+                screen + QLatin1Char('/') + field, QStringLiteral("text"), text, wait, error);
+    };
+    return waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),
+               scaledMs(kStartMs), error)
+        && click(QStringLiteral("loginScreen/labelAccountRegistration"), error)
+        && waitFor(screen, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+        && fill(QStringLiteral("tovra_id"), user)
+        && fill(QStringLiteral("inputPasswordCreate"), password)
+        && fill(QStringLiteral("inputPasswordCreate2"), password)
+        && waitFor(screen + QStringLiteral("/register_button"), QStringLiteral("enabled"),
+            QStringLiteral("true"), wait, error)
+        && click(screen + QStringLiteral("/register_button"), error);
+}
+
 bool Client::dismissNewDeviceBanner(QString *error)
 {
     // A first sign-in on a device greets with the banner (shown with the main view), which holds

@@ -214,6 +214,11 @@ public:
     // Sends what the sign-in screen's button sends without waiting for the session.
     bool startSignIn(const QString &user, const QString &password, QString *error);
     bool waitForMainView(const QString &user, QString *error);
+    // Through the sign-in screen's registration line and the consumer registration screen, as a
+    // new user: name, password twice, the register button. The program must have been pointed at
+    // the deployment on an earlier run (the line is not offered in the run that loads the file).
+    // The caller waits for the main view (the name shows in lower case).
+    bool startRegistration(const QString &user, const QString &password, QString *error);
     // Presses OK on the new-device banner when it shows; true once it is gone (or never showed).
     bool dismissNewDeviceBanner(QString *error);
     // Through the badge's menu; then the sign-in screen.
