@@ -147,7 +147,9 @@ bool tst_TwoPeople::ensureOneToOne(QString *error)
 
 bool tst_TwoPeople::activate(e2e::Client &client, QString *error)
 {
-    return !client.call(QStringLiteral("window"), QStringLiteral("requestActivate"), {}, error)
+    // A click into the open conversation's entry first, as a user brings the window to the front.
+    return client.click(e2e::kInput, error)
+        && !client.call(QStringLiteral("window"), QStringLiteral("requestActivate"), {}, error)
                 .isUndefined()
         && client.waitFor(QStringLiteral("window"), QStringLiteral("active"),
             QStringLiteral("true"), waitMs(e2e::kStepMs), error);
@@ -297,7 +299,9 @@ void tst_TwoPeople::oneToOne()
             })
         && step(QStringLiteral("B's list shows it; he unlocks and reads it"),
             [&](QString *error) {
-                if (!(activate(b(), error) && b().openConvo(m_convo, error)))
+                // Without a window manager only one window takes the front: A's. B reads by opening
+                // the cover, which counts wherever his window stands.
+                if (!b().openConvo(m_convo, error))
                     return false;
                 mineB = rowOf(b(), text, false, error);
                 if (mineB.isEmpty())
