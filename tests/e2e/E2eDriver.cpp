@@ -561,6 +561,23 @@ bool Client::sendText(const QString &text, QString *error)
     return sent;
 }
 
+bool Client::drawerOpen(const QString &drawer, QString *error)
+{
+    const int wait = scaledMs(kStepMs);
+    return waitFor(drawer, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+        && waitFor(drawer, QStringLiteral("x"), QStringLiteral("0"), wait, error)
+        && waitFor(drawer, QStringLiteral("opacity"), QStringLiteral("1"), wait, error);
+}
+
+bool Client::typeInto(const QString &field, const QString &text, QString *error)
+{
+    const int wait = scaledMs(kStepMs);
+    const QString before = read(field, QStringLiteral("text"), error);
+    return error->isEmpty() && click(field, error)
+        && waitFor(field, QStringLiteral("activeFocus"), QStringLiteral("true"), wait, error)
+        && type(text, error) && waitFor(field, QStringLiteral("text"), before + text, wait, error);
+}
+
 bool Client::mouse(const QString &action, const QString &path, double x, double y, QString *error,
     const QString &button)
 {
@@ -747,6 +764,27 @@ bool Client::waitForMainView(const QString &user, QString *error)
         && waitFor(QStringLiteral("userProfile/name"), QStringLiteral("text"), user,
             scaledMs(kCommandMs), error)
         && dismissNewDeviceBanner(error);
+}
+
+bool Client::startRegistration(const QString &user, const QString &password, QString *error)
+{
+    const QString screen = QStringLiteral("messengerRegistrationScreen");
+    const int wait = scaledMs(kCommandMs);
+    const auto fill = [&](const QString &field, const QString &text) {
+        return click(screen + QLatin1Char('/') + field, error) && type(text, error)
+            && waitFor(
+                screen + QLatin1Char('/') + field, QStringLiteral("text"), text, wait, error);
+    };
+    return waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"), QStringLiteral("true"),
+               scaledMs(kStartMs), error)
+        && click(QStringLiteral("loginScreen/labelAccountRegistration"), error)
+        && waitFor(screen, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+        && fill(QStringLiteral("tovra_id"), user)
+        && fill(QStringLiteral("inputPasswordCreate"), password)
+        && fill(QStringLiteral("inputPasswordCreate2"), password)
+        && waitFor(screen + QStringLiteral("/register_button"), QStringLiteral("enabled"),
+            QStringLiteral("true"), wait, error)
+        && click(screen + QStringLiteral("/register_button"), error);
 }
 
 bool Client::dismissNewDeviceBanner(QString *error)

@@ -196,6 +196,12 @@ public:
     // once its row reads as sent.
     bool sendText(const QString &text, QString *error);
 
+    // Waits until the drawer is shown and has slid in: a click while it moves may land on what it
+    // passes.
+    bool drawerOpen(const QString &drawer, QString *error);
+    // A click on a text field, then the text typed; true once the field holds it.
+    bool typeInto(const QString &field, const QString &text, QString *error);
+
     // From now on the program notes a model's role values row by row as rows arrive and change,
     // each with its keyRole's value; recorded() returns the notes, [{"key", "value"}...].
     bool record(const QString &path, const QString &role, const QString &keyRole, QString *error);
@@ -208,6 +214,11 @@ public:
     // Sends what the sign-in screen's button sends without waiting for the session.
     bool startSignIn(const QString &user, const QString &password, QString *error);
     bool waitForMainView(const QString &user, QString *error);
+    // Through the sign-in screen's registration line and the consumer registration screen, as a
+    // new user: name, password twice, the register button. The program must have been pointed at
+    // the deployment on an earlier run (the line is not offered in the run that loads the file).
+    // The caller waits for the main view (the name shows in lower case).
+    bool startRegistration(const QString &user, const QString &password, QString *error);
     // Presses OK on the new-device banner when it shows; true once it is gone (or never showed).
     bool dismissNewDeviceBanner(QString *error);
     // Through the badge's menu; then the sign-in screen.

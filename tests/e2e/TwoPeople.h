@@ -45,15 +45,31 @@ private:
     e2e::Client &a() { return m_run.client(0); }
     e2e::Client &b() { return m_run.client(1); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
-    // The one-to-one of A and B, made through A's contact picker when it does not exist yet;
-    // m_convo holds its id (the same at both) once both list it.
+    // The one-to-one of A and B, made through A's contact picker when she has none yet; m_convo
+    // holds its id, the same at both. B's program knows it once a message of it reaches him
+    // (Client::openConvo waits for that).
     bool ensureOneToOne(QString *error);
+
+    // Ends both programs and starts them again on the same folders; each signs in again.
+    bool reopenBoth(QString *error);
+    // A's message settings: automatic unlocking switched on through the drawer, as a user does.
+    bool autoUnlockOn(QString *error);
+    // The row id of the newest message of the open conversation reading text (sent ones only
+    // when sent is set): rows take the server's id once sent, so it is read afresh.
+    QString rowOf(e2e::Client &client, const QString &text, bool sent, QString *error);
+    // Brings the program's window to the front: messages count as read only in the window the
+    // user looks at.
+    bool activate(e2e::Client &client, QString *error);
 
     e2e::Run m_run;
     QElapsedTimer m_clock;
     bool m_failed = false;
-    QString m_userA; // user names and A's password (B's is the deployment's)
+    QString m_userA; // user names and passwords, both accounts made in initTestCase
     QString m_userB;
     QString m_passwordA;
+    QString m_passwordB;
     QString m_convo;
+    QStringList m_written; // what A and B wrote or typed: none of it may stay on A's disk
+    QString m_history; // A's text in the one-to-one, which a reopening keeps
+    bool m_autoUnlock = false; // A switched automatic unlocking on
 };
