@@ -20,40 +20,6 @@ namespace {
 const QString kPhoto = QStringLiteral("harbour.jpg");
 const QString kPdf = QStringLiteral("minutes.pdf");
 
-// Until the driver's own one-to-one lands: made from A's side as the contact picker's Accept
-// makes it, then open at B.
-bool oneToOneForNow(
-    e2e::Client &a, e2e::Client &b, const QString &userB, QString *convo, QString *error)
-{
-    if (!convo->isEmpty())
-        return true;
-    const QString bId = a.findUser(userB, error);
-    if (bId.isEmpty()
-        || !a.emitSignal(QStringLiteral("create1To1Accepted"),
-            { bId, QStringLiteral("0"), QStringLiteral("0") }, error)
-        || !a.waitFor(e2e::kActivator, QStringLiteral("isSecureRoom"), QStringLiteral("false"),
-            e2e::scaledMs(e2e::kSessionMs), error))
-        return false;
-    QString id;
-    if (!QTest::qWaitFor(
-            [&] {
-                error->clear();
-                id = a.read(e2e::kActivator, QStringLiteral("vgroupID"), error);
-                return !id.isEmpty()
-                    && e2e::texts(
-                        a.rows(QStringLiteral("@oneToOneModel"), QStringLiteral("vgroupID"), error))
-                           .contains(id);
-            },
-            e2e::scaledMs(e2e::kSessionMs))) {
-        *error = QStringLiteral("no one-to-one opened at A (%1)").arg(id);
-        return false;
-    }
-    if (!b.openConvo(id, error))
-        return false;
-    *convo = id;
-    return true;
-}
-
 // The received text message in the open conversation, once listed.
 bool receivedText(e2e::Client &client, const QString &text, int timeoutMs, QString *error)
 {
@@ -74,7 +40,7 @@ void tst_TwoPeople::filesArrive()
     if (!goOn())
         QSKIP("a stage before failed");
     if (!step(QStringLiteral("A and B have their one-to-one"),
-            [&](QString *error) { return oneToOneForNow(a(), b(), m_userB, &m_convo, error); }))
+            [&](QString *error) { return ensureOneToOne(error); }))
         return;
     // A's files lie in A's home, where the chooser finds them.
     const QDir aHome(e2e::Client::homeFolder(m_run.folder(), a().name()));
@@ -149,7 +115,7 @@ void tst_TwoPeople::secondDevice()
     if (!goOn())
         QSKIP("a stage before failed");
     if (!step(QStringLiteral("A and B have their one-to-one"),
-            [&](QString *error) { return oneToOneForNow(a(), b(), m_userB, &m_convo, error); }))
+            [&](QString *error) { return ensureOneToOne(error); }))
         return;
     // The later stages run with A's first program and B's only, whatever happens here.
     struct EndsWithTheStage
