@@ -1032,6 +1032,21 @@ bool Run::start(const QString &deploymentExe, const QString &programExe, int cli
     return true;
 }
 
+bool Run::addClient(const QString &programExe, QString *error, const QStringList &arguments)
+{
+    m_clients.push_back(
+        std::make_unique<Client>(QStringLiteral("client%1").arg(m_clients.size() + 1)));
+    return m_clients.back()->start(programExe, m_dir.path(), error, arguments);
+}
+
+void Run::removeLastClient()
+{
+    if (m_clients.empty())
+        return;
+    m_clients.back()->stop();
+    m_clients.pop_back();
+}
+
 void Run::stop()
 {
     for (auto &client : m_clients)

@@ -282,6 +282,12 @@ public:
         const QString &programExe, int clients);
     // Keeps the folder after the run (for a look at it).
     void keep() { m_dir.setAutoRemove(false); }
+    // One more program process beside the running ones, "client<N+1>" with a home and folders of
+    // its own (a further device of an account); false with *error set when it did not start. It
+    // stays among the clients (its grab and log in the evidence) until removeLastClient().
+    bool addClient(const QString &programExe, QString *error, const QStringList &arguments = {});
+    // Ends the client added last and forgets it; what it wrote stays until the run ends.
+    void removeLastClient();
 
 private:
     QTemporaryDir m_dir;

@@ -9,14 +9,10 @@
 // TOVRA_SHOT_DIR set, the upload dialog, the lightbox and both windows at the end are saved there.
 
 #include "E2eDriver.h"
-#include "support/ExifPicture.h"
+#include "E2eFiles.h"
 
-#include <QColor>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,71 +25,20 @@ namespace {
 
 using e2e::kActivator;
 using e2e::kInput;
+using e2e::kLightbox;
 using e2e::kMessages;
+using e2e::kPrepared;
 using e2e::kSessionMs;
 using e2e::kStepMs;
+using e2e::kUploadDialog;
+using e2e::messageRow;
 using e2e::texts;
 
-const QString kDialog = QStringLiteral("fileShareDialog");
-const QString kPrepared = QStringLiteral("@filePrepareModel");
 const QString kTransfers = QStringLiteral("messageView/progress/itemsList");
-const QString kLightbox = QStringLiteral("lightBox");
 
 const QString kPhoto = QStringLiteral("photo.jpg");
 const QString kPdf = QStringLiteral("report.pdf");
 const QString kScript = QStringLiteral("run.sh");
-
-// The row of a message in the list, and a part of it by its object name.
-QString rowPath(const QString &msgId, const QString &part = QString())
-{
-    const QString row = QStringLiteral("messages/*[@msgId=%1]").arg(msgId);
-    return part.isEmpty() ? row : row + QLatin1Char('/') + part;
-}
-
-QByteArray sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-// A one-page PDF with nothing on its page.
-QByteArray smallPdf()
-{
-    QByteArray pdf("%PDF-1.4\n");
-    QList<int> offsets;
-    const QList<QByteArray> objects {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-    };
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const int xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
-        + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-bool near(QRgb seen, QRgb wanted)
-{
-    return qAbs(qRed(seen) - qRed(wanted)) < 60 && qAbs(qGreen(seen) - qGreen(wanted)) < 60
-        && qAbs(qBlue(seen) - qBlue(wanted)) < 60;
-}
 
 } // namespace
 
@@ -119,10 +64,14 @@ private:
     e2e::Client &b() { return m_run.client(1); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
     QString source(const QString &name) const { return QDir(m_aHome).filePath(name); }
-    // The upload dialog shows the file of that name with a loaded preview; Upload sends it.
-    bool uploadShownFile(const QString &name, int row, QString *error);
-    // The received file message of that name in his list: its roles.
-    QJsonObject receivedFile(const QString &name, QString *error);
+    bool uploadShownFile(const QString &name, int row, QString *error)
+    {
+        return e2e::uploadShownFile(a(), name, row, waitMs(kStepMs), error);
+    }
+    QJsonObject receivedFile(const QString &name, QString *error)
+    {
+        return e2e::receivedFile(b(), name, waitMs(kSessionMs), error);
+    }
     // A menu entry of his row triggered; the entry may open a modal dialog.
     bool triggerLater(const QString &entry, QString *error);
     // Runs the event loop until the file at path holds the bytes of the sent file of that name.
@@ -157,10 +106,9 @@ void tst_TwoClientFiles::initTestCase()
     QVERIFY(QDir().mkpath(m_aHome));
     // Stored 160 x 100, red left of blue; shown 100 x 160, red above blue. Shown as stored
     // it would be wide; turned the wrong way, blue above red.
-    QVERIFY(writeFile(
-        source(kPhoto), tovratest::jpegWithOrientation(tovratest::redLeftBlueRight(160, 100), 6)));
-    QVERIFY(writeFile(source(kPdf), smallPdf()));
-    QVERIFY(writeFile(source(kScript), "#!/bin/sh\necho hello\n"));
+    QVERIFY(e2e::writeFile(source(kPhoto), e2e::sidewaysPhoto()));
+    QVERIFY(e2e::writeFile(source(kPdf), e2e::smallPdf()));
+    QVERIFY(e2e::writeFile(source(kScript), "#!/bin/sh\necho hello\n"));
 
     if (!m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
             QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2))
@@ -230,34 +178,6 @@ void tst_TwoClientFiles::bothOpenTheRoom()
     });
 }
 
-bool tst_TwoClientFiles::uploadShownFile(const QString &name, int row, QString *error)
-{
-    const QString preview = kDialog + QStringLiteral("/previewImg");
-    const QString wanted = a().call(kPrepared, QStringLiteral("get"),
-                                  { QString::number(row), QStringLiteral("image") }, error)
-                               .toString();
-    if (!error->isEmpty())
-        return false;
-    if (wanted.isEmpty()) {
-        *error = QStringLiteral("row %1 of the prepared files has no preview").arg(row);
-        return false;
-    }
-    if (!(a().waitFor(
-              kDialog, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-            && a().waitFor(kDialog + QStringLiteral("/fileName"), QStringLiteral("text"), name,
-                waitMs(kStepMs), error)
-            && a().waitFor(preview, QStringLiteral("status"), QStringLiteral("1"), waitMs(kStepMs),
-                error))) // Image.Ready
-        return false;
-    const QString shown = a().read(preview, QStringLiteral("source"), error);
-    if (!shown.endsWith(QLatin1Char('/') + wanted)) {
-        *error = QStringLiteral("the dialog shows %1 for %2, not the preview %3")
-                     .arg(shown, name, wanted);
-        return false;
-    }
-    return a().click(kDialog + QStringLiteral("/uploadBtn"), error);
-}
-
 void tst_TwoClientFiles::chooserFileReachesTheUploadDialog()
 {
     QVERIFY2(!m_room.isEmpty(), "no room from the step before");
@@ -268,14 +188,14 @@ void tst_TwoClientFiles::chooserFileReachesTheUploadDialog()
                     kPrepared, QStringLiteral("fileName"),
                     [](const QJsonArray &names) { return texts(names) == QStringList { kScript }; },
                     waitMs(kStepMs), error)
-                && a().waitFor(kDialog, QStringLiteral("visible"), QStringLiteral("true"),
+                && a().waitFor(kUploadDialog, QStringLiteral("visible"), QStringLiteral("true"),
                     waitMs(kStepMs), error);
         }))
         return;
     step(QStringLiteral("Upload sends it to the open room"), [&](QString *error) {
         return uploadShownFile(kScript, 0, error)
-            && a().waitFor(
-                kDialog, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error)
+            && a().waitFor(kUploadDialog, QStringLiteral("visible"), QStringLiteral("false"),
+                waitMs(kStepMs), error)
             && a().waitForRows(
                 kPrepared, QStringLiteral("convo"),
                 [&](const QJsonArray &convos) { return texts(convos) == QStringList { m_room }; },
@@ -325,9 +245,9 @@ void tst_TwoClientFiles::droppedFilesShownAndUploaded()
         }))
         return;
     if (!step(QStringLiteral("the dialog shows the photo upright"), [&](QString *error) {
-            const QString preview = kDialog + QStringLiteral("/previewImg");
-            if (!(a().waitFor(kDialog + QStringLiteral("/fileName"), QStringLiteral("text"), kPhoto,
-                      waitMs(kStepMs), error)
+            const QString preview = kUploadDialog + QStringLiteral("/previewImg");
+            if (!(a().waitFor(kUploadDialog + QStringLiteral("/fileName"), QStringLiteral("text"),
+                      kPhoto, waitMs(kStepMs), error)
                     && a().waitFor(preview, QStringLiteral("status"), QStringLiteral("1"),
                         waitMs(kStepMs), error)))
                 return false;
@@ -349,7 +269,7 @@ void tst_TwoClientFiles::droppedFilesShownAndUploaded()
     step(QStringLiteral("then the PDF with its preview; Upload closes the dialog"),
         [&](QString *error) {
             return uploadShownFile(kPdf, 1, error)
-                && a().waitFor(kDialog, QStringLiteral("visible"), QStringLiteral("false"),
+                && a().waitFor(kUploadDialog, QStringLiteral("visible"), QStringLiteral("false"),
                     waitMs(kStepMs), error)
                 && a().waitForRows(
                     kPrepared, QStringLiteral("accepted"),
@@ -416,23 +336,6 @@ void tst_TwoClientFiles::transferRowsCompleteAndGo()
     });
 }
 
-QJsonObject tst_TwoClientFiles::receivedFile(const QString &name, QString *error)
-{
-    return b().waitForRow(
-        kMessages,
-        { QStringLiteral("msgId"), QStringLiteral("msgType"), QStringLiteral("msgInbox"),
-            QStringLiteral("fileName"), QStringLiteral("basicType"), QStringLiteral("hrMime"),
-            QStringLiteral("hrFileSize"), QStringLiteral("cloudFileName"),
-            QStringLiteral("filekey"), QStringLiteral("previewImgWidth"),
-            QStringLiteral("previewImgHeight") },
-        [&](const QJsonObject &row) {
-            return row.value(QStringLiteral("msgType")).toInt() == 3
-                && row.value(QStringLiteral("msgInbox")).toBool()
-                && row.value(QStringLiteral("fileName")).toString() == name;
-        },
-        waitMs(kSessionMs), error);
-}
-
 void tst_TwoClientFiles::receivedImageAndCard()
 {
     QVERIFY2(!m_room.isEmpty(), "no room from the step before");
@@ -460,10 +363,10 @@ void tst_TwoClientFiles::receivedImageAndCard()
                         = QStringLiteral("the photo's preview is %1 x %2").arg(width).arg(height);
                     return false;
                 }
-                return b().waitFor(rowPath(photo, QStringLiteral("previewImage")),
+                return b().waitFor(messageRow(photo, QStringLiteral("previewImage")),
                            QStringLiteral("loaded"), QStringLiteral("true"), waitMs(kSessionMs),
                            error)
-                    && b().waitFor(rowPath(photo, QStringLiteral("busy")),
+                    && b().waitFor(messageRow(photo, QStringLiteral("busy")),
                         QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
             }))
         return;
@@ -476,11 +379,12 @@ void tst_TwoClientFiles::receivedImageAndCard()
                       .arg(QString::fromUtf8(QJsonDocument(m_pdf).toJson(QJsonDocument::Compact)));
             return false;
         }
-        return b().waitFor(rowPath(pdf, QStringLiteral("fnameTxt")), QStringLiteral("text"), kPdf,
-                   waitMs(kStepMs), error)
-            && b().waitFor(rowPath(pdf, QStringLiteral("extension")), QStringLiteral("text"),
+        return b().waitFor(messageRow(pdf, QStringLiteral("fnameTxt")), QStringLiteral("text"),
+                   kPdf, waitMs(kStepMs), error)
+            && b().waitFor(messageRow(pdf, QStringLiteral("extension")), QStringLiteral("text"),
                 QStringLiteral("pdf"), waitMs(kStepMs), error)
-            && b().read(rowPath(pdf, QStringLiteral("sizeAndType")), QStringLiteral("text"), error)
+            && b().read(
+                      messageRow(pdf, QStringLiteral("sizeAndType")), QStringLiteral("text"), error)
                    .startsWith(size + QLatin1Char(' '));
     });
 }
@@ -489,47 +393,13 @@ void tst_TwoClientFiles::lightboxShowsThePhotoUpright()
 {
     QVERIFY2(!m_photo.isEmpty(), "no photo from the step before");
     const QString photo = m_photo.value(QStringLiteral("msgId")).toString();
-    const QString image = kLightbox + QStringLiteral("/previewImage");
     if (!step(QStringLiteral("a press on the photo opens it in the lightbox"), [&](QString *error) {
-            return b().mouse(QStringLiteral("press"),
-                       rowPath(photo, QStringLiteral("previewImage")), 20, 20, error)
-                && b().mouse(QStringLiteral("release"),
-                    rowPath(photo, QStringLiteral("previewImage")), 20, 20, error)
-                && b().waitFor(kLightbox, QStringLiteral("visible"), QStringLiteral("true"),
-                    waitMs(kStepMs), error)
-                && b().waitFor(
-                    image, QStringLiteral("status"), QStringLiteral("1"), waitMs(kSessionMs), error)
-                && b().waitFor(kLightbox + QStringLiteral("/rotatingCircle"),
-                    QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+            return e2e::openInLightbox(b(), photo, waitMs(kSessionMs), error);
         }))
         return;
     step(QStringLiteral("upright: taller than wide, red above blue"), [&](QString *error) {
-        const QJsonObject box = b().find(kLightbox + QStringLiteral("/innerRect"), error);
-        if (box.isEmpty())
-            return false;
-        const double x = box.value(QStringLiteral("x")).toDouble();
-        const double y = box.value(QStringLiteral("y")).toDouble();
-        const double w = box.value(QStringLiteral("width")).toDouble();
-        const double h = box.value(QStringLiteral("height")).toDouble();
-        if (!(h > w)) {
-            *error = QStringLiteral("the lightbox shows it %1 x %2").arg(w).arg(h);
-            return false;
-        }
-        const QString file = QDir(m_run.folder()).filePath(QStringLiteral("lightbox.png"));
-        if (!b().grab(file, error))
-            return false;
-        const QImage window(file);
-        // The grab is in device pixels; the boxes are in the window's units.
-        const double scale = window.width()
-            / b().read(QStringLiteral("window"), QStringLiteral("width"), error).toDouble();
-        const QRgb top = window.pixel(int((x + w / 2) * scale), int((y + h / 4) * scale));
-        const QRgb bottom = window.pixel(int((x + w / 2) * scale), int((y + 3 * h / 4) * scale));
-        if (!near(top, qRgb(220, 20, 20)) || !near(bottom, qRgb(20, 20, 220))) {
-            *error = QStringLiteral("above %1, below %2")
-                         .arg(QColor(top).name(), QColor(bottom).name());
-            return false;
-        }
-        return true;
+        return e2e::lightboxShowsUpright(
+            b(), QDir(m_run.folder()).filePath(QStringLiteral("lightbox.png")), error);
     });
     shot(b(), QStringLiteral("files-lightbox"));
 }
@@ -543,19 +413,9 @@ bool tst_TwoClientFiles::triggerLater(const QString &entry, QString *error)
 
 bool tst_TwoClientFiles::waitForCopy(const QString &path, const QString &name, QString *error)
 {
-    const QByteArray wanted = sha256Of(source(name));
-    QByteArray seen;
-    // The copy is written while the download runs: done once it holds the very bytes.
-    if (QTest::qWaitFor(
-            [&] {
-                seen = sha256Of(path);
-                return seen == wanted;
-            },
-            waitMs(kSessionMs)))
+    if (e2e::waitForSha256(path, e2e::sha256Of(source(name)), waitMs(kSessionMs), error))
         return true;
-    *error = QStringLiteral("%1 holds %2, not %3 (the SHA-256 of %4)")
-                 .arg(path, seen.isEmpty() ? QStringLiteral("nothing") : QString::fromLatin1(seen),
-                     QString::fromLatin1(wanted), name);
+    *error += QStringLiteral(" (the sent %1)").arg(name);
     return false;
 }
 
@@ -582,8 +442,8 @@ void tst_TwoClientFiles::savedFilesAreTheSentBytes()
     const QString pdf = m_pdf.value(QStringLiteral("msgId")).toString();
     const QString savedPdf = QDir(m_bHome).filePath(QStringLiteral("saved-report.pdf"));
     step(QStringLiteral("\"Save as\" on the card writes her PDF"), [&](QString *error) {
-        return triggerLater(rowPath(pdf) + QStringLiteral("/*[text=Save as]"), error)
-            && b().answerFileDialog({ savedPdf }, error) && waitForCopy(savedPdf, kPdf, error);
+        return e2e::saveFromCard(b(), pdf, savedPdf, waitMs(kStepMs), error)
+            && waitForCopy(savedPdf, kPdf, error);
     });
 }
 
@@ -597,7 +457,7 @@ void tst_TwoClientFiles::openedPdfReachesTheDesktop()
             if (!error->isEmpty()
                 || !b().record(
                     kTransfers, QStringLiteral("_label"), QStringLiteral("_fileId"), error)
-                || !triggerLater(rowPath(pdf) + QStringLiteral("/*[text=Open]"), error))
+                || !triggerLater(messageRow(pdf) + QStringLiteral("/*[text=Open]"), error))
                 return false;
             QStringList opened;
             if (!QTest::qWaitFor(
@@ -652,9 +512,9 @@ void tst_TwoClientFiles::receivedScriptIsNotOpened()
     const QString script = m_script.value(QStringLiteral("msgId")).toString();
     // The network blocks the type: the card offers saving only.
     if (!step(QStringLiteral("the script's card offers no Open"), [&](QString *error) {
-            return b().waitFor(rowPath(script, QStringLiteral("saveItem")),
+            return b().waitFor(messageRow(script, QStringLiteral("saveItem")),
                        QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-                && b().waitFor(rowPath(script, QStringLiteral("openItem")),
+                && b().waitFor(messageRow(script, QStringLiteral("openItem")),
                     QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
         }))
         return;

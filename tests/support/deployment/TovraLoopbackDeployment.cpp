@@ -38,6 +38,9 @@ TovraLoopbackDeployment::TovraLoopbackDeployment(
     m_registrations.setRekeyCheck([this](const QString &userName, const QString &transactionId) {
         return m_selfProvisioning.allowsPasswordReset(userName, transactionId);
     });
+    // A token's user with an account already signs in on a further device with the password.
+    m_selfProvisioning.setAccountCheck(
+        [this](const QString &userName) { return m_registrations.hasAccount(userName); });
     m_families.push_back(makeSsoFamily(*this));
     m_relay = std::make_unique<TestRelay>(certificate);
     TestRelay *relay = m_relay.get();

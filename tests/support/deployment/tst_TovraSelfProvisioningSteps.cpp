@@ -18,6 +18,7 @@ private slots:
     void forgottenPasswordIgnoresTheStepList();
     void registrationGivesTheAddressItsAccount();
     void passwordResetNeedsTheConfirmedAddressOnce();
+    void tokenUserWithAnAccountIsToldItExists();
 };
 
 namespace {
@@ -221,6 +222,27 @@ void tst_TovraSelfProvisioningSteps::passwordResetNeedsTheConfirmedAddressOnce()
 
     server.noteRegistered(QStringLiteral("ann@example.com"), id);
     QVERIFY(!server.allowsPasswordReset(QStringLiteral("ann@example.com"), id));
+}
+
+void tst_TovraSelfProvisioningSteps::tokenUserWithAnAccountIsToldItExists()
+{
+    TovraSelfProvisioningTestServer server;
+    server.addRegistrationToken(QStringLiteral("demo1"), QStringLiteral("T0K"));
+    QSet<QString> accounts;
+    server.setAccountCheck([&](const QString &name) { return accounts.contains(name); });
+    const auto beginWith = [&](const QString &user, const QString &token) {
+        return api(ask(server,
+            { { QStringLiteral("step"), 0 }, { QStringLiteral("product"), 1 },
+                { QStringLiteral("username"), user }, { QStringLiteral("regtoken"), token } }));
+    };
+    // The first device registers the account; a further one is told it exists and so registers
+    // with the password; a wrong token is refused either way.
+    QCOMPARE(beginWith(QStringLiteral("Demo1"), QStringLiteral("T0K")), 0);
+    accounts.insert(QStringLiteral("demo1"));
+    QCOMPARE(beginWith(QStringLiteral("Demo1"), QStringLiteral("T0K")),
+        int(TovraSelfProvisioningTestServer::EmailExists));
+    QCOMPARE(beginWith(QStringLiteral("demo1"), QStringLiteral("WRONG")),
+        int(TovraSelfProvisioningTestServer::InvalidResult));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraSelfProvisioningSteps)

@@ -135,6 +135,8 @@ QJsonObject TovraSelfProvisioningTestServer::begin(int stepNumber, const QJsonOb
         if (t.userName.isEmpty() || !m_tokens.contains(t.userName)
             || m_tokens.value(t.userName) != text(fields, "regtoken"))
             return reply(InvalidResult);
+        if (m_accountCheck && m_accountCheck(t.userName))
+            return reply(EmailExists);
         t.salt = tvc::hexOf(tvc::randomBytes(16));
         const QString id = newTransaction(t);
         // No next step: the registration goes on with the password.

@@ -77,6 +77,13 @@ public:
         m_texted = std::move(handler);
     }
 
+    // Whether a user name has an account already: a registration token's user who begins again
+    // on a further device is answered "exists", and that device registers with the password.
+    void setAccountCheck(std::function<bool(const QString &userName)> check)
+    {
+        m_accountCheck = std::move(check);
+    }
+
     // The next replies, in order, instead of the dialogue's own ({"api": code, "fields": {...}}).
     void queueReply(const QJsonObject &reply) { m_queued.append(reply); }
     int queuedReplies() const { return m_queued.size(); }
@@ -116,6 +123,7 @@ private:
     QList<int> m_steps { 2, 3, 4, 5, 8 };
     bool m_confirmAtFirstCheck = false;
     std::function<void(const QString &, const QString &)> m_texted;
+    std::function<bool(const QString &)> m_accountCheck;
 };
 
 } // namespace tovratest
