@@ -7,6 +7,7 @@
 
 #include "E2eDriver.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -48,6 +49,13 @@ private:
     // The one-to-one of A and B, made through A's contact picker when it does not exist yet;
     // m_convo holds its id (the same at both) once both list it.
     bool ensureOneToOne(QString *error);
+
+    // callAndSummary (TwoPeopleCall.cpp): each program's synthetic call devices (its camera's
+    // colour, its microphone's tone) and the network's calling rights, handed over at the start.
+    static QColor cameraColour(int client);
+    static int microphoneTone(int client);
+    static QProcessEnvironment callDevices(int client);
+    static QJsonObject callingAllowed();
 
     e2e::Run m_run;
     QElapsedTimer m_clock;

@@ -40,6 +40,13 @@ void tst_TwoPeople::initTestCase()
     m_run.deployment().setUserSettings(
         { { QStringLiteral("roomsEnabled"), true }, { QStringLiteral("canCreateRoom"), true },
             { QStringLiteral("useDirectorySearch"), true } });
+    // callAndSummary: the programs' synthetic cameras, microphones and speakers; calls allowed.
+    {
+        m_run.addClientEnvironment(&tst_TwoPeople::callDevices);
+        QJsonObject settings = m_run.deployment().userSettings();
+        settings.insert(QStringLiteral("CALLING"), callingAllowed());
+        m_run.deployment().setUserSettings(settings);
+    }
     // Until A registers here, both sign in to accounts the deployment made.
     m_failed = !m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
         QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2);
