@@ -352,7 +352,7 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command, boo
         QObject *object = resolveObject(window, text(1), &error);
         if (!object
             || !m_watches.start(
-                object, text(1) + QLatin1Char('|') + text(2), text(2).toUtf8(), &error)) {
+                object, watchKey(onCallWindow, text(1), text(2)), text(2).toUtf8(), &error)) {
             reply(socket, failure(error));
             return;
         }
@@ -361,7 +361,7 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command, boo
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true },
                 { QStringLiteral("value"),
-                    m_watches.values(text(1) + QLatin1Char('|') + text(2)) } });
+                    m_watches.values(watchKey(onCallWindow, text(1), text(2))) } });
     } else if (verb == QLatin1String("callAudio")) {
         reply(socket,
             QJsonObject {
@@ -374,6 +374,13 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command, boo
     } else {
         reply(socket, failure(QStringLiteral("unknown command \"%1\"").arg(verb)));
     }
+}
+
+// The same path may name items in both windows.
+QString TestControlServer::watchKey(bool onCallWindow, const QString &path, const QString &property)
+{
+    return (onCallWindow ? QStringLiteral("callWindow|") : QString()) + path + QLatin1Char('|')
+        + property;
 }
 
 QQuickWindow *TestControlServer::callWindow()

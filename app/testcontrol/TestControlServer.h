@@ -114,6 +114,7 @@ private:
     void run(QLocalSocket *socket, const QJsonArray &command, bool onCallWindow = false);
     void runOnCallWindow(QLocalSocket *socket, const QJsonArray &command);
     static QQuickWindow *callWindow();
+    static QString watchKey(bool onCallWindow, const QString &path, const QString &property);
     void wait(QLocalSocket *socket, const QJsonArray &command, bool onCallWindow);
     static void reply(QLocalSocket *socket, const QJsonObject &answer);
     static QJsonObject failure(const QString &error);
