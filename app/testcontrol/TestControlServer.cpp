@@ -1,5 +1,6 @@
 #include "app/testcontrol/TestControlServer.h"
 
+#include "app/testcontrol/CallAudioReport.h"
 #include "app/testcontrol/ItemPaths.h"
 #include "core/model/TovraMessage.h"
 #include "signin/TovraSsoBrowser.h"
@@ -139,13 +140,19 @@ void TestControlServer::onReadable(QLocalSocket *socket)
     }
 }
 
-void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
+void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command, bool onCallWindow)
 {
     const QString verb = command.at(0).toString();
     const auto text = [&command](int i) { return command.at(i).toString(); };
-    QQuickWindow *window = tovraQuickMain::mainRoot();
+    if (verb == QLatin1String("callWindow") && !onCallWindow) {
+        runOnCallWindow(socket, command);
+        return;
+    }
+    QQuickWindow *window = onCallWindow ? callWindow() : tovraQuickMain::mainRoot();
     if (!window) {
-        reply(socket, failure(QStringLiteral("no main window yet")));
+        reply(socket,
+            failure(onCallWindow ? QStringLiteral("no call window")
+                                 : QStringLiteral("no main window yet")));
         return;
     }
     recordSsoPages();
@@ -232,7 +239,7 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         }
         reply(socket, QJsonObject { { QStringLiteral("ok"), true } });
     } else if (verb == QLatin1String("wait")) {
-        wait(socket, command);
+        wait(socket, command, onCallWindow);
     } else if (verb == QLatin1String("emit") || verb == QLatin1String("call")) {
         const bool isEmit = verb == QLatin1String("emit");
         const int first = isEmit ? 2 : 3; // the first argument's place in the command
@@ -261,7 +268,7 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("value"), values } });
     } else if (verb == QLatin1String("mouse")) {
-        mouse(socket, command);
+        mouse(socket, command, window);
     } else if (verb == QLatin1String("signal")) {
         // A signal of any object of the scene, e.g. a platform menu entry's "triggered".
         QObject *object = resolveAny(window, text(1), &error);
@@ -345,7 +352,7 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         QObject *object = resolveObject(window, text(1), &error);
         if (!object
             || !m_watches.start(
-                object, text(1) + QLatin1Char('|') + text(2), text(2).toUtf8(), &error)) {
+                object, watchKey(onCallWindow, text(1), text(2)), text(2).toUtf8(), &error)) {
             reply(socket, failure(error));
             return;
         }
@@ -354,7 +361,11 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true },
                 { QStringLiteral("value"),
-                    m_watches.values(text(1) + QLatin1Char('|') + text(2)) } });
+                    m_watches.values(watchKey(onCallWindow, text(1), text(2))) } });
+    } else if (verb == QLatin1String("callAudio")) {
+        reply(socket,
+            QJsonObject {
+                { QStringLiteral("ok"), true }, { QStringLiteral("value"), callAudioReport() } });
     } else if (verb == QLatin1String("recorded")) {
         reply(socket,
             QJsonObject { { QStringLiteral("ok"), true },
@@ -365,7 +376,37 @@ void TestControlServer::run(QLocalSocket *socket, const QJsonArray &command)
     }
 }
 
-void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command)
+// The same path may name items in both windows.
+QString TestControlServer::watchKey(bool onCallWindow, const QString &path, const QString &property)
+{
+    return (onCallWindow ? QStringLiteral("callWindow|") : QString()) + path + QLatin1Char('|')
+        + property;
+}
+
+QQuickWindow *TestControlServer::callWindow()
+{
+    return qobject_cast<QQuickWindow *>(tovraQuickMain::callRoot());
+}
+
+// ["callWindow", command...]: the command acts on the call window instead of the main window.
+void TestControlServer::runOnCallWindow(QLocalSocket *socket, const QJsonArray &command)
+{
+    static const QStringList onWindow { QStringLiteral("find"), QStringLiteral("click"),
+        QStringLiteral("type"), QStringLiteral("key"), QStringLiteral("get"), QStringLiteral("set"),
+        QStringLiteral("grab"), QStringLiteral("wait"), QStringLiteral("call"),
+        QStringLiteral("mouse"), QStringLiteral("watch"), QStringLiteral("watched") };
+    QJsonArray inner = command;
+    inner.removeFirst();
+    if (!onWindow.contains(inner.at(0).toString())) {
+        reply(socket,
+            failure(QStringLiteral("\"%1\" does not act on the call window")
+                        .arg(inner.at(0).toString())));
+        return;
+    }
+    run(socket, inner, true);
+}
+
+void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command, bool onCallWindow)
 {
     const QString path = command.at(1).toString();
     const QByteArray property = command.at(2).toString().toLatin1();
@@ -380,10 +421,10 @@ void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command)
     auto *timer = new QTimer(this);
     auto *elapsed = new QElapsedTimer;
     elapsed->start();
-    const auto check = [peer, timer, elapsed, path, property, wanted, limitMs] {
+    const auto check = [peer, timer, elapsed, path, property, wanted, limitMs, onCallWindow] {
         QString error;
         QString seen;
-        if (QQuickWindow *window = tovraQuickMain::mainRoot()) {
+        if (QQuickWindow *window = onCallWindow ? callWindow() : tovraQuickMain::mainRoot()) {
             QObject *object = resolveObject(window, path, &error);
             if (object)
                 seen = object->property(property.constData()).toString();
@@ -419,9 +460,8 @@ void TestControlServer::wait(QLocalSocket *socket, const QJsonArray &command)
 // ["mouse", action, path, x, y, button]: press, move, release, click or doubleclick at (x, y) in
 // the item's own coordinates (its centre when they are left out), with "left" (the default) or
 // "right". A move carries the buttons pressed before it, so press, moves and release drag.
-void TestControlServer::mouse(QLocalSocket *socket, const QJsonArray &command)
+void TestControlServer::mouse(QLocalSocket *socket, const QJsonArray &command, QQuickWindow *window)
 {
-    QQuickWindow *window = tovraQuickMain::mainRoot();
     const QString action = command.at(1).toString();
     QString error;
     QQuickItem *item = resolve(window, command.at(2).toString(), &error);

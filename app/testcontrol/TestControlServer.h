@@ -42,6 +42,12 @@
 //                                        picture, and in a build without the synthetic camera
 //   ["watch", path, property]            from now on, notes each value the property takes
 //   ["watched", path, property]          -> "value": what "watch" noted, oldest first
+//   ["callWindow", command...]           the command (find, click, type, key, get, set, grab,
+//                                        wait, call, mouse, watch, watched) acts on the call
+//                                        window instead of the main window
+//   ["callAudio"]                        -> "value": the running call's received audio, one entry
+//                                        per stream: "user", "frames", "level" (peak), "tone" (Hz);
+//                                        only what synthetic speakers measure, [] without a call
 // Arguments are texts, converted to the parameters' types. A path names items by objectName, "/"
 // between an item and one below it; a segment is an objectName, "#id" (the id in its QML file) or
 // "*", and may carry a filter "[property=text]" ("[@role=text]" reads the QML context: a list
@@ -90,7 +96,7 @@ private slots:
 
 private:
     void onConnection();
-    void mouse(QLocalSocket *socket, const QJsonArray &command);
+    void mouse(QLocalSocket *socket, const QJsonArray &command, QQuickWindow *window);
     void message(QLocalSocket *socket, QQuickWindow *window, const QString &msgId);
     static bool answerFileDialog(QQuickWindow *window, const QList<QUrl> &urls, QString *error);
     static bool drop(QQuickWindow *window, QQuickItem *item, const QList<QUrl> &urls);
@@ -104,9 +110,12 @@ private:
     // The camera feeds the item a Loader holds, and each item it loads later.
     static void followLoader(QObject *camera, QQuickItem *loader);
     void onReadable(QLocalSocket *socket);
-    // Runs one command; a wait answers later through reply.
-    void run(QLocalSocket *socket, const QJsonArray &command);
-    void wait(QLocalSocket *socket, const QJsonArray &command);
+    // Runs one command; a wait answers later through reply. onCallWindow: on the call window.
+    void run(QLocalSocket *socket, const QJsonArray &command, bool onCallWindow = false);
+    void runOnCallWindow(QLocalSocket *socket, const QJsonArray &command);
+    static QQuickWindow *callWindow();
+    static QString watchKey(bool onCallWindow, const QString &path, const QString &property);
+    void wait(QLocalSocket *socket, const QJsonArray &command, bool onCallWindow);
     static void reply(QLocalSocket *socket, const QJsonObject &answer);
     static QJsonObject failure(const QString &error);
 

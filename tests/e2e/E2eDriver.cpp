@@ -223,6 +223,7 @@ bool Client::start(
     // The driver's own test settings do not reach the program.
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("QTEST_FUNCTION_TIMEOUT"));
+    env.insert(m_extraEnvironment);
     m_process.setProcessEnvironment(env);
     m_log = dir.filePath(QStringLiteral("program.log"));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -1025,6 +1026,8 @@ bool Run::start(const QString &deploymentExe, const QString &programExe, int cli
         return false;
     for (int i = 1; i <= clients; ++i) {
         m_clients.push_back(std::make_unique<Client>(QStringLiteral("client%1").arg(i)));
+        for (const auto &environment : m_clientEnvironment)
+            m_clients.back()->addEnvironment(environment(i - 1));
         if (!m_clients.back()->start(
                 programExe, m_dir.path(), error, arguments ? arguments(i - 1) : QStringList()))
             return false;

@@ -46,6 +46,7 @@ public:
     void stop();
     // The network's settings for its users, handed over at every sign-in; set before start().
     void setUserSettings(const QJsonObject &settings) { m_userSettings = settings; }
+    QJsonObject userSettings() const { return m_userSettings; }
     // A company network of that id whose users sign on through the deployment's identity
     // provider; set before start().
     void setSsoNetwork(const QString &networkId) { m_ssoNetwork = networkId; }
@@ -119,6 +120,8 @@ public:
     qint64 processId() const { return m_process.processId(); }
     QString logFile() const { return m_log; }
     QString folder() const { return m_folder; }
+    // Variables the program gets beside the driver's own environment; added before start().
+    void addEnvironment(const QProcessEnvironment &extra) { m_extraEnvironment.insert(extra); }
 
     // One command; the reply, or {"ok":false,"error":...} when none came in time.
     QJsonObject command(const QJsonArray &command, int timeoutMs);
@@ -254,6 +257,7 @@ private:
     QProcess m_process;
     QLocalSocket m_socket;
     QString m_answeredSsoPage; // the provider's page address answered last
+    QProcessEnvironment m_extraEnvironment;
 };
 
 // A deployment and N clients in a temporary folder; everything they wrote goes with it.
@@ -267,6 +271,12 @@ public:
         const std::function<QStringList(int)> &arguments = {});
     void stop();
     Deployment &deployment() { return m_deployment; }
+    // environment(i): variables client i gets beside the driver's environment, on top of those
+    // added before; added before start().
+    void addClientEnvironment(const std::function<QProcessEnvironment(int)> &environment)
+    {
+        m_clientEnvironment.push_back(environment);
+    }
     Client &client(int i) { return *m_clients.at(size_t(i)); }
     int clientCount() const { return int(m_clients.size()); }
     QString folder() const { return m_dir.path(); }
@@ -293,6 +303,7 @@ private:
     QTemporaryDir m_dir;
     Deployment m_deployment;
     std::vector<std::unique_ptr<Client>> m_clients;
+    std::vector<std::function<QProcessEnvironment(int)>> m_clientEnvironment;
 };
 
 // The value of a role in a conversation model's row (found by its vgroupID); undefined when the

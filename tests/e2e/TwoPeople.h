@@ -7,6 +7,7 @@
 
 #include "E2eDriver.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -60,6 +61,12 @@ private:
     // Brings the program's window to the front: messages count as read only in the window the
     // user looks at.
     bool activate(e2e::Client &client, QString *error);
+    // callAndSummary (TwoPeopleCall.cpp): each program's synthetic call devices (its camera's
+    // colour, its microphone's tone) and the network's calling rights, handed over at the start.
+    static QColor cameraColour(int client);
+    static int microphoneTone(int client);
+    static QProcessEnvironment callDevices(int client);
+    static QJsonObject callingAllowed();
 
     e2e::Run m_run;
     QElapsedTimer m_clock;

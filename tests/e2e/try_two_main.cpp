@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -65,6 +66,14 @@ int main(int argc, char *argv[])
     QString error;
     out << "Starting the test deployment and two programs...\n";
     out.flush();
+    // The network lets its users call each other, with video.
+    {
+        QJsonObject settings = run.deployment().userSettings();
+        settings.insert(QStringLiteral("CALLING"),
+            QJsonObject { { QStringLiteral("canStart11Call"), true },
+                { QStringLiteral("canVideoCall"), true } });
+        run.deployment().setUserSettings(settings);
+    }
     // Side by side rather than one over the other.
     bool ready = run.start(args.at(1), args.at(2), 2, &error, [](int i) {
         return QStringList { QStringLiteral("-geometry"),

@@ -46,6 +46,13 @@ void tst_TwoPeople::initTestCase()
         { QStringLiteral("canCreateRoom"), true }, { QStringLiteral("useDirectorySearch"), true },
         { QStringLiteral("requireTransitiveTrust"), true },
         { QStringLiteral("verificationMode"), 1 } });
+    // callAndSummary: the programs' synthetic cameras, microphones and speakers; calls allowed.
+    {
+        m_run.addClientEnvironment(&tst_TwoPeople::callDevices);
+        QJsonObject settings = m_run.deployment().userSettings();
+        settings.insert(QStringLiteral("CALLING"), callingAllowed());
+        m_run.deployment().setUserSettings(settings);
+    }
     // Both accounts are new: made on the registration screen in this run, in lower case as the
     // program shows them.
     m_userA = QStringLiteral("annalumo");

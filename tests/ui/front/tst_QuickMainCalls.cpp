@@ -4,6 +4,7 @@
 // call, ringing while in call, the participant count, the end of a call.
 
 #include "FrontTestSupport.h"
+#include "calls/KaloProxyAdapter.h"
 #include "core/control/CallTestSupport.h"
 #include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/model/TovraConvo.h"
@@ -83,6 +84,9 @@ private:
     TovraCore::TovraConvo *m_oneToOne = nullptr;
     TovraAudioVideoControlMgr *m_mgr = nullptr; // the runtime's
     std::unique_ptr<FakeAudioVideoSession> m_session;
+    // Handed out by the application controller, never started: the call button is wired only
+    // when the program has one.
+    KaloProxyAdapter m_adapter;
     std::unique_ptr<Front> m_front;
     QList<QStringList> m_alerts; // the ringing alerts shown
     int m_ringingStopped = 0;
@@ -132,7 +136,7 @@ void tst_QuickMainCalls::init()
     m_mgr->setTimerIntervals(60000, 60000);
     QCOMPARE(m_mgr->state(), TovraCore::READY);
 
-    m_front = std::make_unique<Front>();
+    m_front = std::make_unique<Front>(&m_adapter);
     QVERIFY(m_front->ready());
     m_alerts.clear();
     m_ringingStopped = 0;
@@ -166,11 +170,10 @@ void tst_QuickMainCalls::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The call button's root signal is wired only with a call adapter, which this program has not
-// yet: the slot is pressed directly.
+// As the header's call button does: the main window's root signal.
 void tst_QuickMainCalls::press()
 {
-    m_front->main->handleAudioVideoButtonPress();
+    QVERIFY(QMetaObject::invokeMethod(m_front->mainWindow, "signalAudioVideoButtonPress"));
 }
 
 void tst_QuickMainCalls::ringFromBob(const QString &eventId)

@@ -42,6 +42,11 @@ CallController::CallController(FrontScene *scene, const FrontServiceSource *serv
 
 void CallController::connectMainRoot(QObject *root)
 {
+    // The call button starts calls only through the call client's adapter: without one it stays
+    // unwired.
+    if (callAdapter())
+        connectRootSignal(root, MainWindowScene::sig::signalAudioVideoButtonPress, this,
+            "handleAudioVideoButtonPress()");
     connectRootSignal(root, MainWindowScene::sig::requestJoinMeeting, this,
         "handleJoinMeeting(QString,QVariant,QString,QString,QString,QString,QVariant)");
 }
