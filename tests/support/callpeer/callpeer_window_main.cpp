@@ -22,7 +22,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "callpeer_window: %s\n", qPrintable(error));
         return 1;
     }
-    peer.setWindow([&scene] { return scene.tileStatistics(); },
-        [&scene](const QString &file, QString *why) { return scene.shot(file, why); });
-    return runCallPeer(app, peer);
+    peer.setWindow(&scene);
+    const int code = runCallPeer(app, peer);
+    // The peer's session is over: nothing reaches the window any more.
+    peer.setWindow(nullptr);
+    return code;
 }
