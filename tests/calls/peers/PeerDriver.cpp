@@ -214,14 +214,9 @@ bool PeerProcess::waitAudio(const ReportTest &test, int timeoutMs)
 
 QJsonObject PeerProcess::tileOf(const QJsonArray &tiles, const QString &user)
 {
-    // A real call window's badge of the called user bears that user's id too; it shows no video.
-    const QString badge = QStringLiteral(":otherCallUserBadge");
-    for (const QJsonValue &tile : tiles) {
-        const QJsonObject entry = tile.toObject();
-        if (entry.value(QLatin1String(callpeer::tile::kUser)).toString() == user
-            && entry.value(QLatin1String(callpeer::tile::kStream)).toString() != badge)
-            return entry;
-    }
+    for (const QJsonValue &tile : tiles)
+        if (tile.toObject().value(QLatin1String(callpeer::tile::kUser)).toString() == user)
+            return tile.toObject();
     return {};
 }
 

@@ -187,10 +187,21 @@ bool CallPeerScene::load(QString *error)
 
 QJsonArray CallPeerScene::tileStatistics() const
 {
+    // As the protocol has them: the large view belongs to no one (the real one bears the active
+    // speaker's id), and the called user's badge is no one's video.
+    const QString large = QStringLiteral(":activeSpeaker");
+    const QString badge = QStringLiteral(":otherCallUserBadge");
     QJsonArray out;
-    if (m_root)
-        for (const KaloVideoWindow *tile : m_root->findChildren<KaloVideoWindow *>())
-            out.append(::tileStatistics(tile));
+    if (!m_root)
+        return out;
+    for (const KaloVideoWindow *tile : m_root->findChildren<KaloVideoWindow *>()) {
+        if (tile->streamId() == badge)
+            continue;
+        QJsonObject entry = ::tileStatistics(tile);
+        if (tile->streamId() == large)
+            entry[QLatin1String(callpeer::tile::kUser)] = QString();
+        out.append(entry);
+    }
     return out;
 }
 

@@ -5,13 +5,14 @@
 #include "support/callpeer/CallPeerLoop.h"
 #include "support/callpeer/CallPeerScene.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    // Widgets as in the program: the shared screen's scale menu is a native one.
+    QApplication app(argc, argv);
     bool window = true;
     if (!useDevicesFromArguments(app, &window))
         return 2;
