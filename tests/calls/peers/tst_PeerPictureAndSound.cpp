@@ -89,9 +89,13 @@ void tst_PeerPictureAndSound::picturesAndTonesBothWays()
         return showsColour(tiles, QStringLiteral(":preview"), kRed)
             && showsColour(tiles, kBob, kBlue);
     }));
+    // Her tile leaves its starting avatar once her pictures come.
     QVERIFY(m_bob->waitTiles([](const QJsonArray &tiles) {
         return showsColour(tiles, QStringLiteral(":preview"), kBlue)
-            && showsColour(tiles, kAlice, kRed);
+            && showsColour(tiles, kAlice, kRed)
+            && !PeerProcess::tileOf(tiles, kAlice)
+                    .value(QLatin1String(callpeer::tile::kShowAvatar))
+                    .toBool();
     }));
     // Each remote tile shows the stream it was given, at the camera's size.
     const QJsonObject aliceAtBob = PeerProcess::tileOf(m_bob->lastTiles(), kAlice);

@@ -25,6 +25,7 @@ namespace {
 const QString kAlice = QStringLiteral("alice");
 const QString kBob = QStringLiteral("bob");
 const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
 const QColor kGreen(0, 255, 0);
 const QString kWindow; // the item path of the window itself
 
@@ -85,6 +86,13 @@ void tst_PeerWindowWired::initTestCase()
     QCOMPARE(m_alice->property(QStringLiteral("holdCallButton"), QStringLiteral("enabled")),
         QJsonValue(true));
     QCOMPARE(m_alice->property(kWindow, QStringLiteral("videoState")), QJsonValue("on"));
+    // Her tile of bob shows his camera, not his avatar.
+    QVERIFY(m_alice->waitTiles([](const QJsonArray &tiles) {
+        return showsColour(tiles, kBob, kBlue)
+            && !PeerProcess::tileOf(tiles, kBob)
+                    .value(QLatin1String(callpeer::tile::kShowAvatar))
+                    .toBool();
+    }));
 }
 
 void tst_PeerWindowWired::cleanupTestCase()

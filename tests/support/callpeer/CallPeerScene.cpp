@@ -188,7 +188,7 @@ bool CallPeerScene::load(QString *error)
 QJsonArray CallPeerScene::tileStatistics() const
 {
     // As the protocol has them: the large view belongs to no one (the real one bears the active
-    // speaker's id), and the called user's badge is no one's video.
+    // speaker's id), the called user's badge is no one's video, and the avatar is the cell's.
     const QString large = QStringLiteral(":activeSpeaker");
     const QString badge = QStringLiteral(":otherCallUserBadge");
     QJsonArray out;
@@ -198,6 +198,10 @@ QJsonArray CallPeerScene::tileStatistics() const
         if (tile->streamId() == badge)
             continue;
         QJsonObject entry = ::tileStatistics(tile);
+        // A cell shows its avatar in place of the video item.
+        const QQuickItem *cell = tile->parentItem();
+        entry[QLatin1String(callpeer::tile::kShowAvatar)]
+            = cell && cell->property("avatarViewMode").toBool();
         if (tile->streamId() == large)
             entry[QLatin1String(callpeer::tile::kUser)] = QString();
         out.append(entry);
