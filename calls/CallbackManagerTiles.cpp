@@ -495,6 +495,9 @@ void CallbackManager::onVideoStreamEvent(
             postToItem(window, [window, key] { window->setStreamId(key); });
             if (_streamFormats.contains(key))
                 orientTile(window, _streamFormats.value(key));
+            // A tile starts with the avatar: the video shows once its pictures come.
+            qDebug() << "VV_UI_USER_VIDEO_SHOW: userId:" << userId;
+            invokeQueued(window, "hideAvatar");
             return;
         }
         case KALO_AV_EVENT_ENDED: {

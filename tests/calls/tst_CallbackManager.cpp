@@ -354,13 +354,20 @@ void tst_CallbackManager::videoEventsReachTilesAndRoot()
         Packet packet = eventPacket(id);
         CallbackManager::onVideoStreamEvent(kStream, packet.get(), nullptr, KALO_AV_KIND_EVENT);
     };
+    const auto shown = [&](int times) {
+        return wait([&] {
+            return m_callWindow->calls().count(QStringLiteral("hideAvatar erin")) == times;
+        });
+    };
+    // The first pictures take the tile out of its starting avatar.
     event(KALO_AV_EVENT_FIRST_FRAME);
     QVERIFY(wait([&] { return tile->streamId() == key; }));
+    QVERIFY(shown(1));
 
     event(KALO_AV_EVENT_PAUSED);
     QVERIFY(m_callWindow->waitForCall(QStringLiteral("showAvatar erin")));
     event(KALO_AV_EVENT_RESUMED);
-    QVERIFY(m_callWindow->waitForCall(QStringLiteral("hideAvatar erin")));
+    QVERIFY(shown(2));
     // The large view's avatar goes too (its userId is empty).
     QVERIFY(m_callWindow->waitForCall(QStringLiteral("hideAvatar ")));
     Q_UNUSED(large)

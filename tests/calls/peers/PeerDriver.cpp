@@ -1,5 +1,6 @@
 #include "PeerDriver.h"
 
+#include "PeerChecks.h"
 #include "platform/cflite/CFLite.h"
 #include "platform/tovracore/TovraCore.h"
 #include "support/EventLoopWait.h"
@@ -99,19 +100,58 @@ void PeerProcess::send(const QString &name, QJsonObject fields)
         QJsonDocument(commandObject(name, fields)).toJson(QJsonDocument::Compact) + '\n');
 }
 
-bool PeerProcess::command(const QString &name, QJsonObject fields)
+QJsonObject PeerProcess::ask(const QString &name, QJsonObject fields, int timeoutMs)
 {
     const int from = mark();
     send(name, fields);
-    const QJsonObject answer = waitEvent(
+    return waitEvent(
         [&](const QJsonObject &e) {
             return e.value(QStringLiteral("event")).toString() == QLatin1String(callpeer::ev::kDone)
                 && e.value(QStringLiteral("cmd")).toString() == name;
         },
-        from, kWaitMs / 2);
+        from, timeoutMs);
+}
+
+bool PeerProcess::command(const QString &name, QJsonObject fields)
+{
+    const QJsonObject answer = ask(name, fields);
     if (!answer.value(QStringLiteral("ok")).toBool()) {
         qWarning().noquote() << m_user << name
                              << "refused:" << answer.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    return true;
+}
+
+bool PeerProcess::click(const QString &item, const QString &button)
+{
+    return command(
+        QLatin1String(callpeer::cmd::kClick), { { "item", item }, { "button", button } });
+}
+
+QJsonValue PeerProcess::property(const QString &item, const QString &name)
+{
+    const QJsonObject answer
+        = ask(QLatin1String(callpeer::cmd::kGet), { { "item", item }, { "property", name } });
+    if (!answer.value(QStringLiteral("ok")).toBool()) {
+        qWarning().noquote() << m_user << "get" << item << name
+                             << "refused:" << answer.value(QStringLiteral("error")).toString();
+        return QJsonValue::Undefined;
+    }
+    return answer.value(QStringLiteral("value"));
+}
+
+bool PeerProcess::waitProperty(
+    const QString &item, const QString &name, const QJsonValue &value, int timeoutMs)
+{
+    // The peer times the wait; the answer gets a little longer to come back.
+    const QJsonObject answer = ask(QLatin1String(callpeer::cmd::kWaitFor),
+        { { "item", item }, { "property", name }, { "value", value },
+            { "ms", scaledMs(timeoutMs) } },
+        timeoutMs + kWaitMs / 2);
+    if (!answer.value(QStringLiteral("ok")).toBool()) {
+        qWarning().noquote() << m_user << "waiting for" << item << name << "=" << value << ":"
+                             << answer.value(QStringLiteral("error")).toString();
         return false;
     }
     return true;
@@ -281,11 +321,45 @@ QJsonObject PeerDriver::startFields(const QString &user, bool camera, const QByt
         { "trust", QString::fromLatin1(m_certificate.certificate.toPem()) }, { "camera", camera } };
 }
 
-bool PeerDriver::join(PeerProcess *peer, bool camera, int watchMs)
+bool PeerDriver::join(PeerProcess *peer, bool camera, int watchMs, const QJsonObject &extra)
 {
-    return peer
-        && peer->command(QLatin1String(callpeer::cmd::kStart), startFields(peer->user(), camera))
+    if (!peer)
+        return false;
+    QJsonObject fields = startFields(peer->user(), camera);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        fields.insert(it.key(), it.value());
+    return peer->command(QLatin1String(callpeer::cmd::kStart), fields)
         && peer->command(QLatin1String(callpeer::cmd::kWatch), { { "ms", watchMs } });
+}
+
+bool PeerDriver::startPair(PeerPair *pair, const PeerPairOptions &options)
+{
+    const QString alice = QStringLiteral("alice");
+    const QString bob = QStringLiteral("bob");
+    pair->alice
+        = launch(alice, QStringLiteral("red"), 440, options.aliceDevices, options.aliceWindow);
+    pair->bob = launch(bob, QStringLiteral("blue"), 880, options.bobDevices);
+    if (!pair->alice || !pair->bob) {
+        qWarning() << "the pair did not come up";
+        return false;
+    }
+    if (!join(pair->alice, true, 150, options.aliceStart) || !join(pair->bob)) {
+        qWarning() << "the pair did not join";
+        return false;
+    }
+    if (!pair->bob->waitTiles([&](const QJsonArray &t) {
+            return peerchecks::showsColour(t, alice, QColor(255, 0, 0));
+        })) {
+        qWarning() << "bob does not see alice's camera";
+        return false;
+    }
+    if (!pair->alice->waitTiles([&](const QJsonArray &t) {
+            return peerchecks::showsColour(t, bob, QColor(0, 0, 255));
+        })) {
+        qWarning() << "alice does not see bob's camera";
+        return false;
+    }
+    return true;
 }
 
 void PeerDriver::kill(PeerProcess *peer)

@@ -38,6 +38,20 @@ public:
     bool command(const QString &name, QJsonObject fields = QJsonObject());
     // Sends the command without waiting.
     void send(const QString &name, QJsonObject fields = QJsonObject());
+    // Sends the command and returns its "done" event (empty when not answered); timeoutMs is
+    // unscaled.
+    QJsonObject ask(
+        const QString &name, QJsonObject fields = QJsonObject(), int timeoutMs = kWaitMs / 2);
+
+    // Window mode: the item paths and commands of CallPeerProtocol.h.
+    // A real click at the item's centre; false when refused.
+    bool click(const QString &item, const QString &button = QStringLiteral("left"));
+    // The property's value; undefined when refused.
+    QJsonValue property(const QString &item, const QString &name);
+    // Waits in the peer until the property holds value; false (saying what it holds) when it does
+    // not within timeoutMs (unscaled).
+    bool waitProperty(
+        const QString &item, const QString &name, const QJsonValue &value, int timeoutMs = kWaitMs);
 
     // The number of events so far: waits from a mark see only what came after it.
     int mark() const { return int(m_events.size()); }
@@ -78,6 +92,24 @@ private:
     int m_reports = 0;
 };
 
+// Two peers in one call, as most tests start: alice with a red camera and a 440 Hz tone, bob with
+// a blue camera and an 880 Hz tone.
+struct PeerPair
+{
+    PeerProcess *alice = nullptr;
+    PeerProcess *bob = nullptr;
+};
+
+struct PeerPairOptions
+{
+    // More synthetic devices of each (the layer's device list).
+    QString aliceDevices;
+    QString bobDevices;
+    // Alice in window mode, with these fields added to her start command.
+    bool aliceWindow = false;
+    QJsonObject aliceStart;
+};
+
 class PeerDriver
 {
 public:
@@ -103,8 +135,13 @@ public:
     // The start command's fields for a peer joining this driver's call; key overrides the call
     // key when not null.
     QJsonObject startFields(const QString &user, bool camera, const QByteArray &key = QByteArray());
-    // Starts the peer's call (camera on or off) and makes it watch every watchMs.
-    bool join(PeerProcess *peer, bool camera = true, int watchMs = 150);
+    // Starts the peer's call (camera on or off, with extra start fields) and makes it watch every
+    // watchMs.
+    bool join(PeerProcess *peer, bool camera = true, int watchMs = 150,
+        const QJsonObject &extra = QJsonObject());
+    // Launches alice and bob (PeerPair), joins both with their cameras on, alice first, and waits
+    // until each sees the other's camera; false (after saying what failed) otherwise.
+    bool startPair(PeerPair *pair, const PeerPairOptions &options = PeerPairOptions());
 
     // Kills a peer's process at once (no END_CALL, no goodbye).
     void kill(PeerProcess *peer);

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <functional>
+
 namespace peerevents {
 
 inline QString eventName(const QJsonObject &e)
@@ -87,6 +89,38 @@ inline QJsonObject waitStreams(
             return eventName(e) == QLatin1String(callpeer::ev::kStreamsReport) && test(e);
         },
         from);
+}
+
+// Waits, from index from on, for a run of 30 of speaker's pictures at listener without one sound
+// frame of speaker: the sound has stopped while the pictures go on (speaker's camera must be on,
+// listener must watch). Unmuted, sound frames come faster than pictures and on the same link, so
+// the run cannot happen by chance however slow the machine; frames still on their way only move
+// the run's start. False on time-out; lastSound then holds the sound frames received so far.
+inline bool waitSoundStops(
+    PeerProcess &listener, const QString &speaker, int from, double *lastSound = nullptr)
+{
+    double received = -1;
+    double picturesAtLastSound = 0;
+    const QJsonObject quiet = waitStreams(
+        listener,
+        [&](const QJsonObject &report) {
+            const QJsonObject sound = subscriptionOf(report, "audio", speaker);
+            const QJsonObject pictures = subscriptionOf(report, "video", speaker);
+            if (sound.isEmpty() || pictures.isEmpty())
+                return false;
+            const double now = count(sound, callpeer::stream::kReceived);
+            const double seen = count(pictures, callpeer::stream::kReceived);
+            if (now != received) {
+                received = now;
+                picturesAtLastSound = seen;
+                return false;
+            }
+            return seen >= picturesAtLastSound + 30;
+        },
+        from);
+    if (lastSound)
+        *lastSound = received;
+    return !quiet.isEmpty();
 }
 
 } // namespace peerevents

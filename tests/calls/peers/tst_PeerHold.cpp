@@ -56,13 +56,10 @@ void tst_PeerHold::initTestCase()
 {
     m_driver = std::make_unique<PeerDriver>();
     QVERIFY2(m_driver->isValid(), qPrintable(m_driver->error()));
-    m_alice = m_driver->launch(kAlice, QStringLiteral("red"), 440);
-    m_bob = m_driver->launch(kBob, QStringLiteral("blue"), 880);
-    QVERIFY(m_alice && m_bob);
-    QVERIFY(m_driver->join(m_alice));
-    QVERIFY(m_driver->join(m_bob));
-    QVERIFY(m_bob->waitTiles(
-        [](const QJsonArray &tiles) { return showsColour(tiles, kAlice, QColor(255, 0, 0)); }));
+    PeerPair pair;
+    QVERIFY(m_driver->startPair(&pair));
+    m_alice = pair.alice;
+    m_bob = pair.bob;
     QVERIFY(m_bob->waitAudio([](const QJsonArray &s) { return hears(s, kAlice, 440); }));
 }
 

@@ -15,9 +15,7 @@
 #include <QtTest>
 
 using namespace peerchecks;
-using peerevents::count;
-using peerevents::subscriptionOf;
-using peerevents::waitStreams;
+using peerevents::waitSoundStops;
 using tovratest::scaledMs;
 using tovratest::waitUntil;
 
@@ -91,9 +89,13 @@ void tst_PeerPictureAndSound::picturesAndTonesBothWays()
         return showsColour(tiles, QStringLiteral(":preview"), kRed)
             && showsColour(tiles, kBob, kBlue);
     }));
+    // Her tile leaves its starting avatar once her pictures come.
     QVERIFY(m_bob->waitTiles([](const QJsonArray &tiles) {
         return showsColour(tiles, QStringLiteral(":preview"), kBlue)
-            && showsColour(tiles, kAlice, kRed);
+            && showsColour(tiles, kAlice, kRed)
+            && !PeerProcess::tileOf(tiles, kAlice)
+                    .value(QLatin1String(callpeer::tile::kShowAvatar))
+                    .toBool();
     }));
     // Each remote tile shows the stream it was given, at the camera's size.
     const QJsonObject aliceAtBob = PeerProcess::tileOf(m_bob->lastTiles(), kAlice);
@@ -164,30 +166,9 @@ void tst_PeerPictureAndSound::mutedMicrophoneFallsSilent()
             return false;
         },
         scaledMs(10000)));
-    // From the pause on, bob's hub gets no more of alice's sound while her pictures keep coming:
-    // a run of 30 pictures without one sound frame. Unmuted, sound frames come faster than
-    // pictures and on the same link, so the run cannot happen by chance however slow the
-    // machine; frames still on their way only move the run's start.
+    // From the pause on, bob's hub gets no more of alice's sound while her pictures keep coming.
     double lastSound = -1;
-    double picturesAtLastSound = 0;
-    const QJsonObject quiet = waitStreams(
-        *m_bob,
-        [&](const QJsonObject &report) {
-            const QJsonObject sound = subscriptionOf(report, "audio", kAlice);
-            const QJsonObject pictures = subscriptionOf(report, "video", kAlice);
-            if (sound.isEmpty() || pictures.isEmpty())
-                return false;
-            const double received = count(sound, callpeer::stream::kReceived);
-            const double seen = count(pictures, callpeer::stream::kReceived);
-            if (received != lastSound) {
-                lastSound = received;
-                picturesAtLastSound = seen;
-                return false;
-            }
-            return seen >= picturesAtLastSound + 30;
-        },
-        pausedAt);
-    QVERIFY2(!quiet.isEmpty(),
+    QVERIFY2(waitSoundStops(*m_bob, kAlice, pausedAt, &lastSound),
         qPrintable(QStringLiteral("alice's sound still arriving: %1 frames").arg(lastSound)));
     // Bob's speaker has played the last of it and plays nothing more while pictures go on.
     QVERIFY(m_bob->waitAudio([](const QJsonArray &) { return true; }));

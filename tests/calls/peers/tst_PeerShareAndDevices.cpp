@@ -60,15 +60,13 @@ void tst_PeerShareAndDevices::initTestCase()
 {
     m_driver = std::make_unique<PeerDriver>();
     QVERIFY2(m_driver->isValid(), qPrintable(m_driver->error()));
-    m_alice = m_driver->launch(
-        kAlice, QStringLiteral("red"), 440, QStringLiteral("screen:800x600 green;microphone:660"));
-    m_bob = m_driver->launch(
-        kBob, QStringLiteral("blue"), 880, QStringLiteral("speaker:Headset;screen:640x480 green"));
-    QVERIFY(m_alice && m_bob);
-    QVERIFY(m_driver->join(m_alice));
-    QVERIFY(m_driver->join(m_bob));
-    QVERIFY(m_bob->waitTiles([](const QJsonArray &t) { return showsColour(t, kAlice, kRed); }));
-    QVERIFY(m_alice->waitTiles([](const QJsonArray &t) { return showsColour(t, kBob, kBlue); }));
+    PeerPairOptions options;
+    options.aliceDevices = QStringLiteral("screen:800x600 green;microphone:660");
+    options.bobDevices = QStringLiteral("speaker:Headset;screen:640x480 green");
+    PeerPair pair;
+    QVERIFY(m_driver->startPair(&pair, options));
+    m_alice = pair.alice;
+    m_bob = pair.bob;
 }
 
 void tst_PeerShareAndDevices::cleanupTestCase()

@@ -61,12 +61,10 @@ void tst_PeerTamperAndForeignKey::initTestCase()
 {
     m_driver = std::make_unique<PeerDriver>();
     QVERIFY2(m_driver->isValid(), qPrintable(m_driver->error()));
-    m_alice = m_driver->launch(kAlice, QStringLiteral("red"), 440);
-    m_bob = m_driver->launch(kBob, QStringLiteral("blue"), 880);
-    QVERIFY(m_alice && m_bob);
-    QVERIFY(m_driver->join(m_alice));
-    QVERIFY(m_driver->join(m_bob));
-    QVERIFY(m_bob->waitTiles([](const QJsonArray &t) { return showsColour(t, kAlice, kRed); }));
+    PeerPair pair;
+    QVERIFY(m_driver->startPair(&pair));
+    m_alice = pair.alice;
+    m_bob = pair.bob;
 }
 
 void tst_PeerTamperAndForeignKey::cleanupTestCase()

@@ -22,16 +22,13 @@ void tst_PeerWindow::callWithTheRealWindow()
 {
     PeerDriver driver;
     QVERIFY2(driver.isValid(), qPrintable(driver.error()));
-    PeerProcess *alice = driver.launch(
-        QStringLiteral("alice"), QStringLiteral("red"), 440, QString(), /*window*/ true);
-    PeerProcess *bob = driver.launch(QStringLiteral("bob"), QStringLiteral("blue"), 880);
-    QVERIFY(alice && bob);
-    QVERIFY(driver.join(alice));
-    QVERIFY(driver.join(bob));
-    // The call runs from the window's side too: bob sees and hears alice, she hears him.
-    QVERIFY(bob->waitTiles([](const QJsonArray &tiles) {
-        return showsColour(tiles, QStringLiteral("alice"), QColor(255, 0, 0));
-    }));
+    PeerPairOptions options;
+    options.aliceWindow = true;
+    PeerPair pair;
+    // The call runs from the window's side too: each sees the other, and hears the other.
+    QVERIFY(driver.startPair(&pair, options));
+    PeerProcess *alice = pair.alice;
+    PeerProcess *bob = pair.bob;
     QVERIFY(
         bob->waitAudio([](const QJsonArray &s) { return hears(s, QStringLiteral("alice"), 440); }));
     QVERIFY(

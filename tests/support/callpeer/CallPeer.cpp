@@ -5,6 +5,7 @@
 #include "calls/KaloProxy.h"
 #include "calls/KaloProxyAdapter.h"
 #include "support/callpeer/CallPeerProtocol.h"
+#include "support/callpeer/CallPeerWindow.h"
 #include "support/callpeer/PeerCallHost.h"
 #include "support/callpeer/RecordingCallWindow.h"
 #include "support/callpeer/StreamStatistics.h"
@@ -35,6 +36,8 @@ CallPeer::CallPeer(bool recordingWindow, QObject *parent)
             [self, name, args] {
                 if (!self)
                     return;
+                if (self->m_windowMode)
+                    self->m_windowMode->notice(name, args);
                 QJsonArray values;
                 for (const QVariant &arg : args)
                     values.append(jsonOf(arg));
@@ -59,12 +62,13 @@ CallPeer::CallPeer(bool recordingWindow, QObject *parent)
                     fields["value"] = jsonOf(value);
                 emitEvent(ev::kTile, fields);
             });
-        m_tileReport = [window] { return window->tileStatistics(); };
     }
     m_adapter = std::make_unique<KaloProxyAdapter>([this] { return m_trust; });
     connect(
         m_adapter.get(), &KaloProxyAdapter::connectionError, this,
         [this](const QString &message) {
+            if (m_windowMode)
+                m_windowMode->connectionError(message);
             emitEvent(ev::kConnectionError, { { "message", message } });
         },
         Qt::QueuedConnection);
@@ -83,10 +87,9 @@ CallPeer::~CallPeer()
     m_window.reset();
 }
 
-void CallPeer::setWindow(TileReport tiles, Shot shot)
+void CallPeer::setWindow(CallPeerWindow *window)
 {
-    m_tileReport = std::move(tiles);
-    m_shot = std::move(shot);
+    m_windowMode = window;
 }
 
 void CallPeer::shutDown()
@@ -103,11 +106,13 @@ void CallPeer::emitEvent(const char *name, QJsonObject fields)
     emit event(fields);
 }
 
-void CallPeer::done(const QString &command, bool ok, const QString &error)
+void CallPeer::done(const QString &command, bool ok, const QString &error, const QJsonValue &value)
 {
     QJsonObject fields { { "cmd", command }, { "ok", ok } };
     if (!ok)
         fields["error"] = error;
+    if (!value.isUndefined())
+        fields["value"] = value;
     emitEvent(ev::kDone, fields);
 }
 
@@ -168,14 +173,21 @@ void CallPeer::handle(const QJsonObject &command)
         else
             m_watch.stop();
         done(name, true);
-    } else if (name == QLatin1String(cmd::kShot)) {
-        QString error = QStringLiteral("no call window to photograph");
-        const bool ok = m_shot && m_shot(command.value(QStringLiteral("file")).toString(), &error);
-        done(name, ok, error);
     } else if (name == QLatin1String(cmd::kQuit)) {
         shutDown();
         done(name, true);
         emit quitRequested();
+    } else if (m_windowMode) {
+        QPointer<CallPeer> self(this);
+        const bool known = m_windowMode->handle(
+            command, [self, name](bool ok, const QString &error, const QJsonValue &value) {
+                if (self)
+                    self->done(name, ok, error, value);
+            });
+        if (!known)
+            done(name, false, QStringLiteral("unknown command"));
+    } else if (name == QLatin1String(cmd::kShot)) {
+        done(name, false, QStringLiteral("no call window to photograph"));
     } else {
         done(name, false, QStringLiteral("unknown command"));
     }
@@ -198,6 +210,8 @@ void CallPeer::start(const QJsonObject &command)
     }
     m_host->setSelf({ user, user, command.value(QStringLiteral("display")).toString() });
     m_trust = command.value(QStringLiteral("trust")).toString().toLatin1();
+    if (m_windowMode)
+        m_windowMode->callStarting(command);
     if (command.value(QStringLiteral("camera")).toBool(false))
         m_adapter->unmuteCamera();
     else
@@ -239,7 +253,9 @@ void CallPeer::reportTiles()
         if (gConnectionManager)
             subscriptions = gConnectionManager->videoSubscriptions();
     }
-    QJsonArray tiles = m_tileReport ? m_tileReport() : QJsonArray();
+    QJsonArray tiles = m_windowMode ? m_windowMode->tileStatistics()
+        : m_window                  ? m_window->tileStatistics()
+                                    : QJsonArray();
     for (int i = 0; i < tiles.size(); ++i) {
         QJsonObject tile = tiles.at(i).toObject();
         const auto it = subscriptions.find(tile.value(QLatin1String(tile::kStream)).toString());

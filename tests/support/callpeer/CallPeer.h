@@ -9,9 +9,9 @@
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
+class CallPeerWindow;
 class KaloProxyAdapter;
 class PeerCallHost;
 class RecordingCallWindow;
@@ -21,15 +21,14 @@ class CallPeer : public QObject
     Q_OBJECT
 public:
     // recordingWindow false: the caller puts a call window of its own in the registry and hands
-    // its statistics and pictures over through setWindow.
+    // it over through setWindow.
     explicit CallPeer(bool recordingWindow = true, QObject *parent = nullptr);
     ~CallPeer() override;
 
     KaloProxyAdapter *adapter() const { return m_adapter.get(); }
-    // The call window's tile statistics, and its picture into a file (false with why not).
-    using TileReport = std::function<QJsonArray()>;
-    using Shot = std::function<bool(const QString &file, QString *error)>;
-    void setWindow(TileReport tiles, Shot shot);
+    // The window mode's call window (not owned; outlives the peer's commands): its tiles are
+    // reported, it hears of starts and notices, and it runs the window commands.
+    void setWindow(CallPeerWindow *window);
 
     // Runs one command; its "done" event and whatever it reports come through event().
     void handle(const QJsonObject &command);
@@ -42,7 +41,8 @@ signals:
     void quitRequested();
 
 private:
-    void done(const QString &command, bool ok, const QString &error = QString());
+    void done(const QString &command, bool ok, const QString &error = QString(),
+        const QJsonValue &value = QJsonValue::Undefined);
     void emitEvent(const char *name, QJsonObject fields = QJsonObject());
     void start(const QJsonObject &command);
     void reportTiles();
@@ -54,6 +54,5 @@ private:
     std::unique_ptr<KaloProxyAdapter> m_adapter;
     QByteArray m_trust; // read by the session loop at its start only
     QTimer m_watch;
-    TileReport m_tileReport;
-    Shot m_shot;
+    CallPeerWindow *m_windowMode = nullptr;
 };

@@ -20,6 +20,11 @@ namespace cmd {
 // Joins a call: fields relay ("host:port"), room (event id), key (call key, base64), user (user
 // id, also the user name), display (display name, optional), trust (PEM the relay's TLS is
 // trusted with, optional), camera (bool, default false: a call starts with the camera off).
+// In window mode the window is prepared as the program's front end prepares it: other (user id,
+// optional) makes it a one-to-one call with that user, whose badge rings until someone joins
+// (without it, a group call, connected at once); incoming (bool, default false) an accepted
+// call rather than a placed one. The window's hang-up then ends the call for everyone, except
+// an accepted group call, which it only leaves.
 inline constexpr char kStart[] = "start";
 // Leaves the call; field end (bool, default true): END_CALL for everyone. "finished" follows.
 inline constexpr char kStop[] = "stop";
@@ -45,8 +50,33 @@ inline constexpr char kStreams[] = "streams";
 // Field ms: a "tiles", an "audio" and a "streams" event every ms milliseconds from now; 0 stops
 // them.
 inline constexpr char kWatch[] = "watch";
-// Field file: a PNG of the call window (window mode only).
+// Field file: a PNG of the call window; field item (optional, an item path as below): only that
+// item's part of the window. Window mode only.
 inline constexpr char kShot[] = "shot";
+
+// ---- Window mode only: the call window's items and properties ----
+// An item path names an object of the scene: absent or "" the window (the root); otherwise
+// object names joined by "/", each found anywhere below the one before it, the first below the
+// root, e.g. "callControlsRect/muteButton"; a first name "@name" is the context property of that
+// name instead (the stand-ins, e.g. "@tovraSettings"). A name that matches no object, or more
+// than one, is refused with why.
+//
+// Fields item, button ("left", default, or "right"), double (bool, default false): a real click
+// of the pointer at the item's centre, delivered to whatever the window shows there; refused
+// when the item is not shown.
+inline constexpr char kClick[] = "click";
+// Field item: the pointer moves to the item's centre; without item it leaves the window.
+inline constexpr char kHover[] = "hover";
+// Fields item, property: the done event's field value holds the property's value (colours and
+// other values without a JSON form as their text).
+inline constexpr char kGet[] = "get";
+// Fields item, property, value: writes the property (a binding on it is lost).
+inline constexpr char kSet[] = "set";
+// Fields item, fn, args (array, optional): calls a function of the item; its result in value.
+inline constexpr char kInvoke[] = "invoke";
+// Fields item, property, value, ms: done once the property holds value (the value again in the
+// done event), or refused after ms with the last value in error.
+inline constexpr char kWaitFor[] = "waitFor";
 // Ends a running call without END_CALL, then the program.
 inline constexpr char kQuit[] = "quit";
 } // namespace cmd
@@ -55,7 +85,8 @@ inline constexpr char kQuit[] = "quit";
 namespace ev {
 // Takes commands now; field pid.
 inline constexpr char kReady[] = "ready";
-// The answer to one command: fields cmd, ok, error (when not ok).
+// The answer to one command: fields cmd, ok, error (when not ok), value (for get, invoke and
+// waitFor).
 inline constexpr char kDone[] = "done";
 // A call-window root function the call client invoked: fields fn, arg (absent without one).
 inline constexpr char kRoot[] = "root";

@@ -135,6 +135,8 @@ void RecordingCallWindow::createCallTile(const QVariant &userId)
         m_tiles.erase(old);
     }
     RecordingTile *tile = makeTile(user, QString());
+    // As a cell does, the tile starts with the avatar, before anyone listens.
+    tile->showAvatar();
     m_tiles[user] = tile;
     connect(tile, &RecordingTile::avatarChanged, this, [this, user](bool shown) {
         emit tileChanged(user,

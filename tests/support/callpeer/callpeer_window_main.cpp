@@ -5,13 +5,14 @@
 #include "support/callpeer/CallPeerLoop.h"
 #include "support/callpeer/CallPeerScene.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    // Widgets as in the program: the shared screen's scale menu is a native one.
+    QApplication app(argc, argv);
     bool window = true;
     if (!useDevicesFromArguments(app, &window))
         return 2;
@@ -22,7 +23,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "callpeer_window: %s\n", qPrintable(error));
         return 1;
     }
-    peer.setWindow([&scene] { return scene.tileStatistics(); },
-        [&scene](const QString &file, QString *why) { return scene.shot(file, why); });
-    return runCallPeer(app, peer);
+    peer.setWindow(&scene);
+    const int code = runCallPeer(app, peer);
+    // The peer's session is over: nothing reaches the window any more.
+    peer.setWindow(nullptr);
+    return code;
 }
