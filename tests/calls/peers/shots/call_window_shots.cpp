@@ -85,7 +85,8 @@ public:
             js, [&] { return eval(js, root).toBool(); }, ms);
     }
 
-    QQuickItem *item(const QString &name, QObject *root = nullptr)
+    // The item of that name, or null.
+    QQuickItem *find(const QString &name, QObject *root = nullptr) const
     {
         QObject *scope = root ? root : m_window;
         auto *found = scope->findChild<QQuickItem *>(name);
@@ -93,6 +94,13 @@ public:
         if (!found)
             if (auto *window = qobject_cast<QQuickWindow *>(scope))
                 found = visualChild(window->contentItem(), name);
+        return found;
+    }
+
+    // The item of that name; its absence fails the run.
+    QQuickItem *item(const QString &name, QObject *root = nullptr)
+    {
+        QQuickItem *found = find(name, root);
         if (!found)
             fail(QStringLiteral("no item ") + name);
         return found;
@@ -132,14 +140,7 @@ public:
             || !waitFor(
                 name + QStringLiteral(": images loaded"), [w] { return !imagesLoading(w); }))
             return false;
-        bool drawn = false;
-        const QMetaObject::Connection frames
-            = QObject::connect(w, &QQuickWindow::frameSwapped, w, [&drawn] { drawn = true; });
-        w->update();
-        const bool swapped
-            = waitFor(name + QStringLiteral(": a frame"), [&drawn] { return drawn; });
-        QObject::disconnect(frames);
-        if (!swapped)
+        if (!drawFrame(name, w))
             return false;
         const QString file = QDir(m_dir).filePath(QStringLiteral("%1-%2-%3.png")
                                                       .arg(++m_count, 2, 10, QLatin1Char('0'))
@@ -151,6 +152,20 @@ public:
         }
         std::fprintf(stderr, "saved %s\n", qUtf8Printable(file));
         return true;
+    }
+
+    // One frame drawn since now: what changed before is laid out and polished.
+    bool drawFrame(const QString &what, QQuickWindow *window = nullptr)
+    {
+        QQuickWindow *w = window ? window : m_window;
+        bool drawn = false;
+        const QMetaObject::Connection frames
+            = QObject::connect(w, &QQuickWindow::frameSwapped, w, [&drawn] { drawn = true; });
+        w->update();
+        const bool swapped
+            = waitFor(what + QStringLiteral(": a frame"), [&drawn] { return drawn; });
+        QObject::disconnect(frames);
+        return swapped;
     }
 
     bool failed() const { return m_failed; }
@@ -338,7 +353,7 @@ int main(int argc, char **argv)
         if (!shots.waitFor(QStringLiteral("A's start"), [&] { return commandsDone > 0; })
             || !shots.waitFor(QStringLiteral("the called user's badge"),
                 [&] {
-                    QQuickItem *badge = shots.item(QStringLiteral("otherCallUserBadge"));
+                    QQuickItem *badge = shots.find(QStringLiteral("otherCallUserBadge"));
                     return badge && badge->isVisible();
                 })
             || !shots.shot(QStringLiteral("ringing")))
@@ -413,7 +428,15 @@ int main(int argc, char **argv)
 
         // The chooser over the providers' real thumbnails, the first picked.
         shots.click(shots.item(QStringLiteral("shareButton")));
-        if (!shots.waitForScript(QStringLiteral("screenSelectionDialog.opened")))
+        // Clicked once the fresh thumbnails are in and laid out.
+        if (!shots.waitForScript(QStringLiteral("screenSelectionDialog.opened"))
+            || !shots.waitFor(QStringLiteral("the chooser's thumbnails"),
+                [&] {
+                    QQuickItem *first = shots.find(QStringLiteral("screenImage"));
+                    return first && first->property("status").toInt() == 1 // Image.Ready
+                        && first->isVisible();
+                })
+            || !shots.drawFrame(QStringLiteral("the chooser")))
             return false;
         shots.click(shots.item(QStringLiteral("screenMouseArea")));
         if (!shots.waitForScript(QStringLiteral("screenSelectionDialog.selectedScreenIndex === 0"))
@@ -446,6 +469,8 @@ int main(int argc, char **argv)
 
         // The device menus, with their flag forced on.
         shots.eval(QStringLiteral("tovraSettings.isAudioDeviceSelectionEnabled = true; true"));
+        if (!shots.drawFrame(QStringLiteral("the device row")))
+            return false;
         const struct
         {
             const char *area;
