@@ -12,17 +12,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-void writeLine(const QJsonObject &object)
-{
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
-
 bool useDevicesFromArguments(QGuiApplication &app, bool *window)
 {
     QCommandLineParser parser;
@@ -48,12 +37,15 @@ bool useDevicesFromArguments(QGuiApplication &app, bool *window)
     return true;
 }
 
-int runCallPeer(QGuiApplication &app, CallPeer &peer)
+void writeEvent(const QJsonObject &object)
 {
-    QObject::connect(&peer, &CallPeer::event, &writeLine);
-    QObject::connect(
-        &peer, &CallPeer::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
 
+int runCommandLoop(QCoreApplication &app, const std::function<void(const QJsonObject &)> &handle)
+{
     // Commands, a line at a time; the end of input ends the program as "quit" would.
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -62,7 +54,7 @@ int runCallPeer(QGuiApplication &app, CallPeer &peer)
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got <= 0) {
             input.setEnabled(false);
-            peer.handle({ { QStringLiteral("cmd"), QLatin1String(callpeer::cmd::kQuit) } });
+            handle({ { QStringLiteral("cmd"), QLatin1String(callpeer::cmd::kQuit) } });
             return;
         }
         pending.append(buffer, int(got));
@@ -74,15 +66,24 @@ int runCallPeer(QGuiApplication &app, CallPeer &peer)
                 continue;
             const QJsonDocument document = QJsonDocument::fromJson(line);
             if (!document.isObject())
-                writeLine({ { QStringLiteral("event"), QLatin1String(callpeer::ev::kError) },
+                writeEvent({ { QStringLiteral("event"), QLatin1String(callpeer::ev::kError) },
                     { QStringLiteral("message"), QStringLiteral("not a JSON object") } });
             else
-                peer.handle(document.object());
+                handle(document.object());
         }
     });
-    writeLine({ { QStringLiteral("event"), QLatin1String(callpeer::ev::kReady) },
+    writeEvent({ { QStringLiteral("event"), QLatin1String(callpeer::ev::kReady) },
         { QStringLiteral("pid"), double(QCoreApplication::applicationPid()) } });
-    const int code = app.exec();
+    return app.exec();
+}
+
+int runCallPeer(QGuiApplication &app, CallPeer &peer)
+{
+    QObject::connect(&peer, &CallPeer::event, &writeEvent);
+    QObject::connect(
+        &peer, &CallPeer::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    const int code
+        = runCommandLoop(app, [&peer](const QJsonObject &command) { peer.handle(command); });
     peer.shutDown();
     return code;
 }

@@ -2,20 +2,20 @@
 //   callpeer_account --deployment <bootstrap file> --user <name> --data <folder>
 // The password is the first line of standard input (never the command line, where other users
 // could read it). The call window is callpeer's recording root with real video tiles. After the
-// password, one JSON object per line in: the account's commands ({"cmd": "call", "user": "demo2"},
-// "accept", "decline", "hangup"), callpeer's "cameraOn", "cameraOff", "tiles" and "watch", and
-// "quit". One per line out: the account's events (CallPeerAccount.h), callpeer's "tiles" report
-// and one {"event": "done", "cmd", "ok", "error"} per command. Other lines on the standard output
-// (the call client's own error lines) are no JSON objects.
+// password, callpeer's line loop (CallPeerLoop.h): one JSON object per line in: the account's
+// commands ({"cmd": "call", "user": "demo2"}, "accept", "decline", "hangup"), callpeer's
+// "cameraOn", "cameraOff", "tiles" and "watch", and "quit". One per line out: "ready", the
+// account's events (CallPeerAccount.h), callpeer's "tiles" report and one {"event": "done", "cmd",
+// "ok", "error"} per command. Other lines on the standard output (the call client's own error
+// lines) are no JSON objects.
 
 #include "calls/KaloProxyAdapter.h"
 #include "support/callpeer/CallPeerAccount.h"
+#include "support/callpeer/CallPeerLoop.h"
 #include "support/callpeer/CallPeerProtocol.h"
 #include "support/callpeer/RecordingCallWindow.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
@@ -46,76 +46,58 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "callpeer: give the password as the first line of standard input\n";
         return 2;
     }
-    QTextStream out(stdout);
-    auto write = [&out](const QJsonObject &event) {
-        out << QJsonDocument(event).toJson(QJsonDocument::Compact) << '\n';
-        out.flush();
-    };
     // Before the call client's first session: the tiles register with it.
     RecordingCallWindow window;
-    auto reportTiles = [&window, &write] {
-        write({ { QStringLiteral("event"), QLatin1String(callpeer::ev::kTilesReport) },
+    auto reportTiles = [&window] {
+        writeEvent({ { QStringLiteral("event"), QLatin1String(callpeer::ev::kTilesReport) },
             { QStringLiteral("tiles"), window.tileStatistics() } });
     };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &app, reportTiles);
     CallPeerAccount account(options);
-    QObject::connect(&account, &CallPeerAccount::report, &app, write);
+    QObject::connect(&account, &CallPeerAccount::report, &app, &writeEvent);
     if (!account.start(&error)) {
         QTextStream(stderr) << "callpeer: " << error << '\n';
         return 1;
     }
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
-        char buffer[4096];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            // The driver is gone: so is this peer.
-            input.setEnabled(false);
+    bool quitting = false;
+    return runCommandLoop(app, [&](const QJsonObject &command) {
+        if (quitting)
+            return;
+        const QString name = command.value(QStringLiteral("cmd")).toString();
+        if (name == QLatin1String(callpeer::cmd::kQuit)) {
+            quitting = true;
             QCoreApplication::quit();
             return;
         }
-        pending.append(buffer, int(got));
-        int end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QJsonObject command = QJsonDocument::fromJson(pending.left(end)).object();
-            pending.remove(0, end + 1);
-            const QString name = command.value(QStringLiteral("cmd")).toString();
-            if (name == QLatin1String("quit")) {
-                QCoreApplication::quit();
-                return;
-            }
-            // Every command is answered by one "done", as callpeer's are.
-            QString refusal;
-            KaloProxyAdapter *adapter = account.adapter();
-            if (name == QLatin1String(callpeer::cmd::kTiles)) {
-                reportTiles();
-            } else if (name == QLatin1String(callpeer::cmd::kWatch)) {
-                const int ms = command.value(QStringLiteral("ms")).toInt();
-                if (ms > 0)
-                    watch.start(ms);
-                else
-                    watch.stop();
-            } else if (name == QLatin1String(callpeer::cmd::kCameraOn)
-                || name == QLatin1String(callpeer::cmd::kCameraOff)) {
-                if (!adapter)
-                    refusal = QStringLiteral("no call client");
-                else if (name == QLatin1String(callpeer::cmd::kCameraOn))
-                    adapter->unmuteCamera();
-                else
-                    adapter->muteCamera();
-            } else {
-                bool handled = false;
-                if (!account.handle(command, &handled, &refusal) && !handled)
-                    refusal = QStringLiteral("unknown command");
-            }
-            QJsonObject done { { QStringLiteral("event"), QLatin1String(callpeer::ev::kDone) },
-                { QStringLiteral("cmd"), name }, { QStringLiteral("ok"), refusal.isEmpty() } };
-            if (!refusal.isEmpty())
-                done.insert(QStringLiteral("error"), refusal);
-            write(done);
+        // Every command is answered by one "done", as callpeer's are.
+        QString refusal;
+        KaloProxyAdapter *adapter = account.adapter();
+        if (name == QLatin1String(callpeer::cmd::kTiles)) {
+            reportTiles();
+        } else if (name == QLatin1String(callpeer::cmd::kWatch)) {
+            const int ms = command.value(QStringLiteral("ms")).toInt();
+            if (ms > 0)
+                watch.start(ms);
+            else
+                watch.stop();
+        } else if (name == QLatin1String(callpeer::cmd::kCameraOn)
+            || name == QLatin1String(callpeer::cmd::kCameraOff)) {
+            if (!adapter)
+                refusal = QStringLiteral("no call client");
+            else if (name == QLatin1String(callpeer::cmd::kCameraOn))
+                adapter->unmuteCamera();
+            else
+                adapter->muteCamera();
+        } else {
+            bool handled = false;
+            if (!account.handle(command, &handled, &refusal) && !handled)
+                refusal = QStringLiteral("unknown command");
         }
+        QJsonObject done { { QStringLiteral("event"), QLatin1String(callpeer::ev::kDone) },
+            { QStringLiteral("cmd"), name }, { QStringLiteral("ok"), refusal.isEmpty() } };
+        if (!refusal.isEmpty())
+            done.insert(QStringLiteral("error"), refusal);
+        writeEvent(done);
     });
-    return app.exec();
 }

@@ -50,11 +50,45 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 using D = tovratest::TovraLoopbackDeployment;
+
+int g_signalPipe[2] = { -1, -1 };
+
+void onEndSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Ctrl-C, a terminal closed or a driver's terminate end the run as its end does, so that the
+// object store's folder and whatever else the deployment keeps on disk go with it.
+bool quitOnEndSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        app.quit();
+    });
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction(signal, &action, nullptr);
+    return true;
+}
 
 bool writePrivate(const QString &path, const QByteArray &content)
 {
@@ -300,6 +334,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    if (!quitOnEndSignals(app)) {
+        err << "cannot watch for signals\n";
+        return 1;
+    }
     // Its own root too, so that a client can trust it by adding "server.pem" to its authorities.
     const TestCertificate certificate = makeTestCertificate(QStringLiteral("localhost"), true);
     tovratest::TovraLoopbackDeployment deployment(certificate);

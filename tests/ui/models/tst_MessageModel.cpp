@@ -371,6 +371,10 @@ void tst_MessageModel::newMessagesFromWorker_data()
     QTest::newRow("white space only") << qint32(kNow) << "  \n" << 1000 << -1;
     QTest::newRow("room control without body") << qint32(kNow) << "" << 4005 << -1;
     QTest::newRow("room control with body") << qint32(kNow) << "named" << 4005 << 0;
+    // Call control leaves records without text beside the call's entry (the sent summary's own
+    // record): never an empty bubble.
+    QTest::newRow("call record without text") << qint32(kNow) << "" << 7000 << -1;
+    QTest::newRow("call entry with its status") << qint32(kNow) << "Call Ended" << 7000 << 0;
 }
 
 void tst_MessageModel::newMessagesFromWorker()
