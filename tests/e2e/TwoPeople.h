@@ -50,6 +50,9 @@ private:
     // holds its id, the same at both. B's program knows it once a message of it reaches him
     // (Client::openConvo waits for that).
     bool ensureOneToOne(QString *error);
+    // The same, and B's program knows it too: when it does not yet, A greets him in it first. For
+    // the stages that can run alone and need B in the conversation.
+    bool ensureBothInOneToOne(QString *error);
 
     // Ends both programs and starts them again on the same folders; each signs in again.
     bool reopenBoth(QString *error);

@@ -220,23 +220,8 @@ void tst_TwoPeople::callAndSummary()
     const QString tileOf = QStringLiteral("callPartipantGrid/*[userId=%1]");
     const auto shot = [&grabs](const QString &name) { return QDir(grabs).filePath(name); };
 
-    if (!step(QStringLiteral("A opens the one-to-one with B"), [&](QString *error) {
-            // TEMPORARY until the shared helper makes B list it: B learns of it by a message.
-            if (!ensureOneToOne(error)) {
-                if (m_convo.isEmpty())
-                    return false;
-                error->clear();
-                if (!(a().openConvo(m_convo, error) && a().sendText(QStringLiteral("Hi"), error)
-                        && b().waitForRows(
-                            QStringLiteral("@oneToOneModel"), QStringLiteral("vgroupID"),
-                            [&](const QJsonArray &ids) {
-                                return e2e::texts(ids).contains(m_convo);
-                            },
-                            waitMs(e2e::kSessionMs), error)))
-                    return false;
-            }
-            return a().openConvo(m_convo, error);
-        }))
+    if (!step(QStringLiteral("A opens the one-to-one with B"),
+            [&](QString *error) { return ensureOneToOne(error) && a().openConvo(m_convo, error); }))
         return;
 
     if (!step(QStringLiteral("A presses the header's call button: her call window rings B"),

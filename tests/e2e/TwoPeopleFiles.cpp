@@ -40,7 +40,7 @@ void tst_TwoPeople::filesArrive()
     if (!goOn())
         QSKIP("a stage before failed");
     if (!step(QStringLiteral("A and B have their one-to-one"),
-            [&](QString *error) { return ensureOneToOne(error); }))
+            [&](QString *error) { return ensureBothInOneToOne(error); }))
         return;
     // A's files lie in A's home, where the chooser finds them.
     const QDir aHome(e2e::Client::homeFolder(m_run.folder(), a().name()));
@@ -115,7 +115,7 @@ void tst_TwoPeople::secondDevice()
     if (!goOn())
         QSKIP("a stage before failed");
     if (!step(QStringLiteral("A and B have their one-to-one"),
-            [&](QString *error) { return ensureOneToOne(error); }))
+            [&](QString *error) { return ensureBothInOneToOne(error); }))
         return;
     // The later stages run with A's first program and B's only, whatever happens here.
     struct EndsWithTheStage

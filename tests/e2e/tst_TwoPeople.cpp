@@ -152,6 +152,25 @@ bool tst_TwoPeople::ensureOneToOne(QString *error)
     return true;
 }
 
+bool tst_TwoPeople::ensureBothInOneToOne(QString *error)
+{
+    if (!ensureOneToOne(error))
+        return false;
+    const auto bLists = [&] {
+        return texts(b().rows(QStringLiteral("@oneToOneModel"), QStringLiteral("vgroupID"), error))
+            .contains(m_convo);
+    };
+    if (!bLists()
+        && !(error->isEmpty() && a().openConvo(m_convo, error)
+            && a().sendText(QStringLiteral("Hello"), error)
+            && b().waitForRows(
+                QStringLiteral("@oneToOneModel"), QStringLiteral("vgroupID"),
+                [&](const QJsonArray &ids) { return texts(ids).contains(m_convo); },
+                waitMs(e2e::kSessionMs), error)))
+        return false;
+    return error->isEmpty();
+}
+
 bool tst_TwoPeople::activate(e2e::Client &client, QString *error)
 {
     // A click into the open conversation's entry first, as a user brings the window to the front.
