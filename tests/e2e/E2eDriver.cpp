@@ -561,6 +561,23 @@ bool Client::sendText(const QString &text, QString *error)
     return sent;
 }
 
+bool Client::drawerOpen(const QString &drawer, QString *error)
+{
+    const int wait = scaledMs(kStepMs);
+    return waitFor(drawer, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+        && waitFor(drawer, QStringLiteral("x"), QStringLiteral("0"), wait, error)
+        && waitFor(drawer, QStringLiteral("opacity"), QStringLiteral("1"), wait, error);
+}
+
+bool Client::typeInto(const QString &field, const QString &text, QString *error)
+{
+    const int wait = scaledMs(kStepMs);
+    const QString before = read(field, QStringLiteral("text"), error);
+    return error->isEmpty() && click(field, error)
+        && waitFor(field, QStringLiteral("activeFocus"), QStringLiteral("true"), wait, error)
+        && type(text, error) && waitFor(field, QStringLiteral("text"), before + text, wait, error);
+}
+
 bool Client::mouse(const QString &action, const QString &path, double x, double y, QString *error,
     const QString &button)
 {

@@ -196,6 +196,12 @@ public:
     // once its row reads as sent.
     bool sendText(const QString &text, QString *error);
 
+    // Waits until the drawer is shown and has slid in: a click while it moves may land on what it
+    // passes.
+    bool drawerOpen(const QString &drawer, QString *error);
+    // A click on a text field, then the text typed; true once the field holds it.
+    bool typeInto(const QString &field, const QString &text, QString *error);
+
     // From now on the program notes a model's role values row by row as rows arrive and change,
     // each with its keyRole's value; recorded() returns the notes, [{"key", "value"}...].
     bool record(const QString &path, const QString &role, const QString &keyRole, QString *error);
