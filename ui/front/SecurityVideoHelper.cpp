@@ -284,10 +284,10 @@ void SecurityVideoHelper::declineUsersVideo(QString email)
         removeVerifyFiles();
         return;
     }
-    // Not pending: decline in the existing one-to-one conversation with that user.
+    // Not pending (asked from the own-video drawer): decline in the one-to-one with that user.
     TovraUser *user = TovraUser::findByName(email);
     TovraConvo *convo
-        = user ? TovraConvo::findConvo(TovraConvo::findGroupWithMembers({ user })) : nullptr;
+        = user ? TovraConvo::findConvo(TovraConvo::computeVGroupID({ user }, 0)) : nullptr;
     if (verifier && convo) {
         verifier->declineVerification(convo);
         return;
