@@ -30,8 +30,6 @@ private slots:
     void roomExpires();
     // An image and a PDF: B opens the image, saves the PDF; same SHA-256.
     void filesArrive();
-    // Each verifies the other by the video words; both headers show verified.
-    void videoWords();
     // A calls, B answers; each sees the other's pattern and hears the other's tone; summaries.
     void callAndSummary();
     // A links a second device by QR code; B's message reaches both of A's devices.

@@ -1,6 +1,6 @@
 // Two people verify each other's identity keys with their videos, each a program of their own on a
 // fresh profile against the loopback deployment, whose network requires verification (time unit
-// 400 ms, a viewer's 100 ms). Every camera shows a still picture fed as frames to the recorder's
+// 1 s, a viewer's 100 ms). Every camera shows a still picture fed as frames to the recorder's
 // live view; each program records from ALSA's null microphone.
 // - A opens the one-to-one conversation with B: having no video, she is asked for one first. She
 //   records (countdown, nine words), plays the review and continues: the video is uploaded and
@@ -15,18 +15,12 @@
 // folder. With TOVRA_SHOT_DIR set, the main moments are saved there, light and dark.
 
 #include "E2eDriver.h"
+#include "VideoWords.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
@@ -37,25 +31,13 @@ namespace {
 using e2e::kSessionMs;
 using e2e::kStepMs;
 using e2e::texts;
+using namespace e2e::videowords;
 
 const QString kTrue = QStringLiteral("true");
 const QString kFalse = QStringLiteral("false");
-const QString kHelper = QStringLiteral("@securityVideoHelper");
-const QString kConvos = QStringLiteral("@oneToOneModel");
-const QString kOwn = QStringLiteral("viewEditVideoIdRequest");
-const QString kRecorder = QStringLiteral("viewEditVideoIdRequest/securityVideoPage");
-const QString kSend = QStringLiteral("sendVideo");
-const QString kIncoming = QStringLiteral("receiveVideoIdRequest");
-const QString kBlankClip = QStringLiteral("qrc:///images/black.mp4");
 // Their first names; his holds markup, which a screen must show as it stands.
 const QString kFirstNameA = QStringLiteral("Alma");
 const QString kFirstNameB = QStringLiteral("<b>Bo</b>");
-// The recorder's pace makes the video: nine words take nine units. A viewer's overlay runs by its
-// own timer beside the player's clock, so a viewer reads at a quicker pace, and all nine words
-// show within the video however late the timer fires on a loaded machine.
-constexpr int kTimeUnitMs = 400;
-constexpr int kViewerTimeUnitMs = 100;
-constexpr int kWords = 9;
 
 bool expect(const QString &what, const QString &actual, const QString &wanted, QString *error)
 {
@@ -63,69 +45,6 @@ bool expect(const QString &what, const QString &actual, const QString &wanted, Q
         return true;
     *error = QStringLiteral("%1 reads \"%2\", not \"%3\"").arg(what, actual, wanted);
     return false;
-}
-
-QString unescaped(QString text)
-{
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
-}
-
-// The highlighted word of each overlay text in turn (texts without one are skipped), as a viewer
-// reads them off the screen.
-QStringList highlightedWords(const QJsonArray &overlayTexts)
-{
-    static const QRegularExpression highlighted(
-        QStringLiteral("<font color=\"white\">(.*?)</font>"));
-    QStringList words;
-    for (const QJsonValue &value : overlayTexts) {
-        const QRegularExpressionMatch match = highlighted.match(value.toString());
-        if (match.hasMatch())
-            words << unescaped(match.captured(1));
-    }
-    return words;
-}
-
-// The picture the synthetic camera shows: a face-like drawing, so a grab shows a person.
-QString writeCameraPicture(const QString &folder)
-{
-    QImage picture(480, 480, QImage::Format_RGB32);
-    picture.fill(QColor(0x4a, 0x6f, 0x8a));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xe8, 0xc3, 0x9e));
-    painter.drawEllipse(QRectF(140, 100, 200, 260));
-    painter.setBrush(QColor(0x3b, 0x2a, 0x20));
-    painter.drawEllipse(QRectF(185, 190, 30, 20));
-    painter.drawEllipse(QRectF(265, 190, 30, 20));
-    painter.drawRoundedRect(QRectF(200, 290, 80, 16), 8, 8);
-    painter.end();
-    const QString file = QDir(folder).filePath(QStringLiteral("camera.png"));
-    return picture.save(file) ? file : QString();
-}
-
-// The first video stream's codec, width and height and the container's format names, as ffprobe
-// reads the file; empty when it cannot.
-QJsonObject probe(const QString &ffprobe, const QString &file)
-{
-    QProcess process;
-    process.start(ffprobe,
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-            QStringLiteral("stream=codec_name,width,height:format=format_name"),
-            QStringLiteral("-of"), QStringLiteral("json"), file });
-    if (!process.waitForFinished(e2e::scaledMs(kStepMs)) || process.exitCode() != 0)
-        return {};
-    const QJsonObject all = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    QJsonObject out = all.value(QStringLiteral("streams")).toArray().at(0).toObject();
-    out.insert(QStringLiteral("format_name"),
-        all.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")));
-    return out;
 }
 
 } // namespace
@@ -155,23 +74,28 @@ private:
     }
 
     // A fresh deployment requiring verification, and two programs signed in, each with a null
-    // microphone, the short time unit and the camera picture on the recorder's view.
+    // microphone and the recorder's time unit.
     bool startPair();
-    bool setTimeUnit(e2e::Client &client, int ms, QString *error);
     // She opens the one-to-one conversation with him; its id.
     QString openOneToOne(e2e::Client &from, const QString &toName, QString *error);
-    // The own-video drawer, shown and slid in.
-    bool ownDrawerOpen(e2e::Client &client, QString *error);
-    // Take Video, Record; the nine words the recorder showed (checked against the helper's list),
-    // the review played, then Continue: the upload is under way.
-    bool recordOwnVideo(e2e::Client &client, QStringList *words, QString *error);
-    // The incoming screen's video played: the words highlighted over it, in their order.
-    bool playIncoming(e2e::Client &client, QStringList *words, QString *error);
+    bool record(e2e::Client &client, QStringList *words, QString *error)
+    {
+        return recordOwnVideo(client, m_picture, words, error, moments(client));
+    }
     // The conversation's state and its contact's verified status in that program.
     bool waitVerified(
         e2e::Client &client, const QString &convo, const QString &contact, QString *error);
     // With TOVRA_SHOT_DIR set: the window, light and dark; a failed picture fails no step.
     void shots(e2e::Client &client, const QString &name);
+    // The pictures of a recording or a playback, named after the program.
+    Moment moments(e2e::Client &client)
+    {
+        if (qEnvironmentVariableIsEmpty("TOVRA_SHOT_DIR"))
+            return {};
+        return [this, &client](const QString &moment) {
+            shots(client, who(client) + QLatin1Char('-') + moment);
+        };
+    }
 
     QString m_picture;
     QTemporaryDir m_pictureDir;
@@ -180,12 +104,10 @@ private:
 
 void tst_VideoVerification::initTestCase()
 {
-    // The programs' sound goes through ALSA (the null device of their .asoundrc): GStreamer's
-    // OpenAL source would otherwise win the default microphone and never deliver a sample. Read
-    // by GStreamer once, at its start, in each program this process starts.
+    // Read by GStreamer once, at its start, in each program this process starts.
     const QByteArray ranks = qgetenv("GST_PLUGIN_FEATURE_RANK");
     qputenv("GST_PLUGIN_FEATURE_RANK",
-        ranks.isEmpty() ? QByteArray("openalsrc:NONE") : ranks + ",openalsrc:NONE");
+        ranks.isEmpty() ? QByteArray(kQuietSound) : ranks + ',' + kQuietSound);
     QVERIFY(m_pictureDir.isValid());
     m_picture = writeCameraPicture(m_pictureDir.path());
     QVERIFY(!m_picture.isEmpty());
@@ -225,15 +147,9 @@ bool tst_VideoVerification::startPair()
     if (!m_run->startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
             QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2))
         return false;
-    return step(QStringLiteral("both take the short time unit"), [&](QString *error) {
+    return step(QStringLiteral("both take the recorder's time unit"), [&](QString *error) {
         return setTimeUnit(a(), kTimeUnitMs, error) && setTimeUnit(b(), kTimeUnitMs, error);
     });
-}
-
-bool tst_VideoVerification::setTimeUnit(e2e::Client &client, int ms, QString *error)
-{
-    return client.write(QStringLiteral("@tovraSettings"),
-        QStringLiteral("verificationVideoTimeUnit"), QString::number(ms), error);
 }
 
 QString tst_VideoVerification::openOneToOne(
@@ -257,104 +173,6 @@ QString tst_VideoVerification::openOneToOne(
     if (!inIt && error->isEmpty())
         *error = from.name() + QStringLiteral(": the one-to-one is not listed");
     return inIt ? convo : QString();
-}
-
-bool tst_VideoVerification::ownDrawerOpen(e2e::Client &client, QString *error)
-{
-    return client.waitFor(kOwn, QStringLiteral("visible"), kTrue, waitMs(kSessionMs), error)
-        && client.waitFor(kOwn + QStringLiteral("/viewEditVideoVerification2"),
-            QStringLiteral("opacity"), QStringLiteral("1"), waitMs(kStepMs), error)
-        && client.waitFor(kOwn + QStringLiteral("/existingVideoPage"), QStringLiteral("visible"),
-            kTrue, waitMs(kStepMs), error);
-}
-
-bool tst_VideoVerification::recordOwnVideo(e2e::Client &client, QStringList *words, QString *error)
-{
-    const int wait = waitMs(kStepMs);
-    const QString state = QStringLiteral("securityVideoState");
-    const bool pictures = !qEnvironmentVariableIsEmpty("TOVRA_SHOT_DIR");
-    // Each camera opening makes a new live view in the loader: the picture follows it.
-    if (!setTimeUnit(client, kTimeUnitMs, error)
-        || !client.feedCamera(kRecorder + QStringLiteral("/contentLoader"), m_picture, error)
-        || !client.click(kOwn + QStringLiteral("/takeVideoButton"), error)
-        || !client.waitFor(kOwn + QStringLiteral("/confirmAcceptPage"), QStringLiteral("visible"),
-            kTrue, wait, error)
-        || !client.waitFor(kRecorder, state, QStringLiteral("initial"), wait, error)
-        || !client.waitFor(kRecorder + QStringLiteral("/recordVideoButton"),
-            QStringLiteral("visible"), kTrue, wait, error))
-        return false;
-    // The phrase of her key as the core library makes it; the nine steps show its words in turn
-    // and an empty highlight where it has none.
-    const QJsonObject phrase = client.command(
-        { QStringLiteral("get"), kHelper, QStringLiteral("randomWords") }, waitMs(kStepMs));
-    QStringList expected = texts(phrase.value(QStringLiteral("value")).toArray());
-    if (expected.isEmpty()) {
-        *error = client.name() + QStringLiteral(": the recorder has no words to show");
-        return false;
-    }
-    expected = expected.mid(0, kWords);
-    while (expected.size() < kWords)
-        expected << QString();
-    if (!client.watch(kRecorder + QStringLiteral("/messageText"), QStringLiteral("text"), error)
-        || !client.click(kRecorder + QStringLiteral("/recordVideoButton"), error))
-        return false;
-    // For the pictures only: the words stand a moment each.
-    if (pictures && client.waitFor(kRecorder, state, QStringLiteral("recording"), wait, error))
-        shots(client, who(client) + QStringLiteral("-recording"));
-    error->clear();
-    if (!client.waitFor(kRecorder, state, QStringLiteral("reviewing"), wait, error)
-        || !client.waitFor(QStringLiteral("@windowsCameraRecorder"),
-            QStringLiteral("compressionDone"), kTrue, waitMs(kSessionMs), error))
-        return false;
-    *words = highlightedWords(
-        client.watched(kRecorder + QStringLiteral("/messageText"), QStringLiteral("text"), error));
-    if (!error->isEmpty())
-        return false;
-    if (*words != expected) {
-        *error = client.name()
-            + QStringLiteral(": the recorder showed \"%1\", not the helper's \"%2\"")
-                  .arg(words->join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
-        return false;
-    }
-    // The review plays what was assembled; Continue while it plays hands the file over.
-    const QString preview = kRecorder + QStringLiteral("/videoPreview");
-    if (!client.waitFor(preview, QStringLiteral("visible"), kTrue, wait, error)
-        || !client.waitFor(preview, QStringLiteral("showPlayButton"), kTrue, wait, error))
-        return false;
-    shots(client, who(client) + QStringLiteral("-review"));
-    if (!client.click(preview, error)
-        || !client.waitFor(
-            preview, QStringLiteral("videoPreviewState"), QStringLiteral("playing"), wait, error))
-        return false;
-    return client.click(kRecorder + QStringLiteral("/approveVideoButton"), error);
-}
-
-bool tst_VideoVerification::playIncoming(e2e::Client &client, QStringList *words, QString *error)
-{
-    const int wait = waitMs(kStepMs);
-    const QString preview = kIncoming + QStringLiteral("/videoPreview");
-    const QString overlay = kIncoming + QStringLiteral("/verifyVideoPage/messageText");
-    if (!client.waitFor(kIncoming, QStringLiteral("visible"), kTrue, waitMs(kSessionMs), error)
-        || !client.waitFor(kIncoming + QStringLiteral("/verifyVideoPage"),
-            QStringLiteral("visible"), kTrue, wait, error)
-        || !client.waitFor(preview, QStringLiteral("showPlayButton"), kTrue, wait, error))
-        return false;
-    if (client.read(kHelper, QStringLiteral("receivedVideoUrl"), error).isEmpty()) {
-        *error = client.name() + QStringLiteral(": the incoming screen has no video");
-        return false;
-    }
-    if (!setTimeUnit(client, kViewerTimeUnitMs, error)
-        || !client.watch(overlay, QStringLiteral("text"), error) || !client.click(preview, error)
-        || !client.waitFor(
-            preview, QStringLiteral("videoPreviewState"), QStringLiteral("playing"), wait, error))
-        return false;
-    shots(client, who(client) + QStringLiteral("-incoming-playing"));
-    // To its end: the player stops by itself.
-    if (!client.waitFor(
-            preview, QStringLiteral("videoPreviewState"), QStringLiteral("stopped"), wait, error))
-        return false;
-    *words = highlightedWords(client.watched(overlay, QStringLiteral("text"), error));
-    return error->isEmpty();
 }
 
 bool tst_VideoVerification::waitVerified(
@@ -404,7 +222,7 @@ void tst_VideoVerification::bothRecordSendAndApprove()
     shots(a(), QStringLiteral("video-a-own-video-first"));
 
     QVERIFY(step(QStringLiteral("A records, reviews and continues"),
-        [&](QString *error) { return recordOwnVideo(a(), &wordsA, error); }));
+        [&](QString *error) { return record(a(), &wordsA, error); }));
 
     QVERIFY(step(QStringLiteral("A's video is uploaded and fetched back; the send drawer opens"),
         [&](QString *error) {
@@ -413,43 +231,15 @@ void tst_VideoVerification::bothRecordSendAndApprove()
                     QStringLiteral("btnLabelText"), QStringLiteral("Send Video"), waitMs(kStepMs),
                     error))
                 return false;
-            QString url;
-            const bool fetched = QTest::qWaitFor(
-                [&] {
-                    url = a().read(kHelper, QStringLiteral("selfVideoUrl"), error);
-                    return !url.isEmpty() && url != kBlankClip;
-                },
-                waitMs(kSessionMs));
-            if (!fetched) {
-                *error = QStringLiteral("her own video was not fetched back");
-                return false;
-            }
-            const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-            if (ffprobe.isEmpty()) {
-                qInfo("ffprobe is not installed: the fetched video's format is not checked");
-                return true;
-            }
-            const QString file = QUrl(url).isLocalFile() ? QUrl(url).toLocalFile() : url;
-            const QJsonObject format = probe(ffprobe, file);
-            // Uploaded as the compression made it (H.264, MP4); the fetch hands the screens its
-            // own transcoded copy, so only the picture size is the upload's here.
-            return expect(QStringLiteral("the fetched video's size"),
-                QStringLiteral("%1x%2")
-                    .arg(format.value(QStringLiteral("width")).toInt())
-                    .arg(format.value(QStringLiteral("height")).toInt()),
-                QStringLiteral("160x160"), error);
+            return fetchedOwnVideoIsSmallH264(a(), nameOf(0), error);
         }));
     shots(a(), QStringLiteral("video-a-send"));
 
-    QVERIFY(step(QStringLiteral("A sends it: the drawer reads sent"), [&](QString *error) {
-        return a().click(kSend + QStringLiteral("/sendVideoButton"), error)
-            && a().waitFor(kSend + QStringLiteral("/sendVideoButton"),
-                QStringLiteral("btnLabelText"), QStringLiteral("Close"), waitMs(kStepMs), error);
-    }));
+    QVERIFY(step(QStringLiteral("A sends it: the drawer reads sent"),
+        [&](QString *error) { return sendRequest(a(), error); }));
     shots(a(), QStringLiteral("video-a-sent"));
 
     QString convoB;
-    QStringList seenByB;
     QVERIFY(step(QStringLiteral("B, without a video, is asked for his own, Decline offered"),
         [&](QString *error) {
             convoB = openOneToOne(b(), nameOf(0), error);
@@ -471,7 +261,7 @@ void tst_VideoVerification::bothRecordSendAndApprove()
 
     QStringList wordsB;
     QVERIFY(step(QStringLiteral("B records his own"),
-        [&](QString *error) { return recordOwnVideo(b(), &wordsB, error); }));
+        [&](QString *error) { return record(b(), &wordsB, error); }));
 
     QVERIFY(step(QStringLiteral("B then sees A's name and video, with the words she read"),
         [&](QString *error) {
@@ -486,13 +276,8 @@ void tst_VideoVerification::bothRecordSendAndApprove()
                     error)
                 || !expect(QStringLiteral("whose video"),
                     b().read(kHelper, QStringLiteral("receivedUserID"), error), nameOf(0), error)
-                || !playIncoming(b(), &seenByB, error))
+                || !playIncoming(b(), wordsA, error))
                 return false;
-            if (seenByB != wordsA) {
-                *error = QStringLiteral("B read \"%1\" over her video; she read \"%2\"")
-                             .arg(seenByB.join(QLatin1Char('|')), wordsA.join(QLatin1Char('|')));
-                return false;
-            }
             return true;
         }));
     shots(b(), QStringLiteral("video-b-incoming"));
@@ -506,31 +291,27 @@ void tst_VideoVerification::bothRecordSendAndApprove()
 
     QVERIFY(step(QStringLiteral("A gets B's video back, with the words he read, and approves"),
         [&](QString *error) {
-            QStringList seenByA;
-            if (!playIncoming(a(), &seenByA, error))
+            if (!playIncoming(a(), wordsB, error))
                 return false;
             if (a().read(kHelper, QStringLiteral("receivedUserID"), error) != nameOf(1)) {
                 *error = QStringLiteral("A is shown the video of \"%1\"")
                              .arg(a().read(kHelper, QStringLiteral("receivedUserID"), error));
                 return false;
             }
-            if (seenByA != wordsB) {
-                *error = QStringLiteral("A read \"%1\" over his video; he read \"%2\"")
-                             .arg(seenByA.join(QLatin1Char('|')), wordsB.join(QLatin1Char('|')));
-                return false;
-            }
-            return a().click(kIncoming + QStringLiteral("/acceptVideoButton"), error);
+            return a().click(kIncoming + QStringLiteral("/acceptVideoButton"), error)
+                && a().waitFor(kIncoming + QStringLiteral("/confirmAcceptPage"),
+                    QStringLiteral("visible"), kTrue, waitMs(kStepMs), error);
         }));
 
     QVERIFY(
         step(QStringLiteral("both conversations verified, no drawer left"), [&](QString *error) {
-            return waitVerified(a(), convoA, nameOf(1), error)
-                && waitVerified(b(), convoA, nameOf(0), error)
-                && a().waitFor(kSend, QStringLiteral("visible"), kFalse, waitMs(kStepMs), error)
-                && b().waitFor(kSend, QStringLiteral("visible"), kFalse, waitMs(kStepMs), error)
-                && a().waitFor(kIncoming, QStringLiteral("visible"), kFalse, waitMs(kStepMs), error)
-                && b().waitFor(
-                    kIncoming, QStringLiteral("visible"), kFalse, waitMs(kStepMs), error);
+            // Each closes the approved page.
+            return a().click(kIncoming + QStringLiteral("/continueBtn"), error)
+                && b().click(kIncoming + QStringLiteral("/continueBtn"), error)
+                && waitVerified(a(), convoA, nameOf(1), error)
+                && waitVerified(b(), convoA, nameOf(0), error) && notShown(a(), kSend, error)
+                && notShown(b(), kSend, error) && notShown(a(), kIncoming, error)
+                && notShown(b(), kIncoming, error);
         }));
     shots(a(), QStringLiteral("video-a-verified"));
     shots(b(), QStringLiteral("video-b-verified"));
@@ -542,11 +323,7 @@ void tst_VideoVerification::declinedAndSentAgain()
     QStringList wordsA;
     QVERIFY(step(QStringLiteral("A records her video and sends it to B"), [&](QString *error) {
         return !openOneToOne(a(), nameOf(1), error).isEmpty() && ownDrawerOpen(a(), error)
-            && recordOwnVideo(a(), &wordsA, error)
-            && a().waitFor(kSend, QStringLiteral("visible"), kTrue, waitMs(kSessionMs), error)
-            && a().click(kSend + QStringLiteral("/sendVideoButton"), error)
-            && a().waitFor(kSend + QStringLiteral("/sendVideoButton"),
-                QStringLiteral("btnLabelText"), QStringLiteral("Close"), waitMs(kStepMs), error);
+            && record(a(), &wordsA, error) && sendRequest(a(), error);
     }));
 
     QVERIFY(step(QStringLiteral("B declines from his drawer"), [&](QString *error) {
@@ -574,7 +351,10 @@ void tst_VideoVerification::declinedAndSentAgain()
         return expect(QStringLiteral("the denied page's name"),
                    a().read(
                        denied + QStringLiteral("/sendVideoLabel8"), QStringLiteral("text"), error),
-                   kFirstNameB, error)
+                   kFirstNameB
+                       + QStringLiteral(" declined your video. You cannot\nconnect until both "
+                                        "parties are verified."),
+                   error)
             && expect(QStringLiteral("its text format (0: plain)"),
                 a().read(denied + QStringLiteral("/sendVideoLabel8"), QStringLiteral("textFormat"),
                     error),

@@ -140,6 +140,7 @@ void SecurityVideoHelper::setWords(const QStringList &words)
 
 void SecurityVideoHelper::setRandomWords(const QStringList &words)
 {
+    ++m_wordsAsked;
     if (lowerCased(words) != m_randomWords)
         setWords(words);
 }
@@ -207,6 +208,7 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
     const QString video = TovraVerificationVideo::verificationVideoPath(contactId);
     if (!video.isEmpty() && QFile::exists(video)) {
         if (TovraKeyVerificationMgr *verifier = manager()) {
+            ++m_wordsAsked;
             setWords(verifier->wordList(
                 m_contactKeyHash, TovraVerificationVideo::cachedVerificationVersion(contactId)));
         }
@@ -223,12 +225,15 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
     }
     auto *request = new TovraVerificationDataGetContext(contactId, key, true);
     const QByteArray keyHash = m_contactKeyHash;
+    const quint64 asked = ++m_wordsAsked;
     deliverCompletion(
         request, this,
-        [this, vGroupID, contactId, keyHash, verify](TovraVerificationDataGetContext *context) {
+        [this, vGroupID, contactId, keyHash, verify, asked](
+            TovraVerificationDataGetContext *context) {
             TovraConvo *convo = TovraConvo::findConvo(vGroupID);
             if (context->succeeded()) {
-                if (TovraKeyVerificationMgr *verifier = manager())
+                TovraKeyVerificationMgr *verifier = manager();
+                if (verifier && asked == m_wordsAsked)
                     setWords(verifier->wordList(keyHash, context->version));
                 showPopupFor(convo,
                     VerifyFolder::copyTo(verify,
@@ -279,10 +284,10 @@ void SecurityVideoHelper::declineUsersVideo(QString email)
         removeVerifyFiles();
         return;
     }
-    // Not pending: decline in the existing one-to-one conversation with that user.
+    // Not pending (asked from the own-video drawer): decline in the one-to-one with that user.
     TovraUser *user = TovraUser::findByName(email);
     TovraConvo *convo
-        = user ? TovraConvo::findConvo(TovraConvo::findGroupWithMembers({ user })) : nullptr;
+        = user ? TovraConvo::findConvo(TovraConvo::computeVGroupID({ user }, 0)) : nullptr;
     if (verifier && convo) {
         verifier->declineVerification(convo);
         return;
@@ -339,12 +344,14 @@ void SecurityVideoHelper::fetchSelfVideo()
         return;
     qCDebug(lcUi) << "fetching video for " << self;
     const QDir verify = verifyDirOf(m_recorder);
-    fetchOwnVideo([this, self, verify](TovraVerificationDataGetContext *context) {
+    const quint64 asked = ++m_wordsAsked;
+    fetchOwnVideo([this, self, verify, asked](TovraVerificationDataGetContext *context) {
         if (!context || !context->succeeded()) {
             qCDebug(lcUi, "Get Verification failed!");
             return;
         }
-        updateSelfWords(context->version);
+        if (asked == m_wordsAsked)
+            updateSelfWords(context->version);
         qCDebug(lcUi, "Get Verification successful");
         setSelfVideoUrl(VerifyFolder::copyTo(
             verify, TovraVerificationVideo::verificationVideoPath(self), QStringLiteral("wmv")));
@@ -353,6 +360,7 @@ void SecurityVideoHelper::fetchSelfVideo()
 
 void SecurityVideoHelper::updateSelfWords(int version)
 {
+    ++m_wordsAsked;
     if (TovraKeyVerificationMgr *verifier = manager())
         setWords(verifier->userWords(nullptr, version));
 }

@@ -147,6 +147,10 @@ private:
     int m_convoState = 0;
     QString m_vGroupID2;
     QByteArray m_contactKeyHash;
+    // Own and contact's words share randomWords: each ask for words takes a new number, and a
+    // fetch's words apply only while no later ask came (a late own video must not lay its words
+    // over a contact's).
+    quint64 m_wordsAsked = 0;
 
     QPointer<Recorder> m_recorder;
     QProcess *m_ffmpeg = nullptr;

@@ -185,6 +185,13 @@ void tst_SecurityVideoPopupRoad::answersReachKeyVerification()
     helper->acceptUsersVideo(QStringLiteral("bob"));
     QVERIFY(!helper->isPending(QStringLiteral("bob")));
     QCOMPARE(runtimeVerifyDir().entryList(QDir::Files), QStringList());
+
+    // Decline from the own-video drawer, no popup prepared: their one-to-one is declined.
+    m_convo->setKeyVerState(0);
+    auto drawer = makeHelper();
+    QVERIFY(!drawer->isPending(QStringLiteral("bob")));
+    drawer->declineUsersVideo(QStringLiteral("bob"));
+    QCOMPARE(int(m_convo->guiVerificationState), int(TovraKeyVerificationMgr::keyVerStateDeclined));
 }
 
 void tst_SecurityVideoPopupRoad::groupConversationOpensNoPopup()

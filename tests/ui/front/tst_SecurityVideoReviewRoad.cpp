@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +47,7 @@ private slots:
     void cleanupTestCase();
 
     void failedFetchOpensThePopupWithoutVideo();
+    void ownVideoArrivingLateKeepsTheContactsWords();
     void fetchedVideoShowsTheContactsWordsAndVideo();
 
 private:
@@ -167,6 +169,48 @@ void tst_SecurityVideoReviewRoad::failedFetchOpensThePopupWithoutVideo()
     QVERIFY(m_world.quiet());
     QCOMPARE(m_shown, 1);
     helper->closePopupWindow();
+}
+
+// Bob's drawer asks for his own video just before the popup asks for Alice's (as when his upload
+// has finished); his own answer comes last and must not lay his words over her video.
+void tst_SecurityVideoReviewRoad::ownVideoArrivingLateKeepsTheContactsWords()
+{
+    dropCachedVideo();
+    QPointer<TovraRequestContext> ownFetch;
+    SecurityVideoHelper::Hooks hooks;
+    hooks.showApprovalPopup = [this] { ++m_shown; };
+    hooks.postRequest = [&ownFetch](TovraRequestContext *context) {
+        auto *get = qobject_cast<TovraVerificationDataGetContext *>(context);
+        if (get && get->userId == QLatin1String("bob")) {
+            ownFetch = context; // held back until hers has arrived
+            return true;
+        }
+        return runtimePostRequest(context, false, 0);
+    };
+    SecurityVideoHelper helper(nullptr, hooks);
+    m_shown = 0;
+    QVERIFY(helper.hasSelfVideo());
+    helper.fetchSelfVideo();
+    QVERIFY(ownFetch);
+    helper.initiateSecurityVideoPopup(TovraConvo::findConvo(m_convoAB));
+    QTRY_COMPARE_WITH_TIMEOUT(m_shown, 1, 20000);
+    QStringList hers;
+    for (const QString &word : qAsConst(m_aliceOwnWords))
+        hers << word.toLower();
+    QCOMPARE(helper.randomWords().toStringList(), hers);
+
+    QSignalSpy ownArrived(&helper, &SecurityVideoHelper::selfVideoUrlChanged);
+    QVERIFY(runtimePostRequest(ownFetch.data(), false, 0));
+    QVERIFY(ownArrived.wait(20000));
+    QVERIFY(helper.selfVideoUrl() != SecurityVideoHelper::kDefaultSelfVideoUrl);
+    QCOMPARE(helper.randomWords().toStringList(), hers);
+    // A recording asked for afterwards takes his own words again.
+    helper.updateSelfWords(0);
+    const QStringList his = helper.randomWords().toStringList();
+    QVERIFY(!his.isEmpty() && his != hers);
+    QCOMPARE(his.join(QLatin1Char(' ')),
+        manager()->userWords(nullptr, 0).join(QLatin1Char(' ')).toLower());
+    helper.closePopupWindow();
 }
 
 void tst_SecurityVideoReviewRoad::fetchedVideoShowsTheContactsWordsAndVideo()
