@@ -62,6 +62,17 @@ int scaledMs(int ms)
 #endif
 }
 
+// Text as a page or a rich-text label escapes it, read back plain.
+QString unescapeHtml(QString text)
+{
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
 QStringList texts(const QJsonArray &values)
 {
     QStringList out;
@@ -865,17 +876,6 @@ std::unique_ptr<QNetworkReply> fetch(QNetworkAccessManager &browser, const QNetw
     if (!reply->isFinished() && !finished.wait(scaledMs(kStepMs)))
         return nullptr;
     return reply;
-}
-
-// An attribute's text as a browser reads it (the entities a page escapes text with).
-QString unescapeHtml(QString text)
-{
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
 }
 
 // The fields of the page's form, hidden and typed, in their order.

@@ -35,6 +35,8 @@ inline const QString kMessages = QStringLiteral("@convoMessages");
 
 // The values of a reply's array as texts (numbers and booleans in their JSON form).
 QStringList texts(const QJsonArray &values);
+// Text as a page or a rich-text label escapes it, read back plain.
+QString unescapeHtml(QString text);
 
 // The deployment executable: demo accounts, one per client, and the bootstrap file.
 class Deployment

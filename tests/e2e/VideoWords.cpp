@@ -19,16 +19,6 @@ namespace {
 
 const QString kTrue = QStringLiteral("true");
 
-QString unescaped(QString text)
-{
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
-}
-
 // The first video stream's codec, width and height and the container's format names, as ffprobe
 // reads the file; empty when it cannot.
 QJsonObject probe(const QString &ffprobe, const QString &file)
@@ -76,7 +66,7 @@ QStringList highlightedWords(const QJsonArray &overlayTexts)
     for (const QJsonValue &value : overlayTexts) {
         const QRegularExpressionMatch match = highlighted.match(value.toString());
         if (match.hasMatch())
-            words << unescaped(match.captured(1));
+            words << unescapeHtml(match.captured(1));
     }
     return words;
 }

@@ -303,8 +303,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "call_window_shots: %s\n", qUtf8Printable(error));
         return 1;
     }
-    peer.setWindow([&scene] { return scene.tileStatistics(); },
-        [&scene](const QString &file, QString *why) { return scene.shot(file, why); });
+    // The scene does what the front-end controller does with the call's start and the calls
+    // client's notices (participant count, mute states restored after hold).
+    peer.setWindow(&scene);
     auto *window = qobject_cast<QQuickWindow *>(scene.root());
     QQmlEngine *engine = qmlEngine(scene.root());
     auto *branding = qobject_cast<Branding *>(
@@ -316,21 +317,6 @@ int main(int argc, char **argv)
     Shots shots(window, dir, theme);
     int commandsDone = 0;
     QObject::connect(&peer, &CallPeer::event, [&](const QJsonObject &event) {
-        // What the front-end controller does with the calls client's notices: the count of
-        // participants, the mute states restored when the call leaves hold.
-        if (event.value(QStringLiteral("event")) == QLatin1String(callpeer::ev::kHost)) {
-            const QString notice = event.value(QStringLiteral("notice")).toString();
-            const QJsonArray args = event.value(QStringLiteral("args")).toArray();
-            if (notice == QLatin1String("callUserJoined"))
-                shots.eval(QStringLiteral("numParticipantsJoined += 1; true"));
-            else if (notice == QLatin1String("callUserLeft"))
-                shots.eval(QStringLiteral("numParticipantsJoined -= 1; true"));
-            else if (notice.startsWith(QLatin1String("update"))
-                && notice.endsWith(QLatin1String("MuteState")))
-                QMetaObject::invokeMethod(scene.root(), notice.toLatin1().constData(),
-                    Q_ARG(QVariant, args.at(0).toBool()));
-            return;
-        }
         if (event.value(QStringLiteral("event")) != QLatin1String(callpeer::ev::kDone))
             return;
         if (!event.value(QStringLiteral("ok")).toBool())
@@ -344,10 +330,8 @@ int main(int argc, char **argv)
         // list: the bar is told there is one, as on a machine with a camera.
         shots.eval(QStringLiteral("callControlsRect.__cameraPresent = true; true"));
         // An outgoing one-to-one call, placed as the conversation's call button places it.
-        shots.eval(QStringLiteral("setOtherCallUser('%1'); setViewMode(true); isIncoming = false;"
-                                  "showAndRaise(); numParticipantsJoined = 1; true")
-                       .arg(kOther));
         QJsonObject start = driver.startFields(kSelf, false);
+        start.insert(QStringLiteral("other"), kOther);
         start.insert(QStringLiteral("cmd"), QLatin1String(callpeer::cmd::kStart));
         peer.handle(start);
         if (!shots.waitFor(QStringLiteral("A's start"), [&] { return commandsDone > 0; })
