@@ -883,7 +883,11 @@ void EnvironmentMgr::serializeUserSettings()
     object.insert(kUsPermmod, qint64(m_userSettingsStamp));
     object.insert(kUsFriendFinder, bool(m_storedFriendFinder));
     object.insert(kUsForceDeviceLockout, integer(forceDeviceLockout()));
-    object.insert(kUsMaxAutoDownloadSize, integer(maxAutoDownloadSize()));
+    // No limit is kept as null: a 0 read back at the next start would turn every picture into a
+    // plain file that is never downloaded by itself.
+    const QVariant autoDownload = maxAutoDownloadSize();
+    object.insert(kUsMaxAutoDownloadSize,
+        autoDownload.isNull() ? QJsonValue(QJsonValue::Null) : integer(autoDownload));
     object.insert(kUsMaxUploadSize, integer(maxUploadSizeAsSent()));
     object.insert(kUsAvailableEnvelopeTtl, QJsonArray::fromVariantList(availableEnvelopeTTL()));
     object.insert(kUsDestructOnRead, QJsonArray::fromVariantList(availableEnvelopeBOR()));

@@ -581,7 +581,7 @@ void tst_TovraUserSettings::serializedDocument()
     QCOMPARE(object.keys(), expected);
     QCOMPARE(object.value("permmod").toInt(), 12);
     QCOMPARE(object.value("forceDeviceLockout").toInt(), 3);
-    QCOMPARE(object.value("maxAutoDownloadSize"), QJsonValue(0)); // null reads 0
+    QCOMPARE(object.value("maxAutoDownloadSize"), QJsonValue(QJsonValue::Null)); // no limit
     QCOMPARE(object.value("maxUploadSize").toInt(), 10485760); // the reset's size, as set
     QCOMPARE(object.value("verificationMode").toInt(), 2);
     QCOMPARE(object.value("availableEnvelopeTTL").toArray().size(), 8);
@@ -621,6 +621,8 @@ void tst_TovraUserSettings::persistedAndReapplied()
     QCOMPARE(restarted.userSettingsStamp(), 20u);
     QCOMPARE(restarted.userNameRules(), QStringLiteral("^[a-z]{3,}$"));
     QCOMPARE(restarted.maxUploadSize().toInt(), 10485760);
+    // No download limit was sent: after the restart there is still none (pictures stay pictures).
+    QVERIFY(restarted.maxAutoDownloadSize().isNull());
     QVERIFY(restarted.roomsEnabled());
     QVERIFY(restarted.canCreateRoom());
     QVERIFY(restarted.canStart11Call());
