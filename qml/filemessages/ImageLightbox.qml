@@ -321,6 +321,8 @@ Rectangle {
         previewImage.source = "";
         outerRect.width = TovraStyle.zoom(250);
         outerRect.height = TovraStyle.zoom(250);
+        // A hidden card hears no exit: the next picture's controls would show unhovered.
+        hoverItems.opacity = 0;
     }
 
     function showLoading() {

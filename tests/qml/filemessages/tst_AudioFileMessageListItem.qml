@@ -256,14 +256,21 @@ Item {
             b.playback.state = VoiceMemoPlayback.Loading;
             compare(b.loadingSpinner.frame, 0);
             compare(String(b.loadingSpinner.source), b.loadingSources[0]);
-            // One pass shows the frames in order, then it turns again while Loading holds.
-            tryVerify(function () { return seen.indexOf(7) >= 0 && seen.lastIndexOf(0) > seen.indexOf(7); },
-                      5000);
+            // One pass shows the frames in order, then it turns again while Loading holds. A slow
+            // machine may skip a frame, the last one too: the pass ends where the frame goes back.
+            var wrap = function () {
+                for (var i = 1; i < seen.length; ++i) {
+                    if (seen[i] < seen[i - 1])
+                        return i;
+                }
+                return -1;
+            };
+            tryVerify(function () { return wrap() > 0; }, TimeScale.scaledMs(5000), "frames: " + seen);
             b.loadingSpinner.frameChanged.disconnect(record);
-            var pass = seen.slice(0, seen.indexOf(7) + 1);
-            // A slow frame may skip one, never go back.
-            for (var i = 1; i < pass.length; ++i)
-                verify(pass[i] > pass[i - 1], "frames in order: " + pass);
+            var last = b.loadingSources.length - 1;
+            var pass = seen.slice(0, wrap());
+            verify(pass[pass.length - 1] >= last - 1, "a pass reaches the last frames: " + seen);
+            verify(seen[wrap()] < last - 1, "and starts again from the first: " + seen);
             verify(b.loadingAni.running);
             compare(String(b.loadingSpinner.source), b.loadingSources[b.loadingSpinner.frame]);
             tryCompare(b.loadingSpinner, "status", Image.Ready);
@@ -285,7 +292,7 @@ Item {
             var b = show({ audioDuration: data.duration });
             b.playback.elapsed = data.elapsed;
             b.playback.state = VoiceMemoPlayback.Paused;
-            tryVerify(function () { return b.playButtonProgress.arcEnd === data.arc; }, 2000,
+            tryVerify(function () { return b.playButtonProgress.arcEnd === data.arc; }, TimeScale.scaledMs(2000),
                       "arc " + b.playButtonProgress.arcEnd);
             verify(isFinite(b.playButtonProgress.arcEnd));
         }
@@ -298,7 +305,7 @@ Item {
             b.playback.elapsed = 150;
             b.playback.state = VoiceMemoPlayback.Playing;
             verify(ring.arcEndAni.running);
-            tryCompare(ring.arcEndAni, "running", false, 3000);
+            tryCompare(ring.arcEndAni, "running", false, TimeScale.scaledMs(3000));
             verify(b.playback.state === VoiceMemoPlayback.Playing);
             // Written false: the binding is gone, a new Playing does not start it.
             b.playback.state = VoiceMemoPlayback.Paused;

@@ -86,7 +86,7 @@ Item {
         }
 
         function waitReady(target) {
-            tryCompare(target.previewImage, "status", Image.Ready, 5000);
+            tryCompare(target.previewImage, "status", Image.Ready, TimeScale.scaledMs(5000));
         }
 
         function test_loadingThenReady() {
@@ -234,7 +234,7 @@ Item {
         // An id the store does not hold (and no default picture): the loading card stays.
         function test_errorKeepsTheSpinner() {
             open(box, "5e1f-ffff");
-            tryCompare(box.previewImage, "status", Image.Error, 5000);
+            tryCompare(box.previewImage, "status", Image.Error, TimeScale.scaledMs(5000));
             verify(box.rotatingCircle.visible);
             verify(box.loadingAnimator.running);
             verify(Qt.colorEqual(box.outerRect.color, "white"));
