@@ -377,6 +377,7 @@ int main(int argc, char *argv[])
     // device files of "peer<i>", an account made here with the password from standard input.
     QStringList users;
     QStringList peers;
+    deployment.selfProvisioning().setNetworkToken(token);
     for (int i = 0; i < sids.size(); ++i) {
         const QString user = QStringLiteral("demo%1").arg(i + 1);
         deployment.selfProvisioning().addRegistrationToken(user, token);

@@ -243,6 +243,17 @@ void tst_TovraSelfProvisioningSteps::tokenUserWithAnAccountIsToldItExists()
         int(TovraSelfProvisioningTestServer::EmailExists));
     QCOMPARE(beginWith(QStringLiteral("demo1"), QStringLiteral("WRONG")),
         int(TovraSelfProvisioningTestServer::InvalidResult));
+
+    // The network's token lets an account made on another screen in on a further device, but
+    // opens no registration of its own.
+    server.setNetworkToken(QStringLiteral("N3T"));
+    accounts.insert(QStringLiteral("annalumo"));
+    QCOMPARE(beginWith(QStringLiteral("AnnaLumo"), QStringLiteral("N3T")),
+        int(TovraSelfProvisioningTestServer::EmailExists));
+    QCOMPARE(beginWith(QStringLiteral("annalumo"), QStringLiteral("T0K")),
+        int(TovraSelfProvisioningTestServer::InvalidResult));
+    QCOMPARE(beginWith(QStringLiteral("newcomer"), QStringLiteral("N3T")),
+        int(TovraSelfProvisioningTestServer::InvalidResult));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraSelfProvisioningSteps)

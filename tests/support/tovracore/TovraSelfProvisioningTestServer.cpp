@@ -132,10 +132,15 @@ QJsonObject TovraSelfProvisioningTestServer::begin(int stepNumber, const QJsonOb
     if (stepNumber == 0) {
         t.mode = 1;
         t.userName = text(fields, "username").toLower();
-        if (t.userName.isEmpty() || !m_tokens.contains(t.userName)
-            || m_tokens.value(t.userName) != text(fields, "regtoken"))
+        if (t.userName.isEmpty())
             return reply(InvalidResult);
-        if (m_accountCheck && m_accountCheck(t.userName))
+        const QString token = text(fields, "regtoken");
+        const bool hasAccount = m_accountCheck && m_accountCheck(t.userName);
+        const bool ownToken = m_tokens.contains(t.userName) && m_tokens.value(t.userName) == token;
+        const bool networkToken = !m_networkToken.isEmpty() && token == m_networkToken;
+        if (!ownToken && !(networkToken && hasAccount))
+            return reply(InvalidResult);
+        if (hasAccount)
             return reply(EmailExists);
         t.salt = tvc::hexOf(tvc::randomBytes(16));
         const QString id = newTransaction(t);

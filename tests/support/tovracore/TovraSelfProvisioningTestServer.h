@@ -51,6 +51,10 @@ public:
         const QString &code, const QString &cell = QString(), bool canChangePassword = false);
     void addRegistrationToken(
         const QString &userName, const QString &token, bool canChangePassword = false);
+    // The network's own token, as its bootstrap file hands it to every device: it opens no new
+    // registration, but any user with an account already (the account check) begins with it on a
+    // further device, whatever screen made the account.
+    void setNetworkToken(const QString &token) { m_networkToken = token; }
     // An address that already has an account (refused for a new registration, needed for the
     // forgotten password).
     void addAccount(const QString &email) { m_accounts.insert(email.trimmed().toLower()); }
@@ -115,6 +119,7 @@ private:
     QHash<QString, Transaction> m_transactions; // by id
     QHash<QString, Invite> m_invites; // by code
     QHash<QString, QString> m_tokens; // user name -> token
+    QString m_networkToken;
     QSet<QString> m_tokenCanChange;
     QSet<QString> m_accounts;
     QSet<QString> m_confirmed;
