@@ -11,6 +11,13 @@
 
 namespace peerchecks {
 
+// The two peers every test starts, and the colours their synthetic cameras show.
+inline const QString kAlice = QStringLiteral("alice");
+inline const QString kBob = QStringLiteral("bob");
+inline const QColor kRed(255, 0, 0);
+inline const QColor kGreen(0, 255, 0);
+inline const QColor kBlue(0, 0, 255);
+
 // A picture's colour after coding: each channel within 48 of the camera's.
 inline bool nearColour(const QString &colour, const QColor &expected)
 {
@@ -38,6 +45,18 @@ inline bool hears(const QJsonArray &streams, const QString &user, int toneHz)
     const QJsonObject stream = PeerProcess::audioOf(streams, user);
     return !stream.isEmpty()
         && std::abs(stream.value(QLatin1String(callpeer::audio::kTone)).toInt() - toneHz) < 15;
+}
+
+// Runs the event loop until viewer shows user's camera again (that colour, no avatar), with
+// frames newer than those it had seen: after a pause, old pictures prove nothing.
+inline bool waitPicturesAgain(PeerProcess &viewer, const QString &user, const QColor &colour)
+{
+    const double before = frames(PeerProcess::tileOf(viewer.lastTiles(), user));
+    return viewer.waitTiles([&](const QJsonArray &tiles) {
+        const QJsonObject tile = PeerProcess::tileOf(tiles, user);
+        return frames(tile) > before + 5 && showsColour(tiles, user, colour)
+            && !tile.value(QLatin1String(callpeer::tile::kShowAvatar)).toBool();
+    });
 }
 
 } // namespace peerchecks

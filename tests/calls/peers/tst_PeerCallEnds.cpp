@@ -18,14 +18,6 @@ using namespace peerevents;
 using tovratest::scaledMs;
 using tovratest::waitUntil;
 
-namespace {
-
-const QString kAlice = QStringLiteral("alice");
-const QString kBob = QStringLiteral("bob");
-const QColor kBlue(0, 0, 255);
-
-} // namespace
-
 class tst_PeerCallEnds : public QObject
 {
     Q_OBJECT

@@ -15,9 +15,6 @@ using tovratest::scaledMs;
 
 namespace {
 
-const QString kAlice = QStringLiteral("alice");
-const QString kBob = QStringLiteral("bob");
-
 bool isTileChange(
     const QJsonObject &e, const char *change, const QJsonValue &value = QJsonValue::Undefined)
 {

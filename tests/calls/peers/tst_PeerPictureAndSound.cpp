@@ -21,11 +21,6 @@ using tovratest::waitUntil;
 
 namespace {
 
-const QString kAlice = QStringLiteral("alice");
-const QString kBob = QStringLiteral("bob");
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-
 bool isTileChange(const QJsonObject &e, const QString &user, const char *change)
 {
     return e.value(QStringLiteral("event")).toString() == QLatin1String(callpeer::ev::kTile)
@@ -139,13 +134,7 @@ void tst_PeerPictureAndSound::cameraOffShowsTheAvatar()
                      },
                      from)
                  .isEmpty());
-    // Pictures again, newer than those before the pause.
-    const double before = frames(PeerProcess::tileOf(m_bob->lastTiles(), kAlice));
-    QVERIFY(m_bob->waitTiles([before](const QJsonArray &tiles) {
-        const QJsonObject tile = PeerProcess::tileOf(tiles, kAlice);
-        return frames(tile) > before + 5 && showsColour(tiles, kAlice, kRed)
-            && !tile.value(QLatin1String(callpeer::tile::kShowAvatar)).toBool();
-    }));
+    QVERIFY(waitPicturesAgain(*m_bob, kAlice, kRed));
 }
 
 void tst_PeerPictureAndSound::mutedMicrophoneFallsSilent()

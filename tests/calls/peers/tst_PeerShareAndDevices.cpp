@@ -22,12 +22,6 @@ using tovratest::waitUntil;
 
 namespace {
 
-const QString kAlice = QStringLiteral("alice");
-const QString kBob = QStringLiteral("bob");
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kGreen(0, 255, 0);
-
 // The relay's records from index from on, of user on channel, with that id.
 int arrivals(TestRelay &relay, size_t from, const std::string &user, int channel, int id)
 {

@@ -19,11 +19,7 @@ using tovratest::scaledMs;
 
 namespace {
 
-const QString kAlice = QStringLiteral("alice");
-const QString kBob = QStringLiteral("bob");
 const QString kMallory = QStringLiteral("mallory");
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
 
 // The last "streams" report so far; empty before the first.
 QJsonObject latestStreams(const PeerProcess &peer)

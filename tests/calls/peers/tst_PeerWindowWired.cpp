@@ -22,11 +22,6 @@ using tovratest::waitUntil;
 
 namespace {
 
-const QString kAlice = QStringLiteral("alice");
-const QString kBob = QStringLiteral("bob");
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kGreen(0, 255, 0);
 const QString kWindow; // the item path of the window itself
 
 // The share of a picture's pixels near colour.
@@ -178,13 +173,7 @@ void tst_PeerWindowWired::cameraOffShowsNoVideoAtBob()
                      },
                      b)
                  .isEmpty());
-    // Her pattern again, newer than the pictures before the pause.
-    const double before = frames(PeerProcess::tileOf(m_bob->lastTiles(), kAlice));
-    QVERIFY(m_bob->waitTiles([before](const QJsonArray &tiles) {
-        const QJsonObject tile = PeerProcess::tileOf(tiles, kAlice);
-        return frames(tile) > before + 5 && showsColour(tiles, kAlice, kRed)
-            && !tile.value(QLatin1String(callpeer::tile::kShowAvatar)).toBool();
-    }));
+    QVERIFY(waitPicturesAgain(*m_bob, kAlice, kRed));
 }
 
 void tst_PeerWindowWired::holdShownOnBothSides()
