@@ -30,6 +30,8 @@ private slots:
     void roomExpires();
     // An image and a PDF: B opens the image, saves the PDF; same SHA-256.
     void filesArrive();
+    // A and B verify each other by the words of their identity videos; both see it verified.
+    void videoWords();
     // A calls, B answers; each sees the other's pattern and hears the other's tone; summaries.
     void callAndSummary();
     // A links a second device by QR code; B's message reaches both of A's devices.
@@ -80,4 +82,6 @@ private:
     QStringList m_written; // what A and B wrote or typed: none of it may stay on A's disk
     QString m_history; // A's text in the one-to-one, which a reopening keeps
     bool m_autoUnlock = false; // A switched automatic unlocking on
+    QTemporaryDir m_pictureDir; // videoWords: what the cameras show while recording
+    QString m_picture;
 };

@@ -222,6 +222,27 @@ bool notShown(Client &client, const QString &path, QString *error)
     return hidden;
 }
 
+bool waitVerified(Client &client, const QString &convo, const QString &contact, QString *error)
+{
+    if (!waitForRowValue(
+            client, kConvos, convo, QStringLiteral("keyVerState"), QJsonValue(4), error)
+        || !client.openConvo(convo, error))
+        return false;
+    // The contact as the open conversation's member list shows him.
+    const QJsonObject row = client.waitForRow(
+        QStringLiteral("@convoMembersModel"),
+        { QStringLiteral("userName"), QStringLiteral("verificationStatus") },
+        [&contact](const QJsonObject &member) {
+            return member.value(QStringLiteral("userName")).toString() == contact
+                && member.value(QStringLiteral("verificationStatus")).toString()
+                == QLatin1String("verified");
+        },
+        scaledMs(kStepMs), error);
+    if (row.isEmpty() && error->isEmpty())
+        *error = client.name() + QStringLiteral(": %1 is not listed as verified").arg(contact);
+    return !row.isEmpty();
+}
+
 bool playIncoming(Client &client, const QStringList &expected, QString *error)
 {
     const int wait = scaledMs(kStepMs);

@@ -72,6 +72,10 @@ bool notShown(Client &client, const QString &path, QString *error);
 // named when they are not.
 bool playIncoming(Client &client, const QStringList &expected, QString *error);
 
+// Runs the event loop until the one-to-one (its id in kConvos) reads verified (state 4) and,
+// opened, lists the contact as verified among its members.
+bool waitVerified(Client &client, const QString &convo, const QString &contact, QString *error);
+
 // The highlighted word of each overlay text in turn (texts without one are skipped).
 QStringList highlightedWords(const QJsonArray &overlayTexts);
 

@@ -2,6 +2,7 @@
 // out. The other stages live in TwoPeople*.cpp beside it.
 
 #include "TwoPeople.h"
+#include "VideoWords.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,11 +30,15 @@ bool tst_TwoPeople::goOn()
 void tst_TwoPeople::initTestCase()
 {
     m_clock.start();
-    // The programs' sound goes through ALSA's null device (each home's .asoundrc): GStreamer's
-    // OpenAL source would otherwise win the default microphone and never deliver a sample.
+    // The programs' sound goes through ALSA's null device (each home's .asoundrc), and identity
+    // videos play at their own pace (see kQuietSound).
     const QByteArray ranks = qgetenv("GST_PLUGIN_FEATURE_RANK");
     qputenv("GST_PLUGIN_FEATURE_RANK",
-        ranks.isEmpty() ? QByteArray("openalsrc:NONE") : ranks + ",openalsrc:NONE");
+        ranks.isEmpty() ? QByteArray(e2e::videowords::kQuietSound)
+                        : ranks + ',' + e2e::videowords::kQuietSound);
+    QVERIFY(m_pictureDir.isValid());
+    m_picture = e2e::videowords::writeCameraPicture(m_pictureDir.path());
+    QVERIFY(!m_picture.isEmpty());
     for (const char *name : { "client1", "client2" }) {
         const QString home = e2e::Client::homeFolder(m_run.folder(), QLatin1String(name));
         QFile rc(QDir(home).filePath(QStringLiteral(".asoundrc")));
@@ -183,28 +188,21 @@ bool tst_TwoPeople::activate(e2e::Client &client, QString *error)
 
 QString tst_TwoPeople::rowOf(e2e::Client &client, const QString &text, bool sent, QString *error)
 {
-    QString id;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            const QJsonArray ids = client.rows(e2e::kMessages, QStringLiteral("msgId"), error);
-            const QJsonArray plain
-                = client.rows(e2e::kMessages, QStringLiteral("plainMessageText"), error);
-            const QJsonArray done = client.rows(e2e::kMessages, QStringLiteral("sentMsg"), error);
-            for (int row = 0; row < ids.size() && error->isEmpty(); ++row) { // newest first
-                if (plain.at(row).toString() == text && (!sent || done.at(row).toBool())) {
-                    id = ids.at(row).toString();
-                    return true;
-                }
-            }
-            return false;
+    // Rows read whole on every turn (newest first), so that an id and its text come together.
+    const QString id = QStringLiteral("msgId");
+    const QString plain = QStringLiteral("plainMessageText");
+    const QString done = QStringLiteral("sentMsg");
+    const QJsonObject row = client.waitForRow(
+        e2e::kMessages, { id, plain, done },
+        [&](const QJsonObject &r) {
+            return r.value(plain).toString() == text && (!sent || r.value(done).toBool());
         },
-        waitMs(e2e::kSessionMs));
-    if (!found && error->isEmpty())
+        waitMs(e2e::kSessionMs), error);
+    if (row.isEmpty())
         *error = client.name()
             + (sent ? QStringLiteral(": \"%1\" was not sent") : QStringLiteral(": no \"%1\""))
                   .arg(text);
-    return found ? id : QString();
+    return row.value(id).toString();
 }
 
 bool tst_TwoPeople::autoUnlockOn(QString *error)
@@ -248,27 +246,29 @@ QString messageRow(const QString &msgId, const QString &part = QString())
     return part.isEmpty() ? row : row + QStringLiteral("/#") + part;
 }
 
-// Runs the event loop until the role of that message in the open conversation holds value.
-bool waitForMessage(e2e::Client &client, const QString &msgId, const QString &role,
+// Runs the event loop until the role of the message in the open conversation holds value. The
+// row is found by its text and direction, read whole on every turn: an id read earlier may be
+// gone (a sent message takes the server's id) and rows move as others arrive.
+bool waitForMessage(e2e::Client &client, const QString &text, bool inbox, const QString &role,
     const QJsonValue &value, int timeoutMs, QString *error)
 {
-    QJsonValue seen;
-    const bool reached = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            const QStringList ids
-                = texts(client.rows(e2e::kMessages, QStringLiteral("msgId"), error));
-            const QJsonArray values = client.rows(e2e::kMessages, role, error);
-            const int row = ids.indexOf(msgId);
-            seen = row < 0 ? QJsonValue(QJsonValue::Undefined) : values.at(row);
-            return error->isEmpty() && seen == value;
+    const QString plain = QStringLiteral("plainMessageText");
+    const QString received = QStringLiteral("msgInbox");
+    QJsonValue seen = QJsonValue::Undefined;
+    const QJsonObject row = client.waitForRow(
+        e2e::kMessages, { plain, received, role },
+        [&](const QJsonObject &r) {
+            if (r.value(plain).toString() != text || r.value(received).toBool() != inbox)
+                return false;
+            seen = r.value(role);
+            return seen == value;
         },
-        timeoutMs);
-    if (!reached && error->isEmpty())
+        timeoutMs, error);
+    if (row.isEmpty() && error->isEmpty())
         *error = client.name()
-            + QStringLiteral(": %1 of %2 is %3, not %4")
-                  .arg(role, msgId, seen.toVariant().toString(), value.toVariant().toString());
-    return reached;
+            + QStringLiteral(": %1 of \"%2\" is %3, not %4")
+                  .arg(role, text, seen.toVariant().toString(), value.toVariant().toString());
+    return !row.isEmpty();
 }
 
 // Runs the event loop until the open conversation lists no row reading text.
@@ -351,7 +351,7 @@ void tst_TwoPeople::oneToOne()
                     && b().waitFor(messageRow(mineB, QStringLiteral("idNormalMsgtxt")),
                         QStringLiteral("text"), text, wait, error)
                     && waitForMessage(
-                        b(), mineB, QStringLiteral("isReadMsg"), true, session, error);
+                        b(), text, true, QStringLiteral("isReadMsg"), true, session, error);
             })
         && step(QStringLiteral("B replies; A, in front of the one-to-one, reads the reply"),
             [&](QString *error) {
@@ -362,27 +362,35 @@ void tst_TwoPeople::oneToOne()
                 replyA = replyB.isEmpty() ? QString() : rowOf(a(), reply, false, error);
                 return !replyA.isEmpty()
                     && waitForMessage(
-                        a(), replyA, QStringLiteral("isReadMsg"), true, session, error);
+                        a(), reply, true, QStringLiteral("isReadMsg"), true, session, error);
             })
         && step(QStringLiteral("each sees the own message sent and the other's read"),
             [&](QString *error) {
-                const auto sentMark = [&](e2e::Client &client, const QString &id) {
-                    return waitForMessage(client, id, QStringLiteral("sentMsg"), true, wait, error)
-                        && client.waitFor(messageRow(id, QStringLiteral("idCheckIcon")),
+                // The mark's item is found by the id the row has once sent.
+                const auto sentMark = [&](e2e::Client &client, const QString &own, QString *id) {
+                    if (!waitForMessage(
+                            client, own, false, QStringLiteral("sentMsg"), true, wait, error))
+                        return false;
+                    *id = rowOf(client, own, true, error);
+                    return !id->isEmpty()
+                        && client.waitFor(messageRow(*id, QStringLiteral("idCheckIcon")),
                             QStringLiteral("visible"), QStringLiteral("true"), wait, error);
                 };
-                return sentMark(a(), mineA) && sentMark(b(), replyB)
-                    && waitForMessage(a(), replyA, QStringLiteral("isReadMsg"), true, wait, error)
-                    && waitForMessage(b(), mineB, QStringLiteral("isReadMsg"), true, wait, error);
+                return sentMark(a(), text, &mineA) && sentMark(b(), reply, &replyB)
+                    && waitForMessage(
+                        a(), reply, true, QStringLiteral("isReadMsg"), true, wait, error)
+                    && waitForMessage(
+                        b(), text, true, QStringLiteral("isReadMsg"), true, wait, error);
             })
         && step(QStringLiteral("A stars the reply"),
             [&](QString *error) {
-                return waitForMessage(a(), replyA, QStringLiteral("isStarred"), false, wait, error)
+                return waitForMessage(
+                           a(), reply, true, QStringLiteral("isStarred"), false, wait, error)
                     && a().click(messageRow(replyA, QStringLiteral("starControl")), error)
                     && waitForMessage(
-                        a(), replyA, QStringLiteral("isStarred"), true, session, error)
+                        a(), reply, true, QStringLiteral("isStarred"), true, session, error)
                     && waitForMessage(
-                        a(), replyA, QStringLiteral("processing"), false, session, error);
+                        a(), reply, true, QStringLiteral("processing"), false, session, error);
             })
         && step(QStringLiteral("B recalls his reply: it leaves A's list, hers stays"),
             [&](QString *error) {
@@ -607,13 +615,20 @@ void tst_TwoPeople::signOutLeavesNothing()
                     QString(), waitMs(e2e::kStepMs), error);
         }))
         return;
+    // The sound system's client library makes a folder of its own there once a sound plays (the
+    // videos, the call): not the program's, so only what it holds would count.
+    const QString runtime = folder.filePath(QStringLiteral("runtime"));
+    const QString soundFolder = QDir(runtime).filePath(QStringLiteral("pulse"));
     const auto runtimeEntries = [&] {
         QStringList entries;
-        QDirIterator files(folder.filePath(QStringLiteral("runtime")),
+        QDirIterator files(runtime,
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
             QDirIterator::Subdirectories);
-        while (files.hasNext())
-            entries << QFileInfo(files.next()).fileName();
+        while (files.hasNext()) {
+            const QFileInfo entry(files.next());
+            if (entry.filePath() != soundFolder)
+                entries << entry.fileName();
+        }
         return entries;
     };
     // The running program keeps its single-instance lock and socket, nothing of the session.

@@ -82,9 +82,6 @@ private:
     {
         return recordOwnVideo(client, m_picture, words, error, moments(client));
     }
-    // The conversation's state and its contact's verified status in that program.
-    bool waitVerified(
-        e2e::Client &client, const QString &convo, const QString &contact, QString *error);
     // With TOVRA_SHOT_DIR set: the window, light and dark; a failed picture fails no step.
     void shots(e2e::Client &client, const QString &name);
     // The pictures of a recording or a playback, named after the program.
@@ -173,28 +170,6 @@ QString tst_VideoVerification::openOneToOne(
     if (!inIt && error->isEmpty())
         *error = from.name() + QStringLiteral(": the one-to-one is not listed");
     return inIt ? convo : QString();
-}
-
-bool tst_VideoVerification::waitVerified(
-    e2e::Client &client, const QString &convo, const QString &contact, QString *error)
-{
-    if (!e2e::waitForRowValue(
-            client, kConvos, convo, QStringLiteral("keyVerState"), QJsonValue(4), error)
-        || !client.openConvo(convo, error))
-        return false;
-    // The contact as the open conversation's member list shows him.
-    const QJsonObject row = client.waitForRow(
-        QStringLiteral("@convoMembersModel"),
-        { QStringLiteral("userName"), QStringLiteral("verificationStatus") },
-        [&contact](const QJsonObject &member) {
-            return member.value(QStringLiteral("userName")).toString() == contact
-                && member.value(QStringLiteral("verificationStatus")).toString()
-                == QLatin1String("verified");
-        },
-        waitMs(kStepMs), error);
-    if (row.isEmpty() && error->isEmpty())
-        *error = client.name() + QStringLiteral(": %1 is not listed as verified").arg(contact);
-    return !row.isEmpty();
 }
 
 void tst_VideoVerification::bothRecordSendAndApprove()
