@@ -264,12 +264,18 @@ bool TovraMessageRow::load(
     TovraMessage &m, qint32 defaultState, const QSqlQuery &query, const MessageColumnIndexes &c)
 {
     auto value = [&](qint32 index) { return index < 0 ? QVariant() : query.value(index); };
+    // The two text columns are declared STRING, which the driver reads as a number: their NULL
+    // would come back as "0" (a control record without text showed as a row reading "0").
+    auto text = [&](qint32 index) {
+        const QVariant v = value(index);
+        return v.isNull() ? QString() : v.toString();
+    };
     m.state = defaultState;
     m.id = value(c._id).isNull() ? -1 : value(c._id).toInt();
     if (c.state >= 0 && !value(c.state).isNull())
         m.state = value(c.state).toInt();
     m.msgID = value(c.msgID).toString();
-    m.tMsgID = value(c.tMsgID).toString();
+    m.tMsgID = text(c.tMsgID);
     m.vGroupID = value(c.vGroupID).toString();
     m.timestamp = qint32(value(c.timestamp).toLongLong());
     m.usec = value(c.usec).toInt();
@@ -283,7 +289,7 @@ bool TovraMessageRow::load(
     m.convo = found;
     m.vGroupID = found->vGroupID;
     m.bodyKey = value(c.bodyKey).toByteArray();
-    m.bodyText = value(c.bodyText).toString();
+    m.bodyText = text(c.bodyText);
     m.bodyData = value(c.bodyData).toByteArray();
     m.destructTime = qint32(value(c.destructTime).toLongLong());
     m.senderAppID = value(c.senderAppID).toString();

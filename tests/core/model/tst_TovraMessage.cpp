@@ -273,6 +273,10 @@ void tst_TovraMessage::rowRoundTrip()
     QVERIFY(!b->isInbox());
     QCOMPARE(b->getMsgID(), QStringLiteral("T-1"));
     QCOMPARE(b->state, int(TovraMessage::Unsent));
+    // Columns stored as NULL read back empty, not as the driver's "0": a control record without
+    // text would otherwise list as a row reading "0" after a restart.
+    QVERIFY2(b->bodyText.isEmpty(), qPrintable(b->bodyText));
+    QVERIFY2(a->tMsgID.isEmpty(), qPrintable(a->tMsgID));
 }
 
 void tst_TovraMessage::orphanRowIsNotRead()
