@@ -279,6 +279,23 @@ bool waitUntilGone(e2e::Client &client, const QString &text, int timeoutMs, QStr
         [&](const QJsonArray &rows) { return !texts(rows).contains(text); }, timeoutMs, error);
 }
 
+// True when the open conversation lists no control row: the star and the recall before are
+// actions on messages, not events of a one-to-one, and must not come back as rows when the
+// program reads them from its store.
+bool noControlRows(e2e::Client &client, QString *error)
+{
+    const QJsonArray types = client.rows(e2e::kMessages, QStringLiteral("msgType"), error);
+    if (!error->isEmpty())
+        return false;
+    if (!types.contains(QJsonValue(1)))
+        return true;
+    *error = client.name()
+        + QStringLiteral(": a control row is listed: %1")
+              .arg(texts(client.rows(e2e::kMessages, QStringLiteral("plainMessageText"), error))
+                       .join(QStringLiteral(" | ")));
+    return false;
+}
+
 } // namespace
 
 void tst_TwoPeople::oneToOne()
@@ -443,7 +460,8 @@ void tst_TwoPeople::reopened()
                 return a().openConvo(m_convo, error)
                     && !rowOf(a(), m_history, true, error).isEmpty()
                     && b().openConvo(m_convo, error)
-                    && !rowOf(b(), m_history, false, error).isEmpty();
+                    && !rowOf(b(), m_history, false, error).isEmpty() && noControlRows(a(), error)
+                    && noControlRows(b(), error);
             })
         && step(QStringLiteral("A's message setting is still on, in her drawer too"),
             [&](QString *error) {
