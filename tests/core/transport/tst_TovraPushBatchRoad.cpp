@@ -197,6 +197,12 @@ void tst_TovraPushBatchRoad::liveMessagesKeepTheirArrivalOrderBehindAValidation(
     QVERIFY(!fromCarol.isEmpty() && !fromAlice.isEmpty());
     TovraMessageCommitThread *commits = service()->commitWorker();
     QTRY_COMPARE_WITH_TIMEOUT(commits->waitingCount(), 2, scaledMs(20000));
+    // Her validation reaches the server on its worker's turn, which may come after both wait.
+    const auto isHeld = [&] {
+        QMutexLocker lock(&mutex);
+        return !held.isNull();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(isHeld(), scaledMs(20000));
     QCOMPARE(rows(fromAlice), 0);
     {
         QMutexLocker lock(&mutex);
