@@ -23,7 +23,6 @@ bool WorkerThread::run(std::function<void(QObject *)> work)
         m_thread->setObjectName(m_name);
         m_worker = new QObject;
         m_worker->moveToThread(m_thread);
-        QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
         m_thread->start();
     }
     QObject *target = m_worker;
@@ -34,6 +33,7 @@ bool WorkerThread::run(std::function<void(QObject *)> work)
 void WorkerThread::stop(const std::function<void(QObject *)> &last)
 {
     QThread *ending = nullptr;
+    QObject *worker = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_thread)
@@ -42,11 +42,15 @@ void WorkerThread::stop(const std::function<void(QObject *)> &last)
             QMetaObject::invokeMethod(
                 m_worker, [w = m_worker, &last] { last(w); }, Qt::BlockingQueuedConnection);
         ending = m_thread;
+        worker = m_worker;
         m_thread = nullptr;
         m_worker = nullptr;
     }
     ending->quit();
     ending->wait();
+    // Deleted here, once its thread has ended: a deferred delete posted as the thread finished
+    // was left unrun at exit, and the worker leaked with what it owned.
+    delete worker;
     delete ending;
 }
 
