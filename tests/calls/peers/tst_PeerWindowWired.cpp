@@ -12,6 +12,7 @@
 #include "support/callpeer/CallPeerProtocol.h"
 
 #include <QImage>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,12 +83,13 @@ void tst_PeerWindowWired::initTestCase()
         QJsonValue(true));
     QCOMPARE(m_alice->property(kWindow, QStringLiteral("videoState")), QJsonValue("on"));
     // Her tile of bob shows his camera, not his avatar.
-    QVERIFY(m_alice->waitTiles([](const QJsonArray &tiles) {
+    QVERIFY2(m_alice->waitTiles([](const QJsonArray &tiles) {
         return showsColour(tiles, kBob, kBlue)
             && !PeerProcess::tileOf(tiles, kBob)
                     .value(QLatin1String(callpeer::tile::kShowAvatar))
                     .toBool();
-    }));
+    }),
+        QJsonDocument(m_alice->lastTiles()).toJson(QJsonDocument::Compact).constData());
 }
 
 void tst_PeerWindowWired::cleanupTestCase()
