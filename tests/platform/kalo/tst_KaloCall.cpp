@@ -8,8 +8,10 @@
 #include "support/TimeScale.h"
 #include "support/relay/TestRelay.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using tovratest::scaledMs;
@@ -162,9 +164,23 @@ void tst_KaloCall::bothDecodeEachOthersColourAndTone()
           };
     QTRY_VERIFY_WITH_TIMEOUT(hears(*m_alice, "bob", 880, &fromBob), scaledMs(10000));
     QTRY_VERIFY_WITH_TIMEOUT(hears(*m_bob, "alice", 440, &fromAlice), scaledMs(10000));
-    // Bob's microphone is the louder one.
-    QVERIFY2(fromBob.level > fromAlice.level,
-        qPrintable(QStringLiteral("%1 <= %2").arg(fromBob.level).arg(fromAlice.level)));
+    // Bob's microphone is the louder one. A block with part of an underrun in it reads quieter:
+    // each side's loudest block over a second of readings is its level.
+    double bobLevel = 0;
+    double aliceLevel = 0;
+    QElapsedTimer listening;
+    listening.start();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (hears(*m_alice, "bob", 880, &fromBob))
+                bobLevel = std::max(bobLevel, double(fromBob.level));
+            if (hears(*m_bob, "alice", 440, &fromAlice))
+                aliceLevel = std::max(aliceLevel, double(fromAlice.level));
+            return listening.elapsed() >= 1000 && bobLevel > 0 && aliceLevel > 0;
+        }(),
+        scaledMs(10000));
+    QVERIFY2(bobLevel > aliceLevel,
+        qPrintable(QStringLiteral("%1 <= %2").arg(bobLevel).arg(aliceLevel)));
 
     // The relay saw only the encrypted name; the other side opens it with the call key.
     const auto seen = m_bob->userStatus();
