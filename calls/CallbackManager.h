@@ -135,6 +135,9 @@ private:
     static QMap<QString, KaloVideoWindow *> _tiles;
     static QMap<QString, QVideoFrame> _frameBuffers;
     static QMap<QString, VideoFormatInfo> _streamFormats;
+    // Users whose first pictures came before their tile, with the stream: the tile takes them
+    // when it registers.
+    static QMap<QString, QString> _earlyFirstFrames;
     static KaloVideoWindow *_previewWindow;
     static KaloVideoWindow *_activeWindow;
     static QVideoFrame *_previewFrame; // never freed: the library keeps its address

@@ -78,6 +78,7 @@ QMutex CallbackManager::_tileMutex;
 QMap<QString, KaloVideoWindow *> CallbackManager::_tiles;
 QMap<QString, QVideoFrame> CallbackManager::_frameBuffers;
 QMap<QString, VideoFormatInfo> CallbackManager::_streamFormats;
+QMap<QString, QString> CallbackManager::_earlyFirstFrames;
 KaloVideoWindow *CallbackManager::_previewWindow = nullptr;
 KaloVideoWindow *CallbackManager::_activeWindow = nullptr;
 QVideoFrame *CallbackManager::_previewFrame = nullptr;
@@ -197,6 +198,14 @@ void CallbackManager::registerVideoWindow(KaloVideoWindow *window, const QString
     QMutexLocker lock(&_tileMutex);
     _tiles[userId] = window;
     _frameBuffers[userId] = blackFrame(_tileFormat.frameSize());
+    // Pictures that came before the tile (a slow machine makes tiles late): out of the avatar now.
+    const QString early = _earlyFirstFrames.take(userId);
+    if (!early.isEmpty()) {
+        postToItem(window, [window, early] { window->setStreamId(early); });
+        if (_streamFormats.contains(early))
+            orientTile(window, _streamFormats.value(early));
+        invokeQueued(window, "hideAvatar");
+    }
     QMutexLocker holdLock(&_holdStatesMutex);
     const auto hold = _holdStates.constFind(userId);
     if (hold != _holdStates.constEnd())
@@ -229,6 +238,7 @@ int CallbackManager::removeAllRemoteVideoTiles(bool notifyUi)
     }
     QMutexLocker lock(&_tileMutex);
     _streamFormats.clear();
+    _earlyFirstFrames.clear();
     int removed = 0;
     for (auto it = _tiles.begin(); it != _tiles.end();) {
         const QString userId = it.key();
@@ -490,8 +500,11 @@ void CallbackManager::onVideoStreamEvent(
         case KALO_AV_EVENT_FIRST_FRAME: {
             QMutexLocker lock(&_tileMutex);
             KaloVideoWindow *window = _tiles.value(userId);
-            if (!window)
+            if (!window) {
+                if (!userId.isEmpty())
+                    _earlyFirstFrames.insert(userId, key);
                 return;
+            }
             postToItem(window, [window, key] { window->setStreamId(key); });
             if (_streamFormats.contains(key))
                 orientTile(window, _streamFormats.value(key));
@@ -503,10 +516,14 @@ void CallbackManager::onVideoStreamEvent(
         case KALO_AV_EVENT_ENDED: {
             QMutexLocker lock(&_tileMutex);
             _streamFormats.remove(key);
+            if (_earlyFirstFrames.value(userId) == key)
+                _earlyFirstFrames.remove(userId);
             return;
         }
         case KALO_AV_EVENT_PAUSED: {
             QMutexLocker lock(&_tileMutex);
+            if (_earlyFirstFrames.value(userId) == key)
+                _earlyFirstFrames.remove(userId);
             if (KaloVideoWindow *window = _tiles.value(userId)) {
                 qDebug() << "VV_UI_USER_VIDEO_HIDE: userId:" << userId;
                 invokeQueued(window, "showAvatar");

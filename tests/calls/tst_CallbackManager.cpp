@@ -151,6 +151,7 @@ private slots:
     void activeSpeakerEvents_data();
     void activeSpeakerEvents();
     void videoEventsReachTilesAndRoot();
+    void firstPicturesBeforeTheTile();
     void illegalEventsAreLogged();
     void framesFillTheTileBuffer();
     void sharersFramesAlsoFillTheLargeView();
@@ -334,6 +335,22 @@ void tst_CallbackManager::activeSpeakerEvents()
     QCOMPARE(speakers,
         call.isNull() ? QStringList()
                       : QStringList({ QStringLiteral("setActiveSpeaker ") + call }));
+}
+
+// On a loaded machine a peer's first pictures can come before his tile is made: the tile still
+// leaves its avatar once it registers.
+void tst_CallbackManager::firstPicturesBeforeTheTile()
+{
+    const QString key = QString::fromLatin1(kStream);
+    CallbackManager::setUserInfoForStreamId(key, QStringLiteral("frank"));
+    Packet first = eventPacket(KALO_AV_EVENT_FIRST_FRAME);
+    CallbackManager::onVideoStreamEvent(kStream, first.get(), nullptr, KALO_AV_KIND_EVENT);
+    QVERIFY(!CallbackManager::tiles().contains(QStringLiteral("frank")));
+
+    makeTile(QStringLiteral("frank"));
+    KaloVideoWindow *tile = CallbackManager::tiles().value(QStringLiteral("frank"));
+    QVERIFY(wait([&] { return tile->streamId() == key; }));
+    QVERIFY(m_callWindow->waitForCall(QStringLiteral("hideAvatar frank")));
 }
 
 void tst_CallbackManager::videoEventsReachTilesAndRoot()
