@@ -58,8 +58,9 @@ private:
     bool reopenBoth(QString *error);
     // A's message settings: automatic unlocking switched on through the drawer, as a user does.
     bool autoUnlockOn(QString *error);
-    // The row id of the newest message of the open conversation reading text (sent ones only
-    // when sent is set): rows take the server's id once sent, so it is read afresh.
+    // The row id of the newest message of the open conversation reading text: the own one once
+    // sent when sent is set, else one received. Rows take the server's id once sent, so it is
+    // read afresh.
     QString rowOf(e2e::Client &client, const QString &text, bool sent, QString *error);
     // Brings the program's window to the front: messages count as read only in the window the
     // user looks at.

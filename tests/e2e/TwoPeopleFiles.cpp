@@ -20,19 +20,6 @@ namespace {
 const QString kPhoto = QStringLiteral("harbour.jpg");
 const QString kPdf = QStringLiteral("minutes.pdf");
 
-// The received text message in the open conversation, once listed.
-bool receivedText(e2e::Client &client, const QString &text, int timeoutMs, QString *error)
-{
-    const QJsonObject row = client.waitForRow(
-        e2e::kMessages, { QStringLiteral("plainMessageText"), QStringLiteral("msgInbox") },
-        [&](const QJsonObject &r) {
-            return r.value(QStringLiteral("plainMessageText")).toString() == text
-                && r.value(QStringLiteral("msgInbox")).toBool();
-        },
-        timeoutMs, error);
-    return !row.isEmpty();
-}
-
 } // namespace
 
 void tst_TwoPeople::filesArrive()
@@ -145,12 +132,10 @@ void tst_TwoPeople::secondDevice()
         }))
         return;
     if (!step(QStringLiteral("it reaches A's first device"), [&](QString *error) {
-            return a().openConvo(m_convo, error)
-                && receivedText(a(), text, waitMs(e2e::kSessionMs), error);
+            return a().openConvo(m_convo, error) && !rowOf(a(), text, false, error).isEmpty();
         }))
         return;
     step(QStringLiteral("and A's second device"), [&](QString *error) {
-        return a2.openConvo(m_convo, error)
-            && receivedText(a2, text, waitMs(e2e::kSessionMs), error);
+        return a2.openConvo(m_convo, error) && !rowOf(a2, text, false, error).isEmpty();
     });
 }

@@ -8,7 +8,6 @@
 #include "TwoPeople.h"
 #include "VideoWords.h"
 
-#include <QJsonObject>
 #include <QTest>
 
 using namespace e2e::videowords;
@@ -18,21 +17,11 @@ namespace {
 const QString kProfile = QStringLiteral("contactSettings");
 const QString kTrue = QStringLiteral("true");
 
-// The sender's profile, opened by a click on his picture beside his message reading text.
-bool openProfileFrom(e2e::Client &client, const QString &text, QString *error)
+// The sender's profile, opened by a click on his picture beside his message (its row id).
+bool openProfileFrom(e2e::Client &client, const QString &msgId, QString *error)
 {
-    const QString id = QStringLiteral("msgId");
-    const QString plain = QStringLiteral("plainMessageText");
-    const QString received = QStringLiteral("msgInbox");
-    const QJsonObject row = client.waitForRow(
-        e2e::kMessages, { id, plain, received },
-        [&](const QJsonObject &r) {
-            return r.value(plain).toString() == text && r.value(received).toBool();
-        },
-        e2e::scaledMs(e2e::kSessionMs), error);
-    return !row.isEmpty()
-        && client.click(
-            QStringLiteral("messages/*[@msgId=%1]/#badge").arg(row.value(id).toString()), error)
+    return !msgId.isEmpty()
+        && client.click(QStringLiteral("messages/*[@msgId=%1]/#badge").arg(msgId), error)
         && client.waitFor(kProfile + QStringLiteral("/keyVerification"), QStringLiteral("visible"),
             kTrue, e2e::scaledMs(e2e::kStepMs), error);
 }
@@ -47,12 +36,12 @@ bool approve(e2e::Client &client, QString *error)
         && notShown(client, kIncoming, error);
 }
 
-// Verified in the one-to-one and on the contact's profile (opened from his message reading
-// text), where the key reads so.
+// Verified in the one-to-one and on the contact's profile (opened from his message msgId), where
+// the key reads so.
 bool seesVerified(e2e::Client &client, const QString &convo, const QString &contact,
-    const QString &text, QString *error)
+    const QString &msgId, QString *error)
 {
-    return waitVerified(client, convo, contact, error) && openProfileFrom(client, text, error)
+    return waitVerified(client, convo, contact, error) && openProfileFrom(client, msgId, error)
         && client.waitFor(kProfile + QStringLiteral("/keyVerifyTip"), QStringLiteral("text"),
             QStringLiteral("Contact verified"), e2e::scaledMs(e2e::kStepMs), error)
         && (client.call(
@@ -77,7 +66,8 @@ void tst_TwoPeople::videoWords()
     if (!step(QStringLiteral("B asks in the one-to-one; A opens his profile from his picture"),
             [&](QString *error) {
                 return b().openConvo(m_convo, error) && b().sendText(ask, error)
-                    && a().openConvo(m_convo, error) && openProfileFrom(a(), ask, error);
+                    && a().openConvo(m_convo, error)
+                    && openProfileFrom(a(), rowOf(a(), ask, false, error), error);
             }))
         return;
     if (!step(
@@ -110,7 +100,8 @@ void tst_TwoPeople::videoWords()
             }))
         return;
     step(QStringLiteral("each sees the other verified"), [&](QString *error) {
-        return a().sendText(done, error) && seesVerified(a(), m_convo, m_userB, ask, error)
-            && seesVerified(b(), m_convo, m_userA, done, error);
+        return a().sendText(done, error)
+            && seesVerified(a(), m_convo, m_userB, rowOf(a(), ask, false, error), error)
+            && seesVerified(b(), m_convo, m_userA, rowOf(b(), done, false, error), error);
     });
 }

@@ -192,15 +192,19 @@ QString tst_TwoPeople::rowOf(e2e::Client &client, const QString &text, bool sent
     const QString id = QStringLiteral("msgId");
     const QString plain = QStringLiteral("plainMessageText");
     const QString done = QStringLiteral("sentMsg");
+    const QString received = QStringLiteral("msgInbox");
     const QJsonObject row = client.waitForRow(
-        e2e::kMessages, { id, plain, done },
+        e2e::kMessages, { id, plain, done, received },
         [&](const QJsonObject &r) {
-            return r.value(plain).toString() == text && (!sent || r.value(done).toBool());
+            return r.value(plain).toString() == text
+                && (sent ? r.value(done).toBool() && !r.value(received).toBool()
+                         : r.value(received).toBool());
         },
         waitMs(e2e::kSessionMs), error);
     if (row.isEmpty())
         *error = client.name()
-            + (sent ? QStringLiteral(": \"%1\" was not sent") : QStringLiteral(": no \"%1\""))
+            + (sent ? QStringLiteral(": \"%1\" was not sent")
+                    : QStringLiteral(": no \"%1\" received"))
                   .arg(text);
     return row.value(id).toString();
 }
