@@ -124,6 +124,9 @@ private:
     static void copyFrameInto(QVideoFrame *target, const KaloAVPacketDescriptor &descriptor,
         const VideoFormatInfo &format);
     static void orientTile(KaloVideoWindow *window, const VideoFormatInfo &format);
+    // The tile shows the stream whose first pictures came: its id, its orientation, no avatar.
+    // With _tileMutex held.
+    static void showFirstPictures(KaloVideoWindow *window, const QString &key);
     // setUserOnHold with _tileMutex held.
     static void applyUserOnHold(const QString &userId, bool onHold);
 

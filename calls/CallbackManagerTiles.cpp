@@ -184,6 +184,15 @@ void CallbackManager::forgetWindow(KaloVideoWindow *window)
     }
 }
 
+void CallbackManager::showFirstPictures(KaloVideoWindow *window, const QString &key)
+{
+    postToItem(window, [window, key] { window->setStreamId(key); });
+    if (_streamFormats.contains(key))
+        orientTile(window, _streamFormats.value(key));
+    // A tile starts with the avatar: the video shows once its pictures come.
+    invokeQueued(window, "hideAvatar");
+}
+
 void CallbackManager::registerVideoWindow(KaloVideoWindow *window, const QString &userId)
 {
     if (!window || !window->videoSurface())
@@ -200,12 +209,8 @@ void CallbackManager::registerVideoWindow(KaloVideoWindow *window, const QString
     _frameBuffers[userId] = blackFrame(_tileFormat.frameSize());
     // Pictures that came before the tile (a slow machine makes tiles late): out of the avatar now.
     const QString early = _earlyFirstFrames.take(userId);
-    if (!early.isEmpty()) {
-        postToItem(window, [window, early] { window->setStreamId(early); });
-        if (_streamFormats.contains(early))
-            orientTile(window, _streamFormats.value(early));
-        invokeQueued(window, "hideAvatar");
-    }
+    if (!early.isEmpty())
+        showFirstPictures(window, early);
     QMutexLocker holdLock(&_holdStatesMutex);
     const auto hold = _holdStates.constFind(userId);
     if (hold != _holdStates.constEnd())
@@ -505,12 +510,8 @@ void CallbackManager::onVideoStreamEvent(
                     _earlyFirstFrames.insert(userId, key);
                 return;
             }
-            postToItem(window, [window, key] { window->setStreamId(key); });
-            if (_streamFormats.contains(key))
-                orientTile(window, _streamFormats.value(key));
-            // A tile starts with the avatar: the video shows once its pictures come.
             qDebug() << "VV_UI_USER_VIDEO_SHOW: userId:" << userId;
-            invokeQueued(window, "hideAvatar");
+            showFirstPictures(window, key);
             return;
         }
         case KALO_AV_EVENT_ENDED: {
