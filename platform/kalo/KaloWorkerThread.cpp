@@ -23,6 +23,12 @@ bool WorkerThread::run(std::function<void(QObject *)> work)
         m_thread->setObjectName(m_name);
         m_worker = new QObject;
         m_worker->moveToThread(m_thread);
+        // Deleted on its own thread as that ends: a deferred delete would be left unrun when the
+        // thread ends at exit.
+        QObject *worker = m_worker;
+        QObject::connect(
+            m_thread, &QThread::finished, m_thread, [worker] { delete worker; },
+            Qt::DirectConnection);
         m_thread->start();
     }
     QObject *target = m_worker;
@@ -33,7 +39,6 @@ bool WorkerThread::run(std::function<void(QObject *)> work)
 void WorkerThread::stop(const std::function<void(QObject *)> &last)
 {
     QThread *ending = nullptr;
-    QObject *worker = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_thread)
@@ -42,15 +47,11 @@ void WorkerThread::stop(const std::function<void(QObject *)> &last)
             QMetaObject::invokeMethod(
                 m_worker, [w = m_worker, &last] { last(w); }, Qt::BlockingQueuedConnection);
         ending = m_thread;
-        worker = m_worker;
         m_thread = nullptr;
         m_worker = nullptr;
     }
     ending->quit();
     ending->wait();
-    // Deleted here, once its thread has ended: a deferred delete posted as the thread finished
-    // was left unrun at exit, and the worker leaked with what it owned.
-    delete worker;
     delete ending;
 }
 
