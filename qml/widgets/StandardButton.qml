@@ -2,32 +2,42 @@ import QtQuick 2.9
 import "../style.js" as TovraStyle
 
 // The ordinary push button: optional icon and a one-line label in a bordered box, sized by `style`.
+// ModalMsgButton is this button with the message boxes' settings.
 Rectangle {
     id: root
 
     // Own flag in place of Item.enabled: turning it off must not stop key handlers screens attach.
     property bool enabled: true
+    property bool rolloverEnabled: false
     property string btnLabelText: ""
     property string btnLabelIcon: ""
     property int btnLabelIconHeight: 0
     property int btnLabelIconWidth: 0
     property string style: "normal"
     property string borderStyle: "thin"
+    property bool noBtnPadding: false
     property bool primary: false
     property bool fillParent: false
     property bool boldText: false
     property string fontName: fonts.osReg.name
     property string btnColor: TovraStyle.pureWhite
+    property string btnRolloverColor: btnColor
     property string btnTextColorActive: TovraStyle.pureBlack
     property string btnTextColorInactive: TovraStyle.middleGray
     property string borderColor: TovraStyle.darkerGray
+    property int btnCustomFontWeight: Font.Normal
+    property alias btnCustomFontSpacing: labelTxt.font.letterSpacing
     property real btnFixedWidth: 0
     property bool textBackgroundButton: false
     property string btnBorderColorPrimaryEnabled: TovraStyle.tovraOrange
     property string btnBorderColorEnabled: "#999"
     property string btnBorderColorDisabled: "#ccc"
+    property bool hoverState: false
+    // The "large" style's font and box: the message boxes' buttons are a size bigger.
+    property real largeFontPoints: 15
+    property real largeBoxHeight: 40
 
-    readonly property bool hovered: mouseArea.containsMouse
+    readonly property bool hovered: hoverState
 
     signal clicked(string text)
 
@@ -77,7 +87,8 @@ Rectangle {
                     text: root.btnLabelText
                     font.family: root.fontName
                     font.pointSize: root.btnFontSize()
-                    font.bold: root.boldText
+                    // A bold label wins over the custom weight, whichever binding runs last.
+                    font.weight: root.boldText ? Font.Bold : root.btnCustomFontWeight
                     color: root.btnTextColor()
                 }
             }
@@ -90,14 +101,25 @@ Rectangle {
             enabled: root.enabled
             hoverEnabled: root.enabled
             cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onContainsMouseChanged: root.hoverState = containsMouse
             onClicked: root.clicked(root.btnLabelText)
+        }
+
+        // Above the label and the mouse area; takes no input, so clicks reach the area below.
+        Rectangle {
+            id: overlay
+            objectName: "overlay"
+            anchors.fill: parent
+            color: root.btnRolloverColor
+            border.width: 0
+            opacity: root.rolloverEnabled && root.hoverState ? 0.1 : 0
         }
     }
 
     function btnFontSize() {
         switch (style) {
         case "normal": return TovraStyle.fontSize(13);
-        case "large": return TovraStyle.fontSize(15);
+        case "large": return TovraStyle.fontSize(largeFontPoints);
         case "login":
         case "video": return TovraStyle.fontSize(18);
         }
@@ -107,7 +129,7 @@ Rectangle {
     function btnHeight() {
         switch (style) {
         case "normal": return TovraStyle.zoom(30);
-        case "large":
+        case "large": return TovraStyle.zoom(largeBoxHeight);
         case "login":
         case "video": return TovraStyle.zoom(40);
         }
@@ -115,6 +137,8 @@ Rectangle {
     }
 
     function btnPadding() {
+        if (noBtnPadding)
+            return TovraStyle.zoom(0);
         switch (style) {
         case "normal": return TovraStyle.zoom(10);
         case "large": return TovraStyle.zoom(20);
@@ -155,6 +179,8 @@ Rectangle {
     }
 
     function borderWidth(hoverState) {
+        if (borderStyle === "none")
+            return 0;
         if (borderStyle === "thin")
             return hoverState ? TovraStyle.zoom(2) : TovraStyle.zoom(1);
         switch (style) {
