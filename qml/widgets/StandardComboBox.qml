@@ -131,75 +131,19 @@ Rectangle {
                 Repeater {
                     model: root.comboItems
 
-                    Rectangle {
-                        id: row
+                    DropDownRow {
                         objectName: "row" + index
-                        property bool hovered: false
-                        readonly property bool isLast: index === root.comboItems.length - 1
-
-                        color: "transparent"
                         width: outerRect.width
-                        height: isLast ? TovraStyle.zoom(33) : TovraStyle.zoom(30)
+                        isLast: index === root.comboItems.length - 1
+                        label: modelData[0] ? modelData[0] : ""
+                        checked: root.selectedIndex === index
+                        clickable: root.enabled
                         visible: !modelData[3]
-
-                        Rectangle {
-                            id: upperline
-                            objectName: "upperline"
-                            anchors.top: parent.top
-                            height: TovraStyle.zoom(26)
-                            width: outerRect.width
-                            color: row.hovered ? TovraStyle.middleGray : TovraStyle.tovraOrange
-                        }
-
-                        Rectangle {
-                            id: lowerline
-                            objectName: "lowerline"
-                            anchors.top: upperline.bottom
-                            anchors.topMargin: row.isLast ? TovraStyle.zoom(-5) : TovraStyle.zoom(-8)
-                            height: TovraStyle.zoom(12)
-                            width: outerRect.width
-                            radius: row.isLast ? TovraStyle.zoom(4) : 0
-                            color: row.hovered ? TovraStyle.middleGray : TovraStyle.tovraOrange
-                        }
-
-                        Text {
-                            id: linetxt
-                            objectName: "linetxt"
-                            anchors.left: parent.left
-                            anchors.leftMargin: TovraStyle.zoom(10)
-                            anchors.verticalCenter: parent.verticalCenter
-                            anchors.verticalCenterOffset: row.isLast ? TovraStyle.zoom(-2) : 0
-                            text: modelData[0] ? modelData[0] : ""
-                            textFormat: Text.PlainText
-                            font.family: fonts.osReg.name
-                            font.pointSize: TovraStyle.fontSize(13)
-                            color: row.hovered ? TovraStyle.pureBlack : TovraStyle.darkText
-                        }
-
-                        Image {
-                            id: checkmark
-                            objectName: "checkmark"
-                            anchors.right: upperline.right
-                            anchors.rightMargin: TovraStyle.zoom(10)
-                            anchors.verticalCenter: parent.verticalCenter
-                            source: "qrc:/images/dropdown_icon_checkmark_active.png"
-                            visible: root.selectedIndex === index
-                        }
-
-                        MouseArea {
-                            objectName: "rowMouseArea"
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            enabled: root.enabled
-                            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                            onEntered: row.hovered = true
-                            onExited: row.hovered = false
-                            onClicked: {
-                                itemsList.visible = !itemsList.visible;
-                                root.selectedIndex = index;
-                                selectedItemTxt.text = root.__label(modelData);
-                                root.clicked(modelData[1]);
-                            }
+                        onPicked: {
+                            itemsList.visible = !itemsList.visible;
+                            root.selectedIndex = index;
+                            selectedItemTxt.text = root.__label(modelData);
+                            root.clicked(modelData[1]);
                         }
                     }
                 }
