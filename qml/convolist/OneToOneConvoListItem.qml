@@ -29,7 +29,7 @@ Rectangle {
     readonly property bool enableEdit: false
     property int keyVerStateInt: root.keyVerState === null || root.keyVerState === undefined ? 0 : root.keyVerState
     property bool activeConvoFlag: false
-    property bool hoverHighlight: hoverBarMouseArea.containsMouse || removeConvoXMouseArea.containsMouse
+    property bool hoverHighlight: hoverBar.hovered
     property bool callActiveFlag: false
 
     implicitHeight: TovraStyle.zoom(26)
@@ -42,112 +42,30 @@ Rectangle {
         function onCurrentConvoChanged() { root.updateActive(); }
     }
 
-    Rectangle {
+    ConvoRowBar {
         id: hoverBar
-        objectName: "hoverBar"
-        anchors.left: parent.left
-        anchors.leftMargin: TovraStyle.zoom(20)
-        anchors.right: parent.right
-        anchors.rightMargin: TovraStyle.zoom(16)
-        anchors.verticalCenter: parent.verticalCenter
-        height: TovraStyle.zoom(22)
-        radius: 5
-        color: root.activeConvoFlag ? branding.snListItemSelBgColor
-                                    : (root.hoverHighlight ? branding.snListItemOnBgColor : branding.snListItemBgColor)
+        active: root.activeConvoFlag
+        highlighted: root.hoverHighlight
+        callActive: root.callActiveFlag
+        callIconSource: "qrc:/images/icon_leftnav_av_notification.png"
+        // Always there: the transparent pixel stands for no picture and keeps the spacing.
+        verifySource: root.getVerifyIcon()
+        unread: root.unread
+        name: root.convoNameStr
+        nameColor: root.activeConvoFlag ? branding.snListItemSelTextColor
+                                        : (root.hoverHighlight ? branding.snListItemOnTextColor : branding.snListItemTextColor)
+        namePointSize: TovraStyle.fontSize(12)
+        onActivated: {
+            root.focus = true;
+            tovraWindow.hideSendVerificationVideoFor1to1();
+            convoActivator.vgroupID = root.vgroupid;
+            tovraWindow.messageView.messages.forceMsgInputActiveFocus();
+        }
+        onRemoveRequested: root.removeConvo()
 
         Component.onCompleted: {
             root.vgroupid = root.vgroupID;
             root.p_tovraWindow = tovraWindow;
-        }
-
-        MouseArea {
-            id: hoverBarMouseArea
-            objectName: "hoverBarMouseArea"
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: {
-                root.focus = true;
-                tovraWindow.hideSendVerificationVideoFor1to1();
-                convoActivator.vgroupID = root.vgroupid;
-                tovraWindow.messageView.messages.forceMsgInputActiveFocus();
-            }
-        }
-
-        Row {
-            id: rightWidgetHolder
-            objectName: "rightWidgetHolder"
-            anchors.right: parent.right
-            anchors.rightMargin: TovraStyle.zoom(4)
-            anchors.verticalCenter: parent.verticalCenter
-            height: hoverBar.height
-            spacing: 4
-
-            Image {
-                id: callIcon
-                objectName: "callIcon"
-                anchors.verticalCenter: parent.verticalCenter
-                source: "qrc:/images/icon_leftnav_av_notification.png"
-                visible: root.callActiveFlag
-            }
-
-            // Always there: the transparent pixel stands for no picture and keeps the spacing.
-            Image {
-                id: verifyIcon
-                objectName: "verifyIcon"
-                anchors.verticalCenter: parent.verticalCenter
-                source: root.getVerifyIcon()
-            }
-
-            UnreadMessageCounter {
-                id: counter
-                objectName: "counter"
-                anchors.verticalCenter: parent.verticalCenter
-                unread: root.unread
-                visible: root.unread > 0
-            }
-
-            FramedImage {
-                id: removeConvoX
-                objectName: "removeConvoX"
-                anchors.verticalCenter: parent.verticalCenter
-                width: TovraStyle.zoom(18)
-                height: TovraStyle.zoom(18)
-                radius: width / 2
-                border.width: TovraStyle.zoom(1)
-                name: branding.snDelRoomBtnImgSrc
-                foregroundColor: removeConvoXMouseArea.containsMouse ? branding.snListItemDelBtnOnFgColor
-                                                                     : branding.snListItemDelBtnFgColor
-                backgroundColor: removeConvoXMouseArea.containsMouse ? branding.snListItemDelBtnOnBgColor
-                                                                     : branding.snListItemDelBtnBgColor
-                border.color: removeConvoXMouseArea.containsMouse ? "transparent" : branding.snListItemDelBtnBorderColor
-                opacity: root.hoverHighlight ? 1 : 0
-
-                MouseArea {
-                    id: removeConvoXMouseArea
-                    objectName: "removeConvoXMouseArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onPressed: root.removeConvo()
-                }
-            }
-        }
-
-        Text {
-            id: descriptionTxt
-            objectName: "descriptionTxt"
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(5)
-            anchors.right: rightWidgetHolder.left
-            anchors.verticalCenter: parent.verticalCenter
-            color: root.activeConvoFlag ? branding.snListItemSelTextColor
-                                        : (root.hoverHighlight ? branding.snListItemOnTextColor : branding.snListItemTextColor)
-            font.pointSize: TovraStyle.fontSize(12)
-            font.family: root.activeConvoFlag ? fonts.osBold.name : fonts.osSemiBold.name
-            font.bold: root.activeConvoFlag
-            renderType: Text.NativeRendering
-            text: root.convoNameStr
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
         }
     }
 

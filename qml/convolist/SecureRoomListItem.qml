@@ -33,7 +33,7 @@ Rectangle {
     property string convoMsgTTL: root.convoTTL === null || root.convoTTL === undefined ? "" : String(root.convoTTL)
     property bool enableEdit: root.isMaster === true
     property bool activeConvoFlag: false
-    property bool hoverHighlight: hoverBarMouseArea.containsMouse || removeConvoXMouseArea.containsMouse
+    property bool hoverHighlight: hoverBar.hovered
     property bool callActiveFlag: false
 
     implicitHeight: TovraStyle.zoom(26)
@@ -46,121 +46,29 @@ Rectangle {
         function onCurrentConvoChanged() { root.updateActive(); }
     }
 
-    Rectangle {
+    ConvoRowBar {
         id: hoverBar
-        objectName: "hoverBar"
-        anchors.left: parent.left
-        anchors.leftMargin: TovraStyle.zoom(20)
-        anchors.right: parent.right
-        anchors.rightMargin: TovraStyle.zoom(16)
-        anchors.verticalCenter: parent.verticalCenter
-        height: TovraStyle.zoom(22)
-        radius: 5
-        color: root.activeConvoFlag ? branding.snListItemSelBgColor
-                                    : (root.hoverHighlight ? branding.snListItemOnBgColor : branding.snListItemBgColor)
+        active: root.activeConvoFlag
+        highlighted: root.hoverHighlight
+        callActive: root.callActiveFlag
+        callIconSource: "qrc:/images/icon_active_call.png"
+        syncing: !root.isStateSynced
+        unread: root.unread
+        name: root.convoNameStr
+        nameColor: {
+            if (!root.isStateSynced)
+                return root.activeConvoFlag ? "#888" : "#666";
+            if (root.activeConvoFlag)
+                return branding.snListItemSelTextColor;
+            return root.hoverHighlight ? branding.snListItemOnTextColor : branding.snListItemTextColor;
+        }
+        namePointSize: TovraStyle.fontSize(13)
+        onActivated: root.gotoConvo()
+        onRemoveRequested: root.removeRoom()
 
         Component.onCompleted: {
             root.vgroupid = root.vgroupID;
             root.p_tovraWindow = tovraWindow;
-        }
-
-        MouseArea {
-            id: hoverBarMouseArea
-            objectName: "hoverBarMouseArea"
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: root.gotoConvo()
-        }
-
-        Row {
-            id: rightWidgetHolder
-            objectName: "rightWidgetHolder"
-            anchors.right: parent.right
-            anchors.rightMargin: TovraStyle.zoom(4)
-            anchors.verticalCenter: parent.verticalCenter
-            height: hoverBar.height
-            spacing: 4
-
-            Image {
-                id: callIcon
-                objectName: "callIcon"
-                anchors.verticalCenter: parent.verticalCenter
-                source: "qrc:/images/icon_active_call.png"
-                visible: root.callActiveFlag
-            }
-
-            UnreadMessageCounter {
-                id: counter
-                objectName: "counter"
-                anchors.verticalCenter: parent.verticalCenter
-                unread: root.unread
-                visible: root.unread > 0
-            }
-
-            FramedImage {
-                id: syncingBadge
-                objectName: "syncingBadge"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.verticalCenterOffset: 0
-                width: TovraStyle.zoom(60)
-                height: TovraStyle.zoom(17)
-                radius: TovraStyle.zoom(10)
-                border.width: TovraStyle.zoom(1)
-                name: branding.snSyncingBadgeImgSrc
-                foregroundColor: branding.snSyncingBadgeFgColor
-                backgroundColor: branding.snSyncingBadgeBgColor
-                border.color: branding.snSyncingBadgeBorderColor
-                visible: !root.isStateSynced
-            }
-
-            FramedImage {
-                id: removeConvoX
-                objectName: "removeConvoX"
-                anchors.verticalCenter: parent.verticalCenter
-                width: TovraStyle.zoom(18)
-                height: TovraStyle.zoom(18)
-                radius: width / 2
-                border.width: TovraStyle.zoom(1)
-                name: branding.snDelRoomBtnImgSrc
-                foregroundColor: removeConvoXMouseArea.containsMouse ? branding.snListItemDelBtnOnFgColor
-                                                                     : branding.snListItemDelBtnFgColor
-                backgroundColor: removeConvoXMouseArea.containsMouse ? branding.snListItemDelBtnOnBgColor
-                                                                     : branding.snListItemDelBtnBgColor
-                border.color: removeConvoXMouseArea.containsMouse ? "transparent" : branding.snListItemDelBtnBorderColor
-                // Transparent, not hidden: it keeps its place and its presses.
-                opacity: root.hoverHighlight ? 1 : 0
-
-                MouseArea {
-                    id: removeConvoXMouseArea
-                    objectName: "removeConvoXMouseArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onPressed: root.removeRoom()
-                }
-            }
-        }
-
-        Text {
-            id: descriptionTxt
-            objectName: "descriptionTxt"
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(5)
-            anchors.right: rightWidgetHolder.left
-            anchors.verticalCenter: parent.verticalCenter
-            color: {
-                if (!root.isStateSynced)
-                    return root.activeConvoFlag ? "#888" : "#666";
-                if (root.activeConvoFlag)
-                    return branding.snListItemSelTextColor;
-                return root.hoverHighlight ? branding.snListItemOnTextColor : branding.snListItemTextColor;
-            }
-            font.pointSize: TovraStyle.fontSize(13)
-            font.family: root.activeConvoFlag ? fonts.osBold.name : fonts.osSemiBold.name
-            font.bold: root.activeConvoFlag
-            renderType: Text.NativeRendering
-            text: root.convoNameStr
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
         }
     }
 
