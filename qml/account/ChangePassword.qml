@@ -17,57 +17,16 @@ TovraDrawer {
     Column {
         anchors.fill: parent
 
-        Rectangle {
+        DrawerHeader {
             id: header
-            objectName: "header"
-            width: parent.width
-            height: 70
-            color: "white"
-
-            Row {
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                spacing: 8
-
-                Image {
-                    id: backButton
-                    objectName: "backButton"
-                    width: 15
-                    height: 15
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:///images/ic_back.svg"
-                    sourceSize.width: 15
-                    sourceSize.height: 15
-                    fillMode: Image.PreserveAspectFit
-
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.closeDrawer()
-                    }
-                }
-
-                Text {
-                    id: drawerTitle
-                    objectName: "drawerTitle"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Change Password")
-                    color: TovraStyle.pureBlack
-                    font.pixelSize: 18
-                    font.family: fonts.osReg.name
-                }
-            }
-        }
-
-        Rectangle {
-            width: parent.width
-            height: 1
-            color: "#E6E6E6"
+            title: qsTr("Change Password")
+            onBackClicked: root.closeDrawer()
         }
 
         Item {
             id: content
             width: parent.width
-            height: root.height - header.height - 1
+            height: root.height - header.height
 
             Text {
                 id: changePasswordEntryLbl

@@ -37,60 +37,18 @@ TovraDrawer {
         id: layout
         anchors.fill: parent
 
-        Rectangle {
+        DrawerHeader {
             id: header
-            objectName: "header"
-            width: parent.width
-            height: 70
-            color: "white"
-
-            Row {
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                spacing: 8
-
-                Image {
-                    id: backButton
-                    objectName: "backButton"
-                    width: 15
-                    height: 15
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:///images/ic_back.svg"
-                    sourceSize.width: 15
-                    sourceSize.height: 15
-                    fillMode: Image.PreserveAspectFit
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.closeDrawer()
-                    }
-                }
-
-                Text {
-                    id: drawerTitle
-                    objectName: "drawerTitle"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Blocked Users")
-                    color: TovraStyle.pureBlack
-                    font.pixelSize: 18
-                    font.family: fonts.osReg.name
-                }
-            }
-        }
-
-        Rectangle {
-            id: divider
-            width: parent.width
-            height: 1
-            color: "#cdcdcd"
+            title: qsTr("Blocked Users")
+            dividerColor: "#cdcdcd"
+            onBackClicked: root.closeDrawer()
         }
 
         ScrollView {
             id: scrollView
             objectName: "scrollView"
             width: parent.width
-            height: parent.height - header.height - actionBar.height - 1
+            height: parent.height - header.height - actionBar.height
             clip: true
 
             ListView {

@@ -15,55 +15,10 @@ TovraDrawer {
     Column {
         anchors.fill: parent
 
-        Rectangle {
-            id: header
-            objectName: "header"
-            width: parent.width
-            height: 70
-            color: "white"
-
-            Row {
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                spacing: 8
-
-                Image {
-                    id: backButton
-                    objectName: "backButton"
-                    width: 15
-                    height: 15
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:///images/ic_back.svg"
-                    sourceSize.width: 15
-                    sourceSize.height: 15
-                    fillMode: Image.PreserveAspectFit
-
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.closeDrawer()
-                    }
-                }
-
-                Text {
-                    id: drawerTitle
-                    objectName: "drawerTitle"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.title
-                    // Titles can carry a room name chosen by someone else.
-                    textFormat: Text.PlainText
-                    color: TovraStyle.pureBlack
-                    font.pixelSize: 18
-                    font.family: fonts.osReg.name
-                }
-            }
-        }
-
-        Rectangle {
-            id: divider
-            objectName: "divider"
-            width: parent.width
-            height: 1
-            color: "#E6E6E6"
+        DrawerHeader {
+            id: drawerHeader
+            title: root.title
+            onBackClicked: root.closeDrawer()
         }
 
         Item {
@@ -75,7 +30,7 @@ TovraDrawer {
             id: scrollView
             objectName: "scrollView"
             width: parent.width
-            height: parent.height - header.height - divider.height - root.topPadding
+            height: parent.height - drawerHeader.height - root.topPadding
             clip: true
             wheelEnabled: true
         }
