@@ -127,249 +127,39 @@ Rectangle {
                     }
                 }
 
-                Item {
-                    objectName: "fedCircleRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: fedOptionCircle.width
-                    height: fedOptionCircle.height + TovraStyle.zoom(25)
-                    visible: root.fedOptionNum > 0
-
-                    Rectangle {
-                        id: fedOptionCircle
-                        objectName: "fedOptionCircle"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(25)
-                        width: TovraStyle.zoom(root.numberCircleDiameter)
-                        height: width
-                        color: root.numberCircleColor
-                        border.color: root.numberCircleBorderColor
-                        border.width: TovraStyle.zoom(1)
-                        radius: root.numberCircleDiameter
-
-                        Text {
-                            id: fedOptionNumber
-                            objectName: "fedOptionNumber"
-                            anchors.centerIn: parent
-                            color: TovraStyle.tovraOrange
-                            font.family: fonts.osReg.name
-                            font.weight: Font.DemiBold
-                            font.pointSize: TovraStyle.fontSize(root.optionNumberFontSize)
-                            text: qsTr("%1").arg(root.fedOptionNum)
-                        }
+                SearchHelpReason {
+                    help: root
+                    key: "fed"
+                    number: root.fedOptionNum
+                    sentence: qsTr("Your company administrator may have<br><i>Federation</i> turned off.")
+                    remedy: qsTr("Please contact your administrator.")
+                }
+                SearchHelpReason {
+                    help: root
+                    key: "finder"
+                    number: root.finderOptionNum
+                    sentence: qsTr("You may have <i>Contact Finder</i> turned off.")
+                    remedy: qsTr("Turn <u>Contact Finder</u> on.")
+                    remedyFormat: Text.StyledText
+                    remedyIsLink: true
+                    onRemedyClicked: {
+                        helpPopupDlg.close();
+                        tovraWindow.closeAllPanels();
+                        tovraWindow.openContactsFinder();
                     }
                 }
-                Item {
-                    objectName: "fedSentenceRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: TovraStyle.zoom(300)
-                    height: fedOptionText.height + TovraStyle.zoom(17)
-                    visible: root.fedOptionNum >= 0
-
-                    Text {
-                        id: fedOptionText
-                        objectName: "fedOptionText"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(17)
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        color: "#6c6c6c"
-                        font.family: fonts.osReg.name
-                        font.pointSize: TovraStyle.fontSize(root.optionTextFontSize)
-                        textFormat: Text.StyledText
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("Your company administrator may have<br><i>Federation</i> turned off.")
-                    }
-                }
-                Item {
-                    objectName: "fedRemedyRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: fedOptionLink.width
-                    height: fedOptionLink.height + fedOptionLink.anchors.topMargin
-                    visible: root.fedOptionNum >= 0
-
-                    Text {
-                        id: fedOptionLink
-                        objectName: "fedOptionLink"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(6)
-                        color: "#6c6c6c"
-                        font.family: fonts.osReg.name
-                        font.pointSize: TovraStyle.fontSize(root.optionLinkFontSize)
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("Please contact your administrator.")
-                    }
-                }
-                Item {
-                    objectName: "finderCircleRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: finderOptionCircle.width
-                    height: finderOptionCircle.height + TovraStyle.zoom(25)
-                    visible: root.finderOptionNum > 0
-
-                    Rectangle {
-                        id: finderOptionCircle
-                        objectName: "finderOptionCircle"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(25)
-                        width: TovraStyle.zoom(root.numberCircleDiameter)
-                        height: width
-                        color: root.numberCircleColor
-                        border.color: root.numberCircleBorderColor
-                        border.width: TovraStyle.zoom(1)
-                        radius: root.numberCircleDiameter
-
-                        Text {
-                            id: finderOptionNumber
-                            objectName: "finderOptionNumber"
-                            anchors.centerIn: parent
-                            color: TovraStyle.tovraOrange
-                            font.family: fonts.osReg.name
-                            font.weight: Font.DemiBold
-                            font.pointSize: TovraStyle.fontSize(root.optionNumberFontSize)
-                            text: qsTr("%1").arg(root.finderOptionNum)
-                        }
-                    }
-                }
-                Item {
-                    objectName: "finderSentenceRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: TovraStyle.zoom(300)
-                    height: finderOptionText.height + TovraStyle.zoom(17)
-                    visible: root.finderOptionNum >= 0
-
-                    Text {
-                        id: finderOptionText
-                        objectName: "finderOptionText"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(17)
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        color: "#6c6c6c"
-                        font.family: fonts.osReg.name
-                        font.pointSize: TovraStyle.fontSize(root.optionTextFontSize)
-                        textFormat: Text.StyledText
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("You may have <i>Contact Finder</i> turned off.")
-                    }
-                }
-                Item {
-                    objectName: "finderRemedyRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: finderOptionLink.width
-                    height: finderOptionLink.height + finderOptionLink.anchors.topMargin
-                    visible: root.finderOptionNum >= 0
-
-                    Text {
-                        id: finderOptionLink
-                        objectName: "finderOptionLink"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(6)
-                        color: "#6c6c6c"
-                        font.family: fonts.osReg.name
-                        font.pointSize: TovraStyle.fontSize(root.optionLinkFontSize)
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                        textFormat: Text.StyledText
-                        text: qsTr("Turn <u>Contact Finder</u> on.")
-
-                        MouseArea {
-                            objectName: "finderOptionArea"
-                            anchors.fill: parent
-                            enabled: true
-                            onClicked: {
-                                helpPopupDlg.close();
-                                tovraWindow.closeAllPanels();
-                                tovraWindow.openContactsFinder();
-                            }
-                        }
-                    }
-                }
-                Item {
-                    objectName: "inviteCircleRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: inviteOptionCircle.width
-                    height: inviteOptionCircle.height + TovraStyle.zoom(25)
-                    visible: root.inviteOptionNum > 0
-
-                    Rectangle {
-                        id: inviteOptionCircle
-                        objectName: "inviteOptionCircle"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(25)
-                        width: TovraStyle.zoom(root.numberCircleDiameter)
-                        height: width
-                        color: root.numberCircleColor
-                        border.color: root.numberCircleBorderColor
-                        border.width: TovraStyle.zoom(1)
-                        radius: root.numberCircleDiameter
-
-                        Text {
-                            id: inviteOptionNumber
-                            objectName: "inviteOptionNumber"
-                            anchors.centerIn: parent
-                            color: TovraStyle.tovraOrange
-                            font.family: fonts.osReg.name
-                            font.weight: Font.DemiBold
-                            font.pointSize: TovraStyle.fontSize(root.optionNumberFontSize)
-                            text: qsTr("%1").arg(root.inviteOptionNum)
-                        }
-                    }
-                }
-                Item {
-                    objectName: "inviteSentenceRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: TovraStyle.zoom(300)
-                    height: inviteOptionText.height + TovraStyle.zoom(17)
-                    visible: root.inviteOptionNum >= 0
-
-                    Text {
-                        id: inviteOptionText
-                        objectName: "inviteOptionText"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(17)
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        color: "#6c6c6c"
-                        font.family: fonts.osReg.name
-                        font.pointSize: TovraStyle.fontSize(root.optionTextFontSize)
-                        textFormat: Text.StyledText
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("The <i>Contact</i> you are looking for<br>may not be on Tovra.")
-                    }
-                }
-                Item {
-                    objectName: "inviteRemedyRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: inviteOptionLink.width
-                    height: inviteOptionLink.height + inviteOptionLink.anchors.topMargin
-                    visible: root.inviteOptionNum >= 0
-
-                    Text {
-                        id: inviteOptionLink
-                        objectName: "inviteOptionLink"
-                        anchors.top: parent.top
-                        anchors.topMargin: TovraStyle.zoom(6 + root.underlineadjust)
-                        color: "#6c6c6c"
-                        font.family: fonts.osReg.name
-                        font.pointSize: TovraStyle.fontSize(root.optionLinkFontSize)
-                        wrapMode: Text.WordWrap
-                        horizontalAlignment: Text.AlignHCenter
-                        textFormat: Text.StyledText
-                        text: qsTr("<u>Invite them to Tovra.")
-
-                        MouseArea {
-                            objectName: "inviteOptionArea"
-                            anchors.fill: parent
-                            enabled: true
-                            onClicked: {
-                                helpPopupDlg.close();
-                                tovraWindow.showInvitePopup("INVITE SOMEONE BY EMAIL");
-                            }
-                        }
+                SearchHelpReason {
+                    help: root
+                    key: "invite"
+                    number: root.inviteOptionNum
+                    sentence: qsTr("The <i>Contact</i> you are looking for<br>may not be on Tovra.")
+                    remedy: qsTr("<u>Invite them to Tovra.")
+                    remedyFormat: Text.StyledText
+                    remedyAdjust: root.underlineadjust
+                    remedyIsLink: true
+                    onRemedyClicked: {
+                        helpPopupDlg.close();
+                        tovraWindow.showInvitePopup("INVITE SOMEONE BY EMAIL");
                     }
                 }
 
