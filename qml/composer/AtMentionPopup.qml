@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import com.tovra.models 1.0
+import "../widgets"
 import "../style.js" as TovraStyle
 
 // The members of the open conversation offered for a mention, above the message field's caret.
@@ -33,19 +34,8 @@ Rectangle {
     }
 
     // Whatever lands on the popup stays there: the message list beneath never scrolls or clicks.
-    MouseArea {
+    InputCatcher {
         objectName: "inputBlocker"
-        anchors.fill: parent
-        hoverEnabled: false
-        propagateComposedEvents: false
-        acceptedButtons: Qt.AllButtons
-        onWheel: wheel.accepted = true
-        onClicked: mouse.accepted = true
-        onPressed: mouse.accepted = true
-        onReleased: mouse.accepted = true
-        onDoubleClicked: mouse.accepted = true
-        onPositionChanged: mouse.accepted = true
-        onPressAndHold: mouse.accepted = true
     }
 
     ListView {

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
+import "../widgets"
 import "../style.js" as TovraStyle
 
 // The drop-down under a list's search field: the rooms (or conversations) whose name matches the
@@ -25,19 +26,7 @@ Rectangle {
     onConvoSelected: browseConvosList.currentIndex = index
 
     // Takes every mouse event the rows leave, so nothing under the popup gets one.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-        hoverEnabled: false
-        propagateComposedEvents: false
-        onWheel: wheel.accepted = true
-        onPressed: mouse.accepted = true
-        onReleased: mouse.accepted = true
-        onClicked: mouse.accepted = true
-        onDoubleClicked: mouse.accepted = true
-        onPositionChanged: mouse.accepted = true
-        onPressAndHold: mouse.accepted = true
-    }
+    InputCatcher { }
 
     ListView {
         id: browseConvosList

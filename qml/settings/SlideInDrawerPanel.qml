@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import "../widgets"
 import "../style.js" as TovraStyle
 
 // The black frame that the hand-built drawers share: it slides in from the left while fading in,
@@ -39,19 +40,8 @@ Rectangle {
     Repeater {
         model: root.inputCatchers
         // Nothing that the drawer covers receives mouse input, whichever button.
-        MouseArea {
+        InputCatcher {
             objectName: "inputCatcher"
-            anchors.fill: parent
-            hoverEnabled: false
-            propagateComposedEvents: false
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel.accepted = true
-            onClicked: mouse.accepted = true
-            onPressed: mouse.accepted = true
-            onReleased: mouse.accepted = true
-            onDoubleClicked: mouse.accepted = true
-            onPositionChanged: mouse.accepted = true
-            onPressAndHold: mouse.accepted = true
         }
     }
 

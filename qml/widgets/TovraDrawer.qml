@@ -15,19 +15,8 @@ Rectangle {
     x: -365
 
     // Swallows input on the bare background so nothing beneath the drawer reacts.
-    MouseArea {
+    InputCatcher {
         objectName: "inputCatcher"
-        anchors.fill: parent
-        hoverEnabled: false
-        propagateComposedEvents: false
-        acceptedButtons: Qt.AllButtons
-        onWheel: wheel.accepted = true
-        onClicked: mouse.accepted = true
-        onPressed: mouse.accepted = true
-        onReleased: mouse.accepted = true
-        onDoubleClicked: mouse.accepted = true
-        onPositionChanged: mouse.accepted = true
-        onPressAndHold: mouse.accepted = true
     }
 
     SequentialAnimation {
