@@ -26,21 +26,9 @@ Rectangle {
     focus: true
 
     // Absorbs every press outside the buttons and takes the focus back whenever the pointer enters.
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        onEntered: messageBoxRoot.focus = true
-    }
-
-    Rectangle {
+    ModalBackdrop {
         id: overlayRect
-        width: parent.width
-        height: parent.height
-        anchors.centerIn: parent
-        color: TovraStyle.blackBackground
-        opacity: 0.3
-        radius: 0
-        border.width: 0
+        onPointerEntered: messageBoxRoot.focus = true
     }
 
     Rectangle {

@@ -50,21 +50,10 @@ Rectangle {
     color: "transparent"
     focus: true
 
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        onEntered: messageBoxRoot.focus = true
-    }
-
-    Rectangle {
+    // Absorbs every press outside the buttons and takes the focus back whenever the pointer enters.
+    ModalBackdrop {
         id: overlayRect
-        width: parent.width
-        height: parent.height
-        anchors.centerIn: parent
-        color: TovraStyle.blackBackground
-        opacity: 0.3
-        radius: 0
-        border.width: 0
+        onPointerEntered: messageBoxRoot.focus = true
     }
 
     // The shadow is drawn behind the panel, never in its place: the software scene graph runs no
