@@ -2630,7 +2630,7 @@ void Branding::bindPaletteColors()
     setVmMsgBubblePlayProgressFgColor(m_chatColorPalette.secondaryColor1());
     setVmMsgBubblePlayProgressBgColor(m_chatColorPalette.primaryColor2());
     setVmMsgBubblePlayBtnOnColor(m_chatColorPalette.secondaryColor1());
-    setVmMsgBubblePlayBtnOffColor(m_chatColorPalette.primaryColor2());
+    setVmMsgBubblePlayBtnOffColor(m_chatColorPalette.primaryColor4());
     setMsgSelfAvatarTextColor(m_chatColorPalette.primaryColor4());
     setMsgAvatarTextColor(m_chatColorPalette.primaryColor4());
     setMsgBubbleTextColor(m_chatColorPalette.primaryColor1());
@@ -2858,8 +2858,8 @@ void Branding::bindPaletteColors()
                 &TovraColorPalatte::primaryColor2, &Branding::setVmMsgBubblePlayProgressBgColor);
     rebindColor(m_vmMsgBubblePlayBtnOnColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
                 &TovraColorPalatte::secondaryColor1, &Branding::setVmMsgBubblePlayBtnOnColor);
-    rebindColor(m_vmMsgBubblePlayBtnOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
-                &TovraColorPalatte::primaryColor2, &Branding::setVmMsgBubblePlayBtnOffColor);
+    rebindColor(m_vmMsgBubblePlayBtnOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setVmMsgBubblePlayBtnOffColor);
     rebindColor(m_msgSelfAvatarTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
                 &TovraColorPalatte::primaryColor4, &Branding::setMsgSelfAvatarTextColor);
     rebindColor(m_msgAvatarTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
