@@ -166,7 +166,7 @@ Item {
                 "fileMsgBubbleFilenameTextColor", "chatMsgScrollBtnOnBgColor"
             ],
             P2: [
-                "vmMsgBubblePlayProgressBgColor", "vmMsgBubblePlayBtnOffColor",
+                "vmMsgBubblePlayProgressBgColor",
                 "avMsgBubblePhoneOffHookColor", "avMsgBubblePhoneOnHookColor", "fileMsgBubbleOuterRecBgColor",
                 "fileMsgBubbleDownloadBtnBgColor", "chatMsgScrollBtnColor", "chatMsgAreaBgColor"
             ],
@@ -175,7 +175,7 @@ Item {
                 "screenshotMsgBubbleMenuOffColor", "msgSelfAvatarTextColor", "msgAvatarTextColor",
                 "avMsgBubbleCallDurationTextColor", "fileMsgBubbleOuterRecBorderColor",
                 "fileMsgBubbleExtTextColor", "fileMsgBubbleFileinfoTextColor", "fileMsgBubbleThumbnailColor",
-                "chatMsgScrollBtnBgColor", "ctrlMsgTextColor"
+                "chatMsgScrollBtnBgColor", "ctrlMsgTextColor", "vmMsgBubblePlayBtnOffColor"
             ],
             P5: [
                 "chatMsgBubbleLockColor", "chatMsgBubbleStatusStarOffColor",
