@@ -5,8 +5,6 @@ import QtQuick 2.9
 // another message, or be gone, by the time the user answers, and the answer must act on the
 // message the user asked about. The controller maps an id the server has replaced since.
 QtObject {
-    id: root
-
     function ask(vgroupId, msgId, isRecall) {
         if (!tovraDashboardData.isServerConnected) {
             tovraWindow.showServerConnectionError();
