@@ -2628,9 +2628,9 @@ void Branding::bindPaletteColors()
     setScreenshotMsgBubbleMenuOffColor(m_chatColorPalette.primaryColor4());
     setVmMsgBubblePlayTimerTextColor(m_chatColorPalette.primaryColor1());
     setVmMsgBubblePlayProgressFgColor(m_chatColorPalette.secondaryColor1());
-    setVmMsgBubblePlayProgressBgColor(m_chatColorPalette.primaryColor2());
+    setVmMsgBubblePlayProgressBgColor(m_chatColorPalette.primaryColor4());
     setVmMsgBubblePlayBtnOnColor(m_chatColorPalette.secondaryColor1());
-    setVmMsgBubblePlayBtnOffColor(m_chatColorPalette.primaryColor2());
+    setVmMsgBubblePlayBtnOffColor(m_chatColorPalette.primaryColor4());
     setMsgSelfAvatarTextColor(m_chatColorPalette.primaryColor4());
     setMsgAvatarTextColor(m_chatColorPalette.primaryColor4());
     setMsgBubbleTextColor(m_chatColorPalette.primaryColor1());
@@ -2854,12 +2854,12 @@ void Branding::bindPaletteColors()
                 &TovraColorPalatte::primaryColor1, &Branding::setVmMsgBubblePlayTimerTextColor);
     rebindColor(m_vmMsgBubblePlayProgressFgColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
                 &TovraColorPalatte::secondaryColor1, &Branding::setVmMsgBubblePlayProgressFgColor);
-    rebindColor(m_vmMsgBubblePlayProgressBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
-                &TovraColorPalatte::primaryColor2, &Branding::setVmMsgBubblePlayProgressBgColor);
+    rebindColor(m_vmMsgBubblePlayProgressBgColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setVmMsgBubblePlayProgressBgColor);
     rebindColor(m_vmMsgBubblePlayBtnOnColorBinding, &m_chatColorPalette, &TovraColorPalatte::secondaryColor1Changed,
                 &TovraColorPalatte::secondaryColor1, &Branding::setVmMsgBubblePlayBtnOnColor);
-    rebindColor(m_vmMsgBubblePlayBtnOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor2Changed,
-                &TovraColorPalatte::primaryColor2, &Branding::setVmMsgBubblePlayBtnOffColor);
+    rebindColor(m_vmMsgBubblePlayBtnOffColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
+                &TovraColorPalatte::primaryColor4, &Branding::setVmMsgBubblePlayBtnOffColor);
     rebindColor(m_msgSelfAvatarTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,
                 &TovraColorPalatte::primaryColor4, &Branding::setMsgSelfAvatarTextColor);
     rebindColor(m_msgAvatarTextColorBinding, &m_chatColorPalette, &TovraColorPalatte::primaryColor4Changed,

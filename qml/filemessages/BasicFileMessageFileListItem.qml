@@ -160,34 +160,16 @@ FileBubbleFrame {
         }
     }
 
-    Menu {
+    FileMessageMenu {
         id: contextMenu
         objectName: "contextMenu"
-
-        Component.onDestruction: close()
-
-        MenuItem {
-            objectName: "openItem"
-            text: qsTr("Open")
-            visible: !environmentMgr.isFileTypeBlacklisted(basicExtension)
-            onTriggered: tovraWindow.openFile(cloudFileName, filekey, fileName)
-        }
-        MenuItem {
-            objectName: "saveItem"
-            text: qsTr("Save as")
-            onTriggered: tovraWindow.downloadFile(cloudFileName, filekey, fileName)
-        }
-        MenuItem {
-            objectName: "deleteItem"
-            text: qsTr("&Delete Message")
-            visible: deleteRecallSupported === true
-            onTriggered: root.confirmDeleteRecall(false)
-        }
-        MenuItem {
-            objectName: "recallItem"
-            text: qsTr("&Recall Message")
-            visible: msgInbox === false && deleteRecallSupported === true
-            onTriggered: root.confirmDeleteRecall(true)
-        }
+        fileId: cloudFileName
+        fileKey: filekey
+        defaultName: fileName
+        openOffered: !environmentMgr.isFileTypeBlacklisted(basicExtension)
+        deleteOffered: deleteRecallSupported === true
+        recallOffered: msgInbox === false && deleteRecallSupported === true
+        onDeleteChosen: root.confirmDeleteRecall(false)
+        onRecallChosen: root.confirmDeleteRecall(true)
     }
 }

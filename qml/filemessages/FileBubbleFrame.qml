@@ -92,22 +92,13 @@ Rectangle {
         usecs: typeof tsUsecs === "number" ? tsUsecs : 0
     }
 
-    // Delete (isRecall false) or recall (true) once the user confirms. The ids are read when the
-    // answer comes, so a row that was re-used meanwhile acts on its current message.
+    DeleteRecallConfirmation {
+        id: deleteRecallConfirmation
+    }
+
+    // Delete (isRecall false) or recall (true) once the user confirms, of the message the row
+    // shows now.
     function confirmDeleteRecall(isRecall) {
-        if (!tovraDashboardData.isServerConnected) {
-            tovraWindow.showServerConnectionError();
-            return;
-        }
-        var title = qsTr("Are you sure?");
-        var msg = isRecall ? qsTr("This will recall this message/file from all participants' devices.")
-                           : qsTr("This message/file will delete from all your devices.");
-        var buttons = [qsTr("Yes"), qsTr("Cancel")];
-        tovraWindow.showMessageBox(msg, title, buttons, function (buttonIndex) {
-            if (buttonIndex !== 0)
-                return;
-            console.log((isRecall ? "recall of " : "delete of ") + msgId);
-            tovraWindow.messageDeleteMessage(convoId, msgId, isRecall);
-        });
+        deleteRecallConfirmation.ask(convoId, msgId, isRecall);
     }
 }

@@ -164,34 +164,16 @@ Rectangle {
                     onPressed: contextMenu.open()
                 }
 
-                Menu {
+                FileMessageMenu {
                     id: contextMenu
                     objectName: "contextMenu"
-
-                    Component.onDestruction: close()
-
-                    MenuItem {
-                        objectName: "openItem"
-                        text: qsTr("Open")
-                        onTriggered: tovraWindow.openFile(cloudFileName, filekey, fileName)
-                    }
-                    MenuItem {
-                        objectName: "saveItem"
-                        text: qsTr("Save as")
-                        onTriggered: tovraWindow.downloadFile(cloudFileName, filekey, fileName)
-                    }
-                    MenuItem {
-                        objectName: "deleteItem"
-                        text: qsTr("&Delete Message")
-                        visible: root.deleteRecallSupported
-                        onTriggered: root.confirmDeleteRecall(false)
-                    }
-                    MenuItem {
-                        objectName: "recallItem"
-                        text: qsTr("&Recall Message")
-                        visible: msgInbox ? false : root.deleteRecallSupported
-                        onTriggered: root.confirmDeleteRecall(true)
-                    }
+                    fileId: cloudFileName
+                    fileKey: filekey
+                    defaultName: fileName
+                    deleteOffered: root.deleteRecallSupported
+                    recallOffered: msgInbox ? false : root.deleteRecallSupported
+                    onDeleteChosen: root.confirmDeleteRecall(false)
+                    onRecallChosen: root.confirmDeleteRecall(true)
                 }
             }
         }
@@ -240,21 +222,12 @@ Rectangle {
         tovraWindow.lightBox.showImage(fileName, filekey, hrFileSize, previewImg, cloudFileName);
     }
 
+    DeleteRecallConfirmation {
+        id: deleteRecallConfirmation
+    }
+
     // Delete (isRecall false) or recall (true) after the user confirms.
     function confirmDeleteRecall(isRecall) {
-        if (!tovraDashboardData.isServerConnected) {
-            tovraWindow.showServerConnectionError();
-            return;
-        }
-        var title = qsTr("Are you sure?");
-        var msg = isRecall ? qsTr("This will recall this message/file from all participants' devices.")
-                           : qsTr("This message/file will delete from all your devices.");
-        var buttons = [qsTr("Yes"), qsTr("Cancel")];
-        tovraWindow.showMessageBox(msg, title, buttons, function (buttonIndex) {
-            if (buttonIndex !== 0)
-                return;
-            console.log((isRecall ? "recall of " : "delete of ") + msgId);
-            tovraWindow.messageDeleteMessage(convoId, msgId, isRecall);
-        });
+        deleteRecallConfirmation.ask(convoId, msgId, isRecall);
     }
 }

@@ -100,28 +100,16 @@ Rectangle {
             onPressed: contextMenu.open()
         }
 
-        Menu {
+        FileMessageMenu {
             id: contextMenu
             objectName: "contextMenu"
-
-            Component.onDestruction: close()
-
-            MenuItem {
-                objectName: "openItem"
-                text: qsTr("Open")
-                onTriggered: tovraWindow.openFile(cloudFileName, filekey, fileName)
-            }
-            MenuItem {
-                objectName: "saveItem"
-                text: qsTr("Save as")
-                onTriggered: tovraWindow.downloadFile(cloudFileName, filekey, fileName)
-            }
-            MenuItem {
-                objectName: "deleteItem"
-                text: qsTr("&Delete Message")
-                visible: root.deleteRecallSupported
-                onTriggered: root.confirmDelete()
-            }
+            fileId: cloudFileName
+            fileKey: filekey
+            defaultName: fileName
+            deleteOffered: root.deleteRecallSupported
+            // Screenshots are deleted, never recalled.
+            recallOffered: false
+            onDeleteChosen: root.confirmDelete()
         }
     }
 
@@ -234,6 +222,10 @@ Rectangle {
         usecs: tsUsecs
     }
 
+    DeleteRecallConfirmation {
+        id: deleteRecallConfirmation
+    }
+
     function previewWidth(w, h) {
         if (h > 360 || w > 360)
             return h < w ? 360 : w / h * 360;
@@ -246,18 +238,6 @@ Rectangle {
     }
 
     function confirmDelete() {
-        if (!tovraDashboardData.isServerConnected) {
-            tovraWindow.showServerConnectionError();
-            return;
-        }
-        var title = qsTr("Are you sure?");
-        var msg = qsTr("This message/file will delete from all your devices.");
-        var buttons = [qsTr("Yes"), qsTr("Cancel")];
-        tovraWindow.showMessageBox(msg, title, buttons, function (buttonIndex) {
-            if (buttonIndex !== 0)
-                return;
-            console.log("delete of " + msgId);
-            tovraWindow.messageDeleteMessage(convoId, msgId, false);
-        });
+        deleteRecallConfirmation.ask(convoId, msgId, false);
     }
 }

@@ -35,13 +35,9 @@ TovraPopupMenu {
         var chosen = getSelectedItemValue();
         console.log("burn-on-read menu: entry " + selectedIndex + " chosen");
         if (chosen === -2) {
-            var maxBor = Number(environmentMgr.maxMessageBOR);
-            if (maxBor === 0)
-                maxBor = convoTTL;
-            else if (maxBor > convoTTL)
-                maxBor = convoTTL;
             visible = false;
-            tovraWindow.showCustomTimeSelector(convoBOR, "CUSTOM BURN-ON-READ TIME", 1, maxBor, __customChosen);
+            tovraWindow.showCustomTimeSelector(convoBOR, "CUSTOM BURN-ON-READ TIME", 1,
+                                               effectiveMaximum(), __customChosen);
             return;
         }
         if (chosen !== convoBOR) {
@@ -95,9 +91,12 @@ TovraPopupMenu {
         return v < 0 ? 0 : v;
     }
 
-    // The largest time a custom duration may have: the network's, within the expiry.
+    // The largest time a custom duration may have: the network's, within the expiry when the
+    // conversation has one; 0 (no limit) only when neither sets one.
     function effectiveMaximum() {
         var maxBor = Number(environmentMgr.maxMessageBOR);
+        if (convoTTL < 1)
+            return maxBor < 1 ? 0 : maxBor;
         return (maxBor < 1 || maxBor > convoTTL) ? convoTTL : maxBor;
     }
 

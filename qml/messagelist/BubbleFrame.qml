@@ -217,24 +217,13 @@ Rectangle {
         }
     }
 
+    DeleteRecallConfirmation {
+        id: deleteRecallConfirmation
+    }
+
     // Delete (isRecall false) or recall (true) after the user confirms; the controller does it
     // and the row goes when the model drops the message.
     function confirmDeleteRecall(isRecall) {
-        if (!tovraDashboardData.isServerConnected) {
-            tovraWindow.showServerConnectionError();
-            return;
-        }
-        var title = qsTr("Are you sure?");
-        var msg = isRecall ? qsTr("This will recall this message/file from all participants' devices.")
-                           : qsTr("This message/file will delete from all your devices.");
-        var buttons = [qsTr("Yes"), qsTr("Cancel")];
-        var vgroupId = convoId;
-        var id = msgId;
-        tovraWindow.showMessageBox(msg, title, buttons, function (index) {
-            if (index !== 0)
-                return;
-            console.log((isRecall ? "recall of " : "delete of ") + id);
-            tovraWindow.messageDeleteMessage(vgroupId, id, isRecall);
-        });
+        deleteRecallConfirmation.ask(convoId, msgId, isRecall);
     }
 }

@@ -56,11 +56,18 @@ FocusScope {
         return model.data(model.index(itemIndex, 0), role);
     }
 
+    // A received message under its cover, as the bubble's lock decides: its text is not copied.
+    function __isLockedRow(itemIndex) {
+        return !tovraSettings.isAutoUnlockMessages
+                && __roleOfRow(itemIndex, MessageModel.MsgInboxRole) === true
+                && __roleOfRow(itemIndex, MessageModel.IsReadRole) !== true;
+    }
+
     // The text the selection's offsets refer to. A row never scrolled into view has no stripped
     // text yet (its bubble writes it when drawn), so its plain text stands in: Select All + Ctrl+C
-    // keeps every row.
+    // keeps every row but the locked ones.
     function __textOfRow(itemIndex) {
-        if (__roleOfRow(itemIndex, MessageModel.MsgTypeRole) !== 2)
+        if (__roleOfRow(itemIndex, MessageModel.MsgTypeRole) !== 2 || __isLockedRow(itemIndex))
             return "";
         var stripped = __roleOfRow(itemIndex, MessageModel.StrippedProcessedMsgRole);
         if (stripped !== undefined && stripped !== null && String(stripped) !== "")
@@ -70,7 +77,7 @@ FocusScope {
     }
 
     function __headerOfRow(itemIndex) {
-        if (__roleOfRow(itemIndex, MessageModel.MsgTypeRole) !== 2)
+        if (__roleOfRow(itemIndex, MessageModel.MsgTypeRole) !== 2 || __isLockedRow(itemIndex))
             return "";
         return qsTr("%1, at %2:").arg(__roleOfRow(itemIndex, MessageModel.SenderUserIdRole))
                                  .arg(__roleOfRow(itemIndex, MessageModel.TimeStampRole));

@@ -4,9 +4,12 @@
 // preview and she uploads them; her transfer rows say so and go away. He sees the photo (its busy
 // mark gone once decoded) and the PDF's card, opens the photo in the lightbox the right way up,
 // saves it from there and the PDF from its card (the same bytes as hers), opens the PDF (handed to
-// the desktop from the preview folder) and is refused opening the script. A failed step saves both
-// windows and all logs under failures/<test function>/<step> in the build folder. With
-// TOVRA_SHOT_DIR set, the upload dialog, the lightbox and both windows at the end are saved there.
+// the desktop from the preview folder) and is refused opening the script. He deletes the PDF's card
+// while a message of hers arrives under the open box, and only the card goes; with his automatic
+// unlocking off, Select All and Ctrl+C copy his own line but not hers under its cover. A failed
+// step saves both windows and all logs under failures/<test function>/<step> in the build folder.
+// With TOVRA_SHOT_DIR set, the upload dialog, the lightbox and both windows at the end are saved
+// there.
 
 #include "E2eDriver.h"
 #include "E2eFiles.h"
@@ -57,6 +60,8 @@ private slots:
     void savedFilesAreTheSentBytes();
     void openedPdfReachesTheDesktop();
     void receivedScriptIsNotOpened();
+    void deleteActsOnTheCardAskedAbout();
+    void copyLeavesOutACoveredMessage();
 
 private:
     bool step(const QString &name, const std::function<bool(QString *)> &body);
@@ -545,6 +550,147 @@ void tst_TwoClientFiles::receivedScriptIsNotOpened()
             return false;
         }
         return error->isEmpty();
+    });
+}
+
+void tst_TwoClientFiles::deleteActsOnTheCardAskedAbout()
+{
+    QVERIFY2(!m_pdf.isEmpty() && !m_photo.isEmpty(), "no files from the steps before");
+    const QString pdf = m_pdf.value(QStringLiteral("msgId")).toString();
+    const QString photo = m_photo.value(QStringLiteral("msgId")).toString();
+    const QString script = m_script.value(QStringLiteral("msgId")).toString();
+    QString news; // her latest message
+    if (!step(QStringLiteral("he asks to delete the PDF's card"), [&](QString *error) {
+            const QString entry = messageRow(pdf, QStringLiteral("deleteItem"));
+            return b().waitFor(entry, QStringLiteral("visible"), QStringLiteral("true"),
+                       waitMs(kStepMs), error)
+                && b().emitOn(entry, QStringLiteral("triggered"), {}, error)
+                && b().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                    QStringLiteral("true"), waitMs(kStepMs), error);
+        }))
+        return;
+    // New rows come in under the box and push the card out of his list's view and cache: the
+    // bubble he asked from is gone when he answers.
+    if (!step(QStringLiteral("her messages push the card out of his list while the box is open"),
+            [&](QString *error) {
+                const QString view = QStringLiteral("messages/msgListView");
+                const auto arrived = [&](QString *error) {
+                    return !b().waitForRow(
+                                   kMessages, { QStringLiteral("plainMessageText") },
+                                   [&](const QJsonObject &row) {
+                                       return row.value(QStringLiteral("plainMessageText"))
+                                                  .toString()
+                                           == news;
+                                   },
+                                   waitMs(kSessionMs), error)
+                                .isEmpty();
+                };
+                for (int i = 1; i <= 80; ++i) {
+                    news = QStringLiteral("Arrived while he decided %1").arg(i);
+                    if (!a().sendText(news, error) || !arrived(error))
+                        return false;
+                    // His list shows the newest rows, as it does while he reads along.
+                    b().call(view, QStringLiteral("positionViewAtBeginning"), {}, error);
+                    if (!error->isEmpty())
+                        return false;
+                    QString gone;
+                    b().read(messageRow(pdf), QStringLiteral("visible"), &gone);
+                    if (!gone.isEmpty())
+                        return b().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                            QStringLiteral("true"), waitMs(kStepMs), error);
+                }
+                *error = QStringLiteral("the card's bubble stayed in his list");
+                return false;
+            }))
+        return;
+    step(QStringLiteral("\"Yes\" deletes the PDF's card, nothing else"), [&](QString *error) {
+        if (!(b().click(QStringLiteral("messageBox/button0"), error) // "Yes"
+                && b().waitForRows(
+                    kMessages, QStringLiteral("msgId"),
+                    [&](const QJsonArray &ids) { return !texts(ids).contains(pdf); },
+                    waitMs(kSessionMs), error)))
+            return false;
+        const QStringList ids = texts(b().rows(kMessages, QStringLiteral("msgId"), error));
+        const QStringList plain
+            = texts(b().rows(kMessages, QStringLiteral("plainMessageText"), error));
+        if (!ids.contains(photo) || !ids.contains(script) || !plain.contains(news)) {
+            *error = QStringLiteral("his list lost more than the PDF: %1")
+                         .arg(ids.join(QStringLiteral(", ")));
+            return false;
+        }
+        return error->isEmpty();
+    });
+}
+
+void tst_TwoClientFiles::copyLeavesOutACoveredMessage()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the step before");
+    const QString own = QStringLiteral("His own words");
+    const QString covered = QStringLiteral("Her words under the cover");
+    QString ownId;
+    if (!step(QStringLiteral("he writes a line; his automatic unlocking goes off"),
+            [&](QString *error) {
+                if (!b().sendText(own, error))
+                    return false;
+                ownId = b().waitForRow(
+                               kMessages,
+                               { QStringLiteral("plainMessageText"), QStringLiteral("msgId") },
+                               [&](const QJsonObject &row) {
+                                   return row.value(QStringLiteral("plainMessageText")).toString()
+                                       == own;
+                               },
+                               waitMs(kStepMs), error)
+                            .value(QStringLiteral("msgId"))
+                            .toString();
+                return !ownId.isEmpty()
+                    && !b().call(QStringLiteral("@tovraSettings"),
+                               QStringLiteral("setAutoUnlockMessages"), { QStringLiteral("false") },
+                               error)
+                            .isUndefined()
+                    && b().waitFor(QStringLiteral("@tovraSettings"),
+                        QStringLiteral("isAutoUnlockMessages"), QStringLiteral("false"),
+                        waitMs(kStepMs), error);
+            }))
+        return;
+    QString coveredId;
+    if (!step(QStringLiteral("her line reaches him under its cover"), [&](QString *error) {
+            if (!a().sendText(covered, error))
+                return false;
+            coveredId
+                = b().waitForRow(
+                         kMessages, { QStringLiteral("plainMessageText"), QStringLiteral("msgId") },
+                         [&](const QJsonObject &row) {
+                             return row.value(QStringLiteral("plainMessageText")).toString()
+                                 == covered;
+                         },
+                         waitMs(kSessionMs), error)
+                      .value(QStringLiteral("msgId"))
+                      .toString();
+            return !coveredId.isEmpty()
+                && b().waitFor(messageRow(coveredId, QStringLiteral("#bubbleLock")),
+                    QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error);
+        }))
+        return;
+    step(QStringLiteral("Select All and Ctrl+C copy his line, not hers"), [&](QString *error) {
+        // A press on his own text gives the list the keys.
+        if (!(b().click(messageRow(ownId, QStringLiteral("#idNormalMsgtxt")), error)
+                && b().key(QStringLiteral("Ctrl+A"), error)
+                && b().key(QStringLiteral("Ctrl+C"), error)))
+            return false;
+        QString copied;
+        const bool done = QTest::qWaitFor(
+            [&] {
+                copied = b().call(QStringLiteral("@clipboard"), QStringLiteral("text"), {}, error)
+                             .toString();
+                return copied.contains(own) || !error->isEmpty();
+            },
+            waitMs(kStepMs));
+        if (!done || !error->isEmpty() || copied.contains(covered)) {
+            if (error->isEmpty())
+                *error = QStringLiteral("copied \"%1\"").arg(copied);
+            return false;
+        }
+        return true;
     });
 }
 

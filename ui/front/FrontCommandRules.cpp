@@ -70,4 +70,9 @@ bool isOpenableLink(const QString &url)
         || scheme == QLatin1String("mailto");
 }
 
+int cappedBurnOnRead(int chosen, int networkMaximum)
+{
+    return networkMaximum >= 1 && chosen > networkMaximum ? networkMaximum : chosen;
+}
+
 } // namespace FrontCommandRules

@@ -44,6 +44,10 @@ struct InboxNotification
 InboxNotification inboxNotification(bool hasActiveConvo, bool hasMessage, bool messageInActive,
     bool mainWindowActive, bool listsReady);
 
+// A burn-on-read time as stored: never above the network's maximum (below 1: the network sets
+// none), whether or not the conversation has an expiry.
+int cappedBurnOnRead(int chosen, int networkMaximum);
+
 // The id at index of the offered screens or windows; 0 outside the list.
 template <class List> auto shareId(const List &ids, int index) -> typename List::value_type
 {

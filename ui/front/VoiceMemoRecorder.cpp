@@ -227,6 +227,10 @@ void VoiceMemoRecorder::handleAudioOutputStateChanged(QAudio::State audioState)
         enter(Playback);
         break;
     case QAudio::StoppedState:
+        // A stop of ours on the way back to Playback (end of the memo, stopPlayback()): the caller
+        // goes on to Playback, and no listener may see the memo as gone meanwhile.
+        if (m_state == StopPlaying)
+            break;
         if (m_sendAfterStop) {
             const QString convo = m_pendingConvo;
             send(convo);

@@ -166,7 +166,6 @@ Item {
                 "fileMsgBubbleFilenameTextColor", "chatMsgScrollBtnOnBgColor"
             ],
             P2: [
-                "vmMsgBubblePlayProgressBgColor", "vmMsgBubblePlayBtnOffColor",
                 "avMsgBubblePhoneOffHookColor", "avMsgBubblePhoneOnHookColor", "fileMsgBubbleOuterRecBgColor",
                 "fileMsgBubbleDownloadBtnBgColor", "chatMsgScrollBtnColor", "chatMsgAreaBgColor"
             ],
@@ -175,7 +174,8 @@ Item {
                 "screenshotMsgBubbleMenuOffColor", "msgSelfAvatarTextColor", "msgAvatarTextColor",
                 "avMsgBubbleCallDurationTextColor", "fileMsgBubbleOuterRecBorderColor",
                 "fileMsgBubbleExtTextColor", "fileMsgBubbleFileinfoTextColor", "fileMsgBubbleThumbnailColor",
-                "chatMsgScrollBtnBgColor", "ctrlMsgTextColor"
+                "chatMsgScrollBtnBgColor", "ctrlMsgTextColor", "vmMsgBubblePlayBtnOffColor",
+                "vmMsgBubblePlayProgressBgColor"
             ],
             P5: [
                 "chatMsgBubbleLockColor", "chatMsgBubbleStatusStarOffColor",

@@ -358,6 +358,28 @@ Item {
             }
         }
 
+        // Relative luminance contrast of two colours (1 to 21).
+        function contrast(a, b) {
+            function lum(c) {
+                function lin(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); }
+                return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+            }
+            var la = lum(Qt.darker(a, 1.0)), lb = lum(Qt.darker(b, 1.0));
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+        }
+
+        // The play button at rest stands out from the bubble it sits on, sent or received.
+        function test_idlePlayButtonVisible_data() {
+            return [ { tag: "received", sender: "alex" }, { tag: "own", sender: "me" } ];
+        }
+        function test_idlePlayButtonVisible(data) {
+            var b = show({ senderUserId: data.sender, msgInbox: data.sender !== "me" });
+            compare(b.playback.state, VoiceMemoPlayback.NotLoaded);
+            compare(b.playButton.hoverState, false);
+            var ratio = contrast(b.playButton.color, b.color);
+            verify(ratio >= 3, "play button " + b.playButton.color + " on " + b.color + ": contrast " + ratio);
+        }
+
         function test_hover() {
             var b = show({});
             var button = b.playButton;

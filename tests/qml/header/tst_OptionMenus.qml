@@ -368,6 +368,31 @@ Item {
             compare(tovraWindow.messageBoxes.length, 0);
         }
 
+        // The dialog's upper limit and what the menu takes from it: the network's maximum holds
+        // with and without an expiry; only when neither sets one is there no limit.
+        function test_borCustomWithinTheNetworksMaximum_data() {
+            return [
+                { tag: "no expiry, network 1 hour, above", max: 3600, ttl: 0, top: 3600, value: 7200, reported: [] },
+                { tag: "no expiry, network 1 hour, at it", max: 3600, ttl: 0, top: 3600, value: 3600, reported: [3600] },
+                { tag: "no expiry, no network maximum", max: 0, ttl: 0, top: 0, value: 90000, reported: [90000] },
+                { tag: "expiry 1 day, network 1 hour", max: 3600, ttl: 86400, top: 3600, value: 7200, reported: [] },
+                { tag: "expiry 1 hour, network 1 day", max: 86400, ttl: 3600, top: 3600, value: 7200, reported: [] },
+                { tag: "expiry 1 day, no network maximum", max: 0, ttl: 86400, top: 86400, value: 86400, reported: [86400] }
+            ];
+        }
+        function test_borCustomWithinTheNetworksMaximum(data) {
+            environmentMgr.maxMessageBOR = data.max;
+            ttlButton.setTTL(data.ttl);
+            borButton.setBOR(0, data.ttl);
+            choose(borButton, borMenu, -2);
+            compare(tovraWindow.customTimeSelectors.length, 1);
+            compare(tovraWindow.customTimeSelectors[0].max, data.top);
+            tovraWindow.customTimeSelectors[0].callback(data.value);
+            compare(borSpy.count, data.reported.length);
+            if (data.reported.length)
+                compare(borSpy.signalArguments[0][0], data.reported[0]);
+        }
+
         function test_notifyMenu() {
             compare(labels(notifyMenu), ["All", "Only @me"]);
             compare(notifyMenu.selectedIndex, 0);

@@ -458,6 +458,39 @@ Item {
             compare(list.__searchResultMsgId, "");
         }
 
+        // A received message still under its cover is not copied: no text and no header, as a row
+        // without text, until it is unlocked or messages unlock by themselves.
+        function test_copyLeavesOutLockedMessages_data() {
+            var kept = "user2, at 2:00 PM:\ntext 2\n\n";
+            var oldest = "user0, at 0:00 PM:\ntext 0";
+            return [
+                { tag: "locked", autoUnlock: false, read: false,
+                  copied: kept + "\n\n\n" + oldest },
+                { tag: "messages unlock by themselves", autoUnlock: true, read: false,
+                  copied: kept + "user1, at 1:00 PM:\nsecret 1\n\n" + oldest },
+                { tag: "unlocked", autoUnlock: false, read: true,
+                  copied: kept + "user1, at 1:00 PM:\nsecret 1\n\n" + oldest }
+            ];
+        }
+
+        function test_copyLeavesOutLockedMessages(data) {
+            tovraSettings.isAutoUnlockMessages = data.autoUnlock;
+            var rows = manyTextRows(3);
+            rows[0].msgInbox = true;
+            rows[0].isReadMsg = true;
+            rows[1].plainMessageText = "secret 1";
+            rows[1].strippedProcessedMsg = "secret 1";
+            rows[1].msgInbox = true;
+            rows[1].isReadMsg = data.read;
+            rows[2].msgInbox = false;
+            rows[2].isReadMsg = false;
+            makeList(rows);
+            list.forceActiveFocus();
+            keyClick(Qt.Key_A, Qt.ControlModifier);
+            keyClick(Qt.Key_C, Qt.ControlModifier);
+            compare(clipboard.text(), data.copied);
+        }
+
         // Rows never drawn have no stripped text yet: Select All + Ctrl+C keeps their plain text.
         function test_copyOfRowsNeverDrawn() {
             var rows = manyTextRows(3);

@@ -13,6 +13,7 @@
 #include "core/transport/MessageComposer.h"
 #include "platform/kalo/Kalo.h"
 #include "signin/UserSelfProvisioningHelper.h"
+#include "support/TovraTestHosts.h"
 #include "ui/front/ActiveConvoController.h"
 #include "ui/models/ConvoItem.h"
 #include "ui/models/ConvoModel.h"
@@ -77,6 +78,8 @@ private slots:
     void loginStateAndAnnouncements();
     void groupCreation();
     void conversationSettings();
+    void burnOnReadWithinTheNetworksMaximum_data();
+    void burnOnReadWithinTheNetworksMaximum();
     void removedConversations_data();
     void removedConversations();
     void callCommandsWithoutCallManager();
@@ -462,6 +465,35 @@ void tst_QuickMainCommands::conversationSettings()
     main.slotChangeBOR(QStringLiteral("nope"), 7200);
     main.slotSetConvoNotification(QStringLiteral("nope"), true);
     QCOMPARE(calledNames(m_front->mainWindow), QStringList());
+}
+
+void tst_QuickMainCommands::burnOnReadWithinTheNetworksMaximum_data()
+{
+    QTest::addColumn<int>("networkMaximum"); // 0: the network sets none
+    QTest::addColumn<int>("expiry"); // 0: the conversation has none
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("no expiry, above the maximum") << 3600 << 0 << 7200 << 3600;
+    QTest::newRow("expiry, above the maximum") << 3600 << 86400 << 7200 << 3600;
+    QTest::newRow("at the maximum") << 3600 << 0 << 3600 << 3600;
+    QTest::newRow("below the maximum") << 3600 << 0 << 60 << 60;
+    QTest::newRow("no maximum") << 0 << 0 << 90000 << 90000;
+}
+
+void tst_QuickMainCommands::burnOnReadWithinTheNetworksMaximum()
+{
+    QFETCH(int, networkMaximum);
+    QFETCH(int, expiry);
+    QFETCH(int, chosen);
+    QFETCH(int, stored);
+    TovraTestHosts::shared().model.on_maxMessageBOR = [networkMaximum] { return networkMaximum; };
+    TovraConvo *bob = oneToOne(contact(QStringLiteral("bob")));
+    attachLists();
+    bob->destructTime = expiry;
+    bob->bor = 1;
+    m_front->main->slotChangeBOR(bob->vGroupId(), chosen);
+    TovraTestHosts::shared().model.on_maxMessageBOR = nullptr;
+    QCOMPARE(bob->bor, stored);
 }
 
 void tst_QuickMainCommands::removedConversations_data()

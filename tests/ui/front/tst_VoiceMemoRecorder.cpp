@@ -159,12 +159,23 @@ void tst_VoiceMemoRecorder::recordConvertAndPlayToTheEnd()
         log.states.clear();
         recorder.play();
         QTRY_COMPARE(recorder.state(), VoiceMemoRecorder::Playback);
+        // Straight back to Playback: an Idle on the way would tell the screen the memo is gone.
         QCOMPARE(log.states,
             (QList<VoiceMemoRecorder::State> { VoiceMemoRecorder::Playing,
-                VoiceMemoRecorder::StopPlaying, VoiceMemoRecorder::Idle,
-                VoiceMemoRecorder::Playback }));
+                VoiceMemoRecorder::StopPlaying, VoiceMemoRecorder::Playback }));
         QVERIFY(recorder.playbackElapsedTime() >= 200);
     }
+
+    // Stopped by the user while playing: the same, and the memo plays again.
+    log.states.clear();
+    recorder.play();
+    QTRY_COMPARE(recorder.state(), VoiceMemoRecorder::Playing);
+    recorder.stopPlayback();
+    QCOMPARE(log.states,
+        (QList<VoiceMemoRecorder::State> { VoiceMemoRecorder::Playing,
+            VoiceMemoRecorder::StopPlaying, VoiceMemoRecorder::Playback }));
+    recorder.play();
+    QTRY_COMPARE(recorder.state(), VoiceMemoRecorder::Playing);
 }
 
 void tst_VoiceMemoRecorder::sendWhilePausedHandsOverTheWholeMemo()

@@ -4,6 +4,7 @@
 #include "core/control/TovraOneToOneMgr.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/model/TovraConvo.h"
+#include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
 #include "core/store/TovraGlobalLists.h"
 #include "ui/TovraUiLog.h"
@@ -379,6 +380,7 @@ void ConvoController::slotChangeBOR(QString vgroupID, int selectedBOR)
     TovraConvo *convo = TovraConvo::findConvo(vgroupID);
     if (!convo)
         return;
+    selectedBOR = FrontCommandRules::cappedBurnOnRead(selectedBOR, TovraModel::maxMessageBOR());
     if (convo->convoType != TovraConvo::OneToOne) {
         slotEditSecureRoom(vgroupID, false, QString(), QString(), convo->destructTime,
             convo->getVGroupTag(), convo->roomPurpose,

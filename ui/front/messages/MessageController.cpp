@@ -43,7 +43,14 @@ MessageController::MessageController(FrontScene *scene, const FrontServiceSource
     , m_dashboardData(objects.dashboard)
     , m_secureRoomModel(objects.roomModel)
     , m_oneToOneModel(objects.oneToOneModel)
-{ }
+{
+    if (m_convoActivator) {
+        connect(m_convoActivator, &ActiveConvoController::currentConvoChanged, this, [this] {
+            ConvoItem *item = m_convoActivator->currentItem();
+            m_idTrail.follow(item ? item->messageModel() : nullptr);
+        });
+    }
+}
 
 void MessageController::connectMainRoot(QObject *root)
 {
@@ -143,6 +150,9 @@ void MessageController::slotMessageDeleteMessage(QString vGroupID, QString msgID
     TovraConvo *convo = TovraConvo::findConvo(vGroupID);
     if (!convo)
         return;
+    // Asked about while it was being sent, the message may carry the server's id by now.
+    if (!convo->findMessage(msgID))
+        msgID = m_idTrail.resolve(msgID);
     if (TovraMsgSubscriber *subscriber = subscriberFor(services(), convo))
         subscriber->deleteMessageStart(convo, msgID, doRecall);
 }

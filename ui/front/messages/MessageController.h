@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/front/FeatureController.h"
+#include "ui/front/messages/MessageIdTrail.h"
 
 #include <QString>
 
@@ -42,6 +43,8 @@ private:
     DashboardData *m_dashboardData;
     ConvoModel *m_secureRoomModel;
     ConvoModel *m_oneToOneModel;
+    // Own messages of the open conversation that took the server's id since they were shown.
+    MessageIdTrail m_idTrail;
     int m_totalSyncMsgCount = 0;
     int m_syncedMsgCount = 0;
 };
