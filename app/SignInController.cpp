@@ -133,8 +133,11 @@ bool SignInController::alwaysReauthenticates() const
 void SignInController::acceptSignIn(TovraLoginContext *ls)
 {
     if (TovraCore::TovraSession *signedIn = TovraCore::TovraSession::activeSession()) {
-        if (TovraCore::TovraAccount *account = signedIn->account())
+        if (TovraCore::TovraAccount *account = signedIn->account()) {
             account->lastLoginTime = QDateTime::currentMSecsSinceEpoch();
+            account->dirty = true;
+            account->save();
+        }
     }
     configureFileTransfer(ls);
     if (ls->deviceSuspended) {

@@ -72,7 +72,6 @@ public:
     std::unique_ptr<QImage> networkImage;
     qint32 networkVersion = -1;
     // When the last sign-in of this account completed, in ms since 1970; 0 before the first.
-    // Set by the sign-in's completion. The row has no column for it: it lives with the record.
     qint64 lastLoginTime = 0;
 
 private:

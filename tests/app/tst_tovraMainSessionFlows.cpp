@@ -97,6 +97,9 @@ void tst_tovraMainSessionFlows::signInRecordsItsTime()
     const qint64 first = session->account()->lastLoginTime;
     QVERIFY2(first >= m_registeredAfter && first <= QDateTime::currentMSecsSinceEpoch(),
         qPrintable(QString::number(first)));
+    // Stored with the account's row, not only held by the record.
+    const TovraCore::TovraAccount stored(1);
+    QCOMPARE(stored.lastLoginTime, first);
 }
 
 void tst_tovraMainSessionFlows::sleepAndWake()
