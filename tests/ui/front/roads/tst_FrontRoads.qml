@@ -27,6 +27,11 @@ TestCase {
         var box = log(mainStub).last("showMessageBox")
         return box ? box.args : null
     }
+    // A network join's outcome as "id success".
+    function outcome(i) {
+        var args = networkJoined.signalArguments[i]
+        return args[0] + " " + args[1]
+    }
     // The server paths seen since mark, for failure texts.
     function seen(mark) { return JSON.stringify(loopbackServer.pathsSince(mark)) }
 
@@ -36,6 +41,7 @@ TestCase {
     SignalSpy { id: connectionDeleted; target: tovraDashboardData; signalName: "connectionDeleted" }
     SignalSpy { id: connectionVerified; target: tovraDashboardData; signalName: "connectionVerified" }
     SignalSpy { id: draftCleared; target: convoActivator; signalName: "draftCleared" }
+    SignalSpy { id: networkJoined; target: tovraDashboardData; signalName: "networkJoined" }
 
     function initTestCase() {
         var mainComponent = Qt.createComponent(frontRoads.stub("StubMain.qml"))
@@ -210,28 +216,53 @@ TestCase {
     }
 
     // Joining a company network that invited the account, then leaving it: a wrong password
-    // leaves nothing, the right one moves the account back to the consumer network.
+    // leaves nothing, the right one moves the account back to the consumer network. A network
+    // that did not invite it refuses, and the box gives the server's reason. The screens hear
+    // each outcome.
     function test_09_network() {
         var alice = loopbackServer.userName(0)
-        loopbackServer.inviteToNetwork("7", "Road Corp")
+        var boxes = mainCount("showMessageBox")
         var mark = loopbackServer.requestCount
+        networkJoined.clear()
+        mainStub.joinNetwork("8")
+        tryCompare(networkJoined, "count", 1, loopbackServer.waitMs, seen(mark))
+        compare(outcome(0), "8 false")
+        compare(mainCount("showMessageBox"), boxes + 1)
+        compare(lastBox()[1], "Join Network")
+        var prefix = "Joining the network failed. "
+        compare(lastBox()[0].indexOf(prefix), 0, lastBox()[0])
+        verify(lastBox()[0].length > prefix.length, lastBox()[0])
+        compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
+        compare(loopbackServer.networkOf(alice), "0")
+
+        loopbackServer.inviteToNetwork("7", "Road Corp")
+        mark = loopbackServer.requestCount
+        networkJoined.clear()
         mainStub.joinNetwork("7")
+        tryCompare(networkJoined, "count", 1, loopbackServer.waitMs, seen(mark))
+        compare(outcome(0), "7 true")
         tryVerify(function() { return loopbackServer.networkOf(alice) === "7" },
                   loopbackServer.waitMs, seen(mark))
         compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
 
-        var boxes = mainCount("showMessageBox")
+        boxes = mainCount("showMessageBox")
         mark = loopbackServer.requestCount
+        networkJoined.clear()
         mainStub.sigLeaveNetwork("not the password")
         tryVerify(function() { return mainCount("showMessageBox") === boxes + 1 },
                   loopbackServer.waitMs)
         compare(lastBox()[0], "Incorrect credentials - please try again.")
+        compare(networkJoined.count, 1)
+        compare(outcome(0), "0 false")
         compare(loopbackServer.countSince("/joinNetwork.php", mark), 0, seen(mark))
         compare(loopbackServer.networkOf(alice), "7")
 
+        networkJoined.clear()
         mainStub.sigLeaveNetwork(loopbackServer.password(0))
         tryVerify(function() { return loopbackServer.networkOf(alice) === "0" },
                   loopbackServer.waitMs, seen(mark))
+        tryCompare(networkJoined, "count", 1, loopbackServer.waitMs, seen(mark))
+        compare(outcome(0), "0 true")
         compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
         compare(mainCount("showMessageBox"), boxes + 1)
     }
