@@ -31,6 +31,8 @@
 #include "ui/models/DashboardData.h"
 #include "ui/models/Settings.h"
 
+#include <QDateTime>
+
 namespace {
 
 constexpr qint64 kUpdatePromptQuietSecs = 86400;
@@ -84,7 +86,9 @@ void SignInController::slotLoginStart(const QString &username, const QString &pa
             helper->onPremBegin(username, password, token);
             return;
         }
-        qCWarning(lcApp, "ERROR: Either the network token, username, or password is empty");
+        qCWarning(lcApp,
+            "ERROR: Either the network token, username, or password is empty, or no "
+            "self-registration helper");
         // The attempt ends here: the sign-in screen leaves its busy state and says why.
         setLoginAnimation(m_state.quickMain, false);
         if (token.isEmpty())
@@ -94,6 +98,11 @@ void SignInController::slotLoginStart(const QString &username, const QString &pa
                 tr("Configuration file error"));
         else if (username.isEmpty() || password.isEmpty())
             m_main.showError(TovraAPICodeStrings::codeText(13));
+        else
+            m_main.showError(tr("This first sign-in registers the device with your company's "
+                                "network, which this program cannot do here. Please contact your "
+                                "administrator."),
+                tr("Sign In"));
         return;
     }
     m_main.slotRegisterEnterprise(username, password, QStringLiteral("UNUSED"), false, true, false);
@@ -123,6 +132,13 @@ bool SignInController::alwaysReauthenticates() const
 
 void SignInController::acceptSignIn(TovraLoginContext *ls)
 {
+    if (TovraCore::TovraSession *signedIn = TovraCore::TovraSession::activeSession()) {
+        if (TovraCore::TovraAccount *account = signedIn->account()) {
+            account->lastLoginTime = QDateTime::currentMSecsSinceEpoch();
+            account->dirty = true;
+            account->save();
+        }
+    }
     configureFileTransfer(ls);
     if (ls->deviceSuspended) {
         m_main.slotAdminDeviceSuspend();
