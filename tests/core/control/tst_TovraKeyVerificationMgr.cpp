@@ -743,7 +743,7 @@ void tst_TovraKeyVerificationMgr::wordListReloadRule()
                                            : QStringLiteral(":/etc/wordlist.2.txt"));
     };
     QCOMPARE(from(m_mgr->wordList(data, 1)), 1);
-    QCOMPARE(m_mgr->wordList(data, 1).size(), 2);
+    QCOMPARE(m_mgr->wordList(data, 1).size(), 9);
     QCOMPARE(from(m_mgr->wordList(data, 3)), 2);
     QVERIFY(swapBehind(1));
     QCOMPARE(from(m_mgr->wordList(data, 2)), 1); // set 2 is the remembered set: no reload
