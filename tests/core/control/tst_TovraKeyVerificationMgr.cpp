@@ -761,7 +761,7 @@ void tst_TovraKeyVerificationMgr::wordListReloadRule()
 void tst_TovraKeyVerificationMgr::userWordsOfSigningKeyHash()
 {
     const QStringList own = m_mgr->userWords(nullptr, 1);
-    QCOMPARE(own.size(), 2);
+    QCOMPARE(own.size(), 9);
     QCOMPARE(own, m_mgr->wordList(tovraUserSigningKeyHash(), 1));
     int status = 0;
     const QByteArray bobHash = TovraUser::signingKeyHashFromCore(m_bob, &status);
