@@ -268,8 +268,11 @@ bool playIncoming(Client &client, const QStringList &expected, QString *error)
     if (!error->isEmpty())
         return false;
     const QStringList words = highlightedWords(shown);
-    if (words == expected && words.size() == kWords && !words.contains(QString()))
+    if (words == expected && words.size() == kWords && !words.contains(QString())) {
+        qInfo("%s read the contact's nine words: %s", qUtf8Printable(client.name()),
+            qUtf8Printable(words.join(QLatin1Char(' '))));
         return true;
+    }
     *error = QStringLiteral("%1 read \"%2\" over the contact's video, who read \"%3\"; the overlay "
                             "showed %4")
                  .arg(client.name(), words.join(QLatin1Char('|')), expected.join(QLatin1Char('|')),
