@@ -227,7 +227,8 @@ void freeTovraAppStorage(TovraAppStorage *app);
 
 /* 16,384 words (a trailing CR is dropped); false for a shorter list. */
 bool wordMongerInit(CFArrayRef lines);
-/* Two words for the data; NULL before wordMongerInit. Array of CF strings (CF callbacks). */
+/* Nine words for the data, from successive 14-bit fields of its SHA-256; NULL before
+   wordMongerInit. Array of CF strings (CF callbacks). */
 CFArrayRef wordMongerDataToWords(CFDataRef data);
 
 /* ---- Verification video and verify info ------------------------------------------------------ */
