@@ -13,7 +13,6 @@ build=$(realpath -m "${1:-$root/build}")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "make run: no display. Run it in a desktop session, or on a virtual display:" >&2
     echo "    xvfb-run -a -s \"-screen 0 1920x1080x24\" make run" >&2
-    echo "(a picture of it meanwhile, with ImageMagick: DISPLAY=:99 import -window root shot.png)" >&2
     exit 2
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
