@@ -267,8 +267,10 @@ void SignInController::refuseOffline(TovraLoginContext *ls)
     m_state.onlineLogin = false;
     m_state.settings.setLastSuccessfulUser(m_state.settings.lastAttemptedUser());
     m_main.signOut(false, TovraLoginMode::LOGIN_NATIVE);
-    m_main.showError(tr("Login failed due to no network connectivity. Please try again later, when "
-                        "network connectivity is restored, or contact your administrator."));
+    m_main.showError(serverUnreachable(*ls)
+            ? serverUnreachableText()
+            : tr("Login failed due to no network connectivity. Please try again later, when "
+                 "network connectivity is restored, or contact your administrator."));
     m_state.settings.resetFailedLoginAttempts();
     if (TovraCore::TovraSession::activeSession()) {
         qCInfo(lcApp, "closing an existing session");

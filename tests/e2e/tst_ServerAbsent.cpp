@@ -18,6 +18,8 @@ private slots:
     void noServerAtSignIn();
     void noServerAtRegistration();
     void unreachableServerAtSignIn();
+    // Signed in once, signed out; then the server goes away.
+    void unreachableServerAtSignInAgain();
 
 private:
     bool step(e2e::Run &run, const QString &name, const std::function<bool(QString *)> &body)
@@ -115,6 +117,38 @@ void tst_ServerAbsent::unreachableServerAtSignIn()
     step(run, QStringLiteral("the sign-in names the server it cannot reach"), [&](QString *error) {
         return run.client(0).startSignIn(run.deployment().accounts().value(0), kPassword, error)
             && noticeReads(run.client(0),
+                QStringLiteral("The server %1 cannot be reached. Check this computer's network "
+                               "connection, or try again later.")
+                    .arg(server),
+                error);
+    });
+}
+
+void tst_ServerAbsent::unreachableServerAtSignInAgain()
+{
+    e2e::Run run;
+    QString server;
+    if (!step(run, QStringLiteral("signed in and out, then the deployment ends"),
+            [&](QString *error) {
+                if (!(run.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
+                          QStringLiteral(TOVRA_E2E_PROGRAM), 1, error)
+                        && run.client(0).loadBootstrap(run.deployment().bootstrapFile(), error)
+                        && run.client(0).signIn(run.deployment().accounts().value(0),
+                            run.deployment().password(), error)
+                        && run.client(0).signOut(error)))
+                    return false;
+                const QUrl address(run.deployment().address());
+                server = address.host() + QLatin1Char(':') + QString::number(address.port());
+                run.deployment().stop();
+                return true;
+            }))
+        return;
+    step(run, QStringLiteral("the sign-in names the server it cannot reach"), [&](QString *error) {
+        e2e::Client &client = run.client(0);
+        return client.click(QStringLiteral("loginScreen/inputPassword"), error)
+            && client.type(run.deployment().password(), error)
+            && client.key(QStringLiteral("Return"), error)
+            && noticeReads(client,
                 QStringLiteral("The server %1 cannot be reached. Check this computer's network "
                                "connection, or try again later.")
                     .arg(server),
