@@ -254,6 +254,24 @@ void tst_TesterRun::readmeWalkThrough()
             && second().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
                 QStringLiteral("false"), wait, error);
     });
+    step(QStringLiteral("both conversations show the call's summary"), [&](QString *error) {
+        for (e2e::Client *client : { &first(), &second() }) {
+            const QJsonObject summary = client->waitForRow(
+                e2e::kMessages, { QStringLiteral("msgType"), QStringLiteral("callStatusMsg") },
+                [](const QJsonObject &row) {
+                    return row.value(QStringLiteral("msgType")).toInt() == 5
+                        && row.value(QStringLiteral("callStatusMsg")).toString()
+                        == QLatin1String("Call Ended");
+                },
+                session, error);
+            if (summary.isEmpty()) {
+                if (error->isEmpty())
+                    *error = client->name() + QStringLiteral(": no call summary");
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 QTEST_MAIN(tst_TesterRun)
