@@ -124,25 +124,42 @@ QString TesterRun::greeting()
     return text;
 }
 
-void TesterRun::offerSyntheticCameras()
+void TesterRun::tendCallWindows()
 {
-    if (!m_synthetic)
-        return;
+    const int wait = scaledMs(kStepMs);
     const QString bar = QStringLiteral("callControlsRect");
-    for (int i = 0; i < m_run.clientCount(); ++i) {
+    const QString window = QStringLiteral("window");
+    const auto callWindow = [wait](Client &client, QJsonArray command) {
+        command.prepend(QStringLiteral("callWindow"));
+        return client.command(command, wait);
+    };
+    for (int i = 0; i < 2 && i < m_run.clientCount(); ++i) {
         Client &client = m_run.client(i);
         if (!client.isRunning())
             continue;
-        // No call window: the command fails and nothing changes.
+        // No call window yet: the command fails and nothing changes.
+        const QJsonObject shown
+            = callWindow(client, { QStringLiteral("get"), window, QStringLiteral("visible") });
+        if (!shown.value(QStringLiteral("value")).toBool()) {
+            m_callPlaced[i] = false;
+            continue;
+        }
+        if (!m_callPlaced[i]) {
+            QString ignored;
+            for (const QString &edge : { QStringLiteral("x"), QStringLiteral("y") })
+                callWindow(client,
+                    { QStringLiteral("set"), window, edge, client.read(window, edge, &ignored) });
+            m_callPlaced[i] = true;
+        }
+        if (!m_synthetic)
+            continue;
         const QJsonObject present
-            = client.command({ QStringLiteral("callWindow"), QStringLiteral("get"), bar,
-                                 QStringLiteral("__cameraPresent") },
-                scaledMs(kStepMs));
+            = callWindow(client, { QStringLiteral("get"), bar, QStringLiteral("__cameraPresent") });
         if (present.value(QStringLiteral("ok")).toBool()
             && !present.value(QStringLiteral("value")).toBool())
-            client.command({ QStringLiteral("callWindow"), QStringLiteral("set"), bar,
-                               QStringLiteral("__cameraPresent"), QStringLiteral("true") },
-                scaledMs(kStepMs));
+            callWindow(client,
+                { QStringLiteral("set"), bar, QStringLiteral("__cameraPresent"),
+                    QStringLiteral("true") });
     }
 }
 

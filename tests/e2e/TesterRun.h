@@ -45,13 +45,16 @@ public:
     bool syntheticDevices() const { return m_synthetic; }
     // What the terminal says once both windows are signed in.
     QString greeting();
-    // Once in a while: a call window open in either program takes the synthetic camera as its
-    // camera (Qt, which its camera button asks, lists none), so that the button is enabled.
-    void offerSyntheticCameras();
+    // Once in a while: a call window that opened in either program is moved over its own main
+    // window, once (both would open at the screen's corner, one over the other); with synthetic
+    // devices it takes the synthetic camera as its camera (Qt, which its camera button asks,
+    // lists none), so that the button is enabled.
+    void tendCallWindows();
 
 private:
     Run &m_run;
     bool m_synthetic = false;
+    bool m_callPlaced[2] = { false, false }; // per client: its open call window was moved
 };
 
 } // namespace e2e

@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
         if (!run.client(0).isRunning() && !run.client(1).isRunning())
             app.quit();
         else
-            tester.offerSyntheticCameras();
+            tester.tendCallWindows();
     });
     watch.start(500);
     app.exec();

@@ -214,6 +214,36 @@ void tst_TesterRun::readmeWalkThrough()
                         QStringLiteral("true"), session, error);
             }))
         return;
+    if (!step(QStringLiteral("each call window stands over its own main window"),
+            [&](QString *error) {
+                for (e2e::Client *client : { &first(), &second() }) {
+                    const QString mainX
+                        = client->read(QStringLiteral("window"), QStringLiteral("x"), error);
+                    QString callX;
+                    const bool placed = QTest::qWaitFor(
+                        [&] {
+                            m_tester.tendCallWindows();
+                            callX = onCallWindow(*client,
+                                { QStringLiteral("get"), QStringLiteral("window"),
+                                    QStringLiteral("x") },
+                                wait)
+                                        .value(QStringLiteral("value"))
+                                        .toVariant()
+                                        .toString();
+                            return callX == mainX;
+                        },
+                        wait);
+                    if (!placed) {
+                        if (error->isEmpty())
+                            *error = client->name()
+                                + QStringLiteral(": the call window is at x %1, its window at %2")
+                                      .arg(callX, mainX);
+                        return false;
+                    }
+                }
+                return true;
+            }))
+        return;
     if (!step(QStringLiteral("both: the camera button, enabled, turns the camera on"),
             [&](QString *error) {
                 const QString button = QStringLiteral("callControlsRect/videoButton");
@@ -221,7 +251,7 @@ void tst_TesterRun::readmeWalkThrough()
                     // The tester's command offers its synthetic cameras once in a while.
                     const bool enabled = QTest::qWaitFor(
                         [&] {
-                            m_tester.offerSyntheticCameras();
+                            m_tester.tendCallWindows();
                             const QJsonObject got = onCallWindow(*client,
                                 { QStringLiteral("get"), button, QStringLiteral("enabled") }, wait);
                             return got.value(QStringLiteral("value")).toBool();
