@@ -13,6 +13,7 @@
 #include "core/api/TovraDatabaseLoadContext.h"
 #include "core/api/TovraNetworkContexts.h"
 #include "core/api/TovraRequestCompletion.h"
+#include "core/api/TovraServerReach.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraSecureRoomMgr.h"
@@ -282,8 +283,10 @@ void SignInController::refuseOffline(TovraLoginContext *ls)
     m_state.onlineLogin = false;
     m_state.settings.setLastSuccessfulUser(m_state.settings.lastAttemptedUser());
     m_main.signOut(false, TovraLoginMode::LOGIN_NATIVE);
-    m_main.showError(tr("Login failed due to no network connectivity. Please try again later, when "
-                        "network connectivity is restored, or contact your administrator."));
+    m_main.showError(serverUnreachable(*ls)
+            ? serverUnreachableText()
+            : tr("Login failed due to no network connectivity. Please try again later, when "
+                 "network connectivity is restored, or contact your administrator."));
     m_state.settings.resetFailedLoginAttempts();
     if (TovraCore::TovraSession::activeSession()) {
         qCInfo(lcApp, "closing an existing session");
@@ -343,9 +346,10 @@ void SignInController::reportRefusal(TovraLoginContext *ls)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
     } else if (ls->apiStatus == -100) {
         // No answer from the server: nothing to count against the device.
-        m_main.showError(tr("Login failed due to no network connectivity. Please try again later, "
-                            "when network connectivity is restored, or contact your "
-                            "administrator."));
+        m_main.showError(serverUnreachable(*ls)
+                ? serverUnreachableText()
+                : tr("Login failed due to no network connectivity. Please try again later, "
+                     "when network connectivity is restored, or contact your administrator."));
         if (m_state.quickMain)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
     } else {
