@@ -70,8 +70,12 @@ private:
     // A presses the header's call button in the one-to-one: her call window shows and B's main
     // window rings.
     bool aCallsB(QString *error);
-    // B accepts on the banner; both calls connect, each with the other's tile.
+    // B accepts on the banner; both calls connect, each with the other's tile, and both windows
+    // count two seconds of it (a summary of a call under a second reads as cancelled).
     bool bAnswers(QString *error);
+    // Runs the event loop until the call window of client has counted that many seconds of the
+    // call.
+    bool callLasts(e2e::Client &client, int seconds, QString *error);
     // The call window of client goes, the program knows it is in no call, and its banner does not
     // ring.
     bool callGone(e2e::Client &client, int timeoutMs, QString *error);
@@ -152,7 +156,8 @@ bool tst_CallFaults::newCallEntryReads(e2e::Client &client, const QString &statu
     if (!client.openConvo(m_convo, error))
         return false;
     const QStringList roles { QStringLiteral("msgType"), QStringLiteral("msgId"),
-        QStringLiteral("callStatusMsg") };
+        QStringLiteral("callStatusMsg"), QStringLiteral("callDuration"),
+        QStringLiteral("msgInbox") };
     const QJsonObject entry = client.waitForRow(
         e2e::kMessages, roles,
         [&](const QJsonObject &row) {
@@ -168,11 +173,15 @@ bool tst_CallFaults::newCallEntryReads(e2e::Client &client, const QString &statu
     QString ignored;
     for (const QJsonObject &row : client.rowsOf(e2e::kMessages, roles, &ignored)) {
         if (row.value(QStringLiteral("msgType")).toInt() == 5)
-            entries << QStringLiteral("%1%2").arg(
-                row.value(QStringLiteral("callStatusMsg")).toString(),
-                before.contains(row.value(QStringLiteral("msgId")).toString())
-                    ? QStringLiteral(" (before)")
-                    : QString());
+            entries << QStringLiteral("%1 (%2 s, %3%4)")
+                           .arg(row.value(QStringLiteral("callStatusMsg")).toString())
+                           .arg(row.value(QStringLiteral("callDuration")).toDouble())
+                           .arg(row.value(QStringLiteral("msgInbox")).toBool()
+                                   ? QStringLiteral("received")
+                                   : QStringLiteral("own"),
+                               before.contains(row.value(QStringLiteral("msgId")).toString())
+                                   ? QStringLiteral(", before")
+                                   : QString());
     }
     *error += QStringLiteral("; no new call entry reads \"%1\"; the call entries: %2")
                   .arg(status, entries.join(QStringLiteral(", ")));
@@ -216,7 +225,27 @@ bool tst_CallFaults::bAnswers(QString *error)
     return waitInCall(a(), tileOf.arg(nameOf(1)), QStringLiteral("visible"), QStringLiteral("true"),
                waitMs(kCallMs), error)
         && waitInCall(b(), tileOf.arg(nameOf(0)), QStringLiteral("visible"), QStringLiteral("true"),
-            waitMs(kCallMs), error);
+            waitMs(kCallMs), error)
+        && callLasts(a(), 2, error) && callLasts(b(), 2, error);
+}
+
+bool tst_CallFaults::callLasts(e2e::Client &client, int seconds, QString *error)
+{
+    QJsonObject reply;
+    const bool lasted = QTest::qWaitFor(
+        [&] {
+            reply = e2e::call::onCallWindow(client,
+                { QStringLiteral("get"), QStringLiteral("window"), QStringLiteral("callDuration") },
+                waitMs(e2e::kStepMs));
+            return reply.value(QStringLiteral("value")).toInt() >= seconds;
+        },
+        waitMs(e2e::kStepMs));
+    if (!lasted)
+        *error = client.name()
+            + QStringLiteral(": the call window counts no %1 s of the call: %2")
+                  .arg(seconds)
+                  .arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    return lasted;
 }
 
 bool tst_CallFaults::callGone(e2e::Client &client, int timeoutMs, QString *error)
