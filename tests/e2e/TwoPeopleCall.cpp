@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDir>
 #include <QJsonObject>
+#include <QTest>
 
 using e2e::call::callShot;
 using e2e::call::clickInCall;
