@@ -55,8 +55,9 @@ public:
 
     // "Voice Memo" duration text: whole minutes, then seconds as two digits ("1:05").
     static QString durationText(qint64 milliseconds);
-    // The HTML-escaped text with every occurrence of the keywords (any case) wrapped in the
-    // highlight colour, written as typed; what the user typed never becomes markup.
+    // The HTML-escaped text with every occurrence of the keywords (any case; "%" and "_" as in the
+    // query) wrapped in the highlight colour, written as typed (with a wildcard: the text it
+    // matched); what the user typed never becomes markup.
     static QString highlighted(const QString &text, const QString &keywords);
 
 signals:
