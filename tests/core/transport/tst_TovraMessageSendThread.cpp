@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace TransportTest;
@@ -655,20 +656,28 @@ void tst_TovraMessageSendThread::networkResetEndsEverySendOnce_data()
 void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
 {
     QFETCH(QByteArray, heldPath);
-    // The held request is answered late, after the reset ended the send. The post's endpoint is
-    // not given back: this test runs last.
+    const bool duringValidation = heldPath == "/getUserInfo.php";
+    // The held request is answered late, after the reset ended the send. The endpoint is given
+    // back at the end, so that each row (and what runs after it) finds the deployment as it was.
     auto *deployment = m_world.deployment.get();
+    const TovraLoopbackDeployment::Endpoint original = deployment->endpoint(heldPath);
+    QVERIFY(original);
+    auto restore = qScopeGuard(
+        [deployment, heldPath, original] { deployment->addEndpoint(heldPath, original); });
     TovraLoopbackDeployment::Reply late;
     late.body = "9";
     late.delayMs = 1500;
     deployment->addEndpoint(
         heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    const int heldBefore = m_world.requestsTo(heldPath);
     TovraSendContext *first = send(1000, convo);
     TovraSendContext *second = send(1000, convo);
     m_world.queue(first);
     m_world.queue(second);
-    QVERIFY(tovratest::waitUntil([&] { return m_world.requestsTo(heldPath) >= 2; }, 15000));
+    // Both held where the row says: counted from here, not from what earlier tests sent.
+    QVERIFY(tovratest::waitUntil(
+        [&] { return m_world.requestsTo(heldPath) >= heldBefore + 2; }, 15000));
     runOn(m_world.worker, [w = m_world.worker] { w->slotResetNetwork(); });
     QVERIFY(waitCompleted(first));
     QVERIFY(waitCompleted(second));
@@ -677,18 +686,29 @@ void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
         QCOMPARE(context->compose->outbox()->state, 3);
     }
     QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
-    // A late validation answer still reaches the worker, which drops it: no second completion
-    // and no post. (A held post went with the old access manager.)
-    QTRY_VERIFY_WITH_TIMEOUT(first->requestType == RequestMessageSend
-            && second->requestType == RequestMessageSend && first->isFinished()
-            && second->isFinished(),
-        15000);
     const int posts = m_world.requestsTo("/postMessage.php");
-    m_world.flushWorker();
-    QCoreApplication::processEvents();
+    if (duringValidation) {
+        // A late validation answer still reaches the worker, which drops it: no second
+        // completion and no post.
+        QTRY_VERIFY_WITH_TIMEOUT(first->requestType == RequestMessageSend
+                && second->requestType == RequestMessageSend && first->isFinished()
+                && second->isFinished(),
+            15000);
+        m_world.flushWorker();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
+    } else {
+        // The held posts went with the old access manager. A send after them is answered after
+        // them: once it ended, their late answers have come and reached nobody.
+        TovraSendContext *third = send(1000, convo);
+        m_world.queue(third);
+        QVERIFY(waitCompleted(third));
+        QCOMPARE(m_world.requestsTo("/postMessage.php"), posts + 1);
+        m_world.flushWorker();
+        QCoreApplication::processEvents();
+    }
     QCOMPARE(m_spies.value(first)->count(), 1);
     QCOMPARE(m_spies.value(second)->count(), 1);
-    QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
 }
 
 TovraMessageSendThread *tst_TovraMessageSendThread::startWorkerHoldingAnswers(
