@@ -760,7 +760,16 @@ void tst_TovraMessageSendThread::sendOutlivingItsWorkerEndsFailed()
 
 void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes_data()
 {
-    sendOutlivingItsWorkerEndsFailed_data();
+    QTest::addColumn<QByteArray>("heldPath");
+    // Where the send was made: a send lives on its maker's thread, and the run's end that deletes
+    // it after the worker went must not post that to a loop that no longer turns.
+    QTest::addColumn<bool>("madeOnWorkerThread");
+    QTest::newRow("validation still running") << QByteArrayLiteral("/getUserInfo.php") << false;
+    QTest::newRow("post on the wire") << QByteArrayLiteral("/postMessage.php") << false;
+    QTest::newRow("validation still running, made on the worker's thread")
+        << QByteArrayLiteral("/getUserInfo.php") << true;
+    QTest::newRow("post on the wire, made on the worker's thread")
+        << QByteArrayLiteral("/postMessage.php") << true;
 }
 
 void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes()
@@ -768,12 +777,20 @@ void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes()
     // As above, for a send handed over for deletion: nobody but the worker may delete it, and
     // the worker goes first. It still ends once and goes, also when its validation ends later.
     QFETCH(QByteArray, heldPath);
+    QFETCH(bool, madeOnWorkerThread);
     QThread thread;
     TovraMessageSendThread *worker = startWorkerHoldingAnswers(thread, heldPath);
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
     const int heldBefore = m_world.requestsTo(heldPath);
     auto ends = std::make_shared<EndRecord>();
-    QPointer<TovraSendContext> context = handOver(worker, convo, ends);
+    QPointer<TovraSendContext> context;
+    if (madeOnWorkerThread) {
+        QMetaObject::invokeMethod(
+            worker, [&] { context = handOver(worker, convo, ends); }, Qt::BlockingQueuedConnection);
+    } else {
+        context = handOver(worker, convo, ends);
+    }
+    QVERIFY(context);
     QVERIFY(tovratest::waitUntil([&] { return m_world.requestsTo(heldPath) > heldBefore; }, 15000));
     thread.quit();
     QVERIFY(thread.wait(15000));
