@@ -85,15 +85,13 @@ bool readsKeywords(const QRegularExpression &keywords, const QSqlRecord &row, bo
 
 } // namespace
 
-TovraSearchThread::TovraSearchThread(QThread *thread)
-    : m_thread(thread)
+TovraSearchThread::TovraSearchThread()
+    : TovraWorkerBase(QStringLiteral("TovraSearchThread"), NoSessionHold)
 {
     qRegisterMetaType<ThreadState>("ThreadState");
-    m_thread->setObjectName(QStringLiteral("TovraSearchThread"));
-    moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, this, &QObject::deleteLater);
+    // Queued: emitted on the callers' threads, run on this worker's.
     connect(this, &TovraSearchThread::signalStartSearchAction, this,
-        &TovraSearchThread::slotRunSearchAction);
+        &TovraSearchThread::slotRunSearchAction, Qt::QueuedConnection);
     QWriteLocker locker(&m_lock);
     m_state = STARTED;
 }
