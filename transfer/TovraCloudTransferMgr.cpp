@@ -154,6 +154,9 @@ void TovraCloudTransferMgr::scheduleDownload(const QString &guid, const QByteArr
         return;
     }
     if (showStatus) {
+        // Opened or saved again: a fresh row, which the earlier transfer of the file (ended and
+        // waiting to leave the queue, or failed) must neither report into nor end.
+        dropEndedDownloads(guid);
         auto *item = new CloudTransferItem;
         item->direction = CloudTransferItem::Download;
         item->guid = guid;
@@ -187,6 +190,23 @@ void TovraCloudTransferMgr::scheduleDownload(const QString &guid, const QByteArr
         response->deleteLater();
     });
     connect(response, &QCloudFileResponse::finished, response, &QObject::deleteLater);
+}
+
+void TovraCloudTransferMgr::dropEndedDownloads(const QString &guid)
+{
+    for (int i = 0; i < m_queue.size();) {
+        CloudTransferItem *item = m_queue.at(i);
+        const bool over = item->state == CloudTransferItem::Complete
+            || item->state == CloudTransferItem::Canceled
+            || item->state == CloudTransferItem::Error;
+        if (item->guid != guid || item->direction != CloudTransferItem::Download || !over) {
+            ++i;
+            continue;
+        }
+        delete item->cloudFile;
+        delete item;
+        m_queue.removeAt(i);
+    }
 }
 
 void TovraCloudTransferMgr::updateTransferList()
@@ -227,6 +247,11 @@ void TovraCloudTransferMgr::updateTransferList()
         }
         ++i;
     }
+}
+
+bool TovraCloudTransferMgr::hasEnded(const CloudTransferItem *item)
+{
+    return item->state == CloudTransferItem::Complete || item->state == CloudTransferItem::Canceled;
 }
 
 void TovraCloudTransferMgr::startUpload(CloudTransferItem *item)
@@ -302,7 +327,8 @@ void TovraCloudTransferMgr::progressChangedSlot(
     if (!m_connection)
         return;
     for (CloudTransferItem *item : qAsConst(m_queue)) {
-        if (item->guid != uuid || item->state == CloudTransferItem::Canceled)
+        // An ended transfer reported its end once; what comes for its guid now is another's.
+        if (item->guid != uuid || hasEnded(item))
             continue;
         if (bytesTotal <= 0) {
             item->state = CloudTransferItem::Error;
@@ -353,12 +379,9 @@ void TovraCloudTransferMgr::uploadErrorSlot(QString uuid, QNetworkReply::Network
 void TovraCloudTransferMgr::uploadFinishedSlot(QString uuid)
 {
     for (CloudTransferItem *item : qAsConst(m_queue)) {
-        if (item->guid != uuid || item->direction != CloudTransferItem::Upload)
+        // A cancelled upload reported "canceled" as it was cancelled.
+        if (item->guid != uuid || item->direction != CloudTransferItem::Upload || hasEnded(item))
             continue;
-        if (item->state == CloudTransferItem::Canceled) {
-            emit statusChanged(uuid, QStringLiteral("canceled"), item->progress, item->fileName);
-            continue;
-        }
         if (item->remaining != 0)
             continue;
         item->state = CloudTransferItem::Complete;
@@ -442,9 +465,9 @@ void TovraCloudTransferMgr::commandCancelDownload(const QString &guid)
 {
     QReadLocker locker(&m_lock);
     for (CloudTransferItem *item : qAsConst(m_queue)) {
-        // A complete transfer waits in the queue until the next pass; a cancel that comes then is
+        // An ended transfer waits in the queue until the next pass; a cancel that comes then is
         // too late: it must not report a second end nor delete the copy of a file sent already.
-        if (item->guid == guid && item->state != CloudTransferItem::Complete)
+        if (item->guid == guid && !hasEnded(item))
             cancelItem(item);
     }
 }

@@ -95,6 +95,10 @@ public slots:
 
 private:
     static QString statusText(int state);
+    // Complete or cancelled: its end was reported, once.
+    static bool hasEnded(const CloudTransferItem *item);
+    // Takes the ended or failed downloads of a guid out of the queue.
+    void dropEndedDownloads(const QString &guid);
     void initiateCloudSession();
     void deleteConnection();
     void startUpload(CloudTransferItem *item);

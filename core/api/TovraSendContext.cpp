@@ -16,9 +16,11 @@
 #include "core/store/TovraError.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 using TovraCore::TovraApp;
 using TovraCore::TovraComposeCtx;
@@ -306,7 +308,7 @@ void TovraSendContext::emitCompleted()
         m_validationProcessed = false;
         TovraUserValidateUpdate::emitCompleted();
         if (workerGone)
-            deleteLater(); // its worker went first: nobody else will
+            deleteOnLiveThread(); // its worker went first: nobody else will
         return;
     }
     if (!m_sendCompleted.load() && sendState != SendDone && sendState != SendFailed) {
@@ -327,7 +329,21 @@ void TovraSendContext::emitCompleted()
     if (validationRun && handedOver.load())
         TovraUserValidateUpdate::emitCompleted();
     if (workerGone)
+        deleteOnLiveThread();
+}
+
+void TovraSendContext::deleteOnLiveThread()
+{
+    // The run ends on the task thread; the send's own thread (its maker's) may have ended since,
+    // and a deferred delete posted there would never run.
+    QThread *home = thread();
+    QCoreApplication *application = QCoreApplication::instance();
+    if ((home && home->isRunning()) || !application) {
         deleteLater();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 bool TovraSendContext::letGoDuringValidation()

@@ -12,7 +12,13 @@
 
 namespace {
 
-constexpr QChar kRightToLeftOverride(0x202E);
+// Embeddings and overrides (U+202A-U+202E) and isolates (U+2066-U+2069): they can make a file
+// name read differently from what it is (a program shown as a picture).
+bool isDirectionControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
 
 // The longest address the mail standards allow; longer input never reaches the expression.
 constexpr int kMaxEmailLength = 254;
@@ -145,13 +151,13 @@ bool isHostCharacter(QChar c)
 
 QString TovraUtil::filterIllegalCharacters(const QString &text)
 {
-    if (!text.contains(kRightToLeftOverride))
+    if (std::none_of(text.cbegin(), text.cend(), isDirectionControl))
         return text;
     QString filtered;
     filtered.reserve(text.size());
     for (const QChar c : text) {
-        if (c == kRightToLeftOverride) {
-            qCDebug(lcRuntime, "FILTERING ILLEGAL CHARACTER: RLO (U+202E)");
+        if (isDirectionControl(c)) {
+            qCDebug(lcRuntime, "FILTERING ILLEGAL CHARACTER: U+%04X", unsigned(c.unicode()));
             continue;
         }
         filtered.append(c);

@@ -12,6 +12,8 @@ public:
     TovraUtil() = delete;
 
     // Text checks and reshaping for names, addresses and message text.
+    // A file name without the direction controls (U+202A-U+202E, U+2066-U+2069), on the sending
+    // side and for received names alike.
     static QString filterIllegalCharacters(const QString &text);
     static bool isValidEmail(const QString &text);
     static QString normalizePhoneNumber(const QString &text);

@@ -21,19 +21,46 @@ bool TovraNotifyList::announces(const TovraDBObject *item)
     return item && item->notifyEnabled;
 }
 
+void TovraNotifyList::listed(TovraDBObject *item)
+{
+    if (item)
+        ++m_members[item].keys;
+}
+
+void TovraNotifyList::unlisted(TovraDBObject *item)
+{
+    const auto it = item ? m_members.find(item) : m_members.end();
+    if (it != m_members.end() && --it->keys <= 0)
+        m_members.erase(it);
+}
+
 void TovraNotifyList::addItem(const QString &key, TovraDBObject *item)
 {
     TovraWriteLocker locker(&m_lock);
+    const auto old = m_items.constFind(key);
+    if (old != m_items.constEnd())
+        unlisted(old.value());
     m_items.insert(key, item);
-    if (announces(item))
+    listed(item);
+    if (announces(item)) {
+        m_members[item].announced = true;
         emit addedItem(item);
+    }
 }
 
 TovraDBObject *TovraNotifyList::removeItem(const QString &key)
 {
     TovraWriteLocker locker(&m_lock);
-    TovraDBObject *item = m_items.take(key);
-    if (announces(item))
+    const auto it = m_items.find(key);
+    if (it == m_items.end())
+        return nullptr;
+    TovraDBObject *item = it.value();
+    m_items.erase(it);
+    const bool wasAnnounced = item && m_members.value(item).announced;
+    unlisted(item);
+    // A fold turns a record's notifications off while it works on it; a removal meanwhile must
+    // still take the row a model shows for it.
+    if (announces(item) || wasAnnounced)
         emit deletedItem(item);
     return item;
 }
@@ -46,6 +73,9 @@ void TovraNotifyList::renameItem(const QString &oldKey, const QString &newKey)
         return;
     TovraDBObject *item = it.value();
     m_items.erase(it);
+    const auto replaced = m_items.constFind(newKey);
+    if (replaced != m_items.constEnd())
+        unlisted(replaced.value());
     m_items.insert(newKey, item);
 }
 
@@ -86,6 +116,7 @@ void TovraNotifyList::clear()
 {
     TovraWriteLocker locker(&m_lock);
     m_items.clear();
+    m_members.clear();
 }
 
 int TovraNotifyList::count()
@@ -97,14 +128,24 @@ int TovraNotifyList::count()
 
 void TovraNotifyList::emitAddedItem(TovraDBObject *item)
 {
-    if (announces(item))
-        emit addedItem(item);
+    TovraWriteLocker locker(&m_lock);
+    const auto member = item ? m_members.find(item) : m_members.end();
+    if (member == m_members.end() || !announces(item))
+        return;
+    member->announced = true;
+    emit addedItem(item);
 }
 
 void TovraNotifyList::emitChangedItem(TovraDBObject *item)
 {
-    if (announces(item))
-        emit changedItem(item);
+    // Checked and emitted under the lock: a change either reaches the receivers before the
+    // record's removal or not at all.
+    TovraWriteLocker locker(&m_lock);
+    const auto member = item ? m_members.find(item) : m_members.end();
+    if (member == m_members.end() || !announces(item))
+        return;
+    member->announced = true;
+    emit changedItem(item);
 }
 
 void TovraNotifyList::emitSearchItems(const TovraSearchResultMap &sortedResults)

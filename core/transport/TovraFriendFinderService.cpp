@@ -5,6 +5,8 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <utility>
+
 TovraFriendFinderService::TovraFriendFinderService(
     int scanCap, QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
@@ -21,14 +23,17 @@ TovraFriendFinderService::TovraFriendFinderService(
 
 TovraFriendFinderService::~TovraFriendFinderService()
 {
+    TovraFriendFinderThread *worker = nullptr;
     {
+        // Nobody reaches the worker once it is taken out; the lock is not held while the scan
+        // ends, so callers on other threads are refused at once instead of waiting.
         QWriteLocker locker(&m_lock);
-        if (m_worker)
-            m_worker->stopScan(); // the posting loop ends early
-        TovraWorkerBase::stopWorker(
-            m_worker, &m_thread, "FRIEND FINDER THREAD", TovraWorkerBase::QuitAtOnce);
-        m_worker = nullptr;
+        worker = std::exchange(m_worker, nullptr);
+        if (worker)
+            worker->closeDown(); // the posting loop ends early, and no queued start begins one
     }
+    TovraWorkerBase::stopWorker(
+        worker, &m_thread, "FRIEND FINDER THREAD", TovraWorkerBase::QuitAtOnce);
     qCDebug(lcTransport, "FRIEND FINDER SERVICE: Shutdown.");
     m_state = SHUTDOWN;
 }
@@ -63,14 +68,16 @@ bool TovraFriendFinderService::startThread()
 
 bool TovraFriendFinderService::startScan()
 {
-    TovraFriendFinderThread *w = worker();
-    if (w)
-        w->startThread();
-    return w && w->startScan();
+    // Under the lock: the destructor cannot take the worker away meanwhile.
+    QReadLocker locker(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
+    return m_worker->startScan();
 }
 
 bool TovraFriendFinderService::stopScan()
 {
-    TovraFriendFinderThread *w = worker();
-    return w && w->stopScan();
+    QReadLocker locker(&m_lock);
+    return m_worker && m_worker->stopScan();
 }

@@ -27,10 +27,8 @@ TovraFriendFinderThread::TovraFriendFinderThread(int scanCap)
 
 TovraFriendFinderThread::~TovraFriendFinderThread()
 {
-    while (m_busy.load() == Scanning) {
-        stopScan();
-        QThread::yieldCurrentThread();
-    }
+    // Deleted on its own thread once its loop ended (or never ran): no scan runs any more.
+    closeDown();
     // Lookups still out would never be released: their answers were to come to this worker,
     // whose thread ends now. They go to the application's thread, and whichever of the answer
     // and this end comes last releases each: neither side touches a lookup once it has marked
@@ -65,6 +63,8 @@ bool TovraFriendFinderThread::startScan()
     bool idle = false;
     {
         QMutexLocker locker(&m_wakeMutex);
+        if (m_closing.load())
+            return false;
         m_stopRequest = false;
         idle = m_busy.load() != Scanning;
     }
@@ -81,6 +81,14 @@ bool TovraFriendFinderThread::stopScan()
         m_wake.wakeAll();
     }
     return true;
+}
+
+void TovraFriendFinderThread::closeDown()
+{
+    QMutexLocker locker(&m_wakeMutex);
+    m_closing = true;
+    m_stopRequest = true;
+    m_wake.wakeAll();
 }
 
 void TovraFriendFinderThread::seedOrder(quint32 seed)
@@ -137,7 +145,13 @@ void TovraFriendFinderThread::runFriendFinderService()
     TovraApiHost *host = apiHost();
     if (!host || !host->hasActiveSession())
         return;
-    m_busy = Scanning;
+    {
+        // Under the lock a close is set with: a close from now on finds the scan and stops it.
+        QMutexLocker locker(&m_wakeMutex);
+        if (m_closing.load())
+            return;
+        m_busy = Scanning;
+    }
     for (;;) {
         const bool stopped = scanContacts();
         QMutexLocker locker(&m_wakeMutex);

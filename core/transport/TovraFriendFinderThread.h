@@ -42,6 +42,9 @@ public:
     // ---- Any thread ----
     bool startScan();
     bool stopScan();
+    // Any thread, when the service goes: the running scan stops at its next check and no scan
+    // begins any more (a start still queued included).
+    void closeDown();
     // The next scans take their order from a generator with this seed.
     void seedOrder(quint32 seed);
     int busyState() const { return m_busy.load(); }
@@ -74,6 +77,7 @@ private:
     QMutex m_wakeMutex; // also orders a start against the end of a scan
     QWaitCondition m_wake; // woken by a stop request; nothing waits on it
     std::atomic<bool> m_stopRequest { false };
+    std::atomic<bool> m_closing { false }; // set under m_wakeMutex, never cleared
     QMutex m_randomMutex;
     QRandomGenerator m_random;
     // Marks of a posted lookup, set once each: its answer came (task thread), this worker went.

@@ -17,6 +17,7 @@
 #include "core/store/TovraConvoList.h"
 #include "core/transport/TovraTransportLog.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -74,6 +75,16 @@ TovraMessageSendThread::TovraMessageSendThread()
 
 TovraMessageSendThread::~TovraMessageSendThread()
 {
+    // Sends handed over for deletion that were made on this thread (this worker's neighbours'
+    // own sends) would be deleted by a deferred delete that this ending loop never runs: they
+    // move to the application's thread first, before the validation run may delete them.
+    QThread *ending = QThread::currentThread();
+    QThread *application
+        = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    for (TovraSendContext *context : qAsConst(m_handedOver)) {
+        if (application && application != ending && context->thread() == ending)
+            context->moveToThread(application);
+    }
     // Runs on the worker thread as it ends: replies still on the wire die with the manager.
     const auto replies = m_replies.keys();
     for (QNetworkReply *reply : replies)
@@ -205,7 +216,7 @@ void TovraMessageSendThread::completeSend(TovraSendContext *context)
 void TovraMessageSendThread::release(TovraSendContext *context)
 {
     m_handedOver.remove(context);
-    context->deleteLater();
+    context->deleteOnLiveThread();
 }
 
 void TovraMessageSendThread::abandonSend(TovraSendContext *context)

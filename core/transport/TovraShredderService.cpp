@@ -5,6 +5,8 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <utility>
+
 TovraShredderService::TovraShredderService(int level, const TovraShredderLimits &limits,
     QObject *parent, TovraWorkerBase::ThreadStart start)
     : QObject(parent)
@@ -21,20 +23,18 @@ TovraShredderService::TovraShredderService(int level, const TovraShredderLimits 
 
 TovraShredderService::~TovraShredderService()
 {
+    TovraShredderThread *worker = nullptr;
     {
+        // Nobody reaches the worker once it is taken out; the lock is not held while the running
+        // pass ends, so callers on other threads are refused at once instead of waiting.
         QWriteLocker locker(&m_lock);
-        if (m_worker) {
-            // Closed first, so that a start still queued cannot begin a pass that never ends.
-            m_worker->closeDown();
-            while (m_worker->busyState() != TovraShredderThread::Idle) {
-                m_worker->closeDown();
-                QThread::yieldCurrentThread();
-            }
-        }
-        TovraWorkerBase::stopWorker(
-            m_worker, &m_thread, "SHREDDER THREAD", TovraWorkerBase::QuitAtOnce);
-        m_worker = nullptr;
+        worker = std::exchange(m_worker, nullptr);
+        // Closed first: a running pass stops at its next check, and no start still queued can
+        // begin another. The thread's end below waits for the pass.
+        if (worker)
+            worker->closeDown();
     }
+    TovraWorkerBase::stopWorker(worker, &m_thread, "SHREDDER THREAD", TovraWorkerBase::QuitAtOnce);
     qCDebug(lcTransport, "SHREDDER SERVICE: Shutdown.");
     m_state = SHUTDOWN;
 }
@@ -69,14 +69,16 @@ bool TovraShredderService::startThread()
 
 bool TovraShredderService::startShredding()
 {
-    TovraShredderThread *w = worker();
-    if (w)
-        w->startThread();
-    return w && w->startShredding();
+    // Under the lock: the destructor cannot take the worker away meanwhile.
+    QReadLocker locker(&m_lock);
+    if (!m_worker)
+        return false;
+    m_worker->startThread();
+    return m_worker->startShredding();
 }
 
 bool TovraShredderService::stopShredding(bool restartAfter)
 {
-    TovraShredderThread *w = worker();
-    return w && w->stopShredding(restartAfter);
+    QReadLocker locker(&m_lock);
+    return m_worker && m_worker->stopShredding(restartAfter);
 }

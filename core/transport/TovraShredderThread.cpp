@@ -53,10 +53,8 @@ TovraShredderThread::TovraShredderThread(int level, const TovraShredderLimits &l
 
 TovraShredderThread::~TovraShredderThread()
 {
-    while (m_busy.load() != Idle) {
-        closeDown();
-        QThread::yieldCurrentThread();
-    }
+    // Deleted on its own thread once its loop ended (or never ran): no pass runs any more.
+    closeDown();
     m_folder = runtimeShredderDir();
     removeShredderFiles(true);
     qCDebug(lcTransport, "SHREDDER THREAD: Worker Destroyed.");
@@ -89,6 +87,9 @@ bool TovraShredderThread::begin(BusyState state)
     // Under the wait's mutex, as every stop is set: a stop asked for once the pass shows as busy
     // comes after this and is kept; one asked for before applied to the work before.
     QMutexLocker locker(&m_waitMutex);
+    // A close is set under this mutex: once it is, no pass begins (its stop would be cleared).
+    if (m_closing.load())
+        return false;
     int idle = Idle;
     if (!m_busy.compare_exchange_strong(idle, state))
         return false;

@@ -53,8 +53,17 @@ Rectangle {
             var row = fileTransferItems.get(i);
             if (row._fileId !== String(fileId))
                 continue;
-            if (row._status === "canceled")
-                return;
+            if (isFinished(row._status)) {
+                // An ended transfer reports its end once; a cancelled row keeps its end.
+                if (next.finished && row._status === "canceled")
+                    return;
+                // Opened or saved again: the row starts over with the fresh transfer.
+                if (!next.finished) {
+                    fileTransferItems.setProperty(i, "_removeTimer", 5000);
+                    if (name !== "")
+                        fileTransferItems.setProperty(i, "_fileName", name);
+                }
+            }
             fileTransferItems.setProperty(i, "_status", next.status);
             fileTransferItems.setProperty(i, "_progress", next.progress);
             if (next.label !== "")

@@ -68,6 +68,8 @@ public:
     // Answers a path from the request as it arrived (a server that opens what it was sent).
     using Handler = std::function<Reply(const Request &request)>;
     void setHandler(const QByteArray &path, const Handler &handler);
+    // The handler set for a path (empty when none), to put it back after a test replaced it.
+    Handler handler(const QByteArray &path) const { return m_handlers.value(path); }
 
     QList<Request> requests() const { return m_requests; }
     int encryptedConnections() const { return m_encrypted; }

@@ -48,6 +48,8 @@ private slots:
     void signingOutCancelsWhatWaits();
     void eachTransferEndsOnce_data();
     void eachTransferEndsOnce();
+    void downloadAgainRightAfterItsEnd_data();
+    void downloadAgainRightAfterItsEnd();
     void removesOnlyTheGuidsLocalFiles();
     void malformedGuidNamesNothing_data();
     void malformedGuidNamesNothing();
@@ -377,6 +379,95 @@ void tst_TovraFileTransferService::eachTransferEndsOnce()
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), contents);
     }
+}
+
+void tst_TovraFileTransferService::downloadAgainRightAfterItsEnd_data()
+{
+    QTest::addColumn<QString>("firstEnd");
+    QTest::newRow("after it completed") << "complete";
+    QTest::newRow("after it was cancelled") << "canceled";
+    QTest::newRow("cancelled twice") << "canceled twice";
+    QTest::newRow("after it failed (a key that does not open it)") << "error";
+}
+
+void tst_TovraFileTransferService::downloadAgainRightAfterItsEnd()
+{
+    // The file is opened or saved again while its last transfer, ended, still waits to leave the
+    // queue: the new transfer reports into its own row only, and each transfer ends once.
+    QFETCH(QString, firstEnd);
+    const QByteArray contents("fetched twice");
+    const FileInfo info = encryptedFile(contents);
+    const TovraCore::CloudFileEntry entry = info.metadata.cloudEntries.first();
+    {
+        TovraFileTransferService uploader;
+        QVERIFY(uploader.login(
+            m_store->bucket(), m_store->accessKeyId(), m_store->secret(), m_store->url()));
+        QVERIFY(uploader.scheduleUpload(nullptr, attachment(entry.guid), info));
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->objects(m_store->bucket()).contains(entry.guid), 10000);
+    }
+    QVERIFY(QFile::remove(attachment(entry.guid)));
+    const QString first = m_root.filePath(QStringLiteral("first-") + entry.guid);
+    const QString second = m_root.filePath(QStringLiteral("second-") + entry.guid);
+    QVERIFY(signIn());
+    QSignalSpy status(m_service.get(), &TovraFileTransferService::statusChanged);
+    const auto reports = [&](const QString &path) {
+        QStringList out;
+        for (const QList<QVariant> &report : qAsConst(status)) {
+            if (report.at(0).toString() == entry.guid
+                && report.at(3).toString() == QFileInfo(path).fileName())
+                out.append(report.at(1).toString());
+        }
+        return out;
+    };
+    const auto endsOf = [&](const QString &path) {
+        QStringList out;
+        for (const QString &text : reports(path)) {
+            if (text == QLatin1String("complete") || text == QLatin1String("canceled")
+                || text == QLatin1String("error"))
+                out.append(text);
+        }
+        return out;
+    };
+    TovraCore::TovraCloudTransferMgr *manager = m_service->worker()->manager();
+    // Queued to the worker as the front end's command is: it runs after the report.
+    const auto again
+        = [&] { m_service->scheduleDownload(entry.guid, entry.key, second, true, false); };
+    if (firstEnd == QLatin1String("error")) {
+        // A failed download stays in the queue: the next one of the file must not feed it.
+        QByteArray wrongKey = entry.key;
+        wrongKey[0] = char(wrongKey.at(0) ^ 0x5a);
+        QVERIFY(m_service->scheduleDownload(entry.guid, wrongKey, first, true, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!endsOf(first).isEmpty(), 10000);
+        again();
+    } else if (firstEnd == QLatin1String("complete")) {
+        // Asked again right in the end report: the ended transfer is still queued.
+        const QMetaObject::Connection atEnd = connect(
+            manager, &TovraCore::TovraCloudTransferMgr::statusChanged, manager,
+            [&](const QString &uuid, const QString &text, float, const QString &name) {
+                if (uuid == entry.guid && text == QLatin1String("complete")
+                    && name == QFileInfo(first).fileName())
+                    again();
+            },
+            Qt::DirectConnection);
+        QVERIFY(m_service->scheduleDownload(entry.guid, entry.key, first, true, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!endsOf(first).isEmpty(), 10000);
+        disconnect(atEnd);
+    } else {
+        onWorker(*m_service, [&] {
+            manager->scheduleDownload(entry.guid, entry.key, first, true, false);
+            manager->commandCancelDownload(entry.guid);
+            if (firstEnd == QLatin1String("canceled twice"))
+                manager->commandCancelDownload(entry.guid);
+            manager->scheduleDownload(entry.guid, entry.key, second, true, false);
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!endsOf(second).isEmpty() && queueEmpty(), 10000);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(endsOf(first), QStringList { firstEnd.section(QLatin1Char(' '), 0, 0) });
+    QCOMPARE(endsOf(second), QStringList { "complete" });
+    QFile saved(second);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), contents);
 }
 
 void tst_TovraFileTransferService::removesOnlyTheGuidsLocalFiles()

@@ -35,20 +35,18 @@ const char *formatForMime(const QString &mime)
     return nullptr;
 }
 
-// Mirrored orientations are left as they are: the cameras that write them are rare and a wrong
-// guess would show the picture turned the wrong way.
+// The picture as the EXIF orientation says to show it: mirrored or flipped first, then turned a
+// quarter clockwise where the orientation says so (Qt's reading of orientations 1 to 8; 5 and 7,
+// the transposes, are a flip or a mirror and a quarter turn).
 QImage upright(const QImage &image, QImageIOHandler::Transformations orientation)
 {
-    int degrees = 0;
-    if (orientation == QImageIOHandler::TransformationRotate90)
-        degrees = 90;
-    else if (orientation == QImageIOHandler::TransformationRotate180)
-        degrees = 180;
-    else if (orientation == QImageIOHandler::TransformationRotate270)
-        degrees = -90;
-    if (degrees == 0)
+    if (orientation == QImageIOHandler::TransformationNone)
         return image;
-    return image.transformed(QTransform().rotate(degrees), Qt::FastTransformation);
+    QImage shown = image.mirrored(orientation.testFlag(QImageIOHandler::TransformationMirror),
+        orientation.testFlag(QImageIOHandler::TransformationFlip));
+    if (orientation.testFlag(QImageIOHandler::TransformationRotate90))
+        shown = shown.transformed(QTransform().rotate(90), Qt::FastTransformation);
+    return shown;
 }
 
 PictureOutcome decode(const QByteArray &plain)

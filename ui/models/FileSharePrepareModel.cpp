@@ -2,6 +2,7 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "core/runtime/TovraUtil.h"
 #include "ui/TovraUiLog.h"
 #include "ui/models/TovraImageProvider.h"
 
@@ -21,13 +22,6 @@ bool isPreviewedPicture(const QString &mimeName)
 {
     return mimeName == QLatin1String("image/png") || mimeName == QLatin1String("image/jpeg")
         || mimeName == QLatin1String("image/bmp") || mimeName == QLatin1String("image/gif");
-}
-
-// Embeddings and overrides (U+202A-U+202E) and isolates (U+2066-U+2069).
-bool isBidiControl(QChar c)
-{
-    const ushort u = c.unicode();
-    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
 QImage previewOf(const QImage &picture)
@@ -246,16 +240,7 @@ QString FileSharePrepareModel::createPreviewImage(const QUrl &url, const QMimeTy
 
 QString FileSharePrepareModel::filterIllegalCharacters(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (isBidiControl(c)) {
-            qCDebug(lcUi, "FILTERING ILLEGAL CHARACTER: U+%04X", unsigned(c.unicode()));
-            continue;
-        }
-        out.append(c);
-    }
-    return out;
+    return TovraUtil::filterIllegalCharacters(text);
 }
 
 void FileSharePrepareModel::publishImageProvider(QQmlEngine *engine)

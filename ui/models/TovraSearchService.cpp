@@ -7,13 +7,15 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <utility>
+
 TovraSearchService::TovraSearchService(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<SearchItem>("SearchItem");
     qRegisterMetaType<QHash<int, QByteArray>>("QHash<int,QByteArray>");
     QWriteLocker locker(&m_lock);
-    m_worker = new TovraSearchThread(&m_thread);
+    m_worker = new TovraSearchThread; // no parent: it changes thread
     connect(m_worker, &TovraSearchThread::signalSearchStarting, this,
         &TovraSearchService::signalSearchStarting);
     connect(m_worker, &TovraSearchThread::signalSearchResult, this,
@@ -25,28 +27,31 @@ TovraSearchService::TovraSearchService(QObject *parent)
     connect(
         m_worker, &TovraSearchThread::signalRoleNames, this, &TovraSearchService::signalRoleNames);
     // The thread starts with the first search: most sessions never search.
+    m_worker->startOn(&m_thread, TovraWorkerBase::StartOnDemand);
     setObjectName(QStringLiteral("TovraSearchService"));
     m_state = STARTED;
 }
 
 TovraSearchService::~TovraSearchService()
 {
-    QWriteLocker locker(&m_lock);
-    m_state = SHUTDOWN;
-    if (!m_threadStarted) {
-        // No loop ever ran to delete the worker on the thread's end.
-        delete m_worker;
-        m_worker = nullptr;
-        qCDebug(lcUi) << QStringLiteral("SEARCH THREAD: Thread never started (%1)")
-                             .arg(quintptr(&m_thread), 0, 16);
-        return;
+    TovraSearchThread *worker = nullptr;
+    {
+        // Nobody reaches the worker once it is taken out; the thread is stopped outside the lock.
+        QWriteLocker locker(&m_lock);
+        m_state = SHUTDOWN;
+        worker = std::exchange(m_worker, nullptr);
+        // The running search notices before its next row; no waiting on a spinning worker.
+        if (worker)
+            worker->requestStop();
     }
-    // The running search notices before its next row; no waiting on a spinning worker.
-    m_worker->requestStop();
-    m_thread.quit();
-    m_thread.wait();
-    qCDebug(lcUi)
-        << QStringLiteral("SEARCH THREAD: Shutdown Thread (%1)").arg(quintptr(&m_thread), 0, 16);
+    // A thread never started has its worker deleted here; queued requests go with it.
+    TovraWorkerBase::stopWorker(worker, &m_thread, "SEARCH THREAD", TovraWorkerBase::QuitAtOnce);
+}
+
+TovraSearchThread *TovraSearchService::worker() const
+{
+    QReadLocker locker(&m_lock);
+    return m_worker;
 }
 
 TovraSearchService::ServiceState TovraSearchService::state() const
@@ -64,17 +69,15 @@ bool TovraSearchService::threadStarted() const
 void TovraSearchService::queue(bool active, const QString &keywords, const QString &source,
     const QString &field, int searchType, bool useNew)
 {
-    {
-        QWriteLocker locker(&m_lock);
-        if (m_state == SHUTDOWN)
+    QWriteLocker locker(&m_lock);
+    if (m_state == SHUTDOWN || !m_worker)
+        return;
+    if (!m_threadStarted) {
+        // A stop before any search has nothing to stop.
+        if (!active)
             return;
-        if (!m_threadStarted) {
-            // A stop before any search has nothing to stop.
-            if (!active)
-                return;
-            m_threadStarted = true;
-            m_thread.start(QThread::InheritPriority);
-        }
+        m_threadStarted = true;
+        m_worker->startThread();
     }
     auto action = std::make_unique<SearchAction>();
     action->active = active;

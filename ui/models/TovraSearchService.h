@@ -34,8 +34,9 @@ public:
     ServiceState state() const;
     // The first search started the thread (it may have finished since).
     bool threadStarted() const;
-    // The worker, for tests that need to hold its thread at a chosen point.
-    TovraSearchThread *worker() const { return m_worker; }
+    // The worker, for tests that need to hold its thread at a chosen point (null once the
+    // service goes).
+    TovraSearchThread *worker() const;
 
 signals:
     void signalState(ServiceState state, const QString &text);
@@ -54,5 +55,5 @@ private:
     ServiceState m_state = UNINITIALIZED;
     QThread m_thread;
     bool m_threadStarted = false; // set by the first search, never cleared
-    TovraSearchThread *m_worker = nullptr; // deleted when the thread finishes
+    TovraSearchThread *m_worker = nullptr; // deleted when the thread finishes; used under m_lock
 };

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QReadLocker>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,17 +51,47 @@ QString bodyTextPattern(const QString &keywords)
     return QStringLiteral("%") + TovraUtil::escapeHtml(keywords) + QStringLiteral("%");
 }
 
+bool hasWildcard(const QString &keywords)
+{
+    return keywords.contains(QLatin1Char('%')) || keywords.contains(QLatin1Char('_'));
+}
+
+// The keywords as the SQL pattern reads them: "%" any run, "_" any one character, the rest
+// literal and without regard to case.
+QRegularExpression keywordExpression(const QString &keywords)
+{
+    QString pattern;
+    for (const QChar c : keywords) {
+        if (c == QLatin1Char('%'))
+            pattern += QStringLiteral(".*?");
+        else if (c == QLatin1Char('_'))
+            pattern += QLatin1Char('.');
+        else
+            pattern += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(pattern,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+}
+
+// A row the query found holds the keywords in what the user reads: the decoded body text, or the
+// file name where file names are searched (they are stored as they are).
+bool readsKeywords(const QRegularExpression &keywords, const QSqlRecord &row, bool withFiles)
+{
+    if (withFiles && row.value(M::msgFileName).toString().contains(keywords))
+        return true;
+    return TovraUtil::decodeHtmlEntities(row.value(M::bodyText).toString()).contains(keywords);
+}
+
 } // namespace
 
-TovraSearchThread::TovraSearchThread(QThread *thread)
-    : m_thread(thread)
+TovraSearchThread::TovraSearchThread()
+    : TovraWorkerBase(QStringLiteral("TovraSearchThread"), NoSessionHold)
 {
     qRegisterMetaType<ThreadState>("ThreadState");
-    m_thread->setObjectName(QStringLiteral("TovraSearchThread"));
-    moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, this, &QObject::deleteLater);
+    // Queued: emitted on the callers' threads, run on this worker's.
     connect(this, &TovraSearchThread::signalStartSearchAction, this,
-        &TovraSearchThread::slotRunSearchAction);
+        &TovraSearchThread::slotRunSearchAction, Qt::QueuedConnection);
     QWriteLocker locker(&m_lock);
     m_state = STARTED;
 }
@@ -208,6 +239,8 @@ void TovraSearchThread::runBodyTextSearch(const SearchAction &action)
 
 bool TovraSearchThread::stepRows(const SearchAction &action, bool checkField, bool withFiles)
 {
+    const bool anyRow = withFiles && action.searchType == SearchAction::kStarred;
+    const QRegularExpression keywords = keywordExpression(action.keywords);
     for (;;) {
         if (interruptRequested()) {
             stopInterrupted();
@@ -225,6 +258,9 @@ bool TovraSearchThread::stepRows(const SearchAction &action, bool checkField, bo
             stopInterrupted();
             return false;
         }
+        // The stored body is escaped: "amp" or "lt" find the markup, not what the user reads.
+        if (!anyRow && !readsKeywords(keywords, row, withFiles))
+            continue;
         emit signalSearchResult(itemForRow(action, row, withFiles));
     }
     endQuery();
@@ -298,14 +334,23 @@ QString TovraSearchThread::highlighted(const QString &text, const QString &keywo
     if (keywords.isEmpty())
         return text.toHtmlEscaped();
     // Matched in the plain text and escaped piece by piece, so a match never splits an entity.
-    const QString mark = QStringLiteral("<font color=\"#F39200\">") + keywords.toHtmlEscaped()
+    // Keywords with a wildcard mark the text they matched: the typed pattern is not what it reads.
+    const bool asTyped = !hasWildcard(keywords);
+    const QString typedMark = QStringLiteral("<font color=\"#F39200\">") + keywords.toHtmlEscaped()
         + QStringLiteral("</font>");
+    const QRegularExpression expression = keywordExpression(keywords);
     QString out;
     int from = 0;
-    for (int at = text.indexOf(keywords, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(keywords, from, Qt::CaseInsensitive)) {
-        out += text.mid(from, at - from).toHtmlEscaped() + mark;
-        from = at + keywords.size();
+    QRegularExpressionMatchIterator matches = expression.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        if (match.capturedLength() == 0)
+            continue;
+        out += text.mid(from, match.capturedStart() - from).toHtmlEscaped();
+        out += asTyped ? typedMark
+                       : QStringLiteral("<font color=\"#F39200\">")
+                + match.captured().toHtmlEscaped() + QStringLiteral("</font>");
+        from = match.capturedEnd();
     }
     return out + text.mid(from).toHtmlEscaped();
 }

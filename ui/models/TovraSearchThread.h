@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/TovraWorkerBase.h"
 #include "ui/models/SearchItem.h"
 
 #include <QByteArray>
@@ -34,16 +35,16 @@ struct SearchAction
 // The search worker: lives on the thread "TovraSearchThread" and runs the queries on the shared
 // database connection, holding its lock while it prepares, executes and fetches each row. Only the
 // newest queued request runs; a running search stops before its next row as soon as another
-// request is queued (or the service shuts down).
-class TovraSearchThread : public QObject
+// request is queued (or the service shuts down). Made parentless by its service, which puts it on
+// its thread (TovraWorkerBase::startOn); deleted when that thread finishes.
+class TovraSearchThread : public TovraWorkerBase
 {
     Q_OBJECT
 public:
     enum ThreadState { UNINITIALIZED = 0, STARTED = 1, STOPPED = 2 };
     Q_ENUM(ThreadState)
 
-    // Moves itself to the thread; deleted when the thread finishes.
-    explicit TovraSearchThread(QThread *thread);
+    TovraSearchThread();
     ~TovraSearchThread() override;
 
     // Any thread: queues the action and wakes the worker; a running search gives way.
@@ -55,8 +56,9 @@ public:
 
     // "Voice Memo" duration text: whole minutes, then seconds as two digits ("1:05").
     static QString durationText(qint64 milliseconds);
-    // The HTML-escaped text with every occurrence of the keywords (any case) wrapped in the
-    // highlight colour, written as typed; what the user typed never becomes markup.
+    // The HTML-escaped text with every occurrence of the keywords (any case; "%" and "_" as in the
+    // query) wrapped in the highlight colour, written as typed (with a wildcard: the text it
+    // matched); what the user typed never becomes markup.
     static QString highlighted(const QString &text, const QString &keywords);
 
 signals:
@@ -85,7 +87,6 @@ private:
     SearchItem itemForRow(const SearchAction &action, const QSqlRecord &row, bool withFiles) const;
 
     mutable QReadWriteLock m_lock { QReadWriteLock::Recursive }; // guards the queue and the state
-    QThread *m_thread = nullptr;
     ThreadState m_state = UNINITIALIZED;
     std::deque<std::unique_ptr<SearchAction>> m_queue;
     // Raised while the queue holds an action or the service stops; read before every row.

@@ -47,9 +47,14 @@ void tst_TovraUtil::filterIllegalCharacters_data()
         << QStringLiteral("filegpj.exe");
     QTest::newRow("only the override") << QString(rlo) << QString();
     QTest::newRow("none") << QStringLiteral("plain text") << QStringLiteral("plain text");
-    // Neighbouring bidirectional controls are not touched.
-    QTest::newRow("other controls kept")
-        << QStringLiteral("a\u202Db\u200Fc") << QStringLiteral("a\u202Db\u200Fc");
+    // Every embedding, override and isolate goes, as the sending side removes them.
+    QTest::newRow("embeddings and overrides")
+        << QString::fromUtf16(u"\u202Aa\u202Bb\u202Cc\u202Dd") << QStringLiteral("abcd");
+    QTest::newRow("isolates") << QString::fromUtf16(u"\u2066photo\u2067\u2068gnp\u2069.exe")
+                              << QStringLiteral("photognp.exe");
+    // Marks and other neighbours are not touched.
+    QTest::newRow("marks kept") << QString::fromUtf16(u"a\u200Fb\u200Ec\u2065d\u206Ae")
+                                << QString::fromUtf16(u"a\u200Fb\u200Ec\u2065d\u206Ae");
     QTest::newRow("empty") << QString() << QString();
 }
 

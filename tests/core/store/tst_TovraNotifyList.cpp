@@ -51,6 +51,8 @@ class tst_TovraNotifyList : public QObject
 private slots:
     void addFindRemove();
     void silentItemsAreStoredNotAnnounced();
+    void onlyListedRecordsAreAnnounced();
+    void removalWhileSilencedIsAnnounced();
     void replaceKeepsOrderAndAnnouncesNew();
     void renameMovesItem();
     void clearIsSilent();
@@ -105,10 +107,76 @@ void tst_TovraNotifyList::silentItemsAreStoredNotAnnounced()
     QCOMPARE(added.count() + changed.count() + deleted.count(), 0);
 
     Item loud;
+    list.addItem(QStringLiteral("l"), &loud);
     list.emitAddedItem(&loud);
     list.emitChangedItem(&loud);
-    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.count(), 2);
     QCOMPARE(changed.count(), 1);
+}
+
+void tst_TovraNotifyList::onlyListedRecordsAreAnnounced()
+{
+    TovraNotifyList list;
+    QSignalSpy added(&list, &TovraNotifyList::addedItem);
+    QSignalSpy changed(&list, &TovraNotifyList::changedItem);
+    QSignalSpy deleted(&list, &TovraNotifyList::deletedItem);
+    Item a, never;
+    list.addItem(QStringLiteral("a"), &a);
+    list.emitChangedItem(&a);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(list.removeItem(QStringLiteral("a")), &a);
+    QCOMPARE(deleted.count(), 1);
+    // A worker that still held the record announces it after its removal: nobody hears it.
+    list.emitChangedItem(&a);
+    list.emitAddedItem(&a);
+    list.emitChangedItem(&never);
+    list.emitAddedItem(&never);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(added.count(), 1);
+
+    // Renamed keeps it listed; replaced under its key does not.
+    Item b, c;
+    list.addItem(QStringLiteral("temp"), &b);
+    list.renameItem(QStringLiteral("temp"), QStringLiteral("server"));
+    list.emitChangedItem(&b);
+    QCOMPARE(changed.count(), 2);
+    list.addItem(QStringLiteral("server"), &c);
+    list.emitChangedItem(&b);
+    QCOMPARE(changed.count(), 2);
+    // Listed under two keys, it stays listed until both are gone.
+    list.addItem(QStringLiteral("x"), &c);
+    list.removeItem(QStringLiteral("server"));
+    list.emitChangedItem(&c);
+    QCOMPARE(changed.count(), 3);
+    list.removeItem(QStringLiteral("x"));
+    list.emitChangedItem(&c);
+    QCOMPARE(changed.count(), 3);
+    list.addItem(QStringLiteral("c"), &c);
+    list.clear();
+    list.emitChangedItem(&c);
+    QCOMPARE(changed.count(), 3);
+}
+
+void tst_TovraNotifyList::removalWhileSilencedIsAnnounced()
+{
+    TovraNotifyList list;
+    QSignalSpy deleted(&list, &TovraNotifyList::deletedItem);
+    QSignalSpy changed(&list, &TovraNotifyList::changedItem);
+    // Announced once, then silenced while a fold works on it, and removed meanwhile.
+    Item shown;
+    list.addItem(QStringLiteral("s"), &shown);
+    shown.notifyEnabled = false;
+    QCOMPARE(list.removeItem(QStringLiteral("s")), &shown);
+    QCOMPARE(deleted.count(), 1);
+    // The fold's end announces its change: the record is gone, so nobody hears it.
+    shown.notifyEnabled = true;
+    list.emitChangedItem(&shown);
+    QCOMPARE(changed.count(), 0);
+    // Never announced: its removal stays as quiet as the rest of it.
+    Item quiet(-1, false);
+    list.addItem(QStringLiteral("q"), &quiet);
+    QCOMPARE(list.removeItem(QStringLiteral("q")), &quiet);
+    QCOMPARE(deleted.count(), 1);
 }
 
 void tst_TovraNotifyList::replaceKeepsOrderAndAnnouncesNew()

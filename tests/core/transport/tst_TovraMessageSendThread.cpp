@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace TransportTest;
@@ -655,20 +656,28 @@ void tst_TovraMessageSendThread::networkResetEndsEverySendOnce_data()
 void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
 {
     QFETCH(QByteArray, heldPath);
-    // The held request is answered late, after the reset ended the send. The post's endpoint is
-    // not given back: this test runs last.
+    const bool duringValidation = heldPath == "/getUserInfo.php";
+    // The held request is answered late, after the reset ended the send. The endpoint is given
+    // back at the end, so that each row (and what runs after it) finds the deployment as it was.
     auto *deployment = m_world.deployment.get();
+    const TovraLoopbackDeployment::Endpoint original = deployment->endpoint(heldPath);
+    QVERIFY(original);
+    auto restore = qScopeGuard(
+        [deployment, heldPath, original] { deployment->addEndpoint(heldPath, original); });
     TovraLoopbackDeployment::Reply late;
     late.body = "9";
     late.delayMs = 1500;
     deployment->addEndpoint(
         heldPath, [late](const TovraLoopbackDeployment::Request &) { return late; });
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    const int heldBefore = m_world.requestsTo(heldPath);
     TovraSendContext *first = send(1000, convo);
     TovraSendContext *second = send(1000, convo);
     m_world.queue(first);
     m_world.queue(second);
-    QVERIFY(tovratest::waitUntil([&] { return m_world.requestsTo(heldPath) >= 2; }, 15000));
+    // Both held where the row says: counted from here, not from what earlier tests sent.
+    QVERIFY(tovratest::waitUntil(
+        [&] { return m_world.requestsTo(heldPath) >= heldBefore + 2; }, 15000));
     runOn(m_world.worker, [w = m_world.worker] { w->slotResetNetwork(); });
     QVERIFY(waitCompleted(first));
     QVERIFY(waitCompleted(second));
@@ -677,18 +686,29 @@ void tst_TovraMessageSendThread::networkResetEndsEverySendOnce()
         QCOMPARE(context->compose->outbox()->state, 3);
     }
     QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
-    // A late validation answer still reaches the worker, which drops it: no second completion
-    // and no post. (A held post went with the old access manager.)
-    QTRY_VERIFY_WITH_TIMEOUT(first->requestType == RequestMessageSend
-            && second->requestType == RequestMessageSend && first->isFinished()
-            && second->isFinished(),
-        15000);
     const int posts = m_world.requestsTo("/postMessage.php");
-    m_world.flushWorker();
-    QCoreApplication::processEvents();
+    if (duringValidation) {
+        // A late validation answer still reaches the worker, which drops it: no second
+        // completion and no post.
+        QTRY_VERIFY_WITH_TIMEOUT(first->requestType == RequestMessageSend
+                && second->requestType == RequestMessageSend && first->isFinished()
+                && second->isFinished(),
+            15000);
+        m_world.flushWorker();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
+    } else {
+        // The held posts went with the old access manager. A send after them is answered after
+        // them: once it ended, their late answers have come and reached nobody.
+        TovraSendContext *third = send(1000, convo);
+        m_world.queue(third);
+        QVERIFY(waitCompleted(third));
+        QCOMPARE(m_world.requestsTo("/postMessage.php"), posts + 1);
+        m_world.flushWorker();
+        QCoreApplication::processEvents();
+    }
     QCOMPARE(m_spies.value(first)->count(), 1);
     QCOMPARE(m_spies.value(second)->count(), 1);
-    QCOMPARE(m_world.requestsTo("/postMessage.php"), posts);
 }
 
 TovraMessageSendThread *tst_TovraMessageSendThread::startWorkerHoldingAnswers(
@@ -740,7 +760,16 @@ void tst_TovraMessageSendThread::sendOutlivingItsWorkerEndsFailed()
 
 void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes_data()
 {
-    sendOutlivingItsWorkerEndsFailed_data();
+    QTest::addColumn<QByteArray>("heldPath");
+    // Where the send was made: a send lives on its maker's thread, and the run's end that deletes
+    // it after the worker went must not post that to a loop that no longer turns.
+    QTest::addColumn<bool>("madeOnWorkerThread");
+    QTest::newRow("validation still running") << QByteArrayLiteral("/getUserInfo.php") << false;
+    QTest::newRow("post on the wire") << QByteArrayLiteral("/postMessage.php") << false;
+    QTest::newRow("validation still running, made on the worker's thread")
+        << QByteArrayLiteral("/getUserInfo.php") << true;
+    QTest::newRow("post on the wire, made on the worker's thread")
+        << QByteArrayLiteral("/postMessage.php") << true;
 }
 
 void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes()
@@ -748,12 +777,20 @@ void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes()
     // As above, for a send handed over for deletion: nobody but the worker may delete it, and
     // the worker goes first. It still ends once and goes, also when its validation ends later.
     QFETCH(QByteArray, heldPath);
+    QFETCH(bool, madeOnWorkerThread);
     QThread thread;
     TovraMessageSendThread *worker = startWorkerHoldingAnswers(thread, heldPath);
     TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
     const int heldBefore = m_world.requestsTo(heldPath);
     auto ends = std::make_shared<EndRecord>();
-    QPointer<TovraSendContext> context = handOver(worker, convo, ends);
+    QPointer<TovraSendContext> context;
+    if (madeOnWorkerThread) {
+        QMetaObject::invokeMethod(
+            worker, [&] { context = handOver(worker, convo, ends); }, Qt::BlockingQueuedConnection);
+    } else {
+        context = handOver(worker, convo, ends);
+    }
+    QVERIFY(context);
     QVERIFY(tovratest::waitUntil([&] { return m_world.requestsTo(heldPath) > heldBefore; }, 15000));
     thread.quit();
     QVERIFY(thread.wait(15000));

@@ -3,7 +3,8 @@
 // runtime's task service, then posted) while sign-in, sign-out and network resets come from
 // everywhere, message checks and commit markers keep the other three workers busy, completions
 // call back into the service, and the service is destroyed in the middle. Every send the service
-// accepts ends exactly once, before its destructor returns.
+// accepts ends exactly once, before its destructor returns, and every send handed over for
+// deletion is freed, also one whose maker's thread ended before the service went.
 
 #include "TransportTestSupport.h"
 #include "core/model/TovraMessage.h"
@@ -46,9 +47,20 @@ public:
             = TovraCore::TovraMessage::encodeTextBody(QStringLiteral("hi"), m_convo);
         m_sends.resize(size_t(m_pieces));
         m_handed = std::vector<std::atomic<bool>>(size_t(m_pieces));
+        m_freed = std::make_shared<std::vector<std::atomic<bool>>>(size_t(m_pieces));
+        // Every other send lives on a thread of its own maker, which ends before the service.
+        m_maker = std::make_unique<QThread>();
+        m_maker->start();
         for (int id = 0; id < m_pieces; ++id) {
-            m_sends[size_t(id)] = new TovraSendContext(1000, m_convo, body, QList<TovraUser *>());
+            auto *context = new TovraSendContext(1000, m_convo, body, QList<TovraUser *>());
+            m_sends[size_t(id)] = context;
             m_handed[size_t(id)] = false;
+            (*m_freed)[size_t(id)] = false;
+            QObject::connect(
+                context, &QObject::destroyed, context,
+                [freed = m_freed, id] { (*freed)[size_t(id)] = true; }, Qt::DirectConnection);
+            if (id % 4 == 1)
+                context->moveToThread(m_maker.get());
         }
         TovraMessageTimings timings;
         timings.deferredCheckMs = 20;
@@ -89,7 +101,32 @@ public:
         return false;
     }
     stress::AtDestroy atDestroy() const { return stress::AtDestroy::EndsBefore; }
-    void destroy(std::unique_ptr<Service> &service) { service.reset(); }
+    void destroy(std::unique_ptr<Service> &service)
+    {
+        m_maker->quit();
+        m_maker->wait();
+        service.reset();
+    }
+    // Sends handed over for deletion are freed, once their validation runs have ended too.
+    QStringList faults()
+    {
+        TovraTaskService *tasks = runtimeTaskService();
+        tovratest::waitUntil(
+            [tasks] { return !tasks || tasks->unfinishedCount() == 0; }, stress::scaled(20000));
+        const auto leaked = [this] {
+            QStringList ids;
+            for (size_t i = 0; i < m_sends.size(); ++i) {
+                if (m_handed[i] && !(*m_freed)[i])
+                    ids.append(QString::number(i));
+            }
+            return ids;
+        };
+        tovratest::waitUntil([&] { return leaked().isEmpty(); }, stress::scaled(20000));
+        const QStringList ids = leaked();
+        if (ids.isEmpty())
+            return {};
+        return { QStringLiteral("sends handed over for deletion never freed: ") + ids.join(',') };
+    }
 
 private:
     void clear()
@@ -102,11 +139,16 @@ private:
             if (!m_handed[i])
                 delete m_sends[i];
         m_sends.clear();
+        m_maker.reset();
     }
     TovraConvo *m_convo;
     const int m_pieces;
     std::vector<TovraSendContext *> m_sends;
     std::vector<std::atomic<bool>> m_handed;
+    // Set as each send is destroyed, on whatever thread; shared, as a late delete may come after
+    // the round.
+    std::shared_ptr<std::vector<std::atomic<bool>>> m_freed;
+    std::unique_ptr<QThread> m_maker;
 };
 
 } // namespace

@@ -175,10 +175,9 @@ Item {
             compare(row(0)._progress, 1);
         }
 
-        function test_cancelledRowIsFrozen() {
+        function test_cancelledRowKeepsItsEnd() {
             list.updateFile("t-1", "uploading", 0.5, "a.png");
             list.updateFile("t-1", "canceled", 0.5, "a.png");
-            list.updateFile("t-1", "uploading", 0.8, "a.png");
             list.updateFile("t-1", "complete", 1, "a.png");
             list.updateFile("t-1", "error", 1, "a.png");
             compare(model().count, 1);
@@ -192,6 +191,36 @@ Item {
             list.updateFile("t-1", "uploading", 0.1, "a.png");
             compare(model().count, 1);
             compare(row(0)._label, "Uploading a.png...");
+        }
+
+        // The file opened or saved again within seconds of its last transfer's end: the row shows
+        // the fresh transfer's progress and stays while it runs, then counts down anew.
+        function test_freshTransferAfterAnEnd_data() {
+            return [ { tag: "after a cancel", end: "canceled" },
+                     { tag: "after completion", end: "complete" },
+                     { tag: "after an error", end: "error" } ];
+        }
+
+        function test_freshTransferAfterAnEnd(data) {
+            list.updateFile("t-1", "downloading", 0.5, "a.pdf");
+            list.updateFile("t-1", data.end, 0.5, "a.pdf");
+            timer().interval = 50;
+            tryVerify(function () { return row(0)._removeTimer <= 2500; }, TimeScale.scaledMs(7000));
+            list.updateFile("t-1", "downloading", 0.2, "a.pdf");
+            compare(model().count, 1);
+            compare(row(0)._status, "downloading");
+            compare(row(0)._label, "Downloading a.pdf...");
+            compare(row(0)._progress, 0.2);
+            compare(row(0)._removeTimer, 5000);
+            // Still there while it runs, however long the countdown of the others takes.
+            list.updateFile("t-2", "complete", 1, "b.pdf");
+            tryCompare(model(), "count", 1, TimeScale.scaledMs(7000));
+            compare(row(0)._fileId, "t-1");
+            list.updateFile("t-1", "downloading", 0.7, "a.pdf");
+            compare(row(0)._progress, 0.7);
+            list.updateFile("t-1", "complete", 1, "a.pdf");
+            compare(row(0)._label, "a.pdf Complete!");
+            tryCompare(model(), "count", 0, TimeScale.scaledMs(7000));
         }
 
         // Finished rows go after about five seconds, together; active ones stay; the timer stops

@@ -235,6 +235,11 @@ void TovraLoopbackDeployment::addEndpoint(const QByteArray &path, const Endpoint
     m_http.setHandler(QByteArray(kApiPath) + path, endpoint);
 }
 
+TovraLoopbackDeployment::Endpoint TovraLoopbackDeployment::endpoint(const QByteArray &path) const
+{
+    return m_http.handler(QByteArray(kApiPath) + path);
+}
+
 void TovraLoopbackDeployment::addServiceEndpoint(const QByteArray &path, const Endpoint &endpoint)
 {
     m_http.setHandler(path, endpoint);

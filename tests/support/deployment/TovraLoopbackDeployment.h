@@ -137,6 +137,8 @@ public:
 
     // path is relative to kApiPath, e.g. "/postMessage.php".
     void addEndpoint(const QByteArray &path, const Endpoint &endpoint);
+    // The endpoint serving a path now (empty when none), to put it back after a test replaced it.
+    Endpoint endpoint(const QByteArray &path) const;
     // path is absolute, for the services beside the API (the directory).
     void addServiceEndpoint(const QByteArray &path, const Endpoint &endpoint);
     TovraTestServer &accounts() { return m_accounts; }

@@ -184,6 +184,8 @@ private slots:
     void fetchedProgramWithoutSuffix();
     void cancelAndRetry_data();
     void cancelAndRetry();
+    void retryDownloadRestartsItsRow_data();
+    void retryDownloadRestartsItsRow();
     void rootSignalsReachTheCommands();
     void uploadSourcesConnectedOnce();
 
@@ -969,7 +971,7 @@ void tst_QuickMainFiles::cancelAndRetry_data()
     QTest::newRow("cancel download") << "cancelDownload" << kGuid << QStringList { "1:" + kGuid };
     QTest::newRow("cancel upload") << "cancelUpload" << kGuid << QStringList { "2:" + kGuid };
     QTest::newRow("retry upload") << "retryUpload" << kGuid << QStringList { "3:" + kGuid };
-    QTest::newRow("retry download does nothing") << "retryDownload" << kGuid << none;
+    QTest::newRow("retry download of no row does nothing") << "retryDownload" << kGuid << none;
     for (const char *command : { "cancelDownload", "cancelUpload", "retryUpload" }) {
         QTest::addRow("%s without id", command) << command << QString() << none;
         QTest::addRow("%s with a path as id", command) << command << "../preview/x" << none;
@@ -992,6 +994,84 @@ void tst_QuickMainFiles::cancelAndRetry()
         main.slotRetryDownload(guid);
     QCOMPARE(s_files->commands, sent);
     QVERIFY(s_files->downloads.isEmpty() && s_files->uploads.isEmpty());
+}
+
+void tst_QuickMainFiles::retryDownloadRestartsItsRow_data()
+{
+    QTest::addColumn<QString>("how"); // "open" or "save"
+    QTest::addColumn<QString>("end"); // how the first transfer ended
+    QTest::addColumn<bool>("retried");
+    QTest::newRow("saved, failed") << "save"
+                                   << "error" << true;
+    QTest::newRow("opened, failed") << "open"
+                                    << "error" << true;
+    QTest::newRow("saved, completed: nothing to retry") << "save"
+                                                        << "complete" << false;
+    QTest::newRow("opened, cancelled: nothing to retry") << "open"
+                                                         << "canceled" << false;
+    QTest::newRow("saved, cancelled by the user, not yet reported") << "save"
+                                                                    << "user cancel" << false;
+}
+
+void tst_QuickMainFiles::retryDownloadRestartsItsRow()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, end);
+    QFETCH(bool, retried);
+    m_front->main->fileController()->connectServices();
+    m_chooserAnswer = QStringLiteral("/tmp/elsewhere/r.pdf");
+    const bool open = how == QLatin1String("open");
+    if (open)
+        m_front->main->slotOpenFile(kGuid, kKeyHex, QStringLiteral("report.pdf"));
+    else
+        m_front->main->slotDownloadFile(kGuid, kKeyHex, QStringLiteral("report.pdf"));
+    QCOMPARE(s_files->downloads.size(), 1);
+    const RecordingFileTransfer::Download first = s_files->downloads.first();
+    const QString reported = QFileInfo(first.path).fileName();
+    TovraFileTransferService &service = s_files->service;
+    if (end == QLatin1String("user cancel")) {
+        m_front->main->slotCancelDownload(kGuid);
+        s_files->commands.clear();
+        end = QStringLiteral("canceled"); // reported after the retry was asked for
+    } else {
+        emit service.statusChanged(kGuid, end, 0.5f, reported);
+    }
+
+    m_front->main->slotRetryDownload(kGuid);
+    if (!retried)
+        emit service.statusChanged(kGuid, end, 0.5f, reported);
+    QCOMPARE(s_files->downloads.size(), retried ? 2 : 1);
+    QVERIFY(s_files->commands.isEmpty());
+    if (retried) {
+        const RecordingFileTransfer::Download again = s_files->downloads.last();
+        QCOMPARE(again.guid, kGuid);
+        QCOMPARE(again.key, QByteArray::fromHex(kKeyHex.toLatin1()));
+        QCOMPARE(again.path, first.path);
+        QVERIFY(again.showStatus);
+        // Its row still names the file as the message does, and an opened one opens.
+        if (open) {
+            QFile plain(first.path);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("%PDF-1.4 a document");
+        }
+        emit service.statusChanged(kGuid, QStringLiteral("complete"), 1.0f, reported);
+        QCOMPARE(m_opened.size(), open ? 1 : 0);
+        const QList<QVariantList> rows
+            = calledArgs(mainWindow(), QStringLiteral("updateFileProgressBar"));
+        QCOMPARE(rows.last().value(3).toString(), QStringLiteral("report.pdf"));
+    }
+    // Once the transfer completed or was cancelled its record is gone: a later report of the id
+    // is named as reported, and a retry finds nothing.
+    emit service.statusChanged(kGuid, QStringLiteral("downloading"), 0.1f, reported);
+    QCOMPARE(calledArgs(mainWindow(), QStringLiteral("updateFileProgressBar"))
+                 .last()
+                 .value(3)
+                 .toString(),
+        reported);
+    const int downloads = s_files->downloads.size();
+    m_front->main->slotRetryDownload(kGuid);
+    QCOMPARE(s_files->downloads.size(), downloads);
+    m_opened.clear();
 }
 
 // ---- Wiring

@@ -477,31 +477,31 @@ void tst_AsyncImage::exifOrientation_data()
 {
     QTest::addColumn<int>("exif");
     QTest::addColumn<int>("orientation"); // as Qt reads the tag
-    QTest::addColumn<QSize>("upright");
-    QTest::addColumn<QPoint>("redAt");
-    QTest::addColumn<QPoint>("blueAt");
-    // The stored picture is 200 x 100, red on the left, blue on the right.
-    QTest::newRow("normal") << 1 << int(QImageIOHandler::TransformationNone) << QSize(200, 100)
-                            << QPoint(50, 50) << QPoint(150, 50);
-    QTest::newRow("90") << 6 << int(QImageIOHandler::TransformationRotate90) << QSize(100, 200)
-                        << QPoint(50, 50) << QPoint(50, 150);
-    QTest::newRow("180") << 3 << int(QImageIOHandler::TransformationRotate180) << QSize(200, 100)
-                         << QPoint(150, 50) << QPoint(50, 50);
-    QTest::newRow("270") << 8 << int(QImageIOHandler::TransformationRotate270) << QSize(100, 200)
-                         << QPoint(50, 150) << QPoint(50, 50);
-    QTest::newRow("mirrored is left alone") << 2 << int(QImageIOHandler::TransformationMirror)
-                                            << QSize(200, 100) << QPoint(50, 50) << QPoint(150, 50);
+    QTest::newRow("1 normal") << 1 << int(QImageIOHandler::TransformationNone);
+    QTest::newRow("2 mirrored") << 2 << int(QImageIOHandler::TransformationMirror);
+    QTest::newRow("3 turned 180") << 3 << int(QImageIOHandler::TransformationRotate180);
+    QTest::newRow("4 flipped") << 4 << int(QImageIOHandler::TransformationFlip);
+    QTest::newRow("5 transposed") << 5 << int(QImageIOHandler::TransformationFlipAndRotate90);
+    QTest::newRow("6 turned 90") << 6 << int(QImageIOHandler::TransformationRotate90);
+    QTest::newRow("7 transversed") << 7 << int(QImageIOHandler::TransformationMirrorAndRotate90);
+    QTest::newRow("8 turned 270") << 8 << int(QImageIOHandler::TransformationRotate270);
 }
 
 void tst_AsyncImage::exifOrientation()
 {
     QFETCH(int, exif);
     QFETCH(int, orientation);
-    QFETCH(QSize, upright);
-    QFETCH(QPoint, redAt);
-    QFETCH(QPoint, blueAt);
-    const QByteArray jpeg
-        = withExifOrientation(encoded(halves({ 200, 100 }, Qt::red, Qt::blue), "JPG"), exif);
+    // Four colours in its quarters, so that a mirror shows as well as a turn.
+    const int w = 200, h = 100;
+    QImage stored(w, h, QImage::Format_RGB32);
+    {
+        QPainter painter(&stored);
+        painter.fillRect(0, 0, w / 2, h / 2, Qt::red);
+        painter.fillRect(w / 2, 0, w / 2, h / 2, Qt::blue);
+        painter.fillRect(0, h / 2, w / 2, h / 2, Qt::green);
+        painter.fillRect(w / 2, h / 2, w / 2, h / 2, Qt::yellow);
+    }
+    const QByteArray jpeg = withExifOrientation(encoded(stored, "JPG"), exif);
     {
         QBuffer check;
         check.setData(jpeg);
@@ -509,17 +509,46 @@ void tst_AsyncImage::exifOrientation()
         QImageReader reader(&check, "JPG");
         QCOMPARE(int(reader.transformation()), orientation);
     }
+    // The stored pixel the tag's definition shows at (x, y) of the upright picture.
+    const auto storedAt = [&](int x, int y) {
+        switch (exif) {
+        case 2:
+            return QPoint(w - 1 - x, y);
+        case 3:
+            return QPoint(w - 1 - x, h - 1 - y);
+        case 4:
+            return QPoint(x, h - 1 - y);
+        case 5:
+            return QPoint(y, x);
+        case 6:
+            return QPoint(y, h - 1 - x);
+        case 7:
+            return QPoint(w - 1 - y, h - 1 - x);
+        case 8:
+            return QPoint(w - 1 - y, x);
+        default:
+            return QPoint(x, y);
+        }
+    };
+    const QSize upright = exif >= 5 ? QSize(h, w) : QSize(w, h);
+
     const QString guid = putAttachment(jpeg);
     QVERIFY(!guid.isEmpty());
-
     AsyncImage item;
     item.setSource(guid);
     item.setKey(m_keyHex);
     QTRY_VERIFY(item.loaded());
     for (const QImage &picture : { m_store.image(guid), item.image() }) {
         QCOMPARE(picture.size(), upright);
-        QVERIFY(near(picture.pixelColor(redAt), Qt::red));
-        QVERIFY(near(picture.pixelColor(blueAt), Qt::blue));
+        for (const QPoint quarter : { QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3) }) {
+            const QPoint at(upright.width() * quarter.x() / 4, upright.height() * quarter.y() / 4);
+            const QColor expected = stored.pixelColor(storedAt(at.x(), at.y()));
+            QVERIFY2(near(picture.pixelColor(at), expected),
+                qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(picture.pixelColor(at).name(), expected.name())));
+        }
     }
 }
 

@@ -82,6 +82,7 @@ private slots:
     void deletingConvos();
     void lateChangeOfARemovedConvoAddsNoRow_data();
     void lateChangeOfARemovedConvoAddsNoRow();
+    void deletedWhileAChangeIsInFlightStaysDeleted();
     void detachIgnoresQueuedSignals();
     void reattachAfterDetachSeesEachConvoOnce();
     void lookups();
@@ -588,12 +589,14 @@ void tst_ConvoModel::lateChangeOfARemovedConvoAddsNoRow()
     TovraConvo *convo = m_carol;
     const QString vGroupId = convo->vGroupId();
     // The removal is queued first; a worker that still held the record announces a change of it
-    // afterwards, outside the list's lock.
+    // afterwards: the list no longer holds it, so nothing is announced.
     if (removedOnWorker)
         onWorker([&] { QVERIFY(getConvoList()->removeItem(vGroupId) == convo); });
     else
         QVERIFY(getConvoList()->removeItem(vGroupId) == convo);
+    QSignalSpy announced(getConvoList(), &TovraNotifyList::changedItem);
     onWorker([&] { getConvoList()->emitChangedItem(convo); });
+    QCOMPARE(announced.count(), 0);
     QSignalSpy inserted(&w.model, &QAbstractItemModel::rowsInserted);
     deliverQueued();
 
@@ -611,6 +614,34 @@ void tst_ConvoModel::lateChangeOfARemovedConvoAddsNoRow()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
     QVERIFY(w.model.data(w.model.index(1), ConvoModel::UnreadRole).toInt() > 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The list gave the record up and nothing else frees it.
+    convo->reap();
+}
+
+void tst_ConvoModel::deletedWhileAChangeIsInFlightStaysDeleted()
+{
+    Watched w(false);
+    threeOneToOnes(w);
+    TovraConvo *convo = m_carol;
+    const QString vGroupId = convo->vGroupId();
+    // A received message is being folded into the conversation: the fold silences the record
+    // and announces its change when it is done.
+    onWorker([&] {
+        convo->saveEnabled = false;
+        convo->notifyEnabled = false;
+        convo->lastTimestamp = 500;
+        convo->pendingNotification = 2;
+    });
+    // Meanwhile the user deletes it.
+    convo->deleteFromDatabase(1, false);
+    QVERIFY(!getConvoList()->findItem(vGroupId));
+    onWorker([&] { TovraConvo::flushPendingNotification(convo); });
+    deliverQueued();
+
+    QCOMPARE(w.titles(), (QStringList { "bob", "dan" }));
+    QVERIFY(!w.model.findItem(vGroupId));
+    QCOMPARE(w.model.count(), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The list gave the record up and nothing else frees it.
     convo->reap();

@@ -208,11 +208,11 @@ void tst_ModelListThreads::modelEndsEqualToTheList()
     subject.attach();
 
     // The worker lists every record once, announces a change of some and takes back every fourth
-    // one it listed two steps before; the GUI thread takes every third one it sees listed. A
-    // change is announced outside the list's lock, in no order with the other thread's removals,
-    // so only records the GUI thread leaves alone are changed. With late changes the worker also
+    // one it listed two steps before; the GUI thread takes every third one it sees listed. Only
+    // records the GUI thread leaves alone are changed. With late changes the worker also
     // announces a change of the record it listed kLateBy steps before, which either thread may
-    // have taken off the list already: the model must not bring it back.
+    // have taken off the list already: the list stays quiet about it, and the model must not
+    // bring it back.
     TovraNotifyList *list = subject.list;
     const auto records = subject.records;
     std::atomic<int> listed { 0 };

@@ -108,6 +108,8 @@ private slots:
     void kinds();
     void bodyEntries_data();
     void bodyEntries();
+    void matchesWhatTheUserReads_data();
+    void matchesWhatTheUserReads();
     void fileHits_data();
     void fileHits();
     void highlighting_data();
@@ -305,6 +307,66 @@ void tst_TovraSearchThread::bodyEntries()
     QCOMPARE(run.hit(msgId).values.value(column), entry);
 }
 
+void tst_TovraSearchThread::matchesWhatTheUserReads_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QStringList>("expected");
+
+    // Besides the common messages: m-hello-new reads "hello again & <b>more</b>", and the file
+    // m-markup-file is named "<i>notes</i> &amp; %1.pdf" (a name is shown as it is). Newest first.
+    const QStringList words { "r-words" };
+    QTest::newRow("amp: a word, not the escape of &")
+        << 1 << "amp" << QStringList { "r-words", "m-markup-file" };
+    QTest::newRow("lt") << 1 << "lt" << words;
+    QTest::newRow("gt") << 1 << "gt" << words;
+    QTest::newRow("quot") << 1 << "quot" << words;
+    QTest::newRow("apos: only the escape holds it") << 1 << "apos" << QStringList();
+    QTest::newRow("amp, starred and keywords") << 3 << "amp" << words;
+    QTest::newRow("amp, older body-text search") << 0 << "amp" << words;
+    QTest::newRow("lt, older body-text search") << 0 << "lt" << words;
+    QTest::newRow("&") << 1 << "&" << QStringList { "r-amp", "m-hello-new", "m-markup-file" };
+    QTest::newRow("<") << 1 << "<" << QStringList { "r-lt", "m-hello-new", "m-markup-file" };
+    QTest::newRow(">") << 1 << ">" << QStringList { "r-gt", "m-hello-new", "m-markup-file" };
+    QTest::newRow("quote") << 1 << "\"" << QStringList { "r-quot" };
+    QTest::newRow("& in a phrase") << 1 << "tom & j" << QStringList { "r-amp" };
+    QTest::newRow("wildcard next to an escape") << 1 << "a_<" << QStringList { "r-lt" };
+    QTest::newRow("wildcard across words") << 1 << "sa%quo" << words;
+}
+
+void tst_TovraSearchThread::matchesWhatTheUserReads()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, keywords);
+    QFETCH(QStringList, expected);
+
+    const QList<Stored> bodies {
+        { QStringLiteral("r-amp"), QStringLiteral("Tom & Jerry"), 5000, true, true },
+        { QStringLiteral("r-lt"), QStringLiteral("a < b"), 4900 },
+        { QStringLiteral("r-gt"), QStringLiteral("c > d"), 4800 },
+        { QStringLiteral("r-quot"), QStringLiteral("say \"hi\""), 4700 },
+        { QStringLiteral("r-words"), QStringLiteral("ample salt, quotas at length"), 4600, true,
+            true },
+    };
+    for (const Stored &s : bodies)
+        QVERIFY2(store(m_convo, s, &m_owned), qPrintable(s.id));
+
+    TovraSearchService service;
+    Run run(service);
+    request(service, kind, keywords);
+    QTRY_COMPARE(run.count(QStringLiteral("complete")), 1);
+    const QStringList found = ids(run.results);
+    QCOMPARE(found, expected);
+    // Every hit shows where the keywords are.
+    const int column = columnOf(run.roleNames(), kField);
+    QVERIFY(column >= 0);
+    for (const QString &id : found) {
+        const QString entry = run.hit(id).values.value(column);
+        QVERIFY2(entry.contains(QStringLiteral("<font color=\"#F39200\">")),
+            qPrintable(id + QStringLiteral(": ") + entry));
+    }
+}
+
 void tst_TovraSearchThread::fileHits_data()
 {
     QTest::addColumn<QString>("keywords");
@@ -382,6 +444,13 @@ void tst_TovraSearchThread::highlighting_data()
                                            << "say " + kMark.arg("&quot;hi&quot;");
     QTest::newRow("whole text") << "abc"
                                 << "ABC" << kMark.arg("ABC");
+    // "%" and "_" match as in the query; the mark then shows the text they matched.
+    QTest::newRow("wildcard: the matched text") << "a < b and a<b"
+                                                << "A_B"
+                                                << "a &lt; b and " + kMark.arg("a&lt;b");
+    QTest::newRow("percent: the shortest run")
+        << "hello again & more"
+        << "hel%again" << kMark.arg("hello again") + " &amp; more";
 }
 
 void tst_TovraSearchThread::highlighting()

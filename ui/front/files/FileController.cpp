@@ -176,22 +176,26 @@ void FileController::onFileProgress(
     const QString &uuid, const QString &status, float progress, const QString &finalFileName)
 {
     // A download reports the file it writes ("Preview_<id>.pdf" when opening); its row names the
-    // file as the message does. The name is kept after the end, as a failed fetch may report again.
+    // file as the message does. A failed fetch keeps its record (a retry starts it again); one
+    // that completed or was cancelled lets it go.
     QString shownName = finalFileName;
-    const auto named = m_downloadNames.constFind(uuid);
-    if (named != m_downloadNames.constEnd() && named->target == finalFileName)
+    const auto named = m_downloadNames.find(uuid);
+    const bool ownReport = named != m_downloadNames.end() && named->target == finalFileName;
+    if (ownReport)
         shownName = named->own;
     invokeMainRoot(MainWindowScene::fn::updateFileProgressBar,
         { uuid, status, QVariant::fromValue(progress), shownName });
+    if (ownReport && (status == kComplete || status == QLatin1String("canceled")))
+        m_downloadNames.erase(named);
 }
 
-void FileController::rememberDownloadName(
-    const QString &guid, const QString &path, const QString &ownName)
+void FileController::rememberDownloadName(const QString &guid, const QString &path,
+    const QString &ownName, const QString &key, bool opening)
 {
     const QString own = QFileInfo(ownName).fileName();
     if (own.isEmpty() || own == QLatin1String(".."))
         return;
-    m_downloadNames.insert(guid, { QFileInfo(path).fileName(), own });
+    m_downloadNames.insert(guid, { QFileInfo(path).fileName(), own, path, key, ownName, opening });
 }
 
 void FileController::setSaveFileChooser(SaveFileChooser chooser)
@@ -409,7 +413,7 @@ void FileController::slotDownloadFile(QString guid, QString key, QString default
         : QFileDialog::getSaveFileName(nullptr, caption, startPath, QString());
     if (chosen.isEmpty())
         return;
-    rememberDownloadName(guid, chosen, defaultName);
+    rememberDownloadName(guid, chosen, defaultName, key, false);
     if (!runtimeScheduleDownload(guid, QByteArray::fromHex(key.toLatin1()), chosen, true, false))
         m_downloadNames.remove(guid);
 }
@@ -429,7 +433,7 @@ void FileController::slotOpenFile(QString guid, QString key, QString defaultName
     const QString path = runtimePreviewDir().absoluteFilePath(previewFileName(guid, defaultName));
     QFile::remove(path);
     m_pendingOpens.insert(guid, { path, key, defaultName });
-    rememberDownloadName(guid, path, defaultName);
+    rememberDownloadName(guid, path, defaultName, key, true);
     if (!runtimeScheduleDownload(guid, QByteArray::fromHex(key.toLatin1()), path, true, false)) {
         m_pendingOpens.remove(guid);
         m_downloadNames.remove(guid);
@@ -480,6 +484,10 @@ void FileController::slotCancelDownload(QString guid)
     if (guid.isEmpty() || !TovraCore::TovraCloudTransferMgr::isValidGuid(guid))
         return;
     m_pendingOpens.remove(guid);
+    // Its name stays for the cancel's report; a cancelled download is not retried.
+    const auto named = m_downloadNames.find(guid);
+    if (named != m_downloadNames.end())
+        named->cancelled = true;
     runtimeFileCommand(TovraFileTransferService::CancelDownload, guid);
 }
 
@@ -497,8 +505,23 @@ void FileController::slotRetryUpload(QString guid)
     runtimeFileCommand(TovraFileTransferService::RetryUpload, guid);
 }
 
-// A failed download is started again by opening or saving the file anew.
+// The download its row stands for starts again, to the same file, while the row's transfer has
+// not completed or been cancelled (a failed one, typically); otherwise there is nothing to retry.
 void FileController::slotRetryDownload(QString guid)
 {
-    Q_UNUSED(guid)
+    if (guid.isEmpty() || !TovraCore::TovraCloudTransferMgr::isValidGuid(guid))
+        return;
+    const auto named = m_downloadNames.constFind(guid);
+    if (named == m_downloadNames.constEnd() || named->cancelled)
+        return;
+    const DownloadName download = *named;
+    if (download.opening) {
+        QFile::remove(download.path);
+        m_pendingOpens.insert(guid, { download.path, download.key, download.defaultName });
+    }
+    if (!runtimeScheduleDownload(
+            guid, QByteArray::fromHex(download.key.toLatin1()), download.path, true, false)) {
+        m_pendingOpens.remove(guid);
+        m_downloadNames.remove(guid);
+    }
 }

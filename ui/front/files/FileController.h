@@ -72,7 +72,8 @@ private:
         const QString &uuid, const QString &status, float progress, const QString &finalFileName);
     void onFileTransferStatus(const QString &uuid, const QString &status);
     void askToSaveInstead(const QString &guid, const QString &key, const QString &defaultName);
-    void rememberDownloadName(const QString &guid, const QString &path, const QString &ownName);
+    void rememberDownloadName(const QString &guid, const QString &path, const QString &ownName,
+        const QString &key, bool opening);
 
     TovraAppControl *m_app; // not owned
     DashboardData *m_dashboardData;
@@ -91,12 +92,18 @@ private:
         QString defaultName;
     };
     QMap<QString, PendingOpen> m_pendingOpens;
-    // Downloads shown in the transfer list: transfer id -> the target's file name, which the
-    // transfer reports, and the file's own name, which its row shows instead.
+    // Downloads shown in the transfer list, until they complete or are cancelled: transfer id ->
+    // the target's file name, which the transfer reports, the file's own name, which its row
+    // shows instead, and what a retry of the row needs.
     struct DownloadName
     {
         QString target;
         QString own;
+        QString path;
+        QString key;
+        QString defaultName;
+        bool opening = false; // fetched for opening: a retry opens it too
+        bool cancelled = false; // by the user: nothing to retry
     };
     QMap<QString, DownloadName> m_downloadNames;
 };
