@@ -24,6 +24,7 @@ Item {
         when: windowShown
 
         function test_probeWaitsForTheWindow() {
+            avDeviceSelectionHelper.resetStandIn();
             var probe = findChild(bar, "cameraProbe");
             verify(probe !== null);
             compare(probe.active, false);
@@ -36,6 +37,20 @@ Item {
 
             audioVideoWall.visible = false;
             compare(probe.active, false);
+        }
+
+        // A test build's synthetic camera is the call media's alone: the system lists none, yet
+        // the camera button must be usable.
+        function test_theMediasOwnCameraCounts() {
+            avDeviceSelectionHelper.resetStandIn();
+            avDeviceSelectionHelper.availableCameras = ["synthetic:red"];
+            var probe = findChild(bar, "cameraProbe");
+            audioVideoWall.visible = true;
+            tryVerify(function() { return probe.item !== null; });
+            verify(avDeviceSelectionHelper.calls.indexOf("refresh") >= 0, "the media's lists are read afresh");
+            compare(bar.__cameraPresent, true);
+            audioVideoWall.visible = false;
+            avDeviceSelectionHelper.resetStandIn();
         }
     }
 }
