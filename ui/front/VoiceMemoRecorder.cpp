@@ -1,5 +1,6 @@
 #include "ui/front/VoiceMemoRecorder.h"
 
+#include "core/runtime/TovraUtil.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/WaveFile.h"
 
@@ -326,9 +327,8 @@ bool VoiceMemoRecorder::send(const QString &vgroupid)
         m_recordedMs = m_input->processedUSecs() / 1000;
 
     FileSharePrepareItem item;
-    QString name = tr("voice memo");
-    name.remove(QChar(0x202E));
-    item.newFileNameFile = name;
+    // A translated name passes the same filter as every file name the sender offers.
+    item.newFileNameFile = TovraUtil::filterIllegalCharacters(tr("voice memo"));
     item.convo = vgroupid;
     item.accepted = true;
     item.duration = m_recordedMs;
