@@ -14,6 +14,7 @@
 #include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionAccount.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraConvoFind.h"
 #include "core/control/TovraKeyVerificationMgr.h"
