@@ -106,7 +106,7 @@ void SignInController::slotLoginDone(TovraLoginContext *ls)
     rememberLoginInput(ls);
     if (ls->succeeded())
         acceptSignIn(ls);
-    else if (ls->apiStatus == 52)
+    else if (ls->apiStatus == TovraApiCode::kOneTimeCodeRequired)
         askForOneTimeCode();
     else if (ls->offlineEligible)
         refuseOffline(ls);
@@ -325,7 +325,7 @@ void SignInController::reportRefusal(TovraLoginContext *ls)
         m_main.handleFailedLogin(ls->errorText, ls->failureDetail);
         if (m_state.quickMain)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
-    } else if (ls->apiStatus == -100) {
+    } else if (ls->apiStatus == TovraApiCode::kNoAnswer) {
         // No answer from the server: nothing to count against the device.
         m_main.showError(tr("Login failed due to no network connectivity. Please try again later, "
                             "when network connectivity is restored, or contact your "
