@@ -4,6 +4,7 @@
 #include "app/TovraAppLog.h"
 #include "app/tovraMain.h"
 #include "app/wiring/TovraRememberedPassword.h"
+#include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraAccountContexts.h"
 #include "core/api/TovraChangePasswordContext.h"
 #include "core/api/TovraServerReach.h"
@@ -176,7 +177,7 @@ void AccountFlowController::registrationDone(
         m_state.quickMain->dashboard()->setLegacyUserMigrating(false);
     if (!c->succeeded()) {
         m_main.showError(serverUnreachable(*c) ? serverUnreachableText() : c->errorString());
-        if (c->apiStatus == 13) {
+        if (c->apiStatus == TovraApiCode::kWrongPassword) {
             if (failureDetail == -1)
                 return;
             if (m_main.handleFailedLogin(c->errorString(), failureDetail))

@@ -1,6 +1,6 @@
 #include "app/ProcessHardening.h"
 
-#include "app/StartupConfig.h"
+#include "core/runtime/StartupConfig.h"
 #include "core/runtime/TovraDirectories.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/ProductIdentity.h"
 
-#include "app/StartupConfig.h"
+#include "core/runtime/StartupConfig.h"
 
 namespace ProductIdentity {
 

@@ -6,6 +6,7 @@
 #include "app/TovraAppLog.h"
 #include "app/tovraMain.h"
 #include "core/api/EnvironmentMgr.h"
+#include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraAccountContexts.h"
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraContactContexts.h"
@@ -14,6 +15,7 @@
 #include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionAccount.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraConvoFind.h"
 #include "core/control/TovraKeyVerificationMgr.h"
@@ -166,7 +168,7 @@ void SessionLoader::slotConvoRestoreDone(TovraConvoRestoreContext *c)
         loginComplete();
         return;
     }
-    if (c->apiStatus == -100) {
+    if (c->apiStatus == TovraApiCode::kNoAnswer) {
         // No answer: the local data and the first-sign-in mark stay for the next attempt.
         m_main.showError(
             tr("Secure Rooms and Conversations could not be restored on this device due to "

@@ -116,7 +116,7 @@ void SignInController::slotLoginDone(TovraLoginContext *ls)
     rememberLoginInput(ls);
     if (ls->succeeded())
         acceptSignIn(ls);
-    else if (ls->apiStatus == 52)
+    else if (ls->apiStatus == TovraApiCode::kOneTimeCodeRequired)
         askForOneTimeCode();
     else if (ls->offlineEligible)
         refuseOffline(ls);
@@ -344,7 +344,7 @@ void SignInController::reportRefusal(TovraLoginContext *ls)
         m_main.handleFailedLogin(ls->errorText, ls->failureDetail);
         if (m_state.quickMain)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
-    } else if (ls->apiStatus == -100) {
+    } else if (ls->apiStatus == TovraApiCode::kNoAnswer) {
         // No answer from the server: nothing to count against the device.
         m_main.showError(serverUnreachable(*ls)
                 ? serverUnreachableText()

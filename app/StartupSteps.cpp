@@ -1,7 +1,7 @@
 #include "app/StartupSteps.h"
 
 #include "app/DeveloperOptions.h"
-#include "app/StartupConfig.h"
+#include "core/runtime/StartupConfig.h"
 #include "core/store/TovraSqlCipherDriver.h"
 
 #include <QAbstractItemModel>

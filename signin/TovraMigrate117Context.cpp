@@ -2,6 +2,7 @@
 
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionPassword.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/model/TovraAccount.h"
 #include "core/runtime/TovraEndpoints.h"

@@ -4,6 +4,7 @@
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraHttpRequest.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionProvisioning.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "platform/tovracore/TovraCoreStatus.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionAccount.h"
 
 #include <QImage>
 #include <QList>

@@ -2,7 +2,7 @@
 // clang-format off
 #include "ui/Branding.h"
 
-#include "app/StartupConfig.h"
+#include "core/runtime/StartupConfig.h"
 
 #include <QCoreApplication>
 

@@ -151,7 +151,7 @@ def source(rows):
     w("// clang-format off")
     w('#include "ui/Branding.h"')
     w("")
-    w('#include "app/StartupConfig.h"')
+    w('#include "core/runtime/StartupConfig.h"')
     w("")
     w("#include <QCoreApplication>")
     w("")

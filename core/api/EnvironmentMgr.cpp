@@ -90,43 +90,19 @@ template <size_t N> QVariantList intList(const int (&values)[N])
 
 // User-settings document keys.
 const QString kUsPermmod = QStringLiteral("permmod");
-const QString kUsCalling = QStringLiteral("CALLING");
-const QString kUsCanStart11Call = QStringLiteral("canStart11Call");
-const QString kUsCanStartGroupCall = QStringLiteral("canStartGroupCall");
-const QString kUsCanStartRoomCall = QStringLiteral("canStartRoomCall");
-const QString kUsCanAddtoCall = QStringLiteral("canAddtoCall");
-const QString kUsCanStartScreenShare = QStringLiteral("canStartScreenShare");
-const QString kUsCanVideoCall = QStringLiteral("canVideoCall");
 const QString kUsForceDeviceLockout = QStringLiteral("forceDeviceLockout");
 const QString kUsMaxTtl = QStringLiteral("maxTTL");
 const QString kUsMaxBor = QStringLiteral("maxBOR");
-const QString kUsCanChangePassword = QStringLiteral("canChangePassword");
-const QString kUsAlwaysReauthenticate = QStringLiteral("alwaysReauthenticate");
-const QString kUsCanAddContact = QStringLiteral("canAddContact");
-const QString kUsCanCreateRoom = QStringLiteral("canCreateRoom");
 const QString kUsRoomsEnabled = QStringLiteral("roomsEnabled");
 const QString kUsFriendFinder = QStringLiteral("friendFinder");
 const QString kUsMaxAutoDownloadSize = QStringLiteral("maxAutoDownloadSize");
 const QString kUsMaxUploadSize = QStringLiteral("maxUploadSize");
-const QString kUsCanResetPassword = QStringLiteral("canResetPassword");
-// Whether a company network lets its users leave it (the user menu's "Leave Network").
-const QString kUsCanLeaveNetwork = QStringLiteral("canLeaveNetwork");
-const QString kUsRequireTransitiveTrust = QStringLiteral("requireTransitiveTrust");
-const QString kUsUserNameRules = QStringLiteral("userNameRules");
-const QString kUsOnlyShowInNetwork = QStringLiteral("onlyShowInNetwork");
 const QString kUsVerificationMode = QStringLiteral("verificationMode");
 const QString kUsEnabled2fa = QStringLiteral("enabled2FA");
 const QString kUsActive2fa = QStringLiteral("active2FA");
 const QString kUsUseDirectorySearch = QStringLiteral("useDirectorySearch");
-const QString kUsLegacyDownload = QStringLiteral("legacyDownload");
 const QString kUsAvailableEnvelopeTtl = QStringLiteral("availableEnvelopeTTL");
 const QString kUsDestructOnRead = QStringLiteral("destructOnRead");
-
-// Only JSON true counts: numbers and strings read as false.
-bool jsonFlag(const QJsonValue &value)
-{
-    return value.isBool() && value.toBool();
-}
 
 // The upload limit in bytes: each power of 1000 the size passes becomes a power of 1024.
 QVariant uploadBytes(const QVariant &asSent)
@@ -853,42 +829,16 @@ bool EnvironmentMgr::applyUserSettingsHere(const QJsonObject &settings, bool per
         << "ENVIRONMENT MANAGER: Applying User Settings Update, stamp " << stamp << ", keys "
         << settings.keys().join(QLatin1Char(','));
 
+    applyTableSettings(settings);
+    // The rest after the table's: rooms turned off take the room-creation permission with them.
     const auto has = [&settings](const QString &key) { return settings.contains(key); };
-    const auto flag = [&settings](const QString &key) { return jsonFlag(settings.value(key)); };
-
-    if (has(kUsCalling)) {
-        const QJsonObject calling = settings.value(kUsCalling).toObject();
-        const struct
-        {
-            const QString &key;
-            void (EnvironmentMgr::*set)(bool);
-        } calls[] = {
-            { kUsCanStart11Call, &EnvironmentMgr::setCanStart11Call },
-            { kUsCanStartGroupCall, &EnvironmentMgr::setCanStartGroupCall },
-            { kUsCanStartRoomCall, &EnvironmentMgr::setCanStartRoomCall },
-            { kUsCanAddtoCall, &EnvironmentMgr::setCanAddtoCall },
-            { kUsCanStartScreenShare, &EnvironmentMgr::setCanStartScreenShare },
-            { kUsCanVideoCall, &EnvironmentMgr::setCanVideoCall },
-        };
-        for (const auto &call : calls) {
-            if (calling.contains(call.key))
-                (this->*call.set)(jsonFlag(calling.value(call.key)));
-        }
-    }
+    const auto flag = [&settings](const QString &key) { return settingFlag(settings.value(key)); };
     if (has(kUsForceDeviceLockout))
         setForceDeviceLockout(settings.value(kUsForceDeviceLockout).toVariant());
     if (has(kUsMaxTtl))
         setMaxMessageTTL(settings.value(kUsMaxTtl).toVariant());
     if (has(kUsMaxBor))
         setMaxMessageBOR(settings.value(kUsMaxBor).toVariant());
-    if (has(kUsCanChangePassword))
-        setCanChangePassword(flag(kUsCanChangePassword));
-    if (has(kUsAlwaysReauthenticate))
-        setAlwaysReauthenticate(flag(kUsAlwaysReauthenticate));
-    if (has(kUsCanAddContact))
-        setCanAddContact(flag(kUsCanAddContact));
-    if (has(kUsCanCreateRoom))
-        setCanCreateRoom(flag(kUsCanCreateRoom));
     if (has(kUsRoomsEnabled))
         setRoomsEnabled(flag(kUsRoomsEnabled));
     if (has(kUsFriendFinder))
@@ -897,16 +847,6 @@ bool EnvironmentMgr::applyUserSettingsHere(const QJsonObject &settings, bool per
         setMaxAutoDownloadSize(settings.value(kUsMaxAutoDownloadSize).toVariant());
     if (has(kUsMaxUploadSize))
         setMaxUploadSize(settings.value(kUsMaxUploadSize).toVariant());
-    if (has(kUsCanResetPassword))
-        setCanResetPassword(flag(kUsCanResetPassword));
-    if (has(kUsCanLeaveNetwork))
-        setCanLeaveNetwork(flag(kUsCanLeaveNetwork));
-    if (has(kUsRequireTransitiveTrust))
-        setRequireTransitiveTrust(flag(kUsRequireTransitiveTrust));
-    if (has(kUsUserNameRules))
-        setUserNameRules(settings.value(kUsUserNameRules).toString());
-    if (has(kUsOnlyShowInNetwork))
-        setOnlyShowInNetwork(flag(kUsOnlyShowInNetwork));
     if (has(kUsVerificationMode))
         setVerificationMode(
             VerificationMode(int(jsonInteger(settings.value(kUsVerificationMode)))));
@@ -916,8 +856,6 @@ bool EnvironmentMgr::applyUserSettingsHere(const QJsonObject &settings, bool per
         m_2faActive = flag(kUsActive2fa);
     if (has(kUsUseDirectorySearch))
         setUseDirectorySearch(flag(kUsUseDirectorySearch));
-    if (has(kUsLegacyDownload))
-        setLegacyDownload(flag(kUsLegacyDownload));
 
     m_userSettingsStamp = stamp;
     persistUserSettings(persist);
@@ -940,29 +878,12 @@ void EnvironmentMgr::serializeUserSettings()
     object.insert(kUsMaxUploadSize, integer(maxUploadSizeAsSent()));
     object.insert(kUsAvailableEnvelopeTtl, QJsonArray::fromVariantList(availableEnvelopeTTL()));
     object.insert(kUsDestructOnRead, QJsonArray::fromVariantList(availableEnvelopeBOR()));
-    object.insert(kUsCanChangePassword, bool(m_canChangePassword));
-    object.insert(kUsCanResetPassword, bool(m_canResetPassword));
-    object.insert(kUsCanLeaveNetwork, bool(m_canLeaveNetwork));
-    object.insert(kUsAlwaysReauthenticate, bool(m_alwaysReauthenticate));
-    object.insert(kUsUserNameRules, userNameRules());
-    object.insert(kUsCanAddContact, bool(m_canAddContact));
-    object.insert(kUsOnlyShowInNetwork, bool(m_onlyShowInNetwork));
-    object.insert(kUsCanCreateRoom, bool(m_canCreateRoom));
     object.insert(kUsRoomsEnabled, bool(m_roomsEnabled));
     object.insert(kUsVerificationMode, int(m_verificationMode));
     object.insert(kUsEnabled2fa, bool(m_2faEnabled));
     object.insert(kUsActive2fa, bool(m_2faActive));
     object.insert(kUsUseDirectorySearch, bool(m_directorySearchAllowed));
-    object.insert(kUsLegacyDownload, bool(m_legacyDownload));
-    object.insert(kUsCalling,
-        QJsonObject {
-            { kUsCanStart11Call, bool(m_canStart11Call) },
-            { kUsCanStartGroupCall, bool(m_canStartGroupCall) },
-            { kUsCanStartRoomCall, bool(m_canStartRoomCall) },
-            { kUsCanAddtoCall, bool(m_canAddtoCall) },
-            { kUsCanStartScreenShare, bool(m_canStartScreenShare) },
-            { kUsCanVideoCall, bool(m_canVideoCall) },
-        });
+    writeTableSettings(&object);
     m_settingsObject = object;
 }
 

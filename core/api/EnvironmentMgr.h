@@ -316,6 +316,16 @@ private:
     void persistUserSettings(bool persist);
     void storeUserSettings();
     static bool hasAccount();
+    // BEGIN gen_environment.py: settings
+    // clang-format off
+    // The table's user settings that the document holds applied (those inside an object first,
+    // each group in table order), and those marked us= written into a document.
+    void applyTableSettings(const QJsonObject &settings);
+    void writeTableSettings(QJsonObject *settings) const;
+    // A user setting's flag: only JSON true counts, numbers and strings read as false.
+    static bool settingFlag(const QJsonValue &value);
+    // clang-format on
+    // END gen_environment.py: settings
     static bool limitAllows(int maximum, int value);
     static int limitClamp(int maximum, int value);
 

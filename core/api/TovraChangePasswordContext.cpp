@@ -3,6 +3,7 @@
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionPassword.h"
 #include "core/runtime/TovraEndpoints.h"
 #include "core/store/TovraDBAdapter.h"
 

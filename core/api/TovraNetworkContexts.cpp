@@ -2,6 +2,7 @@
 
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraApiLog.h"
+#include "core/api/TovraSessionRequests.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/model/TovraAccount.h"
 #include "core/runtime/TovraEndpoints.h"

@@ -2,6 +2,7 @@
 
 #include "core/api/TovraRequestContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionAccount.h"
 
 #include <QList>
 #include <QString>

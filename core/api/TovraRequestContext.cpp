@@ -75,7 +75,7 @@ void TovraRequestContext::markAborted(const QString &reason)
     if (!followUpTypes.isEmpty())
         requestType = followUpTypes.takeFirst();
     if (apiStatus == 0)
-        apiStatus = -100;
+        apiStatus = TovraApiCode::kNoAnswer;
     if (errorText.isNull())
         errorText = reason;
 }

@@ -5,7 +5,6 @@
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraConvo.h"
-#include "core/model/TovraInbox.h"
 #include "core/model/TovraKeyPair.h"
 #include "core/model/TovraKeyPairFactory.h"
 #include "core/model/TovraStateSyncMan.h"
@@ -23,124 +22,19 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "platform/tovracore/TovraCore.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
-#include <QSaveFile>
 #include <QThread>
 #include <QVariant>
-#include <QWaitCondition>
-
-#include <vector>
 
 namespace {
 
 std::atomic<TovraCore::TovraSession *> s_activeSession { nullptr };
 
-QMutex s_busyMutex;
-QWaitCondition s_busyEnded; // woken whenever a busy entry goes
-QStringList s_busyServices;
-std::atomic<int> s_closeWaitMs { 30000 };
-
-// The session holds (TovraSessionHold) and the close that waits for them.
-QMutex s_holdMutex;
-QWaitCondition s_holdsEnded; // woken when the last hold goes
-int s_holds = 0;
-bool s_holdsRefused = false; // a close has begun
-// Holds of this thread: a nested hold is given even while a close waits, as the close waits for
-// the outer one anyway.
-thread_local int t_holdsHere = 0;
-// Set on the thread running closeSession: what the teardown itself calls may still reach the
-// session it is taking apart, as it could before holds were refused.
-thread_local bool t_closingHere = false;
-std::atomic<int> s_holdsAwaited { 0 };
-
-// Refuses new holds and waits for those given to end. Unbounded: a hold covers a bounded piece of
-// work on another thread, and the session must not go while it runs.
-void refuseHoldsAndWait()
-{
-    t_closingHere = true;
-    QMutexLocker lock(&s_holdMutex);
-    s_holdsRefused = true;
-    while (s_holds > 0) {
-        s_holdsAwaited.store(s_holds);
-        s_holdsEnded.wait(&s_holdMutex);
-    }
-    s_holdsAwaited.store(0);
-}
-
-void allowHolds()
-{
-    QMutexLocker lock(&s_holdMutex);
-    s_holdsRefused = false;
-    t_closingHere = false;
-}
 // The process-wide key-pair factory: made by the first clock start, deleted by closeSession.
 std::unique_ptr<TovraCore::TovraKeyPairFactory> s_keyPairFactory;
-
-const char kStorageKeyFile[] = "skc.tvr";
-const char kStorageCipherFile[] = "skd.tvr";
-const char kDeviceKeyFile[] = "dkc.tvr";
-const char kDeviceCipherFile[] = "dkd.tvr";
-const char kDeviceSettingsFile[] = "ds.tvr";
-
-QString dataFile(const char *name)
-{
-    return runtimeDataFilePath(QLatin1String(name));
-}
-
-// Empty when missing or unreadable.
-QByteArray readDataFile(const char *name)
-{
-    QFile file(dataFile(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// Key material: the file appears whole or not at all, readable by its owner only.
-bool writeKeyFile(const char *name, const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile file(dataFile(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-void removeDataFile(const char *name)
-{
-    QFile::remove(dataFile(name));
-}
-
-// The two values of a cache record, copied out before the record is freed.
-struct CachePair
-{
-    QByteArray cipherData;
-    QByteArray key;
-};
-
-CachePair takeCache(TovraPasswordCache *cache)
-{
-    CachePair pair;
-    if (cache) {
-        pair.cipherData = cfDataToQByteArray(cache->cipherData, false);
-        pair.key = cfDataToQByteArray(cache->key, false);
-        freePasswordCache(cache);
-    }
-    return pair;
-}
 
 QString cfText(CFStringRef text)
 {
@@ -194,8 +88,8 @@ TovraSession::TovraSession(
 {
     if (activeSession())
         return; // one session at a time: this one stays inert
-    const QByteArray keyMaterial
-        = password.isEmpty() ? loadStorageKeyCache() : TovraDBAdapter::readRawKeyBlob();
+    const QByteArray keyMaterial = password.isEmpty() ? TovraSessionKeyFiles::loadStorageKeyCache()
+                                                      : TovraDBAdapter::readRawKeyBlob();
     m_account = account;
     int status = openCoreSession(password, keyMaterial, userSid, buildNumber);
     if (status == TOVRA_STATUS_WRONG_PASSWORD && !password.isEmpty())
@@ -265,7 +159,7 @@ int TovraSession::openCoreSession(
     {
         const auto build = cfOwn(cfNumberFromLong(buildNumber));
         const auto sid = cfOwn(qStringToCFString(userSid));
-        const auto settings = cfOwn(qByteArrayToCFData(readDataFile(kDeviceSettingsFile)));
+        const auto settings = cfOwn(qByteArrayToCFData(TovraSessionKeyFiles::deviceSettings()));
         const auto keys = cfOwn(qByteArrayToCFData(keyMaterial));
         if (!password.isEmpty()) {
             const auto pw = cfOwn(qStringToCFString(password));
@@ -307,18 +201,18 @@ bool TovraSession::closeSession(bool force)
     setSessionClosing(true);
     // Workers sign out on their own threads and drop their busy entries there: the wait needs no
     // event of this thread, and runs none (a slot run here would meet a half-closed session).
-    if (!force && !tovraWaitForIdleServices(s_closeWaitMs.load())) {
+    if (!force && !tovraWaitForIdleServices(tovraCloseSessionWaitMs())) {
         qCDebug(lcApi).noquote() << QStringLiteral(
             "TovraSession::closeSession(): busy services did not stop in time, closing anyway: %1")
                                         .arg(tovraBusyServices().join(QStringLiteral(", ")));
     }
     // Work on other threads that reached into the session (a contact lookup being read) ends
     // before anything of the session goes.
-    refuseHoldsAndWait();
+    refuseTovraSessionHoldsAndWait();
     TovraSession *session = activeSession();
     if (!session) {
         // Nothing to close; a flag left set would refuse every later sign-in.
-        allowHolds();
+        allowTovraSessionHolds();
         setSessionClosing(false);
         return false;
     }
@@ -333,7 +227,7 @@ bool TovraSession::closeSession(bool force)
     delete session; // clears the active pointer, the clock and the managers
     qCDebug(lcApi, "TovraSession::closeSession(): Closing session");
     setActiveContext(nullptr);
-    allowHolds();
+    allowTovraSessionHolds();
     setSessionClosing(false);
     return true;
 }
@@ -503,6 +397,13 @@ int TovraSession::setSessionTimeout(int seconds)
     return status;
 }
 
+void TovraSession::leaveCachedKeyMode()
+{
+    readTimeoutCache();
+    if (!hasStatus() && m_sessionTimeout.load() == kCachedModeTimeout)
+        setSessionTimeout(3600);
+}
+
 bool TovraSession::defaultLifetime(int *lifetime)
 {
     if (m_defaultTTL.load() == 0 && m_account) {
@@ -539,106 +440,6 @@ void TovraSession::setBootTime(qint64 value)
     m_account->bootTime = value;
     m_account->dirty = true;
     m_account->save();
-}
-
-// ---- Cached key files ----
-
-QString TovraSession::createStorageKeyCache()
-{
-    int status = 0;
-    const CachePair pair
-        = takeCache(activeSessionCreateCachedKeys(activeSessionContext(), &status));
-    setRegistrationContext(&status);
-    if (tovraIsError(status) || pair.key.isEmpty())
-        return {};
-    const bool keyWritten = writeKeyFile(kStorageKeyFile, pair.key);
-    const bool cipherWritten = writeKeyFile(kStorageCipherFile, pair.cipherData);
-    if (!keyWritten || !cipherWritten)
-        return {};
-    setSessionTimeout(kCachedModeTimeout);
-    TovraCFRef<CFDataRef> keys;
-    {
-        const auto key = cfOwn(qByteArrayToCFData(pair.key));
-        const auto cipher = cfOwn(qByteArrayToCFData(pair.cipherData));
-        const auto sid = cfOwn(qStringToCFString(TovraMachineIdentity::userSid()));
-        int keyStatus = 0;
-        keys.reset(activeSessionGetCachedKeysWithCache(
-            nullptr, key.get(), cipher.get(), sid.get(), &keyStatus));
-    }
-    if (!keys)
-        return {};
-    int textStatus = 0;
-    CFStringRef text = tovraDataBaseCachedKeysToDBKey(keys.get(), &textStatus);
-    return cfStringToQString(text, true);
-}
-
-bool TovraSession::createDeviceKeyCache(const QString &databaseKey, const QString &password)
-{
-    if (password.isEmpty())
-        return false;
-    int status = 0;
-    const CachePair pair = takeCache(activeSessionCreatePasswordCache(
-        activeSessionContext(), cfOwn(qStringToCFString(databaseKey)).get(), &status));
-    if (tovraIsError(status) || pair.key.isEmpty())
-        return false;
-    const bool keyWritten = writeKeyFile(kDeviceKeyFile, pair.key);
-    const bool cipherWritten = writeKeyFile(kDeviceCipherFile, pair.cipherData);
-    return keyWritten && cipherWritten;
-}
-
-QByteArray TovraSession::loadStorageKeyCache()
-{
-    const QByteArray key = readDataFile(kStorageKeyFile);
-    if (key.isEmpty())
-        return {};
-    const QByteArray cipher = readDataFile(kStorageCipherFile);
-    if (cipher.isEmpty())
-        return {};
-    const auto k = cfOwn(qByteArrayToCFData(key));
-    const auto c = cfOwn(qByteArrayToCFData(cipher));
-    const auto sid = cfOwn(qStringToCFString(TovraMachineIdentity::userSid()));
-    int status = 0;
-    CFDataRef keys
-        = activeSessionGetCachedKeysWithCache(nullptr, k.get(), c.get(), sid.get(), &status);
-    return cfDataToQByteArray(keys, true);
-}
-
-QString TovraSession::databaseKeyFromCache()
-{
-    const QByteArray keys = loadStorageKeyCache();
-    if (keys.isEmpty())
-        return databaseKeyFromDeviceKeyCache();
-    int status = 0;
-    CFStringRef text
-        = tovraDataBaseCachedKeysToDBKey(cfOwn(qByteArrayToCFData(keys)).get(), &status);
-    return cfStringToQString(text, true);
-}
-
-QString TovraSession::databaseKeyFromDeviceKeyCache()
-{
-    const QByteArray key = readDataFile(kDeviceKeyFile);
-    const QByteArray cipher = readDataFile(kDeviceCipherFile);
-    if (key.isEmpty() || cipher.isEmpty())
-        return {};
-    int status = 0;
-    return tovraPasswordFromCache(TovraMachineIdentity::userSid(), key, cipher, &status);
-}
-
-void TovraSession::removeStorageKeyCache()
-{
-    if (TovraSession *session = activeSession()) {
-        session->readTimeoutCache();
-        if (!session->hasStatus() && session->m_sessionTimeout.load() == kCachedModeTimeout)
-            session->setSessionTimeout(3600);
-    }
-    removeDataFile(kStorageKeyFile);
-    removeDataFile(kStorageCipherFile);
-}
-
-void TovraSession::removeDeviceKeyCache()
-{
-    removeDataFile(kDeviceKeyFile);
-    removeDataFile(kDeviceCipherFile);
 }
 
 // ---- The active context, for the api host ----
@@ -682,265 +483,3 @@ QString TovraSession::contextDevId()
 }
 
 } // namespace TovraCore
-
-TovraSessionHold::TovraSessionHold()
-{
-    QMutexLocker lock(&s_holdMutex);
-    if (s_holdsRefused && t_holdsHere == 0 && !t_closingHere)
-        return;
-    m_session = TovraCore::TovraSession::activeSession();
-    if (m_session) {
-        ++s_holds;
-        ++t_holdsHere;
-    }
-}
-
-TovraSessionHold::~TovraSessionHold()
-{
-    if (!m_session)
-        return;
-    QMutexLocker lock(&s_holdMutex);
-    --t_holdsHere;
-    if (--s_holds == 0)
-        s_holdsEnded.wakeAll();
-}
-
-int tovraSessionHoldsAwaited()
-{
-    return s_holdsAwaited.load();
-}
-
-void tovraAddBusyService(const QString &name)
-{
-    QMutexLocker lock(&s_busyMutex);
-    if (!s_busyServices.contains(name))
-        s_busyServices.append(name);
-}
-
-void tovraRemoveBusyService(const QString &name)
-{
-    QMutexLocker lock(&s_busyMutex);
-    if (s_busyServices.removeAll(name) > 0)
-        s_busyEnded.wakeAll();
-}
-
-bool tovraWaitForIdleServices(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    QMutexLocker lock(&s_busyMutex);
-    while (!s_busyServices.isEmpty()) {
-        if (!s_busyEnded.wait(&s_busyMutex, deadline))
-            return s_busyServices.isEmpty();
-    }
-    return true;
-}
-
-QStringList tovraBusyServices()
-{
-    QMutexLocker lock(&s_busyMutex);
-    return s_busyServices;
-}
-
-void tovraSetCloseSessionWaitMs(int ms)
-{
-    s_closeWaitMs.store(ms);
-}
-
-QByteArray tovraEncServerSessionBytes(const QByteArray &data, int *status)
-{
-    int st = 0;
-    TovraContext *context = activeSessionGetActiveContext(activeSessionContext(), &st);
-    if (status)
-        *status = st;
-    if (!context || tovraIsError(st))
-        return {};
-    TovraCFRef<CFDataRef> out;
-    const int ok = tovraContextEncServerSessionBytes(
-        context, cfOwn(qByteArrayToCFData(data)).get(), out.out());
-    if (!ok && status)
-        *status = -1;
-    return cfDataToQByteArray(out.get(), false);
-}
-
-bool tovraProcessIntResponse(const QByteArray &reply, int *status)
-{
-    int st = 0;
-    activeSessionProcessIntResponse(cfOwn(qByteArrayToCFData(reply)).get(), &st);
-    if (status)
-        *status = st;
-    return !tovraIsError(st);
-}
-
-QString tovraPasswordFromCache(
-    const QString &userSid, const QByteArray &first, const QByteArray &second, int *status)
-{
-    const auto a = cfOwn(qByteArrayToCFData(first));
-    const auto b = cfOwn(qByteArrayToCFData(second));
-    const auto sid = cfOwn(qStringToCFString(userSid));
-    int st = 0;
-    CFStringRef text = activeSessionGetPasswordWithCache(
-        activeSessionContext(), a.get(), b.get(), sid.get(), &st);
-    if (status)
-        *status = st;
-    return cfStringToQString(text, true);
-}
-
-QString tovraMessageCheckRequestString(int *status)
-{
-    int st = 0;
-    CFStringRef text = activeSessionMessageCheckString(activeSessionContext(), &st);
-    if (status)
-        *status = st;
-    return cfStringToQString(text, true);
-}
-
-QList<TovraCore::TovraInbox *> tovraMessageCheckResults(
-    const QByteArray &reply, int *status, int *apiCode)
-{
-    int st = TOVRA_STATUS_UNKNOWN;
-    int api = -2;
-    QList<TovraCore::TovraInbox *> stubs;
-    if (reply.isEmpty()) {
-        if (status)
-            *status = st;
-        if (apiCode)
-            *apiCode = api;
-        return stubs;
-    }
-    CFArrayRef records = tovraMessageCheckResults(
-        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), &st, &api);
-    if (status)
-        *status = st;
-    if (apiCode)
-        *apiCode = api;
-    if (tovraIsError(st) || api != 0) {
-        freeInboxMetaStorageArray(records);
-        return stubs;
-    }
-    const CFIndex count = records ? CFArrayGetCount(records) : 0;
-    for (CFIndex i = 0; i < count; ++i) {
-        const auto *meta
-            = static_cast<const TovraInboxMetaStorage *>(CFArrayGetValueAtIndex(records, i));
-        if (!meta)
-            continue;
-        const QString senderUserID = cfStringToQString(meta->senderUserID, false);
-        bool newSender = false;
-        if (!TovraCore::TovraUser::findInList(senderUserID) && meta->sender)
-            newSender = TovraCore::TovraUser::fromUserStorage(meta->sender, true, false) != nullptr;
-        auto *stub = new TovraCore::TovraInbox(TovraCore::TovraMessage::Undownloaded, true,
-            cfStringToQString(meta->msgID, false), cfStringToQString(meta->vGroupID, false),
-            cfStringToQString(meta->type, false).toInt(), qint32(meta->readTimestamp),
-            qint32(meta->timestamp), meta->usec, cfStringToQString(meta->senderAppID, false),
-            senderUserID, 0);
-        stub->convertedOutbox = nullptr;
-        stub->bodyData.clear();
-        stub->processed = false;
-        stub->newSender = newSender;
-        stubs.append(stub);
-    }
-    freeInboxMetaStorageArray(records);
-    return stubs;
-}
-
-QString tovraDefaultServerHeaderString(int *status)
-{
-    int st = 0;
-    CFStringRef text = activeSessionDefaultServerHeaderString(activeSessionContext(), &st);
-    if (status)
-        *status = st;
-    return cfStringToQString(text, true);
-}
-
-namespace {
-
-// The signed-in account's inner context; null without a session.
-TovraContext *innerContext()
-{
-    int status = 0;
-    TovraContext *context = activeSessionGetActiveContext(activeSessionContext(), &status);
-    return tovraIsError(status) ? nullptr : context;
-}
-
-} // namespace
-
-QByteArray tovraUserSigningKey()
-{
-    TovraContext *context = innerContext();
-    return context ? cfDataToQByteArray(tovraContextGetUserSigningKey(context), true)
-                   : QByteArray();
-}
-
-QByteArray tovraUserSigningKeyHash()
-{
-    TovraContext *context = innerContext();
-    return context ? cfDataToQByteArray(tovraContextGetUserSigningKeyHash(context), true)
-                   : QByteArray();
-}
-
-QString tovraUserProfileGetRequestString(
-    const QString &userId, qint32 profileTimeStamp, int *status)
-{
-    int st = 0;
-    CFStringRef text = activeSessionGetUserProfileString(activeSessionContext(),
-        cfOwn(qStringToCFString(userId)).get(), cfOwn(cfNumberFromInt(profileTimeStamp)).get(),
-        &st);
-    if (status)
-        *status = st;
-    const QString result = cfStringToQString(text, true);
-    return tovraIsError(st) ? QString() : result;
-}
-
-QMap<QString, QByteArray> tovraUserProfileGetResult(
-    const QByteArray &reply, int *status, int *apiCode)
-{
-    int st = 0;
-    int api = -1;
-    const auto profile = cfOwn(activeSessionProcessGetUserProfileResponse(
-        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), nullptr, &st, &api));
-    if (status)
-        *status = st;
-    if (apiCode)
-        *apiCode = api;
-    QMap<QString, QByteArray> map;
-    const CFIndex count = profile ? CFDictionaryGetCount(profile.get()) : 0;
-    if (count <= 0)
-        return map;
-    std::vector<const void *> keys(static_cast<size_t>(count));
-    std::vector<const void *> values(static_cast<size_t>(count));
-    CFDictionaryGetKeysAndValues(profile.get(), keys.data(), values.data());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const auto key = static_cast<CFStringRef>(keys[i]);
-        const auto value = static_cast<CFTypeRef>(values[i]);
-        if (!key || !value || CFGetTypeID(key) != CFStringGetTypeID())
-            continue;
-        // Borrowed from the dictionary: converted without releasing.
-        if (CFGetTypeID(value) == CFDataGetTypeID())
-            map.insert(cfStringToQString(key, false),
-                cfDataToQByteArray(static_cast<CFDataRef>(value), false));
-        else if (CFGetTypeID(value) == CFStringGetTypeID())
-            map.insert(cfStringToQString(key, false),
-                cfStringToQString(static_cast<CFStringRef>(value), false).toUtf8());
-    }
-    return map;
-}
-
-QString tovraUserProfileSetRequestString(const QByteArray &data, int *status)
-{
-    int st = 0;
-    CFStringRef text = activeSessionSetUserProfileString(
-        activeSessionContext(), cfOwn(qByteArrayToCFData(data)).get(), &st);
-    if (status)
-        *status = st;
-    const QString result = cfStringToQString(text, true);
-    return tovraIsError(st) ? QString() : result;
-}
-
-bool tovraUserProfileSetResult(const QByteArray &reply, int *status)
-{
-    int st = 0;
-    const bool ok = activeSessionProcessSetUserProfileResponse(
-        activeSessionContext(), cfOwn(qByteArrayToCFData(reply)).get(), &st);
-    if (status)
-        *status = st;
-    return ok && !tovraIsError(st);
-}

@@ -1,8 +1,9 @@
 // Wrappers of the core library's network-membership and account-security texts (call convention
 // of core/runtime/CFBridge.h).
 
+#include "core/api/TovraSessionAccount.h"
+
 #include "core/api/TovraApiLog.h"
-#include "core/api/TovraSession.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraCFRef.h"

@@ -1,8 +1,9 @@
 // Wrappers of the core library's call-initiation text and reply ("/initCall.php"; call convention
 // of core/runtime/CFBridge.h).
 
+#include "core/api/TovraSessionInitCall.h"
+
 #include "core/api/TovraApiLog.h"
-#include "core/api/TovraSession.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraCFRef.h"

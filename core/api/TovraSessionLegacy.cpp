@@ -1,5 +1,7 @@
 // Adapter of the core library's legacy contact calls.
 
+#include "core/api/TovraSessionLegacy.h"
+
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraSession.h"
 #include "core/model/TovraContactMan.h"

@@ -1,5 +1,7 @@
 // Adapter of the core library's provisioning calls.
 
+#include "core/api/TovraSessionProvisioning.h"
+
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraSession.h"
 #include "core/model/TovraAccount.h"

@@ -1,8 +1,9 @@
 // Core-library adapter of the verification video and verify info, the key-verification word list,
 // the QR codes of the two-factor set-up, the key upload reply and the conversation backup receipt.
 
+#include "core/api/TovraSessionVerify.h"
+
 #include "core/api/TovraApiLog.h"
-#include "core/api/TovraSession.h"
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraCFRef.h"

@@ -4,6 +4,7 @@
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraProfileJobContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionRequests.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/model/TovraContactMan.h"
 #include "core/model/TovraUser.h"

@@ -13,7 +13,7 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BLOCKS = ["properties", "accessors", "signals", "members"]
+BLOCKS = ["properties", "accessors", "signals", "members", "settings"]
 
 
 def cap(name):
@@ -32,11 +32,15 @@ def read_table():
             note = ""
             if cols[-1].startswith("//"):
                 note = cols.pop()[2:].strip()
+            setting, written = "", False
+            if cols[-1].startswith(("us=", "in=")):
+                written = cols[-1].startswith("us=")
+                setting = cols.pop()[3:]
             kind, name = cols[0], cols[1]
             if name in names:
                 sys.exit("EnvironmentMgr.table:%d: %s twice" % (number, name))
             names.add(name)
-            row = dict(kind=kind, name=name, note=note)
+            row = dict(kind=kind, name=name, note=note, setting=setting, written=written)
             if kind == "flag" and len(cols) in (4, 5):
                 row.update(type="bool", access="rw", signal=cols[2], default=cols[3],
                            member=cols[4] if len(cols) == 5 else name)
@@ -52,6 +56,9 @@ def read_table():
                 sys.exit("EnvironmentMgr.table:%d: cannot read this line" % number)
             if row["kind"] in ("flag", "plain") and row["default"] not in ("true", "false"):
                 sys.exit("EnvironmentMgr.table:%d: a default is true or false" % number)
+            if setting and (kind not in ("flag", "text") or setting.count(".") > 1):
+                sys.exit("EnvironmentMgr.table:%d: a user setting is a flag or a text, at most one "
+                         "object deep" % number)
             rows.append(row)
     return rows
 
@@ -114,6 +121,76 @@ def members(rows):
     return out
 
 
+def settings(rows):
+    if not any(r["setting"] for r in rows):
+        return []
+    return ["    // The table's user settings that the document holds applied (those inside an object first,",
+            "    // each group in table order), and those marked us= written into a document.",
+            "    void applyTableSettings(const QJsonObject &settings);",
+            "    void writeTableSettings(QJsonObject *settings) const;",
+            "    // A user setting's flag: only JSON true counts, numbers and strings read as false.",
+            "    static bool settingFlag(const QJsonValue &value);"]
+
+
+def setting_parts(r):
+    parts = r["setting"].split(".")
+    return ("", parts[0]) if len(parts) == 1 else (parts[0], parts[1])
+
+
+def source_settings(rows, w):
+    rows = [r for r in rows if r["setting"]]
+    if not rows:
+        return
+    objects = []
+    for r in rows:
+        outer, _ = setting_parts(r)
+        if outer and outer not in objects:
+            objects.append(outer)
+    w("")
+    w("bool EnvironmentMgr::settingFlag(const QJsonValue &value)")
+    w("{")
+    w("    return value.isBool() && value.toBool();")
+    w("}")
+    w("")
+    w("void EnvironmentMgr::applyTableSettings(const QJsonObject &settings)")
+    w("{")
+    for outer in objects + [""]:
+        group = [r for r in rows if setting_parts(r)[0] == outer]
+        doc = outer.lower() if outer else "settings"
+        indent = "    "
+        if outer:
+            w("    if (settings.contains(QStringLiteral(\"%s\"))) {" % outer)
+            w("        const QJsonObject %s = settings.value(QStringLiteral(\"%s\")).toObject();"
+              % (doc, outer))
+            indent = "        "
+        for r in group:
+            key = setting_parts(r)[1]
+            value = "%s.value(QStringLiteral(\"%s\"))" % (doc, key)
+            read = "settingFlag(%s)" % value if r["kind"] == "flag" else "%s.toString()" % value
+            w("%sif (%s.contains(QStringLiteral(\"%s\")))" % (indent, doc, key))
+            w("%s    set%s(%s);" % (indent, cap(r["name"]), read))
+        if outer:
+            w("    }")
+    w("}")
+    w("")
+    w("void EnvironmentMgr::writeTableSettings(QJsonObject *settings) const")
+    w("{")
+    for outer in objects:
+        w("    QJsonObject %s;" % outer.lower())
+    for r in rows:
+        if not r["written"]:
+            continue
+        outer, key = setting_parts(r)
+        value = "bool(m_%s)" % r["member"] if r["kind"] == "flag" else "%s()" % r["name"]
+        if outer:
+            w("    %s.insert(QStringLiteral(\"%s\"), %s);" % (outer.lower(), key, value))
+        else:
+            w("    settings->insert(QStringLiteral(\"%s\"), %s);" % (key, value))
+    for outer in objects:
+        w("    settings->insert(QStringLiteral(\"%s\"), %s);" % (outer, outer.lower()))
+    w("}")
+
+
 def source(rows):
     out = []
     w = out.append
@@ -121,6 +198,7 @@ def source(rows):
     w("// clang-format off")
     w('#include "core/api/EnvironmentMgr.h"')
     w("")
+    w("#include <QJsonObject>")
     w("#include <QMutexLocker>")
     for r in rows:
         n = r["name"]
@@ -148,12 +226,13 @@ def source(rows):
             w("    }")
             w("    emit %s();" % r["signal"])
             w("}")
+    source_settings(rows, w)
     return "\n".join(out) + "\n"
 
 
 def header(current, rows):
     made = {"properties": properties(rows), "accessors": accessors(rows),
-            "signals": signals(rows), "members": members(rows)}
+            "signals": signals(rows), "members": members(rows), "settings": settings(rows)}
     text = current
     for block in BLOCKS:
         pattern = re.compile(r"(^[ \t]*// BEGIN gen_environment\.py: %s\n[ \t]*// clang-format off\n)"
@@ -161,7 +240,7 @@ def header(current, rows):
                              % (block, block), re.S | re.M)
         if len(pattern.findall(text)) != 1:
             sys.exit("EnvironmentMgr.h: the %s block must appear once" % block)
-        body = "\n".join(made[block]) + "\n"
+        body = "".join(line + "\n" for line in made[block])
         text = pattern.sub(lambda m: m.group(1) + body + m.group(2), text)
     return text
 

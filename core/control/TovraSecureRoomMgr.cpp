@@ -4,6 +4,7 @@
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionRequests.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraControlLog.h"
 #include "core/control/TovraConvoFind.h"

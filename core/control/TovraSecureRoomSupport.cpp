@@ -3,6 +3,7 @@
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionRequests.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraRoomEventLog.h"

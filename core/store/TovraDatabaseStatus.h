@@ -15,3 +15,7 @@ enum class TovraDatabaseStatus {
     MigrationFailed, // the file could not be brought to the current layout
     Failed, // anything else (no key derivation, a malformed key, the file cannot be created)
 };
+
+// The store's status of a key derivation from the password: Ok when it gave a key, otherwise what
+// the core library's status says (a wrong password, a damaged key file, or any other failure).
+TovraDatabaseStatus tovraDatabaseStatusOfKeyDerivation(bool gotKey, int coreStatus);

@@ -1,5 +1,5 @@
-#include "app/StartupConfig.h"
 #include "app/StartupSteps.h"
+#include "core/runtime/StartupConfig.h"
 #include "core/store/TovraSqlCipherDriver.h"
 
 #include <QFile>

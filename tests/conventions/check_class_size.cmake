@@ -3,7 +3,8 @@
 # class is not a split. A class is a header
 # Name.h that defines class or struct Name; its files are Name.cpp and every Name<More>.cpp beside it
 # that has no header of its own. Files a generator writes ("Written by" on their first line) are
-# left out: their table is what one edits.
+# left out, and so are the blocks a generator writes into a file written by hand (from a line
+# "// BEGIN gen_..." to its "// END gen_..."): their table is what one edits.
 include(${CMAKE_CURRENT_LIST_DIR}/conventions.cmake)
 set(limit 1200)
 if(LIMIT)
@@ -14,10 +15,32 @@ set(folder_limits
     "app|1000"
     "ui/front|1000")
 set(exceptions
-    "core/api/TovraSession.h|pending: its key-pair SQL moves into the store, its core calls to adapters"
-    "core/api/EnvironmentMgr.h|pending: its properties come from a table and a generator"
     "core/control/TovraSecureRoomMgr.h|pending: room recovery becomes a collaborator of its own"
     "core/model/TovraMessage.h|pending: its storage rows move out beside TovraMessageRow")
+
+# tovra_generated_block_lines(<out> <file>): the lines of the generator's blocks in the file.
+function(tovra_generated_block_lines out path)
+    file(READ ${ROOT}/${path} text)
+    set(count 0)
+    while(TRUE)
+        string(FIND "${text}" "// BEGIN gen_" begin)
+        if(begin EQUAL -1)
+            break()
+        endif()
+        string(SUBSTRING "${text}" ${begin} -1 text)
+        string(FIND "${text}" "// END gen_" end)
+        if(end EQUAL -1)
+            break()
+        endif()
+        string(SUBSTRING "${text}" 0 ${end} block)
+        string(REGEX MATCHALL "\n" newlines "${block}")
+        list(LENGTH newlines lines)
+        math(EXPR count "${count} + ${lines} + 1")
+        math(EXPR end "${end} + 11")
+        string(SUBSTRING "${text}" ${end} -1 text)
+    endwhile()
+    set(${out} ${count} PARENT_SCOPE)
+endfunction()
 
 tovra_product_files(headers *.h)
 tovra_product_files(sources *.cpp)
@@ -65,7 +88,8 @@ foreach(header IN LISTS headers)
             continue()
         endif()
         tovra_line_count(count ${file})
-        math(EXPR total "${total} + ${count}")
+        tovra_generated_block_lines(generated ${file})
+        math(EXPR total "${total} + ${count} - ${generated}")
     endforeach()
     if(total GREATER headerLimit)
         list(APPEND offenders ${header})

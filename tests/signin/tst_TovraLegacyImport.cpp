@@ -2,6 +2,7 @@
 // library and merged into the signed-in user's list.
 
 #include "core/api/ApiTestSupport.h"
+#include "core/api/TovraSessionLegacy.h"
 #include "core/model/TovraUser.h"
 #include "crypto/TovraCryptoUtils.h"
 #include "migrator/lumomigrator.h"

@@ -3,6 +3,7 @@
 // with them and signs in.
 
 #include "core/api/ApiTestSupport.h"
+#include "core/api/TovraSessionProvisioning.h"
 #include "crypto/DeviceLinkCrypto.h"
 #include "crypto/TovraBase32.h"
 #include "proto/DeviceToDevice.pb.h"

@@ -2,6 +2,7 @@
 
 #include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionVerify.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "core/model/TovraConvo.h"

@@ -5,6 +5,7 @@
 #include "core/api/TovraDownloadJobContext.h"
 #include "core/api/TovraMsgCheckContext.h"
 #include "core/api/TovraMsgDownloadContext.h"
+#include "core/api/TovraSessionRequests.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/model/ModelTestSupport.h"
 #include "core/model/TovraInbox.h"

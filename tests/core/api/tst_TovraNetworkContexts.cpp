@@ -5,6 +5,7 @@
 #include "ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraNetworkContexts.h"
+#include "core/api/TovraSessionInitCall.h"
 #include "core/api/TovraStatusStrings.h"
 #include "support/world/World.h"
 

@@ -3,6 +3,8 @@
 #include "core/api/TovraAPICodeStrings.h"
 #include "core/api/TovraOnlineCheck.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionPassword.h"
+#include "core/api/TovraSessionRequests.h"
 #include "core/api/TovraWorkerBase.h"
 #include "core/model/TovraAccount.h"
 #include "core/model/TovraKeyPairFactory.h"

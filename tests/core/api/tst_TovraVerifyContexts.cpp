@@ -3,6 +3,7 @@
 
 #include "ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
+#include "core/api/TovraSessionVerify.h"
 #include "core/api/TovraStatusStrings.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/model/TovraConvo.h"

@@ -3,6 +3,7 @@
 // Accounts that recorded their verification video: each device's turn restores its account's
 // verify info (the data key and the video's hash), which the core layer keeps per process.
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionVerify.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/ControlTestSupport.h"
 #include "core/runtime/TovraRuntimeAccess.h"

@@ -6,6 +6,8 @@
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionRequests.h"
+#include "core/api/TovraSessionVerify.h"
 #include "core/api/TovraUserValidation.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraKeyVerificationMessage.h"

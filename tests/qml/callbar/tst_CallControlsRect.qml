@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.2
 import "qrc:/calls"
+import TovraTest 1.0
 
 Item {
     id: scene
@@ -326,7 +327,7 @@ Item {
             for (var i = 0; i < data.order.length; ++i) {
                 var item = button(miniBar, data.order[i]);
                 verify(item.visible, data.order[i]);
-                tryCompare(item, "x", x, 5000, data.order[i] + " x");
+                tryCompare(item, "x", x, TimeScale.scaledMs(5000), data.order[i] + " x");
                 x += item.width + 16;
             }
             tryCompare(row, "width", x - 16);

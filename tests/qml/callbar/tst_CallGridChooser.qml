@@ -78,7 +78,7 @@ Item {
             tryVerify(function () {
                 entry = findChild(dialog.contentItem, "desktopEntry1");
                 return entry !== null && entry.x === 390;
-            }, 5000, "second desktop laid out");
+            }, TimeScale.scaledMs(5000), "second desktop laid out");
             var image = findChild(entry, "screenImage");
             tryCompare(image, "status", Image.Ready);
             return image;

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.2
 import "qrc:/calls"
+import TovraTest 1.0
 
 Item {
     id: scene
@@ -65,7 +66,7 @@ Item {
                         return false;
                 }
                 return true;
-            }, 5000, "entries laid out");
+            }, TimeScale.scaledMs(5000), "entries laid out");
         }
 
         // [label, value, ticked] of every entry, as the menu shows them.

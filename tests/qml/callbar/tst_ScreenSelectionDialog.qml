@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.2
 import QtTest 1.2
 import "qrc:/calls"
+import TovraTest 1.0
 
 Item {
     id: scene
@@ -51,7 +52,7 @@ Item {
             appCaptureImageProvider.refresh();
             dialog.open();
             tryCompare(dialog, "opened", true);
-            tryVerify(laidOut, 5000, "entries laid out");
+            tryVerify(laidOut, TimeScale.scaledMs(5000), "entries laid out");
         }
 
         // The shown entries, desktops first, then windows.

@@ -307,7 +307,7 @@ Item {
             compare(blink.interval, 500);
             verify(blink.running);
             var shown = cursor.blinkOn;
-            tryCompare(cursor, "blinkOn", !shown, 2000);
+            tryCompare(cursor, "blinkOn", !shown, TimeScale.scaledMs(2000));
             compare(cursor.visible, !shown);
             scene.forceActiveFocus();
             verify(!field.activeFocus);

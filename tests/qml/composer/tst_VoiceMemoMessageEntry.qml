@@ -175,7 +175,7 @@ Item {
             compare(dots.source, bar.dotSources[dots.frame]);
             // The dots run through the eight frames and start over.
             var seen = {};
-            tryVerify(function () { seen[dots.frame] = true; return Object.keys(seen).length === 8; }, 5000);
+            tryVerify(function () { seen[dots.frame] = true; return Object.keys(seen).length === 8; }, TimeScale.scaledMs(5000));
             tryCompare(dots, "frame", 0);
             compare(voiceMemoRecorder.calls, []);
         }

@@ -60,14 +60,14 @@ Item {
             var view = findChild(area.roomList, "secureRoomListView");
             // The view applies model changes when it lays out; until then it shows the old rows.
             view.forceLayout();
-            tryVerify(function () { return view.itemAtIndex(i) !== null; }, 5000, "room row " + i);
+            tryVerify(function () { return view.itemAtIndex(i) !== null; }, TimeScale.scaledMs(5000), "room row " + i);
             return view.itemAtIndex(i);
         }
 
         function convoRow(i) {
             var view = findChild(area.convoList, "convoListView");
             view.forceLayout();
-            tryVerify(function () { return view.itemAtIndex(i) !== null; }, 5000, "conversation row " + i);
+            tryVerify(function () { return view.itemAtIndex(i) !== null; }, TimeScale.scaledMs(5000), "conversation row " + i);
             return view.itemAtIndex(i);
         }
 
@@ -301,7 +301,7 @@ Item {
             secureRoomModel.setValue("room-1", "unread", 7);
             var counter = part(row, "counter");
             compare(counter.width, 18, "one digit: a circle");
-            tryVerify(function () { return name.width < before; }, 5000, "the name gives way to the counter");
+            tryVerify(function () { return name.width < before; }, TimeScale.scaledMs(5000), "the name gives way to the counter");
             secureRoomModel.setValue("room-1", "unread", 999);
             verify(counter.width > counter.height, "three digits: a pill");
         }

@@ -60,7 +60,7 @@ Item {
 
         function row(i) {
             list.forceLayout();
-            tryVerify(function () { return list.itemAtIndex(i) !== null; }, 5000, "hit " + i);
+            tryVerify(function () { return list.itemAtIndex(i) !== null; }, TimeScale.scaledMs(5000), "hit " + i);
             return list.itemAtIndex(i);
         }
 

@@ -83,19 +83,19 @@ Item {
         }
         function framesPass(n) {
             var seen = syntheticCamera.framesSent;
-            tryVerify(function () { return syntheticCamera.framesSent >= seen + n; }, 10000);
+            tryVerify(function () { return syntheticCamera.framesSent >= seen + n; }, TimeScale.scaledMs(10000));
         }
 
         function test_oneCodePerOpening() {
             open();
             compare(drawer.__cameraWanted, Camera.ActiveState);
             feed(centredImage);
-            pushSpy.wait(10000);
+            pushSpy.wait(TimeScale.scaledMs(10000));
             compare(pushSpy.count, 1);
             compare(pushSpy.signalArguments[0][0], linkCode);
             verify(drawer.codeFound);
             // The code stays in view while the drawer slides out and after: nothing more.
-            closedSpy.wait(5000);
+            closedSpy.wait(TimeScale.scaledMs(5000));
             verify(!drawer.visible);
             compare(drawer.__cameraWanted, Camera.UnloadedState);
             framesPass(5);
@@ -104,23 +104,23 @@ Item {
             // The code is still in view: the next opening takes it again, once.
             drawer.openDrawer();
             verify(!drawer.codeFound);
-            pushSpy.wait(10000);
+            pushSpy.wait(TimeScale.scaledMs(10000));
             compare(pushSpy.count, 2);
-            closedSpy.wait(5000);
+            closedSpy.wait(TimeScale.scaledMs(5000));
             compare(pushSpy.count, 2);
         }
 
         function test_reopeningDuringTheSlideOut() {
             open();
             feed(centredImage);
-            pushSpy.wait(10000);
+            pushSpy.wait(TimeScale.scaledMs(10000));
             compare(pushSpy.count, 1);
             verify(drawer.visible);
             // Back before the slide-out ends: the camera keeps running and scanning goes on.
             drawer.openDrawer();
             verify(!drawer.codeFound);
             compare(drawer.__cameraWanted, Camera.ActiveState);
-            pushSpy.wait(10000);
+            pushSpy.wait(TimeScale.scaledMs(10000));
             compare(pushSpy.count, 2);
             compare(closedSpy.count, 0);
         }
@@ -133,7 +133,7 @@ Item {
             verify(drawer.visible);
             // The same code in the middle is read: the frames did arrive.
             syntheticCamera.image = centredImage;
-            pushSpy.wait(10000);
+            pushSpy.wait(TimeScale.scaledMs(10000));
             compare(pushSpy.count, 1);
         }
 
@@ -142,7 +142,7 @@ Item {
             verify(child("cameraLoadingDisplay").visible);
             compare(child("statusMsg").text, "Camera loading\nplease wait.");
             mouseClick(child("backButton"));
-            closedSpy.wait(5000);
+            closedSpy.wait(TimeScale.scaledMs(5000));
             verify(!drawer.visible);
             compare(pushSpy.count, 0);
             compare(drawer.__cameraWanted, Camera.UnloadedState);

@@ -86,7 +86,7 @@ Item {
             verify(dialogAnswer.choose(dialog, scratch.urlOf(data.chosen)));
             var wanted = data.migration ? migrationSpy : registrationSpy;
             var other = data.migration ? registrationSpy : migrationSpy;
-            wanted.wait(10000);
+            wanted.wait(TimeScale.scaledMs(10000));
             compare(wanted.count, 1);
             compare(other.count, 0);
             compare(tovraWindow.messageBoxes.length, 0);

@@ -182,18 +182,18 @@ Item {
             syntheticCamera.target = child("videoOutput");
             syntheticCamera.image = keyImage;
             syntheticCamera.running = true;
-            continueSpy.wait(10000);
+            continueSpy.wait(TimeScale.scaledMs(10000));
             compare(emitted(), [key]);
             verify(!screen.visible);
             // The same code on later frames, and a dropped one, until the next show().
             var seen = syntheticCamera.framesSent;
-            tryVerify(function () { return syntheticCamera.framesSent >= seen + 5; }, 5000);
+            tryVerify(function () { return syntheticCamera.framesSent >= seen + 5; }, TimeScale.scaledMs(5000));
             var area = child("scanArea");
             dragger.drop(area, 10, 10, [scratch.urlOf("my key.png")]);
             compare(continueSpy.count, 1);
 
             show("dev-1");
-            continueSpy.wait(10000);
+            continueSpy.wait(TimeScale.scaledMs(10000));
             compare(emitted(), [key, key]);
         }
 
@@ -204,7 +204,7 @@ Item {
             syntheticCamera.target = child("videoOutput");
             syntheticCamera.image = keyImage;
             syntheticCamera.running = true;
-            continueSpy.wait(10000);
+            continueSpy.wait(TimeScale.scaledMs(10000));
             compare(emitted(), [key]);
             compare(child("entryInput").text.replace(/-/g, ""), "ABCD");
         }

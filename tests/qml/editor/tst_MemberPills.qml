@@ -103,7 +103,7 @@ Item {
             tryVerify(function () {
                 found = findChild(flow, "pill_" + name);
                 return found !== null;
-            }, 5000, "pill of " + name);
+            }, TimeScale.scaledMs(5000), "pill of " + name);
             return found;
         }
 

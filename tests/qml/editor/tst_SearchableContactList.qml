@@ -86,7 +86,7 @@ Item {
                 tryCompare(lv, "count", rows);
             lv.forceLayout();
             if (lv.count > 0)
-                tryVerify(function () { return lv.currentItem !== null; }, 5000, "current row");
+                tryVerify(function () { return lv.currentItem !== null; }, TimeScale.scaledMs(5000), "current row");
         }
 
         function test_returnRules_data() {
@@ -278,7 +278,7 @@ Item {
             // New text scrolls back to the top, above the recents that come back with it.
             type("", 10);
             tryVerify(function () { return lv.headerItem.height > 0; });
-            tryVerify(function () { return lv.contentY === -lv.headerItem.height; }, 5000,
+            tryVerify(function () { return lv.contentY === -lv.headerItem.height; }, TimeScale.scaledMs(5000),
                       "header in sight");
         }
 

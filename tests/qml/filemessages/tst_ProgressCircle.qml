@@ -83,7 +83,7 @@ Item {
                 }
                 last = "";
                 return true;
-            }, 3000, "drawn as expected");
+            }, TimeScale.scaledMs(3000), "drawn as expected");
             compare(last, "", "every point drawn as expected");
         }
 

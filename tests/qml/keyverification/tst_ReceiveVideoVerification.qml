@@ -278,7 +278,7 @@ Item {
             verify(!text.visible);
             player().play();
             verify(text.visible);
-            tryVerify(function () { return screen.previewCounter >= 14; }, 10000);
+            tryVerify(function () { return screen.previewCounter >= 14; }, TimeScale.scaledMs(10000));
             var w = "<font color=\"white\">", g = "<font color=\"#80FFFFFF\">", e = "</font>";
             compare(shown.length, 10);
             compare(shown[0], w + "&lt;b&gt;one&lt;/b&gt;" + e + "<br/>" + g + "two" + e + "<br/>" + g + "three" + e);

@@ -446,7 +446,7 @@ Item {
             compare(recorder().calls, ["openCamera"]);
             compare(recorder().securityVideoState, "approved");
             verify(page("existingVideoPage"));
-            tryCompare(recorder(), "securityVideoState", "initial", 5000);
+            tryCompare(recorder(), "securityVideoState", "initial", TimeScale.scaledMs(5000));
             compare(visiblePages(), ["confirmAcceptPage"]);
         }
 
@@ -480,7 +480,7 @@ Item {
             text.textChanged.connect(function () { shown.push([text.text, text.font.pointSize, text.lineHeight]); });
             mouseClick(child("playVideoButton"));
             verify(text.visible);
-            tryVerify(function () { return drawer.previewCounter >= 14; }, 10000);
+            tryVerify(function () { return drawer.previewCounter >= 14; }, TimeScale.scaledMs(10000));
             var w = "<font color=\"white\">", g = "<font color=\"#80FFFFFF\">", e = "</font>";
             var group0 = ["alpha", "&lt;i&gt;bravo&lt;/i&gt;", "charlie"];
             var big = TovraStyle.fontSize(40);

@@ -70,7 +70,7 @@ Item {
         function show(list) {
             scene.load(list);
             for (var i = 0; i < list.length; ++i)
-                tryVerify(function () { return scene.bubble(i) !== null; }, 5000, "row " + i);
+                tryVerify(function () { return scene.bubble(i) !== null; }, TimeScale.scaledMs(5000), "row " + i);
             // Laid out; waitForRendering would wait out its timeout when no frame is pending.
             waitForItemPolished(scene.view);
             return scene.bubble(0);

@@ -77,7 +77,7 @@ Item {
             tryVerify(function () {
                 loader = findChild(view, "row" + index);
                 return loader !== null && loader.status === Loader.Ready;
-            }, 5000, "row " + index);
+            }, TimeScale.scaledMs(5000), "row " + index);
             return loader.item;
         }
 

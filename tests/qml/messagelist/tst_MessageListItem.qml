@@ -69,7 +69,7 @@ Item {
         function show(list) {
             scene.load(list);
             for (var i = 0; i < list.length; ++i)
-                tryVerify(function () { return scene.bubble(i) !== null; }, 5000, "row " + i);
+                tryVerify(function () { return scene.bubble(i) !== null; }, TimeScale.scaledMs(5000), "row " + i);
             // Laid out; waitForRendering would wait out its timeout when no frame is pending.
             waitForItemPolished(scene.view);
             return scene.bubble(0);
@@ -81,7 +81,7 @@ Item {
 
         // Links are marked by the text's highlighter on its first pass after the row is made.
         function waitForLink(b, pos) {
-            tryVerify(function () { return b.getLink(pos) !== ""; }, 5000, "link marked at " + pos);
+            tryVerify(function () { return b.getLink(pos) !== ""; }, TimeScale.scaledMs(5000), "link marked at " + pos);
         }
 
         function test_width_data() {
@@ -144,7 +144,7 @@ Item {
             var control = Qt.createQmlObject(
                 "import QtQuick 2.9; Text { textFormat: Text.RichText }", top);
             control.text = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">";
-            tryVerify(function () { return probe.connections > 0; }, 5000);
+            tryVerify(function () { return probe.connections > 0; }, TimeScale.scaledMs(5000));
             control.destroy();
         }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtTest 1.2
 import "qrc:/widgets"
+import TovraTest 1.0
 
 Item {
     id: stage
@@ -66,7 +67,7 @@ Item {
             var model = part(p, "listView").model;
             for (var i = 0; i < model.count; ++i) {
                 p.flagImg = "qrc:/images/flags/" + model.get(i).country + ".png";
-                tryVerify(function () { return part(p, "chosenFlag").status === Image.Ready; }, 1000,
+                tryVerify(function () { return part(p, "chosenFlag").status === Image.Ready; }, TimeScale.scaledMs(1000),
                           model.get(i).country);
                 compare(part(p, "chosenFlag").sourceSize.width, 24);
             }

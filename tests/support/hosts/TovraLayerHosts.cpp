@@ -43,16 +43,8 @@ QString TovraCoreStoreHost::databaseKeyFromPassword(
 {
     int coreStatus = TOVRA_STATUS_INTERNAL;
     const QString key = TovraAppContext::databaseKeyFromPassword(password, keyBlob, &coreStatus);
-    if (status) {
-        if (!key.isEmpty())
-            *status = TovraDatabaseStatus::Ok;
-        else if (coreStatus == TOVRA_STATUS_WRONG_PASSWORD)
-            *status = TovraDatabaseStatus::WrongPassword;
-        else if (coreStatus == TOVRA_STATUS_CORRUPT_SESSION)
-            *status = TovraDatabaseStatus::KeyFileDamaged;
-        else
-            *status = TovraDatabaseStatus::Failed;
-    }
+    if (status)
+        *status = tovraDatabaseStatusOfKeyDerivation(!key.isEmpty(), coreStatus);
     return key;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionPassword.h"
 #include "core/model/TovraConvo.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"

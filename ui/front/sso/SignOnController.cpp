@@ -3,6 +3,7 @@
 #include "core/api/TovraAccountContexts.h"
 #include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraSession.h"
+#include "core/api/TovraSessionProvisioning.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/store/TovraDeviceMan.h"
 #include "crypto/DeviceLinkCrypto.h"

@@ -1,10 +1,26 @@
-// The active session's texts of the password change and of the move to the newer server API.
+// The active session's password cache, the texts of the password change and of the move to the
+// newer server API.
 
-#include "core/api/TovraSession.h"
+#include "core/api/TovraSessionPassword.h"
+
 #include "core/runtime/CFBridge.h"
 #include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraCFRef.h"
 #include "platform/tovracore/TovraCore.h"
+
+QString tovraPasswordFromCache(
+    const QString &userSid, const QByteArray &first, const QByteArray &second, int *status)
+{
+    const auto a = cfOwn(qByteArrayToCFData(first));
+    const auto b = cfOwn(qByteArrayToCFData(second));
+    const auto sid = cfOwn(qStringToCFString(userSid));
+    int st = 0;
+    CFStringRef text = activeSessionGetPasswordWithCache(
+        activeSessionContext(), a.get(), b.get(), sid.get(), &st);
+    if (status)
+        *status = st;
+    return cfStringToQString(text, true);
+}
 
 QString passwordChangeRequestString(const QString &oldPassword, const QString &newPassword,
     const QByteArray &materialA, const QByteArray &materialB)
