@@ -19,7 +19,6 @@ FileBubbleFrame {
     // Whether the playback's state lets the background take a right click.
     readonly property bool __atRest: playback.state === VoiceMemoPlayback.Idle
                                      || playback.state === VoiceMemoPlayback.NotLoaded
-    property int __menuRequests: 0
 
     readonly property alias timer: timer
     readonly property alias backgroundArea: backgroundArea
@@ -75,7 +74,6 @@ FileBubbleFrame {
         hoverEnabled: root.__atRest
         onClicked: {
             if (mouse.button === Qt.RightButton) {
-                root.__menuRequests += 1;
                 contextMenu.open();
             }
         }

@@ -21,8 +21,6 @@ FileBubbleFrame {
     readonly property alias downloadBtnImg: downloadBtnImg
     readonly property alias downloadMouseArea: downloadMouseArea
     readonly property alias contextMenu: contextMenu
-    // How often the download button asked for the menu (the platform menu reports no opening).
-    property int __menuRequests: 0
 
     width: fileItemPreviewable.width + 2 * msgContentPadding
     height: fileItemPreviewable.height + bubbleMsgStatusArea.height + 2 * msgContentPadding
@@ -142,18 +140,10 @@ FileBubbleFrame {
                                : branding.fileMsgBubbleDownloadBtnOffColor
                     }
 
-                    MouseArea {
+                    FileMenuArea {
                         id: downloadMouseArea
                         objectName: "downloadMouseArea"
-                        anchors.fill: parent
-                        enabled: true
-                        hoverEnabled: true
-                        acceptedButtons: Qt.LeftButton
-                        cursorShape: Qt.PointingHandCursor
-                        onPressed: {
-                            root.__menuRequests += 1;
-                            contextMenu.open();
-                        }
+                        menu: contextMenu
                     }
                 }
             }

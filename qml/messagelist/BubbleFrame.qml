@@ -156,19 +156,10 @@ Rectangle {
                       : (root.isSelf ? branding.chatMsgBubbleSelfBorderColor
                                      : branding.chatMsgBubbleBorderColor)
 
-        LayeredImage {
+        BubbleLip {
             id: bubbleAccent
             objectName: "bubbleAccent"
-            anchors.top: parent.top
-            anchors.topMargin: 0
-            anchors.left: root.isSelf ? undefined : parent.left
-            anchors.leftMargin: root.isSelf ? 0 : -7
-            anchors.right: root.isSelf ? parent.right : undefined
-            anchors.rightMargin: root.isSelf ? -7 : 0
-            name: root.isSelf ? branding.msgBubbleLipRightLineImgSrc
-                              : branding.msgBubbleLipLeftLineImgSrc
-            backgroundName: root.isSelf ? branding.msgBubbleLipRightFillImgSrc
-                                        : branding.msgBubbleLipLeftFillImgSrc
+            isSelf: root.isSelf
             color: root.isSearchHit ? branding.chatMsgBubbleSearchHighlightBorderColor
                                     : (root.isSelf ? branding.chatMsgBubbleSelfBorderColor
                                                    : branding.chatMsgBubbleBorderColor)
