@@ -278,15 +278,11 @@ FocusScope {
         }
     }
 
-    StandardEmojiPicker {
+    EntryEmojiPicker {
         id: emoj
         objectName: "emoj"
         controller: emo
-        visible: false
-        anchors.bottom: emo.top
-        anchors.bottomMargin: 10
-        anchors.right: emo.right
-        onEmojiClicked: EntryBarTools.insertEmoji(msgInput, symbol)
+        field: msgInput
     }
 
     // Outside the text's frame, so that it can open above the bar.

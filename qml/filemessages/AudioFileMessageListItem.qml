@@ -3,6 +3,7 @@ import QtQuick.Window 2.2
 import Qt.labs.platform 1.0
 import VoiceMemoPlayback 1.0
 import "../widgets"
+import "../messagelist"
 import "../style.js" as TovraStyle
 
 // A voice memo: a play button with a progress ring around it while the memo plays or is paused,
@@ -85,15 +86,11 @@ FileBubbleFrame {
 
         Component.onDestruction: close()
 
-        MenuItem {
-            objectName: "deleteItem"
-            text: qsTr("&Delete Message")
+        DeleteMenuItem {
             visible: deleteRecallSupported === true
             onTriggered: root.confirmDeleteRecall(false)
         }
-        MenuItem {
-            objectName: "recallItem"
-            text: qsTr("&Recall Message")
+        RecallMenuItem {
             visible: msgInbox === false && deleteRecallSupported === true
             onTriggered: root.confirmDeleteRecall(true)
         }

@@ -28,7 +28,7 @@ Rectangle {
     readonly property alias bubbleAccent: bubbleAccent
     readonly property alias contentLayer: contentLayer
     readonly property alias bubbleMsgStatusArea: bubbleMsgStatusArea
-    readonly property alias msgStatus: msgStatus
+    readonly property alias msgStatus: bubbleMsgStatusArea.msgStatus
     readonly property alias bubbleLock: bubbleLock
 
     default property alias content: contentLayer.data
@@ -53,23 +53,11 @@ Rectangle {
         anchors.fill: parent
     }
 
-    Rectangle {
+    BubbleStatusArea {
         id: bubbleMsgStatusArea
         objectName: "bubbleMsgStatusArea"
         width: TovraStyle.zoom(50)
-        height: msgStatus.height
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: TovraStyle.zoom(4)
-        anchors.right: parent.right
-        anchors.rightMargin: TovraStyle.zoom(4)
-        color: "transparent"
-
-        MessageListItemStatus {
-            id: msgStatus
-            objectName: "msgStatus"
-            anchors.right: parent.right
-            canStar: true
-        }
+        canStar: true
     }
 
     BubbleLock {

@@ -22,7 +22,7 @@ Rectangle {
     property int bubbleBorderWidth: 1
     // The text bubble takes the search colours on its body; the call bubble only on its lip.
     property bool searchColoursOnBody: true
-    property alias canStar: msgStatus.canStar
+    property alias canStar: bubbleMsgStatusArea.canStar
     property alias statusAreaWidth: bubbleMsgStatusArea.width
     property bool isSearchHit: __searchResultMsgId !== "" && __searchResultMsgId === msgId
 
@@ -34,7 +34,7 @@ Rectangle {
     readonly property alias bubbleAccent: bubbleAccent
     readonly property alias contentArea: contentArea
     readonly property alias bubbleMsgStatusArea: bubbleMsgStatusArea
-    readonly property alias msgStatus: msgStatus
+    readonly property alias msgStatus: bubbleMsgStatusArea.msgStatus
     readonly property alias bubbleLock: bubbleLock
     readonly property bool isSelf: badge.isSelfUser()
 
@@ -177,21 +177,9 @@ Rectangle {
             enabled: !bubbleLock.visible
         }
 
-        Rectangle {
+        BubbleStatusArea {
             id: bubbleMsgStatusArea
             objectName: "bubbleMsgStatusArea"
-            height: msgStatus.height
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: TovraStyle.zoom(4)
-            anchors.right: parent.right
-            anchors.rightMargin: TovraStyle.zoom(4)
-            color: "transparent"
-
-            MessageListItemStatus {
-                id: msgStatus
-                objectName: "msgStatus"
-                anchors.right: parent.right
-            }
         }
 
         // Last child of the body: the cover draws above text, status row and everything else.
