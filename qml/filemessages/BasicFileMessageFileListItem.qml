@@ -25,13 +25,9 @@ FileBubbleFrame {
     width: fileItemPreviewable.width + 2 * msgContentPadding
     height: fileItemPreviewable.height + bubbleMsgStatusArea.height + 2 * msgContentPadding
 
-    Rectangle {
+    FileBubbleArea {
         id: bubblePreviewArea
-        objectName: "bubblePreviewArea"
-        anchors.fill: parent
-        anchors.margins: root.msgContentPadding
-        color: "transparent"
-        enabled: !root.bubbleLock.visible
+        bubble: root
 
         Rectangle {
             id: fileItemPreviewable
@@ -150,12 +146,8 @@ FileBubbleFrame {
         }
     }
 
-    FileMessageMenu {
+    RowFileMenu {
         id: contextMenu
-        objectName: "contextMenu"
-        fileId: cloudFileName
-        fileKey: filekey
-        defaultName: fileName
         openOffered: !environmentMgr.isFileTypeBlacklisted(basicExtension)
         deleteOffered: deleteRecallSupported === true
         recallOffered: msgInbox === false && deleteRecallSupported === true

@@ -11,14 +11,14 @@ FileBubbleFrame {
 
     property bool deleteRecallSupported: environmentMgr.deleteRecallMsgSupported
     property bool usePreviewItemHeight: !(imgDownloadBtn.height + imgDownloadBtn.anchors.topMargin
-                                          > previewImageContainer.height)
+                                          > fileItemPreviewable.container.height)
 
     readonly property string __previewSource: typeof previewImg === "string" ? previewImg : ""
     readonly property real __previewHeight: typeof previewImgHeight === "number" ? previewImgHeight : 0
     readonly property real __previewWidth: typeof previewImgWidth === "number" ? previewImgWidth : 0
 
-    readonly property alias previewImage: previewImageContainer.previewImage
-    readonly property alias busy: previewImageContainer.busy
+    readonly property alias previewImage: fileItemPreviewable.previewImage
+    readonly property alias busy: fileItemPreviewable.busy
     readonly property alias imgDownloadBtn: imgDownloadBtn
     readonly property alias contextMenu: contextMenu
 
@@ -29,34 +29,16 @@ FileBubbleFrame {
                                   : imgDownloadBtn.height + imgDownloadBtn.anchors.topMargin)
             + bubbleMsgStatusArea.height + 2 * msgContentPadding
 
-    Rectangle {
+    FileBubbleArea {
         id: bubblePreviewArea
-        objectName: "bubblePreviewArea"
-        anchors.fill: parent
-        anchors.margins: root.msgContentPadding
-        color: "transparent"
-        enabled: !root.bubbleLock.visible
+        bubble: root
 
-        Rectangle {
+        FilePreviewItem {
             id: fileItemPreviewable
-            objectName: "fileItemPreviewable"
-            height: root.__previewHeight
-            width: previewImageContainer.width > 75 ? previewImageContainer.width
-                                                    : previewImageContainer.width + 60
-            color: "transparent"
-            visible: msgType === 3 && basicType === "image"
-
-            FilePreviewContainer {
-                id: previewImageContainer
-                objectName: "previewImageContainer"
-
-                property int targetHeight: previewImage.height
-
-                previewWidth: root.__previewWidth
-                previewHeight: root.__previewHeight
-                previewSource: root.__previewSource
-                menuHovered: menuArea.containsMouse
-            }
+            previewWidth: root.__previewWidth
+            previewHeight: root.__previewHeight
+            previewSource: root.__previewSource
+            menuHovered: menuArea.containsMouse
 
             Rectangle {
                 id: imgDownloadBtn
@@ -66,7 +48,7 @@ FileBubbleFrame {
                 anchors.right: parent.right
                 anchors.rightMargin: TovraStyle.zoom(10)
                 anchors.top: parent.top
-                anchors.topMargin: previewImageContainer.targetHeight > 50 ? TovraStyle.zoom(10) : 0
+                anchors.topMargin: fileItemPreviewable.previewImage.height >= 51 ? TovraStyle.zoom(10) : 0
                 color: branding.fileMsgBubbleDownloadBtnBgColor
                 border.width: TovraStyle.zoom(1)
                 border.color: branding.fileMsgBubbleDownloadBtnBorderColor
@@ -87,12 +69,8 @@ FileBubbleFrame {
                     menu: contextMenu
                 }
 
-                FileMessageMenu {
+                RowFileMenu {
                     id: contextMenu
-                    objectName: "contextMenu"
-                    fileId: cloudFileName
-                    fileKey: filekey
-                    defaultName: fileName
                     deleteOffered: root.deleteRecallSupported
                     recallOffered: msgInbox ? false : root.deleteRecallSupported
                     onDeleteChosen: root.confirmDeleteRecall(false)
@@ -104,10 +82,10 @@ FileBubbleFrame {
 
     // Bounded by width only: the model already fits both sides within 360 px.
     function previewWidth(w, h) {
-        return previewImageContainer.fitWidth(w, h);
+        return fileItemPreviewable.container.fitWidth(w, h);
     }
 
     function openLightbox() {
-        previewImageContainer.openLightbox();
+        fileItemPreviewable.container.openLightbox();
     }
 }

@@ -15,8 +15,8 @@ FileBubbleFrame {
     readonly property real __previewWidth: typeof previewImgWidth === "number" ? previewImgWidth : 0
 
     readonly property alias senderLabel: senderLabel
-    readonly property alias previewImage: previewImageContainer.previewImage
-    readonly property alias busy: previewImageContainer.busy
+    readonly property alias previewImage: fileItemPreviewable.previewImage
+    readonly property alias busy: fileItemPreviewable.busy
     readonly property alias imgDownloadBtn: imgDownloadBtn
     readonly property alias contextMenu: contextMenu
 
@@ -70,12 +70,8 @@ FileBubbleFrame {
             menu: contextMenu
         }
 
-        FileMessageMenu {
+        RowFileMenu {
             id: contextMenu
-            objectName: "contextMenu"
-            fileId: cloudFileName
-            fileKey: filekey
-            defaultName: fileName
             deleteOffered: root.deleteRecallSupported
             // Screenshots are deleted, never recalled.
             recallOffered: false
@@ -94,40 +90,28 @@ FileBubbleFrame {
         color: "transparent"
         enabled: !root.bubbleLock.visible
 
-        Rectangle {
+        FilePreviewItem {
             id: fileItemPreviewable
-            objectName: "fileItemPreviewable"
-            height: root.__previewHeight
-            width: previewImageContainer.width > 75 ? previewImageContainer.width
-                                                    : previewImageContainer.width + 60
-            color: "transparent"
-            visible: msgType === 3 && basicType === "image"
-
-            FilePreviewContainer {
-                id: previewImageContainer
-                objectName: "previewImageContainer"
-                previewWidth: root.__previewWidth
-                previewHeight: root.__previewHeight
-                previewSource: root.__previewSource
-                menuHovered: menuArea.containsMouse
-
-                Rectangle {
-                    objectName: "previewFrame"
-                    anchors.fill: parent
-                    color: "transparent"
-                    border.width: TovraStyle.zoom(1)
-                    border.color: "#9a9a9a"
-                }
+            previewWidth: root.__previewWidth
+            previewHeight: root.__previewHeight
+            previewSource: root.__previewSource
+            menuHovered: menuArea.containsMouse
+            decoration: Rectangle {
+                objectName: "previewFrame"
+                anchors.fill: parent
+                color: "transparent"
+                border.width: TovraStyle.zoom(1)
+                border.color: "#9a9a9a"
             }
         }
     }
 
     function previewWidth(w, h) {
-        return previewImageContainer.fitWidth(w, h);
+        return fileItemPreviewable.container.fitWidth(w, h);
     }
 
     function openLightbox() {
-        previewImageContainer.openLightbox();
+        fileItemPreviewable.container.openLightbox();
     }
 
     function confirmDelete() {
