@@ -1,6 +1,5 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
-import QtQuick.Window 2.2
 import com.tovra.interfaces 1.0
 import "../style.js" as TovraStyle
 import "../widgets"

@@ -53,6 +53,7 @@ Rectangle {
         height: root.showDay ? 50 : 1
         color: "transparent"
 
+        // Fixed 22 px from the top, unlike the control row's line, which centres on its date text.
         Rectangle {
             id: idline
             objectName: "idline"
