@@ -25,8 +25,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-run: build
-	$(BUILD_DIR)/app/TovraLumo
+# A test deployment on this machine and two signed-in windows (scripts/try-two.sh); Ctrl+C ends
+# all three. The program for a real server is $(BUILD_DIR)/app/TovraLumo (README, "Using it with a
+# real server").
+run: configure
+	bash scripts/try-two.sh $(BUILD_DIR)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
@@ -42,9 +45,8 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
-# A test deployment and two signed-in windows for a tester; Ctrl+C ends all three.
-try-two: configure
-	bash scripts/try-two.sh $(BUILD_DIR)
+# The former name of "make run".
+try-two: run
 
 # The start-up benchmark beside two other desktop messengers (bench/startup/startup.sh --peers).
 bench-startup: configure

@@ -6,6 +6,7 @@
 #include "app/wiring/TovraRememberedPassword.h"
 #include "core/api/TovraAccountContexts.h"
 #include "core/api/TovraChangePasswordContext.h"
+#include "core/api/TovraServerReach.h"
 #include "core/api/TovraSession.h"
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "core/model/TovraAccount.h"
@@ -83,6 +84,15 @@ void setRegStatus(TovraFrontEnd *frontEnd, int status)
 void AccountFlowController::slotRegisterEnterprise(const QString &userId, const QString &password,
     const QString &transactionid, bool newUser, bool sync, bool isRekey)
 {
+    if (noServerConfigured()) {
+        // Nothing to ask: the screen leaves its busy state and says what is missing.
+        if (m_state.quickMain && m_state.quickMain->dashboard())
+            m_state.quickMain->dashboard()->setLoginAnimation(false);
+        m_main.showError(noServerText());
+        setRegStatus(m_state.quickMain, 0);
+        setRegStatus(m_state.quickMain, 2);
+        return;
+    }
     m_state.settings.setFirstLogin(true);
     const TovraRegistrationCredentials credentials(userId, transactionid, QString());
     auto *registration = new TovraRegisterUserContext(userId, password, QString(),
@@ -165,7 +175,7 @@ void AccountFlowController::registrationDone(
         && m_state.quickMain->dashboard()->legacyUserMigrating())
         m_state.quickMain->dashboard()->setLegacyUserMigrating(false);
     if (!c->succeeded()) {
-        m_main.showError(c->errorString());
+        m_main.showError(serverUnreachable(*c) ? serverUnreachableText() : c->errorString());
         if (c->apiStatus == 13) {
             if (failureDetail == -1)
                 return;

@@ -13,6 +13,7 @@
 #include "core/api/TovraDatabaseLoadContext.h"
 #include "core/api/TovraNetworkContexts.h"
 #include "core/api/TovraRequestCompletion.h"
+#include "core/api/TovraServerReach.h"
 #include "core/api/TovraSession.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraSecureRoomMgr.h"
@@ -30,6 +31,8 @@
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/models/DashboardData.h"
 #include "ui/models/Settings.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -84,7 +87,9 @@ void SignInController::slotLoginStart(const QString &username, const QString &pa
             helper->onPremBegin(username, password, token);
             return;
         }
-        qCWarning(lcApp, "ERROR: Either the network token, username, or password is empty");
+        qCWarning(lcApp,
+            "ERROR: Either the network token, username, or password is empty, or no "
+            "self-registration helper");
         // The attempt ends here: the sign-in screen leaves its busy state and says why.
         setLoginAnimation(m_state.quickMain, false);
         if (token.isEmpty())
@@ -94,6 +99,11 @@ void SignInController::slotLoginStart(const QString &username, const QString &pa
                 tr("Configuration file error"));
         else if (username.isEmpty() || password.isEmpty())
             m_main.showError(TovraAPICodeStrings::codeText(13));
+        else
+            m_main.showError(tr("This first sign-in registers the device with your company's "
+                                "network, which this program cannot do here. Please contact your "
+                                "administrator."),
+                tr("Sign In"));
         return;
     }
     m_main.slotRegisterEnterprise(username, password, QStringLiteral("UNUSED"), false, true, false);
@@ -123,6 +133,13 @@ bool SignInController::alwaysReauthenticates() const
 
 void SignInController::acceptSignIn(TovraLoginContext *ls)
 {
+    if (TovraCore::TovraSession *signedIn = TovraCore::TovraSession::activeSession()) {
+        if (TovraCore::TovraAccount *account = signedIn->account()) {
+            account->lastLoginTime = QDateTime::currentMSecsSinceEpoch();
+            account->dirty = true;
+            account->save();
+        }
+    }
     configureFileTransfer(ls);
     if (ls->deviceSuspended) {
         m_main.slotAdminDeviceSuspend();
@@ -266,8 +283,10 @@ void SignInController::refuseOffline(TovraLoginContext *ls)
     m_state.onlineLogin = false;
     m_state.settings.setLastSuccessfulUser(m_state.settings.lastAttemptedUser());
     m_main.signOut(false, TovraLoginMode::LOGIN_NATIVE);
-    m_main.showError(tr("Login failed due to no network connectivity. Please try again later, when "
-                        "network connectivity is restored, or contact your administrator."));
+    m_main.showError(serverUnreachable(*ls)
+            ? serverUnreachableText()
+            : tr("Login failed due to no network connectivity. Please try again later, when "
+                 "network connectivity is restored, or contact your administrator."));
     m_state.settings.resetFailedLoginAttempts();
     if (TovraCore::TovraSession::activeSession()) {
         qCInfo(lcApp, "closing an existing session");
@@ -327,9 +346,10 @@ void SignInController::reportRefusal(TovraLoginContext *ls)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
     } else if (ls->apiStatus == -100) {
         // No answer from the server: nothing to count against the device.
-        m_main.showError(tr("Login failed due to no network connectivity. Please try again later, "
-                            "when network connectivity is restored, or contact your "
-                            "administrator."));
+        m_main.showError(serverUnreachable(*ls)
+                ? serverUnreachableText()
+                : tr("Login failed due to no network connectivity. Please try again later, "
+                     "when network connectivity is restored, or contact your administrator."));
         if (m_state.quickMain)
             m_state.quickMain->stopSession(m_state.refusalMode(TovraLoginMode::LOGIN_SSO_KICKOUT));
     } else {

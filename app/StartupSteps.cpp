@@ -111,6 +111,15 @@ QString usageText()
         .arg(QLatin1String(kApplicationName), QLatin1String(kPaletteVariable));
 }
 
+bool leaveOpenGlUnloadedForSoftwareDrawing()
+{
+    const bool software = qgetenv("QT_QUICK_BACKEND") == "software"
+        || qgetenv("QMLSCENE_DEVICE") == "softwarecontext";
+    if (!software || qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        return false;
+    return qputenv("QT_XCB_GL_INTEGRATION", QByteArrayLiteral("none"));
+}
+
 bool chooseSceneGraphBackend()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")

@@ -30,6 +30,13 @@ bool helpRequested(int argc, const char *const *argv);
 // What "--help" prints: the options the program takes and the environment it reads.
 QString usageText();
 
+// When the environment asks for the software scene graph (QT_QUICK_BACKEND=software,
+// QMLSCENE_DEVICE=softwarecontext) and names no OpenGL integration of its own, the X11 platform
+// is told to load none (QT_XCB_GL_INTEGRATION=none): nothing draws with OpenGL then, and the
+// system's driver would otherwise be loaded at start all the same (with llvmpipe some 50 MiB and
+// a thread per core). Before the application object. True when it set the variable.
+bool leaveOpenGlUnloadedForSoftwareDrawing();
+
 // Unless the user chose a scene graph backend (QT_QUICK_BACKEND, QMLSCENE_DEVICE), chooses the
 // software one when no OpenGL context can be made current here. Needs the application object and
 // must run before the first Qt Quick window. True when it chose the software backend.

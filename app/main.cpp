@@ -93,6 +93,7 @@ int main(int argc, char *argv[])
     // with the application's; they can be shared only when asked for before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QT_BEARER_POLL_TIMEOUT", QByteArrayLiteral("-1"));
+    leaveOpenGlUnloadedForSoftwareDrawing();
 
     // Takes the instance lock while the application name is still the executable's name, which
     // is what the lock file records.

@@ -1,6 +1,7 @@
 #include "calls/CallParticipants.h"
 
 #include "calls/CallHost.h"
+#include "calls/CallWindowScene.h"
 #include "calls/CallbackManager.h"
 #include "calls/ConnectionManager.h"
 #include "calls/KaloLockHolder.h"
@@ -40,13 +41,13 @@ CallParticipants::CallParticipants(
 void CallParticipants::LocalShare(bool on)
 {
     qDebug() << (on ? "VV_UI_SCREEN_SHARE: ON" : "VV_UI_SCREEN_SHARE: OFF");
-    CallbackManager::invokeOnCallWindow("setScreenShareState", QVariant(on));
+    CallbackManager::invokeOnCallWindow(CallWindowScene::fn::setScreenShareState, { on });
 }
 
 void CallParticipants::RemoteShare(bool on)
 {
     qDebug() << (on ? "VV_UI_REMOTE_SCREEN_SHARE: ON" : "VV_UI_REMOTE_SCREEN_SHARE: OFF");
-    CallbackManager::invokeOnCallWindow("setRemoteScreenShareState", QVariant(on));
+    CallbackManager::invokeOnCallWindow(CallWindowScene::fn::setRemoteScreenShareState, { on });
 }
 
 QString CallParticipants::ParticipantName(const QString &userId)

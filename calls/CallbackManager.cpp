@@ -71,6 +71,9 @@ CallbackManager::CallbackManager(const QByteArray &callKey)
 
 CallbackManager::~CallbackManager()
 {
+    // Frames a relay sent again, or held back past the replay window: worth a line in the log.
+    if (const int64_t replayed = tovraStreamCryptoManagerReplayedFrames(_cryptoManager))
+        qWarning() << "CallbackManager: replayed media frames refused:" << replayed;
     tovraStreamCryptoManagerFree(&_cryptoManager);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/runtime/SceneContract.h"
 #include "platform/kalo/Kalo.h"
 #include "platform/tovracore/TovraCore.h"
 
@@ -97,8 +98,9 @@ public:
     // A root that is destroyed leaves the registry by itself.
     static void setCallWindowRoot(QObject *root);
     static QObject *callWindowRoot();
-    // A root function with one argument, queued; nothing without a call window.
-    static void invokeOnCallWindow(const char *function, const QVariant &argument);
+    // A root function of the call window's scene, queued; nothing without a call window. One the
+    // root cannot take is reported.
+    static void invokeOnCallWindow(const SceneFunction &function, const QVariantList &args);
 
     // For KaloVideoWindow: its streamId became ":preview" or ":activeSpeaker"; it is destroyed.
     static void setPreviewWindow(KaloVideoWindow *window);

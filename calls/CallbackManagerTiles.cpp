@@ -1,5 +1,7 @@
 // The tile registry of CallbackManager and the video callback that feeds it.
+#include "calls/CallWindowScene.h"
 #include "calls/CallbackManager.h"
+#include "calls/CallsLog.h"
 #include "calls/KaloVideoSurface.h"
 #include "calls/KaloVideoWindow.h"
 
@@ -39,17 +41,29 @@ template <class F> void postToItem(QObject *object, F work)
     QMetaObject::invokeMethod(object, std::move(work), Qt::QueuedConnection);
 }
 
+// A native invokable of ours (a tile's or a surface's), queued.
 void invokeQueued(QObject *object, const char *function)
 {
     if (object)
         QMetaObject::invokeMethod(object, function, Qt::QueuedConnection);
 }
 
-void invokeQueued(QObject *object, const char *function, const QVariant &argument)
+// A function of the call window's scene (its root's or a tile's), queued; nothing without the
+// object. One the object cannot take (absent, or another argument count) is reported.
+void invokeScene(QObject *object, const SceneFunction &function, const QVariantList &args = {})
 {
-    if (object)
-        QMetaObject::invokeMethod(
-            object, function, Qt::QueuedConnection, Q_ARG(QVariant, argument));
+    if (!object)
+        return;
+    bool invoked = false;
+    if (args.size() == function.arity && args.isEmpty())
+        invoked = QMetaObject::invokeMethod(object, function.name, Qt::QueuedConnection);
+    else if (args.size() == function.arity && args.size() == 1)
+        invoked = QMetaObject::invokeMethod(
+            object, function.name, Qt::QueuedConnection, Q_ARG(QVariant, args.at(0)));
+    if (!invoked)
+        qCWarning(lcCalls).nospace()
+            << "call window function " << function.name << " with " << args.size()
+            << " arguments not taken by " << object->metaObject()->className();
 }
 
 void presentQueued(KaloVideoWindow *window, const QVideoFrame &frame)
@@ -114,10 +128,10 @@ void CallbackManager::setCallWindowRoot(QObject *root)
         Qt::DirectConnection);
 }
 
-void CallbackManager::invokeOnCallWindow(const char *function, const QVariant &argument)
+void CallbackManager::invokeOnCallWindow(const SceneFunction &function, const QVariantList &args)
 {
     QMutexLocker lock(&_tileMutex);
-    invokeQueued(_callWindowRoot, function, argument);
+    invokeScene(_callWindowRoot, function, args);
 }
 
 QObject *CallbackManager::callWindowRoot()
@@ -131,7 +145,7 @@ void CallbackManager::createCallTile(const QString &userId)
     qDebug() << userId;
     qDebug() << "VV_UI_USER_ADD: userId:" << userId;
     QMutexLocker lock(&_tileMutex);
-    invokeQueued(_callWindowRoot, "createCallTile", QVariant(userId));
+    invokeScene(_callWindowRoot, CallWindowScene::fn::createCallTile, { userId });
 }
 
 void CallbackManager::setActiveSpeaker(const QString &userId)
@@ -141,7 +155,7 @@ void CallbackManager::setActiveSpeaker(const QString &userId)
     else
         qDebug() << "VV_UI_USER_ACTIVE_SPEAKER: userId:" << userId;
     QMutexLocker lock(&_tileMutex);
-    invokeQueued(_callWindowRoot, "setActiveSpeaker", QVariant(userId));
+    invokeScene(_callWindowRoot, CallWindowScene::fn::setActiveSpeaker, { userId });
 }
 
 void CallbackManager::setScreenSharer(const QString &userId)
@@ -149,7 +163,7 @@ void CallbackManager::setScreenSharer(const QString &userId)
     if (!userId.isEmpty())
         qDebug() << "VV_UI_USER_SCREEN_SHARE: userId:" << userId;
     QMutexLocker lock(&_tileMutex);
-    invokeQueued(_callWindowRoot, "setScreenSharer", QVariant(userId));
+    invokeScene(_callWindowRoot, CallWindowScene::fn::setScreenSharer, { userId });
     _screenSharer = userId;
 }
 
@@ -190,7 +204,7 @@ void CallbackManager::showFirstPictures(KaloVideoWindow *window, const QString &
     if (_streamFormats.contains(key))
         orientTile(window, _streamFormats.value(key));
     // A tile starts with the avatar: the video shows once its pictures come.
-    invokeQueued(window, "hideAvatar");
+    invokeScene(window, CallWindowScene::tile::hideAvatar);
 }
 
 void CallbackManager::registerVideoWindow(KaloVideoWindow *window, const QString &userId)
@@ -527,7 +541,7 @@ void CallbackManager::onVideoStreamEvent(
                 _earlyFirstFrames.remove(userId);
             if (KaloVideoWindow *window = _tiles.value(userId)) {
                 qDebug() << "VV_UI_USER_VIDEO_HIDE: userId:" << userId;
-                invokeQueued(window, "showAvatar");
+                invokeScene(window, CallWindowScene::tile::showAvatar);
             }
             return;
         }
@@ -538,13 +552,13 @@ void CallbackManager::onVideoStreamEvent(
             const bool known = _streamFormats.contains(key);
             const VideoFormatInfo format = _streamFormats.value(key);
             if (_activeWindow) {
-                invokeQueued(_activeWindow, "hideAvatar");
+                invokeScene(_activeWindow, CallWindowScene::tile::hideAvatar);
                 if (known)
                     orientTile(_activeWindow, format);
             }
             if (KaloVideoWindow *window = _tiles.value(userId)) {
                 qDebug() << "VV_UI_USER_VIDEO_SHOW: userId:" << userId;
-                invokeQueued(window, "hideAvatar");
+                invokeScene(window, CallWindowScene::tile::hideAvatar);
                 if (known)
                     orientTile(window, format);
             }
@@ -553,8 +567,8 @@ void CallbackManager::onVideoStreamEvent(
         case KALO_AV_EVENT_STALLED:
         case KALO_AV_EVENT_CLEAN: {
             QMutexLocker lock(&_tileMutex);
-            invokeQueued(
-                _callWindowRoot, "networkUnstable", QVariant(eventId == KALO_AV_EVENT_STALLED));
+            invokeScene(_callWindowRoot, CallWindowScene::fn::networkUnstable,
+                { eventId == KALO_AV_EVENT_STALLED });
             return;
         }
         default:

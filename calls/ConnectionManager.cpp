@@ -182,10 +182,8 @@ void ConnectionManager::OnConnectionEnded(const QString &address)
 {
     const QString error = connectionError();
     qDebug().noquote() << "VV_PIPIT_CONNECTION_ENDED: error:" << error;
-    _callbackManager->ConnectionEnded(error);
-    CallParticipants::LocalShare(false);
-    CallParticipants::RemoteShare(false);
     QString next;
+    bool neverAccepted = false;
     {
         KaloLockHolder hold(_lock);
         if (address == _relayAddress)
@@ -194,9 +192,24 @@ void ConnectionManager::OnConnectionEnded(const QString &address)
             next = _pendingAddresses.last();
             _pendingAddresses.clear();
         }
+        neverAccepted = _hubAddress.isEmpty() && error.isEmpty() && next.isEmpty();
+        if (neverAccepted)
+            _connectFailed = true;
     }
+    // A connect that failed before the relay answered is the session's join failure, which it
+    // reports once; call control hears of it through that road.
+    if (!neverAccepted)
+        _callbackManager->ConnectionEnded(error);
+    CallParticipants::LocalShare(false);
+    CallParticipants::RemoteShare(false);
     if (!next.isEmpty())
         Connect(next);
+}
+
+bool ConnectionManager::connectFailed()
+{
+    KaloLockHolder hold(_lock);
+    return _connectFailed;
 }
 
 namespace {

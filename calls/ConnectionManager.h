@@ -112,6 +112,9 @@ public:
     QString videoStreamId();
     QString connectionError();
     bool endCallReceived();
+    // The relay connection ended before the relay accepted us, without a refusal and without a
+    // next address to try: the session reports its failed join itself.
+    bool connectFailed();
 
     // ---- NotificationManager, on the network poller thread ----
     void OnConnectionEstablished(const QString &address) override;
@@ -162,6 +165,7 @@ private:
     bool _publishAudio = false;
     int _audioBitrate = 64;
     bool _endCallReceived = false;
+    bool _connectFailed = false;
     QString _connectionError;
     QString _microphoneName;
     QString _speakerName;

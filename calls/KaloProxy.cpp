@@ -121,6 +121,12 @@ bool KaloProxyIsConnected()
     return gConnectionManager && !gConnectionManager->HubAddress().isEmpty();
 }
 
+bool KaloProxyConnectFailed()
+{
+    KaloLockGuard hold;
+    return gConnectionManager && gConnectionManager->connectFailed();
+}
+
 void KaloProxyMuteAudio(bool mute)
 {
     KaloLockGuard hold;
@@ -159,7 +165,6 @@ void KaloProxyScreenSharing(bool state, bool videoMuted, int screenId, bool isWi
 
 void KaloSetAudioInputDevice(const char *deviceName)
 {
-    qCDebug(lcCalls) << "QQQQ - KaloSetAudioInputDevice -" << text(deviceName);
     KaloLockGuard hold;
     if (gConnectionManager)
         gConnectionManager->SetAudioInputDevice(text(deviceName));
@@ -167,7 +172,6 @@ void KaloSetAudioInputDevice(const char *deviceName)
 
 void KaloSetAudioOutputDevice(const char *deviceName)
 {
-    qCDebug(lcCalls) << "QQQQ - KaloSetAudioOutputDevice -" << text(deviceName);
     KaloLockGuard hold;
     if (gConnectionManager)
         gConnectionManager->SetAudioOutputDevice(text(deviceName));
@@ -175,7 +179,6 @@ void KaloSetAudioOutputDevice(const char *deviceName)
 
 void KaloSetCameraDevice(const char *deviceName)
 {
-    qCDebug(lcCalls) << "QQQQ - KaloSetCameraDevice -" << text(deviceName);
     KaloLockGuard hold;
     if (gConnectionManager)
         gConnectionManager->SetCameraDevice(text(deviceName));

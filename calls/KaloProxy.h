@@ -37,6 +37,9 @@ int KaloProxyConnectToPipit(
     const char *serverAddress, const char *userName, const char *userId, const char *eventId);
 // True once the relay accepted the connection request.
 bool KaloProxyIsConnected();
+// True when the relay connection ended before the relay accepted the request, without a
+// refusal: the connect failed after it had started.
+bool KaloProxyConnectFailed();
 void KaloProxyMuteAudio(bool mute);
 void KaloProxyMuteVideo(bool mute);
 void KaloProxyPutCallOnHold(bool onHold);

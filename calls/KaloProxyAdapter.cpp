@@ -87,9 +87,14 @@ bool KaloProxyAdapter::start(
     const QString &eventId, const QByteArray &callKey, const QString &serverAddress)
 {
     qCDebug(lcCalls) << "KaloProxyAdapter::start called";
-    // Without a key the stream crypto would encrypt with zeros.
+    // Without a key, or with one of another length, the stream crypto would encrypt nothing.
     if (callKey.isEmpty()) {
         qCWarning(lcCalls) << "KaloProxyAdapter::start refused: the call has no key";
+        return false;
+    }
+    if (callKey.size() != kCallKeyLength) {
+        qCWarning(lcCalls) << "KaloProxyAdapter::start refused: the call key has" << callKey.size()
+                           << "bytes, not" << kCallKeyLength;
         return false;
     }
     QMutexLocker lock(&m_stateMutex);
@@ -98,6 +103,7 @@ bool KaloProxyAdapter::start(
         return false;
     }
     m_stopCounter.store(0);
+    m_joinFailureReported.store(false);
     m_running = true;
     m_sendEndCall = false;
     m_future = QtConcurrent::run(QThreadPool::globalInstance(),
@@ -312,6 +318,7 @@ void KaloProxyAdapter::runSessionBody(const QString &eventId, const QByteArray &
     qCDebug(lcCalls) << "kaloUsername:" << self.userName;
     if (serverAddress.isEmpty()) {
         qCWarning(lcCalls) << "*** AV Manager Failed; cannot proceed";
+        reportJoinFailure();
         return;
     }
     KaloSessionParams params;
@@ -336,6 +343,7 @@ void KaloProxyAdapter::runSessionBody(const QString &eventId, const QByteArray &
     const int initResult = m_calls->initialize(callbacks->get(), params, eventId.toUtf8());
     if (initResult != 0) {
         qCWarning(lcCalls) << "KaloProxyIntialize error:" << initResult;
+        reportJoinFailure();
         return;
     }
 
@@ -384,6 +392,7 @@ void KaloProxyAdapter::runSessionBody(const QString &eventId, const QByteArray &
         qCWarning(lcCalls) << "KaloProxyConnectToPipit error:" << connectResult;
         // The library must let go of this session's callback object before the loop frees it.
         m_calls->close(false);
+        reportJoinFailure();
     } else {
         runPasses(sinceStart, connectTimeoutMs, &current);
         qCDebug(lcCalls) << "[Slave Processing Loop exitted]";
@@ -413,9 +422,13 @@ void KaloProxyAdapter::runPasses(
         if (!connected) {
             if (m_calls->isConnected()) {
                 connected = true;
+            } else if (m_calls->connectFailed()) {
+                qCWarning(lcCalls) << "The relay connection ended before the relay took us in";
+                reportJoinFailure();
+                m_stopCounter.fetch_add(1);
             } else if (sinceStart.elapsed() > connectTimeoutMs) {
                 qCWarning(lcCalls) << "Server connection failed. Terminating...";
-                emit connectionError(QStringLiteral("Error joining meeting"));
+                reportJoinFailure();
                 m_stopCounter.fetch_add(1);
             }
         }
@@ -527,6 +540,13 @@ void KaloProxyAdapter::runPasses(
         if (m_stopCounter.load() == 0)
             m_wake.wait(&m_stateMutex, kPassIntervalMs);
     }
+}
+
+void KaloProxyAdapter::reportJoinFailure()
+{
+    if (m_joinFailureReported.exchange(true))
+        return;
+    emit connectionError(QStringLiteral("Error joining meeting"));
 }
 
 void KaloProxyAdapter::refreshDevices()

@@ -33,6 +33,8 @@ class KaloProxyAdapter : public QObject, public TovraCore::TovraAudioVideoSessio
 public:
     static constexpr int kConnectTimeoutMs = 10000;
     static constexpr int kPassIntervalMs = 100;
+    // The stream cipher's key length: start refuses a call key of any other.
+    static constexpr int kCallKeyLength = 32;
 
     // The certificates (PEM) the relay's TLS link trusts, asked at each session start; the
     // system's when the provider is empty or gives nothing.
@@ -46,7 +48,8 @@ public:
     ~KaloProxyAdapter() override;
 
     // ---- Session interface (call control) ----
-    // False when a session runs, or when callKey is empty (the media would go out unencrypted).
+    // False when a session runs, or when callKey is not kCallKeyLength bytes (empty included): the
+    // media would go out unencrypted.
     bool start(
         const QString &eventId, const QByteArray &callKey, const QString &serverAddress) override;
     void stop(bool sendEndCall) override;
@@ -71,7 +74,9 @@ public:
     void setConnectTimeoutMs(int ms);
 
 signals:
-    // Joining failed ("Error joining meeting"); emitted from the session loop's thread.
+    // Joining failed ("Error joining meeting"): the relay address, the library's start or the
+    // relay connection failed, at once or before the relay took us in, or the connection did not
+    // come up in time. Once per session, emitted from the session loop's thread.
     void connectionError(QString errMsg);
 
 public slots:
@@ -101,10 +106,13 @@ private:
     // The passes of a connected session, until a stop request (or the connect time-out).
     void runPasses(const QElapsedTimer &sinceStart, int connectTimeoutMs, SessionDevices *current);
     void refreshDevices();
+    // connectionError, at most once per session.
+    void reportJoinFailure();
 
     std::unique_ptr<KaloSessionCalls> m_calls;
 
     std::atomic<int> m_stopCounter { 0 };
+    std::atomic<bool> m_joinFailureReported { false };
     mutable QMutex m_stateMutex;
     QWaitCondition m_finished;
     // Woken by a stop request, so that the loop does not sit out its interval.

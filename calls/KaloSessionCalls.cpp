@@ -43,6 +43,11 @@ bool KaloProxyCalls::isConnected()
     return KaloProxyIsConnected();
 }
 
+bool KaloProxyCalls::connectFailed()
+{
+    return KaloProxyConnectFailed();
+}
+
 void KaloProxyCalls::muteAudio(bool mute)
 {
     KaloProxyMuteAudio(mute);

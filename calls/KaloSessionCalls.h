@@ -47,6 +47,8 @@ public:
         = 0;
     virtual int connectToPipit(const KaloSessionParams &params, const QByteArray &eventId) = 0;
     virtual bool isConnected() = 0;
+    // The relay connection ended before the relay took the session in, without a refusal.
+    virtual bool connectFailed() = 0;
     virtual void muteAudio(bool mute) = 0;
     virtual void muteVideo(bool mute) = 0;
     virtual void putCallOnHold(bool onHold) = 0;
@@ -79,6 +81,7 @@ public:
         bool publish) override;
     int connectToPipit(const KaloSessionParams &params, const QByteArray &eventId) override;
     bool isConnected() override;
+    bool connectFailed() override;
     void muteAudio(bool mute) override;
     void muteVideo(bool mute) override;
     void putCallOnHold(bool onHold) override;

@@ -45,11 +45,9 @@ void KaloVideoWindow::setUserId(const QString &userId)
     if (_userId == userId)
         return;
     _userId = userId;
-    if (CallHost *host = callHost()) {
-        const CallUserInfo user = host->userByName(_userId);
-        if (user.isValid())
-            _name = user.displayName;
-    }
+    // An unknown user shows no name: the tile may have shown somebody else before.
+    const CallUserInfo user = callHost() ? callHost()->userByName(_userId) : CallUserInfo();
+    _name = user.isValid() ? user.displayName : QString();
     emit userIdChanged();
     emit nameChanged(_name);
 }

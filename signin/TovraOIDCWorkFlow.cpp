@@ -237,9 +237,11 @@ void tovraOIDCWorkFlow::onInfoCompleted(TovraOIDCGetInfoContext *context)
             + context->errorString());
         return;
     }
-    const QString redirect = context->redirect.isEmpty()
-        ? QString::fromLatin1(urlScheme) + QStringLiteral("://oidc")
-        : context->redirect;
+    // A network that names no redirect gets the program's own scheme, or without one the local
+    // listener's address (an empty redirect): never a bare "://oidc".
+    QString redirect = context->redirect;
+    if (redirect.isEmpty() && !urlScheme.isEmpty())
+        redirect = QString::fromLatin1(urlScheme) + QStringLiteral("://oidc");
     startDiscovery(
         context->issuer, context->clientId, context->clientSecret, redirect, context->scopes);
 }

@@ -33,14 +33,14 @@ public:
         = 0;
     // Loads the contacts of the signed-in account (the end of the registration road).
     virtual void slotContactManagementStart() = 0;
-    // A new pre-registration signing key, and the two words derived from it.
+    // A new pre-registration signing key, and the nine words derived from it.
     virtual void renewPreRegistrationData() = 0;
     virtual QStringList preRegistrationKeyPhrase() = 0;
     // The signed-in account; null when no account is signed in.
     virtual TovraCore::TovraAccount *signedInAccount() = 0;
 
     // ---- Front-end controller ----
-    // The two words shown while the identity video is recorded (the verification-video helper's
+    // The nine words shown while the identity video is recorded (the verification-video helper's
     // randomWords).
     virtual void setRandomWords(const QStringList &words) = 0;
     virtual void resetInviteModelStatus() = 0;

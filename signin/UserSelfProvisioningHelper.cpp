@@ -3,6 +3,7 @@
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraNetworkContexts.h"
 #include "core/api/TovraRequestCompletion.h"
+#include "core/api/TovraServerReach.h"
 #include "core/model/TovraAccount.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -339,6 +340,8 @@ void UserSelfProvisioningHelper::begin(int mode, const QString &email, const QSt
                 } else {
                     registerWithPassword(m_password);
                 }
+            } else if (serverUnreachable(*context)) {
+                showError(serverUnreachableText());
             } else if (m_controllers) {
                 emit invalidInviteCode();
                 showError(invalidInviteCodeText());

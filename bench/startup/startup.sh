@@ -7,10 +7,11 @@
 #   bench/startup/startup.sh [NAME [COMMAND ARGS...]]
 #       three runs of one program (default: the built TovraLumo): first window, memory, threads.
 #   bench/startup/startup.sh --peers [--runs N] [--warm] PEER [PEER...]
-#       TovraLumo and each PEER (a command on PATH, started without arguments) in turn, N rounds
+#       TovraLumo, TovraLumo on the software scene graph (row "TovraLumo-sw", QT_QUICK_BACKEND=
+#       software) and each PEER (a command on PATH, started without arguments) in turn, N rounds
 #       (default 3), each run also sitting still for 30 s to measure its idle CPU; prints each run,
-#       the medians and TovraLumo's ratios against every peer, then checks the targets against the
-#       first peer. --warm measures each program's second start in its fresh profile (the first
+#       the medians and both TovraLumo rows' ratios against every peer, then checks the targets
+#       against the first peer (memory: the software row against its resident memory too). --warm measures each program's second start in its fresh profile (the first
 #       one only fills its caches). TOVRA_BIN names another TovraLumo executable.
 set -euo pipefail
 
@@ -165,8 +166,9 @@ done
 [ $# -ge 1 ] || { echo "usage: $0 --peers [--runs N] [--warm] PEER [PEER...]" >&2; exit 2; }
 ours=${TOVRA_BIN:-$root/build/app/TovraLumo}
 [ -x "$ours" ] || { echo "startup: $ours is not built" >&2; exit 2; }
-names=(TovraLumo "$@")
-commands=("$ours")
+# Ours twice: on the scene graph it picks (OpenGL where usable), and on the software one.
+names=(TovraLumo TovraLumo-sw "$@")
+commands=("$ours" "env QT_QUICK_BACKEND=software $ours")
 for peer in "$@"; do
     path=$(command -v "$peer") || { echo "startup: peer $peer is not installed" >&2; exit 2; }
     commands+=("$path")
@@ -178,7 +180,8 @@ for (( round = 1; round <= rounds; ++round )); do
     # Alternating within a round, so that a change in the machine's load hits every program alike.
     for i in "${!names[@]}"; do
         name=${names[$i]}
-        read -r ms kb threads cpu <<<"$(run_once "$idle_s" "$warm" "${commands[$i]}")"
+        # shellcheck disable=SC2086 # a command may carry its environment ("env VAR=value path")
+        read -r ms kb threads cpu <<<"$(run_once "$idle_s" "$warm" ${commands[$i]})"
         if ! [[ "${ms:-}" =~ ^[0-9]+$ ]]; then
             echo "$name round $round: no window within 120 s" >&2
             exit 1
@@ -202,15 +205,17 @@ for name in "${names[@]}"; do
         "$name" "${med_ms[$name]}" "$(mib "${med_kb[$name]}")" "${med_thr[$name]}" \
         "$(percent "${med_cpu[$name]}")"
 done
-for peer in "${names[@]:1}"; do
-    echo "  TovraLumo / $peer: first window $(ratio "${med_ms[TovraLumo]}" "${med_ms[$peer]}")," \
-        "memory $(ratio "${med_kb[TovraLumo]}" "${med_kb[$peer]}")," \
-        "threads $(ratio "${med_thr[TovraLumo]}" "${med_thr[$peer]}")," \
-        "idle CPU $(ratio "${med_cpu[TovraLumo]}" "${med_cpu[$peer]}")"
+for own in TovraLumo TovraLumo-sw; do
+    for peer in "${names[@]:2}"; do
+        echo "  $own / $peer: first window $(ratio "${med_ms[$own]}" "${med_ms[$peer]}")," \
+            "memory $(ratio "${med_kb[$own]}" "${med_kb[$peer]}")," \
+            "threads $(ratio "${med_thr[$own]}" "${med_thr[$peer]}")," \
+            "idle CPU $(ratio "${med_cpu[$own]}" "${med_cpu[$peer]}")"
+    done
 done
 
 # The targets, against the first peer.
-first=${names[1]}
+first=${names[2]}
 verdict() { if [ "$1" -eq 1 ]; then echo met; else echo MISSED; fi; }
 echo
 echo "targets against $first:"
@@ -218,3 +223,4 @@ echo "  first window <= 0.8 x $first's: $(verdict $(( med_ms[TovraLumo] * 10 <= 
 echo "  memory at the sign-in screen <= 150 MiB: $(verdict $(( med_kb[TovraLumo] <= 150 * 1024 )))"
 echo "  idle CPU <= $first's + 0.5 % of a core: $(verdict $(( med_cpu[TovraLumo] <= med_cpu[$first] + 5000 )))"
 echo "  threads <= $first's: $(verdict $(( med_thr[TovraLumo] <= med_thr[$first] )))"
+echo "  memory on the software scene graph <= $first's: $(verdict $(( med_kb[TovraLumo-sw] <= med_kb[$first] )))"

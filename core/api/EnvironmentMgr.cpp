@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextCodec>
 #include <QThread>
 #include <QUrl>
 
@@ -46,6 +47,22 @@ const QString kDocServiceRegKeys = QStringLiteral("serviceRegKeys");
 const QString kDocRegToken = QStringLiteral("regToken");
 const QString kDocServiceHost = QStringLiteral("serviceHost");
 const QString kDocOpenIdConnect = QStringLiteral("openIdConnect");
+
+// UTF-8 text without control characters other than white space. Sealed bytes are random: a file
+// of some size that passes is a text file, not a sealed configuration.
+bool isPlainText(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state;
+    const QString text
+        = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0)
+        return false;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && !c.isSpace())
+            return false;
+    }
+    return true;
+}
 
 const QString kCertHeader = QStringLiteral("-----BEGIN CERTIFICATE-----");
 const QString kCertFooter = QStringLiteral("-----END CERTIFICATE-----");
@@ -392,8 +409,11 @@ bool EnvironmentMgr::moveSettings(QSettings *to, QSettings *from)
     return true;
 }
 
-bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
+bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc, BootstrapFault *why)
 {
+    BootstrapFault ignored = BootstrapFault::None;
+    BootstrapFault &fault = why ? *why : ignored;
+    fault = BootstrapFault::NotConfiguration; // until the document is applied
     // Everything is checked before anything is applied: a refused document leaves nothing behind.
     if (doc.isEmpty() || !doc.isObject())
         return false;
@@ -403,6 +423,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
     if (config.contains(kDocOpenIdConnect)) {
         qCDebug(lcApi,
             "ENVIRONMENT MANAGER: Bootstrap refused, single sign-on is not offered on-premises.");
+        fault = BootstrapFault::SingleSignOn;
         return false;
     }
 
@@ -514,6 +535,7 @@ bool EnvironmentMgr::parseBootstrap(const QJsonDocument &doc)
         setConfiguredApiBaseUrl(hostBase);
         qCDebug(lcApi).noquote() << QStringLiteral("*** BASE URL") << hostBase;
     }
+    fault = BootstrapFault::None;
     return true;
 }
 
@@ -526,6 +548,33 @@ QJsonDocument EnvironmentMgr::bootstrapDocument(
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return {};
+    return doc;
+}
+
+QJsonDocument EnvironmentMgr::bootstrapFileDocument(
+    const QByteArray &fileContents, const QString &passphrase, BootstrapFault *why)
+{
+    BootstrapFault ignored = BootstrapFault::None;
+    BootstrapFault &fault = why ? *why : ignored;
+    const QString opened = openBootstrapFile(fileContents, passphrase);
+    QJsonParseError error {};
+    const QJsonDocument doc
+        = QJsonDocument::fromJson(opened.isEmpty() ? fileContents : opened.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        fault = opened.isEmpty() && !isPlainText(fileContents) ? BootstrapFault::WrongPassphrase
+                                                               : BootstrapFault::NotConfiguration;
+        return {};
+    }
+    const QJsonObject config = doc.object();
+    if (config.contains(kDocOpenIdConnect)) {
+        fault = BootstrapFault::SingleSignOn;
+        return {};
+    }
+    if (config.value(kDocServiceHost).toString().trimmed().isEmpty()) {
+        fault = BootstrapFault::NoServer;
+        return {};
+    }
+    fault = BootstrapFault::None;
     return doc;
 }
 

@@ -88,13 +88,26 @@ public:
     void saveSettings(QSettings *store) const;
     // Moves the five bootstrap keys; true when at least one was moved.
     static bool moveSettings(QSettings *to, QSettings *from);
+    // Why a bootstrap file or document is refused.
+    enum class BootstrapFault {
+        None,
+        NotConfiguration, // no JSON object, or one this client cannot use
+        WrongPassphrase, // sealed, and the passphrase does not open it
+        SingleSignOn, // asks for single sign-on, which a bootstrap file cannot set up
+        NoServer, // names no server ("serviceHost")
+    };
     // Applies a bootstrap document after checking all of it; false (nothing applied) for a document
-    // this client cannot use.
-    bool parseBootstrap(const QJsonDocument &doc);
+    // this client cannot use, with the reason in why.
+    bool parseBootstrap(const QJsonDocument &doc, BootstrapFault *why = nullptr);
     // The document of a bootstrap file: opened with the passphrase through the core library, or
     // read as plain JSON when that yields nothing. Null when neither gives a JSON document.
     static QJsonDocument bootstrapDocument(
         const QByteArray &fileContents, const QString &passphrase);
+    // As above for a file the user picked, which must also name its server; null with the reason
+    // in why otherwise. A sealed file is binary: a text that is no JSON object is no
+    // configuration, whatever the passphrase.
+    static QJsonDocument bootstrapFileDocument(
+        const QByteArray &fileContents, const QString &passphrase, BootstrapFault *why);
 
     void setBaseUrl(const QString &address);
     void setDefaultBaseUrl(const QString &address, const QString &directoryAddress);

@@ -137,6 +137,7 @@ public:
     int apiStatus = 0;
     QString errorText;
     int httpStatus = 0;
+    int networkError = 0; // the reply's QNetworkReply::NetworkError; 0: none or no reply
     QList<TovraRequestType> followUpTypes;
     bool autoDelete = false;
     int delayMs = 0;

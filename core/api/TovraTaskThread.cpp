@@ -533,6 +533,7 @@ void TovraTaskThread::slotTaskResponse(QNetworkReply *reply)
     }
     context->httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
+    context->networkError = int(error);
     if (error == QNetworkReply::NoError) {
         context->readReply();
         releaseReply(reply, context);

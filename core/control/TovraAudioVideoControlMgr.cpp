@@ -44,6 +44,14 @@ QString connectionEndedText(const QString &error, bool calling)
         "Connection problem: Please check your network connection and try again.");
 }
 
+// The relay refused the participant: the call itself may go on without this device.
+bool isRefusal(const QString &error)
+{
+    return error == QLatin1String("maximum_users_in_room")
+        || error == QLatin1String("maximum_device_per_user")
+        || error == QLatin1String("eventId_mismatch") || error == QLatin1String("shutting_down");
+}
+
 void runIfSet(const std::function<void()> &callback)
 {
     if (callback)
@@ -542,6 +550,9 @@ void TovraAudioVideoControlMgr::handleUserLeft()
     emit signalNumParticipantsJoinedChanged(m_numParticipantsJoined);
     if ((m_state == CONNECTED_OUTGOING || m_state == CONNECTED_INCOMING) && !m_isMeeting
         && m_numParticipantsJoined == 1) {
+        // The other left without a word (their program ended): the one left behind writes the
+        // summary, else both conversations keep the call as running.
+        sendSummary(TOVRA_AV_MSG_COMPLETEDCALL, m_callElapsed.elapsed() / 1000);
         setState(ENDING);
         emit signalCallEnded(QString());
         resetCall();
@@ -556,6 +567,12 @@ void TovraAudioVideoControlMgr::handleConnectionEnded(bool connectionLost, QStri
     case CONNECTED_INCOMING: {
         const QString text
             = connectionLost ? connectionEndedText(error, m_state == CALLING) : QString();
+        // A one-to-one call that broke off ends for the other too: the summary tells them (and
+        // stops their ringing while calling), as a hang-up does. A refused join leaves the call
+        // to the devices in it, and an end the relay sent followed the other's summary.
+        if (connectionLost && !m_isMeeting && !isRefusal(error))
+            sendSummary(TOVRA_AV_MSG_COMPLETEDCALL,
+                m_state == CALLING ? 0 : m_callElapsed.elapsed() / 1000);
         setState(ENDING);
         emit signalCallEnded(text);
         reset();

@@ -111,6 +111,7 @@ void TovraAccount::load(qint32 rowId)
     lastMsgId = r.value(A::lastMsgId).toLongLong();
     isFriendFinderEnabled = readBool(r.value(A::isFriendFinderEnabled));
     bootTime = r.value(A::bootTime).toLongLong();
+    lastLoginTime = r.value(A::lastLoginTime).toLongLong();
     lastEnterpriseDirectoryUpdate = qint32(r.value(A::lastEnterpriseDirectoryUpdate).toLongLong());
     networkId = r.value(A::networkId).toString();
     networkName = QString::fromUtf8(r.value(A::networkName).toByteArray());
@@ -155,6 +156,7 @@ bool TovraAccount::save()
         { A::userSigningKey, userSigningKey },
         { A::bVersion, qint64(bVersion) },
         { A::bootTime, bootTime },
+        { A::lastLoginTime, lastLoginTime },
         { A::lastEnterpriseDirectoryUpdate, qint64(lastEnterpriseDirectoryUpdate) },
         { A::networkId, networkId.toUtf8() },
         { A::networkName, networkName.toUtf8() },

@@ -71,6 +71,8 @@ public:
     QString networkAdminEmail;
     std::unique_ptr<QImage> networkImage;
     qint32 networkVersion = -1;
+    // When the last sign-in of this account completed, in ms since 1970; 0 before the first.
+    qint64 lastLoginTime = 0;
 
 private:
     void load(qint32 rowId);

@@ -207,6 +207,10 @@ std::vector<LadderStep> ladder(bool *vGroupIdAdded)
             addColumn(user, QStringLiteral("timeLastActive INTEGER DEFAULT 0")), Announce::No, {} },
         { user, S::User::userCustomName, addColumn(user, QStringLiteral("userCustomName TEXT")),
             Announce::No, {} },
+        // The account's last completed sign-in (ms); a new file receives it here too.
+        { account, S::Account::lastLoginTime,
+            addColumn(account, QStringLiteral("lastLoginTime BIGINT DEFAULT 0")), Announce::No,
+            {} },
     };
     return steps;
 }

@@ -50,6 +50,7 @@ inline const QString verifyInfo = QStringLiteral("verifyInfo");
 inline const QString envJson = QStringLiteral("envJson");
 inline const QString refreshKey = QStringLiteral("refreshKey");
 inline const QString rootKeys = QStringLiteral("rootKeys");
+inline const QString lastLoginTime = QStringLiteral("lastLoginTime");
 } // namespace Account
 
 namespace App {

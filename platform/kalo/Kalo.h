@@ -285,8 +285,9 @@ int KaloNodeRaiseEvent(KaloNode *node, int event, int value);
    by ';': "camera:<name>" a test pattern whose colour the name picks (a colour word or
    "#rrggbb"), "microphone:<name>" a sine whose frequency is the first number in the name (440
    without one) with an optional "@<amplitude 0-1>", "speaker:<name>" a null speaker that keeps
-   statistics, "screen:<W>x<H> <name>" a desktop picture. Until this is called the environment
-   variable TOVRA_KALO_DEVICES gives the list; without either the real devices are used: Qt's
+   statistics, "screen:<W>x<H> <name>" a desktop picture. Until this is called, in a test build
+   (TOVRA_TEST_CONTROL) the environment variable TOVRA_KALO_DEVICES gives the list; without
+   either (and always in a build for users) the real devices are used: Qt's
    cameras, sound devices (by Qt's names; nameless ones never) and screens (grabbed on the GUI
    thread). NULL: no devices at all. */
 int KaloAVSetDevices(const char *list);
@@ -363,8 +364,11 @@ KaloAVPacket *KaloAVPacketCreateAudio(int sampleRate, int channels, int frames);
    descriptor value is the stream's frame counter. The encrypt callback changes it in place. A
    received packet goes to the decrypt callback as it came; afterwards the inner header must stand
    at its head, else the packet is dropped and counted (a video stream then waits for a keyframe
-   and asks the publisher for one). Packets whose counter is not above the last accepted one are
-   dropped and counted without reaching the decrypt callback.
+   and asks the publisher for one). Each subscription keeps a replay window over the counters it
+   accepted: a packet whose counter was accepted before, or lies 512 or more below the highest
+   accepted, is dropped and counted without reaching the decrypt callback. A fresh packet below
+   the highest is decrypted and its counter taken, but not decoded: the decoders take frames in
+   order.
 
    A subscription's callback gets kind 3 with the format (its packet argument is a format for
    KaloAVFormatGet*FormatInfo) when the picture size changes, kind 0 with each decoded picture or
@@ -394,7 +398,7 @@ typedef struct KaloHubStreamStatistics
 {
     int64_t received; /* frames that arrived */
     int64_t decoded;
-    int64_t replayed; /* dropped: counter not above the last accepted one */
+    int64_t replayed; /* dropped: counter accepted before, or older than the replay window */
     int64_t rejected; /* dropped: not decryptable, wrong inner header or kind */
     int64_t lost; /* frames missing between accepted counters */
 } KaloHubStreamStatistics;

@@ -274,7 +274,13 @@ void readEnvironment()
     if (gDevicesSet)
         return;
     gDevicesSet = true;
+#ifdef TOVRA_TEST_CONTROL
+    // Test builds only: the tests and the tester's command swap the user's devices for synthetic
+    // ones from outside. A build for users has no such switch.
     const char *env = std::getenv("TOVRA_KALO_DEVICES");
+#else
+    const char *env = nullptr;
+#endif
     gRealDevices = !env;
     if (env && !parseDeviceList(env, gDevices))
         gDevices = {};

@@ -10,6 +10,7 @@
 #include "platform/kalo/KaloQtDevices.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -123,6 +124,45 @@ struct Publication
     bool closed = false;
 };
 
+// The counters a subscription accepted. One hub link is TCP and keeps the order; counters come
+// out of order only when a stream reaches us over a new link while frames of the old one are still
+// arriving. The window spans over ten seconds of the busiest stream (audio, 50 frames a second),
+// longer than such a change takes.
+class ReplayWindow
+{
+public:
+    static constexpr uint32_t kSize = 512;
+
+    // Not accepted before and not older than the window.
+    bool fresh(uint32_t value) const
+    {
+        if (!m_any || value > m_highest)
+            return true;
+        return m_highest - value < kSize && !m_seen.test(value % kSize);
+    }
+    void accept(uint32_t value)
+    {
+        if (!fresh(value))
+            return;
+        if (!m_any || value > m_highest) {
+            // The slots between the old highest and value belong to counters not seen yet.
+            if (!m_any || value - m_highest >= kSize)
+                m_seen.reset();
+            else
+                for (uint32_t v = m_highest + 1; v != value; ++v)
+                    m_seen.reset(v % kSize);
+            m_highest = value;
+            m_any = true;
+        }
+        m_seen.set(value % kSize);
+    }
+
+private:
+    std::bitset<kSize> m_seen;
+    uint32_t m_highest = 0;
+    bool m_any = false;
+};
+
 struct Subscription
 {
     std::string id, key, streamId;
@@ -138,7 +178,8 @@ struct Subscription
     // Below: under mutex, the worker's while it handles the stream.
     std::recursive_mutex mutex;
     bool closed = false;
-    uint32_t last = 0;
+    uint32_t last = 0; // the highest accepted counter
+    ReplayWindow window;
     bool firstFrame = false, publisherPaused = false, unstable = false;
     Clock::time_point lastFrame, lastBad, lastKeyframeRequest;
     std::unique_ptr<VideoDecoder> video;
@@ -508,7 +549,7 @@ void processFrame(const std::shared_ptr<Link> &link, const QByteArray &payload)
         ++s.statistics.rejected;
         return;
     }
-    if (header.counter <= s.last) {
+    if (!s.window.fresh(header.counter)) {
         ++s.statistics.replayed;
         return;
     }
@@ -537,6 +578,13 @@ void processFrame(const std::shared_ptr<Link> &link, const QByteArray &payload)
             s.video->awaitKeyframe();
             askKeyframe(s, now);
         }
+        return;
+    }
+    // Marked only now that it opened: a forged frame cannot use up a counter.
+    s.window.accept(header.counter);
+    if (header.counter < s.last) {
+        // Fresh but late: the decoders take frames in order, so it is not decoded (its place was
+        // counted as lost when the frames after it came).
         return;
     }
     if (s.last != 0 && header.counter > s.last + 1) {

@@ -101,8 +101,8 @@ bool parseDeviceList(const std::string &text, DeviceList &out);
 // The colour a camera or screen name picks: a colour word or "#rrggbb" in it, otherwise one
 // derived from the whole name.
 Rgb colourOfName(const std::string &name);
-// The current synthetic devices: those last set, else those of TOVRA_KALO_DEVICES, else none
-// (the real devices are then in use).
+// The current synthetic devices: those last set, else (test builds) those of TOVRA_KALO_DEVICES,
+// else none (the real devices are then in use).
 DeviceList devices();
 // Whether the devices are real ones (Qt's) rather than synthetic: neither a list was set nor one
 // given in the environment.

@@ -227,7 +227,8 @@ void freeTovraAppStorage(TovraAppStorage *app);
 
 /* 16,384 words (a trailing CR is dropped); false for a shorter list. */
 bool wordMongerInit(CFArrayRef lines);
-/* Two words for the data; NULL before wordMongerInit. Array of CF strings (CF callbacks). */
+/* Nine words for the data, from successive 14-bit fields of its SHA-256; NULL before
+   wordMongerInit. Array of CF strings (CF callbacks). */
 CFArrayRef wordMongerDataToWords(CFDataRef data);
 
 /* ---- Verification video and verify info ------------------------------------------------------ */
@@ -897,9 +898,18 @@ void activeSessionFreeQRCodes(CFArrayRef codes);
    with its direction: own streams are only encoded, remote streams only decoded. A call key of
    another length (the empty key of a keyless call included) registers the stream keyless: every
    operation on it fails. Encoded media is exactly TOVRA_STREAM_OVERHEAD bytes longer than the
-   plain data; value (the packet's descriptor value) must be the same on both sides. */
+   plain data; value (the packet's descriptor value, the sender's frame counter) must be the same
+   on both sides. Each remote stream keeps a replay window over the values it opened: a value
+   already opened, or TOVRA_STREAM_REPLAY_WINDOW or more below the highest opened, fails without
+   being decrypted and is counted. Registering a remote stream again under the same key keeps its
+   window. */
 typedef struct TovraStreamCryptoManager TovraStreamCryptoManager;
-enum { TOVRA_STREAM_OWN = 0, TOVRA_STREAM_REMOTE = 1, TOVRA_STREAM_OVERHEAD = 29 };
+enum {
+    TOVRA_STREAM_OWN = 0,
+    TOVRA_STREAM_REMOTE = 1,
+    TOVRA_STREAM_OVERHEAD = 29,
+    TOVRA_STREAM_REPLAY_WINDOW = 512
+};
 
 /* A new random call key; version 1 is the only one (NULL for others). */
 CFDataRef tovraStreamCryptoGenKey(int version);
@@ -912,9 +922,12 @@ void tovraStreamCryptoManagerAddStream(
 /* NULL on failure (unknown or keyless stream, wrong direction, empty data, reserved not 0). */
 CFDataRef tovraStreamCryptoManagerEncode(TovraStreamCryptoManager *manager, CFDataRef data,
     CFStringRef streamKey, uint32_t value, int reserved);
-/* NULL also when the data was changed or does not belong to this stream, key or value. */
+/* NULL also when the data was changed or does not belong to this stream, key or value, and when
+   the replay window refuses value. */
 CFDataRef tovraStreamCryptoManagerDecode(TovraStreamCryptoManager *manager, CFDataRef data,
     CFStringRef streamKey, uint32_t value, int reserved);
+/* How many frames the replay windows of all remote streams refused; 0 for NULL. */
+int64_t tovraStreamCryptoManagerReplayedFrames(TovraStreamCryptoManager *manager);
 /* Participant names under a key of their own derived from callKey; NULL on failure. */
 CFDataRef tovraStreamCryptoManagerEncodeContactData(
     TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data);

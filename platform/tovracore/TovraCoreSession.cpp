@@ -886,6 +886,7 @@ bool wordMongerInit(CFArrayRef lines)
 
 CFArrayRef wordMongerDataToWords(CFDataRef data)
 {
+    constexpr int kPhraseWords = 9;
     const QByteArray bytes = bytesOf(data);
     QStringList words;
     {
@@ -894,13 +895,15 @@ CFArrayRef wordMongerDataToWords(CFDataRef data)
     }
     if (bytes.isEmpty() || words.isEmpty())
         return nullptr;
+    // Word i is bits 14i to 14i+13 of the hash, read from its first byte's high bit: nine words
+    // bind 126 of the 256 bits, and both ends of a verification make the same phrase.
     const QByteArray h = sha256(bytes);
-    const quint32 bits = (quint32(quint8(h[0])) << 24) | (quint32(quint8(h[1])) << 16)
-        | (quint32(quint8(h[2])) << 8) | quint32(quint8(h[3]));
-    const int first = int(bits >> 18);
-    const int second = int((bits >> 4) & 0x3fff);
-    CFMutableArrayRef out = CFArrayCreateMutable(kCFAllocatorDefault, 2, &kCFTypeArrayCallBacks);
-    for (int index : { first, second }) {
+    CFMutableArrayRef out
+        = CFArrayCreateMutable(kCFAllocatorDefault, kPhraseWords, &kCFTypeArrayCallBacks);
+    for (int i = 0; i < kPhraseWords; ++i) {
+        int index = 0;
+        for (int bit = 14 * i; bit < 14 * (i + 1); ++bit)
+            index = (index << 1) | ((quint8(h.at(bit / 8)) >> (7 - bit % 8)) & 1);
         CFStringRef word = newString(words.at(index));
         CFArrayAppendValue(out, word);
         release(word);

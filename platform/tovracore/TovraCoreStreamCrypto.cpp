@@ -1,13 +1,15 @@
 // Call media and participant names under the call key. Each stream gets its own AES-256-GCM key
 // derived from the call key and the stream key, so a frame routed to another stream fails; the
 // packet's descriptor value (the sender's frame counter) is bound as associated data, so a frame
-// cannot be replayed under another counter. The sealed form is the crypto library's cipher result:
+// cannot be replayed under another counter, and a replay window per remote stream refuses a
+// counter opened before. The sealed form is the crypto library's cipher result:
 // cipher id (1) | IV (12) | tag (16) | ciphertext, 29 bytes over the plaintext.
 
 #include "platform/tovracore/TovraCoreInternal.h"
 
 #include <QtEndian>
 
+#include <bitset>
 #include <map>
 #include <mutex>
 #include <new>
@@ -22,11 +24,53 @@ constexpr int kStreamKeyVersion = 1;
 const QByteArray kStreamLabel = QByteArrayLiteral("tovra-stream");
 const QByteArray kContactLabel = QByteArrayLiteral("tovra-contact");
 
+// The counters a remote stream opened. The relay link is TCP/TLS, so one link keeps the order;
+// counters arrive out of order only across a reconnection, when frames still in flight on the old
+// link come after the first ones on the new. The window spans over ten seconds of the busiest
+// stream (audio, 50 frames a second), more than a reconnection takes; older stragglers are stale.
+class ReplayWindow
+{
+public:
+    static constexpr uint32_t kSize = TOVRA_STREAM_REPLAY_WINDOW;
+
+    // Not opened before and not older than the window.
+    bool fresh(uint32_t value) const
+    {
+        if (!m_any || value > m_highest)
+            return true;
+        return m_highest - value < kSize && !m_seen.test(value % kSize);
+    }
+    // Marks value opened; false when it was not fresh.
+    bool accept(uint32_t value)
+    {
+        if (!fresh(value))
+            return false;
+        if (!m_any || value > m_highest) {
+            // The slots between the old highest and value belong to counters not seen yet.
+            if (!m_any || value - m_highest >= kSize)
+                m_seen.reset();
+            else
+                for (uint32_t v = m_highest + 1; v != value; ++v)
+                    m_seen.reset(v % kSize);
+            m_highest = value;
+            m_any = true;
+        }
+        m_seen.set(value % kSize);
+        return true;
+    }
+
+private:
+    std::bitset<kSize> m_seen;
+    uint32_t m_highest = 0;
+    bool m_any = false;
+};
+
 // An empty key means a keyless stream: it stays registered, and every operation on it fails.
 struct StreamEntry
 {
     int direction = 0;
     QByteArray key; // serialised cipher key, or empty
+    ReplayWindow window; // remote streams
 };
 
 void wipe(QByteArray &bytes)
@@ -58,6 +102,7 @@ struct TovraStreamCryptoManager
 {
     std::mutex lock;
     std::map<QByteArray, StreamEntry> streams;
+    int64_t replayed = 0;
 
     ~TovraStreamCryptoManager()
     {
@@ -74,6 +119,31 @@ struct TovraStreamCryptoManager
             return QByteArray();
         return it->second.key;
     }
+
+    // Before decryption: false (and counted) when the stream's window refuses value.
+    bool freshValue(const QByteArray &streamKey, uint32_t value)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = streams.find(streamKey);
+        if (it == streams.end() || it->second.window.fresh(value))
+            return true;
+        ++replayed;
+        return false;
+    }
+
+    // After a successful decryption under key: false when another thread opened value meanwhile
+    // or the stream changed its key.
+    bool acceptValue(const QByteArray &streamKey, const QByteArray &key, uint32_t value)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = streams.find(streamKey);
+        if (it == streams.end() || it->second.key != key)
+            return false;
+        if (it->second.window.accept(value))
+            return true;
+        ++replayed;
+        return false;
+    }
 };
 
 namespace {
@@ -83,14 +153,30 @@ CFDataRef streamOperation(TovraStreamCryptoManager *manager, CFDataRef data, CFS
 {
     if (!manager || !data || !streamKey || reserved != 0)
         return nullptr;
-    QByteArray key = manager->keyFor(textOf(streamKey).toUtf8(), direction);
+    const QByteArray name = textOf(streamKey).toUtf8();
+    QByteArray key = manager->keyFor(name, direction);
     if (key.isEmpty())
         return nullptr;
-    QByteArray out = direction == TOVRA_STREAM_OWN
-        ? cipherWithKey(bytesOf(data), key, counterData(value))
-        : decipherWithKey(bytesOf(data), key, counterData(value));
+    if (direction == TOVRA_STREAM_OWN) {
+        const QByteArray out = cipherWithKey(bytesOf(data), key, counterData(value));
+        wipe(key);
+        return out.isEmpty() ? nullptr : newData(out);
+    }
+    // The window is marked only by a frame that opened: a forged one cannot use up a counter.
+    if (!manager->freshValue(name, value)) {
+        wipe(key);
+        return nullptr;
+    }
+    QByteArray out = decipherWithKey(bytesOf(data), key, counterData(value));
+    const bool accepted = !out.isEmpty() && manager->acceptValue(name, key, value);
     wipe(key);
-    return out.isEmpty() ? nullptr : newData(out);
+    if (!accepted) {
+        wipe(out);
+        return nullptr;
+    }
+    CFDataRef result = newData(out);
+    wipe(out);
+    return result;
 }
 
 CFDataRef contactOperation(CFDataRef callKey, CFDataRef data, bool encode)
@@ -150,6 +236,9 @@ void tovraStreamCryptoManagerAddStream(
 
     std::lock_guard<std::mutex> guard(manager->lock);
     StreamEntry &slot = manager->streams[name];
+    // The same stream subscribed again (after a reconnection): what it opened stays refused.
+    if (slot.direction == entry.direction && !entry.key.isEmpty() && slot.key == entry.key)
+        entry.window = slot.window;
     wipe(slot.key);
     slot = entry;
 }
@@ -164,6 +253,14 @@ CFDataRef tovraStreamCryptoManagerDecode(TovraStreamCryptoManager *manager, CFDa
     CFStringRef streamKey, uint32_t value, int reserved)
 {
     return streamOperation(manager, data, streamKey, value, reserved, TOVRA_STREAM_REMOTE);
+}
+
+int64_t tovraStreamCryptoManagerReplayedFrames(TovraStreamCryptoManager *manager)
+{
+    if (!manager)
+        return 0;
+    std::lock_guard<std::mutex> guard(manager->lock);
+    return manager->replayed;
 }
 
 CFDataRef tovraStreamCryptoManagerEncodeContactData(

@@ -1,7 +1,8 @@
 import QtQuick 2.9
 
 // Leaves the company network after the current password is typed once more and confirmed; the
-// native side checks the password and moves the account back to its own network.
+// native side checks the password and moves the account back to its own network, then tells
+// whether it did.
 PasswordConfirmDrawer {
     id: root
 
@@ -16,7 +17,28 @@ PasswordConfirmDrawer {
     boxMessage: qsTr("You will leave this network.\nAre you sure?")
     boxButtons: [qsTr("Leave"), qsTr("Cancel")]
 
-    onConfirmed: tovraWindow.sigLeaveNetwork(password)
+    // Asked and not answered yet: the drawer closes only once the account has left the network;
+    // a refusal (its box shown by the native side) leaves it open.
+    property bool leaving: false
+
+    closesOnConfirm: false
+
+    onConfirmed: {
+        leaving = true;
+        tovraWindow.sigLeaveNetwork(password);
+    }
+
+    Connections {
+        target: tovraDashboardData
+        enabled: root.leaving
+        function onNetworkJoined(networkId, isSuccess) {
+            if (networkId !== "0")
+                return;
+            root.leaving = false;
+            if (isSuccess)
+                root.closeDrawer();
+        }
+    }
 
     function clickedLeaveNetwork() {
         clickedConfirm();

@@ -2,8 +2,8 @@ import QtQuick 2.9
 import "../style.js" as TovraStyle
 
 // A company network's invitation: an orange banner across the top, then a black page with the
-// network's card, where the user joins it or stays on the current network. Answers only through
-// the window's joinNetwork / refuseNetwork.
+// network's card, where the user joins it or stays on the current network. Answers through the
+// window's joinNetwork / refuseNetwork; a join closes the tile once the server has accepted it.
 Rectangle {
     id: root
 
@@ -12,11 +12,28 @@ Rectangle {
     property string networkAdmin: ""
     // Set by the window; false whenever the tile shows (a user of network "0" is joined at once).
     property bool onNetworkZero: true
+    // A join was asked for and the server has not answered: the tile stays until it has, and a
+    // refusal (shown by the native side) leaves it as it was.
+    property bool joining: false
 
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     color: "transparent"
     visible: false
+
+    Connections {
+        target: tovraDashboardData
+        enabled: root.joining
+        function onNetworkJoined(networkId, isSuccess) {
+            if (networkId !== root.networkId)
+                return;
+            root.joining = false;
+            if (isSuccess) {
+                root.visible = false;
+                networkSelectPage.visible = false;
+            }
+        }
+    }
 
     // No mouse area of its own: around the banner the window stays usable.
     Rectangle {
@@ -232,7 +249,7 @@ Rectangle {
                 x: tile.textLeft
                 width: tile.textWidth
                 horizontalAlignment: Text.AlignLeft
-                text: "Join this Network"
+                text: root.joining ? qsTr("Joining...") : qsTr("Join this Network")
                 font.family: fonts.osReg.name
                 font.pointSize: TovraStyle.fontSize(16)
                 color: "#333333"
@@ -240,6 +257,7 @@ Rectangle {
                 MouseArea {
                     objectName: "joinArea"
                     anchors.fill: parent
+                    enabled: !root.joining
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     // On press: a release elsewhere still joins.
@@ -257,6 +275,7 @@ Rectangle {
                 MouseArea {
                     objectName: "joinArrowArea"
                     anchors.fill: parent
+                    enabled: !root.joining
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onPressed: root.__join()
@@ -313,8 +332,9 @@ Rectangle {
     }
 
     function __join() {
+        if (root.joining)
+            return;
+        root.joining = true;
         tovraWindow.joinNetwork(root.networkId);
-        root.visible = false;
-        networkSelectPage.visible = false;
     }
 }

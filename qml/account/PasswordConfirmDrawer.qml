@@ -17,6 +17,8 @@ SlideInDrawerPanel {
     property string boxMessage: ""
     property string boxTitle: ""
     property var boxButtons: []
+    // False: the drawer stays open after the confirmation, for the owner to close on the answer.
+    property bool closesOnConfirm: true
 
     readonly property alias inputPassword: inputPassword
     readonly property alias confirmButton: confirmButton
@@ -109,7 +111,8 @@ SlideInDrawerPanel {
                 return;
             // Read before closing: closing clears the field.
             root.confirmed(inputPassword.text);
-            root.closeDrawer();
+            if (root.closesOnConfirm)
+                root.closeDrawer();
         });
     }
 }

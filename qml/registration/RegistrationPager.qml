@@ -87,6 +87,13 @@ Rectangle {
             // The helper names 0-8; anything else (-1 once it is cleared) names no page.
             if (p < 0 || p >= root.__pages.length)
                 return;
+            // The camera step makes the video page ahead of its step; without one the pager
+            // stays where it is.
+            if (p === 4 || p === 5) {
+                var video = root.__videoPage();
+                if (p === 5 && video)
+                    video.visible = true;
+            }
             root.switchToPage(root.__pages[p]);
         }
 
@@ -123,10 +130,16 @@ Rectangle {
         }
         pageModel.append(desiredPage);
         pageView.currentIndex = pageModel.count - 1;
-        // Several pages have no setFocus(); they become current without one.
+        // Several pages have no setFocus(); they become current without one. A page whose focus
+        // code fails is current all the same, and the failure is logged.
+        var page = pageView.currentItem;
+        if (typeof page.setFocus !== "function")
+            return;
         try {
-            pageView.currentItem.setFocus();
+            page.setFocus();
         } catch (e) {
+            console.warn("RegistrationPager: setFocus() of the page " + (page.objectName || page)
+                         + " failed: " + e);
         }
     }
 
@@ -144,6 +157,29 @@ Rectangle {
         forgotPasswordPage.setFocus();
         enterEmailPage.forgotPasswordMode = true;
         pageView.currentIndex = 0;
+    }
+
+    // The recorder brings the multimedia modules in: its page is made when the helper first names
+    // the camera step (or the video itself), not with the pager, so sign-in starts without them.
+    // Hidden until its step, it waits on the pager, outside the strip. When it cannot be made
+    // (the multimedia module does not load), the user is told why and null comes back; the next
+    // step that needs it tries again.
+    function __videoPage() {
+        if (securityVideoPage)
+            return securityVideoPage;
+        var component = Qt.createComponent("UserSelfRegistrationRecordVideo.qml");
+        var page = component.status === Component.Ready ? component.createObject(root, { visible: false })
+                                                        : null;
+        if (!page) {
+            var reason = component.status === Component.Ready ? qsTr("The page could not be made.")
+                                                              : component.errorString();
+            console.warn("RegistrationPager: no identity video page: " + reason);
+            tovraWindow.showMessageBox(qsTr("The identity video cannot be recorded here.") + "\n" + reason,
+                                       qsTr("Problem with video"));
+            return null;
+        }
+        securityVideoPage = page;
+        return page;
     }
 
     function reset() {

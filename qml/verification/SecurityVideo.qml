@@ -125,7 +125,12 @@ Rectangle {
                 else
                     videoPreviewTimer.stop();
             }
-            onStopped: root.securityVideoState = "initial"
+            // A stop (a click, Approve, Retake) starts over; the end of the video keeps it for
+            // review.
+            onStopped: {
+                if (!atEnd)
+                    root.securityVideoState = "initial";
+            }
             onSourceChanged: videoPreview.stop()
         }
 
@@ -433,6 +438,18 @@ Rectangle {
                 messageText.text = "";
             }
             root.previewCounter += 1;
+        }
+    }
+
+    // The recorder has shown why; the user records again with the camera on.
+    Connections {
+        target: windowsCameraRecorder
+        function onAssemblyFailed() {
+            if (root.securityVideoState !== "reviewing" && root.securityVideoState !== "finishing")
+                return;
+            root.securityVideoState = "initial";
+            if (contentLoader.item)
+                contentLoader.item.startCamera();
         }
     }
 

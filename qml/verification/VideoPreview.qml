@@ -19,6 +19,10 @@ Item {
     // Declared for the hosts; nothing here emits it.
     signal closed()
 
+    // True once the video has played to its end, until it plays again or its source changes: a
+    // host tells the end from a stop while it handles stopped().
+    readonly property bool atEnd: player.status === MediaPlayer.EndOfMedia
+
     readonly property bool __playing: player.playbackState === MediaPlayer.PlayingState
 
     MediaPlayer {

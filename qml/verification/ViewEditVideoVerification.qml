@@ -702,8 +702,10 @@ Rectangle {
                 target: recorderLoader.item
                 function onSigRecordingStarted() { recordSafetyTimer.restart(); }
                 function onVideoAccepted(url) {
+                    // The recording stays: after the box the user continues or retakes it.
                     if (!tovraDashboardData.isServerConnected) {
                         tovraWindow.showServerConnectionError();
+                        recorderLoader.item.securityVideoState = "reviewing";
                         return;
                     }
                     securityVideoHelper.replaceSelfVideo(url);

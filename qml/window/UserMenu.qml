@@ -12,6 +12,7 @@ StandardMenu {
     // The notifications that rebuild the menu; other inputs wait for the next rebuild.
     property var __rebuildInputs: [environmentMgr.canChangePassword, environmentMgr.requireTransitiveTrust,
                                    environmentMgr.canAddContact, environmentMgr.verificationMode,
+                                   environmentMgr.canLeaveNetwork,
                                    tovraSettings.isSettingsDrawerEnabled, tovraSettings.isDirectorySearchEnabled,
                                    tovraSettings.isPasswordConfigured]
 

@@ -80,8 +80,8 @@ void tst_TovraMainSelfProvisioning::identityVideoWordsComeFromTheController()
     QCOMPARE(m_world.front->count(QStringLiteral("setRandomWords")), 1);
     const QStringList shown
         = m_world.front->last(QStringLiteral("setRandomWords")).value(0).toStringList();
-    // The two words of the pre-registration key the controller renewed for this recording.
-    QCOMPARE(shown.size(), 2);
+    // The nine words of the pre-registration key the controller renewed for this recording.
+    QCOMPARE(shown.size(), 9);
     QCOMPARE(shown, m_world.main->preRegistrationKeyPhrase());
     m_videoWords = shown;
 

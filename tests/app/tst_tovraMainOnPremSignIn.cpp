@@ -1,6 +1,7 @@
 // The first sign-in of a device on a company's own server, through the controller: without the
-// network's registration token, a user name or a password the registration cannot start, and the
-// attempt ends on the sign-in screen with the reason instead of spinning on.
+// network's registration token, a user name, a password or the self-registration step the
+// registration cannot start, and the attempt ends on the sign-in screen with the reason instead of
+// spinning on.
 
 #include "app/flows/ControllerFixture.h"
 #include "app/tovraMain.h"
@@ -11,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 class tst_tovraMainOnPremSignIn : public QObject
@@ -49,6 +51,7 @@ void tst_tovraMainOnPremSignIn::missingPieceEndsTheSignIn_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("helper"); // the front end has its self-registration helper
     const QString credentials
         = QStringLiteral("Either the username or password you entered was invalid.");
     QTest::newRow("no registration token")
@@ -56,11 +59,18 @@ void tst_tovraMainOnPremSignIn::missingPieceEndsTheSignIn_data()
         << "pw-erin-1"
         << "This device holds no registration token for your company's network. Load the "
            "network's configuration file again, or contact your administrator."
-        << "Configuration file error";
+        << "Configuration file error" << true;
     QTest::newRow("no password") << "reg-1"
-                                 << "erin" << QString() << credentials << QString();
-    QTest::newRow("no user name") << "reg-1" << QString() << "pw-erin-1" << credentials
-                                  << QString();
+                                 << "erin" << QString() << credentials << QString() << true;
+    QTest::newRow("no user name") << "reg-1" << QString() << "pw-erin-1" << credentials << QString()
+                                  << true;
+    QTest::newRow("no self-registration step")
+        << "reg-1"
+        << "erin"
+        << "pw-erin-1"
+        << "This first sign-in registers the device with your company's network, which this "
+           "program cannot do here. Please contact your administrator."
+        << "Sign In" << false;
 }
 
 void tst_tovraMainOnPremSignIn::missingPieceEndsTheSignIn()
@@ -70,8 +80,13 @@ void tst_tovraMainOnPremSignIn::missingPieceEndsTheSignIn()
     QFETCH(QString, password);
     QFETCH(QString, shown);
     QFETCH(QString, title);
+    QFETCH(bool, helper);
     runtimeEnvironmentMgr()->setNetworkToken(token);
     RecordingFrontEnd *front = m_controller.frontEnd;
+    UserSelfProvisioningHelper *const kept = front->selfProvisioning;
+    const auto restore = qScopeGuard([front, kept] { front->selfProvisioning = kept; });
+    if (!helper)
+        front->selfProvisioning = nullptr;
     front->calls.clear();
     const int registrations = m_controller.deployment.requestsEndingWith("/registerUser.php");
 

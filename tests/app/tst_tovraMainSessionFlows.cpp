@@ -5,6 +5,7 @@
 #include "app/flows/ControllerFixture.h"
 #include "app/tovraMain.h"
 #include "core/api/TovraSession.h"
+#include "core/model/TovraAccount.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/PowerEventState.h"
@@ -16,6 +17,7 @@
 #include "support/TimeScale.h"
 #include "support/deployment/TovraLoopbackDeployment.h"
 
+#include <QDateTime>
 #include <QtTest>
 
 namespace {
@@ -35,6 +37,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void signInRecordsItsTime();
     void sleepAndWake();
     void trayNotices();
     void signOutOncePerSession();
@@ -51,6 +54,7 @@ private:
     int boxes() const { return m_frontEnd->boxTexts.size(); }
 
     ControllerFixture m_controller;
+    qint64 m_registeredAfter = 0; // ms since 1970, taken before the registration
     tovraMain *m_main = nullptr;
     RecordingFrontEnd *m_frontEnd = nullptr;
 };
@@ -62,6 +66,7 @@ void tst_tovraMainSessionFlows::initTestCase()
     m_frontEnd = m_controller.frontEnd;
     // This device registers the account and signs in with it.
     QVERIFY(!TovraDBAdapter::databaseFileExists());
+    m_registeredAfter = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(m_controller.registerAccount(kUser, kPassword));
     QVERIFY(TovraDBAdapter::databaseFileExists());
 }
@@ -81,6 +86,20 @@ bool tst_tovraMainSessionFlows::signIn(const QString &password)
                },
                kWaitMs)
         && m_main->state() == LOGIN_COMPLETE && TovraCore::TovraSession::activeSession();
+}
+
+void tst_tovraMainSessionFlows::signInRecordsItsTime()
+{
+    // The registration ended with a sign-in: the account holds when it completed.
+    QCOMPARE(m_main->state(), LOGIN_COMPLETE);
+    TovraCore::TovraSession *session = TovraCore::TovraSession::activeSession();
+    QVERIFY(session && session->account());
+    const qint64 first = session->account()->lastLoginTime;
+    QVERIFY2(first >= m_registeredAfter && first <= QDateTime::currentMSecsSinceEpoch(),
+        qPrintable(QString::number(first)));
+    // Stored with the account's row, not only held by the record.
+    const TovraCore::TovraAccount stored(1);
+    QCOMPARE(stored.lastLoginTime, first);
 }
 
 void tst_tovraMainSessionFlows::sleepAndWake()

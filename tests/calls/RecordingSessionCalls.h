@@ -21,6 +21,7 @@ public:
         mutable QMutex mutex;
         QStringList calls;
         std::atomic<bool> connected { true };
+        std::atomic<bool> connectFailed { false };
         int initializeResult = 0;
         int connectResult = 0;
         QStringList inputs;
@@ -47,7 +48,8 @@ public:
             QStringList out;
             for (const QString &line : lines())
                 if (!line.startsWith(QLatin1String("audioDevices"))
-                    && line != QLatin1String("cameras") && line != QLatin1String("isConnected"))
+                    && line != QLatin1String("cameras") && line != QLatin1String("isConnected")
+                    && line != QLatin1String("connectFailed"))
                     out << line;
             return out;
         }
@@ -111,6 +113,11 @@ public:
     {
         m->record(QStringLiteral("isConnected"));
         return m->connected.load();
+    }
+    bool connectFailed() override
+    {
+        m->record(QStringLiteral("connectFailed"));
+        return m->connectFailed.load();
     }
     void muteAudio(bool mute) override { m->record(QStringLiteral("muteAudio %1").arg(mute)); }
     void muteVideo(bool mute) override { m->record(QStringLiteral("muteVideo %1").arg(mute)); }

@@ -2,6 +2,7 @@
 // stream crypto, participant names, the layer's stream events, and decoded frames into the tiles.
 #include "FakeCallWindow.h"
 #include "RecordingCallHost.h"
+#include "calls/CallWindowScene.h"
 #include "calls/CallbackManager.h"
 #include "calls/KaloVideoSurface.h"
 #include "calls/KaloVideoWindow.h"
@@ -158,6 +159,7 @@ private slots:
     void framesBeforeTheFormatAreDropped();
     void connectionEndedTellsCallControl();
     void aDestroyedRootLeavesTheRegistry();
+    void aFunctionTheRootLacksIsReported();
 
 private:
     void makeTile(const QString &userId);
@@ -527,7 +529,7 @@ void tst_CallbackManager::aDestroyedRootLeavesTheRegistry()
     QCOMPARE(CallbackManager::callWindowRoot(), nullptr);
     auto next = std::make_unique<RecordingRoot>();
     CallbackManager::createCallTile(QStringLiteral("carol"));
-    CallbackManager::invokeOnCallWindow("setScreenShareState", QVariant(true));
+    CallbackManager::invokeOnCallWindow(CallWindowScene::fn::setScreenShareState, { true });
     tovratest::processPosted();
     QVERIFY2(next->calls.isEmpty(), qPrintable(next->calls.join(QLatin1Char(','))));
 
@@ -538,6 +540,24 @@ void tst_CallbackManager::aDestroyedRootLeavesTheRegistry()
     next.reset();
     QCOMPARE(CallbackManager::callWindowRoot(), other.get());
     CallbackManager::setCallWindowRoot(nullptr);
+}
+
+void tst_CallbackManager::aFunctionTheRootLacksIsReported()
+{
+    // The fake window has no screen-share functions; the call is said, not lost in silence.
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("No such method .*setScreenShareState")));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("call window function setScreenShareState with 1 arguments not taken")));
+    CallbackManager::invokeOnCallWindow(CallWindowScene::fn::setScreenShareState, { true });
+    // Another argument count than the scene's never reaches the root either.
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("call window function createCallTile with 0 arguments not taken")));
+    CallbackManager::invokeOnCallWindow(CallWindowScene::fn::createCallTile, {});
+    tovratest::processPosted();
+    QVERIFY(m_callWindow->calls().isEmpty());
 }
 
 QTEST_MAIN(tst_CallbackManager)

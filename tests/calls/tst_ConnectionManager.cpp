@@ -87,6 +87,7 @@ private slots:
     void closeEndsTheCall();
     void endCallFromTheRelayIsNotAnswered();
     void pendingAddressIsTriedWhenTheCurrentEnds();
+    void connectionEndedBeforeAcceptanceIsAFailedJoin();
 
     void participantsJoinAndLeave();
     void userStatusEntries_data();
@@ -284,6 +285,18 @@ void tst_ConnectionManager::pendingAddressIsTriedWhenTheCurrentEnds()
     QCOMPARE(int(connections.size()), 2);
     QCOMPARE(f.idsOn(*connections.begin()), IdList { Proto::USER_AVATAR });
     QCOMPARE(f.idsOn(*connections.rbegin()), IdList { Proto::CONNECTION_REQUEST });
+}
+
+void tst_ConnectionManager::connectionEndedBeforeAcceptanceIsAFailedJoin()
+{
+    QVERIFY(f.manager->Connect(f.relayAddress()));
+    QVERIFY(!f.manager->connectFailed());
+    // A first record that is not a connection request makes the relay close the connection.
+    f.manager->SendUserAvatar(QByteArray("x"));
+    QVERIFY(waitUntil([&] { return f.manager->connectFailed(); }, scaledMs(10000)));
+    // The session says it (once, as its join failure); call control is not told a second time.
+    QVERIFY(f.manager->HubAddress().isEmpty());
+    QCOMPARE(f.host->count(QStringLiteral("callConnectionEnded true")), 0);
 }
 
 void tst_ConnectionManager::participantsJoinAndLeave()

@@ -100,6 +100,9 @@ void tst_KaloProxyAdapter::startRefusals_data()
     QTest::addColumn<bool>("running");
     QTest::newRow("no call key: the media would go out under a key of zeros")
         << QByteArray() << false;
+    // The stream crypto registers such a key keyless: every frame would go out empty.
+    QTest::newRow("a call key one byte short") << QByteArray(31, '\x5a') << false;
+    QTest::newRow("a call key one byte long") << QByteArray(33, '\x5a') << false;
     QTest::newRow("a session already runs") << kKey << true;
 }
 
@@ -161,16 +164,29 @@ void tst_KaloProxyAdapter::earlyEnds_data()
     QTest::addColumn<int>("connectResult");
     QTest::addColumn<QStringList>("actions");
     const QString init = QStringLiteral("initialize relay:1 alice id-alice event-1 callbacks");
-    QTest::newRow("no relay address: nothing is started") << QString() << 0 << 0 << QStringList();
-    QTest::newRow("library start fails: only logged")
-        << QStringLiteral("relay:1") << 2 << 0 << QStringList { QStringLiteral("trust PEM"), init };
+    QTest::addColumn<bool>("failsLater");
+    QTest::newRow("no relay address: nothing is started")
+        << QString() << 0 << 0 << QStringList() << false;
+    QTest::newRow("library start fails")
+        << QStringLiteral("relay:1") << 2 << 0 << QStringList { QStringLiteral("trust PEM"), init }
+        << false;
     // The library must let go of the session's callback object before the loop frees it.
     QTest::newRow("relay connect fails: the library session is closed")
         << QStringLiteral("relay:1") << 0 << 1
         << QStringList { QStringLiteral("trust PEM"), init,
                QStringLiteral("initVideo 360x360@10 YUV420P 500 1 []"),
                QStringLiteral("initAudio 48000 16 1 PCM 100 1"),
-               QStringLiteral("connect relay:1 event-1"), QStringLiteral("close 0") };
+               QStringLiteral("connect relay:1 event-1"), QStringLiteral("close 0") }
+        << false;
+    // The connect started, then the relay link ended before the relay took the session in.
+    QTest::newRow("relay connect fails later: the session ends before its time-out")
+        << QStringLiteral("relay:1") << 0 << 0
+        << QStringList { QStringLiteral("trust PEM"), init,
+               QStringLiteral("initVideo 360x360@10 YUV420P 500 1 []"),
+               QStringLiteral("initAudio 48000 16 1 PCM 100 1"),
+               QStringLiteral("connect relay:1 event-1"), QStringLiteral("muteVideo 1"),
+               QStringLiteral("close 0") }
+        << true;
 }
 
 void tst_KaloProxyAdapter::earlyEnds()
@@ -179,20 +195,31 @@ void tst_KaloProxyAdapter::earlyEnds()
     QFETCH(int, initializeResult);
     QFETCH(int, connectResult);
     QFETCH(QStringList, actions);
+    QFETCH(bool, failsLater);
     m_shared->initializeResult = initializeResult;
     m_shared->connectResult = connectResult;
+    m_shared->connected = !failsLater;
+    m_shared->connectFailed = failsLater;
+    // Long enough that only the failed connect can end the session within the wait.
+    m_adapter->setConnectTimeoutMs(tovratest::scaledMs(60000));
     QSignalSpy errors(m_adapter.get(), &KaloProxyAdapter::connectionError);
     QVERIFY(m_adapter->start(QStringLiteral("event-1"), kKey, server));
-    m_adapter->waitForFinished();
-    QVERIFY(!m_adapter->isRunning());
+    QVERIFY(waitIdle());
     QCOMPARE(m_shared->actions(), actions);
-    QCOMPARE(errors.count(), 0);
+    // Said once: the call window closes with it, and call control ends the call.
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("Error joining meeting"));
 
-    // A failed session never blocks the next one.
+    // A failed session never blocks the next one, and its report is its own.
     m_shared->initializeResult = 0;
     m_shared->connectResult = 0;
+    m_shared->connected = true;
+    m_shared->connectFailed = false;
     m_shared->clear();
     startConnected();
+    m_adapter->stop(false);
+    m_adapter->waitForFinished();
+    QCOMPARE(errors.count(), 1);
 }
 
 void tst_KaloProxyAdapter::stopWithoutSessionResetsOnlyControls()

@@ -198,13 +198,15 @@ void tst_KaloVideoWindow::userIdLooksUpTheDisplayName()
 
     tile->setUserId(QStringLiteral("alice"));
     QCOMPARE(tile->name(), QStringLiteral("Alice A"));
+    // A user the call does not know shows no name, never the earlier person's.
+    tile->setUserId(QStringLiteral("carol"));
+    QCOMPARE(tile->name(), QString());
+    tile->setUserId(QStringLiteral("alice"));
+    QCOMPARE(tile->name(), QStringLiteral("Alice A"));
     // A user without a display name gets none: no fall-back to the user name.
     tile->setUserId(QStringLiteral("bob"));
     QCOMPARE(tile->name(), QString());
-    // Unknown: the name stays, and is announced anyway.
-    tile->setUserId(QStringLiteral("carol"));
-    QCOMPARE(tile->name(), QString());
-    QCOMPARE(nameChanged.count(), 3);
+    QCOMPARE(nameChanged.count(), 4);
 }
 
 void tst_KaloVideoWindow::createdTileRegistersWithABlackBuffer()

@@ -267,6 +267,15 @@ void Client::stop()
     endProcess(m_process);
 }
 
+void Client::kill()
+{
+    m_socket.abort();
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(scaledMs(kStopMs));
+}
+
 QJsonObject Client::command(const QJsonArray &command, int timeoutMs)
 {
     const auto failed = [](const QString &why) {

@@ -118,6 +118,8 @@ public:
     static QString homeFolder(const QString &folder, const QString &name);
     // Ends it as the desktop would (SIGTERM), killing it when it does not end in time.
     void stop();
+    // Kills it at once (SIGKILL), as a crash or a power cut ends it: nothing of its own runs.
+    void kill();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 processId() const { return m_process.processId(); }
     QString logFile() const { return m_log; }

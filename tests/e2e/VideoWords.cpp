@@ -101,18 +101,16 @@ bool recordOwnVideo(Client &client, const QString &picture, QStringList *words, 
         || !client.waitFor(kRecorder + QStringLiteral("/recordVideoButton"),
             QStringLiteral("visible"), kTrue, wait, error))
         return false;
-    // The phrase of the user's key as the core library makes it; the nine steps show its words
-    // in turn and an empty highlight where it has none.
+    // The phrase of the user's key as the core library makes it: nine words, one per step.
     const QJsonObject phrase
         = client.command({ QStringLiteral("get"), kHelper, QStringLiteral("randomWords") }, wait);
-    QStringList expected = texts(phrase.value(QStringLiteral("value")).toArray());
-    if (expected.isEmpty()) {
-        *error = client.name() + QStringLiteral(": the recorder has no words to show");
+    const QStringList expected = texts(phrase.value(QStringLiteral("value")).toArray());
+    if (expected.size() != kWords || expected.contains(QString())) {
+        *error = client.name()
+            + QStringLiteral(": the recorder's phrase is \"%1\", not nine words")
+                  .arg(expected.join(QLatin1Char('|')));
         return false;
     }
-    expected = expected.mid(0, kWords);
-    while (expected.size() < kWords)
-        expected << QString();
     if (!client.watch(kRecorder + QStringLiteral("/messageText"), QStringLiteral("text"), error)
         || !client.click(kRecorder + QStringLiteral("/recordVideoButton"), error))
         return false;
@@ -270,8 +268,11 @@ bool playIncoming(Client &client, const QStringList &expected, QString *error)
     if (!error->isEmpty())
         return false;
     const QStringList words = highlightedWords(shown);
-    if (words == expected)
+    if (words == expected && words.size() == kWords && !words.contains(QString())) {
+        qInfo("%s read the contact's nine words: %s", qUtf8Printable(client.name()),
+            qUtf8Printable(words.join(QLatin1Char(' '))));
         return true;
+    }
     *error = QStringLiteral("%1 read \"%2\" over the contact's video, who read \"%3\"; the overlay "
                             "showed %4")
                  .arg(client.name(), words.join(QLatin1Char('|')), expected.join(QLatin1Char('|')),

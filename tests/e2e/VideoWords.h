@@ -50,8 +50,8 @@ bool setTimeUnit(Client &client, int ms, QString *error);
 bool ownDrawerOpen(Client &client, QString *error);
 
 // Take Video, Record with picture on the camera: the nine words the recorder showed (checked
-// against the helper's phrase, empty where the phrase has none), the review played, then
-// Continue: the upload is under way.
+// against the helper's phrase of nine words), the review played, then Continue: the upload is
+// under way.
 bool recordOwnVideo(Client &client, const QString &picture, QStringList *words, QString *error,
     const Moment &moment = {});
 
@@ -67,9 +67,9 @@ bool sendRequest(Client &client, QString *error);
 // True once the screen at path is hidden or was never made (the drawers are made on first use).
 bool notShown(Client &client, const QString &path, QString *error);
 
-// The incoming screen shows a contact's video: it is played to its end and the words highlighted
-// over it, in their order, must be expected (the words its sender read); the overlay's texts are
-// named when they are not.
+// The incoming screen shows a contact's video: it is played to its end and the nine words
+// highlighted over it, in their order, must be expected (the words its sender read); the overlay's
+// texts are named when they are not.
 bool playIncoming(Client &client, const QStringList &expected, QString *error);
 
 // Runs the event loop until the one-to-one (its id in kConvos) reads verified (state 4) and,

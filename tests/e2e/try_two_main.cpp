@@ -1,15 +1,16 @@
-// The tester's command (scripts/try-two.sh, "make try-two"): the loopback deployment and two
-// programs signed in to two demo accounts, left to the tester. Ctrl+C (or both windows closed)
-// ends all three; the folder they wrote in goes with them. A test deployment only: it forgets
-// everything when it stops.
+// The tester's command behind "make run" (scripts/try-two.sh): the loopback deployment and two
+// programs signed in to two demo accounts, side by side, left to the tester (TesterRun.h). Ctrl+C
+// (or both windows closed) ends all three; the folder they wrote in goes with them. A test
+// deployment only: it forgets everything when it stops.
 //
 //   tovra_try_two <deployment executable> <program executable>
 
 #include "E2eDriver.h"
+#include "TesterRun.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QJsonObject>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -32,7 +33,7 @@ void onSignal(int)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
@@ -66,27 +67,13 @@ int main(int argc, char *argv[])
     QString error;
     out << "Starting the test deployment and two programs...\n";
     out.flush();
-    // The network lets its users call each other, with video.
-    {
-        QJsonObject settings = run.deployment().userSettings();
-        settings.insert(QStringLiteral("CALLING"),
-            QJsonObject { { QStringLiteral("canStart11Call"), true },
-                { QStringLiteral("canVideoCall"), true } });
-        run.deployment().setUserSettings(settings);
-    }
-    // Side by side rather than one over the other.
-    bool ready = run.start(args.at(1), args.at(2), 2, &error, [](int i) {
-        return QStringList { QStringLiteral("-geometry"),
-            i == 0 ? QStringLiteral("+0+0") : QStringLiteral("+900+40") };
-    });
-    const QStringList accounts = run.deployment().accounts();
-    for (int i = 0; ready && i < 2; ++i)
-        ready = run.client(i).loadBootstrap(run.deployment().bootstrapFile(), &error)
-            && run.client(i).startSignIn(accounts.at(i), run.deployment().password(), &error);
-    for (int i = 0; ready && i < 2; ++i)
-        ready = run.client(i).waitForMainView(accounts.at(i), &error);
+    e2e::TesterRun tester(run);
+    const QRect screen
+        = app.primaryScreen() ? app.primaryScreen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const bool ready
+        = tester.start(args.at(1), args.at(2), screen, !e2e::machineHasCallDevices(), &error);
     if (interrupted) {
-        out << "try-two: interrupted; everything ended\n";
+        out << "make run: interrupted; everything ended\n";
         return 1;
     }
     if (!ready) {
@@ -94,25 +81,23 @@ int main(int argc, char *argv[])
             = QDir::current().absoluteFilePath(QStringLiteral("try-two-failure"));
         QDir(evidence).removeRecursively();
         run.saveEvidence(evidence);
-        err << "try-two: " << error << "\nwindows and logs saved in " << evidence << '\n';
+        err << "make run: " << error << "\nwindows and logs saved in " << evidence << '\n';
         return 1;
     }
-    out << "\nTEST DEPLOYMENT at " << run.deployment().address()
-        << " (on this machine only; it forgets everything when it stops)\n"
-        << "Two windows are signed in: " << accounts.join(QStringLiteral(" and "))
-        << ", both with the password " << run.deployment().password() << "\n"
-        << "Ctrl+C ends the deployment and both programs and removes what they wrote.\n";
+    out << tester.greeting();
     out.flush();
 
     // Both windows closed (the programs quit): nothing left to try.
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &app, [&run, &app] {
+    QObject::connect(&watch, &QTimer::timeout, &app, [&run, &app, &tester] {
         if (!run.client(0).isRunning() && !run.client(1).isRunning())
             app.quit();
+        else
+            tester.tendCallWindows();
     });
     watch.start(500);
     app.exec();
-    out << "try-two: ending the deployment and both programs\n";
+    out << "make run: ending the deployment and both programs\n";
     out.flush();
     run.stop();
     return 0;

@@ -121,7 +121,10 @@ void tst_AccountCreation::companyFirstStartLoadsTheConfigurationFile()
                 const QString shown = client.read(kBootStrap, QStringLiteral("visible"), error);
                 if (!error->isEmpty()
                     || !expect(QStringLiteral("the box"), text,
-                        QStringLiteral("Incorrect credentials - please try again."), error)
+                        QStringLiteral("The passphrase does not open the configuration file %1. "
+                                       "Please check it and try again.")
+                            .arg(QDir::toNativeSeparators(deployment.sealedBootstrapFile())),
+                        error)
                     || !expect(QStringLiteral("the box's title"), title,
                         QStringLiteral("Configuration file error"), error)
                     || !expect(QStringLiteral("isOnPrem"), onPrem, QStringLiteral("false"), error)

@@ -239,10 +239,9 @@ void tst_CompanyNetworks::leavingNeedsHerPassword()
             && a().waitFor(kBox, QStringLiteral("messageText"),
                 QStringLiteral("You will leave this network.\nAre you sure?"), waitMs(kStepMs),
                 error)
-            && a().click(kBox + QStringLiteral("/button0"), error)
-            && a().waitFor(
-                drawer, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error);
+            && a().click(kBox + QStringLiteral("/button0"), error);
     };
+    // A refusal keeps the drawer open beside the box that says why.
     if (!step(QStringLiteral("a wrong password leaves nothing"), [&](QString *error) {
             return leaveWith(QStringLiteral("not-her-password"), error)
                 && a().waitFor(kBox, QStringLiteral("messageText"),
@@ -250,6 +249,11 @@ void tst_CompanyNetworks::leavingNeedsHerPassword()
                     error)
                 && a().click(kBox + QStringLiteral("/button0"), error)
                 && a().waitFor(kBox, QStringLiteral("visible"), QStringLiteral("false"),
+                    waitMs(kStepMs), error)
+                && a().waitFor(drawer, QStringLiteral("visible"), QStringLiteral("true"),
+                    waitMs(kStepMs), error)
+                && a().click(drawer + QStringLiteral("/closeDrawerArea"), error)
+                && a().waitFor(drawer, QStringLiteral("visible"), QStringLiteral("false"),
                     waitMs(kStepMs), error);
         }))
         return;
@@ -259,6 +263,8 @@ void tst_CompanyNetworks::leavingNeedsHerPassword()
         QStringLiteral("N2"));
     step(QStringLiteral("her password takes her back to \"0\""), [&](QString *error) {
         return leaveWith(m_run.deployment().password(), error)
+            && a().waitFor(
+                drawer, QStringLiteral("visible"), QStringLiteral("false"), waitMs(kStepMs), error)
             && joinedAt(joins, QStringLiteral("0"), error) && windowNames(QString(), error);
     });
 }

@@ -383,6 +383,19 @@ void tst_DevicesAndRecovery::managerListsBothAndSuspendsTheOther()
             && answerBox(a(), QStringLiteral("Suspend\n"), QString(), 1, error) // "Suspend"
             && managerLists(a(), { m_aId }, error);
     }));
+    // The server keeps the suspended device in its list, flagged: asked afresh, the manager
+    // must not offer it again with its suspend button.
+    QVERIFY(step(
+        QStringLiteral("A's manager, closed and opened again, lists A alone"), [&](QString *error) {
+            return a().click(kManager + QStringLiteral("/backButtonArea"), error)
+                && shown(a(), kManager, false, error) && openDeviceManager(a(), error)
+                && managerLists(a(), { m_aId }, error);
+        }));
+    // The deployment knows no sign-in time of the device: no date from 1970.
+    QCOMPARE(a().read(kDevices + QStringLiteral("/lvItem[appName=%1]/lastLoginTime").arg(m_aId),
+                 QStringLiteral("text"), &error),
+        QStringLiteral("Last Login: ") + QChar(0x2014));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_DevicesAndRecovery::codeOfOtherTextIsRefused()

@@ -2,12 +2,15 @@
 // thread of ours; the sign-in starts each of them once, and a sign-out and a second sign-in start
 // none twice. Threads started by their first use (the message search) start neither before nor
 // with the sign-in. The threads are read from the system (/proc/<pid>/task/*/comm) once each step
-// has reached its screen.
+// has reached its screen. On the software scene graph the sign-in screen loads no OpenGL driver.
 
 #include "E2eDriver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -80,6 +83,9 @@ private slots:
     void signInScreenRunsNoServiceThread();
     void signInStartsEachServiceThreadOnce();
     void secondSignInStartsNoneTwice();
+    // A program of its own: QT_QUICK_BACKEND=software draws the sign-in screen without the
+    // system's OpenGL driver (with llvmpipe some 50 MiB and a thread per core) in the process.
+    void softwareDrawingLoadsNoOpenGlDriver();
 
 private:
     bool check(bool ok, const QString &error);
@@ -171,6 +177,43 @@ void tst_ServiceThreadsAtSignIn::secondSignInStartsNoneTwice()
     QVERIFY2(check(signInAgain(user, &error), error), qPrintable(error));
     running = threadNames(client.processId());
     QVERIFY2(unexpected(running, 1).isEmpty(), qPrintable(unexpected(running, 1).join(' ')));
+}
+
+void tst_ServiceThreadsAtSignIn::softwareDrawingLoadsNoOpenGlDriver()
+{
+    e2e::Run run;
+    run.addClientEnvironment([](int) {
+        QProcessEnvironment software;
+        software.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        return software;
+    });
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(QStringLiteral("sign-in.png"));
+    QString error;
+    const bool shown = run.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
+                           QStringLiteral(TOVRA_E2E_PROGRAM), 1, &error)
+        && run.client(0).waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"),
+            QStringLiteral("true"), e2e::scaledMs(60000), &error)
+        && run.client(0).grab(picture, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run.client(0).processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QStringList drivers;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (line.contains("/dri/") || line.contains("libLLVM") || line.contains("libGLX_mesa"))
+            drivers << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    }
+    drivers.removeDuplicates();
+    QVERIFY2(drivers.isEmpty(), qPrintable(drivers.join(QLatin1Char(' '))));
+    // And the screen is drawn: more than a few colours.
+    const QImage drawn(picture);
+    QVERIFY(!drawn.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < drawn.height() && colours.size() < 64; y += 7) {
+        for (int x = 0; x < drawn.width(); x += 7)
+            colours.insert(drawn.pixel(x, y));
+    }
+    QVERIFY2(colours.size() >= 64, qPrintable(QString::number(colours.size())));
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceThreadsAtSignIn)

@@ -1,6 +1,7 @@
 // The two-person driver's start, its shared steps and the stages of messages, rooms and signing
 // out. The other stages live in TwoPeople*.cpp beside it.
 
+#include "E2eCall.h"
 #include "TwoPeople.h"
 #include "VideoWords.h"
 
@@ -115,46 +116,7 @@ bool tst_TwoPeople::ensureOneToOne(QString *error)
     if (!error->isEmpty())
         return false;
     // New Conversation from her one-to-one list: B's user name typed finds him in the directory.
-    const QString drawer = QStringLiteral("createConvo");
-    const QString found = drawer + QStringLiteral("/#directoryListView");
-    const QString row = found + QStringLiteral("/*[userName=%1]").arg(m_userB);
-    const QString create = drawer + QStringLiteral("/#continueButtonMouseArea");
-    if (!(a().click(QStringLiteral("oneToOneConvoList/plusMouseArea"), error)
-            && a().drawerOpen(drawer, error)
-            && a().typeInto(drawer + QStringLiteral("/#filterQuery"), m_userB, error)
-            && a().waitForRows(
-                found, QStringLiteral("userName"),
-                [&](const QJsonArray &names) { return texts(names) == QStringList { m_userB }; },
-                waitMs(e2e::kSessionMs), error)
-            && a().waitFor(
-                row, QStringLiteral("visible"), QStringLiteral("true"), waitMs(e2e::kStepMs), error)
-            // Return picks the one row that reads exactly what she typed, as a click would.
-            && a().key(QStringLiteral("Return"), error)
-            && a().waitFor(
-                drawer + QStringLiteral("/#convoMembersContainer/*[userName=%1]").arg(m_userB),
-                QStringLiteral("visible"), QStringLiteral("true"), waitMs(e2e::kStepMs), error)
-            && a().waitFor(create, QStringLiteral("enabled"), QStringLiteral("true"),
-                waitMs(e2e::kStepMs), error)
-            && a().click(create, error)
-            && a().waitFor(drawer, QStringLiteral("visible"), QStringLiteral("false"),
-                waitMs(e2e::kSessionMs), error)
-            && a().waitFor(e2e::kActivator, QStringLiteral("isSecureRoom"), QStringLiteral("false"),
-                waitMs(e2e::kSessionMs), error)))
-        return false;
-    // Created, it is the open conversation and listed.
-    const bool inIt = QTest::qWaitFor(
-        [&] {
-            error->clear();
-            m_convo = a().read(e2e::kActivator, QStringLiteral("vgroupID"), error);
-            return !m_convo.isEmpty() && lists(a());
-        },
-        waitMs(e2e::kSessionMs));
-    if (!inIt) {
-        if (error->isEmpty())
-            *error = QStringLiteral("A: the new one-to-one is not listed");
-        return false;
-    }
-    return true;
+    return e2e::call::newOneToOne(a(), m_userB, &m_convo, error);
 }
 
 bool tst_TwoPeople::ensureBothInOneToOne(QString *error)

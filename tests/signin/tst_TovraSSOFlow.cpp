@@ -131,6 +131,7 @@ private slots:
     void refusedCallbacks();
     void otherLocalRequestsAreIgnored();
     void unknownNetworkReported();
+    void networkWithoutRedirectUsesLocalListener();
     void tokenExchangeTrustsPinnedProviderOnly();
     void createsAccount();
     void signsInAgainWithNewTokens();
@@ -625,6 +626,33 @@ void tst_TovraSSOFlow::unknownNetworkReported()
     QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kWaitMs);
     QVERIFY(errors.at(0).at(0).toString().startsWith(
         QStringLiteral("OIDC ERROR: Get OIDC info request failed. Error = ")));
+}
+
+void tst_TovraSSOFlow::networkWithoutRedirectUsesLocalListener()
+{
+    // The front end's flow has no custom scheme; the network names no redirect. The provider is
+    // sent the flow's own listener, never a redirect with an empty scheme.
+    const QString network = QStringLiteral("no-redirect-net");
+    m_fixture.deployment->sso().addNetwork(network,
+        { m_provider->issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-1"),
+            QString(), QString() });
+    tovraOIDCWorkFlow flow { QByteArray() };
+    TovraTaskService *service = m_fixture.service.get();
+    flow.setPoster([service](TovraRequestContext *context) {
+        return service->postRequest(context, false, 0);
+    });
+    QSignalSpy opened(&flow, &tovraOIDCWorkFlow::openUrl);
+    QSignalSpy failed(&flow, &tovraOIDCWorkFlow::error);
+    QCOMPARE(flow.execute(network, tovraOIDCWorkFlow::KindReauthenticate), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !failed.isEmpty(), kWaitMs);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+    const QString redirect
+        = QUrlQuery(opened.at(0).at(0).toUrl())
+              .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+    QVERIFY(!flow.localCallbackUrl().isEmpty());
+    QCOMPARE(redirect, flow.localCallbackUrl());
+    QVERIFY2(redirect.startsWith(QStringLiteral("http://127.0.0.1:")), qPrintable(redirect));
+    QCOMPARE(flow.redirectUri(), redirect);
 }
 
 void tst_TovraSSOFlow::tokenExchangeTrustsPinnedProviderOnly()

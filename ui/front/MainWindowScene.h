@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/front/SceneContract.h"
+#include "core/runtime/SceneContract.h"
 
 // The main window's scene (qml/main.qml): its URL, the root functions native code calls (with
 // their argument counts), the root signals it connects, and the root properties it reads.

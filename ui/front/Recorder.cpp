@@ -145,6 +145,16 @@ void Recorder::microphoneFailure(const QString &message)
         m_hooks.registrationReset();
 }
 
+void Recorder::assemblyFailure()
+{
+    VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
+    if (m_hooks.messageBox)
+        m_hooks.messageBox(
+            tr("There was a problem while making your video.  Please record it again."),
+            tr("Problem with video"));
+    emit assemblyFailed();
+}
+
 void Recorder::record()
 {
     VerifyFolder::removeFiles(m_verifyDir, QStringLiteral("*.jpg"));
@@ -254,13 +264,15 @@ void Recorder::runFfmpeg(const QStringList &arguments, void (Recorder::*onFinish
         program = QStringLiteral("ffmpeg"); // fails to start: reported like any process error
     m_ffmpeg = new QProcess(this);
     QProcess *process = m_ffmpeg;
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (process != m_ffmpeg)
-            return;
-        qCWarning(lcUi) << "ffmpeg process finished with error: error=" << error;
-        VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
-        releaseProcess();
-    });
+    // A process that cannot start or crashes ends here; its finished() is not heard once released.
+    connect(process, &QProcess::errorOccurred, this,
+        [this, process, onFinished](QProcess::ProcessError error) {
+            if (process != m_ffmpeg)
+                return;
+            qCWarning(lcUi) << "ffmpeg process finished with error: error=" << error;
+            releaseProcess();
+            (this->*onFinished)(-1, false);
+        });
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
         [this, process, onFinished](int exitCode, QProcess::ExitStatus status) {
             if (process != m_ffmpeg)
@@ -283,7 +295,7 @@ void Recorder::assembled(int exitCode, bool outputWritten)
 {
     // Exit code 0 without a video is a failure too: the screen must not offer a missing file.
     if (exitCode != 0 || !outputWritten) {
-        VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
+        assemblyFailure();
         return;
     }
     TovraLocalData::deleteFile(m_audioLocation.toLocalFile());
@@ -322,7 +334,7 @@ void Recorder::transcoded(int exitCode, bool outputWritten)
 {
     qCDebug(lcUi, "macTranscode(): ffmpeg finished");
     if (exitCode != 0 || !outputWritten) {
-        VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
+        assemblyFailure();
         return;
     }
     m_uncompressedVideoPath = m_processOutput;

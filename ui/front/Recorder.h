@@ -72,6 +72,9 @@ signals:
     void finished(QObject *result);
     void videoFileNameChanged();
     void signalCompressionDone();
+    // The recorded video could not be assembled (or trimmed): its files are gone and the user has
+    // been told; the screen starts over.
+    void assemblyFailed();
 
 private slots:
     void slotReadOutput();
@@ -89,6 +92,7 @@ private:
     void releaseProcess();
     void runFfmpeg(const QStringList &arguments, void (Recorder::*onFinished)(int, bool));
     void microphoneFailure(const QString &message);
+    void assemblyFailure();
     void audioWritten(qint64 durationMs);
     void assembled(int exitCode, bool outputWritten);
     void transcoded(int exitCode, bool outputWritten);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/front/SceneContract.h"
+#include "core/runtime/SceneContract.h"
 
 #include <Qt>
 

@@ -1,6 +1,7 @@
 #include "ui/front/tovraQuickMain.h"
 
 #include "calls/AppCaptureImageProvider.h"
+#include "calls/CallWindowScene.h"
 #include "calls/CallbackManager.h"
 #include "calls/IncomingCallHelper.h"
 #include "calls/ScreenCaptureImageProvider.h"
@@ -14,7 +15,6 @@
 #include "ui/StandardIconImageProvider.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
-#include "ui/front/CallWindowScene.h"
 #include "ui/front/MainWindowScene.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"

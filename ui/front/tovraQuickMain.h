@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/runtime/SceneContract.h"
 #include "ui/front/FrontObjects.h"
 #include "ui/front/FrontScenes.h"
 #include "ui/front/FrontServices.h"
-#include "ui/front/SceneContract.h"
 #include "ui/front/TovraFrontEnd.h"
 #include "ui/front/TovraLoginMode.h"
 #include "ui/front/account/AccountController.h"

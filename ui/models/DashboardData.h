@@ -123,6 +123,8 @@ signals:
     void connectionDeleted(const QString &phone, bool isSuccess);
     void connectionVerified(const QString &phone, bool isSuccess);
     void ssoErrorChanged();
+    // A join of a network (the own network "0" when leaving one) ended; a refusal has been shown.
+    void networkJoined(const QString &networkId, bool isSuccess);
 
 public slots:
     // Announced every time: the sign-in screens react to each reply.

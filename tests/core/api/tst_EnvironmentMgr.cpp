@@ -46,6 +46,8 @@ private slots:
     void pinCheck();
     void tolerableTlsErrors();
     void bootstrapDocumentFromPlainFile();
+    void bootstrapFileFaults_data();
+    void bootstrapFileFaults();
     void messageMaxima_data();
     void messageMaxima();
     void flagPropertiesSignalOnlyChanges();
@@ -495,6 +497,36 @@ void tst_EnvironmentMgr::bootstrapDocumentFromPlainFile()
         EnvironmentMgr::bootstrapDocument(QByteArrayLiteral("\x01\x02garbage"), QStringLiteral("p"))
             .isNull());
     QVERIFY(EnvironmentMgr::bootstrapDocument(QByteArrayLiteral("[1,2]"), QString()).isNull());
+}
+
+void tst_EnvironmentMgr::bootstrapFileFaults_data()
+{
+    using Fault = EnvironmentMgr::BootstrapFault;
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("plain, with a server")
+        << QByteArray("{\"serviceHost\":\"h.example\"}") << int(Fault::None);
+    // Bytes that are no text: what a sealed file the passphrase does not open looks like.
+    QTest::newRow("binary") << QByteArray("\x01\x02\xff\xfe sealed") << int(Fault::WrongPassphrase);
+    QTest::newRow("text, not JSON")
+        << QByteArray("serviceHost = h.example\n") << int(Fault::NotConfiguration);
+    QTest::newRow("JSON list") << QByteArray("[1,2]") << int(Fault::NotConfiguration);
+    QTest::newRow("no server") << QByteArray("{\"regToken\":\"t\"}") << int(Fault::NoServer);
+    QTest::newRow("blank server") << QByteArray("{\"serviceHost\":\" \"}") << int(Fault::NoServer);
+    QTest::newRow("single sign-on")
+        << QByteArray("{\"serviceHost\":\"h.example\",\"openIdConnect\":{}}")
+        << int(Fault::SingleSignOn);
+}
+
+void tst_EnvironmentMgr::bootstrapFileFaults()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, fault);
+    EnvironmentMgr::BootstrapFault seen = EnvironmentMgr::BootstrapFault::NotConfiguration;
+    const QJsonDocument doc
+        = EnvironmentMgr::bootstrapFileDocument(contents, QStringLiteral("passphrase"), &seen);
+    QCOMPARE(int(seen), fault);
+    QCOMPARE(doc.isNull(), fault != int(EnvironmentMgr::BootstrapFault::None));
 }
 
 void tst_EnvironmentMgr::messageMaxima_data()

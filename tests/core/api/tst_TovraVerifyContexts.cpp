@@ -635,7 +635,7 @@ void tst_TovraVerifyContexts::wordListLoads()
     if (!loaded)
         return;
     const QStringList words = tovraWordsFromData(QByteArrayLiteral("a signing key hash"));
-    QCOMPARE(words.size(), 2);
+    QCOMPARE(words.size(), 9);
     for (const QString &word : words)
         QVERIFY(word.startsWith(QStringLiteral("word")) && !word.endsWith(QLatin1Char('\r')));
     QCOMPARE(tovraWordsFromData(QByteArrayLiteral("a signing key hash")), words);

@@ -628,7 +628,10 @@ void tst_TovraAudioVideoControlMgr::lastPeerLeavingEndsOneToOne()
     QTRY_COMPARE(m_mgr->state(), TovraCore::READY);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(ended.first().at(0).toString(), QString());
-    QCOMPARE(sendCount(), 1); // nothing beyond the answer's silent ring
+    // Beyond the answer's silent ring, the summary the one left behind writes for both.
+    QCOMPARE(sendCount(), 2);
+    QCOMPARE(lastSend().kind(), 1);
+    QCOMPARE(lastSend().referencedMsgId(), QStringLiteral("start-bob"));
 }
 
 void tst_TovraAudioVideoControlMgr::connectionEnded_data()
@@ -637,29 +640,36 @@ void tst_TovraAudioVideoControlMgr::connectionEnded_data()
     QTest::addColumn<bool>("lost");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("text"); // "-": no signal
+    // A summary sent for the other: a completed call of that many seconds (0 cancels a call
+    // still ringing there); -1 none.
+    QTest::addColumn<int>("summary");
     QTest::newRow("full room, connected")
         << "incoming" << true << "maximum_users_in_room"
-        << "Sorry, the meeting has reached its capacity and you cannot join at this time.";
+        << "Sorry, the meeting has reached its capacity and you cannot join at this time." << -1;
     QTest::newRow("second device")
         << "incoming" << true << "maximum_device_per_user"
-        << "Sorry, you already have another device on this call and you cannot join at this time.";
+        << "Sorry, you already have another device on this call and you cannot join at this time."
+        << -1;
     QTest::newRow("wrong event") << "incoming" << true << "eventId_mismatch"
                                  << "Sorry, the call is not available and you cannot join at this "
-                                    "time.";
+                                    "time."
+                                 << -1;
     QTest::newRow("shutting down") << "calling" << true << "shutting_down"
                                    << "Sorry, the call is already ended and you cannot join at "
-                                      "this time.";
-    QTest::newRow("other reason, calling") << "calling" << true << "gone"
-                                           << "Failed to start call: Unable to connect to server.";
+                                      "this time."
+                                   << -1;
+    QTest::newRow("other reason, calling")
+        << "calling" << true << "gone"
+        << "Failed to start call: Unable to connect to server." << 0;
     QTest::newRow("other reason, connected")
         << "incoming" << true << "gone"
-        << "Connection problem: Please check your network connection and try again.";
+        << "Connection problem: Please check your network connection and try again." << 0;
     QTest::newRow("relay ended the call") << "incoming" << false << "gone"
-                                          << "";
+                                          << "" << -1;
     QTest::newRow("ringing: no signal") << "ringing" << true << "gone"
-                                        << "-";
+                                        << "-" << -1;
     QTest::newRow("no call: nothing") << "ready" << true << "gone"
-                                      << "-";
+                                      << "-" << -1;
 }
 
 void tst_TovraAudioVideoControlMgr::connectionEnded()
@@ -668,6 +678,7 @@ void tst_TovraAudioVideoControlMgr::connectionEnded()
     QFETCH(bool, lost);
     QFETCH(QString, error);
     QFETCH(QString, text);
+    QFETCH(int, summary);
     Outcome outcome;
     if (state == QLatin1String("incoming"))
         QVERIFY(answer());
@@ -684,7 +695,14 @@ void tst_TovraAudioVideoControlMgr::connectionEnded()
     if (text != QLatin1String("-"))
         QCOMPARE(ended.first().at(0).toString(), text);
     QCOMPARE(m_mgr->numParticipantsJoined(), 0);
-    QCOMPARE(sendCount(), sent); // no summary
+    QCOMPARE(sendCount(), sent + (summary < 0 ? 0 : 1));
+    if (summary >= 0) {
+        QCOMPARE(lastSend().kind(), 1);
+        QCOMPARE(lastSend().referencedMsgId(),
+            state == QLatin1String("calling") ? m_messages->sends.at(0).outboxId
+                                              : QStringLiteral("start-bob"));
+        QCOMPARE(lastSend().duration(), qint64(summary));
+    }
     if (state == QLatin1String("calling"))
         QCOMPARE(outcome.failed(), 1);
 }

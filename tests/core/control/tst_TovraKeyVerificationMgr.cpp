@@ -743,7 +743,7 @@ void tst_TovraKeyVerificationMgr::wordListReloadRule()
                                            : QStringLiteral(":/etc/wordlist.2.txt"));
     };
     QCOMPARE(from(m_mgr->wordList(data, 1)), 1);
-    QCOMPARE(m_mgr->wordList(data, 1).size(), 2);
+    QCOMPARE(m_mgr->wordList(data, 1).size(), 9);
     QCOMPARE(from(m_mgr->wordList(data, 3)), 2);
     QVERIFY(swapBehind(1));
     QCOMPARE(from(m_mgr->wordList(data, 2)), 1); // set 2 is the remembered set: no reload
@@ -761,7 +761,7 @@ void tst_TovraKeyVerificationMgr::wordListReloadRule()
 void tst_TovraKeyVerificationMgr::userWordsOfSigningKeyHash()
 {
     const QStringList own = m_mgr->userWords(nullptr, 1);
-    QCOMPARE(own.size(), 2);
+    QCOMPARE(own.size(), 9);
     QCOMPARE(own, m_mgr->wordList(tovraUserSigningKeyHash(), 1));
     int status = 0;
     const QByteArray bobHash = TovraUser::signingKeyHashFromCore(m_bob, &status);

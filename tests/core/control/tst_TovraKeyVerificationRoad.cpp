@@ -179,8 +179,8 @@ void tst_TovraKeyVerificationRoad::requestAcceptedVerifiesBothSides()
     convo = arrived(bob, m_convoAB, M::keyVerStateDone, Kvm::KindComplete);
     QVERIFY(convo);
     QCOMPARE(RoomWorld::user(QStringLiteral("alice"))->Verified, TovraUser::kVerified);
-    QCOMPARE(m_aliceOwn.size(), 2);
-    QCOMPARE(m_bobOwn.size(), 2);
+    QCOMPARE(m_aliceOwn.size(), 9);
+    QCOMPARE(m_bobOwn.size(), 9);
     QCOMPARE(m_aliceSeenByBob, m_aliceOwn);
     QCOMPARE(m_bobSeenByAlice, m_bobOwn);
     QVERIFY(m_aliceOwn != m_bobOwn);

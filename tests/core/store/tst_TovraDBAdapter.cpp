@@ -276,6 +276,8 @@ void tst_TovraDBAdapter::schemaTablesMatch()
         // Every file, a new one too, receives convoFlags from the migration ladder.
         if (table.first == QLatin1String("Tovra_Convo"))
             expected.append(QStringLiteral("convoFlags INTEGER =0"));
+        if (table.first == QLatin1String("Tovra_Account"))
+            expected.append(QStringLiteral("lastLoginTime BIGINT =0"));
         QSqlQuery q = TovraDBAdapter::runDatabaseQuery(
             QStringLiteral("PRAGMA table_info(%1)").arg(table.first));
         int row = 0;

@@ -81,10 +81,14 @@ bool tst_TovraDBMigration::makeFixture(
         if (omit.contains(table.first) && omit.value(table.first).isEmpty())
             continue;
         QStringList more = extra.value(table.first);
-        // The current layout: convoFlags arrived through the ladder as the last column.
+        // The current layout: convoFlags and the account's lastLoginTime arrived through the
+        // ladder as the last columns.
         if (table.first == QLatin1String("Tovra_Convo")
             && !omit.value(table.first).contains(QStringLiteral("convoFlags")))
             more.append(QStringLiteral("convoFlags INTEGER DEFAULT 0"));
+        if (table.first == QLatin1String("Tovra_Account")
+            && !omit.value(table.first).contains(QStringLiteral("lastLoginTime")))
+            more.append(QStringLiteral("lastLoginTime BIGINT DEFAULT 0"));
         QString error;
         if (!raw.exec(fixtureCreate(table.first, omit.value(table.first), more), &error)) {
             qWarning() << error;
@@ -169,6 +173,8 @@ void tst_TovraDBMigration::announceSequences_data()
         << Omissions { { "Tovra_Convo", { "masterOfRoom" } } } << QList<bool> { false };
     QTest::newRow("files table only")
         << Omissions { { "Tovra_Files", {} } } << QList<bool> { true, false };
+    QTest::newRow("last sign-in time only")
+        << Omissions { { "Tovra_Account", { "lastLoginTime" } } } << QList<bool> { false };
     QTest::newRow("account columns")
         << Omissions { { "Tovra_Account", { "bootTime", "lastMsgId", "rootKeys" } } }
         << QList<bool> { true, false };

@@ -228,17 +228,23 @@ void tst_KaloCall::anotherCallKeyDecodesNothing()
 void tst_KaloCall::faultsOnTheWayAreDroppedAndCounted_data()
 {
     QTest::addColumn<int>("fault");
-    QTest::addColumn<int>("rejected"); // at least, of three faulty frames
+    QTest::addColumn<int>("frames"); // faulty frames
+    QTest::addColumn<int>("rejected"); // at least; -1: either way
     QTest::addColumn<int>("replayed");
-    QTest::newRow("tamper") << int(RelayCore::Fault::Tamper) << 3 << 0;
+    QTest::newRow("tamper") << int(RelayCore::Fault::Tamper) << 3 << 3 << 0;
     // A frame labelled with another stream fails its check: the counter, or else the decryption.
-    QTest::newRow("misroute") << int(RelayCore::Fault::Misroute) << 0 << 0;
-    QTest::newRow("replay") << int(RelayCore::Fault::Replay) << 0 << 3;
+    QTest::newRow("misroute") << int(RelayCore::Fault::Misroute) << 3 << -1 << -1;
+    QTest::newRow("replay of the frame before") << int(RelayCore::Fault::Replay) << 3 << 0 << 3;
+    QTest::newRow("replay of earlier frames")
+        << int(RelayCore::Fault::ReplayEarlier) << 3 << 0 << 3;
+    // Three pairs sent the wrong way round: fresh frames, none of them dropped.
+    QTest::newRow("out of order") << int(RelayCore::Fault::Reorder) << 6 << 0 << 0;
 }
 
 void tst_KaloCall::faultsOnTheWayAreDroppedAndCounted()
 {
     QFETCH(int, fault);
+    QFETCH(int, frames);
     QFETCH(int, rejected);
     QFETCH(int, replayed);
     startPair();
@@ -248,15 +254,24 @@ void tst_KaloCall::faultsOnTheWayAreDroppedAndCounted()
         const auto a = m_alice->statistics("bob", 1), b = m_bob->statistics("alice", 1);
         return std::make_pair(a.rejected + b.rejected, a.replayed + b.replayed);
     };
+    const auto received = [this] {
+        return m_alice->statistics("bob", 1).received + m_bob->statistics("alice", 1).received;
+    };
     QCOMPARE(dropped(), std::make_pair(int64_t(0), int64_t(0)));
-    m_relay->setFault(RelayCore::Fault(fault), 3, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().faultedFrames == 3, scaledMs(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(dropped().first + dropped().second >= 3, scaledMs(10000));
+    m_relay->setFault(RelayCore::Fault(fault), frames, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().faultedFrames == frames, scaledMs(10000));
+    // Everything the faults sent has arrived once a few frames more have.
+    const int64_t arrived = received();
+    QTRY_VERIFY_WITH_TIMEOUT(received() > arrived + 5, scaledMs(10000));
+    const int expected = std::max(rejected, 0) + std::max(replayed, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        dropped().first + dropped().second >= std::max(expected, rejected < 0 ? 3 : 0),
+        scaledMs(10000));
     QVERIFY(dropped().first >= rejected);
     QVERIFY(dropped().second >= replayed);
-    if (replayed)
+    if (rejected == 0)
         QCOMPARE(dropped().first, int64_t(0));
-    if (rejected)
+    if (replayed == 0)
         QCOMPARE(dropped().second, int64_t(0));
     // The picture comes back (a changed frame makes the decoder wait for the next keyframe),
     // in the right colour: nothing wrong reached the decoder.

@@ -189,9 +189,22 @@ void tst_KaloDevices::enumeration()
 
 void tst_KaloDevices::environmentChoosesDevices()
 {
-    // The variable is read once, at the first use of the devices: checked in a fresh process
-    // that runs only this function.
+    // The variable is read once, at the first use of the devices, and only by a test build:
+    // checked in a fresh process that runs only this function.
     const QByteArray list = qgetenv("TOVRA_KALO_DEVICES");
+#ifndef TOVRA_TEST_CONTROL
+    if (!list.isEmpty()) {
+        // A build for users keeps the user's devices whatever the environment says.
+        QVERIFY(kalo::realDevices());
+        KaloAVCameraRecord *cameras = nullptr;
+        int count = 0;
+        QCOMPARE(KaloAVCameraEnumerate(&cameras, &count), KALO_OK);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(QString(cameras[i].name) != QLatin1String("From environment #123456"));
+        KaloAVCameraEnumerateFree(cameras);
+        return;
+    }
+#endif
     if (!list.isEmpty()) {
         KaloAVCameraRecord *cameras = nullptr;
         int count = 0;

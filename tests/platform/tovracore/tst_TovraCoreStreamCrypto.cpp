@@ -81,6 +81,7 @@ private slots:
     void decodeFails();
     void encodeRefused();
     void reregisteredStream();
+    void replayWindow();
     void contactData();
     void contactDataFails_data();
     void contactDataFails();
@@ -337,6 +338,79 @@ void tst_TovraCoreStreamCrypto::freeClearsHandle()
 }
 
 // One sender and one receiver manager used by eight threads at once, while streams are added.
+// Each remote stream opens a counter once, and none older than its window; what a refused frame
+// would have said is never decrypted, and the refusals are counted.
+void tst_TovraCoreStreamCrypto::replayWindow()
+{
+    const QByteArray callKey = newCallKey();
+    Manager sender = newManager();
+    Manager receiver = newManager();
+    addStream(sender.get(), "vid01", callKey, TOVRA_STREAM_OWN);
+    addStream(receiver.get(), "vid01", callKey, TOVRA_STREAM_REMOTE);
+    addStream(sender.get(), "aud02", callKey, TOVRA_STREAM_OWN);
+    addStream(receiver.get(), "aud02", callKey, TOVRA_STREAM_REMOTE);
+    QHash<uint32_t, QByteArray> sealed;
+    const auto seal = [&](uint32_t value) {
+        if (!sealed.contains(value))
+            sealed.insert(value,
+                encode(sender.get(), frame(60).append(QByteArray::number(value)), "vid01", value));
+        return sealed.value(value);
+    };
+    const auto opens = [&](uint32_t value) {
+        return !decode(receiver.get(), seal(value), "vid01", value).isEmpty();
+    };
+    const auto replayed = [&] { return tovraStreamCryptoManagerReplayedFrames(receiver.get()); };
+    const uint32_t window = TOVRA_STREAM_REPLAY_WINDOW;
+
+    QVERIFY(opens(1));
+    QVERIFY(opens(2));
+    QVERIFY(!opens(2));
+    QVERIFY(!opens(1));
+    QCOMPARE(replayed(), int64_t(2));
+    // Out of order within the window: each fresh counter opens once.
+    QVERIFY(opens(5));
+    QVERIFY(opens(3));
+    QVERIFY(opens(4));
+    QVERIFY(!opens(3));
+    QVERIFY(!opens(5));
+    QCOMPARE(replayed(), int64_t(4));
+    // Another stream has a window of its own.
+    QVERIFY(
+        !decode(receiver.get(), encode(sender.get(), frame(20), "aud02", 5), "aud02", 5).isEmpty());
+
+    // A jump forward; a fresh counter at the window's far edge still opens, one past it not.
+    QVERIFY(opens(1000));
+    QVERIFY(opens(1000 - (window - 1)));
+    QVERIFY(!opens(1000 - window));
+    QVERIFY(!opens(6));
+    QCOMPARE(replayed(), int64_t(6));
+    // A slot reused after the window moved on belongs to the new counter.
+    QVERIFY(opens(1000 + window - 1));
+    QVERIFY(opens(1000 + window));
+    QVERIFY(!opens(1000 + window));
+
+    // A changed frame is refused as before and uses up no counter: the real one still opens.
+    const uint32_t next = 1000 + window + 1;
+    QByteArray changed = seal(next);
+    changed[changed.size() - 1] = char(changed[changed.size() - 1] ^ 1);
+    QVERIFY(decode(receiver.get(), changed, "vid01", next).isEmpty());
+    QCOMPARE(replayed(), int64_t(7));
+    QVERIFY(opens(next));
+
+    // Subscribed again under the same key (a reconnection): what was opened stays refused. Under
+    // a new call key the stream starts afresh.
+    addStream(receiver.get(), "vid01", callKey, TOVRA_STREAM_REMOTE);
+    QVERIFY(!opens(next));
+    QVERIFY(!opens(1000));
+    QCOMPARE(replayed(), int64_t(9));
+    const QByteArray otherKey = newCallKey();
+    addStream(sender.get(), "vid01", otherKey, TOVRA_STREAM_OWN);
+    addStream(receiver.get(), "vid01", otherKey, TOVRA_STREAM_REMOTE);
+    QCOMPARE(
+        decode(receiver.get(), encode(sender.get(), frame(30), "vid01", 1), "vid01", 1), frame(30));
+    QCOMPARE(tovraStreamCryptoManagerReplayedFrames(nullptr), int64_t(0));
+}
+
 void tst_TovraCoreStreamCrypto::sharedAcrossThreads()
 {
     const QByteArray callKey = newCallKey();

@@ -25,6 +25,8 @@ private slots:
     void vGroupIdRefusesTwoPeers();
     void deviceRecordsKeepTheirValues();
     void wordLists();
+    void phraseOfData_data();
+    void phraseOfData();
 
 private:
     tovratest::TovraTestServer m_server;
@@ -292,6 +294,41 @@ void tst_TovraCoreUsers::deviceRecordsKeepTheirValues()
     QCOMPARE(CFGetRetainCount(k.get()), CFIndex(1));
 }
 
+namespace {
+
+// A list of "w0" to "w16383", so a word names its index.
+bool loadIndexWords()
+{
+    CFMutableArrayRef lines = CFArrayCreateMutable(nullptr, 16384, &kCFTypeArrayCallBacks);
+    for (int i = 0; i < 16384; ++i) {
+        auto line = cfString(QStringLiteral("w%1\r").arg(i));
+        CFArrayAppendValue(lines, line.get());
+    }
+    const bool loaded = wordMongerInit(lines);
+    CFRelease(lines);
+    return loaded;
+}
+
+QStringList phraseOf(const QByteArray &bytes)
+{
+    auto data = cfData(bytes);
+    auto words = CF<CFArrayRef>(wordMongerDataToWords(data.get()));
+    QStringList out;
+    for (CFIndex i = 0; words.get() && i < CFArrayGetCount(words.get()); ++i)
+        out << text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(words.get(), i)));
+    return out;
+}
+
+QByteArray byteRange(int size)
+{
+    QByteArray out;
+    for (int i = 0; i < size; ++i)
+        out.append(char(i));
+    return out;
+}
+
+} // namespace
+
 void tst_TovraCoreUsers::wordLists()
 {
     QVERIFY(!wordMongerDataToWords(nullptr));
@@ -301,21 +338,40 @@ void tst_TovraCoreUsers::wordLists()
     QVERIFY(!wordMongerInit(shortList));
     CFRelease(shortList);
 
-    CFMutableArrayRef lines = CFArrayCreateMutable(nullptr, 16384, &kCFTypeArrayCallBacks);
-    for (int i = 0; i < 16384; ++i) {
-        auto line = cfString(QStringLiteral("w%1\r").arg(i));
-        CFArrayAppendValue(lines, line.get());
-    }
-    QVERIFY(wordMongerInit(lines));
-    CFRelease(lines);
-    auto data = cfData(QByteArray(32, '\x11'));
-    auto words = CF<CFArrayRef>(wordMongerDataToWords(data.get()));
-    QCOMPARE(CFArrayGetCount(words.get()), CFIndex(2));
-    const QString first = text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(words.get(), 0)));
-    QVERIFY(first.startsWith(QLatin1Char('w')) && !first.endsWith(QLatin1Char('\r')));
-    auto again = CF<CFArrayRef>(wordMongerDataToWords(data.get()));
-    QCOMPARE(text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(again.get(), 1))),
-        text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(words.get(), 1))));
+    QVERIFY(loadIndexWords());
+    const QStringList words = phraseOf(QByteArray(32, '\x11'));
+    QCOMPARE(words.size(), 9);
+    for (const QString &word : words)
+        QVERIFY(word.startsWith(QLatin1Char('w')) && !word.endsWith(QLatin1Char('\r')));
+    QCOMPARE(phraseOf(QByteArray(32, '\x11')), words);
+}
+
+// Both ends make a user's phrase on their own: the words are pinned, nine 14-bit fields of the
+// data's SHA-256 in order (the indexes come from Python's hashlib); one flipped bit of the key
+// gives another phrase.
+void tst_TovraCoreUsers::phraseOfData_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<int>>("indexes");
+    QTest::newRow("32 bytes of 0x11") << QByteArray(
+        32, '\x11') << QList<int> { 181, 1178, 3198, 15142, 7971, 13138, 14949, 10407, 10127 };
+    QTest::newRow("key 0..64") << byteRange(
+        65) << QList<int> { 4863, 4808, 11708, 7916, 7818, 12267, 4654, 4942, 14636 };
+    QByteArray flipped = byteRange(65);
+    flipped[64] = char(flipped.at(64) ^ 1);
+    QTest::newRow("key 0..64, last bit flipped")
+        << flipped << QList<int> { 11747, 10383, 8035, 5355, 15409, 10643, 8214, 9659, 13809 };
+}
+
+void tst_TovraCoreUsers::phraseOfData()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QList<int>, indexes);
+    QVERIFY(loadIndexWords());
+    QStringList expected;
+    for (int index : indexes)
+        expected << QStringLiteral("w%1").arg(index);
+    QCOMPARE(phraseOf(data), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_TovraCoreUsers)

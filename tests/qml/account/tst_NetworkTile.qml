@@ -151,11 +151,39 @@ Item {
             var control = part(tile, data.control);
             mousePress(control, control.width / 2, control.height / 2);
             compare(tovraWindow.settingsCalls, ["joinNetwork|" + data.id]);
-            verify(!tile.visible);
-            verify(!part(tile, "networkSelectPage").visible);
             mouseRelease(scene, 5, 5);
             compare(tovraWindow.settingsCalls, ["joinNetwork|" + data.id]);
             compare(beneath.clicks, 0);
+            // Joined once the server says so: until then the page waits, and takes no second
+            // join.
+            verify(tile.visible);
+            verify(part(tile, "networkSelectPage").visible);
+            compare(part(tile, "joinNetworkBtn").text, "Joining...");
+            mousePress(control, control.width / 2, control.height / 2);
+            mouseRelease(control, control.width / 2, control.height / 2);
+            compare(tovraWindow.settingsCalls, ["joinNetwork|" + data.id]);
+            tovraDashboardData.networkJoined("another", true);
+            verify(tile.visible);
+            tovraDashboardData.networkJoined(data.id, true);
+            verify(!tile.visible);
+            verify(!part(tile, "networkSelectPage").visible);
+        }
+
+        // A refused join leaves the page as it was (the box with the server's reason is the
+        // native side's), ready to try again.
+        function test_refusedJoinKeepsThePage() {
+            var tile = shownTile("n1", "Acme", "root@acme");
+            pick(tile);
+            var join = part(tile, "joinNetworkBtn");
+            mousePress(join, 5, join.height / 2);
+            mouseRelease(join, 5, join.height / 2);
+            tovraDashboardData.networkJoined("n1", false);
+            verify(tile.visible);
+            verify(part(tile, "networkSelectPage").visible);
+            compare(join.text, "Join this Network");
+            mousePress(join, 5, join.height / 2);
+            mouseRelease(join, 5, join.height / 2);
+            compare(tovraWindow.settingsCalls, ["joinNetwork|n1", "joinNetwork|n1"]);
         }
 
         function test_declineOnce() {
@@ -225,6 +253,7 @@ Item {
             mousePress(join, 5, join.height / 2);
             mouseRelease(join, 5, join.height / 2);
             compare(tovraWindow.settingsCalls, ["joinNetwork|n2"]);
+            tovraDashboardData.networkJoined("n2", true);
             tile.show();
             verify(part(tile, "pickBanner").visible);
             verify(!part(tile, "networkSelectPage").visible);

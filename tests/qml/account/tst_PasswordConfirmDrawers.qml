@@ -21,11 +21,11 @@ Item {
             { tag: "terminate", component: terminateComponent, panel: "terminateAccount", title: "Terminate account",
               signalName: "sigTerminateAccount", button: "Terminate account", boxTitle: "Terminate Account",
               boxMessage: "This will remove your account.\nAre you sure?", boxButtons: ["Terminate", "Cancel"],
-              label: "Please enter your current password<br>to terminate this account." },
+              label: "Please enter your current password<br>to terminate this account.", waits: false },
             { tag: "leave", component: leaveComponent, panel: "leaveNetwork", title: "Leave Network",
               signalName: "sigLeaveNetwork", button: "Leave network", boxTitle: "Leave Network",
               boxMessage: "You will leave this network.\nAre you sure?", boxButtons: ["Leave", "Cancel"],
-              label: "Please enter your current password<br>to leave this network." }
+              label: "Please enter your current password<br>to leave this network.", waits: true }
         ]
 
         function opened(data) {
@@ -131,6 +131,23 @@ Item {
             compare(tovraWindow.messageBoxes.length, 2);
             verify(tovraWindow.answerBox(0));
             compare(tovraWindow.accountCalls, [data.signalName + "|s3cret pw"]);
+            if (data.waits) {
+                // Leaving waits for the server: a refusal keeps the drawer and the password for
+                // another try; only the move to the own network closes it.
+                compare(d.panel.state, "drawer_open");
+                tovraDashboardData.networkJoined("n1", true);
+                compare(d.panel.state, "drawer_open");
+                tovraDashboardData.networkJoined("0", false);
+                compare(d.panel.state, "drawer_open");
+                compare(field(d).text, "s3cret pw");
+                tovraDashboardData.networkJoined("0", true);
+                compare(d.panel.state, "drawer_open", "an answer nobody waits for changes nothing");
+                keyClick(Qt.Key_Return);
+                verify(tovraWindow.answerBox(0));
+                compare(tovraWindow.accountCalls.length, 2);
+                tovraDashboardData.networkJoined("0", true);
+                tovraWindow.accountCalls = tovraWindow.accountCalls.slice(1);
+            }
             compare(d.panel.state, "drawer_close");
             compare(field(d).text, "");
             compare(field(d).iconImgFileName, "");

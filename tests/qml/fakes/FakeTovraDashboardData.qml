@@ -51,4 +51,7 @@ QtObject {
     signal connectionAdded(string phone, bool isConfirmed, bool isSuccess)
     signal connectionDeleted(string phone, bool isSuccess)
     signal connectionVerified(string phone, bool isSuccess)
+
+    // The end of a network join or leave, emitted by the tests.
+    signal networkJoined(string networkId, bool isSuccess)
 }

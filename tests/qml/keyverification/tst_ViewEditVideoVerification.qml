@@ -212,6 +212,8 @@ Item {
             compare(typeof drawer.__callback, "function");
             compare(typeof drawer.__rejectCallback, "function");
             compare(visiblePages(), ["confirmAcceptPage"]);
+            // Back to the review of the same recording.
+            compare(recorder().securityVideoState, "reviewing");
         }
 
         // The answer still comes after the drawer was closed, and still resets it.

@@ -14,6 +14,14 @@ Item {
     WarningWatch { id: warnings }
     SignalSpy { id: signInSpy; signalName: "switchToSignIn" }
 
+    Component {
+        id: failingFocusPage
+        Item {
+            objectName: "failingFocusPage"
+            function setFocus() { throw new Error("the focus code broke"); }
+        }
+    }
+
     TestCase {
         name: "Pagers"
         when: windowShown
@@ -141,6 +149,21 @@ Item {
             pager.switchToPage(page);
             compare(pager.view.currentItem, page);
             compare(strip(), [0, data.page]);
+        }
+
+        // A page whose focus code fails becomes current all the same, and the failure is logged
+        // with the page.
+        function test_focusFailureLogged_data() { return both([{ tag: "page" }]); }
+        function test_focusFailureLogged(data) {
+            make(data.kind);
+            var page = createTemporaryObject(failingFocusPage, scene);
+            warnings.take();
+            pager.switchToPage(page);
+            compare(pager.view.currentItem, page);
+            var logged = warnings.take().filter(function (m) {
+                return m.indexOf("failingFocusPage") >= 0 && m.indexOf("the focus code broke") >= 0;
+            });
+            compare(logged.length, 1);
         }
 
         function test_forgottenPasswordStrip_data() { return both([{ tag: "flow" }]); }

@@ -54,6 +54,8 @@ signals:
     void callsChanged();
     void transcodedFileNameChanged();
     void framesSeenChanged();
+    // As the recorder's: raised by the test for an assembly that failed.
+    void assemblyFailed();
 
 private:
     QString m_videoFileName;

@@ -432,16 +432,47 @@ Item {
             compare(texts.slice(0, 10), expected);
         }
 
+        // Watching the review to its end keeps the recording: the recorder stays in review with
+        // Continue and Retake, and the video can be played again.
         function test_reviewPlayedToEnd() {
             makeRecorder();
             reachReview();
             windowsCameraRecorder.videoFileName = TestMedia.oneSecondClip.toString();
             windowsCameraRecorder.compressionDone = true;
-            mouseClick(child("videoPreview"));
-            tryCompare(child("videoPreview"), "videoPreviewState", "playing", TimeScale.scaledMs(10000));
-            waitForState("initial");
-            verify(!child("videoPreview").visible);
+            var preview = child("videoPreview");
+            var states = [];
+            recorder.securityVideoStateChanged.connect(function () { states.push(recorder.securityVideoState); });
+            mouseClick(preview);
+            tryCompare(preview, "videoPreviewState", "playing", TimeScale.scaledMs(10000));
+            tryCompare(preview, "videoPreviewState", "stopped", TimeScale.scaledMs(10000));
+            compare(states, []);
+            compare(recorder.securityVideoState, "reviewing");
+            verify(preview.visible);
+            verify(preview.showPlayButton);
+            verify(child("approveVideoButton").visible && child("approveVideoButton").enabled);
+            verify(child("redoVideoButton").visible && child("redoVideoButton").enabled);
+            verify(!child("videoPreviewTimer").running);
             compare(child("messageText").text, "");
+
+            mouseClick(preview);
+            tryCompare(preview, "videoPreviewState", "playing", TimeScale.scaledMs(10000));
+            clickButton("approveVideoButton");
+            compare(acceptedSpy.count, 1);
+            compare(acceptedSpy.signalArguments[0][0], TestMedia.oneSecondClip.toString());
+        }
+
+        // A video that cannot be assembled: the recorder starts over with the camera on (the
+        // recorder itself shows the box).
+        function test_assemblyFailureStartsOver() {
+            makeRecorder();
+            reachReview();
+            clearLog();
+            windowsCameraRecorder.assemblyFailed();
+            compare(recorder.securityVideoState, "initial");
+            verify(!recorder.isRecording());
+            verify(child("recordVideoButton").visible);
+            compare(log(), ["view.startCamera@initial"]);
+            compare(acceptedSpy.count, 0);
         }
 
         // Approving while the review plays: the hidden preview's new source stops the player,

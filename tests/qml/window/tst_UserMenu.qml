@@ -227,6 +227,18 @@ TestCase {
         compare(menu.labels.indexOf("Settings"), menu.labels.indexOf("Blocked Users") + 1);
     }
 
+    // The network's permission arrives with its settings, often after the menu was made: the
+    // entry follows it both ways.
+    function test_leaveNetworkFollowsThePermission() {
+        open({ isMessenger: false }, { canLeaveNetwork: false });
+        compare(menu.labels.indexOf("Leave Network"), -1);
+        environmentMgr.canLeaveNetwork = true;
+        compare(menu.labels.indexOf("Leave Network"), menu.labels.indexOf("Reset Device") + 1);
+        compare(menu.sigs[menu.labels.indexOf("Leave Network")], "do leavenetwork");
+        environmentMgr.canLeaveNetwork = false;
+        compare(menu.labels.indexOf("Leave Network"), -1);
+    }
+
     // Not made with the main view: the first click on the arrow makes the menu and opens it.
     function test_madeByTheFirstClick() {
         open({}, {});

@@ -150,7 +150,7 @@ inline constexpr char kTone[] = "tone"; // Hz of the last frame's dominant tone,
 namespace hub {
 inline constexpr char kReceived[] = "received"; // frames that arrived
 inline constexpr char kDecoded[] = "decoded";
-inline constexpr char kReplayed[] = "replayed"; // dropped: counter not above the last accepted
+inline constexpr char kReplayed[] = "replayed"; // dropped: counter accepted before, or too old
 inline constexpr char kRejected[] = "rejected"; // dropped: not decryptable, wrong header or kind
 inline constexpr char kLost[] = "lost"; // missing between accepted counters
 } // namespace hub

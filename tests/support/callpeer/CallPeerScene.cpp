@@ -3,6 +3,7 @@
 #include "calls/AVDeviceSelectionHelper.h"
 #include "calls/AppCaptureImageProvider.h"
 #include "calls/CallQmlTypes.h"
+#include "calls/CallWindowScene.h"
 #include "calls/CallbackManager.h"
 #include "calls/CaptureQmlTypes.h"
 #include "calls/KaloProxyAdapter.h"
@@ -12,7 +13,6 @@
 #include "support/EventLoopWait.h"
 #include "support/callpeer/CallPeerProtocol.h"
 #include "support/callpeer/RecordingCallWindow.h"
-#include "ui/front/CallWindowScene.h"
 #include "ui/front/RootSignalConnect.h"
 #include "ui/front/calls/CallWindowWiring.h"
 

@@ -111,8 +111,11 @@ private:
         if (payload.isEmpty())
             return code(TovraProvisioningTestServer::InvalidResult);
         // Only a device of the same account, waiting under a transaction of that account, gets
-        // it; the one that came last, should an earlier one still be closing.
-        for (int i = m_waiting.size() - 1; i >= 0; --i) {
+        // it; the one that came last, should an earlier one still be closing (or the oldest, when
+        // the test asks for it).
+        const bool oldest = m_deployment.newDeviceAnswersOldest();
+        for (int n = 0; n < m_waiting.size(); ++n) {
+            const int i = oldest ? n : m_waiting.size() - 1 - n;
             const Waiting &waiting = m_waiting.at(i);
             if (waiting.socket && waiting.socket->state() == QAbstractSocket::ConnectedState
                 && waiting.userName == pusher->userName) {

@@ -84,6 +84,17 @@ QString TovraDeploymentCommands::run(const QString &verb, const QString &argumen
         return m_deployment.relayAddress().isEmpty() ? QStringLiteral("error no relay")
                                                      : relayFrames();
     }
+    if (verb == QLatin1String("relay-stop") || verb == QLatin1String("relay-start")) {
+        if (!arguments.isEmpty())
+            return QStringLiteral("error usage: ") + verb;
+        if (m_deployment.relayAddress().isEmpty())
+            return QStringLiteral("error no relay");
+        const bool stopping = verb == QLatin1String("relay-stop");
+        if (stopping ? m_deployment.relay().stop() : m_deployment.relay().restart())
+            return QStringLiteral("ok");
+        return stopping ? QStringLiteral("error the relay is not running")
+                        : QStringLiteral("error the relay cannot listen again");
+    }
     return QStringLiteral("error unknown command ") + verb;
 }
 

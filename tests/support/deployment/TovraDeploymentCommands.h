@@ -12,6 +12,8 @@
 //   relay-frames                      the media frames the conference relay took from each call
 //                                     participant, "<user id>=<count>" sorted by id, then
 //                                     "forwarded=<count>", the frames it passed on
+//   relay-stop                        the conference relay goes down: every call's connections drop
+//   relay-start                       the conference relay is back on the same port
 //
 // Results: "ok", the value asked for, or "error <why>".
 

@@ -157,6 +157,10 @@ public:
     // base a socket request turns into its wss address. Empty until its family listens.
     QString socketBaseUrl() const { return m_socketBaseUrl; }
     void setSocketBaseUrl(const QString &url) { m_socketBaseUrl = url; }
+    // Which waiting device of an account a pushed key payload goes to when several wait: the one
+    // that came last (the default), or the oldest, as a server may keep answering the first socket.
+    bool newDeviceAnswersOldest() const { return m_newDeviceAnswersOldest; }
+    void setNewDeviceAnswersOldest(bool oldest) { m_newDeviceAnswersOldest = oldest; }
     // Account security, network membership and call initiation.
     TovraAccountTestServer &accountSecurity() { return m_accountSecurity; }
     // Company networks signed in through an identity provider.
@@ -191,6 +195,7 @@ private:
     TovraProvisioningTestServer m_provisioning;
     TovraSelfProvisioningTestServer m_selfProvisioning;
     QString m_socketBaseUrl;
+    bool m_newDeviceAnswersOldest = false;
     TovraAccountTestServer m_accountSecurity;
     TovraSsoTestServer m_sso;
     QHash<QString, Device> m_devices; // by app id

@@ -4,6 +4,7 @@
 #include "support/deployment/TovraLoopbackDeployment.h"
 
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QtTest>
 
 using tovratest::TovraDeploymentCommands;
@@ -18,6 +19,7 @@ private slots:
     void linesAreAnswered();
     void invitationReachesTheAccount();
     void followedMailLinkConfirmsTheAddress();
+    void relayGoesDownAndComesBack();
 };
 
 void tst_TovraDeploymentCommands::linesAreAnswered_data()
@@ -44,6 +46,10 @@ void tst_TovraDeploymentCommands::linesAreAnswered_data()
                                                    << "answer 16 error usage: relay-frames";
     QTest::newRow("relay frames before the relay listens") << "17 relay-frames"
                                                            << "answer 17 error no relay";
+    QTest::newRow("relay stop before the relay listens") << "18 relay-stop"
+                                                         << "answer 18 error no relay";
+    QTest::newRow("relay start with an argument") << "19 relay-start now"
+                                                  << "answer 19 error usage: relay-start";
     QTest::newRow("unknown verb") << "13 delete demo1"
                                   << "answer 13 error unknown command delete";
     QTest::newRow("tag alone") << "14"
@@ -99,6 +105,33 @@ void tst_TovraDeploymentCommands::followedMailLinkConfirmsTheAddress()
     QCOMPARE(commands.answer(QStringLiteral("4 confirm-email Ann@Corp.example")),
         QStringLiteral("answer 4 ok"));
     QCOMPARE(ask(check).value(QStringLiteral("email")).toInt(), 1);
+}
+
+void tst_TovraDeploymentCommands::relayGoesDownAndComesBack()
+{
+    TovraLoopbackDeployment deployment(makeTestCertificate(QStringLiteral("localhost"), true));
+    QVERIFY(deployment.start());
+    TovraDeploymentCommands commands(deployment);
+    const quint16 port = deployment.relay().port();
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(peer.waitForConnected(10000));
+    // A connection that was up drops, and no new one is taken while it is down.
+    QCOMPARE(commands.answer(QStringLiteral("1 relay-stop")), QStringLiteral("answer 1 ok"));
+    QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(commands.answer(QStringLiteral("2 relay-stop")),
+        QStringLiteral("answer 2 error the relay is not running"));
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!refused.waitForConnected(10000));
+    // Back on the same port.
+    QCOMPARE(commands.answer(QStringLiteral("3 relay-start")), QStringLiteral("answer 3 ok"));
+    QCOMPARE(deployment.relay().port(), port);
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(again.waitForConnected(10000));
+    QCOMPARE(
+        commands.answer(QStringLiteral("4 relay-frames")), QStringLiteral("answer 4 forwarded=0"));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraDeploymentCommands)

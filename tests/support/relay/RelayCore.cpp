@@ -514,6 +514,9 @@ void RelayCore::hubFrame(int connection, const QByteArray &payload)
     Stream &stream = s->second;
     const QByteArray previous = stream.lastFrame;
     stream.lastFrame = payload;
+    stream.recent.push_back(payload);
+    if (int(stream.recent.size()) > kRecentFrames)
+        stream.recent.pop_front();
     // A delayed frame goes through the faults as any other, then waits.
     const bool delayed = m_delayFrames > 0 && header.kind == m_delayKind;
     if (delayed) {
@@ -529,9 +532,17 @@ void RelayCore::hubFrame(int connection, const QByteArray &payload)
 void RelayCore::deliver(Stream &stream, const FrameHeader &header, const QByteArray &payload,
     const QByteArray &previous)
 {
+    // A frame held back by Reorder goes right after this one.
+    const QByteArray late = stream.heldBack;
+    stream.heldBack.clear();
+    const auto sendLate = [this, &stream, &late] {
+        if (!late.isEmpty())
+            forwardFrame(stream, late);
+    };
     const bool faulty = m_fault != Fault::None && m_faultFrames > 0 && header.kind == m_faultKind;
     if (!faulty) {
         forwardFrame(stream, payload);
+        sendLate();
         return;
     }
     ++m_counters.faultedFrames;
@@ -540,6 +551,7 @@ void RelayCore::deliver(Stream &stream, const FrameHeader &header, const QByteAr
         m_fault = Fault::None;
     switch (fault) {
     case Fault::Drop:
+        sendLate();
         return;
     case Fault::Tamper: {
         QByteArray changed = payload;
@@ -547,6 +559,7 @@ void RelayCore::deliver(Stream &stream, const FrameHeader &header, const QByteAr
         if (at < changed.size())
             changed[at] = char(changed[at] ^ 0x5a);
         forwardFrame(stream, changed);
+        sendLate();
         return;
     }
     case Fault::Misroute: {
@@ -561,17 +574,35 @@ void RelayCore::deliver(Stream &stream, const FrameHeader &header, const QByteAr
             break;
         }
         forwardFrame(stream, payload);
+        sendLate();
         return;
     }
     case Fault::Replay:
         forwardFrame(stream, payload);
         if (!previous.isEmpty())
             forwardFrame(stream, previous);
+        sendLate();
+        return;
+    case Fault::ReplayEarlier:
+        forwardFrame(stream, payload);
+        // The oldest kept: at most kRecentFrames back, a different one each time.
+        if (stream.recent.size() > 1)
+            forwardFrame(stream, stream.recent.front());
+        sendLate();
+        return;
+    case Fault::Reorder:
+        if (late.isEmpty()) {
+            stream.heldBack = payload;
+            return;
+        }
+        forwardFrame(stream, payload);
+        sendLate();
         return;
     case Fault::None:
         break;
     }
     forwardFrame(stream, payload);
+    sendLate();
 }
 
 void RelayCore::forwardFrame(const Stream &stream, const QByteArray &payload)

@@ -22,8 +22,11 @@ class RelayCore
 {
 public:
     using Clock = std::chrono::steady_clock;
-    // What the relay does to forwarded frames of one kind, for a number of frames.
-    enum class Fault { None, Drop, Tamper, Misroute, Replay };
+    // What the relay does to forwarded frames of one kind, for a number of frames. Replay sends the
+    // frame before again after each; ReplayEarlier an earlier frame of the stream, from up to
+    // kRecentFrames back; Reorder swaps each pair of frames (the first waits for the second).
+    enum class Fault { None, Drop, Tamper, Misroute, Replay, ReplayEarlier, Reorder };
+    static constexpr int kRecentFrames = 30;
 
     struct Output
     {
@@ -106,6 +109,8 @@ private:
         bool announced = false;
         std::set<int> subscribers; // hub connections
         QByteArray lastFrame;
+        std::deque<QByteArray> recent; // the last kRecentFrames, oldest first
+        QByteArray heldBack; // a reordered frame, sent after the next
     };
     struct Connection
     {

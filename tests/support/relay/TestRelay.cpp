@@ -55,6 +55,21 @@ public:
         }
     }
 
+    // Stops listening and drops every connection at once, without a word to the peers.
+    void halt()
+    {
+        close();
+        m_heldTimer->stop();
+        for (auto &entry : m_sockets) {
+            if (!entry.second.socket)
+                continue;
+            disconnect(entry.second.socket, nullptr, this, nullptr);
+            entry.second.socket->abort();
+            entry.second.socket->deleteLater();
+        }
+        m_sockets.clear();
+    }
+
 protected:
     void incomingConnection(qintptr descriptor) override
     {
@@ -161,6 +176,41 @@ bool TestRelay::start()
             m_port = m_server->serverPort();
             std::lock_guard<std::mutex> guard(m_mutex);
             m_core = std::make_unique<RelayCore>(m_port);
+        },
+        Qt::BlockingQueuedConnection);
+    return listening;
+}
+
+bool TestRelay::stop()
+{
+    if (!m_thread)
+        return false;
+    bool halted = false;
+    QMetaObject::invokeMethod(
+        m_server,
+        [server = m_server, &halted] {
+            halted = server->isListening();
+            if (halted)
+                server->halt();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!halted)
+        return false;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_core = std::make_unique<RelayCore>(m_port);
+    return true;
+}
+
+bool TestRelay::restart()
+{
+    if (!m_thread)
+        return false;
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        m_server,
+        [this, &listening] {
+            listening
+                = m_server->isListening() || m_server->listen(QHostAddress::LocalHost, m_port);
         },
         Qt::BlockingQueuedConnection);
     return listening;

@@ -24,6 +24,11 @@ public:
 
     // Listens on 127.0.0.1; false when that fails.
     bool start();
+    // Goes down as a relay whose process dies: stops listening and drops every connection, and
+    // what it knew of calls goes with it. False when it was not running.
+    bool stop();
+    // Back up on the same port, knowing no call of before; false when the port cannot be had.
+    bool restart();
     quint16 port() const { return m_port; }
 
     void admitEvent(const QString &eventId);

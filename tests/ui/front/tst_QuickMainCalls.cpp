@@ -71,6 +71,8 @@ private slots:
     void ringing();
     void participantCountFollows();
     void callEnded();
+    void joinFailureEndsTheCall_data();
+    void joinFailureEndsTheCall();
 
 private:
     void press();
@@ -328,6 +330,44 @@ void tst_QuickMainCalls::callEnded()
     emit m_mgr->signalCallEnded(QString());
     QCOMPARE(calledNames(m_front->callWindow), QStringList());
     QCOMPARE(calledNames(m_front->mainWindow), QStringList());
+}
+
+void tst_QuickMainCalls::joinFailureEndsTheCall_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("while calling") << false;
+    QTest::newRow("after bob answered") << true;
+}
+
+void tst_QuickMainCalls::joinFailureEndsTheCall()
+{
+    QFETCH(bool, answered);
+    DashboardData *dashboard = m_front->main->dashboardData();
+    press();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->sends.size(), 1, 15000);
+    m_messages->complete(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_mgr->state(), TovraCore::CALLING, 15000);
+    const QString startId = m_messages->sends.first().outboxId;
+    if (answered) {
+        m_mgr->handleUserJoined();
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->inCall(), 15000);
+    }
+    clearCalls(m_front->callWindow);
+    clearCalls(m_front->mainWindow);
+
+    // The media could not join: the window closes with the error, and call control ends the
+    // call, so that both conversations get its summary and Bob's side stops ringing.
+    emit m_adapter.connectionError(QStringLiteral("Error joining meeting"));
+    QTRY_COMPARE(m_mgr->state(), TovraCore::READY);
+    // (Closed again by the call command's end while calling: closing is idempotent.)
+    QVERIFY(calledNames(m_front->callWindow).contains(QStringLiteral("closeCallWindow")));
+    QCOMPARE(boxes(m_front->mainWindow),
+        QStringList { "Meeting connection error|Error joining meeting" });
+    QVERIFY(!dashboard->inCall());
+    QCOMPARE(m_messages->sends.size(), 2);
+    const int kind = m_messages->sends.at(1).kind();
+    QVERIFY2(kind >= 1 && kind <= 3, qPrintable(QString::number(kind)));
+    QCOMPARE(m_messages->sends.at(1).referencedMsgId(), startId);
 }
 
 QTEST_MAIN(tst_QuickMainCalls)

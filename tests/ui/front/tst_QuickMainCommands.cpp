@@ -22,6 +22,7 @@
 #include "ui/models/InviteListModel.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QQmlContext>
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -633,17 +634,26 @@ void tst_QuickMainCommands::configurationFileRefusals()
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write("not a configuration");
     }
-    // Not a local file, missing, empty: nothing is shown.
+    // Not a local file, missing, empty: a box that says so and names the file.
+    const QString missing = dir.filePath(QStringLiteral("missing"));
     main.slotLoadBootStrapFile(QStringLiteral("https://example.com/boot.cfg"), QStringLiteral("p"));
     main.slotLoadBootStrapFile(garbage, QStringLiteral("p")); // a path, not a file URL
-    main.slotLoadBootStrapFile(
-        QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing"))).toString(), QString());
+    main.slotLoadBootStrapFile(QUrl::fromLocalFile(missing).toString(), QString());
     main.slotLoadBootStrapFile(QUrl::fromLocalFile(empty).toString(), QString());
-    QCOMPARE(calledNames(m_front->mainWindow), QStringList());
-    // Neither opened by the passphrase nor plain JSON: refused.
+    // Neither opened by the passphrase nor plain JSON, and plain text: no configuration.
     main.slotLoadBootStrapFile(QUrl::fromLocalFile(garbage).toString(), QStringLiteral("p"));
+    const QString title = QStringLiteral("Configuration file error|");
     QCOMPARE(boxes(m_front->mainWindow),
-        QStringList { "Configuration file error|Incorrect credentials - please try again." });
+        (QStringList { title
+                + "The configuration file https://example.com/boot.cfg is not a file on this "
+                  "computer.",
+            title + "The configuration file " + garbage + " is not a file on this computer.",
+            title + "The configuration file " + QDir::toNativeSeparators(missing)
+                + " does not exist.",
+            title + "The configuration file " + QDir::toNativeSeparators(empty) + " is empty.",
+            title + "The file " + QDir::toNativeSeparators(garbage)
+                + " is not a valid configuration file." }));
+    QCOMPARE(calledArgs(m_front->mainWindow, QStringLiteral("registrationComplete")).size(), 0);
 }
 
 QTEST_MAIN(tst_QuickMainCommands)

@@ -20,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using FrontTest::calledArgs;
@@ -391,6 +392,19 @@ void tst_QuickMainSsoRoad::secondDeviceLinksByCode()
     QVERIFY(wait);
     QCOMPARE(wait->transactionId, transaction);
     QTRY_VERIFY_WITH_TIMEOUT(wait && wait->socketState == TovraSocketRequestContext::Connected,
+        tovratest::scaledMs(15000));
+    // Back and the same code shown again: a second wait, while the server keeps answering the
+    // first socket. The keys it brings are for the code on screen and are taken all the same.
+    m_fixture.deployment->setNewDeviceAnswersOldest(true);
+    const auto answerLatest
+        = qScopeGuard([this] { m_fixture.deployment->setNewDeviceAnswersOldest(false); });
+    emitRoot("sigSSORequestDeviceInfo()");
+    QCOMPARE(m_posted.size(), waitsBefore + 2);
+    QPointer<TovraRequestNewDeviceContext> laterWait
+        = qobject_cast<TovraRequestNewDeviceContext *>(m_posted.last().data());
+    QVERIFY(laterWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        laterWait && laterWait->socketState == TovraSocketRequestContext::Connected,
         tovratest::scaledMs(15000));
 
     auto pushes = [this] {

@@ -376,8 +376,18 @@ void tst_Recorder::ffmpegFailureEmptiesTheFolder()
     QFETCH(QByteArray, script);
     QFETCH(bool, assemble);
 
-    Recorder recorder(m_verify, nullptr);
+    QStringList boxes;
+    Recorder::Hooks hooks;
+    hooks.messageBox = [&boxes](const QString &message, const QString &title) {
+        boxes << title + QLatin1Char('|') + message;
+    };
+    int resets = 0;
+    hooks.registrationReset = [&resets] { ++resets; };
+    Recorder recorder(m_verify, hooks, nullptr);
     QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
+    // Named by its signature, so that the test builds where the recorder has no such signal.
+    QSignalSpy failed(&recorder, SIGNAL(assemblyFailed()));
+    QVERIFY(failed.isValid());
     if (assemble) {
         std::unique_ptr<QVideoFilterRunnable> runnable(recorder.createFilterRunnable());
         QVideoFrame frame = solidFrame(16, qRgb(0, 0, 0));
@@ -400,6 +410,12 @@ void tst_Recorder::ffmpegFailureEmptiesTheFolder()
     QTRY_COMPARE_WITH_TIMEOUT(filesIn(m_verify), QStringList(), kFfmpegTimeoutMs);
     QVERIFY(!recorder.compressionDone());
     QCOMPARE(done.count(), 0);
+    // The user is told, and the screen is asked to start over; the registration stays.
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kFfmpegTimeoutMs);
+    QCOMPARE(boxes,
+        QStringList { QStringLiteral("Problem with video|There was a problem while making your "
+                                     "video.  Please record it again.") });
+    QCOMPARE(resets, 0);
 }
 
 void tst_Recorder::releasedRunIsKilledUnheard()

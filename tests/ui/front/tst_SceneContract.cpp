@@ -1,9 +1,12 @@
 // The scene contract: the two real scenes, loaded by the front-end controller with its own engine
 // set-up, declare every root function (with its argument count), root signal and root property
-// that the scene headers name, and wiring them logs nothing missing. A name renamed on one side
-// only fails here instead of warning at run time.
+// that the scene headers name, and wiring them logs nothing missing; a tile the call window makes
+// has the tile functions the call client calls. A name renamed on one side only fails here
+// instead of warning at run time.
 
 #include "RecordingAppControl.h"
+#include "calls/CallWindowScene.h"
+#include "calls/KaloVideoWindow.h"
 #include "core/api/TovraTaskService.h"
 #include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/control/TovraOneToOneMgr.h"
@@ -11,7 +14,6 @@
 #include "core/transport/TovraMessageService.h"
 #include "core/transport/TovraSwitchboardService.h"
 #include "transfer/TovraFileTransferService.h"
-#include "ui/front/CallWindowScene.h"
 #include "ui/front/MainWindowScene.h"
 #include "ui/front/tovraQuickMain.h"
 
@@ -32,13 +34,12 @@ void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
     s_log << message;
 }
 
-// What is missing of the listed functions, signals and properties in a scene root, one line each.
-template <size_t F, size_t S, size_t P>
-QStringList missingIn(const QObject *root, const SceneFunction (&functions)[F],
-    const SceneSignal (&signalList)[S], const SceneProperty (&properties)[P])
+// What is missing of the listed functions in a scene object, one line each.
+template <size_t F>
+QStringList missingFunctions(const QObject *object, const SceneFunction (&functions)[F])
 {
     QStringList missing;
-    const QMetaObject *meta = root->metaObject();
+    const QMetaObject *meta = object->metaObject();
     for (const SceneFunction &function : functions) {
         // Script functions take untyped arguments: they reach the meta-object as QVariants.
         QByteArray signature = QByteArray(function.name) + '(';
@@ -49,6 +50,16 @@ QStringList missingIn(const QObject *root, const SceneFunction (&functions)[F],
         if (index < 0 || meta->method(index).methodType() == QMetaMethod::Signal)
             missing << QStringLiteral("function %1").arg(QString::fromLatin1(signature));
     }
+    return missing;
+}
+
+// What is missing of the listed functions, signals and properties in a scene root, one line each.
+template <size_t F, size_t S, size_t P>
+QStringList missingIn(const QObject *root, const SceneFunction (&functions)[F],
+    const SceneSignal (&signalList)[S], const SceneProperty (&properties)[P])
+{
+    QStringList missing = missingFunctions(root, functions);
+    const QMetaObject *meta = root->metaObject();
     for (const SceneSignal &signal : signalList) {
         if (meta->indexOfSignal(QMetaObject::normalizedSignature(signal.signature)) < 0)
             missing << QStringLiteral("signal %1").arg(QString::fromLatin1(signal.signature));
@@ -93,6 +104,7 @@ private slots:
     void scenesLoadAndWireWithoutAMissingName();
     void mainWindowHasEveryListedName();
     void callWindowHasEveryListedName();
+    void callTileHasEveryListedFunction();
     void scenesDeclareNoUnlistedSignal();
     void wrongArgumentCountIsRefused();
 
@@ -158,6 +170,25 @@ void tst_SceneContract::callWindowHasEveryListedName()
         CallWindowScene::sig::kAll, CallWindowScene::prop::kAll);
     QVERIFY2(missing.isEmpty(),
         qPrintable(QStringLiteral("CallGrid.qml lacks: ") + missing.join(QStringLiteral(", "))));
+}
+
+void tst_SceneContract::callTileHasEveryListedFunction()
+{
+    // A tile as the call window makes one for a participant who joins.
+    QObject *root = tovraQuickMain::callRoot();
+    QVERIFY(QMetaObject::invokeMethod(
+        root, "createCallTile", Q_ARG(QVariant, QStringLiteral("contract-tile"))));
+    KaloVideoWindow *tile = nullptr;
+    QTRY_VERIFY([&] {
+        for (KaloVideoWindow *candidate : root->findChildren<KaloVideoWindow *>())
+            if (candidate->userId() == QLatin1String("contract-tile"))
+                tile = candidate;
+        return tile != nullptr;
+    }());
+    const QStringList missing = missingFunctions(tile, CallWindowScene::tile::kAll);
+    delete tile;
+    QVERIFY2(missing.isEmpty(),
+        qPrintable(QStringLiteral("CallCell.qml lacks: ") + missing.join(QStringLiteral(", "))));
 }
 
 void tst_SceneContract::scenesDeclareNoUnlistedSignal()

@@ -135,7 +135,7 @@ void tst_SecurityVideoPopupRoad::popupShowsTheContactsWordsAndVideo()
     QStringList expected;
     for (const QString &word : m_manager->wordList(hash, 2))
         expected << word.toLower();
-    QVERIFY(!expected.isEmpty());
+    QCOMPARE(expected.size(), 9);
     QCOMPARE(words.count(), 1);
     QCOMPARE(helper->randomWords().toStringList(), expected);
     // Another contact's key gives other words: the list is Bob's own.

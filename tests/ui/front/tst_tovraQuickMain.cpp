@@ -3,6 +3,7 @@
 // the application-wide shortcut. The scenes are stub windows with exactly the root interface.
 
 #include "RecordingAppControl.h"
+#include "calls/CallWindowScene.h"
 #include "core/api/TovraTaskService.h"
 #include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/control/TovraOneToOneMgr.h"
@@ -12,7 +13,6 @@
 #include "core/transport/TovraSwitchboardService.h"
 #include "transfer/TovraFileTransferService.h"
 #include "ui/Branding.h"
-#include "ui/front/CallWindowScene.h"
 #include "ui/front/MainWindowScene.h"
 #include "ui/front/ModalMessageCallbackWrapper.h"
 #include "ui/front/Recorder.h"

@@ -78,14 +78,14 @@ void tst_DashboardData::metaObjectOrder()
         "loginProgressChanged()", "inCallChanged()", "showDebugToolTipsChanged()",
         "deviceAdded(QString,QString,QString,QString)", "deviceSuspended(QString,QString,bool)",
         "connectionAdded(QString,bool,bool)", "connectionDeleted(QString,bool)",
-        "connectionVerified(QString,bool)", "ssoErrorChanged()", "slotOnlineFlag(bool)",
-        "slotIsServerConnected(bool)", "getAppID()" };
-    QCOMPARE(meta.methodCount() - meta.methodOffset(), 29);
-    for (int i = 0; i < 29; ++i) {
+        "connectionVerified(QString,bool)", "ssoErrorChanged()", "networkJoined(QString,bool)",
+        "slotOnlineFlag(bool)", "slotIsServerConnected(bool)", "getAppID()" };
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 30);
+    for (int i = 0; i < 30; ++i) {
         const QMetaMethod m = meta.method(meta.methodOffset() + i);
         QCOMPARE(m.methodSignature(), QByteArray(methods[i]));
-        const QMetaMethod::MethodType kind = i < 26 ? QMetaMethod::Signal
-            : i < 28                                ? QMetaMethod::Slot
+        const QMetaMethod::MethodType kind = i < 27 ? QMetaMethod::Signal
+            : i < 29                                ? QMetaMethod::Slot
                                                     : QMetaMethod::Method;
         QCOMPARE(m.methodType(), kind);
     }

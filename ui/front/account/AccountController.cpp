@@ -22,6 +22,7 @@
 #include "ui/models/TovraImageProvider.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPointer>
@@ -42,6 +43,41 @@ int checkPassword(const QString &password)
 }
 
 } // namespace
+
+void AccountController::showBootstrapError(int fault, const QString &fileName)
+{
+    using Fault = EnvironmentMgr::BootstrapFault;
+    QString text;
+    switch (fault) {
+    case BootstrapNotLocal:
+        text = tr("The configuration file %1 is not a file on this computer.");
+        break;
+    case BootstrapMissing:
+        text = tr("The configuration file %1 does not exist.");
+        break;
+    case BootstrapUnreadable:
+        text = tr("The configuration file %1 could not be read.");
+        break;
+    case BootstrapEmpty:
+        text = tr("The configuration file %1 is empty.");
+        break;
+    case int(Fault::WrongPassphrase):
+        text = tr("The passphrase does not open the configuration file %1. Please check it and "
+                  "try again.");
+        break;
+    case int(Fault::SingleSignOn):
+        text = tr("The configuration file %1 asks for single sign-on, which cannot be set up from "
+                  "a configuration file. Please ask your administrator for another file.");
+        break;
+    case int(Fault::NoServer):
+        text = tr("The configuration file %1 names no server to connect to.");
+        break;
+    default:
+        text = tr("The file %1 is not a valid configuration file.");
+        break;
+    }
+    showMessageBox(text.arg(fileName), tr("Configuration file error"));
+}
 
 AccountController::AccountController(FrontScene *scene, const FrontServiceSource *services,
     const FrontObjects &objects, TovraAppControl *app, QObject *parent)
@@ -180,17 +216,34 @@ void AccountController::slotChangePasswordResponseHandler(
 
 void AccountController::slotJoinNetwork(QString id)
 {
+    changeNetwork(id, false);
+}
+
+void AccountController::changeNetwork(const QString &id, bool leaving)
+{
     QPointer<TovraAppControl> app(m_app);
-    postRequest(
-        new TovraNetworkJoinContext(id, {}), this, [app, id](TovraNetworkJoinContext *done) {
+    const auto refused = [this, id, leaving](const QString &reason) {
+        qCDebug(lcUi) << "join" << id << "network failed";
+        const QString why = reason.isEmpty() ? tr("The server gave no reason.") : reason;
+        if (leaving)
+            showMessageBox(tr("Leaving the network failed. %1").arg(why), tr("Leave Network"));
+        else
+            showMessageBox(tr("Joining the network failed. %1").arg(why), tr("Join Network"));
+        emit m_dashboardData->networkJoined(id, false);
+    };
+    const bool posted = postRequest(new TovraNetworkJoinContext(id, {}), this,
+        [this, app, id, refused](TovraNetworkJoinContext *done) {
             if (!done->succeeded()) {
-                qCDebug(lcUi) << "join" << id << "network failed";
+                refused(done->errorString());
                 return;
             }
             qCDebug(lcUi) << "join " << id << " network successful";
+            emit m_dashboardData->networkJoined(id, true);
             if (app)
                 app->updateNetwork(id, true, true);
         });
+    if (!posted)
+        refused(tr("Task Service not available."));
 }
 
 void AccountController::slotRefuseNetwork(QString id)
@@ -205,9 +258,10 @@ void AccountController::slotLeaveNetwork(QString password)
 {
     if (checkPassword(password) != 1) {
         showMessageBox(tr("Incorrect credentials - please try again."), QString());
+        emit m_dashboardData->networkJoined(kConsumerNetwork, false);
         return;
     }
-    slotJoinNetwork(kConsumerNetwork);
+    changeNetwork(kConsumerNetwork, true);
 }
 
 void AccountController::slotRefreshNetworkInfo()
@@ -268,26 +322,43 @@ void AccountController::slotVerifyIdConnectionRequest(QString phone, QString cod
 
 void AccountController::slotLoadBootStrapFile(QString fileName, QString passphrase)
 {
-    // Only a file the user picked on this machine; never a remote or relative location.
     const QUrl url(fileName);
+    // Only a file the user picked on this machine; never a remote or relative location.
     if (!url.isLocalFile()) {
         qCWarning(lcUi) << "can't open bootstrap file";
+        showBootstrapError(BootstrapNotLocal, url.toDisplayString(QUrl::RemoveUserInfo));
         return;
     }
-    QFile file(url.toLocalFile());
+    const QString path = url.toLocalFile();
+    const QString shownName = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.exists()) {
+        qCWarning(lcUi) << "can't open bootstrap file";
+        showBootstrapError(BootstrapMissing, shownName);
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcUi) << "can't open bootstrap file";
+        showBootstrapError(BootstrapUnreadable, shownName);
         return;
     }
     const QByteArray contents = file.readAll();
-    if (contents.isEmpty())
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(lcUi) << "can't read bootstrap file";
+        showBootstrapError(BootstrapUnreadable, shownName);
         return;
+    }
+    if (contents.trimmed().isEmpty()) {
+        showBootstrapError(BootstrapEmpty, shownName);
+        return;
+    }
     EnvironmentMgr *environment = runtimeEnvironmentMgr();
     // Encrypted with the passphrase, else plain JSON.
-    const QJsonDocument document = EnvironmentMgr::bootstrapDocument(contents, passphrase);
-    if (!environment || document.isNull() || !environment->parseBootstrap(document)) {
-        showMessageBox(
-            tr("Incorrect credentials - please try again."), tr("Configuration file error"));
+    EnvironmentMgr::BootstrapFault fault = EnvironmentMgr::BootstrapFault::NotConfiguration;
+    const QJsonDocument document
+        = EnvironmentMgr::bootstrapFileDocument(contents, passphrase, &fault);
+    if (!environment || document.isNull() || !environment->parseBootstrap(document, &fault)) {
+        showBootstrapError(fault, shownName);
         return;
     }
     if (m_app)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/EnvironmentMgr.h"
 #include "ui/front/FeatureController.h"
 
 #include <QMap>
@@ -52,7 +53,25 @@ public slots:
     void slotTaskServiceLogin();
 
 private:
+    // The file faults found before the document is read; the others are the environment
+    // manager's BootstrapFault values.
+    enum BootstrapFileFault {
+        BootstrapNotLocal = 100,
+        BootstrapMissing,
+        BootstrapUnreadable,
+        BootstrapEmpty,
+    };
+
     void onSuspendedAccount(bool deviceIsSuspended);
+    // Joins the network (leaving: the own network "0"); a refusal shows the server's reason and
+    // the screens hear of the outcome either way (DashboardData::networkJoined).
+    void changeNetwork(const QString &id, bool leaving);
+    // The configuration file's box: what is wrong with it, naming the file.
+    void showBootstrapError(int fault, const QString &fileName);
+    void showBootstrapError(EnvironmentMgr::BootstrapFault fault, const QString &fileName)
+    {
+        showBootstrapError(int(fault), fileName);
+    }
 
     TovraAppControl *m_app; // not owned
     DashboardData *m_dashboardData;

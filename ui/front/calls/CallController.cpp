@@ -1,5 +1,6 @@
 #include "ui/front/calls/CallController.h"
 
+#include "calls/CallWindowScene.h"
 #include "calls/KaloProxy.h"
 #include "calls/KaloProxyAdapter.h"
 #include "core/control/TovraAudioVideoControlMgr.h"
@@ -8,7 +9,6 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
-#include "ui/front/CallWindowScene.h"
 #include "ui/front/FrontCommandRules.h"
 #include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"
@@ -308,6 +308,9 @@ void CallController::closeCallWindowWithError(QString errMsg)
 {
     closeCallWindow();
     showMessageBox(errMsg, QStringLiteral("Meeting connection error"));
+    // The media is gone: call control ends the call as a hang-up does, so that the summary goes
+    // to the conversation and the other side stops ringing.
+    handleStopAVSession();
 }
 
 void CallController::showCallInviteNotificationToast(QString inviter, QStringList invitees)

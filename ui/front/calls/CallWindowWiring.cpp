@@ -1,8 +1,8 @@
 #include "ui/front/calls/CallWindowWiring.h"
 
+#include "calls/CallWindowScene.h"
 #include "calls/CallbackManager.h"
 #include "calls/KaloProxyAdapter.h"
-#include "ui/front/CallWindowScene.h"
 #include "ui/front/RootSignalConnect.h"
 
 void wireCallWindowToAdapter(QObject *root, KaloProxyAdapter *adapter)

@@ -1,12 +1,12 @@
 #include "ui/front/menu/MenuController.h"
 
+#include "calls/CallWindowScene.h"
 #include "core/api/EnvironmentMgr.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/ActiveConvoController.h"
-#include "ui/front/CallWindowScene.h"
 #include "ui/front/FrontCommandRules.h"
 #include "ui/front/FrontObjects.h"
 #include "ui/front/MainWindowScene.h"

@@ -62,9 +62,12 @@ QString notAddedText(const QString &error)
         .arg(error);
 }
 
-// "Today, " or "Yesterday, " and the time, else the date and time.
+// "Today, " or "Yesterday, " and the time, else the date and time; a dash for a device that never
+// signed in (the server reports 0), not the first day of 1970.
 QString relativeDateTime(qint64 seconds)
 {
+    if (seconds <= 0)
+        return QString(QChar(0x2014));
     const QDateTime when = QDateTime::fromSecsSinceEpoch(seconds);
     const QDate today = QDate::currentDate();
     const QLocale locale = QLocale::system();
@@ -266,11 +269,6 @@ void SignOnController::slotSSORequestDeviceInfo()
     deliverCompletion(
         context, this, [this, retry, shownCode, wait](TovraRequestNewDeviceContext *done) {
             done->deleteLater();
-            // A newer wait took over: one answer, one box, one fresh code at most.
-            if (wait != m_deviceInfoWait) {
-                qCWarning(lcUi) << "REQUEST NEW DEVICE: replaced wait ended";
-                return;
-            }
             // A newer code replaced (and deleted) the link object the wait was made with: the
             // answer belongs to a code nobody shows any more.
             DeviceLinkCrypto *current = m_oidcWorkFlow.currentDeviceLink();
@@ -278,19 +276,30 @@ void SignOnController::slotSSORequestDeviceInfo()
                 qCWarning(lcUi) << "REQUEST NEW DEVICE: answer for a replaced device code dropped";
                 return;
             }
+            // Keys for the code on screen are taken whichever wait brought them: the server may
+            // answer an older socket than the latest one. Only once per code.
+            TovraRootKeysPtr keys;
+            if (done->succeeded() && shownCode != m_takenDeviceCode)
+                keys = done->decodeRootKeys();
+            if (keys) {
+                m_takenDeviceCode = shownCode;
+                ++m_deviceInfoWait; // any wait still running is replaced now
+                m_oidcWorkFlow.continueRegisterNewDeviceFromLink(
+                    std::make_unique<TovraCryptoRootKeys>(keys.release()));
+                return;
+            }
+            // A newer wait took over: one failure, one box, one fresh code at most.
+            if (wait != m_deviceInfoWait || shownCode == m_takenDeviceCode) {
+                qCWarning(lcUi) << "REQUEST NEW DEVICE: replaced wait ended";
+                return;
+            }
             if (!done->succeeded()) {
                 retry(tr("Unable to retrieve device information. Please try again. Error = %1")
                           .arg(done->errorString()));
                 return;
             }
-            TovraRootKeysPtr keys = done->decodeRootKeys();
-            if (!keys) {
-                retry(tr("Unable to decode device information. Please try again. Error = %1")
-                          .arg(done->linkResult().second));
-                return;
-            }
-            m_oidcWorkFlow.continueRegisterNewDeviceFromLink(
-                std::make_unique<TovraCryptoRootKeys>(keys.release()));
+            retry(tr("Unable to decode device information. Please try again. Error = %1")
+                      .arg(done->linkResult().second));
         });
     if (!postSsoRequest(context)) {
         delete context;
@@ -348,7 +357,8 @@ void SignOnController::slotDeviceRefresh()
             if (!dashboard || !session || !session->deviceMan()
                 || (app && app->applicationState() == TovraAppControl::StateSuspending))
                 return;
-            for (const TovraDeviceInfo *device : session->deviceMan()->devices()) {
+            // A suspended device stays in the server's list, flagged: it is not offered again.
+            for (const TovraDeviceInfo *device : session->deviceMan()->activeDevices()) {
                 if (device)
                     emit dashboard->deviceAdded(device->appId, device->deviceType, device->deviceId,
                         relativeDateTime(device->lastLogin));

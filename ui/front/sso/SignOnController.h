@@ -4,6 +4,7 @@
 #include "signin/TovraSsoBrowser.h"
 #include "ui/front/FeatureController.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -75,4 +76,6 @@ private:
     tovraOIDCWorkFlow::Poster m_ssoPost;
     // The latest wait for another device's answer; an older one still running reports nothing.
     quint64 m_deviceInfoWait = 0;
+    // The code whose keys were taken: a second answer for it registers nothing again.
+    QByteArray m_takenDeviceCode;
 };

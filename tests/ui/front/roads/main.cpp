@@ -16,6 +16,7 @@
 #include "ui/front/tovraQuickMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QQmlContext>
@@ -179,6 +180,22 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
             return QString();
         return QUrl::fromLocalFile(file.fileName()).toString();
+    }
+
+    // The deployment's host and port, as a bootstrap file names its server.
+    Q_INVOKABLE QString serviceHost() const
+    {
+        const QUrl address(quickWorld().world.deployment->address());
+        return address.host() + QLatin1Char(':') + QString::number(address.port());
+    }
+    // The file of a file URL as the program names it to the user.
+    Q_INVOKABLE QString nativePath(const QString &url) const
+    {
+        return QDir::toNativeSeparators(QUrl(url).toLocalFile());
+    }
+    Q_INVOKABLE bool removeFile(const QString &url) const
+    {
+        return QFile::remove(QUrl(url).toLocalFile());
     }
 
     // The switchboard drops this device's channel: the session is offline until it is back.

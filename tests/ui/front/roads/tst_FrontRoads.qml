@@ -27,6 +27,11 @@ TestCase {
         var box = log(mainStub).last("showMessageBox")
         return box ? box.args : null
     }
+    // A network join's outcome as "id success".
+    function outcome(i) {
+        var args = networkJoined.signalArguments[i]
+        return args[0] + " " + args[1]
+    }
     // The server paths seen since mark, for failure texts.
     function seen(mark) { return JSON.stringify(loopbackServer.pathsSince(mark)) }
 
@@ -36,6 +41,7 @@ TestCase {
     SignalSpy { id: connectionDeleted; target: tovraDashboardData; signalName: "connectionDeleted" }
     SignalSpy { id: connectionVerified; target: tovraDashboardData; signalName: "connectionVerified" }
     SignalSpy { id: draftCleared; target: convoActivator; signalName: "draftCleared" }
+    SignalSpy { id: networkJoined; target: tovraDashboardData; signalName: "networkJoined" }
 
     function initTestCase() {
         var mainComponent = Qt.createComponent(frontRoads.stub("StubMain.qml"))
@@ -210,28 +216,53 @@ TestCase {
     }
 
     // Joining a company network that invited the account, then leaving it: a wrong password
-    // leaves nothing, the right one moves the account back to the consumer network.
+    // leaves nothing, the right one moves the account back to the consumer network. A network
+    // that did not invite it refuses, and the box gives the server's reason. The screens hear
+    // each outcome.
     function test_09_network() {
         var alice = loopbackServer.userName(0)
-        loopbackServer.inviteToNetwork("7", "Road Corp")
+        var boxes = mainCount("showMessageBox")
         var mark = loopbackServer.requestCount
+        networkJoined.clear()
+        mainStub.joinNetwork("8")
+        tryCompare(networkJoined, "count", 1, loopbackServer.waitMs, seen(mark))
+        compare(outcome(0), "8 false")
+        compare(mainCount("showMessageBox"), boxes + 1)
+        compare(lastBox()[1], "Join Network")
+        var prefix = "Joining the network failed. "
+        compare(lastBox()[0].indexOf(prefix), 0, lastBox()[0])
+        verify(lastBox()[0].length > prefix.length, lastBox()[0])
+        compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
+        compare(loopbackServer.networkOf(alice), "0")
+
+        loopbackServer.inviteToNetwork("7", "Road Corp")
+        mark = loopbackServer.requestCount
+        networkJoined.clear()
         mainStub.joinNetwork("7")
+        tryCompare(networkJoined, "count", 1, loopbackServer.waitMs, seen(mark))
+        compare(outcome(0), "7 true")
         tryVerify(function() { return loopbackServer.networkOf(alice) === "7" },
                   loopbackServer.waitMs, seen(mark))
         compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
 
-        var boxes = mainCount("showMessageBox")
+        boxes = mainCount("showMessageBox")
         mark = loopbackServer.requestCount
+        networkJoined.clear()
         mainStub.sigLeaveNetwork("not the password")
         tryVerify(function() { return mainCount("showMessageBox") === boxes + 1 },
                   loopbackServer.waitMs)
         compare(lastBox()[0], "Incorrect credentials - please try again.")
+        compare(networkJoined.count, 1)
+        compare(outcome(0), "0 false")
         compare(loopbackServer.countSince("/joinNetwork.php", mark), 0, seen(mark))
         compare(loopbackServer.networkOf(alice), "7")
 
+        networkJoined.clear()
         mainStub.sigLeaveNetwork(loopbackServer.password(0))
         tryVerify(function() { return loopbackServer.networkOf(alice) === "0" },
                   loopbackServer.waitMs, seen(mark))
+        tryCompare(networkJoined, "count", 1, loopbackServer.waitMs, seen(mark))
+        compare(outcome(0), "0 true")
         compare(loopbackServer.countSince("/joinNetwork.php", mark), 1, seen(mark))
         compare(mainCount("showMessageBox"), boxes + 1)
     }
@@ -292,6 +323,17 @@ TestCase {
         compare(deviceSuspended.signalArguments[0][2], true)
         verify(loopbackServer.deviceSuspended(other))
         verify(!loopbackServer.deviceSuspended(own))
+
+        // Asked again: the server still lists the suspended device, flagged; only this one is
+        // offered. The server knows no sign-in time for it: a dash, not the first day of 1970.
+        deviceAdded.clear()
+        mark = loopbackServer.requestCount
+        mainStub.sigDeviceRefresh()
+        // One answer emits every row at once.
+        deviceAdded.wait(loopbackServer.waitMs)
+        compare(deviceAdded.count, 1, seen(mark))
+        compare(deviceAdded.signalArguments[0][0], own)
+        compare(deviceAdded.signalArguments[0][3], "\u2014")
     }
 
     // Without the server a star is refused with the connection notice.
@@ -311,28 +353,62 @@ TestCase {
         compare(log(mainStub).last("stopSession").args, [0, ""])
     }
 
-    // A bootstrap file picked on the sign-in screen.
+    // A bootstrap file picked on the sign-in screen: applied, or refused with a box that says
+    // what is wrong and names the file.
     function test_14_bootstrap_data() {
-        var json = "{\"usernameMode\": 0}"
+        var json = JSON.stringify({ usernameMode: 0, serviceHost: loopbackServer.serviceHost() })
+        var badPassphrase = "The passphrase does not open the configuration file %1. Please "
+            + "check it and try again."
         return [
             { tag: "sealed", text: json, seal: "road pass", typed: "road pass", applied: true },
             { tag: "plain JSON", text: json, seal: "", typed: "anything", applied: true },
-            { tag: "empty", text: "", seal: "", typed: "", applied: false, refused: false },
+            { tag: "empty", text: "", seal: "", typed: "",
+              box: "The configuration file %1 is empty." },
+            { tag: "white space only", text: " \n", seal: "", typed: "",
+              box: "The configuration file %1 is empty." },
             { tag: "wrong passphrase", text: json, seal: "road pass", typed: "Road pass",
-              applied: false, refused: true },
+              box: badPassphrase },
+            { tag: "sealed, no passphrase", text: json, seal: "road pass", typed: "",
+              box: badPassphrase },
+            { tag: "text, not JSON", text: "serviceHost = example.org", seal: "", typed: "x",
+              box: "The file %1 is not a valid configuration file." },
+            { tag: "JSON list", text: "[1, 2]", seal: "", typed: "",
+              box: "The file %1 is not a valid configuration file." },
+            { tag: "unusable pins", seal: "", typed: "",
+              text: JSON.stringify({ serviceHost: loopbackServer.serviceHost(),
+                                     serviceSSLKeys: ["not a certificate"] }),
+              box: "The file %1 is not a valid configuration file." },
+            { tag: "single sign-on", seal: "", typed: "",
+              text: JSON.stringify({ serviceHost: loopbackServer.serviceHost(),
+                                     openIdConnect: { issuer: "https://idp.example.org" } }),
+              box: "The configuration file %1 asks for single sign-on, which cannot be set up "
+                   + "from a configuration file. Please ask your administrator for another file." },
+            { tag: "no server", text: "{\"usernameMode\": 0}", seal: "", typed: "",
+              box: "The configuration file %1 names no server to connect to." },
+            { tag: "missing", text: null, seal: "", typed: "",
+              box: "The configuration file %1 does not exist." },
+            { tag: "not local", url: "https://example.org/bootstrap.tvr", seal: "", typed: "",
+              box: "The configuration file %1 is not a file on this computer.",
+              shown: "https://example.org/bootstrap.tvr" },
         ]
     }
 
     function test_14_bootstrap(data) {
-        var url = loopbackServer.bootstrapFile("bootstrap-" + data.tag + ".tvr", data.text, data.seal)
-        verify(url !== "")
+        var url = data.url
+        if (!url) {
+            url = loopbackServer.bootstrapFile("bootstrap-" + data.tag + ".tvr",
+                                               data.text === null ? "" : data.text, data.seal)
+            verify(url !== "")
+            if (data.text === null)
+                verify(loopbackServer.removeFile(url))
+        }
         var completes = mainCount("registrationComplete")
         var boxes = mainCount("showMessageBox")
         mainStub.loadBootStrap(url, data.typed)
         compare(mainCount("registrationComplete"), completes + (data.applied ? 1 : 0))
-        compare(mainCount("showMessageBox"), boxes + (data.refused ? 1 : 0))
-        if (data.refused) {
-            compare(lastBox()[0], "Incorrect credentials - please try again.")
+        compare(mainCount("showMessageBox"), boxes + (data.applied ? 0 : 1))
+        if (!data.applied) {
+            compare(lastBox()[0], data.box.arg(data.shown ? data.shown : loopbackServer.nativePath(url)))
             compare(lastBox()[1], "Configuration file error")
         }
     }

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "ui/front/SceneContract.h"
+#include "core/runtime/SceneContract.h"
 
 // The call window's scene (qml/calls/CallGrid.qml, served at the URL below): the root functions
-// native code calls (with their argument counts), the root signals it connects and the root
-// properties it writes. tst_SceneContract checks every entry against the loaded scene.
+// native code calls (with their argument counts), the root signals it connects, the root
+// properties it writes, and the functions of its video tiles (qml/calls/CallCell.qml, on the
+// tile's KaloVideoWindow item). The front-end controller and the call client both name them only
+// here; tst_SceneContract checks every entry against the loaded scene.
 namespace CallWindowScene {
 
 inline constexpr char kUrl[] = "qrc:/qml/CallGrid.qml";
@@ -40,6 +42,10 @@ inline constexpr char kUrl[] = "qrc:/qml/CallGrid.qml";
 
 #define TOVRA_CALL_WINDOW_PROPERTIES(X) X(isIncoming) X(numParticipantsJoined)
 
+#define TOVRA_CALL_TILE_FUNCTIONS(X)                                                               \
+    X(showAvatar, 0)                                                                               \
+    X(hideAvatar, 0)
+
 namespace fn {
 TOVRA_CALL_WINDOW_FUNCTIONS(TOVRA_SCENE_FUNCTION)
 inline constexpr SceneFunction kAll[] = { TOVRA_CALL_WINDOW_FUNCTIONS(TOVRA_SCENE_FUNCTION_ROW) };
@@ -54,5 +60,10 @@ namespace prop {
 TOVRA_CALL_WINDOW_PROPERTIES(TOVRA_SCENE_PROPERTY)
 inline constexpr SceneProperty kAll[] = { TOVRA_CALL_WINDOW_PROPERTIES(TOVRA_SCENE_PROPERTY_ROW) };
 } // namespace prop
+
+namespace tile {
+TOVRA_CALL_TILE_FUNCTIONS(TOVRA_SCENE_FUNCTION)
+inline constexpr SceneFunction kAll[] = { TOVRA_CALL_TILE_FUNCTIONS(TOVRA_SCENE_FUNCTION_ROW) };
+} // namespace tile
 
 } // namespace CallWindowScene

@@ -1,0 +1,247 @@
+#include "E2eCall.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+// The most common colour of the picture's rectangle, sampled on a grid and grouped by the upper
+// four bits of each channel: a test pattern's colour despite its moving bar and the name plate.
+QColor dominantColour(const QImage &picture, const QRect &area)
+{
+    struct Bucket
+    {
+        int count = 0;
+        qint64 r = 0, g = 0, b = 0;
+    };
+    std::map<int, Bucket> buckets;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top() + 2; y < inside.bottom(); y += 4) {
+        for (int x = inside.left() + 2; x < inside.right(); x += 4) {
+            const QRgb p = picture.pixel(x, y);
+            Bucket &bucket
+                = buckets[((qRed(p) >> 4) << 8) | ((qGreen(p) >> 4) << 4) | (qBlue(p) >> 4)];
+            ++bucket.count;
+            bucket.r += qRed(p);
+            bucket.g += qGreen(p);
+            bucket.b += qBlue(p);
+        }
+    }
+    const Bucket *best = nullptr;
+    for (const auto &entry : buckets)
+        if (!best || entry.second.count > best->count)
+            best = &entry.second;
+    if (!best)
+        return QColor();
+    return QColor(
+        int(best->r / best->count), int(best->g / best->count), int(best->b / best->count));
+}
+
+// After coding: each channel within 48 of the camera's.
+bool nearColour(const QColor &seen, const QColor &expected)
+{
+    return seen.isValid() && std::abs(seen.red() - expected.red()) < 48
+        && std::abs(seen.green() - expected.green()) < 48
+        && std::abs(seen.blue() - expected.blue()) < 48;
+}
+
+// The colour the tile at path shows in the call window as drawn (the window grabbed into file).
+QColor tileColour(e2e::Client &client, const QString &path, const QString &file, QString *error)
+{
+    const QJsonObject box = e2e::call::onCallWindow(
+        client, { QStringLiteral("find"), path }, e2e::scaledMs(e2e::kStepMs));
+    if (!e2e::call::succeeded(client, box, error))
+        return QColor();
+    if (!box.value(QStringLiteral("found")).toBool()
+        || !box.value(QStringLiteral("visible")).toBool()
+        || box.value(QStringLiteral("width")).toDouble() < 16) {
+        *error = client.name() + QStringLiteral(": no tile %1 shown").arg(path);
+        return QColor();
+    }
+    if (!e2e::call::succeeded(client,
+            e2e::call::onCallWindow(
+                client, { QStringLiteral("grab"), file }, e2e::scaledMs(e2e::kStepMs)),
+            error))
+        return QColor();
+    const QImage picture(file);
+    // A margin off the tile's outline.
+    const QRect area = QRectF(box.value(QStringLiteral("x")).toDouble(),
+        box.value(QStringLiteral("y")).toDouble(), box.value(QStringLiteral("width")).toDouble(),
+        box.value(QStringLiteral("height")).toDouble())
+                           .toAlignedRect()
+                           .adjusted(6, 6, -6, -6);
+    return dominantColour(picture, area);
+}
+
+} // namespace
+
+namespace e2e::call {
+
+QJsonObject onCallWindow(e2e::Client &client, QJsonArray command, int timeoutMs)
+{
+    command.prepend(QStringLiteral("callWindow"));
+    return client.command(command, timeoutMs);
+}
+
+bool succeeded(e2e::Client &client, const QJsonObject &reply, QString *error)
+{
+    if (reply.value(QStringLiteral("ok")).toBool())
+        return true;
+    *error = client.name() + QStringLiteral(" (call window): ")
+        + reply.value(QStringLiteral("error")).toString();
+    return false;
+}
+
+bool clickInCall(e2e::Client &client, const QString &path, QString *error)
+{
+    return succeeded(client,
+        onCallWindow(client, { QStringLiteral("click"), path }, e2e::scaledMs(e2e::kStepMs)),
+        error);
+}
+
+bool waitInCall(e2e::Client &client, const QString &path, const QString &property,
+    const QString &value, int timeoutMs, QString *error)
+{
+    return succeeded(client,
+        onCallWindow(client, { QStringLiteral("wait"), path, property, value, timeoutMs },
+            timeoutMs + e2e::scaledMs(e2e::kStepMs)),
+        error);
+}
+
+bool callShot(e2e::Client &client, const QString &name, QString *error)
+{
+    const QString folder = qEnvironmentVariable("TOVRA_SHOT_DIR");
+    if (folder.isEmpty())
+        return true;
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make ") + folder;
+        return false;
+    }
+    return succeeded(client,
+        onCallWindow(client,
+            { QStringLiteral("grab"),
+                QDir(folder).absoluteFilePath(name + QStringLiteral(".png")) },
+            e2e::scaledMs(e2e::kStepMs)),
+        error);
+}
+
+bool tileShows(e2e::Client &client, const QString &path, const QColor &expected,
+    const QString &file, int timeoutMs, QString *error)
+{
+    QColor seen;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            seen = tileColour(client, path, file, error);
+            return nearColour(seen, expected);
+        },
+        timeoutMs);
+    if (!shown && error->isEmpty())
+        *error = client.name()
+            + QStringLiteral(": %1 shows %2, not %3")
+                  .arg(path, seen.isValid() ? seen.name() : QStringLiteral("nothing"),
+                      expected.name());
+    return shown;
+}
+
+bool hears(e2e::Client &client, const QString &user, int toneHz, int timeoutMs, QString *error)
+{
+    QJsonArray last;
+    const bool heard = QTest::qWaitFor(
+        [&] {
+            const QJsonObject reply
+                = client.command({ QStringLiteral("callAudio") }, e2e::scaledMs(e2e::kStepMs));
+            last = reply.value(QStringLiteral("value")).toArray();
+            for (const QJsonValue &value : qAsConst(last)) {
+                const QJsonObject stream = value.toObject();
+                if (stream.value(QStringLiteral("user")).toString() == user
+                    && stream.value(QStringLiteral("frames")).toDouble() > 0
+                    && stream.value(QStringLiteral("level")).toInt() > 0
+                    && std::abs(stream.value(QStringLiteral("tone")).toInt() - toneHz) < 15)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    if (!heard)
+        *error = client.name()
+            + QStringLiteral(": does not hear %1 at %2 Hz; played: %3")
+                  .arg(user)
+                  .arg(toneHz)
+                  .arg(QString::fromUtf8(QJsonDocument(last).toJson(QJsonDocument::Compact)));
+    return heard;
+}
+
+QColor cameraColour(int client)
+{
+    return client == 0 ? QColor(0xd0, 0x20, 0x20) : QColor(0x20, 0x40, 0xd0);
+}
+
+int microphoneTone(int client)
+{
+    return client == 0 ? 440 : 660;
+}
+
+QProcessEnvironment devices(int client)
+{
+    QProcessEnvironment devices;
+    devices.insert(QStringLiteral("TOVRA_KALO_DEVICES"),
+        QStringLiteral("camera:Pattern %1;microphone:%2 Hz;speaker:Measured")
+            .arg(cameraColour(client).name())
+            .arg(microphoneTone(client)));
+    return devices;
+}
+
+QJsonObject callingAllowed()
+{
+    return { { QStringLiteral("canStart11Call"), true }, { QStringLiteral("canVideoCall"), true } };
+}
+
+bool newOneToOne(Client &client, const QString &userName, QString *convoId, QString *error)
+{
+    const QString convos = QStringLiteral("@oneToOneModel");
+    const QString drawer = QStringLiteral("createConvo");
+    const QString found = drawer + QStringLiteral("/#directoryListView");
+    const QString row = found + QStringLiteral("/*[userName=%1]").arg(userName);
+    const QString create = drawer + QStringLiteral("/#continueButtonMouseArea");
+    if (!(client.click(QStringLiteral("oneToOneConvoList/plusMouseArea"), error)
+            && client.drawerOpen(drawer, error)
+            && client.typeInto(drawer + QStringLiteral("/#filterQuery"), userName, error)
+            && client.waitForRows(
+                found, QStringLiteral("userName"),
+                [&](const QJsonArray &names) { return texts(names) == QStringList { userName }; },
+                scaledMs(kSessionMs), error)
+            && client.waitFor(
+                row, QStringLiteral("visible"), QStringLiteral("true"), scaledMs(kStepMs), error)
+            // Return picks the one row that reads exactly what was typed, as a click would.
+            && client.key(QStringLiteral("Return"), error)
+            && client.waitFor(
+                drawer + QStringLiteral("/#convoMembersContainer/*[userName=%1]").arg(userName),
+                QStringLiteral("visible"), QStringLiteral("true"), scaledMs(kStepMs), error)
+            && client.waitFor(
+                create, QStringLiteral("enabled"), QStringLiteral("true"), scaledMs(kStepMs), error)
+            && client.click(create, error)
+            && client.waitFor(drawer, QStringLiteral("visible"), QStringLiteral("false"),
+                scaledMs(kSessionMs), error)
+            && client.waitFor(kActivator, QStringLiteral("isSecureRoom"), QStringLiteral("false"),
+                scaledMs(kSessionMs), error)))
+        return false;
+    // Made, it is the open conversation and listed.
+    const bool inIt = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            *convoId = client.read(kActivator, QStringLiteral("vgroupID"), error);
+            return !convoId->isEmpty()
+                && texts(client.rows(convos, QStringLiteral("vgroupID"), error)).contains(*convoId);
+        },
+        scaledMs(kSessionMs));
+    if (!inIt && error->isEmpty())
+        *error = client.name() + QStringLiteral(": the new one-to-one is not listed");
+    return inIt;
+}
+} // namespace e2e::call

@@ -1,0 +1,166 @@
+#include "TesterRun.h"
+
+#include <QAudioDeviceInfo>
+#include <QCameraInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+namespace e2e {
+
+namespace {
+
+// The main window's least size (qml/main.qml), in the program's own pixels.
+constexpr int kWindowWidth = 1020;
+constexpr int kWindowHeight = 675;
+constexpr double kLeastScale = 0.75;
+
+} // namespace
+
+WindowPlace windowPlace(const QRect &screen, int client)
+{
+    WindowPlace place;
+    const double fit = std::min(
+        double(screen.width()) / (2 * kWindowWidth), double(screen.height()) / kWindowHeight);
+    // Two decimals, rounded down so that the two still fit.
+    place.scale = std::max(kLeastScale, std::min(1.0, std::floor(fit * 100) / 100));
+    const int width = int(std::ceil(kWindowWidth * place.scale));
+    const int height = int(std::ceil(kWindowHeight * place.scale));
+    // The second at the right edge; on a narrow screen the two overlap in the middle.
+    const int x = client == 0 ? screen.x() : std::max(screen.x(), screen.right() + 1 - width);
+    place.native = QRect(x, screen.y(), width, height);
+    // -geometry is read in the program's own (scaled) pixels.
+    place.arguments = QStringList { QStringLiteral("-geometry"),
+        QStringLiteral("+%1+%2")
+            .arg(int(std::lround(x / place.scale)))
+            .arg(int(std::lround(screen.y() / place.scale))) };
+    return place;
+}
+
+bool machineHasCallDevices()
+{
+    if (QCameraInfo::availableCameras().isEmpty())
+        return false;
+    const QList<QAudioDeviceInfo> inputs = QAudioDeviceInfo::availableDevices(QAudio::AudioInput);
+    return std::any_of(inputs.cbegin(), inputs.cend(),
+        [](const QAudioDeviceInfo &device) { return !device.deviceName().isEmpty(); });
+}
+
+QString syntheticCameraColour(int client)
+{
+    return client == 0 ? QStringLiteral("#d02020") : QStringLiteral("#2040d0");
+}
+
+int syntheticTone(int client)
+{
+    return client == 0 ? 440 : 660;
+}
+
+QProcessEnvironment syntheticCallDevices(int client)
+{
+    QProcessEnvironment devices;
+    devices.insert(QStringLiteral("TOVRA_KALO_DEVICES"),
+        QStringLiteral("camera:Test pattern %1;microphone:Tone %2 Hz;speaker:Silent")
+            .arg(syntheticCameraColour(client))
+            .arg(syntheticTone(client)));
+    return devices;
+}
+
+bool TesterRun::start(const QString &deploymentExe, const QString &programExe, const QRect &screen,
+    bool syntheticDevices, QString *error)
+{
+    m_synthetic = syntheticDevices;
+    // The network lets its users call each other, with video.
+    QJsonObject settings = m_run.deployment().userSettings();
+    settings.insert(QStringLiteral("CALLING"),
+        QJsonObject {
+            { QStringLiteral("canStart11Call"), true }, { QStringLiteral("canVideoCall"), true } });
+    m_run.deployment().setUserSettings(settings);
+    m_run.addClientEnvironment([screen, syntheticDevices](int i) {
+        QProcessEnvironment environment
+            = syntheticDevices ? syntheticCallDevices(i) : QProcessEnvironment();
+        environment.insert(
+            QStringLiteral("QT_SCALE_FACTOR"), QString::number(windowPlace(screen, i).scale));
+        return environment;
+    });
+    if (!m_run.start(deploymentExe, programExe, 2, error,
+            [screen](int i) { return windowPlace(screen, i).arguments; }))
+        return false;
+    const QStringList accounts = m_run.deployment().accounts();
+    for (int i = 0; i < 2; ++i) {
+        if (!m_run.client(i).loadBootstrap(m_run.deployment().bootstrapFile(), error)
+            || !m_run.client(i).startSignIn(accounts.at(i), m_run.deployment().password(), error))
+            return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!m_run.client(i).waitForMainView(accounts.at(i), error))
+            return false;
+    }
+    return true;
+}
+
+QString TesterRun::greeting()
+{
+    const QStringList accounts = m_run.deployment().accounts();
+    QString text;
+    QTextStream out(&text);
+    out << "\nThis is a LOCAL TEST DEPLOYMENT at " << m_run.deployment().address()
+        << ", on this computer only.\n"
+        << "It is not a server for real use: it forgets every account and message when it "
+           "stops.\n\n"
+        << "Accounts: " << accounts.value(0) << " (left window) and " << accounts.value(1)
+        << " (right window), both with the password " << m_run.deployment().password() << "\n"
+        << "To sign out: the arrow beside your name, then Log Out; the sign-in screen takes the "
+           "same account back.\n";
+    if (m_synthetic)
+        out << "This computer has no camera or microphone of its own: calls send a moving test "
+               "pattern and a tone.\n";
+    out << "What to try: README.md, \"Looking at it\".\n\n"
+        << "To end it: Ctrl+C here, or close both windows. Everything the deployment and both "
+           "programs wrote is removed.\n";
+    return text;
+}
+
+void TesterRun::tendCallWindows()
+{
+    const int wait = scaledMs(kStepMs);
+    const QString bar = QStringLiteral("callControlsRect");
+    const QString window = QStringLiteral("window");
+    const auto callWindow = [wait](Client &client, QJsonArray command) {
+        command.prepend(QStringLiteral("callWindow"));
+        return client.command(command, wait);
+    };
+    for (int i = 0; i < 2 && i < m_run.clientCount(); ++i) {
+        Client &client = m_run.client(i);
+        if (!client.isRunning())
+            continue;
+        // No call window yet: the command fails and nothing changes.
+        const QJsonObject shown
+            = callWindow(client, { QStringLiteral("get"), window, QStringLiteral("visible") });
+        if (!shown.value(QStringLiteral("value")).toBool()) {
+            m_callPlaced[i] = false;
+            continue;
+        }
+        if (!m_callPlaced[i]) {
+            QString ignored;
+            for (const QString &edge : { QStringLiteral("x"), QStringLiteral("y") })
+                callWindow(client,
+                    { QStringLiteral("set"), window, edge, client.read(window, edge, &ignored) });
+            m_callPlaced[i] = true;
+        }
+        if (!m_synthetic)
+            continue;
+        const QJsonObject present
+            = callWindow(client, { QStringLiteral("get"), bar, QStringLiteral("__cameraPresent") });
+        if (present.value(QStringLiteral("ok")).toBool()
+            && !present.value(QStringLiteral("value")).toBool())
+            callWindow(client,
+                { QStringLiteral("set"), bar, QStringLiteral("__cameraPresent"),
+                    QStringLiteral("true") });
+    }
+}
+
+} // namespace e2e

@@ -1,0 +1,308 @@
+// What "make run" gives a tester, driven through the same set-up as the tester's command
+// (TesterRun): two signed-in windows side by side, then the README's walk-through ("Looking at
+// it") step by step: a one-to-one made from the first window's "+", a message sent, unlocked and
+// answered in the second, a call with video rung, answered and hung up. When the README's steps
+// change, this test changes with them.
+
+#include "E2eDriver.h"
+#include "TesterRun.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+using e2e::texts;
+
+class tst_TesterRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void windowsSideBySide();
+    void readmeWalkThrough();
+
+private:
+    bool step(const QString &name, const std::function<bool(QString *)> &body)
+    {
+        return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
+    }
+    e2e::Client &first() { return m_run.client(0); }
+    e2e::Client &second() { return m_run.client(1); }
+    QJsonObject onCallWindow(e2e::Client &client, QJsonArray command, int timeoutMs)
+    {
+        command.prepend(QStringLiteral("callWindow"));
+        return client.command(command, timeoutMs);
+    }
+    bool inCall(e2e::Client &client, const QJsonArray &command, int timeoutMs, QString *error)
+    {
+        const QJsonObject reply = onCallWindow(client, command, timeoutMs);
+        if (reply.value(QStringLiteral("ok")).toBool())
+            return true;
+        *error = client.name() + QStringLiteral(" (call window): ")
+            + reply.value(QStringLiteral("error")).toString();
+        return false;
+    }
+    bool waitInCall(e2e::Client &client, const QString &path, const QString &property,
+        const QString &value, int timeoutMs, QString *error)
+    {
+        return inCall(client, { QStringLiteral("wait"), path, property, value, timeoutMs },
+            timeoutMs + e2e::scaledMs(e2e::kStepMs), error);
+    }
+
+    e2e::Run m_run;
+    e2e::TesterRun m_tester { m_run };
+    QRect m_screen;
+};
+
+void tst_TesterRun::initTestCase()
+{
+    m_screen = QGuiApplication::primaryScreen()->availableGeometry();
+    step(QStringLiteral("make run's deployment and two signed-in windows"), [&](QString *error) {
+        return m_tester.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
+            QStringLiteral(TOVRA_E2E_PROGRAM), m_screen, !e2e::machineHasCallDevices(), error);
+    });
+    // The terminal names the deployment, both accounts and their password, and the way out.
+    const QString greeting = m_tester.greeting();
+    QStringList said = m_run.deployment().accounts();
+    said << m_run.deployment().password() << m_run.deployment().address()
+         << QStringLiteral("TEST DEPLOYMENT") << QStringLiteral("Ctrl+C");
+    for (const QString &one : said)
+        QVERIFY2(greeting.contains(one), qPrintable(one));
+}
+
+void tst_TesterRun::windowsSideBySide()
+{
+    QVector<QRect> shown;
+    step(QStringLiteral("both windows are placed"), [&](QString *error) {
+        for (int i = 0; i < 2; ++i) {
+            e2e::Client &client = m_run.client(i);
+            const double scale = e2e::windowPlace(m_screen, i).scale;
+            const auto at = [&](const char *property) {
+                return int(std::lround(
+                    client.read(QStringLiteral("window"), QLatin1String(property), error).toDouble()
+                    * scale));
+            };
+            shown << QRect(at("x"), at("y"), at("width"), at("height"));
+        }
+        return error->isEmpty();
+    });
+    QCOMPARE(shown.size(), 2);
+    for (const QRect &window : shown)
+        QVERIFY2(m_screen.contains(window),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 off the screen")
+                           .arg(window.x())
+                           .arg(window.y())
+                           .arg(window.width())
+                           .arg(window.height())));
+    QVERIFY2(!shown.at(0).intersects(shown.at(1)), "the windows overlap");
+    QVERIFY(shown.at(0).left() < shown.at(1).left());
+}
+
+void tst_TesterRun::readmeWalkThrough()
+{
+    const QStringList accounts = m_run.deployment().accounts();
+    const QString other = accounts.at(1);
+    const QString text = QStringLiteral("Hello from the left window");
+    const QString reply = QStringLiteral("And hello back");
+    const int wait = e2e::scaledMs(e2e::kStepMs);
+    const int session = e2e::scaledMs(e2e::kSessionMs);
+    QString convo;
+    const QString drawer = QStringLiteral("createConvo");
+    if (!step(QStringLiteral("first window: +, the other's name, Return, the result, CREATE"),
+            [&](QString *error) {
+                const QString found = drawer + QStringLiteral("/#directoryListView");
+                const QString row = found + QStringLiteral("/*[userName=%1]").arg(other);
+                const QString create = drawer + QStringLiteral("/#continueButtonMouseArea");
+                return first().click(QStringLiteral("oneToOneConvoList/plusMouseArea"), error)
+                    && first().drawerOpen(drawer, error)
+                    && first().typeInto(drawer + QStringLiteral("/#filterQuery"), other, error)
+                    && first().key(QStringLiteral("Return"), error)
+                    && first().waitForRows(
+                        found, QStringLiteral("userName"),
+                        [&](const QJsonArray &names) { return texts(names).contains(other); },
+                        session, error)
+                    && first().waitFor(
+                        row, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+                    && first().click(row, error)
+                    && first().waitFor(drawer
+                            + QStringLiteral("/#convoMembersContainer/*[userName=%1]").arg(other),
+                        QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+                    && first().waitFor(
+                        create, QStringLiteral("enabled"), QStringLiteral("true"), wait, error)
+                    && first().click(create, error)
+                    && first().waitFor(
+                        drawer, QStringLiteral("visible"), QStringLiteral("false"), session, error)
+                    && QTest::qWaitFor(
+                        [&] {
+                            convo
+                                = first().read(e2e::kActivator, QStringLiteral("vgroupID"), error);
+                            return !convo.isEmpty();
+                        },
+                        session);
+            }))
+        return;
+    if (!step(QStringLiteral("first window: a message typed and Return"),
+            [&](QString *error) { return first().sendText(text, error); }))
+        return;
+    QString received;
+    if (!step(QStringLiteral("second window: the conversation listed, opened, the message clicked"),
+            [&](QString *error) {
+                if (!(second().waitForRows(
+                          QStringLiteral("@oneToOneModel"), QStringLiteral("vgroupID"),
+                          [&](const QJsonArray &ids) { return texts(ids).contains(convo); },
+                          session, error)
+                        && second().openConvo(convo, error)))
+                    return false;
+                const QJsonObject row = second().waitForRow(
+                    e2e::kMessages,
+                    { QStringLiteral("msgId"), QStringLiteral("plainMessageText"),
+                        QStringLiteral("msgInbox") },
+                    [&](const QJsonObject &r) {
+                        return r.value(QStringLiteral("plainMessageText")).toString() == text
+                            && r.value(QStringLiteral("msgInbox")).toBool();
+                    },
+                    session, error);
+                received = row.value(QStringLiteral("msgId")).toString();
+                if (received.isEmpty())
+                    return false;
+                const QString message = QStringLiteral("messages/*[@msgId=%1]").arg(received);
+                const QString cover = message + QStringLiteral("/#bubbleLock");
+                return second().waitFor(
+                           cover, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+                    && second().click(cover, error)
+                    && second().waitFor(
+                        cover, QStringLiteral("visible"), QStringLiteral("false"), wait, error)
+                    && second().waitFor(message + QStringLiteral("/#idNormalMsgtxt"),
+                        QStringLiteral("text"), text, wait, error);
+            }))
+        return;
+    if (!step(QStringLiteral("second window replies; the first receives it"), [&](QString *error) {
+            return second().sendText(reply, error)
+                && first()
+                       .waitForRow(
+                           e2e::kMessages,
+                           { QStringLiteral("plainMessageText"), QStringLiteral("msgInbox") },
+                           [&](const QJsonObject &r) {
+                               return r.value(QStringLiteral("plainMessageText")).toString()
+                                   == reply
+                                   && r.value(QStringLiteral("msgInbox")).toBool();
+                           },
+                           session, error)
+                       .size()
+                > 0;
+        }))
+        return;
+    if (!step(QStringLiteral("first window: the call button; second window: Accept"),
+            [&](QString *error) {
+                const QString banner = QStringLiteral("callStatusPopDown");
+                return first().click(QStringLiteral("audioVideoCallingButtonRec/mouseArea"), error)
+                    && waitInCall(first(), QStringLiteral("window"), QStringLiteral("visible"),
+                        QStringLiteral("true"), wait, error)
+                    && second().waitFor(QStringLiteral("@incomingCallHelper"),
+                        QStringLiteral("callRinging"), QStringLiteral("true"), session, error)
+                    && second().waitFor(
+                        banner, QStringLiteral("y"), QStringLiteral("0"), wait, error)
+                    && second().click(banner + QStringLiteral("/acceptCallButtonMouseArea"), error)
+                    && waitInCall(first(), QStringLiteral("window"), QStringLiteral("connected"),
+                        QStringLiteral("true"), session, error)
+                    && waitInCall(second(), QStringLiteral("window"), QStringLiteral("connected"),
+                        QStringLiteral("true"), session, error);
+            }))
+        return;
+    if (!step(QStringLiteral("each call window stands over its own main window"),
+            [&](QString *error) {
+                for (e2e::Client *client : { &first(), &second() }) {
+                    const QString mainX
+                        = client->read(QStringLiteral("window"), QStringLiteral("x"), error);
+                    QString callX;
+                    const bool placed = QTest::qWaitFor(
+                        [&] {
+                            m_tester.tendCallWindows();
+                            callX = onCallWindow(*client,
+                                { QStringLiteral("get"), QStringLiteral("window"),
+                                    QStringLiteral("x") },
+                                wait)
+                                        .value(QStringLiteral("value"))
+                                        .toVariant()
+                                        .toString();
+                            return callX == mainX;
+                        },
+                        wait);
+                    if (!placed) {
+                        if (error->isEmpty())
+                            *error = client->name()
+                                + QStringLiteral(": the call window is at x %1, its window at %2")
+                                      .arg(callX, mainX);
+                        return false;
+                    }
+                }
+                return true;
+            }))
+        return;
+    if (!step(QStringLiteral("both: the camera button, enabled, turns the camera on"),
+            [&](QString *error) {
+                const QString button = QStringLiteral("callControlsRect/videoButton");
+                for (e2e::Client *client : { &first(), &second() }) {
+                    // The tester's command offers its synthetic cameras once in a while.
+                    const bool enabled = QTest::qWaitFor(
+                        [&] {
+                            m_tester.tendCallWindows();
+                            const QJsonObject got = onCallWindow(*client,
+                                { QStringLiteral("get"), button, QStringLiteral("enabled") }, wait);
+                            return got.value(QStringLiteral("value")).toBool();
+                        },
+                        wait);
+                    if (!enabled) {
+                        *error = client->name() + QStringLiteral(": the camera button is disabled");
+                        return false;
+                    }
+                    if (!(inCall(*client, { QStringLiteral("click"), button }, wait, error)
+                            && waitInCall(*client, QStringLiteral("window"),
+                                QStringLiteral("videoState"), QStringLiteral("on"), wait, error)))
+                        return false;
+                }
+                const QString tile = QStringLiteral("callPartipantGrid/*[userId=%1]");
+                return waitInCall(first(), tile.arg(other), QStringLiteral("visible"),
+                           QStringLiteral("true"), session, error)
+                    && waitInCall(second(), tile.arg(accounts.at(0)), QStringLiteral("visible"),
+                        QStringLiteral("true"), session, error);
+            }))
+        return;
+    step(QStringLiteral("first window hangs up: both call windows go"), [&](QString *error) {
+        return inCall(first(),
+                   { QStringLiteral("click"), QStringLiteral("callControlsRect/endButton") }, wait,
+                   error)
+            && waitInCall(second(), QStringLiteral("window"), QStringLiteral("visible"),
+                QStringLiteral("false"), session, error)
+            && first().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
+                QStringLiteral("false"), wait, error)
+            && second().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
+                QStringLiteral("false"), wait, error);
+    });
+    step(QStringLiteral("both conversations show the call's summary"), [&](QString *error) {
+        for (e2e::Client *client : { &first(), &second() }) {
+            const QJsonObject summary = client->waitForRow(
+                e2e::kMessages, { QStringLiteral("msgType"), QStringLiteral("callStatusMsg") },
+                [](const QJsonObject &row) {
+                    return row.value(QStringLiteral("msgType")).toInt() == 5
+                        && row.value(QStringLiteral("callStatusMsg")).toString()
+                        == QLatin1String("Call Ended");
+                },
+                session, error);
+            if (summary.isEmpty()) {
+                if (error->isEmpty())
+                    *error = client->name() + QStringLiteral(": no call summary");
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+QTEST_MAIN(tst_TesterRun)
+#include "tst_TesterRun.moc"
