@@ -115,15 +115,11 @@ FocusScope {
         onClicked: emoj.visible = !emoj.visible
     }
 
-    StandardEmojiPicker {
+    EntryEmojiPicker {
         id: emoj
         objectName: "emoj"
-        visible: false
         controller: emo
-        anchors.bottom: emo.top
-        anchors.bottomMargin: 10
-        anchors.right: emo.right
-        onEmojiClicked: EntryBarTools.insertEmoji(msgInput, symbol)
+        field: msgInput
     }
 
     // Outside the field's clipping frame, so that it can open above the bar.

@@ -1,6 +1,5 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
-import QtQuick.Window 2.2
 import com.tovra.interfaces 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
@@ -87,10 +86,10 @@ FocusScope {
             } else if (state === VoiceMemoRecorder.Paused) {
                 root.waitToResume = true;
             } else if (state === VoiceMemoRecorder.Idle) {
-                if (audioTimer.running)
-                    audioTimer.stop();
+                if (voiceRecordBar.audioTimer.running)
+                    voiceRecordBar.audioTimer.stop();
             } else if (state === VoiceMemoRecorder.StoppedRecording) {
-                audioTimer.stop();
+                voiceRecordBar.audioTimer.stop();
                 root.endRecording();
             } else if (state === VoiceMemoRecorder.Playback) {
                 root.resetPlayClock();
@@ -127,22 +126,14 @@ FocusScope {
         color: branding.msgInputSepColor
     }
 
-    Rectangle {
+    VoiceMemoBarFrame {
         id: msgInputContainer
         objectName: "msgInputContainer"
         color: branding.msgInputContainerBgColor
-        border.width: 1
         border.color: branding.msgInputContainerBorderColor
         radius: msgInput.lineCount > 1 ? TovraStyle.zoom(12) : TovraStyle.zoom(34)
         visible: root.recorderState == VoiceMemoRecorder.Idle
-        anchors.left: parent.left
-        anchors.leftMargin: TovraStyle.zoom(20)
-        anchors.right: parent.right
-        anchors.rightMargin: TovraStyle.zoom(90)
         anchors.top: msgInputSep.bottom
-        anchors.topMargin: TovraStyle.zoom(6)
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: TovraStyle.zoom(6)
 
         Flickable {
             id: scrollView
@@ -190,12 +181,10 @@ FocusScope {
             }
         }
 
-        LayeredImage {
+        HoverGlyphButton {
             id: mic
             objectName: "mic"
-            property bool hoverState: false
-            property bool windowActive: Window.active
-            onWindowActiveChanged: if (!windowActive) hoverState = false
+            areaName: "micMouseArea"
             name: branding.vmEntryMicBtnImgSrc
             color: hoverState ? branding.vmEntryMicBtnOnColor : branding.vmEntryMicBtnOffColor
             width: TovraStyle.zoom(24)
@@ -205,313 +194,35 @@ FocusScope {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(7)
             visible: msgInput.text.length <= 0
-            enabled: root.recorderState == VoiceMemoRecorder.Idle && root.usable
-
-            MouseArea {
-                id: mouseArea
-                objectName: "micMouseArea"
-                anchors.fill: parent
-                hoverEnabled: root.recorderState == VoiceMemoRecorder.Idle
-                enabled: root.recorderState == VoiceMemoRecorder.Idle
-                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
-                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
-                onExited: parent.hoverState = false
-                onClicked: {
-                    if (tovraDashboardData.inCall) {
-                        root.showBox(qsTr("Voice memo recordings are disabled during active calls."),
-                                     qsTr("VOICE MEMO DISABLED"), [qsTr("OK")], 0, function (buttonIndex) {
-                                         if (buttonIndex === 0)
-                                             voiceMemoRecorder.reset();
-                                     });
-                        return;
-                    }
-                    root.callInterrupt = false;
-                    voiceMemoRecorder.record();
+            live: root.recorderState == VoiceMemoRecorder.Idle
+            enabled: live && root.usable
+            onClicked: {
+                if (tovraDashboardData.inCall) {
+                    root.showBox(qsTr("Voice memo recordings are disabled during active calls."),
+                                 qsTr("VOICE MEMO DISABLED"), [qsTr("OK")], 0, function (buttonIndex) {
+                                     if (buttonIndex === 0)
+                                         voiceMemoRecorder.reset();
+                                 });
+                    return;
                 }
+                root.callInterrupt = false;
+                voiceMemoRecorder.record();
             }
         }
     }
 
-    Rectangle {
+    VoiceMemoRecordBar {
         id: voiceRecordBar
         objectName: "voiceRecordBar"
-        color: branding.vmEntryRecordBarBgColor
-        radius: TovraStyle.zoom(34)
-        border.width: 1
-        border.color: branding.vmEntryRecordBarBorderColor
         visible: root.recording
-        anchors.left: parent.left
-        anchors.leftMargin: TovraStyle.zoom(20)
-        anchors.right: parent.right
-        anchors.rightMargin: TovraStyle.zoom(90)
         anchors.top: msgInputSep.bottom
-        anchors.topMargin: TovraStyle.zoom(6)
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: TovraStyle.zoom(6)
-
-        Timer {
-            id: audioTimer
-            objectName: "audioTimer"
-            interval: 100
-            repeat: true
-            running: root.recorderState == VoiceMemoRecorder.Recording
-            onTriggered: {
-                recordProgessDots.frame = recordProgessDots.frame === root.dotSources.length - 1
-                        ? 0 : recordProgessDots.frame + 1;
-                root.recordingTime = voiceMemoRecorder.recordingElapsedTime();
-                timerDisplay.text = root.printTimestamp(root.recordingTime);
-                // Called again on later ticks until the recorder has left Recording.
-                if (root.recordingTime >= root.maxRecordTime)
-                    voiceMemoRecorder.stop();
-            }
-        }
-
-        Text {
-            id: recordBarLabel
-            objectName: "recordBarLabel"
-            text: "Recording"
-            anchors.left: parent.left
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            topPadding: 9
-            bottomPadding: 9
-            leftPadding: 12
-            rightPadding: 12
-            verticalAlignment: Text.AlignVCenter
-            font.pointSize: TovraStyle.fontSize(15)
-            font.family: tovraWindow.fonts.osReg.name
-            color: branding.vmEntryRecordBarLabelTextColor
-        }
-
-        Image {
-            id: recordProgessDots
-            objectName: "recordProgessDots"
-            property int frame: 0
-            anchors.centerIn: parent
-            source: root.dotSources[frame]
-        }
-
-        Text {
-            id: timerDisplay
-            objectName: "timerDisplay"
-            text: qsTr("0:00")
-            anchors.right: stopRecordButton.left
-            anchors.rightMargin: TovraStyle.zoom(8)
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            topPadding: 9
-            bottomPadding: 9
-            leftPadding: 12
-            rightPadding: 12
-            verticalAlignment: Text.AlignVCenter
-            font.pointSize: TovraStyle.fontSize(15)
-            font.family: tovraWindow.fonts.osReg.name
-            color: branding.vmEntryTimerDisplayTextColor
-        }
-
-        LayeredImage {
-            id: stopRecordButton
-            objectName: "stopRecordButton"
-            property bool hoverState: false
-            property bool windowActive: Window.active
-            onWindowActiveChanged: if (!windowActive) hoverState = false
-            name: branding.vmEntryStopRecordBtnImgSrc
-            backgroundName: branding.vmEntryStopRecordBtnBgImgSrc
-            color: hoverState ? branding.vmEntryStopRecordBtnOnColor : branding.vmEntryStopRecordBtnOffColor
-            backgroundColor: hoverState ? branding.vmEntryStopRecordBtnOnBgColor
-                                        : branding.vmEntryStopRecordBtnOffBgColor
-            width: TovraStyle.zoom(24)
-            height: TovraStyle.zoom(24)
-            anchors.right: parent.right
-            anchors.rightMargin: TovraStyle.zoom(11)
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: TovraStyle.zoom(7)
-            visible: msgInput.text.length <= 0
-            enabled: root.recorderState == VoiceMemoRecorder.Recording
-
-            MouseArea {
-                id: srMouseArea
-                objectName: "srMouseArea"
-                anchors.fill: parent
-                hoverEnabled: root.recorderState == VoiceMemoRecorder.Recording
-                enabled: root.recorderState == VoiceMemoRecorder.Recording
-                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
-                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
-                onExited: parent.hoverState = false
-                onClicked: voiceMemoRecorder.stop()
-            }
-        }
     }
 
-    Rectangle {
+    VoiceMemoPlayBar {
         id: voicePlayBar
         objectName: "voicePlayBar"
-        color: branding.vmEntryPlayBarBgColor
-        radius: TovraStyle.zoom(34)
-        border.width: 1
-        border.color: branding.vmEntryPlayBarBorderColor
         visible: root.memoReady || root.recorderState == VoiceMemoRecorder.StopPlaying
-        anchors.left: parent.left
-        anchors.leftMargin: TovraStyle.zoom(20)
-        anchors.right: parent.right
-        anchors.rightMargin: TovraStyle.zoom(90)
         anchors.top: msgInputSep.bottom
-        anchors.topMargin: TovraStyle.zoom(6)
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: TovraStyle.zoom(6)
-
-        LayeredImage {
-            id: deleteRecordingButton
-            objectName: "deleteRecordingButton"
-            property bool hoverState: false
-            property bool windowActive: Window.active
-            onWindowActiveChanged: if (!windowActive) hoverState = false
-            name: branding.vmEntryDelRecBtnImgSrc
-            backgroundName: branding.vmEntryDelRecBtnBgImgSrc
-            color: hoverState ? branding.vmEntryDelRecBtnOnColor : branding.vmEntryDelRecBtnOffColor
-            backgroundColor: hoverState ? branding.vmEntryDelRecBtnOnBgColor : branding.vmEntryDelRecBtnOffBgColor
-            width: TovraStyle.zoom(26)
-            height: TovraStyle.zoom(26)
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(9)
-            anchors.verticalCenter: parent.verticalCenter
-            enabled: voicePlayBar.visible
-
-            MouseArea {
-                id: delButtonMouseArea
-                objectName: "delButtonMouseArea"
-                anchors.fill: parent
-                hoverEnabled: voicePlayBar.visible
-                enabled: voicePlayBar.visible
-                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
-                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
-                onExited: parent.hoverState = false
-                onClicked: voiceMemoRecorder.reset()
-            }
-        }
-
-        Timer {
-            id: audioPlayTimer
-            objectName: "audioPlayTimer"
-            interval: 50
-            repeat: true
-            running: root.recorderState == VoiceMemoRecorder.Playing
-            onTriggered: {
-                root.playingTime = voiceMemoRecorder.playbackElapsedTime();
-                playTimerDisplay.text = root.printTimestamp(root.playingTime);
-                playProgress.value = root.recordingTime > 0 ? root.playingTime / root.recordingTime : 1;
-            }
-        }
-
-        Item {
-            anchors.left: deleteRecordingButton.right
-            anchors.leftMargin: TovraStyle.zoom(20)
-            anchors.right: playTimerDisplay.left
-            anchors.rightMargin: TovraStyle.zoom(10)
-            anchors.verticalCenter: parent.verticalCenter
-            height: TovraStyle.zoom(7)
-
-            ProgressBar {
-                id: playProgress
-                objectName: "playProgress"
-                from: 0
-                to: 1
-                value: 0
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-
-                background: Rectangle {
-                    implicitHeight: TovraStyle.zoom(2)
-                    color: branding.vmEntryPlayProgressBgColor
-                    radius: TovraStyle.zoom(2)
-                }
-
-                contentItem: Item {
-                    implicitHeight: TovraStyle.zoom(2)
-
-                    Rectangle {
-                        id: playLine
-                        objectName: "playLine"
-                        width: playProgress.visualPosition * parent.width
-                        height: parent.height
-                        radius: TovraStyle.zoom(2)
-                        color: branding.vmEntryPlayProgressFgColor
-                    }
-
-                    Rectangle {
-                        objectName: "playKnob"
-                        width: TovraStyle.zoom(6)
-                        height: TovraStyle.zoom(6)
-                        radius: TovraStyle.zoom(6)
-                        color: branding.vmEntryPlayProgressFgColor
-                        anchors.verticalCenter: playLine.verticalCenter
-                        anchors.left: parent.left
-                        anchors.leftMargin: playProgress.visualPosition * parent.width - TovraStyle.zoom(2)
-                    }
-                }
-            }
-        }
-
-        Text {
-            id: playTimerDisplay
-            objectName: "playTimerDisplay"
-            text: qsTr("0:00")
-            anchors.right: playButton.left
-            anchors.rightMargin: TovraStyle.zoom(19)
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            topPadding: 9
-            bottomPadding: 9
-            leftPadding: 12
-            rightPadding: 12
-            verticalAlignment: Text.AlignVCenter
-            font.pointSize: TovraStyle.fontSize(15)
-            font.family: tovraWindow.fonts.osReg.name
-            color: branding.vmEntryPlayTimerTextColor
-        }
-
-        LayeredImage {
-            id: playButton
-            objectName: "playButton"
-            property bool hoverState: false
-            property bool windowActive: Window.active
-            onWindowActiveChanged: if (!windowActive) hoverState = false
-            readonly property bool showsPlay: root.recorderState == VoiceMemoRecorder.Playback
-                                              || root.recorderState == VoiceMemoRecorder.Paused
-            name: showsPlay ? branding.vmEntryPlayBtnImgSrc : branding.vmEntryPauseBtnImgSrc
-            backgroundName: showsPlay ? branding.vmEntryPlayBtnBgImgSrc : branding.vmEntryPauseBtnBgImgSrc
-            color: showsPlay ? (hoverState ? branding.vmEntryPlayBtnOnColor : branding.vmEntryPlayBtnOffColor)
-                             : (hoverState ? branding.vmEntryPauseBtnOnColor : branding.vmEntryPauseBtnOffColor)
-            backgroundColor: showsPlay
-                             ? (hoverState ? branding.vmEntryPlayBtnOnBgColor : branding.vmEntryPlayBtnOffBgColor)
-                             : (hoverState ? branding.vmEntryPauseBtnOnBgColor : branding.vmEntryPauseBtnOffBgColor)
-            width: TovraStyle.zoom(26)
-            height: TovraStyle.zoom(26)
-            anchors.right: parent.right
-            anchors.rightMargin: TovraStyle.zoom(11)
-            anchors.verticalCenter: parent.verticalCenter
-            enabled: root.memoReady
-
-            MouseArea {
-                id: playButtonMouseArea
-                objectName: "playButtonMouseArea"
-                anchors.fill: parent
-                hoverEnabled: root.memoReady
-                enabled: root.memoReady
-                onMouseXChanged: if (parent.windowActive) parent.hoverState = true
-                onMouseYChanged: if (parent.windowActive) parent.hoverState = true
-                onExited: parent.hoverState = false
-                onClicked: {
-                    if (voiceMemoRecorder.state == VoiceMemoRecorder.Playback)
-                        voiceMemoRecorder.play();
-                    else if (voiceMemoRecorder.state == VoiceMemoRecorder.Playing)
-                        voiceMemoRecorder.pause();
-                    else
-                        voiceMemoRecorder.resume();
-                }
-            }
-        }
     }
 
     LayeredImage {
@@ -566,15 +277,11 @@ FocusScope {
         }
     }
 
-    StandardEmojiPicker {
+    EntryEmojiPicker {
         id: emoj
         objectName: "emoj"
         controller: emo
-        visible: false
-        anchors.bottom: emo.top
-        anchors.bottomMargin: 10
-        anchors.right: emo.right
-        onEmojiClicked: EntryBarTools.insertEmoji(msgInput, symbol)
+        field: msgInput
     }
 
     // Outside the text's frame, so that it can open above the bar.
@@ -584,12 +291,10 @@ FocusScope {
         field: msgInput
     }
 
-    LayeredImage {
+    HoverGlyphButton {
         id: sendButton
         objectName: "sendButton"
-        property bool hoverState: false
-        property bool windowActive: Window.active
-        onWindowActiveChanged: if (!windowActive) hoverState = false
+        areaName: "sendButtonMouseArea"
         name: branding.vmEntrySendBtnImgSrc
         color: hoverState ? branding.vmEntrySendBtnOnColor : branding.vmEntrySendBtnOffColor
         width: TovraStyle.zoom(24)
@@ -601,25 +306,15 @@ FocusScope {
         enabled: (visible && root.recorderState == VoiceMemoRecorder.Playback)
                  || root.recorderState == VoiceMemoRecorder.Playing
                  || root.recorderState == VoiceMemoRecorder.Paused
-
-        MouseArea {
-            id: sendButtonMouseArea
-            objectName: "sendButtonMouseArea"
-            anchors.fill: parent
-            hoverEnabled: root.memoReady
-            enabled: root.memoReady
-            onMouseXChanged: if (parent.windowActive) parent.hoverState = true
-            onMouseYChanged: if (parent.windowActive) parent.hoverState = true
-            onExited: parent.hoverState = false
-            onClicked: {
-                if (!tovraDashboardData.isServerConnected) {
-                    tovraWindow.showServerConnectionError();
-                    return;
-                }
-                if (!voiceMemoRecorder.sendVoiceMemo(convoActivator.vgroupID))
-                    root.showBox(qsTr("The voice memo could not be sent."), qsTr("Voice Memo"),
-                                 [qsTr("OK")], 0, null);
+        live: root.memoReady
+        onClicked: {
+            if (!tovraDashboardData.isServerConnected) {
+                tovraWindow.showServerConnectionError();
+                return;
             }
+            if (!voiceMemoRecorder.sendVoiceMemo(convoActivator.vgroupID))
+                root.showBox(qsTr("The voice memo could not be sent."), qsTr("Voice Memo"),
+                             [qsTr("OK")], 0, null);
         }
     }
 
@@ -635,22 +330,22 @@ FocusScope {
     }
 
     function startRecordingAnimation() {
-        recordProgessDots.frame = 0;
+        voiceRecordBar.recordProgessDots.frame = 0;
         recordingTime = 0;
-        timerDisplay.text = printTimestamp(recordingTime);
-        audioTimer.start();
+        voiceRecordBar.timerDisplay.text = printTimestamp(recordingTime);
+        voiceRecordBar.audioTimer.start();
     }
 
     function resetPlayClock() {
-        playProgress.value = 0;
+        voicePlayBar.playProgress.value = 0;
         playingTime = duration;
-        playTimerDisplay.text = printTimestamp(playingTime);
+        voicePlayBar.playTimerDisplay.text = printTimestamp(playingTime);
         waitToResume = false;
     }
 
     function startPlayback() {
         resetPlayClock();
-        audioPlayTimer.start();
+        voicePlayBar.audioPlayTimer.start();
     }
 
     function showBox(msg, title, buttons, primaryIndex, callback) {

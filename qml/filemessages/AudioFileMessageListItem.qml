@@ -3,6 +3,7 @@ import QtQuick.Window 2.2
 import Qt.labs.platform 1.0
 import VoiceMemoPlayback 1.0
 import "../widgets"
+import "../messagelist"
 import "../style.js" as TovraStyle
 
 // A voice memo: a play button with a progress ring around it while the memo plays or is paused,
@@ -19,7 +20,6 @@ FileBubbleFrame {
     // Whether the playback's state lets the background take a right click.
     readonly property bool __atRest: playback.state === VoiceMemoPlayback.Idle
                                      || playback.state === VoiceMemoPlayback.NotLoaded
-    property int __menuRequests: 0
 
     readonly property alias timer: timer
     readonly property alias backgroundArea: backgroundArea
@@ -75,7 +75,6 @@ FileBubbleFrame {
         hoverEnabled: root.__atRest
         onClicked: {
             if (mouse.button === Qt.RightButton) {
-                root.__menuRequests += 1;
                 contextMenu.open();
             }
         }
@@ -87,15 +86,11 @@ FileBubbleFrame {
 
         Component.onDestruction: close()
 
-        MenuItem {
-            objectName: "deleteItem"
-            text: qsTr("&Delete Message")
+        DeleteMenuItem {
             visible: deleteRecallSupported === true
             onTriggered: root.confirmDeleteRecall(false)
         }
-        MenuItem {
-            objectName: "recallItem"
-            text: qsTr("&Recall Message")
+        RecallMenuItem {
             visible: msgInbox === false && deleteRecallSupported === true
             onTriggered: root.confirmDeleteRecall(true)
         }

@@ -21,19 +21,13 @@ FileBubbleFrame {
     readonly property alias downloadBtnImg: downloadBtnImg
     readonly property alias downloadMouseArea: downloadMouseArea
     readonly property alias contextMenu: contextMenu
-    // How often the download button asked for the menu (the platform menu reports no opening).
-    property int __menuRequests: 0
 
     width: fileItemPreviewable.width + 2 * msgContentPadding
     height: fileItemPreviewable.height + bubbleMsgStatusArea.height + 2 * msgContentPadding
 
-    Rectangle {
+    FileBubbleArea {
         id: bubblePreviewArea
-        objectName: "bubblePreviewArea"
-        anchors.fill: parent
-        anchors.margins: root.msgContentPadding
-        color: "transparent"
-        enabled: !root.bubbleLock.visible
+        bubble: root
 
         Rectangle {
             id: fileItemPreviewable
@@ -142,30 +136,18 @@ FileBubbleFrame {
                                : branding.fileMsgBubbleDownloadBtnOffColor
                     }
 
-                    MouseArea {
+                    FileMenuArea {
                         id: downloadMouseArea
                         objectName: "downloadMouseArea"
-                        anchors.fill: parent
-                        enabled: true
-                        hoverEnabled: true
-                        acceptedButtons: Qt.LeftButton
-                        cursorShape: Qt.PointingHandCursor
-                        onPressed: {
-                            root.__menuRequests += 1;
-                            contextMenu.open();
-                        }
+                        menu: contextMenu
                     }
                 }
             }
         }
     }
 
-    FileMessageMenu {
+    RowFileMenu {
         id: contextMenu
-        objectName: "contextMenu"
-        fileId: cloudFileName
-        fileKey: filekey
-        defaultName: fileName
         openOffered: !environmentMgr.isFileTypeBlacklisted(basicExtension)
         deleteOffered: deleteRecallSupported === true
         recallOffered: msgInbox === false && deleteRecallSupported === true

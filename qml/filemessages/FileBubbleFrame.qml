@@ -13,13 +13,14 @@ Rectangle {
     property int msgContentPadding: TovraStyle.zoom(10)
 
     readonly property bool isSelf: badge.isSelfUser()
-    // Loose on purpose: a numeric id and its text name the same message.
-    readonly property bool isSearchHit: __searchResultMsgId == msgId
-    readonly property string bubbleColor: isSearchHit
+    // Loose on purpose: a numeric id and its text name the same message. No search, no hit.
+    readonly property bool isSearchHit: __searchResultMsgId !== "" && __searchResultMsgId == msgId
+    // The screenshot bubble sets its own colours in place of these.
+    property string bubbleColor: isSearchHit
                                           ? branding.chatMsgBubbleSearchHighlightBgColor
                                           : (isSelf ? branding.chatMsgBubbleSelfBgColor
                                                     : branding.chatMsgBubbleBgColor)
-    readonly property string bubbleBorderColor: isSearchHit
+    property string bubbleBorderColor: isSearchHit
                                                 ? branding.chatMsgBubbleSearchHighlightBorderColor
                                                 : (isSelf ? branding.chatMsgBubbleSelfBorderColor
                                                           : branding.chatMsgBubbleBorderColor)
@@ -27,7 +28,7 @@ Rectangle {
     readonly property alias bubbleAccent: bubbleAccent
     readonly property alias contentLayer: contentLayer
     readonly property alias bubbleMsgStatusArea: bubbleMsgStatusArea
-    readonly property alias msgStatus: msgStatus
+    readonly property alias msgStatus: bubbleMsgStatusArea.msgStatus
     readonly property alias bubbleLock: bubbleLock
 
     default property alias content: contentLayer.data
@@ -37,18 +38,10 @@ Rectangle {
     border.color: bubbleBorderColor
     radius: 6
 
-    LayeredImage {
+    BubbleLip {
         id: bubbleAccent
         objectName: "bubbleAccent"
-        anchors.top: parent.top
-        anchors.topMargin: 0
-        anchors.left: root.isSelf ? undefined : parent.left
-        anchors.leftMargin: root.isSelf ? 0 : -7
-        anchors.right: root.isSelf ? parent.right : undefined
-        anchors.rightMargin: root.isSelf ? -7 : 0
-        name: root.isSelf ? branding.msgBubbleLipRightLineImgSrc : branding.msgBubbleLipLeftLineImgSrc
-        backgroundName: root.isSelf ? branding.msgBubbleLipRightFillImgSrc
-                                    : branding.msgBubbleLipLeftFillImgSrc
+        isSelf: root.isSelf
         color: root.bubbleBorderColor
         backgroundColor: root.bubbleColor
     }
@@ -60,23 +53,11 @@ Rectangle {
         anchors.fill: parent
     }
 
-    Rectangle {
+    BubbleStatusArea {
         id: bubbleMsgStatusArea
         objectName: "bubbleMsgStatusArea"
         width: TovraStyle.zoom(50)
-        height: msgStatus.height
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: TovraStyle.zoom(4)
-        anchors.right: parent.right
-        anchors.rightMargin: TovraStyle.zoom(4)
-        color: "transparent"
-
-        MessageListItemStatus {
-            id: msgStatus
-            objectName: "msgStatus"
-            anchors.right: parent.right
-            canStar: true
-        }
+        canStar: true
     }
 
     BubbleLock {

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import Qt.labs.platform 1.0
+import "../messagelist"
 
 // The native menu of the file, image and screenshot bubbles: "Open", "Save as", "&Delete Message"
 // and "&Recall Message". Open and save go to the window with the file's cloud name, key and name;
@@ -31,15 +32,11 @@ Menu {
         text: qsTr("Save as")
         onTriggered: tovraWindow.downloadFile(root.fileId, root.fileKey, root.defaultName)
     }
-    MenuItem {
-        objectName: "deleteItem"
-        text: qsTr("&Delete Message")
+    DeleteMenuItem {
         visible: root.deleteOffered
         onTriggered: root.deleteChosen()
     }
-    MenuItem {
-        objectName: "recallItem"
-        text: qsTr("&Recall Message")
+    RecallMenuItem {
         visible: root.recallOffered
         onTriggered: root.recallChosen()
     }

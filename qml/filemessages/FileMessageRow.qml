@@ -71,6 +71,7 @@ Rectangle {
         }
     }
 
+    // Zoomed and shown by canShowBadge, unlike the text rows' column in BubbleFrame (fixed sizes).
     Rectangle {
         id: badgeColumn
         objectName: "badgeColumn"

@@ -179,15 +179,11 @@ BubbleFrame {
 
             Component.onDestruction: close()
 
-            MenuItem {
-                objectName: "deleteItem"
-                text: qsTr("&Delete Message")
+            DeleteMenuItem {
                 visible: root.deleteRecallSupported
                 onTriggered: root.confirmDeleteRecall(false)
             }
-            MenuItem {
-                objectName: "recallItem"
-                text: qsTr("&Recall Message")
+            RecallMenuItem {
                 visible: msgInbox ? false : root.deleteRecallSupported
                 onTriggered: root.confirmDeleteRecall(true)
             }

@@ -22,7 +22,7 @@ Rectangle {
     property int bubbleBorderWidth: 1
     // The text bubble takes the search colours on its body; the call bubble only on its lip.
     property bool searchColoursOnBody: true
-    property alias canStar: msgStatus.canStar
+    property alias canStar: bubbleMsgStatusArea.canStar
     property alias statusAreaWidth: bubbleMsgStatusArea.width
     property bool isSearchHit: __searchResultMsgId !== "" && __searchResultMsgId === msgId
 
@@ -34,7 +34,7 @@ Rectangle {
     readonly property alias bubbleAccent: bubbleAccent
     readonly property alias contentArea: contentArea
     readonly property alias bubbleMsgStatusArea: bubbleMsgStatusArea
-    readonly property alias msgStatus: msgStatus
+    readonly property alias msgStatus: bubbleMsgStatusArea.msgStatus
     readonly property alias bubbleLock: bubbleLock
     readonly property bool isSelf: badge.isSelfUser()
 
@@ -53,6 +53,7 @@ Rectangle {
         height: root.showDay ? 50 : 1
         color: "transparent"
 
+        // Fixed 22 px from the top, unlike the control row's line, which centres on its date text.
         Rectangle {
             id: idline
             objectName: "idline"
@@ -156,19 +157,10 @@ Rectangle {
                       : (root.isSelf ? branding.chatMsgBubbleSelfBorderColor
                                      : branding.chatMsgBubbleBorderColor)
 
-        LayeredImage {
+        BubbleLip {
             id: bubbleAccent
             objectName: "bubbleAccent"
-            anchors.top: parent.top
-            anchors.topMargin: 0
-            anchors.left: root.isSelf ? undefined : parent.left
-            anchors.leftMargin: root.isSelf ? 0 : -7
-            anchors.right: root.isSelf ? parent.right : undefined
-            anchors.rightMargin: root.isSelf ? -7 : 0
-            name: root.isSelf ? branding.msgBubbleLipRightLineImgSrc
-                              : branding.msgBubbleLipLeftLineImgSrc
-            backgroundName: root.isSelf ? branding.msgBubbleLipRightFillImgSrc
-                                        : branding.msgBubbleLipLeftFillImgSrc
+            isSelf: root.isSelf
             color: root.isSearchHit ? branding.chatMsgBubbleSearchHighlightBorderColor
                                     : (root.isSelf ? branding.chatMsgBubbleSelfBorderColor
                                                    : branding.chatMsgBubbleBorderColor)
@@ -186,21 +178,9 @@ Rectangle {
             enabled: !bubbleLock.visible
         }
 
-        Rectangle {
+        BubbleStatusArea {
             id: bubbleMsgStatusArea
             objectName: "bubbleMsgStatusArea"
-            height: msgStatus.height
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: TovraStyle.zoom(4)
-            anchors.right: parent.right
-            anchors.rightMargin: TovraStyle.zoom(4)
-            color: "transparent"
-
-            MessageListItemStatus {
-                id: msgStatus
-                objectName: "msgStatus"
-                anchors.right: parent.right
-            }
         }
 
         // Last child of the body: the cover draws above text, status row and everything else.

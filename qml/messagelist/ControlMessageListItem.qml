@@ -21,6 +21,7 @@ Rectangle {
         width: root.width
         height: msgSection.visible ? 50 : 5
 
+        // Centred on the date text, unlike the bubble rows' line at a fixed 22 px from the top.
         Rectangle {
             id: idline
             objectName: "idline"

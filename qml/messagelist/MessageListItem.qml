@@ -141,15 +141,11 @@ BubbleFrame {
                 visible: !root.__isItemSelected
                 onTriggered: __selection.selectAllItems()
             }
-            MenuItem {
-                objectName: "deleteItem"
-                text: qsTr("&Delete Message")
+            DeleteMenuItem {
                 visible: root.deleteRecallSupported
                 onTriggered: root.confirmDeleteRecall(false)
             }
-            MenuItem {
-                objectName: "recallItem"
-                text: qsTr("&Recall Message")
+            RecallMenuItem {
                 visible: !msgInbox && root.deleteRecallSupported
                 onTriggered: root.confirmDeleteRecall(true)
             }

@@ -118,56 +118,27 @@ Row {
         color: branding.chatMsgBubbleStatusCheckColor
     }
 
-    Text {
+    StatusActionText {
         id: retry
         objectName: "retry"
-        anchors.bottom: parent.bottom
-        height: TovraStyle.zoom(16)
         visible: canResendMsg && !processing
         text: qsTr("RESEND")
-        font.underline: true
-        color: branding.chatMsgBubbleStatusResendTextColor
-        font.pointSize: TovraStyle.fontSize(10)
-        font.family: tovraWindow.fonts.osReg.name
-        renderType: Text.QtRendering
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton
-            onClicked: root.resend()
-        }
+        onActivated: root.resend()
     }
 
-    Text {
+    StatusActionText {
         objectName: "actionSeparator"
-        anchors.bottom: parent.bottom
-        height: TovraStyle.zoom(16)
         visible: canResendMsg && !processing
+        link: false
         text: "|"
-        color: branding.chatMsgBubbleStatusTextColor
-        font.pointSize: TovraStyle.fontSize(10)
-        font.family: tovraWindow.fonts.osReg.name
-        renderType: Text.QtRendering
     }
 
-    Text {
+    StatusActionText {
         id: discard
         objectName: "discard"
-        anchors.bottom: parent.bottom
-        height: TovraStyle.zoom(16)
         visible: canResendMsg && !processing
         text: qsTr("DISCARD")
-        font.underline: true
-        color: branding.chatMsgBubbleStatusResendTextColor
-        font.pointSize: TovraStyle.fontSize(10)
-        font.family: tovraWindow.fonts.osReg.name
-        renderType: Text.QtRendering
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton
-            onClicked: root.discardMessage()
-        }
+        onActivated: root.discardMessage()
     }
 
     AnimatedImage {

@@ -8,6 +8,8 @@ QtObject {
 
     property Component component: null
     property Item host: null
+    // Properties the item is given as it is made, before it completes (bindings by Qt.binding).
+    property var initialProperties: null
     // The item once created; null before.
     readonly property Item item: __item
     property Item __item: null
@@ -15,7 +17,8 @@ QtObject {
     // The item, created on the first call.
     function get() {
         if (__item === null && component !== null) {
-            var made = component.createObject(host);
+            var made = initialProperties !== null ? component.createObject(host, initialProperties)
+                                                  : component.createObject(host);
             if (made === null)
                 console.warn("LazyItem: cannot create: " + component.errorString());
             __item = made;

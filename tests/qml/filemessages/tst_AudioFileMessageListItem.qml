@@ -19,6 +19,14 @@ Item {
 
     SignalSpy { id: deletes; target: tovraWindow; signalName: "messageDeleteMessage" }
 
+    // The buttons of the clicks that reach the background area, which opens the menu on a right one.
+    property var backgroundClicks: []
+    Connections {
+        id: backgroundWatch
+        target: null
+        function onClicked(mouse) { top.backgroundClicks.push(mouse.button); }
+    }
+
     WarningWatch { id: warnings }
 
     TestCase {
@@ -329,11 +337,16 @@ Item {
             var b = show({});
             b.playback.state = data.state;
             b.playback.clearCalls();
+            backgroundWatch.target = b.backgroundArea;
+            top.backgroundClicks = [];
+            var menuClicks = function () {
+                return top.backgroundClicks.filter(function (button) { return button === Qt.RightButton; }).length;
+            };
             mouseClick(b, 8, 80, Qt.RightButton);
-            compare(b.__menuRequests, data.menu);
+            compare(menuClicks(), data.menu);
             // A left click on the background does nothing.
             mouseClick(b, 8, 80, Qt.LeftButton);
-            compare(b.__menuRequests, data.menu);
+            compare(menuClicks(), data.menu);
             compare(b.playback.calls.length, 0);
         }
 

@@ -19,6 +19,8 @@ Item {
     SignalSpy { id: opens; target: tovraWindow; signalName: "openFile" }
     SignalSpy { id: saves; target: tovraWindow; signalName: "downloadFile" }
     SignalSpy { id: deletes; target: tovraWindow; signalName: "messageDeleteMessage" }
+    // Presses that reach the download button's area, which opens the menu on each.
+    SignalSpy { id: menuPresses; signalName: "pressed" }
 
     WarningWatch { id: warnings }
 
@@ -225,15 +227,17 @@ Item {
         function test_pressOpensTheMenu() {
             var b = show([{}]);
             var area = b.downloadMouseArea;
+            menuPresses.target = area;
+            menuPresses.clear();
             compare(area.acceptedButtons, Qt.LeftButton);
             compare(area.cursorShape, Qt.PointingHandCursor);
             mousePress(b.downloadBtn, 20, 13, Qt.RightButton);
             mouseRelease(b.downloadBtn, 20, 13, Qt.RightButton);
-            compare(b.__menuRequests, 0, "no other button");
+            compare(menuPresses.count, 0, "no other button");
             mousePress(b.downloadBtn, 20, 13, Qt.LeftButton);
-            compare(b.__menuRequests, 1, "on the press, before the release");
+            compare(menuPresses.count, 1, "on the press, before the release");
             mouseRelease(b.downloadBtn, 20, 13, Qt.LeftButton);
-            compare(b.__menuRequests, 1);
+            compare(menuPresses.count, 1);
         }
 
         function test_hover() {
@@ -254,17 +258,19 @@ Item {
             var b = show([{ msgInbox: true, isReadMsg: false }]);
             verify(b.bubbleLock.visible);
             verify(!b.bubblePreviewArea.enabled);
+            menuPresses.target = b.downloadMouseArea;
+            menuPresses.clear();
             compare(b.bubbleLock.width, b.width);
             compare(b.bubbleLock.height, b.height);
             mousePress(b.downloadBtn, 20, 13);
             mouseRelease(b.downloadBtn, 20, 13);
-            compare(b.__menuRequests, 0, "the button is dead under the lock");
+            compare(menuPresses.count, 0, "the button is dead under the lock");
             // Read: the lock goes and the button works.
             scene.rows.setValue(0, "isReadMsg", true);
             verify(!b.bubbleLock.visible);
             mousePress(b.downloadBtn, 20, 13);
             mouseRelease(b.downloadBtn, 20, 13);
-            compare(b.__menuRequests, 1);
+            compare(menuPresses.count, 1);
         }
 
         function test_lockRule_data() {
