@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Dialogs 1.3
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Start screen of the newer interface: the choices of the product edition (create or activate an
 // account, sign in, set up from a configuration file). Every choice leaves as one signal.
@@ -24,26 +25,7 @@ Rectangle {
     onSwitchToLoadConfig: reset()
     Component.onCompleted: reset()
 
-    Image {
-        id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: branding.background
-        fillMode: Image.Stretch
-    }
-
-    Image {
-        id: tovraLogo
-        objectName: "tovraLogo"
-        width: 240
-        height: 40
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
-    }
+    BrandedBackdrop {}
 
     TovraInputPanel {
         id: navPanel
