@@ -11,7 +11,6 @@ TovraDrawer {
     // Scanning from the start of an opening to the end of a closing; the camera is held only while
     // the drawer shows, so a closed drawer leaves it to other programs.
     property bool __scanning: false
-    readonly property int __cameraWanted: viewfinder.item ? viewfinder.item.cameraWanted : 0
 
     signal pushDeviceInfo(string qrCode)
 

@@ -17,7 +17,6 @@ Rectangle {
     // Started by show(), stopped by close(); the camera is held only while the screen shows, so
     // a hidden screen (also on the lost-key road) leaves it to other programs.
     property bool __scanning: false
-    readonly property int __cameraWanted: viewfinder.item ? viewfinder.item.cameraWanted : 0
 
     signal continueRegistration(string key)
     signal goBack(string key)
