@@ -145,6 +145,8 @@ Rectangle {
             anchors.topMargin: TovraStyle.zoom(21)
             color: enabled ? branding.primaryColor : "#CDCDCD"
             label.objectName: "saveLbl"
+            // Top-aligned, as this label always was: it sits a pixel higher than the other pages'.
+            label.verticalAlignment: Text.AlignTop
             label.text: saveButton.enabled ? qsTr("SAVE")
                                            : (root.isMigration ? qsTr("COMPLETING MIGRATION...")
                                                                : qsTr("COMPLETING REGISTRATION..."))

@@ -85,6 +85,8 @@ Rectangle {
             enabled: true
             color: enabled ? branding.primaryColor : "#CDCDCD"
             label.objectName: "resetPasswordLbl"
+            // Top-aligned, as this label always was: it sits a pixel higher than the other pages'.
+            label.verticalAlignment: Text.AlignTop
             label.text: resetPasswordButton.enabled ? qsTr("YES, RESET PASSWORD") : qsTr("RESETTING PASSWORD...")
 
             MouseArea {

@@ -25,6 +25,18 @@ Rectangle {
     onSwitchToLoadConfig: reset()
     Component.onCompleted: reset()
 
+    // The white words of the footer's links row.
+    component FooterText: Text {
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(12)
+        font.letterSpacing: 0.9
+        lineHeightMode: Text.ProportionalHeight
+        lineHeight: 1.58
+        color: TovraStyle.pureWhite
+    }
+
     BrandedBackdrop {}
 
     TovraInputPanel {
@@ -150,19 +162,10 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(29)
 
-            Text {
+            FooterText {
                 id: supportLink
                 objectName: "supportLink"
                 text: qsTr("Support")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
-                color: TovraStyle.pureWhite
                 visible: tovraSettings.isProfessional || tovraSettings.isMessenger
 
                 MouseArea {
@@ -173,35 +176,17 @@ Rectangle {
                 }
             }
 
-            Text {
+            FooterText {
                 id: linkSeparator
                 objectName: "linkSeparator"
                 text: qsTr("|")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
-                color: TovraStyle.pureWhite
                 visible: tovraSettings.isProfessional
             }
 
-            Text {
+            FooterText {
                 id: questionsLink
                 objectName: "questionsLink"
                 text: qsTr("Questions?")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
-                color: TovraStyle.pureWhite
                 visible: tovraSettings.isProfessional || tovraSettings.isEnterprise
 
                 MouseArea {
