@@ -107,15 +107,7 @@ Rectangle {
             iconImgFileName: ""
             visible: !tovraSettings.ssoEnabled
 
-            onTextFieldChanged: {
-                if (text.length > 0) {
-                    iconImgFileName = branding.stdCheckMark;
-                    if (root.isCredentialError())
-                        root.clearCredentialError();
-                } else {
-                    iconImgFileName = "";
-                }
-            }
+            onTextFieldChanged: actions.secretEdited(inputPassword, text)
             onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
                                                                           : TovraStyle.lighterGray
             onReturnKeyPressed: {
@@ -193,15 +185,7 @@ Rectangle {
             iconImgFileName: ""
             visible: wanted
 
-            onTextFieldChanged: {
-                if (text.length > 0) {
-                    iconImgFileName = branding.stdCheckMark;
-                    if (root.isCredentialError())
-                        root.clearCredentialError();
-                } else {
-                    iconImgFileName = "";
-                }
-            }
+            onTextFieldChanged: actions.secretEdited(inputOTPCode, text)
             onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
                                                                           : TovraStyle.lighterGray
             onReturnKeyPressed: {
@@ -407,6 +391,13 @@ Rectangle {
     // Helpers of the key and link handlers, kept off the screen's interface.
     QtObject {
         id: actions
+
+        // A typed secret shows the check mark and takes a shown credential error away.
+        function secretEdited(field, text) {
+            field.iconImgFileName = text.length > 0 ? branding.stdCheckMark : "";
+            if (text.length > 0 && root.isCredentialError())
+                root.clearCredentialError();
+        }
 
         // Return in a field: the expired mode signs in with the typed texts, unlike its button.
         function submitByKey() {

@@ -25,18 +25,6 @@ Rectangle {
     onSwitchToLoadConfig: reset()
     Component.onCompleted: reset()
 
-    // The white words of the footer's links row.
-    component FooterText: Text {
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.NoWrap
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(12)
-        font.letterSpacing: 0.9
-        lineHeightMode: Text.ProportionalHeight
-        lineHeight: 1.58
-        color: TovraStyle.pureWhite
-    }
-
     BrandedBackdrop {}
 
     TovraInputPanel {
@@ -162,7 +150,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(29)
 
-            FooterText {
+            SplashFooterText {
                 id: supportLink
                 objectName: "supportLink"
                 text: qsTr("Support")
@@ -176,14 +164,14 @@ Rectangle {
                 }
             }
 
-            FooterText {
+            SplashFooterText {
                 id: linkSeparator
                 objectName: "linkSeparator"
                 text: qsTr("|")
                 visible: tovraSettings.isProfessional
             }
 
-            FooterText {
+            SplashFooterText {
                 id: questionsLink
                 objectName: "questionsLink"
                 text: qsTr("Questions?")
