@@ -65,21 +65,12 @@ TovraDrawer {
         radius: 4
         clip: true
 
-        Loader {
+        ViewfinderLoader {
             id: viewfinder
-            objectName: "viewfinder"
-            anchors.fill: parent
-            source: "QrViewfinder.qml"
-            onLoaded: {
-                item.guideSize = 300;
-                item.loadingSize = 300;
-            }
-        }
-        Binding { target: viewfinder.item; property: "shown"; value: root.visible }
-        Binding { target: viewfinder.item; property: "scanning"; value: root.__scanning }
-        Connections {
-            target: viewfinder.item
-            function onTagFound(tag) { root.__codeRead(tag); }
+            guideSize: 300
+            shown: root.visible
+            scanning: root.__scanning
+            onTagFound: root.__codeRead(tag)
         }
     }
 
