@@ -8,8 +8,6 @@ PasswordConfirmDrawer {
 
     panelName: "leaveNetwork"
     title: qsTr("Leave Network")
-    titleTopMargin: 30
-    closeIconMargin: 20
     entryText: qsTr("Please enter your current password")
     entryText2: qsTr("to leave this network.")
     buttonText: qsTr("Leave network")

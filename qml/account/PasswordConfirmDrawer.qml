@@ -28,6 +28,9 @@ SlideInDrawerPanel {
 
     width: 700
     height: 1000
+    // This drawer's frame keeps its margins unscaled.
+    titleTopMargin: 30
+    closeIconMargin: 20
     focusItem: drawerTitle
 
     Text {

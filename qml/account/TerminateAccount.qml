@@ -7,9 +7,6 @@ PasswordConfirmDrawer {
 
     panelName: "terminateAccount"
     title: qsTr("Terminate account")
-    // This drawer's frame keeps its margins unscaled.
-    titleTopMargin: 30
-    closeIconMargin: 20
     entryText: qsTr("Please enter your current password")
     entryText2: qsTr("to terminate this account.")
     buttonText: qsTr("Terminate account")

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // The contact finder opt-in screen: two answers, reported by signal; the screen stores nothing.
 Rectangle {
@@ -13,54 +14,23 @@ Rectangle {
     onNoThanks: reset()
     onFindContacts: reset()
 
-    Image {
-        id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        fillMode: Image.Stretch
-        source: branding.background
+    // This page shows no logo over its card.
+    BrandedBackdrop {
+        logoShown: false
     }
 
-    Rectangle {
+    PageCard {
         id: contactPermissionsPanel
         objectName: "contactPermissionsPanel"
-        width: 480
-        height: 675
         anchors.centerIn: parent
-        clip: true
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        radius: 4
-        border.width: 1
-        border.color: TovraStyle.pureWhite
 
-        Rectangle {
+        PageCardFrame {
             id: innerRectangle
             objectName: "innerRectangle"
-            width: 335
-            height: 560
-            anchors.top: parent.top
-            anchors.topMargin: 30
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "transparent"
-            border.width: 1
-            border.color: "#CDCDCD"
 
-            Text {
+            PageCardTitle {
                 id: header
                 objectName: "header"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(28)
-                anchors.horizontalCenter: parent.horizontalCenter
-                color: "#3B3B3B"
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(30)
-                font.weight: Font.Normal
-                lineHeight: 1.7
-                lineHeightMode: Text.ProportionalHeight
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
                 text: qsTr("Contact Finder")
             }
 
@@ -99,31 +69,11 @@ Rectangle {
                 onLinkActivated: tovraWindow.hyperlinkClicked(link)
             }
 
-            Rectangle {
+            PageCardOutlineButton {
                 id: noThanksButton
                 objectName: "noThanksButton"
                 width: 175
-                height: 22
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(21)
-                anchors.horizontalCenter: parent.horizontalCenter
-                color: "transparent"
-                radius: 6
-                border.width: 1
-                border.color: "#6C6C6C"
-
-                Text {
-                    id: noThanksLbl
-                    anchors.centerIn: parent
-                    color: "#6C6C6C"
-                    font.family: fonts.osReg.name
-                    font.pointSize: TovraStyle.fontSize(11)
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 0.8
-                    verticalAlignment: Text.AlignVCenter
-                    horizontalAlignment: Text.AlignHCenter
-                    text: qsTr("NO THANKS")
-                }
+                label.text: qsTr("NO THANKS")
 
                 MouseArea {
                     id: noThanksMA
@@ -139,31 +89,13 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        PageCardButton {
             id: findContactsButton
             objectName: "findContactsButton"
-            width: 335
-            height: 44
             anchors.top: innerRectangle.bottom
             anchors.topMargin: TovraStyle.zoom(21)
-            anchors.horizontalCenter: parent.horizontalCenter
-            radius: 6
             color: enabled ? branding.primaryColor : "#CDCDCD"
-
-            Text {
-                id: findContactsLbl
-                anchors.centerIn: parent
-                color: TovraStyle.pureWhite
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(14)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1
-                lineHeight: 1.36
-                lineHeightMode: Text.ProportionalHeight
-                verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: Text.AlignHCenter
-                text: qsTr("FIND CONTACTS")
-            }
+            label.text: qsTr("FIND CONTACTS")
 
             MouseArea {
                 id: findContactsMA

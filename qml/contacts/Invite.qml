@@ -42,21 +42,11 @@ InvitePanelFrame {
         }
     }
 
-    StandardButton {
+    InviteButton {
         id: inviteEmailBtn
         objectName: "inviteEmailBtn"
         anchors.top: inviteEmailLE.bottom
-        anchors.topMargin: TovraStyle.zoom(25)
-        anchors.horizontalCenter: parent.horizontalCenter
-        fillParent: false
         btnFixedWidth: inviteEmailLE.width - 20
-        btnColor: "transparent"
-        primary: true
-        style: "login"
-        boldText: true
-        fontName: fonts.osSemiBold.name
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
         btnLabelIcon: "qrc:/images/icon_email_white.svg"
         btnLabelIconWidth: 50
         btnLabelIconHeight: 35

@@ -54,21 +54,11 @@ InvitePanelFrame {
         text: qsTr("Username not recognized - please try again.")
     }
 
-    StandardButton {
+    InviteButton {
         id: inviteEmailBtn
         objectName: "inviteEmailBtn"
         anchors.top: invalidUserContainer.visible ? invalidUserContainer.bottom : inviteEmailLE.bottom
-        anchors.topMargin: TovraStyle.zoom(25)
-        anchors.horizontalCenter: parent.horizontalCenter
-        fillParent: false
         btnFixedWidth: inviteEmailLE.width - 20
-        btnColor: "transparent"
-        primary: true
-        style: "login"
-        boldText: true
-        fontName: fonts.osSemiBold.name
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
         btnLabelText: "Add"
         enabled: inviteEmailLE.text !== ""
 

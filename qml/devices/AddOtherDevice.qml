@@ -11,7 +11,6 @@ TovraDrawer {
     // Scanning from the start of an opening to the end of a closing; the camera is held only while
     // the drawer shows, so a closed drawer leaves it to other programs.
     property bool __scanning: false
-    readonly property int __cameraWanted: viewfinder.item ? viewfinder.item.cameraWanted : 0
 
     signal pushDeviceInfo(string qrCode)
 
@@ -21,63 +20,16 @@ TovraDrawer {
     }
     onDrawerClosed: __scanning = false
 
-    Column {
+    DrawerHeader {
         id: addOtherDeviceHdr
         objectName: "addOtherDeviceHdr"
         width: root.width
-        height: 70
+        title: qsTr("Scan QR Code - Add Device")
+        dividerColor: "#CDCDCD"
+        backArea.objectName: "backButtonArea"
+        divider.objectName: "addOtherDeviceHdrDivider"
 
-        Rectangle {
-            id: header
-            objectName: "header"
-            width: addOtherDeviceHdr.width
-            height: addOtherDeviceHdr.height
-            color: "white"
-
-            Row {
-                id: headerRow
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                spacing: 8
-
-                Image {
-                    id: backButton
-                    objectName: "backButton"
-                    width: 15
-                    height: 15
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:///images/ic_back.svg"
-                    sourceSize: Qt.size(15, 15)
-                    fillMode: Image.PreserveAspectFit
-
-                    MouseArea {
-                        objectName: "backButtonArea"
-                        anchors.fill: parent
-                        onClicked: root.closeDrawer()
-                    }
-                }
-
-                Text {
-                    id: drawerTitle
-                    objectName: "drawerTitle"
-                    width: 100
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Scan QR Code - Add Device")
-                    color: TovraStyle.pureBlack
-                    font.family: fonts.osReg.name
-                    font.pixelSize: 18
-                }
-            }
-        }
-    }
-
-    Rectangle {
-        id: addOtherDeviceHdrDivider
-        objectName: "addOtherDeviceHdrDivider"
-        anchors.top: addOtherDeviceHdr.bottom
-        width: root.width
-        height: 1
-        color: "#CDCDCD"
+        onBackClicked: root.closeDrawer()
     }
 
     Text {
@@ -85,7 +37,7 @@ TovraDrawer {
         objectName: "addOtherDeviceInstruction"
         width: 325
         height: 85
-        anchors.top: addOtherDeviceHdrDivider.bottom
+        anchors.top: addOtherDeviceHdr.bottom
         anchors.topMargin: TovraStyle.zoom(20)
         anchors.horizontalCenter: parent.horizontalCenter
         clip: true
@@ -113,21 +65,12 @@ TovraDrawer {
         radius: 4
         clip: true
 
-        Loader {
+        ViewfinderLoader {
             id: viewfinder
-            objectName: "viewfinder"
-            anchors.fill: parent
-            source: "QrViewfinder.qml"
-            onLoaded: {
-                item.guideSize = 300;
-                item.loadingSize = 300;
-            }
-        }
-        Binding { target: viewfinder.item; property: "shown"; value: root.visible }
-        Binding { target: viewfinder.item; property: "scanning"; value: root.__scanning }
-        Connections {
-            target: viewfinder.item
-            function onTagFound(tag) { root.__codeRead(tag); }
+            guideSize: 300
+            shown: root.visible
+            scanning: root.__scanning
+            onTagFound: root.__codeRead(tag)
         }
     }
 

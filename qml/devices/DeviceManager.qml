@@ -41,112 +41,65 @@ TovraDrawer {
         }
     }
 
-    Column {
+    DrawerHeader {
         id: deviceMgrHdr
         objectName: "deviceMgrHdr"
         width: root.width
-        height: 70
+        title: qsTr("Device Management")
+        dividerColor: "#CDCDCD"
+        backArea.objectName: "backButtonArea"
+        divider.objectName: "deviceMgrHdrDivider"
 
-        Rectangle {
-            id: header
-            objectName: "header"
-            width: deviceMgrHdr.width
-            height: deviceMgrHdr.height
-            color: "white"
+        onBackClicked: root.closeDrawer()
 
-            Row {
-                id: headerRow
+        Text {
+            id: hdrButtonText
+            objectName: "hdrButtonText"
+            anchors.top: parent.top
+            anchors.topMargin: 20
+            anchors.right: hdrButtonIcon.left
+            anchors.rightMargin: TovraStyle.zoom(5)
+            height: implicitHeight
+            visible: tovraSettings.ssoEnabled
+            text: "Add Device"
+            color: "#6C6C6C"
+            font.family: fonts.osReg.name
+            font.pointSize: 12
+
+            MouseArea {
+                objectName: "hdrButtonTextArea"
                 anchors.fill: parent
-                anchors.leftMargin: 20
-                spacing: 8
-
-                Image {
-                    id: backButton
-                    objectName: "backButton"
-                    width: 15
-                    height: 15
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: "qrc:///images/ic_back.svg"
-                    sourceSize: Qt.size(15, 15)
-                    fillMode: Image.PreserveAspectFit
-
-                    MouseArea {
-                        objectName: "backButtonArea"
-                        anchors.fill: parent
-                        onClicked: root.closeDrawer()
-                    }
-                }
-
-                Text {
-                    id: drawerTitle
-                    objectName: "drawerTitle"
-                    width: 100
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Device Management")
-                    color: TovraStyle.pureBlack
-                    font.family: fonts.osReg.name
-                    font.pixelSize: 18
-                }
-            }
-
-            Text {
-                id: hdrButtonText
-                objectName: "hdrButtonText"
-                anchors.top: parent.top
-                anchors.topMargin: 20
-                anchors.right: hdrButtonIcon.left
-                anchors.rightMargin: TovraStyle.zoom(5)
-                height: implicitHeight
-                visible: tovraSettings.ssoEnabled
-                text: "Add Device"
-                color: "#6C6C6C"
-                font.family: fonts.osReg.name
-                font.pointSize: 12
-
-                MouseArea {
-                    objectName: "hdrButtonTextArea"
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onPressed: root.addDevice()
-                }
-            }
-
-            Image {
-                id: hdrButtonIcon
-                objectName: "hdrButtonIcon"
-                width: 24
-                height: 24
-                anchors.top: parent.top
-                anchors.topMargin: 20
-                anchors.right: parent.right
-                anchors.rightMargin: 40
-                visible: tovraSettings.ssoEnabled
-                source: "qrc:///images/ic-add-device.png"
-                sourceSize: Qt.size(24, 24)
-
-                MouseArea {
-                    objectName: "hdrButtonIconArea"
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onPressed: root.addDevice()
-                }
+                cursorShape: Qt.PointingHandCursor
+                onPressed: root.addDevice()
             }
         }
-    }
 
-    Rectangle {
-        id: deviceMgrHdrDivider
-        objectName: "deviceMgrHdrDivider"
-        anchors.top: deviceMgrHdr.bottom
-        width: root.width
-        height: 1
-        color: "#CDCDCD"
+        Image {
+            id: hdrButtonIcon
+            objectName: "hdrButtonIcon"
+            width: 24
+            height: 24
+            anchors.top: parent.top
+            anchors.topMargin: 20
+            anchors.right: parent.right
+            anchors.rightMargin: 40
+            visible: tovraSettings.ssoEnabled
+            source: "qrc:///images/ic-add-device.png"
+            sourceSize: Qt.size(24, 24)
+
+            MouseArea {
+                objectName: "hdrButtonIconArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: root.addDevice()
+            }
+        }
     }
 
     Column {
         id: devicesColumn
         objectName: "devicesColumn"
-        anchors.top: deviceMgrHdrDivider.bottom
+        anchors.top: deviceMgrHdr.bottom
         width: root.width
         height: lvMembers.height
 

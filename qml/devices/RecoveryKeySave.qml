@@ -3,6 +3,7 @@ import QtQuick.Dialogs 1.2
 import com.tovra.widgets 1.0
 import "../signin"
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Shows the account's master recovery key as QR code and text while single sign-on registers or
 // migrates the account, saves a picture of both, and lets the flow go on once the user saved it or
@@ -22,85 +23,30 @@ Rectangle {
     onContinueRegistration: close()
     onContinueMigration: close()
 
-    Image {
-        id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: branding.background
-        fillMode: Image.Stretch
-    }
+    BrandedBackdrop {}
 
-    Image {
-        id: tovraLogo
-        objectName: "tovraLogo"
-        width: 240
-        height: 40
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
-    }
-
-    Rectangle {
+    PageCard {
         id: recoveryKeySavePanel
         objectName: "recoveryKeySavePanel"
-        width: 480
-        height: 675
         anchors.centerIn: parent
-        clip: true
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        radius: 4
-        border.width: 1
-        border.color: TovraStyle.pureWhite
 
-        Rectangle {
+        PageCardFrame {
             id: innerRectangle
             objectName: "innerRectangle"
-            width: 335
-            height: 560
-            anchors.top: parent.top
-            anchors.topMargin: 30
-            anchors.horizontalCenter: parent.horizontalCenter
             clip: true
             color: TovraStyle.pureWhite
-            border.width: 1
-            border.color: "#CDCDCD"
 
-            Text {
+            PageCardTitle {
                 id: header
                 objectName: "header"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(28)
-                anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Master Recovery Key")
-                color: "#3B3B3B"
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                font.family: fonts.osReg.name
-                font.weight: Font.Normal
-                font.pointSize: TovraStyle.fontSize(30)
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.7
             }
 
-            Text {
+            PageCardCaption {
                 id: recoveryKeyInstruction
                 objectName: "recoveryKeyInstruction"
-                anchors.top: parent.top
                 anchors.topMargin: TovraStyle.zoom(99)
-                anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("KEEP IT SAFE, KEEP IT SECRET!")
-                color: "#6C6C6C"
-                wrapMode: Text.NoWrap
-                font.family: fonts.osReg.name
-                font.weight: Font.DemiBold
-                font.pointSize: TovraStyle.fontSize(14)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
             }
 
             Rectangle {
@@ -174,31 +120,12 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            PageCardOutlineButton {
                 id: nextButton
                 objectName: "nextButton"
                 width: 175
-                height: 22
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(21)
-                anchors.horizontalCenter: parent.horizontalCenter
-                color: "transparent"
-                radius: 6
-                border.width: 1
-                border.color: "#6C6C6C"
-
-                Text {
-                    id: nextLbl
-                    objectName: "nextLbl"
-                    anchors.centerIn: parent
-                    text: qsTr("NEXT")
-                    color: "#6C6C6C"
-                    horizontalAlignment: Text.AlignHCenter
-                    font.family: fonts.osReg.name
-                    font.weight: Font.DemiBold
-                    font.pointSize: TovraStyle.fontSize(11)
-                    font.letterSpacing: 0.8
-                }
+                label.objectName: "nextLbl"
+                label.text: qsTr("NEXT")
 
                 MouseArea {
                     id: nextMA
@@ -211,33 +138,18 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        PageCardButton {
             id: saveButton
             objectName: "saveButton"
-            width: 335
-            height: 44
             anchors.top: innerRectangle.bottom
             anchors.topMargin: TovraStyle.zoom(21)
-            anchors.horizontalCenter: parent.horizontalCenter
             color: enabled ? branding.primaryColor : "#CDCDCD"
-            radius: 6
-
-            Text {
-                id: saveLbl
-                objectName: "saveLbl"
-                anchors.centerIn: parent
-                text: saveButton.enabled ? qsTr("SAVE")
-                                         : (root.isMigration ? qsTr("COMPLETING MIGRATION...")
-                                                             : qsTr("COMPLETING REGISTRATION..."))
-                color: TovraStyle.pureWhite
-                horizontalAlignment: Text.AlignHCenter
-                font.family: fonts.osReg.name
-                font.weight: Font.DemiBold
-                font.pointSize: TovraStyle.fontSize(14)
-                font.letterSpacing: 1
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
-            }
+            label.objectName: "saveLbl"
+            // Top-aligned, as this label always was: it sits a pixel higher than the other pages'.
+            label.verticalAlignment: Text.AlignTop
+            label.text: saveButton.enabled ? qsTr("SAVE")
+                                           : (root.isMigration ? qsTr("COMPLETING MIGRATION...")
+                                                               : qsTr("COMPLETING REGISTRATION..."))
 
             MouseArea {
                 objectName: "saveMA"

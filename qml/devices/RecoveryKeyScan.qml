@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QZXing 2.3
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Takes the account's master recovery key back on a new device: from a QR code held up to the
 // camera, from a picture of it dropped on the viewfinder, or typed by hand.
@@ -16,7 +17,6 @@ Rectangle {
     // Started by show(), stopped by close(); the camera is held only while the screen shows, so
     // a hidden screen (also on the lost-key road) leaves it to other programs.
     property bool __scanning: false
-    readonly property int __cameraWanted: viewfinder.item ? viewfinder.item.cameraWanted : 0
 
     signal continueRegistration(string key)
     signal goBack(string key)
@@ -26,157 +26,52 @@ Rectangle {
     onContinueRegistration: close()
     onGoBack: close()
 
-    Image {
-        id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: branding.background
-        fillMode: Image.Stretch
-    }
+    BrandedBackdrop {}
 
-    Image {
-        id: tovraLogo
-        objectName: "tovraLogo"
-        width: 240
-        height: 40
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
-    }
-
-    Rectangle {
+    PageCard {
         id: recoveryKeyScanPanel
         objectName: "recoveryKeyScanPanel"
-        width: 480
-        height: 675
         anchors.centerIn: parent
-        clip: true
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        radius: 4
-        border.width: 1
-        border.color: TovraStyle.pureWhite
 
-        Image {
-            id: backButton
-            objectName: "backButton"
-            width: 9
-            height: 15
-            anchors.top: parent.top
-            anchors.topMargin: TovraStyle.zoom(15)
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(14)
-            source: "qrc:///images/ic_back.svg"
-            sourceSize: Qt.size(15, 15)
-            fillMode: Image.PreserveAspectFit
+        CardBackLink {
             visible: root.backBtnEnable
-
-            MouseArea {
-                objectName: "backButtonArea"
-                anchors.fill: parent
-                onClicked: root.goBack(root.devAuthKey)
-            }
+            textColor: root.backBtnTextColor
+            arrowArea.objectName: "backButtonArea"
+            wordArea.objectName: "backButtonTextArea"
+            onClicked: root.goBack(root.devAuthKey)
         }
 
-        Text {
-            id: backButtonText
-            objectName: "backButtonText"
-            anchors.top: parent.top
-            anchors.topMargin: TovraStyle.zoom(15)
-            anchors.left: backButton.right
-            anchors.leftMargin: TovraStyle.zoom(5)
-            text: qsTr("Back")
-            color: root.backBtnTextColor
-            horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.NoWrap
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
-            visible: root.backBtnEnable
-
-            MouseArea {
-                objectName: "backButtonTextArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.goBack(root.devAuthKey)
-            }
-        }
-
-        Rectangle {
+        PageCardFrame {
             id: innerRectangle
             objectName: "innerRectangle"
-            width: 335
-            height: 560
-            anchors.top: parent.top
-            anchors.topMargin: 30
-            anchors.horizontalCenter: parent.horizontalCenter
             clip: true
             color: TovraStyle.pureWhite
-            border.width: 1
-            border.color: "#CDCDCD"
 
-            Text {
+            PageCardTitle {
                 id: header
                 objectName: "header"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(28)
-                anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Master Recovery Key")
-                color: "#3B3B3B"
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                font.family: fonts.osReg.name
-                font.weight: Font.Normal
-                font.pointSize: TovraStyle.fontSize(30)
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.7
             }
 
-            Text {
+            PageCardCaption {
                 id: recoveryKeyInstruction
                 objectName: "recoveryKeyInstruction"
                 width: 325
                 height: 85
-                anchors.top: parent.top
                 anchors.topMargin: TovraStyle.zoom(85)
-                anchors.horizontalCenter: parent.horizontalCenter
                 clip: true
                 text: qsTr("SCAN RECOVERY KEY IMAGE OR\nDRAG AND DROP RECOVERY KEY IMAGE\nINTO VIEWFINDER")
-                color: "#6C6C6C"
-                horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font.family: fonts.osReg.name
-                font.weight: Font.DemiBold
-                font.pointSize: TovraStyle.fontSize(14)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
             }
 
-            Rectangle {
+            PageCardOutlineButton {
                 id: manualKeyEntryBtn
                 objectName: "manualKeyEntryBtn"
                 width: 175
-                height: 22
+                // Under the caption, not at the frame's foot.
                 anchors.top: recoveryKeyInstruction.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                color: "transparent"
-                radius: 6
-                border.width: 1
-                border.color: "#6C6C6C"
-
-                Text {
-                    anchors.centerIn: parent
-                    text: qsTr("ENTER KEY MANUALLY")
-                    color: "#6C6C6C"
-                    font.family: fonts.osReg.name
-                    font.weight: Font.DemiBold
-                    font.pointSize: TovraStyle.fontSize(11)
-                    font.letterSpacing: 0.8
-                }
+                anchors.bottom: undefined
+                label.text: qsTr("ENTER KEY MANUALLY")
 
                 MouseArea {
                     objectName: "manualKeyEntryArea"
@@ -201,21 +96,12 @@ Rectangle {
                 radius: 4
                 clip: true
 
-                Loader {
+                ViewfinderLoader {
                     id: viewfinder
-                    objectName: "viewfinder"
-                    anchors.fill: parent
-                    source: "QrViewfinder.qml"
-                    onLoaded: {
-                        item.guideSize = 200;
-                        item.loadingSize = 200;
-                    }
-                }
-                Binding { target: viewfinder.item; property: "shown"; value: root.visible }
-                Binding { target: viewfinder.item; property: "scanning"; value: root.__scanning }
-                Connections {
-                    target: viewfinder.item
-                    function onTagFound(tag) { root.__codeRead(tag); }
+                    guideSize: 200
+                    shown: root.visible
+                    scanning: root.__scanning
+                    onTagFound: root.__codeRead(tag)
                 }
 
                 DropArea {
@@ -285,47 +171,12 @@ Rectangle {
         radius: 4
         visible: false
 
-        Image {
-            id: backButtonMK
-            objectName: "backButtonMK"
-            width: 9
-            height: 15
-            anchors.top: parent.top
-            anchors.topMargin: TovraStyle.zoom(15)
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(14)
-            source: "qrc:///images/ic_back.svg"
-            sourceSize: Qt.size(15, 15)
-            fillMode: Image.PreserveAspectFit
-
-            MouseArea {
-                objectName: "backButtonMKArea"
-                anchors.fill: parent
-                onClicked: root.__leaveManualEntry()
-            }
-        }
-
-        Text {
-            id: backButtonTextMK
-            objectName: "backButtonTextMK"
-            anchors.top: parent.top
-            anchors.topMargin: TovraStyle.zoom(15)
-            anchors.left: backButtonMK.right
-            anchors.leftMargin: TovraStyle.zoom(5)
-            text: qsTr("Back")
-            color: "#9A9A9A"
-            horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.NoWrap
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
-
-            MouseArea {
-                objectName: "backButtonTextMKArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.__leaveManualEntry()
-            }
+        CardBackLink {
+            arrow.objectName: "backButtonMK"
+            word.objectName: "backButtonTextMK"
+            arrowArea.objectName: "backButtonMKArea"
+            wordArea.objectName: "backButtonTextMKArea"
+            onClicked: root.__leaveManualEntry()
         }
 
         Text {

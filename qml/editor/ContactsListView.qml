@@ -25,12 +25,9 @@ Item {
     width: parent ? parent.width : 0
     height: root.scrolls ? implicitHeight : lvMembers.height
 
-    SortedDirectoryModel {
+    OthersSortedContacts {
         id: sortedDirectoryModel
         sourceModel: root.sourceModel
-        dynamicSortFilter: true
-        filterSelf: true
-        username: tovraDashboardData.myUserId
     }
 
     ListView {

@@ -26,12 +26,9 @@ Item {
     width: parent ? Math.min(parent.width, lvMembers.width) : lvMembers.width
     height: lvMembers.height
 
-    SortedDirectoryModel {
+    OthersSortedContacts {
         id: sortedDirectoryModel
         sourceModel: root.sourceModel
-        dynamicSortFilter: true
-        filterSelf: true
-        username: tovraDashboardData.myUserId
     }
 
     ListView {

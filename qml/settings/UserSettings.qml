@@ -288,73 +288,41 @@ Rectangle {
                     }
                 }
 
-                Image {
+                ProfileMarkIcon {
                     id: favorite
                     objectName: "favorite"
-                    property bool hoverState: false
-                    readonly property bool marked: !!root.__user && root.__user.isFavorite
-                    width: TovraStyle.zoom(25)
-                    height: TovraStyle.zoom(25)
-                    anchors.verticalCenter: parent.verticalCenter
+                    hasUser: !!root.__user
+                    marked: !!root.__user && root.__user.isFavorite
                     visible: root.blockedUserSupported
-                    source: {
-                        if (!root.__user)
-                            return "";
-                        return marked ? "qrc:/images/contacts_favorite_gold.png"
-                                      : "qrc:/images/contacts_favorite_black.png";
-                    }
+                    markedSource: "qrc:/images/contacts_favorite_gold.png"
+                    unmarkedSource: "qrc:/images/contacts_favorite_black.png"
+                    markedTip: qsTr("Unfavorite contact")
+                    unmarkedTip: qsTr("Favorite contact")
+                    tipObjectName: "favoriteTip"
 
-                    MouseArea {
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onEntered: favorite.hoverState = true
-                        onExited: favorite.hoverState = false
-                        onPressed: {
-                            if (!root.__user || !root.__connected())
-                                return;
-                            root.__user.setIsFavorite(!root.__user.isFavorite);
-                        }
-                    }
-
-                    ProfileToolTip {
-                        objectName: "favoriteTip"
-                        visible: favorite.hoverState
-                        text: favorite.marked ? qsTr("Unfavorite contact") : qsTr("Favorite contact")
+                    onToggled: {
+                        if (!root.__user || !root.__connected())
+                            return;
+                        root.__user.setIsFavorite(!root.__user.isFavorite);
                     }
                 }
 
-                Image {
+                ProfileMarkIcon {
                     id: blocked
                     objectName: "blocked"
-                    property bool hoverState: false
-                    readonly property bool marked: !!root.__user && root.__user.isBlocked
-                    width: TovraStyle.zoom(25)
-                    height: TovraStyle.zoom(25)
-                    anchors.verticalCenter: parent.verticalCenter
+                    hasUser: !!root.__user
+                    marked: !!root.__user && root.__user.isBlocked
                     visible: root.blockedUserSupported
-                    source: {
-                        if (!root.__user)
-                            return "";
-                        return marked ? "qrc:/images/contacts_block_gold.png"
-                                      : "qrc:/images/contacts_block_black.png";
-                    }
+                    markedSource: "qrc:/images/contacts_block_gold.png"
+                    unmarkedSource: "qrc:/images/contacts_block_black.png"
+                    markedTip: qsTr("Unblock contact")
+                    unmarkedTip: qsTr("Block contact")
+                    tipObjectName: "blockTip"
 
-                    MouseArea {
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onEntered: blocked.hoverState = true
-                        onExited: blocked.hoverState = false
-                        onPressed: {
-                            if (!root.__user || !root.__connected())
-                                return;
-                            root.__user.setIsBlocked(!root.__user.isBlocked);
-                        }
-                    }
-
-                    ProfileToolTip {
-                        objectName: "blockTip"
-                        visible: blocked.hoverState
-                        text: blocked.marked ? qsTr("Unblock contact") : qsTr("Block contact")
+                    onToggled: {
+                        if (!root.__user || !root.__connected())
+                            return;
+                        root.__user.setIsBlocked(!root.__user.isBlocked);
                     }
                 }
             }

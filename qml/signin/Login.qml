@@ -398,63 +398,11 @@ Rectangle {
         }
     }
 
-    FontMetrics {
-        id: msgFontMetrics
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(15)
-    }
-
     // Covers the whole screen (not a fixed 1024 x 768 corner) so no field stays reachable.
-    Rectangle {
+    LegacyUpgradeNotice {
         id: legacyWarning
         objectName: "legacyWarning"
-        anchors.fill: parent
-        color: "transparent"
-        visible: false
-
-        // Swallows clicks and wheel so the form underneath stays out of reach.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            onWheel: wheel.accepted = true
-        }
-
-        Rectangle {
-            id: legacyTextOverlay
-            anchors.centerIn: parent
-            width: parent.width
-            height: parent.height
-            color: TovraStyle.blackBackground
-            radius: 0
-            border.width: 0
-            opacity: 0.3
-        }
-
-        Rectangle {
-            id: legacyTextRect
-            objectName: "legacyTextRect"
-            anchors.centerIn: parent
-            // Reading the font ties the width to it, so it is measured again once the face loads.
-            width: msgFontMetrics.font.family, root.calcLegacyWidth()
-            height: TovraStyle.zoom(150)
-            color: TovraStyle.pureBlack
-            radius: 0
-            border.width: 0
-            opacity: 1
-
-            Text {
-                id: legacyTextLabel
-                anchors.centerIn: parent
-                width: parent.width
-                text: root.legacyText
-                wrapMode: Text.WordWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(15)
-                color: TovraStyle.pureWhite
-                horizontalAlignment: Text.AlignHCenter
-            }
-        }
+        text: root.legacyText
     }
 
     Connections {
@@ -569,6 +517,6 @@ Rectangle {
     }
 
     function calcLegacyWidth() {
-        return msgFontMetrics.boundingRect(legacyText).width / 2 + 100;
+        return legacyWarning.boxWidth;
     }
 }

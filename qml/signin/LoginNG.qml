@@ -28,26 +28,7 @@ Rectangle {
 
     Component.onCompleted: reset()
 
-    Image {
-        id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: branding.background
-        fillMode: Image.Stretch
-    }
-
-    Image {
-        id: tovraLogo
-        objectName: "tovraLogo"
-        width: 240
-        height: 40
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
-    }
+    BrandedBackdrop {}
 
     TovraInputPanel {
         id: emailEnterPanel
@@ -126,15 +107,7 @@ Rectangle {
             iconImgFileName: ""
             visible: !tovraSettings.ssoEnabled
 
-            onTextFieldChanged: {
-                if (text.length > 0) {
-                    iconImgFileName = branding.stdCheckMark;
-                    if (root.isCredentialError())
-                        root.clearCredentialError();
-                } else {
-                    iconImgFileName = "";
-                }
-            }
+            onTextFieldChanged: actions.secretEdited(inputPassword, text)
             onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
                                                                           : TovraStyle.lighterGray
             onReturnKeyPressed: {
@@ -212,15 +185,7 @@ Rectangle {
             iconImgFileName: ""
             visible: wanted
 
-            onTextFieldChanged: {
-                if (text.length > 0) {
-                    iconImgFileName = branding.stdCheckMark;
-                    if (root.isCredentialError())
-                        root.clearCredentialError();
-                } else {
-                    iconImgFileName = "";
-                }
-            }
+            onTextFieldChanged: actions.secretEdited(inputOTPCode, text)
             onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
                                                                           : TovraStyle.lighterGray
             onReturnKeyPressed: {
@@ -416,58 +381,23 @@ Rectangle {
         }
     }
 
-    FontMetrics {
-        id: msgFontMetrics
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(15)
-    }
-
-    // The database-upgrade notice, as on the classic screen: it covers the whole screen.
-    Rectangle {
+    // The database-upgrade notice, as on the classic screen.
+    LegacyUpgradeNotice {
         id: legacyWarning
         objectName: "legacyWarning"
-        anchors.fill: parent
-        color: "transparent"
-        visible: false
-
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            onWheel: wheel.accepted = true
-        }
-
-        Rectangle {
-            anchors.fill: parent
-            color: TovraStyle.blackBackground
-            opacity: 0.3
-        }
-
-        Rectangle {
-            objectName: "legacyTextRect"
-            anchors.centerIn: parent
-            // Reading the font ties the width to it, so it is measured again once the face loads.
-            width: msgFontMetrics.font.family, msgFontMetrics.boundingRect(legacyTextLabel.text).width / 2 + 100
-            height: TovraStyle.zoom(150)
-            color: TovraStyle.pureBlack
-
-            Text {
-                id: legacyTextLabel
-                anchors.centerIn: parent
-                width: parent.width
-                text: qsTr("Please hold tight, we are upgrading\nyour database to the new Messenger 3.0")
-                wrapMode: Text.WordWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(15)
-                color: TovraStyle.pureWhite
-                horizontalAlignment: Text.AlignHCenter
-            }
-        }
+        text: qsTr("Please hold tight, we are upgrading\nyour database to the new Messenger 3.0")
     }
 
     // Helpers of the key and link handlers, kept off the screen's interface.
     QtObject {
         id: actions
+
+        // A typed secret shows the check mark and takes a shown credential error away.
+        function secretEdited(field, text) {
+            field.iconImgFileName = text.length > 0 ? branding.stdCheckMark : "";
+            if (text.length > 0 && root.isCredentialError())
+                root.clearCredentialError();
+        }
 
         // Return in a field: the expired mode signs in with the typed texts, unlike its button.
         function submitByKey() {

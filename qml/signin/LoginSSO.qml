@@ -17,26 +17,7 @@ Rectangle {
     onSwitchToSplash: reset()
     Component.onCompleted: reset()
 
-    Image {
-        id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: branding.background
-        fillMode: Image.Stretch
-    }
-
-    Image {
-        id: tovraLogo
-        objectName: "tovraLogo"
-        width: 240
-        height: 40
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
-    }
+    BrandedBackdrop {}
 
     TovraInputPanel {
         id: loginSSOPanel

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Dialogs 1.3
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Start screen of the newer interface: the choices of the product edition (create or activate an
 // account, sign in, set up from a configuration file). Every choice leaves as one signal.
@@ -24,26 +25,7 @@ Rectangle {
     onSwitchToLoadConfig: reset()
     Component.onCompleted: reset()
 
-    Image {
-        id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: branding.background
-        fillMode: Image.Stretch
-    }
-
-    Image {
-        id: tovraLogo
-        objectName: "tovraLogo"
-        width: 240
-        height: 40
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
-    }
+    BrandedBackdrop {}
 
     TovraInputPanel {
         id: navPanel
@@ -168,19 +150,10 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(29)
 
-            Text {
+            SplashFooterText {
                 id: supportLink
                 objectName: "supportLink"
                 text: qsTr("Support")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
-                color: TovraStyle.pureWhite
                 visible: tovraSettings.isProfessional || tovraSettings.isMessenger
 
                 MouseArea {
@@ -191,35 +164,17 @@ Rectangle {
                 }
             }
 
-            Text {
+            SplashFooterText {
                 id: linkSeparator
                 objectName: "linkSeparator"
                 text: qsTr("|")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
-                color: TovraStyle.pureWhite
                 visible: tovraSettings.isProfessional
             }
 
-            Text {
+            SplashFooterText {
                 id: questionsLink
                 objectName: "questionsLink"
                 text: qsTr("Questions?")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
-                color: TovraStyle.pureWhite
                 visible: tovraSettings.isProfessional || tovraSettings.isEnterprise
 
                 MouseArea {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Framed 500 x 500 card of the newer sign-in screens: header, division line, optional Back control.
 // Hosts declare their form as children and anchor it below the division line.
@@ -23,47 +24,13 @@ Rectangle {
     border.width: 1
     border.color: TovraStyle.pureBlack
 
-    Image {
-        id: backButton
-        objectName: "backButton"
-        width: 9
-        height: 15
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(15)
-        anchors.left: parent.left
-        anchors.leftMargin: TovraStyle.zoom(14)
-        source: "qrc:///images/ic_back.svg"
-        fillMode: Image.PreserveAspectFit
+    CardBackLink {
         visible: root.backBtnEnable
+        textColor: root.backBtnTextColor
+        // This card draws the arrow from the picture's own size.
+        arrow.sourceSize: undefined
 
-        MouseArea {
-            anchors.fill: parent
-            onClicked: root.goBack()
-        }
-    }
-
-    Text {
-        id: backButtonText
-        objectName: "backButtonText"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(15)
-        anchors.left: backButton.right
-        anchors.leftMargin: TovraStyle.zoom(5)
-        text: qsTr("Back")
-        horizontalAlignment: Text.AlignLeft
-        wrapMode: Text.NoWrap
-        textFormat: Text.AutoText
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(12)
-        color: root.backBtnTextColor
-        visible: root.backBtnEnable
-
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: root.goBack()
-        }
+        onClicked: root.goBack()
     }
 
     Text {

@@ -1,9 +1,10 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Help card of the newer screens: header, optional picture, subject, two body texts that may act
 // as links, CLOSE. Opens no link itself; the host decides what a click means.
-Rectangle {
+PageCard {
     id: root
 
     property int headerHeight: 51
@@ -25,27 +26,11 @@ Rectangle {
     signal secondaryLinkClicked()
     signal closed()
 
-    width: 480
-    height: 675
-    clip: true
-    color: TovraStyle.pureWhite
-    opacity: 0.9
-    radius: 4
-    border.width: 1
-    border.color: TovraStyle.pureWhite
     visible: false
 
-    Rectangle {
+    PageCardFrame {
         id: innerRectangle
         objectName: "innerRectangle"
-        width: 335
-        height: 560
-        anchors.top: parent.top
-        anchors.topMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: "transparent"
-        border.width: 1
-        border.color: "#CDCDCD"
 
         Text {
             id: header

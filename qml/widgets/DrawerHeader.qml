@@ -7,6 +7,11 @@ Column {
 
     property string title: ""
     property color dividerColor: "#E6E6E6"
+    // For a drawer whose tests and driver know these parts by names of their own.
+    property alias backArea: backArea
+    property alias divider: divider
+    // Extra items on the white band, such as a button at its right.
+    default property alias bandData: header.data
 
     signal backClicked()
 
@@ -36,6 +41,7 @@ Column {
                 fillMode: Image.PreserveAspectFit
 
                 MouseArea {
+                    id: backArea
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onClicked: root.backClicked()

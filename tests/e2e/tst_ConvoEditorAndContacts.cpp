@@ -457,7 +457,7 @@ void tst_ConvoEditorAndContacts::unknownNameLeadsToAnInvitation()
         if (!(a().click(drawer + QStringLiteral("/#bobLink"), error)
                 && shown(QStringLiteral("contactSearchHelp"), true, error)))
             return false;
-        const QString link = QStringLiteral("contactSearchHelp/#inviteOptionLink");
+        const QString link = QStringLiteral("contactSearchHelp/inviteOptionLink");
         const QString text = a().read(link, QStringLiteral("text"), error);
         if (!text.contains(QStringLiteral("Invite them to Tovra."))) {
             *error = QStringLiteral("the help's invitation line reads \"%1\"").arg(text);

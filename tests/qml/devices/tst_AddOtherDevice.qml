@@ -72,6 +72,11 @@ Item {
         }
 
         function child(name) { return findChild(drawer, name); }
+        // The camera state the page's viewfinder asks for (unloaded while no viewfinder is made).
+        function cameraWanted() {
+            var viewfinder = findChild(drawer, "viewfinder");
+            return viewfinder.item ? viewfinder.item.cameraWanted : Camera.UnloadedState;
+        }
         function open() {
             drawer.openDrawer();
             tryCompare(drawer, "x", 0);
@@ -88,7 +93,7 @@ Item {
 
         function test_oneCodePerOpening() {
             open();
-            compare(drawer.__cameraWanted, Camera.ActiveState);
+            compare(cameraWanted(), Camera.ActiveState);
             feed(centredImage);
             pushSpy.wait(TimeScale.scaledMs(10000));
             compare(pushSpy.count, 1);
@@ -97,7 +102,7 @@ Item {
             // The code stays in view while the drawer slides out and after: nothing more.
             closedSpy.wait(TimeScale.scaledMs(5000));
             verify(!drawer.visible);
-            compare(drawer.__cameraWanted, Camera.UnloadedState);
+            compare(cameraWanted(), Camera.UnloadedState);
             framesPass(5);
             compare(pushSpy.count, 1);
 
@@ -119,7 +124,7 @@ Item {
             // Back before the slide-out ends: the camera keeps running and scanning goes on.
             drawer.openDrawer();
             verify(!drawer.codeFound);
-            compare(drawer.__cameraWanted, Camera.ActiveState);
+            compare(cameraWanted(), Camera.ActiveState);
             pushSpy.wait(TimeScale.scaledMs(10000));
             compare(pushSpy.count, 2);
             compare(closedSpy.count, 0);
@@ -145,7 +150,7 @@ Item {
             closedSpy.wait(TimeScale.scaledMs(5000));
             verify(!drawer.visible);
             compare(pushSpy.count, 0);
-            compare(drawer.__cameraWanted, Camera.UnloadedState);
+            compare(cameraWanted(), Camera.UnloadedState);
         }
     }
 }

@@ -46,6 +46,12 @@ Item {
             verify(RecoveryKeyImageWriter.writePng(otherImage, scratch.filePath("other.png")));
         }
 
+        // The camera state the page's viewfinder asks for (unloaded while no viewfinder is made).
+        function cameraWanted() {
+            var viewfinder = findChild(screen, "viewfinder");
+            return viewfinder.item ? viewfinder.item.cameraWanted : Camera.UnloadedState;
+        }
+
         function init() {
             tovraWindow.resetRecords();
             tovraWindow.resetAccountKeys = [];
@@ -240,7 +246,7 @@ Item {
             compare(continueSpy.count, 0);
             // The window's change of screen hides it, and the camera is let go.
             screen.visible = false;
-            compare(screen.__cameraWanted, Camera.UnloadedState);
+            compare(cameraWanted(), Camera.UnloadedState);
         }
 
         function test_labelsFitTheirButtons() {
@@ -256,12 +262,12 @@ Item {
         }
 
         function test_cameraHeldOnlyWhileShown() {
-            compare(screen.__cameraWanted, Camera.UnloadedState);
+            compare(cameraWanted(), Camera.UnloadedState);
             show("k");
-            compare(screen.__cameraWanted, Camera.ActiveState);
+            compare(cameraWanted(), Camera.ActiveState);
             verify(child("cameraLoadingDisplay").visible);   // no camera on this machine
             screen.close();
-            compare(screen.__cameraWanted, Camera.UnloadedState);
+            compare(cameraWanted(), Camera.UnloadedState);
         }
     }
 }

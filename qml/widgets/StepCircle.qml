@@ -1,7 +1,7 @@
 import QtQuick 2.9
 import "../style.js" as TovraStyle
 
-// A numbered step of the add-this-device page: a grey ring with the digit in the brand colour.
+// A numbered step of the add-this-device and SSO migration pages: a grey ring with the digit in the brand colour.
 Rectangle {
     id: root
 
