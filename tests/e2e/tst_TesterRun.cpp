@@ -1,8 +1,9 @@
 // What "make run" gives a tester, driven through the same set-up as the tester's command
 // (TesterRun): two signed-in windows side by side, then the README's walk-through ("Looking at
 // it") step by step: a one-to-one made from the first window's "+", a message sent, unlocked and
-// answered in the second, a call with video rung, answered and hung up. When the README's steps
-// change, this test changes with them.
+// answered in the second, a call with video rung, answered and hung up; then in the second window
+// a further account: signed out, the device reset, a new account registered on the registration
+// screen. When the README's steps change, this test changes with them.
 
 #include "E2eDriver.h"
 #include "TesterRun.h"
@@ -25,6 +26,7 @@ private slots:
     void initTestCase();
     void windowsSideBySide();
     void readmeWalkThrough();
+    void registerAfterReset();
 
 private:
     bool step(const QString &name, const std::function<bool(QString *)> &body)
@@ -302,6 +304,51 @@ void tst_TesterRun::readmeWalkThrough()
         }
         return true;
     });
+}
+
+void tst_TesterRun::registerAfterReset()
+{
+    // A new account, in lower case as the program shows it.
+    const QString user = QStringLiteral("carolumo");
+    const QString password = QStringLiteral("Quiet harbour lights 47");
+    const int wait = e2e::scaledMs(e2e::kStepMs);
+    const int session = e2e::scaledMs(e2e::kSessionMs);
+    const QString reset = QStringLiteral("loginScreen/labelResetDevice");
+    if (!step(
+            QStringLiteral("second window: Log Out, then Reset your device"), [&](QString *error) {
+                return second().signOut(error)
+                    && second().waitFor(
+                        reset, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+                    && second().click(reset, error)
+                    && second().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                        QStringLiteral("true"), wait, error)
+                    && second().click(
+                        QStringLiteral("messageBox/button0"), error) // "Reset your device"
+                    && second().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                        QStringLiteral("false"), wait, error);
+            }))
+        return;
+    if (!step(QStringLiteral("second window: the sign-in screen offers Register"),
+            [&](QString *error) {
+                const QString line = QStringLiteral("loginScreen/labelAccountRegistration");
+                QString shown;
+                const bool offered = QTest::qWaitFor(
+                    [&] {
+                        error->clear();
+                        shown = second().read(line, QStringLiteral("visible"), error);
+                        return shown == QLatin1String("true");
+                    },
+                    wait);
+                if (!offered && error->isEmpty())
+                    *error = QStringLiteral("second: %1 visible is \"%2\"").arg(line, shown);
+                return offered;
+            }))
+        return;
+    step(QStringLiteral("second window: Register, a new account, its main view"),
+        [&](QString *error) {
+            return second().startRegistration(user, password, error)
+                && second().waitForMainView(user, error);
+        });
 }
 
 QTEST_MAIN(tst_TesterRun)
