@@ -312,7 +312,6 @@ void tst_TesterRun::registerAfterReset()
     const QString user = QStringLiteral("carolumo");
     const QString password = QStringLiteral("Quiet harbour lights 47");
     const int wait = e2e::scaledMs(e2e::kStepMs);
-    const int session = e2e::scaledMs(e2e::kSessionMs);
     const QString reset = QStringLiteral("loginScreen/labelResetDevice");
     if (!step(
             QStringLiteral("second window: Log Out, then Reset your device"), [&](QString *error) {
@@ -328,20 +327,41 @@ void tst_TesterRun::registerAfterReset()
                         QStringLiteral("false"), wait, error);
             }))
         return;
-    if (!step(QStringLiteral("second window: the sign-in screen offers Register"),
+    // The tester's command tends its programs once in a while; this test does it on each turn.
+    if (!step(QStringLiteral("the tester's program starts it anew, pointed at the deployment"),
             [&](QString *error) {
-                const QString line = QStringLiteral("loginScreen/labelAccountRegistration");
-                QString shown;
-                const bool offered = QTest::qWaitFor(
+                QStringList restarted;
+                const bool anew = QTest::qWaitFor(
                     [&] {
-                        error->clear();
-                        shown = second().read(line, QStringLiteral("visible"), error);
-                        return shown == QLatin1String("true");
+                        restarted << m_tester.tendDeviceResets(error);
+                        return !restarted.isEmpty() || !error->isEmpty();
                     },
                     wait);
-                if (!offered && error->isEmpty())
-                    *error = QStringLiteral("second: %1 visible is \"%2\"").arg(line, shown);
-                return offered;
+                if (!error->isEmpty())
+                    return false;
+                if (!anew || restarted != QStringList { second().name() }) {
+                    *error = QStringLiteral("started anew: \"%1\"").arg(restarted.join(u' '));
+                    return false;
+                }
+                const QString line = QStringLiteral("loginScreen/labelAccountRegistration");
+                if (!(second().waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"),
+                          QStringLiteral("true"), wait, error)
+                        && second().waitFor(
+                            line, QStringLiteral("visible"), QStringLiteral("true"), wait, error)))
+                    return false;
+                // It holds the file's registration token now: not taken for a reset again.
+                if (second()
+                        .read(QStringLiteral("@environmentMgr"), QStringLiteral("networkToken"),
+                            error)
+                        .isEmpty()) {
+                    if (error->isEmpty())
+                        *error = QStringLiteral("no registration token after the start");
+                    return false;
+                }
+                restarted = m_tester.tendDeviceResets(error);
+                if (!restarted.isEmpty())
+                    *error = QStringLiteral("started anew again: ") + restarted.join(u' ');
+                return restarted.isEmpty() && error->isEmpty();
             }))
         return;
     step(QStringLiteral("second window: Register, a new account, its main view"),
