@@ -98,8 +98,8 @@ int main(int argc, char *argv[])
         QString failed;
         const QStringList restarted = tester.tendDeviceResets(&failed);
         for (const QString &name : restarted)
-            out << "make run: " << name
-                << " was reset; it starts again pointed at the deployment (Register is offered)\n";
+            out << "make run: the " << (name == run.client(0).name() ? "left" : "right")
+                << " window was reset; it opens again pointed at the deployment, with Register\n";
         out.flush();
         if (!failed.isEmpty())
             err << "make run: a reset program could not be pointed at the deployment again: "
