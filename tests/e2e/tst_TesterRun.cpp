@@ -68,11 +68,13 @@ void tst_TesterRun::initTestCase()
         return m_tester.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
             QStringLiteral(TOVRA_E2E_PROGRAM), m_screen, !e2e::machineHasCallDevices(), error);
     });
-    // The terminal names the deployment, both accounts and their password, and the way out.
+    // The terminal names the deployment, both accounts and their password, the way to a further
+    // account, and the way out.
     const QString greeting = m_tester.greeting();
     QStringList said = m_run.deployment().accounts();
     said << m_run.deployment().password() << m_run.deployment().address()
-         << QStringLiteral("TEST DEPLOYMENT") << QStringLiteral("Ctrl+C");
+         << QStringLiteral("TEST DEPLOYMENT") << QStringLiteral("Ctrl+C")
+         << QStringLiteral("\"Reset your device\"") << QStringLiteral("Register");
     for (const QString &one : said)
         QVERIFY2(greeting.contains(one), qPrintable(one));
 }
