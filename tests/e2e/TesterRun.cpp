@@ -73,6 +73,8 @@ bool TesterRun::start(const QString &deploymentExe, const QString &programExe, c
     bool syntheticDevices, QString *error)
 {
     m_synthetic = syntheticDevices;
+    m_programExe = programExe;
+    m_screen = screen;
     // The network lets its users call each other, with video.
     QJsonObject settings = m_run.deployment().userSettings();
     settings.insert(QStringLiteral("CALLING"),
@@ -99,7 +101,49 @@ bool TesterRun::start(const QString &deploymentExe, const QString &programExe, c
         if (!m_run.client(i).waitForMainView(accounts.at(i), error))
             return false;
     }
+    m_started = true;
     return true;
+}
+
+QStringList TesterRun::tendDeviceResets(QString *error)
+{
+    QStringList restarted;
+    if (!m_started || m_tending)
+        return restarted;
+    m_tending = true;
+    const int wait = scaledMs(kStepMs);
+    for (int i = 0; i < 2 && i < m_run.clientCount(); ++i) {
+        Client &client = m_run.client(i);
+        if (!client.isRunning())
+            continue;
+        // At the sign-in screen without the file's registration token: the device was reset.
+        const QJsonObject screen = client.command(
+            { QStringLiteral("get"), QStringLiteral("loginScreen"), QStringLiteral("visible") },
+            wait);
+        if (!screen.value(QStringLiteral("value")).toBool())
+            continue;
+        const QJsonObject token
+            = client.command({ QStringLiteral("get"), QStringLiteral("@environmentMgr"),
+                                 QStringLiteral("networkToken") },
+                wait);
+        if (!token.value(QStringLiteral("ok")).toBool()
+            || !token.value(QStringLiteral("value")).toString().isEmpty())
+            continue;
+        QString failed;
+        if (client.loadBootstrap(m_run.deployment().bootstrapFile(), &failed)) {
+            client.stop();
+            client.start(m_programExe, m_run.folder(), &failed, windowPlace(m_screen, i).arguments);
+        }
+        if (!failed.isEmpty()) {
+            if (!error->isEmpty())
+                error->append(QLatin1Char('\n'));
+            error->append(failed);
+            continue;
+        }
+        restarted << client.name();
+    }
+    m_tending = false;
+    return restarted;
 }
 
 QString TesterRun::greeting()
@@ -114,7 +158,11 @@ QString TesterRun::greeting()
         << "Accounts: " << accounts.value(0) << " (left window) and " << accounts.value(1)
         << " (right window), both with the password " << m_run.deployment().password() << "\n"
         << "To sign out: the arrow beside your name, then Log Out; the sign-in screen takes the "
-           "same account back.\n";
+           "same account back.\n"
+        << "To register a further account in a window: sign out, then \"Reset your device\" at "
+           "the foot of the sign-in screen and its box's \"Reset your device\". The window closes "
+           "and opens again pointed at this deployment; its sign-in screen then offers Register "
+           "(a user name, the password twice, Sign Up).\n";
     if (m_synthetic)
         out << "This computer has no camera or microphone of its own: calls send a moving test "
                "pattern and a tone.\n";

@@ -50,9 +50,19 @@ public:
     // devices it takes the synthetic camera as its camera (Qt, which its camera button asks,
     // lists none), so that the button is enabled.
     void tendCallWindows();
+    // Once in a while: a program at its sign-in screen that holds no registration token was reset
+    // ("Reset your device" forgets the deployment's file too) and is pointed at the deployment
+    // again: the file loaded, then the program started anew, as a file loaded on an earlier run
+    // offers the sign-in screen's Register line. The clients started anew, with *error set for
+    // those that did not come back.
+    QStringList tendDeviceResets(QString *error);
 
 private:
     Run &m_run;
+    QString m_programExe;
+    QRect m_screen;
+    bool m_started = false; // both programs signed in once: their file was loaded
+    bool m_tending = false; // a program is being started anew
     bool m_synthetic = false;
     bool m_callPlaced[2] = { false, false }; // per client: its open call window was moved
 };

@@ -89,11 +89,21 @@ int main(int argc, char *argv[])
 
     // Both windows closed (the programs quit): nothing left to try.
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &app, [&run, &app, &tester] {
-        if (!run.client(0).isRunning() && !run.client(1).isRunning())
+    QObject::connect(&watch, &QTimer::timeout, &app, [&run, &app, &tester, &out, &err] {
+        if (!run.client(0).isRunning() && !run.client(1).isRunning()) {
             app.quit();
-        else
-            tester.tendCallWindows();
+            return;
+        }
+        tester.tendCallWindows();
+        QString failed;
+        const QStringList restarted = tester.tendDeviceResets(&failed);
+        for (const QString &name : restarted)
+            out << "make run: the " << (name == run.client(0).name() ? "left" : "right")
+                << " window was reset; it opens again pointed at the deployment, with Register\n";
+        out.flush();
+        if (!failed.isEmpty())
+            err << "make run: a reset program could not be pointed at the deployment again: "
+                << failed << '\n';
     });
     watch.start(500);
     app.exec();

@@ -1,8 +1,9 @@
 // What "make run" gives a tester, driven through the same set-up as the tester's command
 // (TesterRun): two signed-in windows side by side, then the README's walk-through ("Looking at
 // it") step by step: a one-to-one made from the first window's "+", a message sent, unlocked and
-// answered in the second, a call with video rung, answered and hung up. When the README's steps
-// change, this test changes with them.
+// answered in the second, a call with video rung, answered and hung up; then in the second window
+// a further account: signed out, the device reset, a new account registered on the registration
+// screen. When the README's steps change, this test changes with them.
 
 #include "E2eDriver.h"
 #include "TesterRun.h"
@@ -25,6 +26,7 @@ private slots:
     void initTestCase();
     void windowsSideBySide();
     void readmeWalkThrough();
+    void registerAfterReset();
 
 private:
     bool step(const QString &name, const std::function<bool(QString *)> &body)
@@ -66,11 +68,13 @@ void tst_TesterRun::initTestCase()
         return m_tester.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
             QStringLiteral(TOVRA_E2E_PROGRAM), m_screen, !e2e::machineHasCallDevices(), error);
     });
-    // The terminal names the deployment, both accounts and their password, and the way out.
+    // The terminal names the deployment, both accounts and their password, the way to a further
+    // account, and the way out.
     const QString greeting = m_tester.greeting();
     QStringList said = m_run.deployment().accounts();
     said << m_run.deployment().password() << m_run.deployment().address()
-         << QStringLiteral("TEST DEPLOYMENT") << QStringLiteral("Ctrl+C");
+         << QStringLiteral("TEST DEPLOYMENT") << QStringLiteral("Ctrl+C")
+         << QStringLiteral("\"Reset your device\"") << QStringLiteral("Register");
     for (const QString &one : said)
         QVERIFY2(greeting.contains(one), qPrintable(one));
 }
@@ -302,6 +306,71 @@ void tst_TesterRun::readmeWalkThrough()
         }
         return true;
     });
+}
+
+void tst_TesterRun::registerAfterReset()
+{
+    // A new account, in lower case as the program shows it.
+    const QString user = QStringLiteral("carolumo");
+    const QString password = QStringLiteral("Quiet harbour lights 47");
+    const int wait = e2e::scaledMs(e2e::kStepMs);
+    const QString reset = QStringLiteral("loginScreen/labelResetDevice");
+    if (!step(
+            QStringLiteral("second window: Log Out, then Reset your device"), [&](QString *error) {
+                return second().signOut(error)
+                    && second().waitFor(
+                        reset, QStringLiteral("visible"), QStringLiteral("true"), wait, error)
+                    && second().click(reset, error)
+                    && second().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                        QStringLiteral("true"), wait, error)
+                    && second().click(
+                        QStringLiteral("messageBox/button0"), error) // "Reset your device"
+                    && second().waitFor(QStringLiteral("messageBox"), QStringLiteral("visible"),
+                        QStringLiteral("false"), wait, error);
+            }))
+        return;
+    // The tester's command tends its programs once in a while; this test does it on each turn.
+    if (!step(QStringLiteral("the tester's program starts it anew, pointed at the deployment"),
+            [&](QString *error) {
+                QStringList restarted;
+                const bool anew = QTest::qWaitFor(
+                    [&] {
+                        restarted << m_tester.tendDeviceResets(error);
+                        return !restarted.isEmpty() || !error->isEmpty();
+                    },
+                    wait);
+                if (!error->isEmpty())
+                    return false;
+                if (!anew || restarted != QStringList { second().name() }) {
+                    *error = QStringLiteral("started anew: \"%1\"").arg(restarted.join(u' '));
+                    return false;
+                }
+                const QString line = QStringLiteral("loginScreen/labelAccountRegistration");
+                if (!(second().waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"),
+                          QStringLiteral("true"), wait, error)
+                        && second().waitFor(
+                            line, QStringLiteral("visible"), QStringLiteral("true"), wait, error)))
+                    return false;
+                // It holds the file's registration token now: not taken for a reset again.
+                if (second()
+                        .read(QStringLiteral("@environmentMgr"), QStringLiteral("networkToken"),
+                            error)
+                        .isEmpty()) {
+                    if (error->isEmpty())
+                        *error = QStringLiteral("no registration token after the start");
+                    return false;
+                }
+                restarted = m_tester.tendDeviceResets(error);
+                if (!restarted.isEmpty())
+                    *error = QStringLiteral("started anew again: ") + restarted.join(u' ');
+                return restarted.isEmpty() && error->isEmpty();
+            }))
+        return;
+    step(QStringLiteral("second window: Register, a new account, its main view"),
+        [&](QString *error) {
+            return second().startRegistration(user, password, error)
+                && second().waitForMainView(user, error);
+        });
 }
 
 QTEST_MAIN(tst_TesterRun)
