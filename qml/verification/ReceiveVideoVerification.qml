@@ -217,7 +217,7 @@ Rectangle {
                 }
             }
 
-            StandardButton {
+            VerificationButton {
                 id: acceptVideoButton
                 objectName: "acceptVideoButton"
                 anchors.top: videoRecorderPanel.bottom
@@ -225,22 +225,11 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: videoRecorderPanel.width
                 btnLabelText: qsTr("Approve")
-                style: "video"
                 primary: false
-                fillParent: false
-                textBackgroundButton: true
-                enabled: true
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: root.__accept()
             }
 
-            StandardButton {
+            VerificationButton {
                 id: declineVideoButton
                 objectName: "declineVideoButton"
                 anchors.top: acceptVideoButton.bottom
@@ -248,18 +237,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: videoRecorderPanel.width
                 btnLabelText: qsTr("Decline")
-                style: "video"
                 primary: false
-                fillParent: false
-                textBackgroundButton: true
-                enabled: true
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: root.__decline()
             }
 
@@ -369,24 +347,16 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
 
-            StandardButton {
+            VerificationButton {
                 id: continueBtn
                 objectName: "continueBtn"
+                textBackgroundButton: false
                 anchors.top: sendVideoLabel3.bottom
                 anchors.topMargin: 152
                 anchors.horizontalCenter: parent.horizontalCenter
                 btnLabelText: qsTr("Close")
                 style: "login"
                 primary: true
-                enabled: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: root.beginClosePopout()
             }
         }
@@ -449,24 +419,16 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
 
-            StandardButton {
+            VerificationButton {
                 id: continueBtn3
                 objectName: "continueBtn3"
+                textBackgroundButton: false
                 anchors.top: sendVideoLabel8.bottom
                 anchors.topMargin: 152
                 anchors.horizontalCenter: parent.horizontalCenter
                 btnLabelText: qsTr("Close")
                 style: "login"
                 primary: true
-                enabled: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: root.__closeDenied()
             }
 

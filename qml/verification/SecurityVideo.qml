@@ -164,23 +164,13 @@ Rectangle {
         color: TovraStyle.pureBlack
         visible: root.securityVideoState !== "reviewing"
 
-        StandardButton {
+        VerificationButton {
             id: recordVideoButton
             objectName: "recordVideoButton"
             width: videoRecorderPanel.width
             visible: root.securityVideoState === "initial"
             btnLabelText: qsTr("Record video")
-            style: "video"
             primary: false
-            btnColor: TovraStyle.verifButtonColor
-            textBackgroundButton: true
-            fillParent: false
-            btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-            btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-            btnTextColorActive: TovraStyle.headerBgColor
-            btnTextColorInactive: TovraStyle.darkerGray
-            boldText: true
-            fontName: fonts.osSemiBold.name
 
             onClicked: {
                 console.log("RECORD BUTTON PRESSED!!!!");
@@ -236,23 +226,13 @@ Rectangle {
             anchors.top: parent.top
             spacing: 10
 
-            StandardButton {
+            VerificationButton {
                 id: approveVideoButton
                 objectName: "approveVideoButton"
                 width: videoRecorderPanel.width
                 enabled: windowsCameraRecorder.compressionDone
                 btnLabelText: root.redoStyle ? qsTr("Done") : qsTr("Continue")
-                style: "video"
                 primary: true
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                fillParent: false
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
-                boldText: true
-                fontName: fonts.osSemiBold.name
 
                 onClicked: {
                     console.log("APPROVE VIDEO ID KEY BUTTON PRESSED!!");
@@ -262,23 +242,13 @@ Rectangle {
                 }
             }
 
-            StandardButton {
+            VerificationButton {
                 id: redoVideoButton
                 objectName: "redoVideoButton"
                 width: videoRecorderPanel.width
                 enabled: windowsCameraRecorder.compressionDone
                 btnLabelText: qsTr("Retake")
-                style: "video"
                 primary: false
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                fillParent: false
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
-                boldText: true
-                fontName: fonts.osSemiBold.name
 
                 onClicked: {
                     securityVideoHelper.reset();

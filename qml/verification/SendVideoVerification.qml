@@ -209,7 +209,7 @@ Rectangle {
                 }
             }
 
-            StandardButton {
+            VerificationButton {
                 id: sendVideoButton
                 objectName: "sendVideoButton"
                 anchors.top: sendVideoCheckLabels.bottom
@@ -220,18 +220,7 @@ Rectangle {
                 anchors.left: backButton.left
                 anchors.leftMargin: 20
                 width: sendVideoLabel2.width
-                style: "video"
                 primary: true
-                fillParent: false
-                enabled: true
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 visible: root.__verifying
                 state: root.state
                 states: [
@@ -259,7 +248,7 @@ Rectangle {
                 onClicked: root.__mainButton()
             }
 
-            StandardButton {
+            VerificationButton {
                 id: notNowVideoButton2
                 objectName: "notNowVideoButton2"
                 anchors.top: sendVideoButton.bottom
@@ -269,18 +258,7 @@ Rectangle {
                 anchors.leftMargin: 20
                 width: sendVideoButton.width
                 btnLabelText: qsTr("Not Now")
-                style: "video"
                 primary: true
-                fillParent: false
-                enabled: true
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 visible: root.__verifying
                 onClicked: root.__notNow()
             }

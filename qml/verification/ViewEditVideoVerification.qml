@@ -339,7 +339,7 @@ Rectangle {
                 }
             }
 
-            StandardButton {
+            VerificationButton {
                 id: playVideoButton
                 objectName: "playVideoButton"
                 anchors.top: root.showBlankVideo ? sendVideoLabel5.bottom : videoRecorderPanel.bottom
@@ -352,20 +352,10 @@ Rectangle {
                 primary: !root.showBlankVideo
                 visible: !root.showBlankVideo
                 enabled: root.__previewState !== "playing"
-                style: "video"
-                textBackgroundButton: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: root.videoPreview.play()
             }
 
-            StandardButton {
+            VerificationButton {
                 id: takeVideoButton
                 objectName: "takeVideoButton"
                 anchors.top: playVideoButton.bottom
@@ -375,16 +365,6 @@ Rectangle {
                 btnLabelText: root.showBlankVideo ? qsTr("Take Video") : qsTr("Retake Video")
                 primary: root.showBlankVideo
                 enabled: existingVideoPage.visible && root.__previewState !== "playing"
-                style: "video"
-                textBackgroundButton: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: root.__takeVideo()
             }
 
@@ -402,7 +382,7 @@ Rectangle {
 
                 readonly property bool __notNowOffered: root.userName !== "" && !root.fromVerificationRequest
 
-                StandardButton {
+                VerificationButton {
                     id: notNowVideoButton
                     objectName: "notNowVideoButton"
                     anchors.top: parent.top
@@ -413,16 +393,6 @@ Rectangle {
                     primary: root.showBlankVideo
                     visible: notNowButtonArea.__notNowOffered
                     enabled: takeVideoButton.enabled
-                    style: "video"
-                    textBackgroundButton: true
-                    fillParent: false
-                    boldText: true
-                    fontName: fonts.osSemiBold.name
-                    btnColor: TovraStyle.verifButtonColor
-                    btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                    btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                    btnTextColorActive: TovraStyle.headerBgColor
-                    btnTextColorInactive: TovraStyle.darkerGray
                     onClicked: root.__notNow()
                 }
 
@@ -441,7 +411,7 @@ Rectangle {
                     visible: notNowButtonArea.__notNowOffered
                 }
 
-                StandardButton {
+                VerificationButton {
                     id: declineVideoButton
                     objectName: "declineVideoButton"
                     anchors.top: parent.top
@@ -453,16 +423,6 @@ Rectangle {
                     primary: false
                     visible: root.userName !== "" && root.fromVerificationRequest
                     enabled: takeVideoButton.enabled
-                    style: "video"
-                    textBackgroundButton: true
-                    fillParent: false
-                    boldText: true
-                    fontName: fonts.osSemiBold.name
-                    btnColor: TovraStyle.verifButtonColor
-                    btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                    btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                    btnTextColorActive: TovraStyle.headerBgColor
-                    btnTextColorInactive: TovraStyle.darkerGray
                     onClicked: root.__decline()
                 }
 
@@ -680,24 +640,16 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
 
-            StandardButton {
+            VerificationButton {
                 id: continueBtn2
                 objectName: "continueBtn2"
+                textBackgroundButton: false
                 anchors.top: confirmDenyLabel2.bottom
                 anchors.topMargin: 152
                 anchors.horizontalCenter: parent.horizontalCenter
                 btnLabelText: qsTr("Close")
                 style: "login"
                 primary: false
-                enabled: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: {
                     convoActivator.activateLandingPage();
                     // Hidden first: the reset of closeDrawer skips while this page shows.
