@@ -3,5 +3,14 @@ import "../widgets"
 import "../style.js" as TovraStyle
 
 // The identity-video drawers' button: StandardButton in the verification colours, bold, semi-bold face.
-VerificationButton {
+StandardButton {
+    style: "video"
+    textBackgroundButton: true
+    boldText: true
+    fontName: fonts.osSemiBold.name
+    btnColor: TovraStyle.verifButtonColor
+    btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
+    btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
+    btnTextColorActive: TovraStyle.headerBgColor
+    btnTextColorInactive: TovraStyle.darkerGray
 }
