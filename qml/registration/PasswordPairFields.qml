@@ -46,24 +46,13 @@ Item {
         onReturnKeyPressed: pair.returnPressed()
     }
 
-    Text {
+    PasswordShowToggle {
         id: show1
         objectName: "show1"
         anchors.top: inputPasswordCreate.top
         anchors.topMargin: 20
         anchors.left: inputPasswordCreate.right
-        text: "SHOW"
-        wrapMode: Text.WordWrap
-        color: TovraStyle.darkerGray
-        font.family: fonts.osReg.name
-        font.bold: false
-        font.pointSize: TovraStyle.fontSize(11)
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: pair.__toggle(show1, inputPasswordCreate)
-        }
+        field: inputPasswordCreate
     }
 
     Text {
@@ -106,34 +95,13 @@ Item {
         onReturnKeyPressed: pair.returnPressed()
     }
 
-    Text {
+    PasswordShowToggle {
         id: show2
         objectName: "show2"
         anchors.top: inputPasswordCreate2.top
         anchors.topMargin: 20
         anchors.left: inputPasswordCreate2.right
-        text: "SHOW"
-        wrapMode: Text.WordWrap
-        color: TovraStyle.darkerGray
-        font.family: fonts.osReg.name
-        font.bold: false
-        font.pointSize: TovraStyle.fontSize(11)
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: pair.__toggle(show2, inputPasswordCreate2)
-        }
-    }
-
-    function __toggle(label, field) {
-        if (label.text === "SHOW") {
-            label.text = "HIDE";
-            field.editEchoMode = TextInput.Normal;
-        } else {
-            label.text = "SHOW";
-            field.editEchoMode = TextInput.Password;
-        }
+        field: inputPasswordCreate2
     }
 
     function setFocus() {
