@@ -119,20 +119,14 @@ Rectangle {
             field: inputPasswordCreate
         }
 
-        Text {
+        PasswordLengthHint {
             id: minCharLabel
-            objectName: "minCharLabel"
             anchors.top: inputPasswordCreate.bottom
             anchors.topMargin: -10
             anchors.left: inputPasswordCreate.left
             anchors.leftMargin: 10
-            text: qsTr("Password must be 4+ characters")
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(11)
-            font.bold: false
-            color: TovraStyle.darkerGray
-            wrapMode: Text.WordWrap
-            visible: inputPasswordCreate.text.length < 4
+            field: inputPasswordCreate
+            minimum: 4
         }
 
         StandardLineEdit {

@@ -55,20 +55,14 @@ Item {
         field: inputPasswordCreate
     }
 
-    Text {
+    PasswordLengthHint {
         id: minCharLabel
-        objectName: "minCharLabel"
         anchors.top: inputPasswordCreate.bottom
         anchors.topMargin: -10
         anchors.left: inputPasswordCreate.left
         anchors.leftMargin: 10
-        text: qsTr("Password must be 8+ characters")
-        wrapMode: Text.WordWrap
-        color: TovraStyle.darkerGray
-        font.family: fonts.osReg.name
-        font.bold: false
-        font.pointSize: TovraStyle.fontSize(11)
-        visible: pair.password.length < pair.minimumLength
+        field: inputPasswordCreate
+        minimum: pair.minimumLength
     }
 
     StandardLineEdit {
