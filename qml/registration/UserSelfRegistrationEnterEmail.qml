@@ -7,23 +7,11 @@ import "../widgets"
 // registration; in forgotten-password mode the e-mail alone starts a password reset. The page never
 // changes pages itself: the helper's page stack decides what follows. `view`, `itemModel` and
 // `switchToSignIn()` are the hosting pager's.
-Rectangle {
+SelfRegistrationPage {
     id: root
 
     property bool forgotPasswordMode: false
     readonly property string checkMark: "qrc:///images/icon_check_green_checked.png"
-
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
 
     Image {
         id: backArrow

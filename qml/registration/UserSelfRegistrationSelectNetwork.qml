@@ -4,20 +4,8 @@ import "../style.js" as TovraStyle
 // Network page of the classic self-registration pager: join the company network of the first
 // invitation, or go on as an independent user. The helper decides what follows either choice and
 // tells the page nothing; only reset() brings it back from joining.
-Rectangle {
+SelfRegistrationPage {
     id: root
-
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
 
     Image {
         id: networkSelectLogo
