@@ -54,8 +54,6 @@ Rectangle {
                 objectName: "digitBox" + index
 
                 required property int index
-                property alias digit: digitText.text
-                readonly property alias barHeight: digitBar.height
 
                 width: 25
                 height: 34
@@ -63,6 +61,7 @@ Rectangle {
 
                 Text {
                     id: digitText
+                    objectName: "digitText"
                     anchors.centerIn: parent
                     text: digitBox.index < codeContainer.confCode.length
                           ? codeContainer.confCode.charAt(digitBox.index) : ""
@@ -74,6 +73,7 @@ Rectangle {
                 // The next box to fill is underlined thickly while the box has focus.
                 Rectangle {
                     id: digitBar
+                    objectName: "digitBar"
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: codeContainer.activeFocus

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import "../signin"
 import "../style.js" as TovraStyle
+import "CreateAccount.js" as CreateAccount
 import "../widgets"
 
 // Consumer account creation of the newer interface, on a framed panel: a user name, a password
@@ -109,40 +110,23 @@ Rectangle {
             onReturnKeyPressed: root.__submitByKey()
         }
 
-        Text {
+        PasswordShowToggle {
             id: show1
             objectName: "show1"
             anchors.left: inputPasswordCreate.right
             anchors.top: inputPasswordCreate.top
             anchors.topMargin: 20
-            text: "SHOW"
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(11)
-            font.bold: false
-            color: TovraStyle.darkerGray
-            wrapMode: Text.WordWrap
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.__toggleShow(show1, inputPasswordCreate)
-            }
+            field: inputPasswordCreate
         }
 
-        Text {
+        PasswordLengthHint {
             id: minCharLabel
-            objectName: "minCharLabel"
             anchors.top: inputPasswordCreate.bottom
             anchors.topMargin: -10
             anchors.left: inputPasswordCreate.left
             anchors.leftMargin: 10
-            text: qsTr("Password must be 4+ characters")
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(11)
-            font.bold: false
-            color: TovraStyle.darkerGray
-            wrapMode: Text.WordWrap
-            visible: inputPasswordCreate.text.length < 4
+            field: inputPasswordCreate
+            minimum: 4
         }
 
         StandardLineEdit {
@@ -165,24 +149,13 @@ Rectangle {
             onReturnKeyPressed: root.__submitByKey()
         }
 
-        Text {
+        PasswordShowToggle {
             id: show2
             objectName: "show2"
             anchors.left: inputPasswordCreate2.right
             anchors.top: inputPasswordCreate2.top
             anchors.topMargin: 20
-            text: "SHOW"
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(11)
-            font.bold: false
-            color: TovraStyle.darkerGray
-            wrapMode: Text.WordWrap
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.__toggleShow(show2, inputPasswordCreate2)
-            }
+            field: inputPasswordCreate2
         }
 
         Text {
@@ -341,33 +314,11 @@ Rectangle {
     }
 
     function __checkConfirmation() {
-        var confirmation = inputPasswordCreate2.text;
-        var password = inputPasswordCreate.text;
-        if (confirmation.length > 3 && confirmation.length >= password.length) {
-            if (confirmation === password) {
-                inputPasswordCreate2.iconImgFileName = branding.stdCheckMark;
-                root.validPass = true;
-            } else {
-                root.validPass = false;
-                inputPasswordCreate2.iconImgFileName = "";
-            }
-        } else {
-            inputPasswordCreate2.iconImgFileName = "";
-            root.validPass = false;
-        }
+        root.validPass = CreateAccount.confirms(inputPasswordCreate.text, inputPasswordCreate2.text);
+        inputPasswordCreate2.iconImgFileName = root.validPass ? branding.stdCheckMark : "";
     }
 
     function __focusColour(field, lineEditFocus) {
         field.placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray : TovraStyle.lighterGray;
-    }
-
-    function __toggleShow(label, field) {
-        if (label.text === "SHOW") {
-            label.text = "HIDE";
-            field.editEchoMode = TextInput.Normal;
-        } else {
-            label.text = "SHOW";
-            field.editEchoMode = TextInput.Password;
-        }
     }
 }

@@ -46,40 +46,23 @@ Item {
         onReturnKeyPressed: pair.returnPressed()
     }
 
-    Text {
+    PasswordShowToggle {
         id: show1
         objectName: "show1"
         anchors.top: inputPasswordCreate.top
         anchors.topMargin: 20
         anchors.left: inputPasswordCreate.right
-        text: "SHOW"
-        wrapMode: Text.WordWrap
-        color: TovraStyle.darkerGray
-        font.family: fonts.osReg.name
-        font.bold: false
-        font.pointSize: TovraStyle.fontSize(11)
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: pair.__toggle(show1, inputPasswordCreate)
-        }
+        field: inputPasswordCreate
     }
 
-    Text {
+    PasswordLengthHint {
         id: minCharLabel
-        objectName: "minCharLabel"
         anchors.top: inputPasswordCreate.bottom
         anchors.topMargin: -10
         anchors.left: inputPasswordCreate.left
         anchors.leftMargin: 10
-        text: qsTr("Password must be 8+ characters")
-        wrapMode: Text.WordWrap
-        color: TovraStyle.darkerGray
-        font.family: fonts.osReg.name
-        font.bold: false
-        font.pointSize: TovraStyle.fontSize(11)
-        visible: pair.password.length < pair.minimumLength
+        field: inputPasswordCreate
+        minimum: pair.minimumLength
     }
 
     StandardLineEdit {
@@ -106,34 +89,13 @@ Item {
         onReturnKeyPressed: pair.returnPressed()
     }
 
-    Text {
+    PasswordShowToggle {
         id: show2
         objectName: "show2"
         anchors.top: inputPasswordCreate2.top
         anchors.topMargin: 20
         anchors.left: inputPasswordCreate2.right
-        text: "SHOW"
-        wrapMode: Text.WordWrap
-        color: TovraStyle.darkerGray
-        font.family: fonts.osReg.name
-        font.bold: false
-        font.pointSize: TovraStyle.fontSize(11)
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: pair.__toggle(show2, inputPasswordCreate2)
-        }
-    }
-
-    function __toggle(label, field) {
-        if (label.text === "SHOW") {
-            label.text = "HIDE";
-            field.editEchoMode = TextInput.Normal;
-        } else {
-            label.text = "SHOW";
-            field.editEchoMode = TextInput.Password;
-        }
+        field: inputPasswordCreate2
     }
 
     function setFocus() {

@@ -143,40 +143,14 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        PublicEmailWarning {
             id: publicEmailWarningContainer
-            objectName: "publicEmailWarningContainer"
             anchors.top: step1_invitecode.bottom
             anchors.topMargin: TovraStyle.zoom(20)
             anchors.horizontalCenter: parent.horizontalCenter
             width: step1_registerBtn.width
-            height: 60
-            color: "transparent"
-            border.width: 2
-            border.color: "red"
             visible: userSelfProvisioningHelper.invalidEmailDomain
-
-            Rectangle {
-                anchors.fill: parent
-                color: "red"
-                opacity: 0.1
-            }
-
-            Text {
-                id: publicEmailWarningText
-                objectName: "publicEmailWarningText"
-                anchors.fill: parent
-                anchors.leftMargin: TovraStyle.zoom(15)
-                anchors.rightMargin: TovraStyle.zoom(15)
-                text: qsTr("To securely match you with existing networks, use an email from a work domain. Not \"@gmail.com\", for example.")
-                textFormat: Text.StyledText
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                wrapMode: Text.WordWrap
-                color: "#9A9A9A"
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
-            }
+            textColor: "#9A9A9A"
         }
 
         Rectangle {

@@ -99,63 +99,11 @@ Rectangle {
             height: 140
             color: TovraStyle.pureWhite
 
-            Image {
-                id: networkLogoImage
-                objectName: "networkLogoImage"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(20)
-                anchors.left: parent.left
-                anchors.leftMargin: TovraStyle.zoom(20)
-                width: 50
-                height: 50
-                source: userSelfProvisioningHelper.networkLogo
-            }
-
-            // The server's names are shown as they are, never as markup.
-            Text {
-                id: networkNameLbl
-                objectName: "networkNameLbl"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(14)
-                anchors.left: parent.left
-                anchors.leftMargin: TovraStyle.zoom(95)
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: userSelfProvisioningHelper.networkName
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: "#3B3B3B"
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(18)
-            }
-
-            Text {
-                id: networkAdminLbl
-                objectName: "networkAdminLbl"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(43)
-                anchors.left: parent.left
-                anchors.leftMargin: TovraStyle.zoom(95)
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Administered by"
-                color: "#3B3B3B"
-                font.family: fonts.osBold.name
-                font.pointSize: TovraStyle.fontSize(12)
-            }
-
-            Text {
-                id: networkAdminEmail
-                objectName: "networkAdminEmail"
-                anchors.top: networkAdminLbl.bottom
-                anchors.topMargin: TovraStyle.zoom(2)
-                anchors.left: parent.left
-                anchors.leftMargin: TovraStyle.zoom(95)
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: userSelfProvisioningHelper.networkAdminEmail
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: "#3B3B3B"
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(12)
+            NetworkCardInfo {
+                anchors.fill: parent
+                nameColor: "#3B3B3B"
+                adminColor: "#3B3B3B"
+                emailName: "networkAdminEmail"
             }
         }
 

@@ -6,20 +6,8 @@ import "../widgets"
 // Contact access is offered only on macOS with the network's contact finder allowed; elsewhere the
 // page shows a "Continue" that declines. Either answer hands over to the helper, which fetches the
 // network invitations; nothing is locked, so a click after a failed fetch asks again.
-Rectangle {
+SelfRegistrationPage {
     readonly property bool offered: TovraStyle.os === "osx" && environmentMgr.friendFinder
-
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
 
     Image {
         id: networkSelectLogo2

@@ -4,19 +4,7 @@ import "../widgets"
 
 // Camera permission page of both registration pagers: says an identity video comes next and hands
 // over to the helper, which shows the recorder and turns its camera on. It holds no state.
-Rectangle {
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
-
+SelfRegistrationPage {
     Image {
         id: tovraVantaLogo4
         objectName: "tovraVantaLogo4"

@@ -7,23 +7,11 @@ import "../widgets"
 // registration; in forgotten-password mode the e-mail alone starts a password reset. The page never
 // changes pages itself: the helper's page stack decides what follows. `view`, `itemModel` and
 // `switchToSignIn()` are the hosting pager's.
-Rectangle {
+SelfRegistrationPage {
     id: root
 
     property bool forgotPasswordMode: false
     readonly property string checkMark: "qrc:///images/icon_check_green_checked.png"
-
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
 
     Image {
         id: backArrow
@@ -143,40 +131,13 @@ Rectangle {
         }
     }
 
-    Rectangle {
+    PublicEmailWarning {
         id: publicEmailWarningContainer
-        objectName: "publicEmailWarningContainer"
         anchors.top: step1_invitecode.bottom
         anchors.topMargin: TovraStyle.zoom(20)
         anchors.horizontalCenter: parent.horizontalCenter
         width: step1_registerBtn.width
-        height: 60
-        color: "transparent"
-        border.width: 2
-        border.color: "red"
         visible: userSelfProvisioningHelper.invalidEmailDomain
-
-        Rectangle {
-            anchors.fill: parent
-            color: "red"
-            opacity: 0.1
-        }
-
-        Text {
-            id: publicEmailWarningText
-            objectName: "publicEmailWarningText"
-            anchors.fill: parent
-            anchors.leftMargin: TovraStyle.zoom(15)
-            anchors.rightMargin: TovraStyle.zoom(15)
-            text: qsTr("To securely match you with existing networks, use an email from a work domain. Not \"@gmail.com\", for example.")
-            textFormat: Text.StyledText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            color: "#999"
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
-        }
     }
 
     StandardButton {

@@ -4,20 +4,8 @@ import "../widgets"
 
 // Password page of the classic self-registration pager: the new password twice, handed to the
 // helper, which completes the registration (or, in the forgotten-password flow, sets it anew).
-Rectangle {
+SelfRegistrationPage {
     id: root
-
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
 
     Image {
         id: tovraVantaLogo3

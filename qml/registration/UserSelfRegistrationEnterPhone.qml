@@ -4,19 +4,7 @@ import "../widgets"
 
 // Phone page of the classic self-registration pager: the mobile number, with its calling code, to
 // which the helper texts the verification code. The chosen country and number live in the selector.
-Rectangle {
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
-
+SelfRegistrationPage {
     Image {
         id: tovraVantaLogo2
         objectName: "tovraVantaLogo2"

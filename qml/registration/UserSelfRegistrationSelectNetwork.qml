@@ -4,20 +4,8 @@ import "../style.js" as TovraStyle
 // Network page of the classic self-registration pager: join the company network of the first
 // invitation, or go on as an independent user. The helper decides what follows either choice and
 // tells the page nothing; only reset() brings it back from joining.
-Rectangle {
+SelfRegistrationPage {
     id: root
-
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
 
     Image {
         id: networkSelectLogo
@@ -53,63 +41,8 @@ Rectangle {
         border.color: TovraStyle.tovraOrange
         border.width: TovraStyle.zoom(3)
 
-        Image {
-            id: networkLogoImage
-            objectName: "networkLogoImage"
-            anchors.top: parent.top
-            anchors.topMargin: TovraStyle.zoom(20)
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(20)
-            width: 50
-            height: 50
-            source: userSelfProvisioningHelper.networkLogo
-        }
-
-        // The server's names are shown as they are, never as markup.
-        Text {
-            id: networkNameLbl
-            objectName: "networkNameLbl"
-            anchors.top: parent.top
-            anchors.topMargin: TovraStyle.zoom(14)
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(95)
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: userSelfProvisioningHelper.networkName
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: "#333333"
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(18)
-        }
-
-        Text {
-            id: networkAdminLbl
-            objectName: "networkAdminLbl"
-            anchors.top: parent.top
-            anchors.topMargin: TovraStyle.zoom(43)
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(95)
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Administered by"
-            color: "#999999"
-            font.family: fonts.osBold.name
-            font.pointSize: TovraStyle.fontSize(12)
-        }
-
-        Text {
-            id: networkAdminLbl2
-            objectName: "networkAdminLbl2"
-            anchors.top: networkAdminLbl.bottom
-            anchors.topMargin: TovraStyle.zoom(2)
-            anchors.left: parent.left
-            anchors.leftMargin: TovraStyle.zoom(95)
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: userSelfProvisioningHelper.networkAdminEmail
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: "#999999"
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
+        NetworkCardInfo {
+            anchors.fill: parent
         }
 
         Rectangle {

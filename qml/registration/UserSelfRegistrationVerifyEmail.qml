@@ -4,19 +4,8 @@ import "../style.js" as TovraStyle
 // E-mail confirmation page of the classic self-registration pager: the address the mail went to,
 // a link that has it sent again (never locked) and a back arrow to the e-mail entry. The helper
 // notices the confirmation and moves the pager on; this page waits.
-Rectangle {
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        id: emailConfContnr
-        objectName: "emailConfContnr"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
+SelfRegistrationPage {
+    layerName: "emailConfContnr"
 
     Image {
         id: emailConfBack

@@ -4,20 +4,8 @@ import "../widgets"
 
 // Phone verification page of the classic self-registration pager. Unlike the native page a
 // submitted code stays in the boxes, so Submit tests it again; resending is never locked.
-Rectangle {
+SelfRegistrationPage {
     id: root
-
-    color: "transparent"
-    width: view.width
-    height: view.height
-
-    Rectangle {
-        objectName: "dimmingLayer"
-        width: view.width
-        height: view.height
-        color: "black"
-        opacity: itemModel.itemOpacity
-    }
 
     Image {
         id: cellConfBack

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
 import "../widgets"
+import "VerificationWordOverlay.js" as WordOverlay
 
 // The identity-verification video recorder: a countdown, then the camera records while nine words
 // show three at a time, one highlighted per time unit; then the user reviews the video with the
@@ -16,6 +17,9 @@ Rectangle {
     // Retake wording of the title and the approve button.
     property bool redoStyle: false
 
+    // The recorder's word lines are joined with spaced breaks, the players' without: each screen keeps
+    // the text it has always shown.
+    readonly property string __wordBreak: " <br/> "
     readonly property string __blankVideo: "qrc:///images/black.mp4"
     readonly property var __cameraViews: ["qrc:/qml/CameraContentWindows.qml",
         "qrc:/qml/CameraContentLinux.qml", "qrc:/qml/CameraContent.qml"]
@@ -164,23 +168,13 @@ Rectangle {
         color: TovraStyle.pureBlack
         visible: root.securityVideoState !== "reviewing"
 
-        StandardButton {
+        VerificationButton {
             id: recordVideoButton
             objectName: "recordVideoButton"
             width: videoRecorderPanel.width
             visible: root.securityVideoState === "initial"
             btnLabelText: qsTr("Record video")
-            style: "video"
             primary: false
-            btnColor: TovraStyle.verifButtonColor
-            textBackgroundButton: true
-            fillParent: false
-            btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-            btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-            btnTextColorActive: TovraStyle.headerBgColor
-            btnTextColorInactive: TovraStyle.darkerGray
-            boldText: true
-            fontName: fonts.osSemiBold.name
 
             onClicked: {
                 console.log("RECORD BUTTON PRESSED!!!!");
@@ -236,23 +230,13 @@ Rectangle {
             anchors.top: parent.top
             spacing: 10
 
-            StandardButton {
+            VerificationButton {
                 id: approveVideoButton
                 objectName: "approveVideoButton"
                 width: videoRecorderPanel.width
                 enabled: windowsCameraRecorder.compressionDone
                 btnLabelText: root.redoStyle ? qsTr("Done") : qsTr("Continue")
-                style: "video"
                 primary: true
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                fillParent: false
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
-                boldText: true
-                fontName: fonts.osSemiBold.name
 
                 onClicked: {
                     console.log("APPROVE VIDEO ID KEY BUTTON PRESSED!!");
@@ -262,23 +246,13 @@ Rectangle {
                 }
             }
 
-            StandardButton {
+            VerificationButton {
                 id: redoVideoButton
                 objectName: "redoVideoButton"
                 width: videoRecorderPanel.width
                 enabled: windowsCameraRecorder.compressionDone
                 btnLabelText: qsTr("Retake")
-                style: "video"
                 primary: false
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                fillParent: false
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
-                boldText: true
-                fontName: fonts.osSemiBold.name
 
                 onClicked: {
                     securityVideoHelper.reset();
@@ -388,10 +362,10 @@ Rectangle {
                 break;
             case 1:
                 messageText.font.pointSize = TovraStyle.fontSize(40);
-                messageText.text = root.__wordGroup(words, 1);
+                messageText.text = WordOverlay.group(words, 1, root.__wordBreak);
                 break;
             case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
-                messageText.text = root.__wordGroup(words, root.counter);
+                messageText.text = WordOverlay.group(words, root.counter, root.__wordBreak);
                 break;
             case 10:
                 messageText.text = "";
@@ -428,9 +402,9 @@ Rectangle {
             var step = root.previewCounter;
             if (step === 1) {
                 messageText.font.pointSize = TovraStyle.fontSize(40);
-                messageText.text = root.__wordGroup(words, 1);
+                messageText.text = WordOverlay.group(words, 1, root.__wordBreak);
             } else if (step >= 2 && step <= 9) {
-                messageText.text = root.__wordGroup(words, step);
+                messageText.text = WordOverlay.group(words, step, root.__wordBreak);
             } else if (step === 10 || step === 11) {
                 messageText.text = "";
             } else {
@@ -522,25 +496,5 @@ Rectangle {
         if (videoRecordTimer.running)
             videoRecordTimer.stop();
         videoPreview.stop();
-    }
-
-    // Step 1..9 of a script: the group of three words around word step-1, that word highlighted.
-    // Words go into rich text, so they are escaped; a word the list lacks shows as empty.
-    function __wordGroup(words, step) {
-        var highlighted = step - 1;
-        var first = highlighted - highlighted % 3;
-        var parts = [];
-        for (var i = first; i < first + 3; ++i) {
-            var tag = i === highlighted ? "<font color=\"white\">" : "<font color=\"#80FFFFFF\">";
-            parts.push(tag + __escapedWord(words, i) + "</font>");
-        }
-        return parts.join(" <br/> ");
-    }
-
-    function __escapedWord(words, i) {
-        if (!words || i >= words.length || words[i] === undefined || words[i] === null)
-            return "";
-        return String(words[i]).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-            .replace(/"/g, "&quot;");
     }
 }

@@ -209,7 +209,7 @@ Rectangle {
                 }
             }
 
-            StandardButton {
+            VerificationButton {
                 id: sendVideoButton
                 objectName: "sendVideoButton"
                 anchors.top: sendVideoCheckLabels.bottom
@@ -220,18 +220,7 @@ Rectangle {
                 anchors.left: backButton.left
                 anchors.leftMargin: 20
                 width: sendVideoLabel2.width
-                style: "video"
                 primary: true
-                fillParent: false
-                enabled: true
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 visible: root.__verifying
                 state: root.state
                 states: [
@@ -259,7 +248,7 @@ Rectangle {
                 onClicked: root.__mainButton()
             }
 
-            StandardButton {
+            VerificationButton {
                 id: notNowVideoButton2
                 objectName: "notNowVideoButton2"
                 anchors.top: sendVideoButton.bottom
@@ -269,18 +258,7 @@ Rectangle {
                 anchors.leftMargin: 20
                 width: sendVideoButton.width
                 btnLabelText: qsTr("Not Now")
-                style: "video"
                 primary: true
-                fillParent: false
-                enabled: true
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                textBackgroundButton: true
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 visible: root.__verifying
                 onClicked: root.__notNow()
             }
@@ -363,151 +341,12 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        VerificationLearnMorePage {
             id: learnMorePage
-            objectName: "learnMorePage"
             anchors.fill: parent
             color: parent.color
             visible: root.showLearnMore
-
-            Image {
-                id: backButton2
-                objectName: "backButton2"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(26)
-                anchors.left: parent.left
-                anchors.leftMargin: 43
-                source: "qrc:/images/icon_verify_back_arrow.png"
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: root.showLearnMore = false
-                }
-            }
-
-            Text {
-                id: learnMoreLabel1
-                objectName: "learnMoreLabel1"
-                anchors.top: parent.top
-                anchors.topMargin: 20
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
-                text: qsTr("What is a Key Verification Video?")
-                font.pointSize: TovraStyle.fontSize(22)
-                font.family: fonts.osLt.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            Text {
-                id: learnMoreLabel2
-                objectName: "learnMoreLabel2"
-                anchors.top: learnMoreLabel1.bottom
-                anchors.topMargin: 10
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("It's a short video of you that is linked to your public key, enabling other users to securely identify you.")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-            }
-
-            Text {
-                id: learnMoreLabel3
-                objectName: "learnMoreLabel3"
-                anchors.top: learnMoreLabel2.bottom
-                anchors.topMargin: 10
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("Your Tovra app securely communicates with each contact by using that contact’s cryptographic key. Exchanging Key Verification Videos with a contact helps you verify the identity of the person using those keys.")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-            }
-
-            Text {
-                id: learnMoreLabel4
-                objectName: "learnMoreLabel4"
-                anchors.top: learnMoreLabel3.bottom
-                anchors.topMargin: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("Why Now?")
-                font.pointSize: TovraStyle.fontSize(20)
-                font.family: fonts.osReg.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-            }
-
-            Image {
-                id: label5Image
-                anchors.top: learnMoreLabel4.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                source: "qrc:/images/icon_verify_check_mark.png"
-                sourceSize.width: TovraStyle.verifCheckMarkSize
-                sourceSize.height: TovraStyle.verifCheckMarkSize
-            }
-
-            Text {
-                id: learnMoreLabel5
-                objectName: "learnMoreLabel5"
-                anchors.top: learnMoreLabel4.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.left: label5Image.right
-                anchors.leftMargin: 10
-                width: parent.width - TovraStyle.zoom(50) - label5Image.width
-                text: qsTr("You or someone you're communicating with keys have changed due to a password/account reset")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-            }
-
-            Image {
-                id: label6Image
-                anchors.top: learnMoreLabel5.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                source: "qrc:/images/icon_verify_check_mark.png"
-                sourceSize.width: TovraStyle.verifCheckMarkSize
-                sourceSize.height: TovraStyle.verifCheckMarkSize
-            }
-
-            Text {
-                id: learnMoreLabel6
-                objectName: "learnMoreLabel6"
-                anchors.top: learnMoreLabel5.bottom
-                anchors.topMargin: 10
-                anchors.left: label6Image.right
-                anchors.leftMargin: 10
-                width: parent.width - TovraStyle.zoom(50) - label6Image.width
-                text: qsTr("You want to verify a user or another user wants to verify you")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-            }
+            onBack: root.showLearnMore = false
         }
     }
 

@@ -4,8 +4,8 @@ import "../style.js" as TovraStyle
 import "VerificationWordOverlay.js" as WordOverlay
 
 // The drawer in which the user sets up, replays and re-records his own key verification video.
-// Four pages fill its sliding panel, one shown at a time: the existing video (first-time layout
-// while the user has none), learn-more, the recorder, and the declined request. An upload's outcome
+// Four pages fill its sliding panel, one shown at a time: the existing video (OwnVideoPage; first-time
+// layout while the user has none), learn-more, the recorder, and the declined request. An upload's outcome
 // goes back through the callbacks given to openDrawer, each opening yielding at most one call.
 Rectangle {
     id: root
@@ -28,7 +28,7 @@ Rectangle {
     readonly property string __blankClip: "qrc:///images/black.mp4"
     readonly property string __ownVideoSource: showBlankVideo ? __blankClip : securityVideoHelper.selfVideoUrl
     // The player and the recorder, null only while they load.
-    readonly property Item videoPreview: videoPreviewLoader.item
+    readonly property Item videoPreview: existingVideoPage.videoPreviewLoader.item
     readonly property Item securityVideoPage: recorderLoader.item
     readonly property string __previewState: videoPreview ? videoPreview.videoPreviewState : ""
 
@@ -38,7 +38,7 @@ Rectangle {
 
     onPreviewCounterChanged: {
         if (previewCounter === 1)
-            messageText.text = "";
+            existingVideoPage.messageText.text = "";
     }
 
     Timer {
@@ -109,7 +109,7 @@ Rectangle {
             ScriptAction {
                 script: {
                     root.visible = true;
-                    sendVideoLabel1.forceActiveFocus();
+                    existingVideoPage.heading.forceActiveFocus();
                     tovraWindow.rightSideOverlay.visible = true;
                     tovraWindow.leftSideOverlay.visible = true;
                 }
@@ -134,545 +134,43 @@ Rectangle {
         }
 
         // ---- the existing video: first-time layout or the user's own video ----------------------
-        Rectangle {
+        OwnVideoPage {
             id: existingVideoPage
-            objectName: "existingVideoPage"
             anchors.fill: parent
             color: parent.color
             visible: true
-
-            Timer {
-                id: videoTimer
-                objectName: "videoTimer"
-                interval: tovraSettings.verificationVideoTimeUnit
-                repeat: true
-                running: root.showWords
-                onRunningChanged: root.previewCounter = 1
-                onTriggered: root.__showWordsTick()
+            showBlankVideo: root.showBlankVideo
+            showWords: root.showWords
+            userName: root.userName
+            fromVerificationRequest: root.fromVerificationRequest
+            videoSource: root.__ownVideoSource
+            blankClip: root.__blankClip
+            previewState: root.__previewState
+            onCloseClicked: {
+                root.closeDrawer();
+                if (root.userName !== "")
+                    convoActivator.activateLandingPage();
             }
-
-            Text {
-                id: sendVideoLabel1
-                objectName: "sendVideoLabel1"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(20)
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
-                text: qsTr("Set Up Key Verification Video")
-                font.pointSize: TovraStyle.fontSize(22)
-                font.family: fonts.osReg.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            Image {
-                id: verifyLockImage
-                objectName: "verifyLockImage"
-                anchors.top: sendVideoLabel1.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/images/icon_verify_key.png"
-                sourceSize.height: TovraStyle.verifyKeyHeight
-            }
-
-            Image {
-                id: closeDrawerIcon
-                objectName: "closeDrawerIcon"
-                anchors.top: parent.top
-                anchors.topMargin: 20
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                source: "qrc:///images/icon_verify_close.png"
-
-                MouseArea {
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onPressed: {
-                        root.closeDrawer();
-                        if (root.userName !== "")
-                            convoActivator.activateLandingPage();
-                    }
-                }
-            }
-
-            Text {
-                id: sendVideoLabel2
-                objectName: "sendVideoLabel2"
-                anchors.top: verifyLockImage.bottom
-                anchors.topMargin: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("How?")
-                font.pointSize: TovraStyle.fontSize(20)
-                font.family: fonts.osReg.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Text {
-                id: sendVideoLabel3
-                objectName: "sendVideoLabel3"
-                anchors.top: sendVideoLabel2.bottom
-                anchors.topMargin: 10
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("1. Record a short private Key Verification Video while reading a series of words as they appear on the screen.")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Text {
-                id: sendVideoLabel4
-                objectName: "sendVideoLabel4"
-                anchors.top: sendVideoLabel3.bottom
-                anchors.topMargin: 10
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("2. Watch your contacts video and ensure it's them!")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Text {
-                id: sendVideoLabel5
-                objectName: "sendVideoLabel5"
-                anchors.top: sendVideoLabel4.bottom
-                anchors.topMargin: 10
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("3. Click Accept if it's the right person and you're done!")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Rectangle {
-                id: videoRecorderPanel
-                objectName: "videoRecorderPanel"
-                anchors.top: verifyLockImage.bottom
-                anchors.topMargin: TovraStyle.zoom(20)
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 300
-                height: 300
-                color: "transparent"
-                border.width: 1
-                border.color: TovraStyle.verifVideoBorderColor
-                visible: !root.showBlankVideo
-
-                // Loaded by address: the media modules load with the drawer, not with the window.
-                Loader {
-                    id: videoPreviewLoader
-                    anchors.fill: parent
-                    source: "VideoPreview.qml"
-                    // The play icon starts as the layout says; later each source change decides.
-                    onLoaded: {
-                        item.objectName = "videoPreview";
-                        item.source = root.__ownVideoSource;
-                        item.showPlayButton = !root.showBlankVideo;
-                    }
-                }
-                Binding { target: videoPreviewLoader.item; property: "source"; value: root.__ownVideoSource }
-                Connections {
-                    target: videoPreviewLoader.item
-                    function onSourceChanged() {
-                        var preview = videoPreviewLoader.item;
-                        preview.showPlayButton = String(preview.source) !== root.__blankClip;
-                        console.log("********** videoRecorderPanel:source =" + preview.source + " ********");
-                        console.log("********** videoRecorderPanel:canplay=" + preview.showPlayButton + " ********");
-                    }
-                    function onVideoPreviewStateChanged() {
-                        root.showWords = videoPreviewLoader.item.videoPreviewState === "playing";
-                    }
-                    function onEndOfMedia() { console.log("video file complete"); }
-                }
-
-                Rectangle {
-                    objectName: "videoTint"
-                    anchors.fill: parent
-                    z: 998
-                    color: "salmon"
-                    opacity: 0.3
-                }
-
-                Text {
-                    id: messageText
-                    objectName: "messageText"
-                    anchors.top: parent.top
-                    anchors.topMargin: 30
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    z: 999
-                    text: ""
-                    font.pointSize: TovraStyle.fontSize(32)
-                    font.family: fonts.osBold.name
-                    font.bold: true
-                    color: TovraStyle.pureWhite
-                    opacity: 1
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    textFormat: Text.AutoText
-                    visible: root.showWords
-                }
-            }
-
-            StandardButton {
-                id: playVideoButton
-                objectName: "playVideoButton"
-                anchors.top: root.showBlankVideo ? sendVideoLabel5.bottom : videoRecorderPanel.bottom
-                anchors.topMargin: 20
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: videoRecorderPanel.width
-                // Hidden in the first-time layout, it keeps its place above Take Video.
-                height: takeVideoButton.height
-                btnLabelText: qsTr("Play Video")
-                primary: !root.showBlankVideo
-                visible: !root.showBlankVideo
-                enabled: root.__previewState !== "playing"
-                style: "video"
-                textBackgroundButton: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
-                onClicked: root.videoPreview.play()
-            }
-
-            StandardButton {
-                id: takeVideoButton
-                objectName: "takeVideoButton"
-                anchors.top: playVideoButton.bottom
-                anchors.topMargin: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: videoRecorderPanel.width
-                btnLabelText: root.showBlankVideo ? qsTr("Take Video") : qsTr("Retake Video")
-                primary: root.showBlankVideo
-                enabled: existingVideoPage.visible && root.__previewState !== "playing"
-                style: "video"
-                textBackgroundButton: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
-                onClicked: root.__takeVideo()
-            }
-
-            // What the opening for a contact offers besides a first video.
-            Rectangle {
-                id: notNowButtonArea
-                objectName: "notNowButtonArea"
-                anchors.top: takeVideoButton.bottom
-                anchors.topMargin: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width
-                height: 0
-                color: "transparent"
-                visible: root.showBlankVideo
-
-                readonly property bool __notNowOffered: root.userName !== "" && !root.fromVerificationRequest
-
-                StandardButton {
-                    id: notNowVideoButton
-                    objectName: "notNowVideoButton"
-                    anchors.top: parent.top
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: videoRecorderPanel.width
-                    height: takeVideoButton.height
-                    btnLabelText: qsTr("Not Now")
-                    primary: root.showBlankVideo
-                    visible: notNowButtonArea.__notNowOffered
-                    enabled: takeVideoButton.enabled
-                    style: "video"
-                    textBackgroundButton: true
-                    fillParent: false
-                    boldText: true
-                    fontName: fonts.osSemiBold.name
-                    btnColor: TovraStyle.verifButtonColor
-                    btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                    btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                    btnTextColorActive: TovraStyle.headerBgColor
-                    btnTextColorInactive: TovraStyle.darkerGray
-                    onClicked: root.__notNow()
-                }
-
-                Text {
-                    id: notNowVideoButtonWarning
-                    objectName: "notNowVideoButtonWarning"
-                    anchors.top: notNowVideoButton.bottom
-                    anchors.topMargin: 5
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: qsTr("* Accept the risk of communicating unverified")
-                    font.pointSize: TovraStyle.fontSize(12)
-                    font.family: fonts.osReg.name
-                    color: TovraStyle.verifLearnMoreTextColor
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    visible: notNowButtonArea.__notNowOffered
-                }
-
-                StandardButton {
-                    id: declineVideoButton
-                    objectName: "declineVideoButton"
-                    anchors.top: parent.top
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: videoRecorderPanel.width
-                    // Hidden, it still holds the hint's place below it.
-                    height: takeVideoButton.height
-                    btnLabelText: qsTr("Decline")
-                    primary: false
-                    visible: root.userName !== "" && root.fromVerificationRequest
-                    enabled: takeVideoButton.enabled
-                    style: "video"
-                    textBackgroundButton: true
-                    fillParent: false
-                    boldText: true
-                    fontName: fonts.osSemiBold.name
-                    btnColor: TovraStyle.verifButtonColor
-                    btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                    btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                    btnTextColorActive: TovraStyle.headerBgColor
-                    btnTextColorInactive: TovraStyle.darkerGray
-                    onClicked: root.__decline()
-                }
-
-                Text {
-                    id: sendVideoLabel6
-                    objectName: "sendVideoLabel6"
-                    anchors.top: notNowButtonArea.__notNowOffered ? notNowVideoButtonWarning.bottom
-                                                                  : declineVideoButton.bottom
-                    anchors.topMargin: 10
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: qsTr("You can re-record a new Video at any time.")
-                    font.pointSize: TovraStyle.fontSize(16)
-                    font.family: fonts.osReg.name
-                    color: TovraStyle.verifTextColor
-                    horizontalAlignment: Text.AlignLeft
-                    verticalAlignment: Text.AlignTop
-                    wrapMode: Text.WordWrap
-                }
-            }
-
-            Text {
-                id: learnMoreVideoButton
-                objectName: "learnMoreVideoButton"
-                property bool hoverState: false
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(20)
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: contentWidth
-                clip: true
-                text: qsTr("Learn More")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                color: hoverState ? TovraStyle.verifLearnMoreTextHoverColor : TovraStyle.verifLearnMoreTextColor
-                visible: root.showBlankVideo
-
-                MouseArea {
-                    objectName: "learnMoreArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onEntered: learnMoreVideoButton.hoverState = true
-                    onExited: learnMoreVideoButton.hoverState = false
-                    onClicked: {
-                        console.log("'Learn More' BUTTON PRESSED!!");
-                        existingVideoPage.visible = false;
-                        learnMorePage.visible = true;
-                    }
-                }
-            }
+            onTakeVideoClicked: root.__takeVideo()
+            onNotNowClicked: root.__notNow()
+            onDeclineClicked: root.__decline()
+            onLearnMoreClicked: learnMorePage.visible = true
+            onPlaybackChanged: root.showWords = playing
+            onWordsRestarted: root.previewCounter = 1
+            onWordsTick: root.__showWordsTick()
         }
 
         // ---- learn more -----------------------------------------------------------------------
-        Rectangle {
+        VerificationLearnMorePage {
             id: learnMorePage
-            objectName: "learnMorePage"
             anchors.fill: parent
             color: parent.color
             visible: false
-
-            Image {
-                id: backButton
-                objectName: "backButton"
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(26)
-                anchors.left: parent.left
-                anchors.leftMargin: 43
-                source: "qrc:/images/icon_verify_back_arrow.png"
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        existingVideoPage.visible = true;
-                        learnMorePage.visible = false;
-                    }
-                }
-            }
-
-            Text {
-                id: learnMoreLabel1
-                objectName: "learnMoreLabel1"
-                anchors.top: parent.top
-                anchors.topMargin: 20
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
-                text: qsTr("What is a Key Verification Video?")
-                font.pointSize: TovraStyle.fontSize(22)
-                font.family: fonts.osLt.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            Text {
-                id: learnMoreLabel2
-                objectName: "learnMoreLabel2"
-                anchors.top: learnMoreLabel1.bottom
-                anchors.topMargin: 10
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("It's a short video of you that is linked to your public key, enabling other users to securely identify you.")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Text {
-                id: learnMoreLabel3
-                objectName: "learnMoreLabel3"
-                anchors.top: learnMoreLabel2.bottom
-                anchors.topMargin: 10
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("Your Tovra app securely communicates with each contact by using that contact’s cryptographic key. Exchanging Key Verification Videos with a contact helps you verify the identity of the person using those keys.")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Text {
-                id: learnMoreLabel4
-                objectName: "learnMoreLabel4"
-                anchors.top: learnMoreLabel3.bottom
-                anchors.topMargin: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - TovraStyle.zoom(40)
-                text: qsTr("Why Now?")
-                font.pointSize: TovraStyle.fontSize(20)
-                font.family: fonts.osReg.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Image {
-                id: label5Image
-                objectName: "label5Image"
-                anchors.top: learnMoreLabel4.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                source: "qrc:/images/icon_verify_check_mark.png"
-                sourceSize.width: TovraStyle.verifCheckMarkSize
-                sourceSize.height: TovraStyle.verifCheckMarkSize
-            }
-
-            Text {
-                id: learnMoreLabel5
-                objectName: "learnMoreLabel5"
-                anchors.top: learnMoreLabel4.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.left: label5Image.right
-                anchors.leftMargin: 10
-                width: parent.width - TovraStyle.zoom(50) - label5Image.width
-                text: qsTr("You or someone you're communicating with keys have changed due to a password/account reset")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
-            }
-
-            Image {
-                id: label6Image
-                objectName: "label6Image"
-                anchors.top: learnMoreLabel5.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                source: "qrc:/images/icon_verify_check_mark.png"
-                sourceSize.width: TovraStyle.verifCheckMarkSize
-                sourceSize.height: TovraStyle.verifCheckMarkSize
-            }
-
-            Text {
-                id: learnMoreLabel6
-                objectName: "learnMoreLabel6"
-                anchors.top: learnMoreLabel5.bottom
-                anchors.topMargin: 10
-                anchors.left: label6Image.right
-                anchors.leftMargin: 10
-                width: parent.width - TovraStyle.zoom(50) - label6Image.width
-                text: qsTr("You want to verify a user or another user wants to verify you")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
-                visible: root.showBlankVideo
+            backName: "backButton"
+            textsVisible: root.showBlankVideo
+            onBack: {
+                existingVideoPage.visible = true;
+                learnMorePage.visible = false;
             }
         }
 
@@ -824,24 +322,16 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
 
-            StandardButton {
+            VerificationButton {
                 id: continueBtn2
                 objectName: "continueBtn2"
+                textBackgroundButton: false
                 anchors.top: confirmDenyLabel2.bottom
                 anchors.topMargin: 152
                 anchors.horizontalCenter: parent.horizontalCenter
                 btnLabelText: qsTr("Close")
                 style: "login"
                 primary: false
-                enabled: true
-                fillParent: false
-                boldText: true
-                fontName: fonts.osSemiBold.name
-                btnColor: TovraStyle.verifButtonColor
-                btnBorderColorEnabled: TovraStyle.verifButtonBorderColor
-                btnBorderColorPrimaryEnabled: TovraStyle.verifButtonBorderColorPrimary
-                btnTextColorActive: TovraStyle.headerBgColor
-                btnTextColorInactive: TovraStyle.darkerGray
                 onClicked: {
                     convoActivator.activateLandingPage();
                     // Hidden first: the reset of closeDrawer skips while this page shows.
@@ -880,7 +370,7 @@ Rectangle {
         var fetch = inFetchSelfVideo !== undefined ? inFetchSelfVideo : true;
         console.log("********** idVerifyReset: enter1 fetch=" + fetch);
         recordSafetyTimer.stop();
-        videoTimer.stop();
+        existingVideoPage.videoTimer.stop();
         videoPreview.stop();
         previewCounter = 1;
         securityVideoPage.stopAll();
@@ -924,10 +414,10 @@ Rectangle {
     function __showWordsTick() {
         var shown = WordOverlay.tick(previewCounter, securityVideoHelper.randomWords);
         if (shown.pointSizeOf > 0)
-            messageText.font.pointSize = TovraStyle.fontSize(shown.pointSizeOf);
+            existingVideoPage.messageText.font.pointSize = TovraStyle.fontSize(shown.pointSizeOf);
         if (previewCounter === 1)
-            messageText.lineHeight = 1.4;
-        messageText.text = shown.text;
+            existingVideoPage.messageText.lineHeight = 1.4;
+        existingVideoPage.messageText.text = shown.text;
         previewCounter = previewCounter + 1;
     }
 

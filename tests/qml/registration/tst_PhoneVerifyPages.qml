@@ -106,7 +106,7 @@ Item {
             compare(tests(), data.tested);
             verify(child("codeContainer").activeFocus, "no key moves the focus away");
             for (var i = 0; i < 6; ++i)
-                compare(child("digitBox" + i).digit, i < data.code.length ? data.code.charAt(i) : "");
+                compare(findChild(child("digitBox" + i), "digitText").text, i < data.code.length ? data.code.charAt(i) : "");
         }
 
         // The classic page keeps a submitted code: Return tests it again.
@@ -144,11 +144,11 @@ Item {
             make(data.kind);
             type("123456".substring(0, data.digits).split(""));
             for (var i = 0; i < 6; ++i)
-                compare(child("digitBox" + i).barHeight, i === data.digits ? 3 : 1, "box " + i);
+                compare(findChild(child("digitBox" + i), "digitBar").height, i === data.digits ? 3 : 1, "box " + i);
             child("codeContainer").focus = false;
             scene.forceActiveFocus();
             for (var j = 0; j < 6; ++j)
-                compare(child("digitBox" + j).barHeight, 1, "unfocused box " + j);
+                compare(findChild(child("digitBox" + j), "digitBar").height, 1, "unfocused box " + j);
         }
 
         // A press on the box takes the focus; it empties a full code only.

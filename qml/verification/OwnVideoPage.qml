@@ -1,0 +1,366 @@
+import QtQuick 2.9
+import "../style.js" as TovraStyle
+
+// The own-video drawer's first page: the user's own video with Play and Retake, or, while he has
+// none, the first-time steps with Take Video (and Not Now or Decline when opened for a contact).
+// The drawer holds the state; the page shows it and tells what the user asked for.
+Rectangle {
+    id: page
+
+    property bool showBlankVideo: false
+    property bool showWords: false
+    property string userName: ""
+    property bool fromVerificationRequest: false
+    property string videoSource: ""
+    property string blankClip: ""
+    property string previewState: ""
+    property alias heading: sendVideoLabel1
+    property alias messageText: messageText
+    property alias videoTimer: videoTimer
+    property alias videoPreviewLoader: videoPreviewLoader
+
+    signal closeClicked()
+    signal takeVideoClicked()
+    signal notNowClicked()
+    signal declineClicked()
+    signal learnMoreClicked()
+    signal playbackChanged(bool playing)
+    // The words timer started or stopped, and one of its ticks.
+    signal wordsRestarted()
+    signal wordsTick()
+
+    objectName: "existingVideoPage"
+
+
+    Timer {
+        id: videoTimer
+        objectName: "videoTimer"
+        interval: tovraSettings.verificationVideoTimeUnit
+        repeat: true
+        running: page.showWords
+        onRunningChanged: page.wordsRestarted()
+        onTriggered: page.wordsTick()
+    }
+
+    Text {
+        id: sendVideoLabel1
+        objectName: "sendVideoLabel1"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        height: 28
+        text: qsTr("Set Up Key Verification Video")
+        font.pointSize: TovraStyle.fontSize(22)
+        font.family: fonts.osReg.name
+        font.bold: true
+        color: TovraStyle.verifTextColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    Image {
+        id: verifyLockImage
+        objectName: "verifyLockImage"
+        anchors.top: sendVideoLabel1.bottom
+        anchors.topMargin: TovraStyle.zoom(10)
+        anchors.horizontalCenter: parent.horizontalCenter
+        source: "qrc:/images/icon_verify_key.png"
+        sourceSize.height: TovraStyle.verifyKeyHeight
+    }
+
+    Image {
+        id: closeDrawerIcon
+        objectName: "closeDrawerIcon"
+        anchors.top: parent.top
+        anchors.topMargin: 20
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        source: "qrc:///images/icon_verify_close.png"
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onPressed: page.closeClicked()
+        }
+    }
+
+    Text {
+        id: sendVideoLabel2
+        objectName: "sendVideoLabel2"
+        anchors.top: verifyLockImage.bottom
+        anchors.topMargin: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - TovraStyle.zoom(40)
+        text: qsTr("How?")
+        font.pointSize: TovraStyle.fontSize(20)
+        font.family: fonts.osReg.name
+        font.bold: true
+        color: TovraStyle.verifTextColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignTop
+        wrapMode: Text.WordWrap
+        visible: page.showBlankVideo
+    }
+
+    Text {
+        id: sendVideoLabel3
+        objectName: "sendVideoLabel3"
+        anchors.top: sendVideoLabel2.bottom
+        anchors.topMargin: 10
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        width: parent.width - TovraStyle.zoom(40)
+        text: qsTr("1. Record a short private Key Verification Video while reading a series of words as they appear on the screen.")
+        font.pointSize: TovraStyle.fontSize(16)
+        font.family: fonts.osReg.name
+        color: TovraStyle.verifTextColor
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignTop
+        wrapMode: Text.WordWrap
+        visible: page.showBlankVideo
+    }
+
+    Text {
+        id: sendVideoLabel4
+        objectName: "sendVideoLabel4"
+        anchors.top: sendVideoLabel3.bottom
+        anchors.topMargin: 10
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        width: parent.width - TovraStyle.zoom(40)
+        text: qsTr("2. Watch your contacts video and ensure it's them!")
+        font.pointSize: TovraStyle.fontSize(16)
+        font.family: fonts.osReg.name
+        color: TovraStyle.verifTextColor
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignTop
+        wrapMode: Text.WordWrap
+        visible: page.showBlankVideo
+    }
+
+    Text {
+        id: sendVideoLabel5
+        objectName: "sendVideoLabel5"
+        anchors.top: sendVideoLabel4.bottom
+        anchors.topMargin: 10
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        width: parent.width - TovraStyle.zoom(40)
+        text: qsTr("3. Click Accept if it's the right person and you're done!")
+        font.pointSize: TovraStyle.fontSize(16)
+        font.family: fonts.osReg.name
+        color: TovraStyle.verifTextColor
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignTop
+        wrapMode: Text.WordWrap
+        visible: page.showBlankVideo
+    }
+
+    Rectangle {
+        id: videoRecorderPanel
+        objectName: "videoRecorderPanel"
+        anchors.top: verifyLockImage.bottom
+        anchors.topMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 300
+        height: 300
+        color: "transparent"
+        border.width: 1
+        border.color: TovraStyle.verifVideoBorderColor
+        visible: !page.showBlankVideo
+
+        // Loaded by address: the media modules load with the drawer, not with the window.
+        Loader {
+            id: videoPreviewLoader
+            anchors.fill: parent
+            source: "VideoPreview.qml"
+            // The play icon starts as the layout says; later each source change decides.
+            onLoaded: {
+                item.objectName = "videoPreview";
+                item.source = page.videoSource;
+                item.showPlayButton = !page.showBlankVideo;
+            }
+        }
+        Binding { target: videoPreviewLoader.item; property: "source"; value: page.videoSource }
+        Connections {
+            target: videoPreviewLoader.item
+            function onSourceChanged() {
+                var preview = videoPreviewLoader.item;
+                preview.showPlayButton = String(preview.source) !== page.blankClip;
+                console.log("********** videoRecorderPanel:source =" + preview.source + " ********");
+                console.log("********** videoRecorderPanel:canplay=" + preview.showPlayButton + " ********");
+            }
+            function onVideoPreviewStateChanged() {
+                page.playbackChanged(videoPreviewLoader.item.videoPreviewState === "playing");
+            }
+            function onEndOfMedia() { console.log("video file complete"); }
+        }
+
+        Rectangle {
+            objectName: "videoTint"
+            anchors.fill: parent
+            z: 998
+            color: "salmon"
+            opacity: 0.3
+        }
+
+        Text {
+            id: messageText
+            objectName: "messageText"
+            anchors.top: parent.top
+            anchors.topMargin: 30
+            anchors.left: parent.left
+            anchors.right: parent.right
+            z: 999
+            text: ""
+            font.pointSize: TovraStyle.fontSize(32)
+            font.family: fonts.osBold.name
+            font.bold: true
+            color: TovraStyle.pureWhite
+            opacity: 1
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.AutoText
+            visible: page.showWords
+        }
+    }
+
+    VerificationButton {
+        id: playVideoButton
+        objectName: "playVideoButton"
+        anchors.top: page.showBlankVideo ? sendVideoLabel5.bottom : videoRecorderPanel.bottom
+        anchors.topMargin: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: videoRecorderPanel.width
+        // Hidden in the first-time layout, it keeps its place above Take Video.
+        height: takeVideoButton.height
+        btnLabelText: qsTr("Play Video")
+        primary: !page.showBlankVideo
+        visible: !page.showBlankVideo
+        enabled: page.previewState !== "playing"
+        onClicked: videoPreviewLoader.item.play()
+    }
+
+    VerificationButton {
+        id: takeVideoButton
+        objectName: "takeVideoButton"
+        anchors.top: playVideoButton.bottom
+        anchors.topMargin: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: videoRecorderPanel.width
+        btnLabelText: page.showBlankVideo ? qsTr("Take Video") : qsTr("Retake Video")
+        primary: page.showBlankVideo
+        enabled: page.visible && page.previewState !== "playing"
+        onClicked: page.takeVideoClicked()
+    }
+
+    // What the opening for a contact offers besides a first video.
+    Rectangle {
+        id: notNowButtonArea
+        objectName: "notNowButtonArea"
+        anchors.top: takeVideoButton.bottom
+        anchors.topMargin: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width
+        height: 0
+        color: "transparent"
+        visible: page.showBlankVideo
+
+        readonly property bool __notNowOffered: page.userName !== "" && !page.fromVerificationRequest
+
+        VerificationButton {
+            id: notNowVideoButton
+            objectName: "notNowVideoButton"
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: videoRecorderPanel.width
+            height: takeVideoButton.height
+            btnLabelText: qsTr("Not Now")
+            primary: page.showBlankVideo
+            visible: notNowButtonArea.__notNowOffered
+            enabled: takeVideoButton.enabled
+            onClicked: page.notNowClicked()
+        }
+
+        Text {
+            id: notNowVideoButtonWarning
+            objectName: "notNowVideoButtonWarning"
+            anchors.top: notNowVideoButton.bottom
+            anchors.topMargin: 5
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("* Accept the risk of communicating unverified")
+            font.pointSize: TovraStyle.fontSize(12)
+            font.family: fonts.osReg.name
+            color: TovraStyle.verifLearnMoreTextColor
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            visible: notNowButtonArea.__notNowOffered
+        }
+
+        VerificationButton {
+            id: declineVideoButton
+            objectName: "declineVideoButton"
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: videoRecorderPanel.width
+            // Hidden, it still holds the hint's place below it.
+            height: takeVideoButton.height
+            btnLabelText: qsTr("Decline")
+            primary: false
+            visible: page.userName !== "" && page.fromVerificationRequest
+            enabled: takeVideoButton.enabled
+            onClicked: page.declineClicked()
+        }
+
+        Text {
+            id: sendVideoLabel6
+            objectName: "sendVideoLabel6"
+            anchors.top: notNowButtonArea.__notNowOffered ? notNowVideoButtonWarning.bottom
+                                                          : declineVideoButton.bottom
+            anchors.topMargin: 10
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("You can re-record a new Video at any time.")
+            font.pointSize: TovraStyle.fontSize(16)
+            font.family: fonts.osReg.name
+            color: TovraStyle.verifTextColor
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignTop
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    Text {
+        id: learnMoreVideoButton
+        objectName: "learnMoreVideoButton"
+        property bool hoverState: false
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: TovraStyle.zoom(20)
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: contentWidth
+        clip: true
+        text: qsTr("Learn More")
+        font.pointSize: TovraStyle.fontSize(16)
+        font.family: fonts.osReg.name
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        textFormat: Text.AutoText
+        color: hoverState ? TovraStyle.verifLearnMoreTextHoverColor : TovraStyle.verifLearnMoreTextColor
+        visible: page.showBlankVideo
+
+        MouseArea {
+            objectName: "learnMoreArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onEntered: learnMoreVideoButton.hoverState = true
+            onExited: learnMoreVideoButton.hoverState = false
+            onClicked: {
+                console.log("'Learn More' BUTTON PRESSED!!");
+                page.visible = false;
+                page.learnMoreClicked();
+            }
+        }
+    }
+}
