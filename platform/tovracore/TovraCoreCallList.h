@@ -208,6 +208,7 @@
     X(StreamCrypto, Interface, Reached, tovraStreamCryptoManagerAddStream, void, (TovraStreamCryptoManager *manager, CFStringRef streamKey, CFDataRef callKey, int direction)) \
     X(StreamCrypto, Interface, Reached, tovraStreamCryptoManagerEncode, CFDataRef, (TovraStreamCryptoManager *manager, CFDataRef data, CFStringRef streamKey, uint32_t value, int reserved)) \
     X(StreamCrypto, Interface, Reached, tovraStreamCryptoManagerDecode, CFDataRef, (TovraStreamCryptoManager *manager, CFDataRef data, CFStringRef streamKey, uint32_t value, int reserved)) \
+    X(StreamCrypto, Own, Reached, tovraStreamCryptoManagerReplayedFrames, int64_t, (TovraStreamCryptoManager *manager)) \
     X(StreamCrypto, Interface, Reached, tovraStreamCryptoManagerEncodeContactData, CFDataRef, (TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data)) \
     X(StreamCrypto, Interface, Reached, tovraStreamCryptoManagerDecodeContactData, CFDataRef, (TovraStreamCryptoManager *manager, CFDataRef callKey, CFDataRef data)) \
     X(FileCrypto, Interface, Reached, encodePlainFileGCM, int, (CFDataRef key, CFStringRef plainPath, CFStringRef cipherPath)) \

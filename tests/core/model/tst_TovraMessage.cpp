@@ -646,6 +646,8 @@ void tst_TovraMessage::cleanupTimes()
     QCOMPARE(out->getCleanupTime(), out->timestamp + 3600);
 
     QVERIFY(unknown->Save());
+    // Listed, as a conversation's messages are: the list announces changes of its own records only.
+    m_convo->messageList.addItem(unknown->getMsgID(), unknown);
     m_convo->nextCleanupTime = TovraConvo::kNoCleanup;
     QSignalSpy changed(&m_convo->messageList, &TovraNotifyList::changedItem);
     unknown->setCleanupTime(1700000500);
