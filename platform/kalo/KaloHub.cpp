@@ -4,13 +4,13 @@
 // (stalls, losses, the active speaker). Frames are encoded and sent on the thread of the scene
 // that produced them.
 
+#include "platform/common/ReplayWindow.h"
 #include "platform/kalo/KaloCodec.h"
 #include "platform/kalo/KaloGraph.h"
 #include "platform/kalo/KaloHubWire.h"
 #include "platform/kalo/KaloQtDevices.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -124,44 +124,9 @@ struct Publication
     bool closed = false;
 };
 
-// The counters a subscription accepted. One hub link is TCP and keeps the order; counters come
-// out of order only when a stream reaches us over a new link while frames of the old one are still
-// arriving. The window spans over ten seconds of the busiest stream (audio, 50 frames a second),
-// longer than such a change takes.
-class ReplayWindow
-{
-public:
-    static constexpr uint32_t kSize = 512;
-
-    // Not accepted before and not older than the window.
-    bool fresh(uint32_t value) const
-    {
-        if (!m_any || value > m_highest)
-            return true;
-        return m_highest - value < kSize && !m_seen.test(value % kSize);
-    }
-    void accept(uint32_t value)
-    {
-        if (!fresh(value))
-            return;
-        if (!m_any || value > m_highest) {
-            // The slots between the old highest and value belong to counters not seen yet.
-            if (!m_any || value - m_highest >= kSize)
-                m_seen.reset();
-            else
-                for (uint32_t v = m_highest + 1; v != value; ++v)
-                    m_seen.reset(v % kSize);
-            m_highest = value;
-            m_any = true;
-        }
-        m_seen.set(value % kSize);
-    }
-
-private:
-    std::bitset<kSize> m_seen;
-    uint32_t m_highest = 0;
-    bool m_any = false;
-};
+// Over ten seconds of the busiest stream (audio, 50 frames a second): longer than a change of link
+// takes.
+using SubscriptionWindow = ReplayWindow<512>;
 
 struct Subscription
 {
@@ -179,7 +144,7 @@ struct Subscription
     std::recursive_mutex mutex;
     bool closed = false;
     uint32_t last = 0; // the highest accepted counter
-    ReplayWindow window;
+    SubscriptionWindow window;
     bool firstFrame = false, publisherPaused = false, unstable = false;
     Clock::time_point lastFrame, lastBad, lastKeyframeRequest;
     std::unique_ptr<VideoDecoder> video;

@@ -5,11 +5,11 @@
 // counter opened before. The sealed form is the crypto library's cipher result:
 // cipher id (1) | IV (12) | tag (16) | ciphertext, 29 bytes over the plaintext.
 
+#include "platform/common/ReplayWindow.h"
 #include "platform/tovracore/TovraCoreInternal.h"
 
 #include <QtEndian>
 
-#include <bitset>
 #include <map>
 #include <mutex>
 #include <new>
@@ -24,53 +24,16 @@ constexpr int kStreamKeyVersion = 1;
 const QByteArray kStreamLabel = QByteArrayLiteral("tovra-stream");
 const QByteArray kContactLabel = QByteArrayLiteral("tovra-contact");
 
-// The counters a remote stream opened. The relay link is TCP/TLS, so one link keeps the order;
-// counters arrive out of order only across a reconnection, when frames still in flight on the old
-// link come after the first ones on the new. The window spans over ten seconds of the busiest
-// stream (audio, 50 frames a second), more than a reconnection takes; older stragglers are stale.
-class ReplayWindow
-{
-public:
-    static constexpr uint32_t kSize = TOVRA_STREAM_REPLAY_WINDOW;
-
-    // Not opened before and not older than the window.
-    bool fresh(uint32_t value) const
-    {
-        if (!m_any || value > m_highest)
-            return true;
-        return m_highest - value < kSize && !m_seen.test(value % kSize);
-    }
-    // Marks value opened; false when it was not fresh.
-    bool accept(uint32_t value)
-    {
-        if (!fresh(value))
-            return false;
-        if (!m_any || value > m_highest) {
-            // The slots between the old highest and value belong to counters not seen yet.
-            if (!m_any || value - m_highest >= kSize)
-                m_seen.reset();
-            else
-                for (uint32_t v = m_highest + 1; v != value; ++v)
-                    m_seen.reset(v % kSize);
-            m_highest = value;
-            m_any = true;
-        }
-        m_seen.set(value % kSize);
-        return true;
-    }
-
-private:
-    std::bitset<kSize> m_seen;
-    uint32_t m_highest = 0;
-    bool m_any = false;
-};
+// Over ten seconds of the busiest stream (audio, 50 frames a second): longer than a reconnection
+// takes.
+using StreamWindow = ReplayWindow<TOVRA_STREAM_REPLAY_WINDOW>;
 
 // An empty key means a keyless stream: it stays registered, and every operation on it fails.
 struct StreamEntry
 {
     int direction = 0;
     QByteArray key; // serialised cipher key, or empty
-    ReplayWindow window; // remote streams
+    StreamWindow window; // remote streams
 };
 
 void wipe(QByteArray &bytes)
