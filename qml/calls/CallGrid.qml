@@ -43,6 +43,8 @@ FullScreenableWindow {
     property bool isIncoming: false
     property bool connected: false
     property string associatedConvoTitle: ""
+    // The grid the tile factory makes remote participants' tiles in (callCellCreation.js).
+    readonly property alias callPartipantGrid: callsRect.grid
 
     signal signalStopAudioVideoSession()
     signal signalAddVideo()
@@ -126,7 +128,7 @@ FullScreenableWindow {
     // The remote tile of a user, or null; the declared tiles (preview, the called user's badge)
     // do not count.
     function __remoteTileOf(userID) {
-        var tiles = callPartipantGrid.children;
+        var tiles = callsRect.grid.children;
         for (var i = 0; i < tiles.length; ++i) {
             var tile = tiles[i];
             if (tile.userId === undefined || tile.streamId === ":preview"
@@ -365,186 +367,13 @@ FullScreenableWindow {
     }
 
     // The screen another participant shares, large above the tile strip.
-    Item {
+    SharedScreenView {
         id: sharedScreenRect
-        objectName: "sharedScreenRect"
-
-        // Fitted to the view, or at its own size; kept for later shares and calls.
-        property bool scaled: true
-
-        x: 0
-        y: 0
-        width: audioVideoWall.width
-        height: audioVideoWall.height - TovraStyle.zoom(130)
-        clip: true
-        visible: audioVideoWall.remoteSharingScreen
-
-        Flickable {
-            id: sharedScreenFlickable
-            objectName: "sharedScreenFlickable"
-
-            readonly property bool canDrag: contentWidth > width || contentHeight > height
-
-            anchors.centerIn: parent
-            width: Math.min(sharedScreenRect.width, contentWidth)
-            height: Math.min(sharedScreenRect.height, contentHeight)
-            contentWidth: sharedScreen.width
-            contentHeight: sharedScreen.height
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            ScrollBar.horizontal: ScrollBar {}
-
-            CallCell {
-                id: sharedScreen
-                objectName: "sharedScreen"
-                streamId: ":activeSpeaker"
-                avatarViewMode: false
-                mirrored: false
-                screenShareViewMode: true
-                userId: audioVideoWall.__activeSpeakerId
-                visible: audioVideoWall.connected
-                // At its own size one pixel of the shared picture covers one pixel of the display.
-                width: sharedScreenRect.scaled ? sharedScreenRect.width
-                                               : implicitWidth / Screen.devicePixelRatio
-                height: sharedScreenRect.scaled ? sharedScreenRect.height
-                                                : implicitHeight / Screen.devicePixelRatio
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                cursorShape: !sharedScreenFlickable.canDrag
-                             ? Qt.ArrowCursor
-                             : (containsPress || sharedScreenFlickable.dragging ? Qt.ClosedHandCursor
-                                                                               : Qt.OpenHandCursor)
-                onClicked: {
-                    if (mouse.button === Qt.RightButton)
-                        scaleMenu.open();
-                }
-            }
-        }
-
-        QtLabs.Menu {
-            id: scaleMenu
-            objectName: "scaleMenu"
-
-            QtLabs.MenuItem {
-                objectName: "fitToWindowItem"
-                text: qsTr("&Fit to Window")
-                visible: !sharedScreenRect.scaled
-                onTriggered: sharedScreenRect.scaled = true
-            }
-
-            QtLabs.MenuItem {
-                objectName: "originalSizeItem"
-                text: qsTr("&Original Size")
-                visible: sharedScreenRect.scaled
-                onTriggered: sharedScreenRect.scaled = false
-            }
-        }
     }
 
     // The participants: a centred grid, or during a remote share one strip along the bottom.
-    Rectangle {
+    ParticipantsArea {
         id: callsRect
-        objectName: "callsRect"
-        x: 0
-        y: audioVideoWall.remoteSharingScreen ? audioVideoWall.height - TovraStyle.zoom(110)
-                                              : TovraStyle.zoom(118)
-        width: audioVideoWall.width
-        height: audioVideoWall.remoteSharingScreen
-                ? TovraStyle.zoom(80)
-                : audioVideoWall.height - TovraStyle.zoom(118) - TovraStyle.zoom(113)
-        color: "transparent"
-
-        Flickable {
-            objectName: "callPartipantFlickable"
-            anchors.centerIn: parent
-            width: Math.min(callsRect.width, callPartipantRow.width)
-            height: Math.min(callsRect.height, callPartipantRow.height)
-            contentWidth: callPartipantRow.width
-            contentHeight: callPartipantRow.height
-            flickableDirection: Flickable.AutoFlickIfNeeded
-
-            Row {
-                id: callPartipantRow
-                objectName: "callPartipantRow"
-                leftPadding: audioVideoWall.remoteSharingScreen ? 80 : 0
-                rightPadding: audioVideoWall.remoteSharingScreen ? 80 : 0
-
-                // Sized by the tiles it places (invisible tiles take no place).
-                Grid {
-                    id: callPartipantGrid
-                    objectName: "callPartipantGrid"
-                    columns: audioVideoWall.numCols
-                    columnSpacing: 20
-                    rowSpacing: 20
-
-                    onChildrenChanged: console.log("children changed " + children.length)
-
-                    CallCell {
-                        id: preview
-                        objectName: "preview"
-                        streamId: ":preview"
-                        mirrored: true
-                        userId: tovraDashboardData.myUserId
-                        name: tovraDashboardData.myDisplayName !== ""
-                              ? tovraDashboardData.myDisplayName : tovraDashboardData.myUserId
-                        avatarViewMode: audioVideoWall.sharingScreen
-                                        || audioVideoWall.videoState !== "on"
-                        visible: audioVideoWall.connected
-                    }
-
-                    CallCell {
-                        id: otherCallUserBadge
-                        objectName: "otherCallUserBadge"
-
-                        readonly property string __displayName:
-                            directoryModel.getDisplayNameFromUserId(audioVideoWall.otherCallUser)
-
-                        streamId: ":otherCallUserBadge"
-                        userId: audioVideoWall.otherCallUser
-                        name: audioVideoWall.connected
-                              ? __displayName
-                              : (audioVideoWall.isIncoming ? qsTr("Connecting to %1...")
-                                                           : qsTr("Calling %1...")).arg(__displayName)
-                        visible: !audioVideoWall.connected && audioVideoWall.otherCallUser !== ""
-                                 && audioVideoWall.numParticipantsJoined < 2
-
-                        onVisibleChanged: {
-                            if (visible)
-                                console.log(audioVideoWall.isIncoming ? "VV_UI_CONNECTING"
-                                                                      : "VV_UI_CALLING: mode: 1TO1");
-                            else
-                                console.log("Hiding calling tile...");
-                        }
-
-                        // The pulse, while the call rings; it runs only while it can be seen.
-                        SequentialAnimation {
-                            id: ringingAnimation
-                            objectName: "ringingAnimation"
-                            running: !audioVideoWall.connected && otherCallUserBadge.visible
-                                     && audioVideoWall.visible
-                            loops: Animation.Infinite
-
-                            NumberAnimation {
-                                target: otherCallUserBadge
-                                property: "scale"
-                                from: 0.9
-                                to: 1
-                                duration: 1000
-                                easing.type: Easing.InOutQuad
-                            }
-
-                            NumberAnimation {
-                                target: otherCallUserBadge
-                                property: "scale"
-                                from: 1
-                                to: 0.9
-                                duration: 1000
-                                easing.type: Easing.InOutQuad
-                            }
-                        }
-                    }
-                }
-            }
-        }
     }
     // ---- end participant area ----
 
@@ -582,7 +411,7 @@ FullScreenableWindow {
         CallControlsRect {
             id: callControlsRect
             objectName: "callControlsRect"
-            visible: !remoteSharingScreen || sharedScreen.containsMouse
+            visible: !remoteSharingScreen || sharedScreenRect.pointerInside
                      || callControlsRectMouseArea.containsMouse
         }
     }

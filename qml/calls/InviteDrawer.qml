@@ -27,7 +27,7 @@ Rectangle {
             if (!(members.count > 0))
                 return;
             audioVideoWall.additionalUsersSelected(members.getUserHashs());
-            audioVideoWall.showInviteNotificationToast(preview.name, members.getUserNames());
+            audioVideoWall.showInviteNotificationToast(callsRect.ownTile.name, members.getUserNames());
             audioVideoWall.__showingAddUserDialog = false;
         }
     }
