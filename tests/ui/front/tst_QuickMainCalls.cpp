@@ -118,6 +118,9 @@ void tst_QuickMainCalls::initTestCase()
 
 void tst_QuickMainCalls::cleanupTestCase()
 {
+    // The last case's sends that no answer ended (init() frees those of the cases before it).
+    if (m_messages)
+        m_messages->clear();
     m_front.reset();
     if (m_mgr)
         m_mgr->setSessionManager(nullptr);
