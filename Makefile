@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
+FUZZ_JOBS ?= 1
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_ARGS ?=
@@ -58,11 +59,13 @@ bench-startup: configure
 format-check: deps
 	bash scripts/format-check.sh
 
-# The libFuzzer targets in their own clang tree, each run FUZZ_SECONDS from its seed corpus.
+# The libFuzzer targets in their own clang tree, each run FUZZ_SECONDS from its seed corpus,
+# FUZZ_JOBS of them side by side.
 fuzz:
 	bash scripts/install-deps.sh --fuzz
 	@if [ ! -f $(FUZZ_DIR)/CMakeCache.txt ]; then \
 	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G "$(GENERATOR)" -DTOVRA_FUZZ=ON $(CMAKE_ARGS); \
 	fi
-	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target fuzz_seeds fuzz_wire_schemas
-	bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target fuzz_seeds fuzz_wire_schemas \
+	    fuzz_kalo_records fuzz_kalo_decoders fuzz_relay_packets
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)

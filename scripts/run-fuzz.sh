@@ -3,7 +3,8 @@
 # (executions, coverage, crashes). Usage: run-fuzz.sh <build dir> [seconds per target] [target...]
 # The corpus of a target grows in <build dir>/tests/fuzz/corpus/<target>, starting from its seeds;
 # a crash leaves its input in <build dir>/tests/fuzz/crashes/<target>/. FUZZ_FLAGS adds flags, e.g.
-# "-fork=2 -ignore_crashes=1" to go on past a crash.
+# "-fork=2 -ignore_crashes=1" to go on past a crash, or "-runs=10000000" to stop at ten million
+# executions. FUZZ_JOBS=n runs n targets side by side.
 set -euo pipefail
 
 build=${1:?usage: run-fuzz.sh <build dir> [seconds] [target...]}
@@ -14,6 +15,11 @@ if [ $# -eq 0 ]; then
     set -- $(find "$build" -maxdepth 3 -type f -perm -u+x -name 'fuzz_*' -printf '%f\n' | sort)
 fi
 [ $# -gt 0 ] || { echo "run-fuzz: no fuzz targets in $fuzz_dir (build with make fuzz)" >&2; exit 2; }
+if [ "${FUZZ_JOBS:-1}" -gt 1 ] && [ $# -gt 1 ]; then
+    # One run of this script per target; xargs fails when any of them does.
+    printf '%s\n' "$@" | FUZZ_JOBS=1 xargs -P "$FUZZ_JOBS" -I{} bash "$0" "$build" "$seconds" {}
+    exit
+fi
 
 export QT_QPA_PLATFORM=offscreen
 # Leaks inside Qt itself are suppressed as in the sanitizer tests; their frames need full stacks.

@@ -175,7 +175,7 @@ void tovraQuickMain::loadScenes(const QUrl &mainUrl, const QUrl &callUrl)
 void tovraQuickMain::attachScenes(QObject *mainRoot, QObject *callRoot)
 {
     if (callRoot) {
-        const QUrl callUrl(QLatin1String(CallWindowScene::kUrl));
+        const QUrl callUrl { QLatin1String(CallWindowScene::kUrl) };
         onSceneCreated(callRoot, callUrl, callUrl);
     }
     m_calls->connectCallEvents();
