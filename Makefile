@@ -67,5 +67,5 @@ fuzz:
 	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G "$(GENERATOR)" -DTOVRA_FUZZ=ON $(CMAKE_ARGS); \
 	fi
 	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target fuzz_seeds fuzz_wire_schemas \
-	    fuzz_kalo_records fuzz_kalo_decoders fuzz_relay_packets
+	    fuzz_kalo_records fuzz_kalo_decoders fuzz_relay_packets proto_wire_oracles
 	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)

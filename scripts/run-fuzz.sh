@@ -22,10 +22,11 @@ if [ "${FUZZ_JOBS:-1}" -gt 1 ] && [ $# -gt 1 ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-# Leaks inside Qt itself are suppressed as in the sanitizer tests; their frames need full stacks.
+# Leaks inside Qt itself are suppressed as in the sanitizer tests; their frames need full stacks,
+# which cost most of a run's time, so only the targets that end in Qt's leaks unwind slowly.
 root=$(cd "$(dirname "$0")/.." && pwd)
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan-qt.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+full_stacks=" fuzz_bootstrap fuzz_tovracore_replies "
 failed=0
 for target in "$@"; do
     corpus=$fuzz_dir/corpus/$target
@@ -41,7 +42,9 @@ for target in "$@"; do
     regressions=$(cd "$(dirname "$0")/.." && pwd)/tests/fuzz/regressions/$target
     [ -d "$regressions" ] && seeds+=("$regressions")
     rc=0
-    "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
+    unwind=1
+    [[ $full_stacks == *" $target "* ]] && unwind=0
+    ASAN_OPTIONS="fast_unwind_on_malloc=$unwind${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$crashes/" ${FUZZ_FLAGS:-} \
         "$corpus" "${seeds[@]}" >"$log" 2>&1 || rc=$?
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
