@@ -39,11 +39,7 @@ Rectangle {
             }
         }
 
-        Rectangle {
-            width: 1
-            height: deviceSelectionRow.height
-            color: "#6c6c6c"
-        }
+        DeviceSelectionDivider {}
 
         DeviceSelectionButton {
             id: avMicrophoneSelectionMouseArea
@@ -63,11 +59,7 @@ Rectangle {
             }
         }
 
-        Rectangle {
-            width: 1
-            height: deviceSelectionRow.height
-            color: "#6c6c6c"
-        }
+        DeviceSelectionDivider {}
 
         DeviceSelectionButton {
             id: avSpeakerSelectionMouseArea
