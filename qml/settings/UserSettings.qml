@@ -269,11 +269,7 @@ Rectangle {
                     unmarkedTip: qsTr("Favorite contact")
                     tipObjectName: "favoriteTip"
 
-                    onToggled: {
-                        if (!root.__user || !root.__connected())
-                            return;
-                        root.__user.setIsFavorite(!root.__user.isFavorite);
-                    }
+                    onToggled: root.__editUser(function (user) { user.setIsFavorite(!user.isFavorite); })
                 }
 
                 ProfileMarkIcon {
@@ -288,11 +284,7 @@ Rectangle {
                     unmarkedTip: qsTr("Block contact")
                     tipObjectName: "blockTip"
 
-                    onToggled: {
-                        if (!root.__user || !root.__connected())
-                            return;
-                        root.__user.setIsBlocked(!root.__user.isBlocked);
-                    }
+                    onToggled: root.__editUser(function (user) { user.setIsBlocked(!user.isBlocked); })
                 }
             }
         }
@@ -306,6 +298,13 @@ Rectangle {
     }
 
     // Every server-bound action first: without a connection the popup goes and the error shows.
+    // A mark changes only for a shown contact, and only while connected.
+    function __editUser(edit) {
+        if (!root.__user || !root.__connected())
+            return;
+        edit(root.__user);
+    }
+
     function __connected() {
         if (tovraDashboardData.isServerConnected)
             return true;
