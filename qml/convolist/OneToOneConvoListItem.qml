@@ -29,6 +29,8 @@ Rectangle {
     property string convoMsgTTL: root.convoTTL === null || root.convoTTL === undefined ? "" : String(root.convoTTL)
     readonly property bool enableEdit: false
     property int keyVerStateInt: root.keyVerState === null || root.keyVerState === undefined ? 0 : root.keyVerState
+    // The room and conversation rows each keep these members (the lists, tests and gallery set
+    // them per row); the row itself is ConvoRowBar.
     property bool activeConvoFlag: false
     property bool hoverHighlight: hoverBar.hovered
     property bool callActiveFlag: false

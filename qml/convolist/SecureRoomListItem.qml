@@ -33,6 +33,8 @@ Rectangle {
     property var convoMasterList: root.convoMasters
     property string convoMsgTTL: root.convoTTL === null || root.convoTTL === undefined ? "" : String(root.convoTTL)
     property bool enableEdit: root.isMaster === true
+    // The room and conversation rows each keep these members (the lists, tests and gallery set
+    // them per row); the row itself is ConvoRowBar.
     property bool activeConvoFlag: false
     property bool hoverHighlight: hoverBar.hovered
     property bool callActiveFlag: false

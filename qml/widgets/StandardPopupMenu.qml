@@ -26,6 +26,7 @@ Rectangle {
     width: currentItemRect.width
     height: currentItemRect.height + TovraStyle.zoom(10)
 
+    // Sized like StandardComboBox around its title bar; the rows' logic is DropDownItems.js.
     FontMetrics {
         id: fontMetrics
         font.family: fonts.osReg.name
