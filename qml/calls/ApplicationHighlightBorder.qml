@@ -1,7 +1,5 @@
 import QtQuick 2.9
-import QtGraphicalEffects 1.0
 import com.tovra.widgets 1.0
-import "../style.js" as TovraStyle
 
 // The frame around a shared application window: an overlay kept just behind that window and 6
 // pixels larger on every side, re-placed every 100 ms. The placement alone shows and hides it
@@ -18,19 +16,12 @@ QtObject {
         foreignWindowId: root.foreignWindowId
         color: "transparent"
 
-        Rectangle {
+        HighlightFrame {
             id: border
-            anchors.fill: parent
-            color: "transparent"
-            border.width: 4
-            border.color: TovraStyle.tovraOrange
         }
 
-        GaussianBlur {
-            anchors.fill: border
+        HighlightGlow {
             source: border
-            radius: 10
-            samples: 16
         }
     }
 

@@ -1,7 +1,5 @@
 import QtQuick 2.9
-import QtGraphicalEffects 1.0
 import com.tovra.widgets 1.0
-import "../style.js" as TovraStyle
 
 // The frame around a shared screen where neither the Windows bars nor nothing at all (Linux) is
 // used: one click-through overlay over the whole screen, drawing a soft orange line at its edges,
@@ -18,19 +16,12 @@ QtObject {
         screenIndex: root.screenIndex
         color: "transparent"
 
-        Rectangle {
+        HighlightFrame {
             id: border
-            anchors.fill: parent
-            color: "transparent"
-            border.width: 4
-            border.color: TovraStyle.tovraOrange
         }
 
-        GaussianBlur {
-            anchors.fill: border
+        HighlightGlow {
             source: border
-            radius: 10
-            samples: 16
         }
     }
 

@@ -18,44 +18,16 @@ Rectangle {
         height: 32
         spacing: 0
 
-        MouseArea {
+        DeviceSelectionButton {
             id: avCameraSelectionMouseArea
             objectName: "avCameraSelectionMouseArea"
-            width: 52
             height: deviceSelectionRow.height
-            hoverEnabled: true
-            onClicked: {
-                cameraSelectionMenu.refresh();
-                cameraSelectionMenu.visible = true;
-            }
+            menu: cameraSelectionMenu
+            cornerRadius: 4
+            iconOn: "qrc:///images/ic-select-camera-on.png"
+            iconOff: "qrc:///images/ic-select-camera-off.png"
 
-            Rectangle {
-                objectName: "highlight"
-                width: parent.width
-                height: parent.height - 2
-                anchors.centerIn: parent
-                radius: 4
-                color: (avCameraSelectionMouseArea.containsMouse || cameraSelectionMenu.visible)
-                       ? TovraStyle.tovraOrange : "transparent"
-            }
-
-            // Squares the lit area's inner end.
-            Rectangle {
-                objectName: "strip"
-                width: 4
-                height: parent.height - 2
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.right: parent.right
-                color: (avCameraSelectionMouseArea.containsMouse || cameraSelectionMenu.visible)
-                       ? TovraStyle.tovraOrange : "transparent"
-            }
-
-            Image {
-                objectName: "icon"
-                anchors.centerIn: parent
-                source: (avCameraSelectionMouseArea.containsMouse || cameraSelectionMenu.visible)
-                        ? "qrc:///images/ic-select-camera-on.png" : "qrc:///images/ic-select-camera-off.png"
-            }
+            DeviceSelectionStrip { anchors.right: parent.right }
 
             CameraSelectionMenu {
                 id: cameraSelectionMenu
@@ -67,38 +39,15 @@ Rectangle {
             }
         }
 
-        Rectangle {
-            width: 1
-            height: deviceSelectionRow.height
-            color: "#6c6c6c"
-        }
+        DeviceSelectionDivider {}
 
-        MouseArea {
+        DeviceSelectionButton {
             id: avMicrophoneSelectionMouseArea
             objectName: "avMicrophoneSelectionMouseArea"
-            width: 52
             height: deviceSelectionRow.height
-            hoverEnabled: true
-            onClicked: {
-                microphoneSelectionMenu.refresh();
-                microphoneSelectionMenu.visible = true;
-            }
-
-            Rectangle {
-                objectName: "highlight"
-                width: parent.width
-                height: parent.height - 2
-                anchors.centerIn: parent
-                color: (avMicrophoneSelectionMouseArea.containsMouse || microphoneSelectionMenu.visible)
-                       ? TovraStyle.tovraOrange : "transparent"
-            }
-
-            Image {
-                objectName: "icon"
-                anchors.centerIn: parent
-                source: (avMicrophoneSelectionMouseArea.containsMouse || microphoneSelectionMenu.visible)
-                        ? "qrc:///images/ic-select-mic-on.png" : "qrc:///images/ic-select-mic-off.png"
-            }
+            menu: microphoneSelectionMenu
+            iconOn: "qrc:///images/ic-select-mic-on.png"
+            iconOff: "qrc:///images/ic-select-mic-off.png"
 
             MicrophoneSelectionMenu {
                 id: microphoneSelectionMenu
@@ -110,50 +59,18 @@ Rectangle {
             }
         }
 
-        Rectangle {
-            width: 1
-            height: deviceSelectionRow.height
-            color: "#6c6c6c"
-        }
+        DeviceSelectionDivider {}
 
-        MouseArea {
+        DeviceSelectionButton {
             id: avSpeakerSelectionMouseArea
             objectName: "avSpeakerSelectionMouseArea"
-            width: 52
             height: deviceSelectionRow.height
-            hoverEnabled: true
-            onClicked: {
-                speakerSelectionMenu.refresh();
-                speakerSelectionMenu.visible = true;
-            }
+            menu: speakerSelectionMenu
+            cornerRadius: 4
+            iconOn: "qrc:///images/ic-select-speaker-on.png"
+            iconOff: "qrc:///images/ic-select-speaker-off.png"
 
-            Rectangle {
-                objectName: "highlight"
-                width: parent.width
-                height: parent.height - 2
-                anchors.centerIn: parent
-                radius: 4
-                color: (avSpeakerSelectionMouseArea.containsMouse || speakerSelectionMenu.visible)
-                       ? TovraStyle.tovraOrange : "transparent"
-            }
-
-            // Squares the lit area's inner end.
-            Rectangle {
-                objectName: "strip"
-                width: 4
-                height: parent.height - 2
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.left: parent.left
-                color: (avSpeakerSelectionMouseArea.containsMouse || speakerSelectionMenu.visible)
-                       ? TovraStyle.tovraOrange : "transparent"
-            }
-
-            Image {
-                objectName: "icon"
-                anchors.centerIn: parent
-                source: (avSpeakerSelectionMouseArea.containsMouse || speakerSelectionMenu.visible)
-                        ? "qrc:///images/ic-select-speaker-on.png" : "qrc:///images/ic-select-speaker-off.png"
-            }
+            DeviceSelectionStrip { anchors.left: parent.left }
 
             SpeakerSelectionMenu {
                 id: speakerSelectionMenu

@@ -52,66 +52,20 @@ Dialog {
                         objectName: "repeater"
                         model: screenCaptureImageProvider.numImages
 
-                        Item {
+                        CaptureEntry {
                             objectName: "desktopEntry" + index
-                            width: 370
-                            height: 250
-
-                            Rectangle {
-                                id: highlightRectangle
-                                objectName: "highlightRectangle"
-                                visible: dialogRoot.selectedScreenIndex === index
-                                color: TovraStyle.tovraOrange
-                                radius: 4
-                                anchors.centerIn: screenImage
-                                width: screenImage.sourceSize.width + 20
-                                height: screenImage.sourceSize.height + 20
-                            }
-
-                            Image {
-                                id: screenImage
-                                objectName: "screenImage"
-                                width: 250
-                                height: 150
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                anchors.top: parent.top
-                                anchors.topMargin: 10
-                                fillMode: Image.Pad
-                                cache: false
-                                source: "image://screencapture/" + index
-
-                                MouseArea {
-                                    objectName: "screenMouseArea"
-                                    anchors.fill: parent
-                                    onClicked: dialogRoot.__selectScreen(index)
-                                    onDoubleClicked: {
-                                        dialogRoot.__selectScreen(index);
-                                        dialogRoot.__share();
-                                    }
-                                }
-                            }
-
-                            Rectangle {
-                                id: captionBackground
-                                objectName: "captionBackground"
-                                visible: dialogRoot.selectedScreenIndex === index
-                                color: TovraStyle.tovraOrange
-                                height: 22
-                                radius: 11
-                                width: caption.width + 40
-                                anchors.centerIn: caption
-                            }
-
-                            Text {
-                                id: caption
-                                objectName: "caption"
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                anchors.top: screenImage.bottom
-                                anchors.topMargin: 22
-                                text: qsTr("Desktop %L1").arg(index + 1)
-                                font.family: fonts.osReg.name
-                                font.pixelSize: 14
-                                font.bold: true
+                            selected: dialogRoot.selectedScreenIndex === index
+                            imageSource: "image://screencapture/" + index
+                            frameName: "highlightRectangle"
+                            imageName: "screenImage"
+                            areaName: "screenMouseArea"
+                            captionBackgroundName: "captionBackground"
+                            captionName: "caption"
+                            caption.text: qsTr("Desktop %L1").arg(index + 1)
+                            onClicked: dialogRoot.__selectScreen(index)
+                            onDoubleClicked: {
+                                dialogRoot.__selectScreen(index);
+                                dialogRoot.__share();
                             }
                         }
                     }
@@ -121,72 +75,26 @@ Dialog {
                         objectName: "appsRepeater"
                         model: appCaptureImageProvider.numImages
 
-                        Item {
+                        CaptureEntry {
                             objectName: "appEntry" + index
-                            width: 370
-                            height: 250
                             visible: tovraSettings.isApplicationSharingEnabled
-
-                            Rectangle {
-                                id: appsHighlightRectangle
-                                objectName: "appsHighlightRectangle"
-                                visible: dialogRoot.selectedAppIndex === index
-                                color: TovraStyle.tovraOrange
-                                radius: 4
-                                anchors.centerIn: appImage
-                                width: appImage.sourceSize.width + 20
-                                height: appImage.sourceSize.height + 20
-                            }
-
-                            Image {
-                                id: appImage
-                                objectName: "appImage"
-                                width: 250
-                                height: 150
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                anchors.top: parent.top
-                                anchors.topMargin: 10
-                                fillMode: Image.Pad
-                                cache: false
-                                source: "image://appcapture/" + index
-
-                                MouseArea {
-                                    objectName: "appMouseArea"
-                                    anchors.fill: parent
-                                    onClicked: dialogRoot.__selectApp(index)
-                                    onDoubleClicked: {
-                                        dialogRoot.__selectApp(index);
-                                        dialogRoot.__share();
-                                    }
-                                }
-                            }
-
-                            Rectangle {
-                                id: appCaptionBackground
-                                objectName: "appCaptionBackground"
-                                visible: dialogRoot.selectedAppIndex === index
-                                color: TovraStyle.tovraOrange
-                                height: 22
-                                radius: 11
-                                width: appCaption.width + 40
-                                anchors.centerIn: appCaption
-                            }
-
+                            selected: dialogRoot.selectedAppIndex === index
+                            imageSource: "image://appcapture/" + index
+                            frameName: "appsHighlightRectangle"
+                            imageName: "appImage"
+                            areaName: "appMouseArea"
+                            captionBackgroundName: "appCaptionBackground"
+                            captionName: "appCaption"
                             // Window titles come from other programs: shown as text, never markup.
-                            Text {
-                                id: appCaption
-                                objectName: "appCaption"
-                                width: 250
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                anchors.top: appImage.bottom
-                                anchors.topMargin: 22
-                                text: appCaptureImageProvider.name(index)
-                                textFormat: Text.PlainText
-                                horizontalAlignment: Text.AlignHCenter
-                                elide: Text.ElideRight
-                                font.family: fonts.osReg.name
-                                font.pixelSize: 14
-                                font.bold: true
+                            caption.width: 250
+                            caption.text: appCaptureImageProvider.name(index)
+                            caption.textFormat: Text.PlainText
+                            caption.horizontalAlignment: Text.AlignHCenter
+                            caption.elide: Text.ElideRight
+                            onClicked: dialogRoot.__selectApp(index)
+                            onDoubleClicked: {
+                                dialogRoot.__selectApp(index);
+                                dialogRoot.__share();
                             }
                         }
                     }

@@ -115,6 +115,7 @@ FocusScope {
         onClicked: emoj.visible = !emoj.visible
     }
 
+    // The voice-memo bar wires the same shared picker and menu: each bar places its own.
     EntryEmojiPicker {
         id: emoj
         objectName: "emoj"

@@ -277,6 +277,7 @@ FocusScope {
         }
     }
 
+    // The plain bar wires the same shared picker and menu: each bar places its own.
     EntryEmojiPicker {
         id: emoj
         objectName: "emoj"

@@ -47,23 +47,12 @@ Rectangle {
             onConvoSelected: root.convoSelected(vgroupID, index)
         }
 
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: ConvoScrollBar {
             id: control
-            objectName: "control"
-            anchors.right: parent.right
-            anchors.rightMargin: 4
+            list: browseConvosList
             implicitWidth: TovraStyle.zoom(12)
-            orientation: Qt.Vertical
-            active: true
-            visible: browseConvosList.contentHeight > browseConvosList.height
             leftPadding: TovraStyle.zoom(4)
             rightPadding: TovraStyle.zoom(3)
-
-            contentItem: Rectangle {
-                implicitWidth: TovraStyle.zoom(5)
-                color: TovraStyle.darkerGray
-                radius: TovraStyle.zoom(3)
-            }
         }
 
         function isQuery() {

@@ -36,17 +36,7 @@ Rectangle {
             visible: environmentMgr.roomsEnabled || secureRoomModel.count > 0
             enabled: environmentMgr.roomsEnabled || secureRoomModel.count > 0
 
-            Rectangle {
-                objectName: "roomFade"
-                height: TovraStyle.zoom(10)
-                anchors.bottom: parent.bottom
-                anchors.left: parent.left
-                anchors.right: parent.right
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 1; color: TovraStyle.darkText }
-                }
-            }
+            ListFade { objectName: "roomFade" }
         }
 
         OneToOneConvoList {
@@ -58,17 +48,7 @@ Rectangle {
             Layout.preferredHeight: columnLayout1.height / 2
             Layout.fillHeight: true
 
-            Rectangle {
-                objectName: "convoFade"
-                height: TovraStyle.zoom(10)
-                anchors.bottom: parent.bottom
-                anchors.left: parent.left
-                anchors.right: parent.right
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 1; color: TovraStyle.darkText }
-                }
-            }
+            ListFade { objectName: "convoFade" }
         }
     }
 }

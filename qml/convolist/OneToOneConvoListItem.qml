@@ -3,6 +3,7 @@ import QtQuick.Window 2.2
 import com.tovra.interfaces 1.0
 import "../widgets"
 import "../style.js" as TovraStyle
+import "ConvoRowActions.js" as Actions
 
 // One row of the list of one-to-one and group conversations: the room row with a verification
 // picture in place of the syncing badge, a name that never greys, and a remove button that deletes
@@ -28,6 +29,8 @@ Rectangle {
     property string convoMsgTTL: root.convoTTL === null || root.convoTTL === undefined ? "" : String(root.convoTTL)
     readonly property bool enableEdit: false
     property int keyVerStateInt: root.keyVerState === null || root.keyVerState === undefined ? 0 : root.keyVerState
+    // The room and conversation rows each keep these members (the lists, tests and gallery set
+    // them per row); the row itself is ConvoRowBar.
     property bool activeConvoFlag: false
     property bool hoverHighlight: hoverBar.hovered
     property bool callActiveFlag: false
@@ -93,19 +96,11 @@ Rectangle {
     }
 
     function removeConvo() {
-        if (!tovraDashboardData.isServerConnected) {
-            tovraWindow.showServerConnectionError();
+        if (!Actions.online())
             return;
-        }
-        p_tovraWindow.showMessageBox(
+        Actions.confirm(p_tovraWindow,
             qsTr("This conversation and all its contents will be permanently deleted from all your devices. Are you sure you want to delete this conversation?"),
-            qsTr("Are you sure?"), [qsTr("Confirm"), qsTr("Cancel")], function (button) {
-                if (button !== 0)
-                    return;
-                if (!tovraDashboardData.isServerConnected) {
-                    tovraWindow.showServerConnectionError();
-                    return;
-                }
+            qsTr("Are you sure?"), [qsTr("Confirm"), qsTr("Cancel")], 0, function () {
                 console.log("deleting conversation");
                 // The last conversation going: the header has nothing left to show.
                 if (oneToOneModel.count === 1)

@@ -277,23 +277,13 @@ Rectangle {
             }
         }
 
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: ConvoScrollBar {
             id: control
-            objectName: "control"
-            anchors.right: parent.right
-            anchors.rightMargin: 4
+            list: listViewSearchResults
             implicitWidth: TovraStyle.zoom(16)
-            orientation: Qt.Vertical
-            active: true
-            visible: listViewSearchResults.contentHeight > listViewSearchResults.height
             leftPadding: TovraStyle.zoom(6)
             rightPadding: TovraStyle.zoom(5)
-
-            contentItem: Rectangle {
-                implicitWidth: TovraStyle.zoom(5)
-                color: TovraStyle.darkerGray
-                radius: 3
-            }
+            handleRadius: 3
         }
     }
 }

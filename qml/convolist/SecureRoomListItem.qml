@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Window 2.2
 import "../widgets"
 import "../style.js" as TovraStyle
+import "ConvoRowActions.js" as Actions
 
 // One row of the room list: the room's name on a bar that lights under the pointer and marks the
 // open room, with the call icon, the unread counter, the syncing badge and the remove button at
@@ -32,6 +33,8 @@ Rectangle {
     property var convoMasterList: root.convoMasters
     property string convoMsgTTL: root.convoTTL === null || root.convoTTL === undefined ? "" : String(root.convoTTL)
     property bool enableEdit: root.isMaster === true
+    // The room and conversation rows each keep these members (the lists, tests and gallery set
+    // them per row); the row itself is ConvoRowBar.
     property bool activeConvoFlag: false
     property bool hoverHighlight: hoverBar.hovered
     property bool callActiveFlag: false
@@ -90,10 +93,8 @@ Rectangle {
 
     // Leave, or for the only moderator delete; each answer checks the connection again.
     function removeRoom() {
-        if (!tovraDashboardData.isServerConnected) {
-            tovraWindow.showServerConnectionError();
+        if (!Actions.online())
             return;
-        }
         if (root.isMaster === true && mastersCount() <= 1) {
             p_tovraWindow.showMessageBox(
                 qsTr("You are currently the only room moderator. Please make someone a room moderator before leaving this room."),
@@ -105,30 +106,18 @@ Rectangle {
                 });
             return;
         }
-        p_tovraWindow.showMessageBox(
+        Actions.confirm(p_tovraWindow,
             qsTr("If you leave, you won't see any room content. To return to the room, a room moderator will have to add you again."),
-            qsTr("Are you sure?"), [qsTr("Leave"), qsTr("Cancel")], function (button) {
-                if (button !== 0)
-                    return;
-                if (!tovraDashboardData.isServerConnected) {
-                    tovraWindow.showServerConnectionError();
-                    return;
-                }
+            qsTr("Are you sure?"), [qsTr("Leave"), qsTr("Cancel")], 0, function () {
                 console.log("Leaving secure room: " + root.vgroupID);
                 p_tovraWindow.leaveRoomAccepted(root.vgroupID);
             });
     }
 
     function confirmDelete() {
-        p_tovraWindow.showMessageBox(
+        Actions.confirm(p_tovraWindow,
             qsTr("This will delete all content and the room will no longer be available to any of the participants."),
-            qsTr("Are you sure?"), [qsTr("Cancel"), qsTr("Delete")], function (button) {
-                if (button !== 1)
-                    return;
-                if (!tovraDashboardData.isServerConnected) {
-                    tovraWindow.showServerConnectionError();
-                    return;
-                }
+            qsTr("Are you sure?"), [qsTr("Cancel"), qsTr("Delete")], 1, function () {
                 console.log("Removing secure room: " + root.vgroupID);
                 tovraWindow.removeRoomAccepted(root.vgroupID);
             });

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 import com.tovra.models 1.0
 import "../header"
+import "../widgets"
 import "../style.js" as TovraStyle
 
 // Where a room, a group or a one-to-one conversation is put together or edited: name and
@@ -14,7 +15,7 @@ Item {
     property bool isSecureRoom: false
     property bool editMode: false
     property bool callInviteMode: false
-    property alias title: drawerTitle.text
+    property alias title: header.title
     property alias roomName: roomNameLineEdit.text
     property alias roomPurpose: roomPurposeLineEdit.text
     property var convoMembersModel: ConvoMembersEditHelperModel {}
@@ -39,53 +40,18 @@ Item {
         id: layout
         anchors.fill: parent
 
-        Rectangle {
+        DrawerHeader {
             id: header
-            objectName: "header"
-            width: parent.width
-            height: 70
-            color: "white"
             z: 1
+            divider.visible: false
+            backButton.visible: !root.callInviteMode
+            titleItem.width: root.callInviteMode
+                             ? header.row.width
+                             : header.row.width - header.backButton.width - toolsRow.width - inviteRow.width - 24
+            titleItem.elide: Text.ElideRight
+            onBackClicked: root.tryClose()
 
-            Row {
-                id: headerRow
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                spacing: 8
-
-                Image {
-                    id: backButton
-                    objectName: "backButton"
-                    width: 15
-                    height: 15
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: !root.callInviteMode
-                    source: "qrc:///images/ic_back.svg"
-                    sourceSize.width: 15
-                    sourceSize.height: 15
-                    fillMode: Image.PreserveAspectFit
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.tryClose()
-                    }
-                }
-
-                Text {
-                    id: drawerTitle
-                    objectName: "drawerTitle"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: root.callInviteMode
-                           ? headerRow.width
-                           : headerRow.width - backButton.width - toolsRow.width - inviteRow.width - 24
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: TovraStyle.pureBlack
-                    font.pixelSize: 18
-                    font.family: fonts.osReg.name
-                }
-
+            rowData: [
                 MouseArea {
                     id: inviteRow
                     objectName: "inviteRow"
@@ -120,7 +86,7 @@ Item {
                             sourceSize.height: 24
                         }
                     }
-                }
+                },
 
                 Row {
                     id: toolsRow
@@ -164,7 +130,7 @@ Item {
                         onTtlEdited: root.__expiryEdited()
                     }
                 }
-            }
+            ]
         }
 
         Rectangle {
@@ -182,6 +148,8 @@ Item {
                 width: parent.width - 60
                 anchors.horizontalCenter: parent.horizontalCenter
 
+                // The two fields stay written out: the e2e driver reaches the name field by its id
+                // (#roomNameLineEdit), which a component's inner field would not carry here.
                 Row {
                     id: roomNameAndDescContainer
                     objectName: "roomNameAndDescContainer"

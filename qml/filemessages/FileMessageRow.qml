@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../widgets"
+import "../messagelist"
 import "../style.js" as TovraStyle
 
 // What the two file message rows share: the day line, the sender column and a loader for the
@@ -34,20 +35,18 @@ Rectangle {
         height: msgSection.visible ? TovraStyle.zoom(50) : 1
         color: "transparent"
 
-        Rectangle {
+        DayLine {
             id: idline
             objectName: "idline"
-            anchors.left: parent.left
             anchors.leftMargin: TovraStyle.zoom(30)
             anchors.right: msgSection.left
             anchors.rightMargin: TovraStyle.zoom(10)
             anchors.verticalCenter: msgSection.verticalCenter
             height: TovraStyle.zoom(1)
-            color: branding.chatMsgListDateSepBgColor
             visible: msgSection.visible
         }
 
-        Text {
+        DayHeaderText {
             id: msgSection
             objectName: "msgSection"
             anchors.right: parent.right
@@ -62,12 +61,6 @@ Rectangle {
                 var n = root.parent.ListView.nextSection;
                 return n !== s ? s : "";
             }
-            visible: text !== ""
-            textFormat: Text.PlainText
-            renderType: Text.QtRendering
-            color: branding.chatMsgListDateHeaderTextColor
-            font.pointSize: TovraStyle.fontSize(13)
-            font.family: tovraWindow.fonts.osSemiBold.name
         }
     }
 

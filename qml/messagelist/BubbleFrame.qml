@@ -54,21 +54,16 @@ Rectangle {
         color: "transparent"
 
         // Fixed 22 px from the top, unlike the control row's line, which centres on its date text.
-        Rectangle {
+        DayLine {
             id: idline
             objectName: "idline"
-            height: 1
-            anchors.left: parent.left
-            anchors.leftMargin: 30
             anchors.right: msgSection.left
-            anchors.rightMargin: 10
             anchors.top: parent.top
             anchors.topMargin: 22
-            color: branding.chatMsgListDateSepBgColor
             visible: root.showDay
         }
 
-        Text {
+        DayHeaderText {
             id: msgSection
             objectName: "msgSection"
             anchors.right: parent.right
@@ -78,12 +73,6 @@ Rectangle {
             height: visible ? 30 : 3
             text: root.showDay && root.parent && root.parent.ListView.section
                   ? root.parent.ListView.section : ""
-            visible: text !== ""
-            textFormat: Text.PlainText
-            renderType: Text.QtRendering
-            color: branding.chatMsgListDateHeaderTextColor
-            font.pointSize: TovraStyle.fontSize(13)
-            font.family: tovraWindow.fonts.osSemiBold.name
         }
     }
 

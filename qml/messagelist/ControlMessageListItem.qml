@@ -22,20 +22,15 @@ Rectangle {
         height: msgSection.visible ? 50 : 5
 
         // Centred on the date text, unlike the bubble rows' line at a fixed 22 px from the top.
-        Rectangle {
+        DayLine {
             id: idline
             objectName: "idline"
-            height: 1
-            anchors.left: parent.left
-            anchors.leftMargin: 30
             anchors.right: msgSection.left
-            anchors.rightMargin: 10
             anchors.verticalCenter: msgSection.verticalCenter
-            color: branding.chatMsgListDateSepBgColor
             visible: msgSection.visible
         }
 
-        Text {
+        DayHeaderText {
             id: msgSection
             objectName: "msgSection"
             anchors.right: parent.right
@@ -45,12 +40,6 @@ Rectangle {
             // Strict comparison: a row whose older neighbour has the same day shows no date.
             text: root.parent && root.parent.ListView.nextSection !== root.parent.ListView.section
                   ? root.parent.ListView.section : ""
-            visible: text !== ""
-            textFormat: Text.PlainText
-            color: branding.chatMsgListDateHeaderTextColor
-            font.pointSize: TovraStyle.fontSize(13)
-            font.family: tovraWindow.fonts.osSemiBold.name
-            renderType: Text.QtRendering
         }
     }
 

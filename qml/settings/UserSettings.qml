@@ -70,32 +70,16 @@ Rectangle {
             }
         }
 
-        QQC2.TextField {
+        ProfileHeaderField {
             id: contactDisplayName
             objectName: "contactDisplayName"
             anchors.top: parent.top
             anchors.topMargin: 20
-            anchors.horizontalCenter: parent.horizontalCenter
             // Room for the pencil and "RESET" beside it: a long name scrolls inside the field.
             width: Math.min(implicitWidth, parent.width - 100)
-            horizontalAlignment: TextInput.AlignHCenter
-            color: TovraStyle.pureWhite
             font.family: fonts.osSemiBold.name
             font.pointSize: TovraStyle.fontSize(22)
-            font.bold: true
-            hoverEnabled: true
             selectByMouse: true
-            background: Rectangle {
-                color: "transparent"
-                border.width: 0
-            }
-            // White text over a light or missing avatar stays readable.
-            layer.enabled: true
-            layer.effect: DropShadow {
-                radius: 8
-                samples: 17
-                color: "#cc000000"
-            }
 
             Keys.onReturnPressed: root.__storeCustomName()
             // Not taken here: the popup's own Escape closes it after the text is restored.
@@ -158,36 +142,21 @@ Rectangle {
             }
         }
 
-        QQC2.TextField {
+        ProfileHeaderField {
             id: contactUserName
             objectName: "contactUserName"
             anchors.top: contactDisplayName.bottom
             anchors.topMargin: 5
-            anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, parent.width)
-            horizontalAlignment: TextInput.AlignHCenter
             readOnly: true
-            color: TovraStyle.pureWhite
             font.family: fonts.osReg.name
             font.pointSize: TovraStyle.fontSize(14)
-            font.bold: true
-            hoverEnabled: true
             visible: !!root.__user && root.__user.customName !== ""
             text: {
                 var user = root.__user;
                 if (!user)
                     return "";
                 return "(" + (user.fullName !== "" && !hovered ? user.fullName : user.userName) + ")";
-            }
-            background: Rectangle {
-                color: "transparent"
-                border.width: 0
-            }
-            layer.enabled: true
-            layer.effect: DropShadow {
-                radius: 8
-                samples: 17
-                color: "#cc000000"
             }
         }
 
@@ -300,11 +269,7 @@ Rectangle {
                     unmarkedTip: qsTr("Favorite contact")
                     tipObjectName: "favoriteTip"
 
-                    onToggled: {
-                        if (!root.__user || !root.__connected())
-                            return;
-                        root.__user.setIsFavorite(!root.__user.isFavorite);
-                    }
+                    onToggled: root.__editUser(function (user) { user.setIsFavorite(!user.isFavorite); })
                 }
 
                 ProfileMarkIcon {
@@ -319,11 +284,7 @@ Rectangle {
                     unmarkedTip: qsTr("Block contact")
                     tipObjectName: "blockTip"
 
-                    onToggled: {
-                        if (!root.__user || !root.__connected())
-                            return;
-                        root.__user.setIsBlocked(!root.__user.isBlocked);
-                    }
+                    onToggled: root.__editUser(function (user) { user.setIsBlocked(!user.isBlocked); })
                 }
             }
         }
@@ -337,6 +298,13 @@ Rectangle {
     }
 
     // Every server-bound action first: without a connection the popup goes and the error shows.
+    // A mark changes only for a shown contact, and only while connected.
+    function __editUser(edit) {
+        if (!root.__user || !root.__connected())
+            return;
+        edit(root.__user);
+    }
+
     function __connected() {
         if (tovraDashboardData.isServerConnected)
             return true;

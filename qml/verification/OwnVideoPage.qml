@@ -42,30 +42,18 @@ Rectangle {
         onTriggered: page.wordsTick()
     }
 
-    Text {
+    VerificationHeading {
         id: sendVideoLabel1
         objectName: "sendVideoLabel1"
-        anchors.top: parent.top
         anchors.topMargin: TovraStyle.zoom(20)
-        anchors.horizontalCenter: parent.horizontalCenter
-        height: 28
         text: qsTr("Set Up Key Verification Video")
-        font.pointSize: TovraStyle.fontSize(22)
         font.family: fonts.osReg.name
-        font.bold: true
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
     }
 
-    Image {
+    VerificationKeyImage {
         id: verifyLockImage
         objectName: "verifyLockImage"
         anchors.top: sendVideoLabel1.bottom
-        anchors.topMargin: TovraStyle.zoom(10)
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: "qrc:/images/icon_verify_key.png"
-        sourceSize.height: TovraStyle.verifyKeyHeight
     }
 
     Image {
@@ -85,75 +73,35 @@ Rectangle {
         }
     }
 
-    Text {
+    VerificationSubheading {
         id: sendVideoLabel2
         objectName: "sendVideoLabel2"
         anchors.top: verifyLockImage.bottom
-        anchors.topMargin: 10
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width - TovraStyle.zoom(40)
         text: qsTr("How?")
-        font.pointSize: TovraStyle.fontSize(20)
-        font.family: fonts.osReg.name
-        font.bold: true
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.showBlankVideo
     }
 
-    Text {
+    VerificationParagraph {
         id: sendVideoLabel3
         objectName: "sendVideoLabel3"
         anchors.top: sendVideoLabel2.bottom
-        anchors.topMargin: 10
-        anchors.left: parent.left
-        anchors.leftMargin: 20
-        width: parent.width - TovraStyle.zoom(40)
         text: qsTr("1. Record a short private Key Verification Video while reading a series of words as they appear on the screen.")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.showBlankVideo
     }
 
-    Text {
+    VerificationParagraph {
         id: sendVideoLabel4
         objectName: "sendVideoLabel4"
         anchors.top: sendVideoLabel3.bottom
-        anchors.topMargin: 10
-        anchors.left: parent.left
-        anchors.leftMargin: 20
-        width: parent.width - TovraStyle.zoom(40)
         text: qsTr("2. Watch your contacts video and ensure it's them!")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.showBlankVideo
     }
 
-    Text {
+    VerificationParagraph {
         id: sendVideoLabel5
         objectName: "sendVideoLabel5"
         anchors.top: sendVideoLabel4.bottom
-        anchors.topMargin: 10
-        anchors.left: parent.left
-        anchors.leftMargin: 20
-        width: parent.width - TovraStyle.zoom(40)
         text: qsTr("3. Click Accept if it's the right person and you're done!")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.showBlankVideo
     }
 
@@ -205,23 +153,11 @@ Rectangle {
             opacity: 0.3
         }
 
-        Text {
+        VerificationWordsText {
             id: messageText
             objectName: "messageText"
-            anchors.top: parent.top
-            anchors.topMargin: 30
-            anchors.left: parent.left
-            anchors.right: parent.right
             z: 999
-            text: ""
-            font.pointSize: TovraStyle.fontSize(32)
-            font.family: fonts.osBold.name
-            font.bold: true
-            color: TovraStyle.pureWhite
             opacity: 1
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            textFormat: Text.AutoText
             visible: page.showWords
         }
     }
@@ -283,18 +219,11 @@ Rectangle {
             onClicked: page.notNowClicked()
         }
 
-        Text {
+        VerificationRiskNote {
             id: notNowVideoButtonWarning
             objectName: "notNowVideoButtonWarning"
             anchors.top: notNowVideoButton.bottom
-            anchors.topMargin: 5
-            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("* Accept the risk of communicating unverified")
-            font.pointSize: TovraStyle.fontSize(12)
-            font.family: fonts.osReg.name
-            color: TovraStyle.verifLearnMoreTextColor
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
             visible: notNowButtonArea.__notNowOffered
         }
 
@@ -313,7 +242,7 @@ Rectangle {
             onClicked: page.declineClicked()
         }
 
-        Text {
+        VerificationText {
             id: sendVideoLabel6
             objectName: "sendVideoLabel6"
             anchors.top: notNowButtonArea.__notNowOffered ? notNowVideoButtonWarning.bottom
@@ -321,46 +250,19 @@ Rectangle {
             anchors.topMargin: 10
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("You can re-record a new Video at any time.")
-            font.pointSize: TovraStyle.fontSize(16)
-            font.family: fonts.osReg.name
-            color: TovraStyle.verifTextColor
-            horizontalAlignment: Text.AlignLeft
-            verticalAlignment: Text.AlignTop
-            wrapMode: Text.WordWrap
         }
     }
 
-    Text {
+    VerificationLearnMoreLink {
         id: learnMoreVideoButton
         objectName: "learnMoreVideoButton"
-        property bool hoverState: false
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: TovraStyle.zoom(20)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: contentWidth
         clip: true
         text: qsTr("Learn More")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        font.bold: true
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.NoWrap
-        textFormat: Text.AutoText
-        color: hoverState ? TovraStyle.verifLearnMoreTextHoverColor : TovraStyle.verifLearnMoreTextColor
         visible: page.showBlankVideo
-
-        MouseArea {
-            objectName: "learnMoreArea"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onEntered: learnMoreVideoButton.hoverState = true
-            onExited: learnMoreVideoButton.hoverState = false
-            onClicked: {
-                console.log("'Learn More' BUTTON PRESSED!!");
-                page.visible = false;
-                page.learnMoreClicked();
-            }
+        onClicked: {
+            console.log("'Learn More' BUTTON PRESSED!!");
+            page.visible = false;
+            page.learnMoreClicked();
         }
     }
 }

@@ -52,14 +52,7 @@ Rectangle {
         }
     }
 
-    // Nothing beneath the screen reacts to clicks, hovering or wheel turns over it.
-    MouseArea {
-        objectName: "inputBlocker"
-        anchors.fill: parent
-        hoverEnabled: true
-        propagateComposedEvents: false
-        onWheel: wheel.accepted = true
-    }
+    InputBlocker {}
 
     Rectangle {
         id: contentArea
@@ -86,54 +79,32 @@ Rectangle {
                 onTriggered: root.__showWordsTick()
             }
 
-            Text {
+            VerificationHeading {
                 id: sendVideoLabel1
                 objectName: "sendVideoLabel1"
-                anchors.top: parent.top
                 anchors.topMargin: 20
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
                 text: qsTr("Verification Request")
-                font.pointSize: TovraStyle.fontSize(22)
-                font.bold: true
-                font.family: fonts.osLt.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
             }
 
-            Image {
+            VerificationKeyImage {
                 id: verifyLockImage
                 objectName: "verifyLockImage"
                 anchors.top: sendVideoLabel1.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/images/icon_verify_key.png"
-                sourceSize.height: TovraStyle.verifyKeyHeight
             }
 
-            Image {
+            VerificationBackArrow {
                 id: backButton
                 objectName: "backButton"
-                anchors.top: parent.top
                 anchors.topMargin: TovraStyle.zoom(20)
-                anchors.left: parent.left
-                anchors.leftMargin: 43
-                source: "qrc:/images/icon_verify_back_arrow.png"
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        console.log("BACK BUTTON PRESSED!!!!!!!!!!!!!");
-                        root.beginClosePopout();
-                        root.gotoPreviousPage();
-                    }
+                onClicked: {
+                    console.log("BACK BUTTON PRESSED!!!!!!!!!!!!!");
+                    root.beginClosePopout();
+                    root.gotoPreviousPage();
                 }
             }
 
             // The contact's name is someone else's text: plain, never markup.
-            Text {
+            VerificationText {
                 id: sendVideoLabel2
                 objectName: "sendVideoLabel2"
                 anchors.top: verifyLockImage.bottom
@@ -144,12 +115,6 @@ Rectangle {
                 text: securityVideoHelper.receivedNameToShow
                       + " would like to communicate with you. View and authenticate the video below."
                 textFormat: Text.PlainText
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
             }
 
             Rectangle {
@@ -198,21 +163,9 @@ Rectangle {
                     function onEndOfMedia() { console.log("video file complete"); }
                 }
 
-                Text {
+                VerificationWordsText {
                     id: messageText
                     objectName: "messageText"
-                    anchors.top: parent.top
-                    anchors.topMargin: 30
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    text: ""
-                    font.pointSize: TovraStyle.fontSize(32)
-                    font.bold: true
-                    font.family: fonts.osBold.name
-                    color: TovraStyle.pureWhite
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    textFormat: Text.AutoText
                     visible: root.showWords
                 }
             }
@@ -241,36 +194,15 @@ Rectangle {
                 onClicked: root.__decline()
             }
 
-            Text {
+            VerificationLearnMoreLink {
                 id: learnMoreVideoButton3
                 objectName: "learnMoreVideoButton3"
-                property bool hoverState: false
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(20)
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: contentWidth
                 clip: true
                 text: qsTr("Learn More")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.bold: true
-                font.family: fonts.osReg.name
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                horizontalAlignment: Text.AlignHCenter
-                color: hoverState ? TovraStyle.verifLearnMoreTextHoverColor : TovraStyle.verifLearnMoreTextColor
-
-                MouseArea {
-                    objectName: "learnMoreArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onEntered: learnMoreVideoButton3.hoverState = true
-                    onExited: learnMoreVideoButton3.hoverState = false
-                    onClicked: {
-                        console.log("'Learn More' BUTTON PRESSED!!");
-                        learnMorePage.visible = true;
-                        verifyVideoPage.visible = false;
-                    }
+                onClicked: {
+                    console.log("'Learn More' BUTTON PRESSED!!");
+                    learnMorePage.visible = true;
+                    verifyVideoPage.visible = false;
                 }
             }
         }
@@ -304,34 +236,22 @@ Rectangle {
                 onTriggered: root.beginClosePopout()
             }
 
-            Text {
+            // The bold title is drawn light here, unlike the other pages' titles.
+            VerificationHeading {
                 id: sendVideoLabel3
                 objectName: "sendVideoLabel3"
-                anchors.top: parent.top
                 anchors.topMargin: 23
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
                 text: qsTr("Verification Video Approved")
-                font.pointSize: TovraStyle.fontSize(22)
-                font.family: fonts.osLt.name
-                font.bold: true
                 font.weight: Font.Light
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
             }
 
-            Image {
+            VerificationKeyImage {
                 id: pendingImage
                 objectName: "pendingImage"
                 anchors.top: sendVideoLabel3.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/images/icon_verify_key.png"
-                sourceSize.height: TovraStyle.verifyKeyHeight
             }
 
-            Text {
+            VerificationText {
                 id: sendVideoLabel4
                 objectName: "sendVideoLabel4"
                 anchors.top: pendingImage.bottom
@@ -339,12 +259,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 height: 40
                 text: "You approved the video, and we sent yours in\nreturn. You can connect once your video is verified."
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
             }
 
             VerificationButton {
@@ -373,34 +288,21 @@ Rectangle {
             color: TovraStyle.tovraOrange
             visible: false
 
-            Text {
+            VerificationHeading {
                 id: sendVideoLabel7
                 objectName: "sendVideoLabel7"
-                anchors.top: parent.top
                 anchors.topMargin: 23
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
                 text: qsTr("Verification Video Declined")
-                font.pointSize: TovraStyle.fontSize(22)
-                font.bold: true
-                font.family: fonts.osLt.name
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
             }
 
-            Image {
+            VerificationKeyImage {
                 id: declinedImage2
                 objectName: "declinedImage2"
                 anchors.top: sendVideoLabel7.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/images/icon_verify_key.png"
-                sourceSize.height: TovraStyle.verifyKeyHeight
             }
 
             // The contact's name is someone else's text: plain, never markup.
-            Text {
+            VerificationText {
                 id: sendVideoLabel8
                 objectName: "sendVideoLabel8"
                 anchors.top: declinedImage2.bottom
@@ -411,12 +313,7 @@ Rectangle {
                 text: securityVideoHelper.receivedFirstName
                       + " declined your video. You cannot\nconnect until both parties are verified."
                 textFormat: Text.PlainText
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
             }
 
             VerificationButton {
@@ -432,29 +329,15 @@ Rectangle {
                 onClicked: root.__closeDenied()
             }
 
-            Text {
+            VerificationLink {
                 id: resendLbl2
                 objectName: "resendLbl2"
-                property bool hoverState: false
                 anchors.top: continueBtn3.bottom
                 anchors.topMargin: 26
                 anchors.horizontalCenter: parent.horizontalCenter
+                areaName: "resendArea"
                 text: qsTr("Resend Video")
-                font.pointSize: TovraStyle.fontSize(13)
-                font.family: fonts.osReg.name
-                color: hoverState ? TovraStyle.verifVerifTextHoverColor : TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-
-                MouseArea {
-                    objectName: "resendArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onEntered: resendLbl2.hoverState = true
-                    onExited: resendLbl2.hoverState = false
-                    onClicked: root.__resend()
-                }
+                onClicked: root.__resend()
 
                 Timer {
                     id: resendLblTimer2

@@ -54,14 +54,7 @@ Rectangle {
         }
     }
 
-    // Nothing beneath the drawer reacts to clicks, hovering or wheel turns over it.
-    MouseArea {
-        objectName: "inputBlocker"
-        anchors.fill: parent
-        hoverEnabled: true
-        propagateComposedEvents: false
-        onWheel: wheel.accepted = true
-    }
+    InputBlocker {}
 
     Rectangle {
         id: sendVideoVerification2
@@ -80,35 +73,17 @@ Rectangle {
             color: parent.color
             visible: !root.showLearnMore
 
-            Image {
+            VerificationBackArrow {
                 id: backButton
                 objectName: "backButton"
-                anchors.top: parent.top
                 anchors.topMargin: TovraStyle.zoom(26)
-                anchors.left: parent.left
-                anchors.leftMargin: 43
-                source: "qrc:/images/icon_verify_back_arrow.png"
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: root.gotoPreviousPage()
-                }
+                onClicked: root.gotoPreviousPage()
             }
 
-            Text {
+            VerificationHeading {
                 id: sendVideoLabel1
                 objectName: "sendVideoLabel1"
-                anchors.top: parent.top
                 anchors.topMargin: 22
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
-                font.pointSize: TovraStyle.fontSize(22)
-                font.family: fonts.osLt.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
                 state: root.state
                 states: [
                     State {
@@ -122,17 +97,13 @@ Rectangle {
                 ]
             }
 
-            Image {
+            VerificationKeyImage {
                 id: verifyLockImage
                 objectName: "verifyLockImage"
                 anchors.top: sendVideoLabel1.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/images/icon_verify_key.png"
-                sourceSize.height: TovraStyle.verifyKeyHeight
             }
 
-            Text {
+            VerificationText {
                 id: sendVideoLabel2
                 objectName: "sendVideoLabel2"
                 anchors.top: verifyLockImage.bottom
@@ -140,13 +111,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 450
                 text: qsTr("Please verify the user by sending your Key Verification Video.")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
                 font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
             }
 
             Rectangle {
@@ -158,17 +123,13 @@ Rectangle {
                 height: sendVideoLabel3.height + sendVideoLabel4.height + 40
                 color: parent.color
 
-                Image {
+                VerificationCheckMark {
                     id: sendVideoImage1
                     anchors.top: parent.top
-                    anchors.topMargin: TovraStyle.zoom(10)
-                    anchors.left: parent.left
-                    source: "qrc:/images/icon_verify_check_mark.png"
-                    sourceSize.width: TovraStyle.verifCheckMarkSize
-                    sourceSize.height: TovraStyle.verifCheckMarkSize
+                    anchors.leftMargin: 0
                 }
 
-                Text {
+                VerificationText {
                     id: sendVideoLabel3
                     objectName: "sendVideoLabel3"
                     anchors.top: parent.top
@@ -177,23 +138,15 @@ Rectangle {
                     anchors.leftMargin: 10
                     width: parent.width - TovraStyle.zoom(50) - sendVideoImage1.width
                     text: qsTr("Someone you're communicating with keys have changed due to a password/account reset")
-                    font.pointSize: TovraStyle.fontSize(16)
-                    font.family: fonts.osReg.name
-                    color: TovraStyle.verifTextColor
-                    wrapMode: Text.WordWrap
                 }
 
-                Image {
+                VerificationCheckMark {
                     id: sendVideoImage2
                     anchors.top: sendVideoLabel3.bottom
-                    anchors.topMargin: TovraStyle.zoom(10)
-                    anchors.left: parent.left
-                    source: "qrc:/images/icon_verify_check_mark.png"
-                    sourceSize.width: TovraStyle.verifCheckMarkSize
-                    sourceSize.height: TovraStyle.verifCheckMarkSize
+                    anchors.leftMargin: 0
                 }
 
-                Text {
+                VerificationText {
                     id: sendVideoLabel4
                     objectName: "sendVideoLabel4"
                     anchors.top: sendVideoLabel3.bottom
@@ -202,10 +155,6 @@ Rectangle {
                     anchors.leftMargin: 10
                     width: parent.width - TovraStyle.zoom(50) - sendVideoImage2.width
                     text: qsTr("You want to verify a user or another user wants to verify you")
-                    font.pointSize: TovraStyle.fontSize(16)
-                    font.family: fonts.osReg.name
-                    color: TovraStyle.verifTextColor
-                    wrapMode: Text.WordWrap
                 }
             }
 
@@ -263,44 +212,23 @@ Rectangle {
                 onClicked: root.__notNow()
             }
 
-            Text {
+            VerificationRiskNote {
                 id: notNowVideoButtonWarning2
                 objectName: "notNowVideoButtonWarning2"
                 anchors.top: notNowVideoButton2.bottom
-                anchors.topMargin: 5
-                anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("* Accept the risk of communicating unverified")
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifLearnMoreTextColor
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
                 visible: root.__verifying
             }
 
-            Text {
+            VerificationLink {
                 id: resendLbl
                 objectName: "resendLbl"
-                property bool hoverState: false
                 anchors.bottom: learnMoreVideoButton2.top
                 anchors.horizontalCenter: parent.horizontalCenter
+                areaName: "resendArea"
                 text: qsTr("Resend Verification ID")
-                font.pointSize: TovraStyle.fontSize(13)
-                font.family: fonts.osReg.name
-                color: hoverState ? TovraStyle.verifVerifTextHoverColor : TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
                 visible: root.state === "sent"
-
-                MouseArea {
-                    objectName: "resendArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onEntered: resendLbl.hoverState = true
-                    onExited: resendLbl.hoverState = false
-                    onClicked: root.__resend()
-                }
+                onClicked: root.__resend()
 
                 Timer {
                     id: resendLblTimer
@@ -312,32 +240,11 @@ Rectangle {
                 }
             }
 
-            Text {
+            VerificationLearnMoreLink {
                 id: learnMoreVideoButton2
                 objectName: "learnMoreVideoButton2"
-                property bool hoverState: false
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(20)
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: contentWidth
                 text: qsTr("Learn More")
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                font.bold: true
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                horizontalAlignment: Text.AlignHCenter
-                color: hoverState ? TovraStyle.verifLearnMoreTextHoverColor : TovraStyle.verifLearnMoreTextColor
-
-                MouseArea {
-                    objectName: "learnMoreArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onEntered: learnMoreVideoButton2.hoverState = true
-                    onExited: learnMoreVideoButton2.hoverState = false
-                    onClicked: root.showLearnMore = true
-                }
+                onClicked: root.showLearnMore = true
             }
         }
 

@@ -15,105 +15,51 @@ Rectangle {
 
     objectName: "learnMorePage"
 
-    Image {
+    VerificationBackArrow {
         id: backButton
         objectName: page.backName
-        anchors.top: parent.top
         anchors.topMargin: TovraStyle.zoom(26)
-        anchors.left: parent.left
-        anchors.leftMargin: 43
-        source: "qrc:/images/icon_verify_back_arrow.png"
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: page.back()
-        }
+        onClicked: page.back()
     }
 
-    Text {
+    VerificationHeading {
         id: learnMoreLabel1
         objectName: "learnMoreLabel1"
-        anchors.top: parent.top
         anchors.topMargin: 20
-        anchors.horizontalCenter: parent.horizontalCenter
-        height: 28
         text: qsTr("What is a Key Verification Video?")
-        font.pointSize: TovraStyle.fontSize(22)
-        font.family: fonts.osLt.name
-        font.bold: true
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
     }
 
-    Text {
+    VerificationParagraph {
         id: learnMoreLabel2
         objectName: "learnMoreLabel2"
         anchors.top: learnMoreLabel1.bottom
-        anchors.topMargin: 10
-        anchors.left: parent.left
-        anchors.leftMargin: 20
-        width: parent.width - TovraStyle.zoom(40)
         text: qsTr("It's a short video of you that is linked to your public key, enabling other users to securely identify you.")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.textsVisible
     }
 
-    Text {
+    VerificationParagraph {
         id: learnMoreLabel3
         objectName: "learnMoreLabel3"
         anchors.top: learnMoreLabel2.bottom
-        anchors.topMargin: 10
-        anchors.left: parent.left
-        anchors.leftMargin: 20
-        width: parent.width - TovraStyle.zoom(40)
         text: qsTr("Your Tovra app securely communicates with each contact by using that contact’s cryptographic key. Exchanging Key Verification Videos with a contact helps you verify the identity of the person using those keys.")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.textsVisible
     }
 
-    Text {
+    VerificationSubheading {
         id: learnMoreLabel4
         objectName: "learnMoreLabel4"
         anchors.top: learnMoreLabel3.bottom
-        anchors.topMargin: 10
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width - TovraStyle.zoom(40)
         text: qsTr("Why Now?")
-        font.pointSize: TovraStyle.fontSize(20)
-        font.family: fonts.osReg.name
-        font.bold: true
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.textsVisible
     }
 
-    Image {
+    VerificationCheckMark {
         id: label5Image
         objectName: "label5Image"
         anchors.top: learnMoreLabel4.bottom
-        anchors.topMargin: TovraStyle.zoom(10)
-        anchors.left: parent.left
-        anchors.leftMargin: 20
-        source: "qrc:/images/icon_verify_check_mark.png"
-        sourceSize.width: TovraStyle.verifCheckMarkSize
-        sourceSize.height: TovraStyle.verifCheckMarkSize
     }
 
-    Text {
+    VerificationText {
         id: learnMoreLabel5
         objectName: "learnMoreLabel5"
         anchors.top: learnMoreLabel4.bottom
@@ -122,28 +68,16 @@ Rectangle {
         anchors.leftMargin: 10
         width: parent.width - TovraStyle.zoom(50) - label5Image.width
         text: qsTr("You or someone you're communicating with keys have changed due to a password/account reset")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.textsVisible
     }
 
-    Image {
+    VerificationCheckMark {
         id: label6Image
         objectName: "label6Image"
         anchors.top: learnMoreLabel5.bottom
-        anchors.topMargin: TovraStyle.zoom(10)
-        anchors.left: parent.left
-        anchors.leftMargin: 20
-        source: "qrc:/images/icon_verify_check_mark.png"
-        sourceSize.width: TovraStyle.verifCheckMarkSize
-        sourceSize.height: TovraStyle.verifCheckMarkSize
     }
 
-    Text {
+    VerificationText {
         id: learnMoreLabel6
         objectName: "learnMoreLabel6"
         anchors.top: learnMoreLabel5.bottom
@@ -152,12 +86,6 @@ Rectangle {
         anchors.leftMargin: 10
         width: parent.width - TovraStyle.zoom(50) - label6Image.width
         text: qsTr("You want to verify a user or another user wants to verify you")
-        font.pointSize: TovraStyle.fontSize(16)
-        font.family: fonts.osReg.name
-        color: TovraStyle.verifTextColor
-        horizontalAlignment: Text.AlignLeft
-        verticalAlignment: Text.AlignTop
-        wrapMode: Text.WordWrap
         visible: page.textsVisible
     }
 }

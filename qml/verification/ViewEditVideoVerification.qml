@@ -46,14 +46,7 @@ Rectangle {
         objectName: "delayTimer"
     }
 
-    // Nothing beneath the drawer reacts to clicks, hovering or wheel turns over it.
-    MouseArea {
-        objectName: "inputBlocker"
-        anchors.fill: parent
-        hoverEnabled: true
-        propagateComposedEvents: false
-        onWheel: wheel.accepted = true
-    }
+    InputBlocker {}
 
     Rectangle {
         id: viewEditVideoVerification2
@@ -77,28 +70,17 @@ Rectangle {
             id: closeDrawerAnimation
             objectName: "closeDrawerAnimation"
             running: viewEditVideoVerification2.state === "drawer_close" && root.__everOpened
-            ParallelAnimation {
-                ScriptAction {
-                    script: {
-                        tovraWindow.rightSideOverlay.visible = false;
-                        tovraWindow.leftSideOverlay.visible = false;
-                    }
+            ScriptAction {
+                script: {
+                    tovraWindow.rightSideOverlay.visible = false;
+                    tovraWindow.leftSideOverlay.visible = false;
                 }
-                NumberAnimation {
-                    target: viewEditVideoVerification2
-                    property: "x"
-                    to: TovraStyle.zoom(-365)
-                    duration: 300
-                    easing.type: Easing.InOutCubic
-                }
-                NumberAnimation {
-                    target: viewEditVideoVerification2
-                    property: "opacity"
-                    from: 1
-                    to: 0
-                    duration: 300
-                    easing.type: Easing.InOutCubic
-                }
+            }
+            DrawerSlide {
+                target: viewEditVideoVerification2
+                toX: TovraStyle.zoom(-365)
+                fromOpacity: 1
+                toOpacity: 0
             }
             ScriptAction { script: root.visible = false }
         }
@@ -114,22 +96,11 @@ Rectangle {
                     tovraWindow.leftSideOverlay.visible = true;
                 }
             }
-            ParallelAnimation {
-                NumberAnimation {
-                    target: viewEditVideoVerification2
-                    property: "x"
-                    to: 0
-                    duration: 300
-                    easing.type: Easing.InOutCubic
-                }
-                NumberAnimation {
-                    target: viewEditVideoVerification2
-                    property: "opacity"
-                    from: 0
-                    to: 1
-                    duration: 300
-                    easing.type: Easing.InOutCubic
-                }
+            DrawerSlide {
+                target: viewEditVideoVerification2
+                toX: 0
+                fromOpacity: 0
+                toOpacity: 1
             }
         }
 
@@ -238,23 +209,15 @@ Rectangle {
                 }
             }
 
-            Image {
+            VerificationBackArrow {
                 id: backButton2
                 objectName: "backButton2"
-                anchors.top: parent.top
                 anchors.topMargin: 40
-                anchors.left: parent.left
                 anchors.leftMargin: 40
-                source: "qrc:///images/icon_verify_back_arrow.png"
                 opacity: root.isRecording2() ? 0.5 : 1.0
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        console.log("backButton2.onCLicked: calling idVerifyReset()");
-                        root.idVerifyReset();
-                    }
+                onClicked: {
+                    console.log("backButton2.onCLicked: calling idVerifyReset()");
+                    root.idVerifyReset();
                 }
             }
 
@@ -277,34 +240,21 @@ Rectangle {
             color: TovraStyle.tovraOrange
             visible: false
 
-            Text {
+            VerificationHeading {
                 id: confirmDenyLabel1
                 objectName: "confirmDenyLabel1"
-                anchors.top: parent.top
                 anchors.topMargin: 23
-                anchors.horizontalCenter: parent.horizontalCenter
-                height: 28
                 text: qsTr("Video Declined")
-                font.pointSize: TovraStyle.fontSize(22)
-                font.family: fonts.osLt.name
-                font.bold: true
-                color: TovraStyle.verifTextColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
             }
 
-            Image {
+            VerificationKeyImage {
                 id: declinedImage
                 objectName: "declinedImage"
                 anchors.top: confirmDenyLabel1.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/images/icon_verify_key.png"
-                sourceSize.height: TovraStyle.verifyKeyHeight
             }
 
             // The contact's name is someone else's text: plain, never markup.
-            Text {
+            VerificationText {
                 id: confirmDenyLabel2
                 objectName: "confirmDenyLabel2"
                 anchors.top: declinedImage.bottom
@@ -314,12 +264,7 @@ Rectangle {
                 height: 40
                 text: "You have declined " + root.userName + "'s request.\nYou cannot connect until both parties are verified."
                 textFormat: Text.PlainText
-                font.pointSize: TovraStyle.fontSize(16)
-                font.family: fonts.osReg.name
-                color: TovraStyle.verifTextColor
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignTop
-                wrapMode: Text.WordWrap
             }
 
             VerificationButton {

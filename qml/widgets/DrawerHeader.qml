@@ -10,8 +10,14 @@ Column {
     // For a drawer whose tests and driver know these parts by names of their own.
     property alias backArea: backArea
     property alias divider: divider
+    // For a drawer that sizes or hides the arrow and the title itself.
+    property alias backButton: backButton
+    property alias titleItem: drawerTitle
     // Extra items on the white band, such as a button at its right.
     default property alias bandData: header.data
+    // Extra items in the row after the title, and the row itself for their sizes.
+    property alias rowData: headerRow.data
+    property alias row: headerRow
 
     signal backClicked()
 
@@ -25,6 +31,7 @@ Column {
         color: "white"
 
         Row {
+            id: headerRow
             anchors.fill: parent
             anchors.leftMargin: 20
             spacing: 8

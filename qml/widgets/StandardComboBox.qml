@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import com.tovra.widgets 1.0
 import "../style.js" as TovraStyle
+import "DropDownItems.js" as DropDownItems
 
 // Orange drop-down selector: shows the chosen label; its list opens below the box over the window.
 Rectangle {
@@ -101,21 +102,12 @@ Rectangle {
             }
         }
 
-        TransientItem {
+        DropDownList {
             id: itemsList
             objectName: "itemsList"
-            parent: tovraWindow.contentItem
             controller: currentItemRect
-            visible: false
-            z: 9999
             width: itemColumn.width
             height: itemColumn.height
-
-            onVisibleChanged: {
-                var p = tovraWindow.contentItem.mapFromItem(currentItemRect, 0, currentItemRect.height);
-                x = p.x;
-                y = p.y;
-            }
 
             Column {
                 id: itemColumn
@@ -152,7 +144,7 @@ Rectangle {
     }
 
     function __label(entry) {
-        return entry[0] ? String(entry[0]) : "";
+        return DropDownItems.label(entry);
     }
 
     function hideOptions() {
@@ -160,16 +152,11 @@ Rectangle {
     }
 
     function getSelectedItemValue() {
-        if (!(selectedIndex > -1))
-            return null;
-        var entry = comboItems[selectedIndex];
-        if (typeof entry === "undefined")
-            return null;
-        return entry[1];
+        return DropDownItems.valueAt(comboItems, selectedIndex, null);
     }
 
     function selectItem(index) {
-        var i = index > comboItems.length ? 0 : index;
+        var i = DropDownItems.clampIndex(comboItems, index);
         selectedIndex = i;
         var entry = comboItems[i];
         if (typeof entry !== "undefined" && typeof entry[0] !== "undefined")
@@ -177,16 +164,11 @@ Rectangle {
     }
 
     function loadItems() {
-        for (var i = 0; i < comboItems.length; ++i) {
-            var entry = comboItems[i];
-            if (entry[2] === true) {
-                selectedItemTxt.text = __label(entry);
-                selectedIndex = i;
-            }
-            var w = fontMetrics.boundingRect(entry[0] ? String(entry[0]) : "").width;
-            if (w > longestLine)
-                longestLine = w;
+        var found = DropDownItems.scan(comboItems, fontMetrics, longestLine);
+        if (found.selected > -1) {
+            selectedItemTxt.text = __label(comboItems[found.selected]);
+            selectedIndex = found.selected;
         }
-        longestLine = Math.ceil(longestLine);
+        longestLine = found.longest;
     }
 }

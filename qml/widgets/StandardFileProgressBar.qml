@@ -221,72 +221,39 @@ Rectangle {
                 text: _label
             }
 
-            Text {
+            FileProgressAction {
                 id: cancelDownloadLbl
                 objectName: "cancelDownloadLbl"
                 anchors.right: parent.right
-                anchors.rightMargin: TovraStyle.zoom(15)
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(13)
-                color: "#666"
-                font.pointSize: TovraStyle.fontSize(12)
                 text: "Cancel"
                 visible: _status === "downloading"
-
-                MouseArea {
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        console.debug("canceling " + _fileId);
-                        tovraWindow.cancelDownload(_fileId);
-                    }
+                onClicked: {
+                    console.debug("canceling " + _fileId);
+                    tovraWindow.cancelDownload(_fileId);
                 }
             }
 
-            Text {
+            FileProgressAction {
                 id: cancelUploadLbl
                 objectName: "cancelUploadLbl"
                 anchors.right: parent.right
-                anchors.rightMargin: TovraStyle.zoom(15)
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(13)
-                color: "#666"
-                font.pointSize: TovraStyle.fontSize(12)
                 text: "Cancel"
                 visible: _status === "uploading" || _status === "uploadretrying" || _status === "uploadinterrupted"
-
-                MouseArea {
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        console.debug("canceling " + _fileId);
-                        tovraWindow.cancelUpload(_fileId);
-                    }
+                onClicked: {
+                    console.debug("canceling " + _fileId);
+                    tovraWindow.cancelUpload(_fileId);
                 }
             }
 
-            Text {
+            FileProgressAction {
                 id: retryUploadLbl
                 objectName: "retryUploadLbl"
                 anchors.right: cancelUploadLbl.left
-                anchors.rightMargin: TovraStyle.zoom(15)
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: TovraStyle.zoom(13)
-                color: "#666"
-                font.pointSize: TovraStyle.fontSize(12)
                 text: "Retry"
                 visible: _status === "uploadinterrupted"
-
-                MouseArea {
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        console.debug("retrying " + _fileId);
-                        tovraWindow.retryUpload(_fileId);
-                    }
+                onClicked: {
+                    console.debug("retrying " + _fileId);
+                    tovraWindow.retryUpload(_fileId);
                 }
             }
         }

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 import com.tovra.widgets 1.0
 import "../style.js" as TovraStyle
+import "DropDownItems.js" as DropDownItems
 
 // Orange title bar with a single-choice list dropping down below it, laid over the window.
 Rectangle {
@@ -25,6 +26,7 @@ Rectangle {
     width: currentItemRect.width
     height: currentItemRect.height + TovraStyle.zoom(10)
 
+    // Sized like StandardComboBox around its title bar; the rows' logic is DropDownItems.js.
     FontMetrics {
         id: fontMetrics
         font.family: fonts.osReg.name
@@ -84,13 +86,10 @@ Rectangle {
             }
         }
 
-        TransientItem {
+        DropDownList {
             id: itemsList
             objectName: "itemsList"
-            parent: tovraWindow.contentItem
             controller: currentItemRect
-            visible: false
-            z: 9999
             width: itemColumn.width
             height: Math.min(itemColumn.height + 1, 300)
 
@@ -101,12 +100,7 @@ Rectangle {
                 value: root.visible
             }
 
-            onVisibleChanged: {
-                var p = tovraWindow.contentItem.mapFromItem(currentItemRect, 0, currentItemRect.height);
-                x = p.x;
-                y = p.y;
-                root.visible = visible;
-            }
+            onVisibleChanged: root.visible = visible
 
             Column {
                 anchors.fill: parent
@@ -164,29 +158,16 @@ Rectangle {
     }
 
     function getSelectedItemValue() {
-        if (!(selectedIndex > -1))
-            return -1;
-        var entry = comboItems[selectedIndex];
-        if (typeof entry === "undefined")
-            return -1;
-        return entry[1];
+        return DropDownItems.valueAt(comboItems, selectedIndex, -1);
     }
 
     function selectItem(index) {
-        selectedIndex = index > comboItems.length ? 0 : index;
+        selectedIndex = DropDownItems.clampIndex(comboItems, index);
     }
 
     function loadItems() {
-        var longest = headerText.width;
-        selectedIndex = -1;
-        for (var i = 0; i < comboItems.length; ++i) {
-            var entry = comboItems[i];
-            if (entry[2] === true)
-                selectedIndex = i;
-            var w = fontMetrics.boundingRect(entry[0] ? String(entry[0]) : "").width;
-            if (w > longest)
-                longest = w;
-        }
-        longestLine = Math.ceil(longest);
+        var found = DropDownItems.scan(comboItems, fontMetrics, headerText.width);
+        selectedIndex = found.selected;
+        longestLine = found.longest;
     }
 }

@@ -4,6 +4,7 @@ import QtQuick.Window 2.3
 import QtGraphicalEffects 1.0
 import com.tovra.widgets 1.0
 import "../style.js" as TovraStyle
+import "DropDownItems.js" as DropDownItems
 
 // Base of the option menus: a titled single-choice list with a caret, laid over the window.
 // The root is only the point the caret's tip goes to; its `visible` opens and closes the menu.
@@ -350,29 +351,16 @@ Item {
     }
 
     function getSelectedItemValue() {
-        if (!(selectedIndex > -1))
-            return -1;
-        var entry = comboItems[selectedIndex];
-        if (typeof entry === "undefined")
-            return -1;
-        return entry[1];
+        return DropDownItems.valueAt(comboItems, selectedIndex, -1);
     }
 
     function selectItem(index) {
-        selectedIndex = index > comboItems.length ? 0 : index;
+        selectedIndex = DropDownItems.clampIndex(comboItems, index);
     }
 
     function loadItems() {
-        var longest = headerText.implicitWidth;
-        selectedIndex = -1;
-        for (var i = 0; i < comboItems.length; ++i) {
-            var entry = comboItems[i];
-            if (entry[2] === true)
-                selectedIndex = i;
-            var w = fontMetrics.boundingRect(entry[0] ? String(entry[0]) : "").width;
-            if (w > longest)
-                longest = w;
-        }
-        longestLine = Math.ceil(longest);
+        var found = DropDownItems.scan(comboItems, fontMetrics, headerText.implicitWidth);
+        selectedIndex = found.selected;
+        longestLine = found.longest;
     }
 }
