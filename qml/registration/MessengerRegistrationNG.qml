@@ -2,7 +2,6 @@ import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import "../signin"
 import "../style.js" as TovraStyle
-import "CreateAccount.js" as CreateAccount
 import "../widgets"
 
 // Consumer account creation of the newer interface, on a framed panel: a user name, a password
@@ -12,7 +11,7 @@ Rectangle {
     id: root
 
     // Whether the confirmation qualifies and matches the password, as on the classic screen.
-    property bool validPass: false
+    property bool validPass: passwords.validPass
 
     signal switchToSplash()
 
@@ -86,84 +85,28 @@ Rectangle {
             onReturnKeyPressed: root.__submitByKey()
         }
 
-        StandardLineEdit {
-            id: inputPasswordCreate
-            objectName: "inputPasswordCreate"
+        ConsumerPasswordFields {
+            id: passwords
             anchors.top: tovra_id.bottom
             anchors.topMargin: 50
             anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(335)
-            Layout.alignment: Qt.AlignHCenter
-            placeHolderText: qsTr("Choose Password")
-            placeHolderTextColor: "#6C6C6C"
+            fieldWidth: TovraStyle.zoom(335)
+            fieldGap: 50
+            firstPlaceholder: qsTr("Choose Password")
+            secondPlaceholder: qsTr("Confirm Password")
             textColor: "#3B3B3B"
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
-            editEchoMode: TextInput.Password
-            iconImgFileName: ""
+            placeholderColor: "#6C6C6C"
+            checkMark: branding.stdCheckMark
 
-            onTextFieldChanged: {
-                iconImgFileName = text.length > 3 ? branding.stdCheckMark : "";
-                root.__checkConfirmation();
-            }
-            onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate, lineEditFocus)
-            onReturnKeyPressed: root.__submitByKey()
-        }
-
-        PasswordShowToggle {
-            id: show1
-            objectName: "show1"
-            anchors.left: inputPasswordCreate.right
-            anchors.top: inputPasswordCreate.top
-            anchors.topMargin: 20
-            field: inputPasswordCreate
-        }
-
-        PasswordLengthHint {
-            id: minCharLabel
-            anchors.top: inputPasswordCreate.bottom
-            anchors.topMargin: -10
-            anchors.left: inputPasswordCreate.left
-            anchors.leftMargin: 10
-            field: inputPasswordCreate
-            minimum: 4
-        }
-
-        StandardLineEdit {
-            id: inputPasswordCreate2
-            objectName: "inputPasswordCreate2"
-            anchors.top: inputPasswordCreate.bottom
-            anchors.topMargin: 50
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(335)
-            placeHolderText: qsTr("Confirm Password")
-            placeHolderTextColor: "#6C6C6C"
-            textColor: "#3B3B3B"
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
-            editEchoMode: TextInput.Password
-            iconImgFileName: ""
-
-            onTextFieldChanged: root.__checkConfirmation()
-            onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate2, lineEditFocus)
-            onReturnKeyPressed: root.__submitByKey()
-        }
-
-        PasswordShowToggle {
-            id: show2
-            objectName: "show2"
-            anchors.left: inputPasswordCreate2.right
-            anchors.top: inputPasswordCreate2.top
-            anchors.topMargin: 20
-            field: inputPasswordCreate2
+            onReturnPressed: root.__submitByKey()
         }
 
         Text {
             id: messengerWarning
             objectName: "messengerWarning"
-            anchors.top: inputPasswordCreate2.bottom
+            anchors.top: passwords.bottom
             anchors.topMargin: -10
-            anchors.left: inputPasswordCreate2.left
+            anchors.left: passwords.left
             anchors.leftMargin: 10
             text: qsTr("Don't forget your password, it can't be reset.")
             font.family: fonts.osReg.name
@@ -192,9 +135,9 @@ Rectangle {
 
             // A user name the validator refuses is never sent: the name is part of the rule.
             function isEnabled() {
-                if (inputPasswordCreate.text.length < 4)
+                if (passwords.firstField.text.length < 4)
                     return false;
-                if (inputPasswordCreate.text !== inputPasswordCreate2.text)
+                if (passwords.firstField.text !== passwords.secondField.text)
                     return false;
                 if (!tovra_id.validTovraID)
                     return false;
@@ -289,8 +232,7 @@ Rectangle {
     function reset() {
         createAccountBtnLabel.text = "SIGN UP";
         createAccountBtn.bClickable = true;
-        inputPasswordCreate.text = "";
-        inputPasswordCreate2.text = "";
+        passwords.clear();
         accountSpinner.playing = false;
         accountSpinner.visible = false;
         tovra_id.text = "";
@@ -302,7 +244,7 @@ Rectangle {
         createAccountBtnLabel.text = "CREATING ACCOUNT...";
         createAccountBtn.bClickable = false;
         var userName = tovra_id.text.toLowerCase();
-        var password = inputPasswordCreate.text;
+        var password = passwords.firstField.text;
         tovraWindow.createAccount(userName, password);
         accountSpinner.playing = true;
         accountSpinner.visible = true;
@@ -311,11 +253,6 @@ Rectangle {
     function __submitByKey() {
         if (createAccountBtn.enabled)
             submit();
-    }
-
-    function __checkConfirmation() {
-        root.validPass = CreateAccount.confirms(inputPasswordCreate.text, inputPasswordCreate2.text);
-        inputPasswordCreate2.iconImgFileName = root.validPass ? branding.stdCheckMark : "";
     }
 
     function __focusColour(field, lineEditFocus) {
