@@ -117,7 +117,7 @@ Rectangle {
             visible: tovraSettings.isMessenger
         }
 
-        Rectangle {
+        NativeCardButton {
             id: createAccountBtn
             objectName: "createAccountBtn"
 
@@ -126,12 +126,14 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(53)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 335
-            height: 44
-            radius: 6
-            opacity: 1
-            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
             enabled: isEnabled()
+            text: qsTr("Sign Up")
+            labelName: "createAccountBtnLabel"
+            labelFont: fonts.osSemiBold.name
+            areaName: "createAccountBtnArea"
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+
+            onClicked: root.submit()
 
             // A user name the validator refuses is never sent: the name is part of the rule.
             function isEnabled() {
@@ -142,30 +144,6 @@ Rectangle {
                 if (!tovra_id.validTovraID)
                     return false;
                 return bClickable;
-            }
-
-            Text {
-                id: createAccountBtnLabel
-                objectName: "createAccountBtnLabel"
-                anchors.centerIn: parent
-                text: qsTr("Sign Up")
-                color: TovraStyle.pureWhite
-                font.family: fonts.osSemiBold.name
-                font.pointSize: TovraStyle.fontSize(14)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            MouseArea {
-                objectName: "createAccountBtnArea"
-                anchors.fill: parent
-                enabled: true
-                cursorShape: createAccountBtn.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: root.submit()
             }
         }
 
@@ -218,7 +196,7 @@ Rectangle {
         // The button stays disabled: going back (or being shown again) starts afresh.
         function onRegStatusChanged() {
             if (userSelfProvisioningHelper.regStatus == 2) {
-                createAccountBtnLabel.text = "CREATE ACCOUNT";
+                createAccountBtn.text = "CREATE ACCOUNT";
                 accountSpinner.playing = false;
                 accountSpinner.visible = false;
             }
@@ -230,7 +208,7 @@ Rectangle {
     }
 
     function reset() {
-        createAccountBtnLabel.text = "SIGN UP";
+        createAccountBtn.text = "SIGN UP";
         createAccountBtn.bClickable = true;
         passwords.clear();
         accountSpinner.playing = false;
@@ -241,7 +219,7 @@ Rectangle {
 
     // Reached only while the button is enabled (its click and the fields' Return).
     function submit() {
-        createAccountBtnLabel.text = "CREATING ACCOUNT...";
+        createAccountBtn.text = "CREATING ACCOUNT...";
         createAccountBtn.bClickable = false;
         var userName = tovra_id.text.toLowerCase();
         var password = passwords.firstField.text;

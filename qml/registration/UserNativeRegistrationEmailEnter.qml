@@ -153,7 +153,7 @@ Rectangle {
             textColor: "#9A9A9A"
         }
 
-        Rectangle {
+        NativeCardButton {
             id: step1_registerBtn
             objectName: "step1_registerBtn"
 
@@ -163,38 +163,16 @@ Rectangle {
             anchors.bottom: legalLinks.top
             anchors.bottomMargin: TovraStyle.zoom(25)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 335
-            height: 44
-            radius: 6
-            opacity: 1
-            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
             enabled: isEnabled()
+            text: qsTr("VERIFY")
+            labelName: "step1_registerLabel"
+            labelFont: fonts.osSemiBold.name
+            areaName: "registerArea"
 
-            Text {
-                id: step1_registerLabel
-                objectName: "step1_registerLabel"
-                anchors.centerIn: parent
-                text: qsTr("VERIFY")
-                color: TovraStyle.pureWhite
-                font.family: fonts.osSemiBold.name
-                font.pointSize: TovraStyle.fontSize(14)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
-            }
-
-            MouseArea {
-                objectName: "registerArea"
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    step1_registerBtn.bClickable = false;
-                    step1_registerLabel.text = qsTr("VERIFICATION EMAIL SENT...");
-                    root.begin();
-                }
+            onClicked: {
+                step1_registerBtn.bClickable = false;
+                step1_registerBtn.text = qsTr("VERIFICATION EMAIL SENT...");
+                root.begin();
             }
 
             function isEnabled() {
@@ -286,13 +264,13 @@ Rectangle {
         step1_email.text = "";
         step1_invitecode.text = "";
         step1_registerBtn.bClickable = true;
-        step1_registerLabel.text = qsTr("VERIFY");
+        step1_registerBtn.text = qsTr("VERIFY");
     }
 
     function clearInviteCode() {
         step1_invitecode.text = "";
         step1_registerBtn.bClickable = true;
-        step1_registerLabel.text = qsTr("VERIFY");
+        step1_registerBtn.text = qsTr("VERIFY");
         setFocus();
     }
 }

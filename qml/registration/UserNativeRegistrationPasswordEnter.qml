@@ -70,7 +70,7 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        NativeCardButton {
             id: createAccountBtn
             objectName: "createAccountBtn"
 
@@ -79,38 +79,17 @@ Rectangle {
             anchors.top: pair.bottom
             anchors.topMargin: TovraStyle.zoom(60)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 335
-            height: 44
-            radius: 6
-            opacity: 1
             enabled: isEnabled()
-            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
+            text: qsTr("SUBMIT")
+            labelName: "createAccountBtnLabel"
+            labelFont: fonts.osSemiBold.name
+            areaName: "createAccountArea"
+            cursorShape: Qt.ArrowCursor
+
+            onClicked: root.submit()
 
             function isEnabled() {
                 return pair.matches && createAccountBtnEnabled;
-            }
-
-            Text {
-                id: createAccountBtnLabel
-                objectName: "createAccountBtnLabel"
-                anchors.centerIn: parent
-                text: qsTr("SUBMIT")
-                color: TovraStyle.pureWhite
-                font.family: fonts.osSemiBold.name
-                font.pointSize: TovraStyle.fontSize(14)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            MouseArea {
-                objectName: "createAccountArea"
-                anchors.fill: parent
-                enabled: true
-                onClicked: root.submit()
             }
         }
 
@@ -133,7 +112,7 @@ Rectangle {
         function onRegStatusChanged() {
             if (userSelfProvisioningHelper.regStatus !== 2)
                 return;
-            createAccountBtnLabel.text = "CREATE ACCOUNT";
+            createAccountBtn.text = "CREATE ACCOUNT";
             accountSpinner.playing = false;
             accountSpinner.visible = false;
         }
@@ -141,7 +120,7 @@ Rectangle {
 
     function submit() {
         userSelfProvisioningHelper.registerWithPassword(pair.confirmation);
-        createAccountBtnLabel.text = "CREATING ACCOUNT...";
+        createAccountBtn.text = "CREATING ACCOUNT...";
         accountSpinner.playing = true;
         accountSpinner.visible = true;
         createAccountBtn.createAccountBtnEnabled = false;
