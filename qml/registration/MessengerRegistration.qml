@@ -40,16 +40,9 @@ Rectangle {
         clip: true
     }
 
-    Image {
+    SelfRegistrationLogo {
         id: tovraVantaLogo
         objectName: "tovraVantaLogo"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(60)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(450)
-        height: TovraStyle.zoom(150)
-        source: branding.legacyLogo
-        fillMode: Image.PreserveAspectFit
     }
 
     Text {
@@ -107,7 +100,7 @@ Rectangle {
         onReturnPressed: root.__submitByKey()
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: register_button
         objectName: "register_button"
 
@@ -117,14 +110,6 @@ Rectangle {
         anchors.topMargin: passwords.toggleBottom + TovraStyle.zoom(25)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Sign Up"
-        primary: true
-        style: "login"
-        btnColor: "transparent"
-        fillParent: false
-        boldText: true
-        fontName: fonts.osSemiBold.name
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
         enabled: tovra_id.validTovraID && root.validPass && bClickable
 
         onClicked: root.submit()

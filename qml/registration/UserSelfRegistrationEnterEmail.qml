@@ -13,34 +13,16 @@ SelfRegistrationPage {
     property bool forgotPasswordMode: false
     readonly property string checkMark: "qrc:///images/icon_check_green_checked.png"
 
-    Image {
+    SelfRegistrationBack {
         id: backArrow
         objectName: "backArrow"
-        anchors.top: parent.top
-        anchors.topMargin: 65
-        anchors.left: parent.left
-        anchors.leftMargin: 42
-        source: "qrc:/images/icon_registration_back_arrow.png"
+        areaName: "backArrowArea"
         visible: root.forgotPasswordMode
-
-        MouseArea {
-            objectName: "backArrowArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: userSelfProvisioningHelper.goBackOneStep()
-        }
     }
 
-    Image {
+    SelfRegistrationLogo {
         id: tovraVantaLogo
         objectName: "tovraVantaLogo"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(60)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(450)
-        height: TovraStyle.zoom(150)
-        fillMode: Image.PreserveAspectFit
-        source: branding.legacyLogo
     }
 
     Text {
@@ -140,7 +122,7 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidEmailDomain
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: step1_registerBtn
         objectName: "step1_registerBtn"
 
@@ -152,14 +134,6 @@ SelfRegistrationPage {
         anchors.topMargin: TovraStyle.zoom(25)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Verify Email"
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
         enabled: (step1_invitecode.text !== "" || root.forgotPasswordMode) && step1_email.validEmail
                  && bClickable
 

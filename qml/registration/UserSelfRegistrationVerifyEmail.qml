@@ -7,21 +7,10 @@ import "../style.js" as TovraStyle
 SelfRegistrationPage {
     layerName: "emailConfContnr"
 
-    Image {
+    SelfRegistrationBack {
         id: emailConfBack
         objectName: "emailConfBack"
-        anchors.top: parent.top
-        anchors.topMargin: 65
-        anchors.left: parent.left
-        anchors.leftMargin: 42
-        source: "qrc:/images/icon_registration_back_arrow.png"
-
-        MouseArea {
-            objectName: "backArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: userSelfProvisioningHelper.goBackOneStep()
-        }
+        areaName: "backArea"
     }
 
     Image {
@@ -117,38 +106,15 @@ SelfRegistrationPage {
         font.pointSize: TovraStyle.fontSize(16)
     }
 
-    Text {
+    SelfRegistrationResendLink {
         id: resendLbl
         objectName: "resendLbl"
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: qsTr("Resend verification email")
-        color: "#39b8ea"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(13)
+        timerName: "resendLblTimer"
+        idleText: qsTr("Resend verification email")
+        sentText: qsTr("Verification email sent...")
 
-        MouseArea {
-            objectName: "resendArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            hoverEnabled: true
-            onPressed: {
-                userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
-                                                      userSelfProvisioningHelper.invitecode);
-                resendLbl.text = qsTr("Verification email sent...");
-                // A running timer is not restarted: the label returns 5 s after the first press.
-                resendLblTimer.start();
-            }
-        }
-
-        Timer {
-            id: resendLblTimer
-            objectName: "resendLblTimer"
-            interval: 5000
-            repeat: false
-            onTriggered: resendLbl.text = qsTr("Resend verification email")
-        }
+        onResend: userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
+                                                        userSelfProvisioningHelper.invitecode)
     }
 
     function reset() {

@@ -7,21 +7,10 @@ import "../widgets"
 SelfRegistrationPage {
     id: root
 
-    Image {
+    SelfRegistrationBack {
         id: cellConfBack
         objectName: "cellConfBack"
-        anchors.top: parent.top
-        anchors.topMargin: 65
-        anchors.left: parent.left
-        anchors.leftMargin: 42
-        source: "qrc:/images/icon_registration_back_arrow.png"
-
-        MouseArea {
-            objectName: "backArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: userSelfProvisioningHelper.goBackOneStep()
-        }
+        areaName: "backArea"
     }
 
     Image {
@@ -157,57 +146,26 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidSmsCode
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: verifySMSBtn
         objectName: "verifySMSBtn"
         anchors.top: badSmsCodeLbl2.visible ? badSmsCodeLbl2.bottom : codeContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Submit"
-        btnColor: "transparent"
-        primary: true
-        style: "login"
-        fillParent: false
-        boldText: true
-        fontName: fonts.osSemiBold.name
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
         enabled: codeContainer.confCode.length === 6
 
         onClicked: root.submitCode()
     }
 
-    Text {
+    SelfRegistrationResendLink {
         id: resendCellLbl
         objectName: "resendCellLbl"
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: qsTr("Resend verification text")
-        color: "#39b8ea"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(13)
+        timerName: "resendCellTimer"
+        idleText: qsTr("Resend verification text")
+        sentText: qsTr("Verification text sent...")
 
-        MouseArea {
-            objectName: "resendArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            hoverEnabled: true
-            onPressed: {
-                userSelfProvisioningHelper.sendPhoneVerification();
-                resendCellLbl.text = qsTr("Verification text sent...");
-                // A running timer is not restarted: the label returns 5 s after the first press.
-                resendCellTimer.start();
-            }
-        }
-
-        Timer {
-            id: resendCellTimer
-            objectName: "resendCellTimer"
-            interval: 5000
-            repeat: false
-            onTriggered: resendCellLbl.text = qsTr("Resend verification text")
-        }
+        onResend: userSelfProvisioningHelper.sendPhoneVerification()
     }
 
     // The code stays in the boxes: a second submit tests it again.
