@@ -114,15 +114,10 @@ Rectangle {
 
         onClicked: root.submit()
 
-        AnimatedImage {
+        RegistrationSpinner {
             id: accountSpinner
             objectName: "accountSpinner"
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.right: parent.right
-            anchors.rightMargin: 55
-            source: "qrc:/images/accountspinner.gif"
-            playing: false
-            visible: false
+            target: parent
         }
     }
 

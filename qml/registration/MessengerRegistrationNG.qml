@@ -147,15 +147,10 @@ Rectangle {
             }
         }
 
-        AnimatedImage {
+        RegistrationSpinner {
             id: accountSpinner
             objectName: "accountSpinner"
-            anchors.verticalCenter: createAccountBtn.verticalCenter
-            anchors.right: createAccountBtn.right
-            anchors.rightMargin: 55
-            source: "qrc:/images/accountspinner.gif"
-            playing: false
-            visible: false
+            target: createAccountBtn
         }
 
         Text {

@@ -53,47 +53,17 @@ Rectangle {
             clip: true
         }
 
-        StandardLineEdit {
+        RegistrationEmailField {
             id: step1_email
             objectName: "step1_email"
-
-            property bool validEmail: false
-
             anchors.bottom: step1_invitecode.top
             anchors.bottomMargin: 42
             anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(380)
-            placeHolderText: qsTr("Email")
             placeHolderTextColor: "#6C6C6C"
-            color: "transparent"
             textColor: "#3B3B3B"
-            fontSize: TovraStyle.zoom(15)
-            iconImgFileName: ""
 
-            onTextChanged: userSelfProvisioningHelper.setInvalidEmail(false)
-            onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
-                                                                          : TovraStyle.lighterGray
             onReturnKeyPressed: root.submitByReturn()
-
-            EmailValidator {
-                id: loginEmailValidator
-                objectName: "loginEmailValidator"
-                email: step1_email.text
-
-                onValidChanged: {
-                    if (valid)
-                        root.markEmailValid();
-                    else {
-                        step1_email.iconImgFileName = "";
-                        step1_email.validEmail = false;
-                    }
-                }
-                // An edit that leaves the address acceptable makes the button clickable again.
-                onEmailChanged: {
-                    if (valid)
-                        root.markEmailValid();
-                }
-            }
+            onValidated: root.markEmailValid()
         }
 
         StandardLineEdit {

@@ -35,15 +35,10 @@ Rectangle {
                     mouse.accepted = false;
                 }
             },
-            AnimatedImage {
+            RegistrationSpinner {
                 id: joinSpinner
                 objectName: "joinSpinner"
-                anchors.verticalCenter: joinNetworkBtn.verticalCenter
-                anchors.right: joinNetworkBtn.right
-                anchors.rightMargin: 55
-                source: "qrc:/images/accountspinner.gif"
-                visible: false
-                playing: false
+                target: joinNetworkBtn
             }
         ]
 

@@ -37,52 +37,21 @@ SelfRegistrationPage {
         color: "white"
     }
 
-    StandardLineEdit {
+    RegistrationEmailField {
         id: step1_email
         objectName: "step1_email"
-
-        property bool validEmail: false
-
         anchors.top: welcomeLbl.bottom
         anchors.topMargin: 50
         anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(380)
-        placeHolderText: qsTr("Email")
         placeHolderTextColor: TovraStyle.lighterGray
-        color: "transparent"
-        fontSize: TovraStyle.zoom(15)
-        iconImgFileName: ""
 
-        // Every edit hides the public-domain warning before any new request is made.
-        onTextChanged: userSelfProvisioningHelper.setInvalidEmail(false)
-        onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
-                                                                      : TovraStyle.lighterGray
         onReturnKeyPressed: {
             if (!step1_registerBtn.enabled)
                 return;
             step1_registerBtn.bClickable = false;
             root.submit();
         }
-
-        EmailValidator {
-            id: loginEmailValidator
-            objectName: "loginEmailValidator"
-            email: step1_email.text
-
-            onValidChanged: {
-                if (valid)
-                    root.markEmailValid();
-                else {
-                    step1_email.iconImgFileName = "";
-                    step1_email.validEmail = false;
-                }
-            }
-            // An edit that leaves the address valid re-arms the button after a submission.
-            onEmailChanged: {
-                if (valid)
-                    root.markEmailValid();
-            }
-        }
+        onValidated: root.markEmailValid()
     }
 
     StandardLineEdit {

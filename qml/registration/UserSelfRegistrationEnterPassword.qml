@@ -57,15 +57,10 @@ SelfRegistrationPage {
         onClicked: root.submit()
     }
 
-    AnimatedImage {
+    RegistrationSpinner {
         id: accountSpinner
         objectName: "accountSpinner"
-        anchors.verticalCenter: createAccountBtn.verticalCenter
-        anchors.right: createAccountBtn.right
-        anchors.rightMargin: 55
-        source: "qrc:/images/accountspinner.gif"
-        visible: false
-        playing: false
+        target: createAccountBtn
     }
 
     Connections {

@@ -102,15 +102,10 @@ SelfRegistrationPage {
             }
         }
 
-        AnimatedImage {
+        RegistrationSpinner {
             id: joinSpinner
             objectName: "joinSpinner"
-            anchors.verticalCenter: joinNetworkBtn.verticalCenter
-            anchors.right: joinNetworkBtn.right
-            anchors.rightMargin: 55
-            source: "qrc:/images/accountspinner.gif"
-            visible: false
-            playing: false
+            target: joinNetworkBtn
         }
     }
 
