@@ -162,29 +162,14 @@ Rectangle {
         }
     }
 
-    Text {
+    RegistrationSignInLink {
         id: labelAccountRegistration
         objectName: "labelAccountRegistration"
         anchors.top: legalLinksContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: root.width
-        clip: true
-        text: qsTr("Have an account? <u>Sign in</u>")
-        textFormat: Text.AutoText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.NoWrap
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(15)
-        font.bold: false
-        color: TovraStyle.middleGray
         enabled: register_button.bClickable
 
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: root.switchToSignIn()
-        }
+        onActivated: root.switchToSignIn()
     }
 
     Connections {
@@ -194,8 +179,7 @@ Rectangle {
         function onRegStatusChanged() {
             if (userSelfProvisioningHelper.regStatus == 2) {
                 register_button.btnLabelText = "Sign Up";
-                accountSpinner.playing = false;
-                accountSpinner.visible = false;
+                accountSpinner.stop();
                 register_button.bClickable = true;
             }
         }
@@ -210,8 +194,7 @@ Rectangle {
         passwords.clear();
         register_button.btnLabelText = "Sign Up";
         register_button.bClickable = true;
-        accountSpinner.playing = false;
-        accountSpinner.visible = false;
+        accountSpinner.stop();
         tovra_id.forceActiveFocus();
     }
 
@@ -222,8 +205,7 @@ Rectangle {
         var password = passwords.firstField.text;
         tovraWindow.createAccount(userName, password);
         register_button.btnLabelText = "Creating account...";
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        accountSpinner.start();
     }
 
     function __submitByKey() {

@@ -28,32 +28,15 @@ Rectangle {
         fillMode: Image.Stretch
     }
 
-    Image {
+    NativeRegistrationLogo {
         id: tovraLogo
         objectName: "tovraLogo"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 240
-        height: 40
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
     }
 
-    TovraInputPanel {
+    NativeRegistrationPanel {
         id: createAccountPanel
         objectName: "createAccountPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
         headerText: qsTr("CREATE ACCOUNT")
-        headerTextColor: "#3B3B3B"
 
         // Works in every state, also while an account creation runs.
         onGoBack: root.switchToSplash()
@@ -192,8 +175,7 @@ Rectangle {
         function onRegStatusChanged() {
             if (userSelfProvisioningHelper.regStatus == 2) {
                 createAccountBtn.text = "CREATE ACCOUNT";
-                accountSpinner.playing = false;
-                accountSpinner.visible = false;
+                accountSpinner.stop();
             }
         }
     }
@@ -206,8 +188,7 @@ Rectangle {
         createAccountBtn.text = "SIGN UP";
         createAccountBtn.bClickable = true;
         passwords.clear();
-        accountSpinner.playing = false;
-        accountSpinner.visible = false;
+        accountSpinner.stop();
         tovra_id.text = "";
         tovra_id.forceActiveFocus();
     }
@@ -219,8 +200,7 @@ Rectangle {
         var userName = tovra_id.text.toLowerCase();
         var password = passwords.firstField.text;
         tovraWindow.createAccount(userName, password);
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        accountSpinner.start();
     }
 
     function __submitByKey() {

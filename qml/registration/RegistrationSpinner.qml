@@ -11,4 +11,14 @@ AnimatedImage {
     source: "qrc:/images/accountspinner.gif"
     visible: false
     playing: false
+
+    function start() {
+        playing = true;
+        visible = true;
+    }
+
+    function stop() {
+        playing = false;
+        visible = false;
+    }
 }

@@ -16,19 +16,10 @@ Rectangle {
     width: view.width
     height: view.height
 
-    TovraInputPanel {
+    NativeRegistrationPanel {
         id: emailEnterPanel
         objectName: "emailEnterPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
         headerText: qsTr("ACTIVATE ACCOUNT")
-        headerTextColor: "#3B3B3B"
 
         onGoBack: tovraWindow.showSplashScreen()
 

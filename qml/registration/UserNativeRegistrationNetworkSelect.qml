@@ -92,8 +92,7 @@ Rectangle {
     function join() {
         userSelfProvisioningHelper.joinAvailableNetwork();
         joinNetworkBtn.text = "JOINING...";
-        joinSpinner.playing = true;
-        joinSpinner.visible = true;
+        joinSpinner.start();
         joinNetworkBtn.enabled = false;
         notNowButton.area.enabled = false;
         joinNetworkBtn.area.enabled = false;
@@ -103,8 +102,7 @@ Rectangle {
     function reset() {
         joinNetworkBtn.text = "JOIN NETWORK";
         joinNetworkBtn.enabled = true;
-        joinSpinner.playing = false;
-        joinSpinner.visible = false;
+        joinSpinner.stop();
         notNowButton.area.enabled = true;
         joinNetworkBtn.area.enabled = true;
     }

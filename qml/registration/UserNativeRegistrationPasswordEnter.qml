@@ -11,18 +11,9 @@ Rectangle {
     width: view.width
     height: view.height
 
-    TovraInputPanel {
+    NativeRegistrationPanel {
         id: createPasswordPanel
         objectName: "createPasswordPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
-        headerTextColor: "#3B3B3B"
         headerText: tovraSettings.isEnterprise ? qsTr("CREATE NEW PASSWORD") : qsTr("ACTIVATE ACCOUNT")
 
         onGoBack: {
@@ -108,16 +99,14 @@ Rectangle {
             if (userSelfProvisioningHelper.regStatus !== 2)
                 return;
             createAccountBtn.text = "CREATE ACCOUNT";
-            accountSpinner.playing = false;
-            accountSpinner.visible = false;
+            accountSpinner.stop();
         }
     }
 
     function submit() {
         userSelfProvisioningHelper.registerWithPassword(pair.confirmation);
         createAccountBtn.text = "CREATING ACCOUNT...";
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        accountSpinner.start();
         createAccountBtn.createAccountBtnEnabled = false;
     }
 

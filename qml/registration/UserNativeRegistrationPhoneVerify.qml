@@ -65,31 +65,10 @@ Rectangle {
             color: "#CDCDCD"
         }
 
-        Text {
-            id: badSmsCodeLbl
-            objectName: "badSmsCodeLbl"
+        CodeRefusedLines {
+            id: codeRefused
             anchors.top: underline.bottom
             anchors.topMargin: TovraStyle.zoom(5)
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Couldn't verify"
-            color: "red"
-            font.family: fonts.osBold.name
-            font.bold: true
-            font.pointSize: TovraStyle.fontSize(12)
-            visible: userSelfProvisioningHelper.invalidSmsCode
-        }
-
-        Text {
-            id: badSmsCodeLbl2
-            objectName: "badSmsCodeLbl2"
-            anchors.top: badSmsCodeLbl.bottom
-            anchors.topMargin: TovraStyle.zoom(2)
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Please try the code again"
-            color: "red"
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
-            visible: userSelfProvisioningHelper.invalidSmsCode
         }
 
         NativeResendButton {

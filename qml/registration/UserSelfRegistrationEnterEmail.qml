@@ -154,30 +154,15 @@ SelfRegistrationPage {
         }
     }
 
-    Text {
+    RegistrationSignInLink {
         id: labelAccountRegistration
         objectName: "labelAccountRegistration"
         anchors.top: legalLinksContainer.bottom
         anchors.topMargin: TovraStyle.zoom(10)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: root.width
-        clip: true
         visible: !root.forgotPasswordMode
-        text: qsTr("Have an account? <u>Sign in</u>")
-        textFormat: Text.AutoText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.NoWrap
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(15)
-        font.bold: false
-        color: TovraStyle.middleGray
+        areaName: "signInArea"
 
-        MouseArea {
-            objectName: "signInArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: switchToSignIn()
-        }
+        onActivated: switchToSignIn()
     }
 
     function markEmailValid() {

@@ -71,16 +71,14 @@ SelfRegistrationPage {
             if (userSelfProvisioningHelper.regStatus !== 2)
                 return;
             createAccountBtn.btnLabelText = "Create account";
-            accountSpinner.playing = false;
-            accountSpinner.visible = false;
+            accountSpinner.stop();
         }
     }
 
     function submit() {
         userSelfProvisioningHelper.registerWithPassword(pair.confirmation);
         createAccountBtn.btnLabelText = "Creating account...";
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        accountSpinner.start();
         createAccountBtn.createAccountBtnEnabled = false;
     }
 

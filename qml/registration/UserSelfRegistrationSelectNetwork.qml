@@ -148,8 +148,7 @@ SelfRegistrationPage {
     function join() {
         userSelfProvisioningHelper.joinAvailableNetwork();
         joinNetworkBtn.text = "Joining...";
-        joinSpinner.playing = true;
-        joinSpinner.visible = true;
+        joinSpinner.start();
         joinNetworkBtn.enabled = false;
         joinArrowIcon.enabled = false;
         tryIndyLbl.enabled = false;
@@ -158,8 +157,7 @@ SelfRegistrationPage {
     function reset() {
         joinNetworkBtn.text = "Join this Network";
         joinNetworkBtn.enabled = true;
-        joinSpinner.playing = false;
-        joinSpinner.visible = false;
+        joinSpinner.stop();
         joinArrowIcon.enabled = true;
         tryIndyLbl.enabled = true;
     }

@@ -117,39 +117,18 @@ SelfRegistrationPage {
         }
     }
 
-    Text {
-        id: badSmsCodeLbl
-        objectName: "badSmsCodeLbl"
+    CodeRefusedLines {
+        id: codeRefused
         anchors.top: codeContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Couldn't verify"
-        verticalAlignment: Text.AlignVCenter
-        color: "#cccccc"
-        font.family: fonts.osBold.name
-        font.bold: true
-        font.pointSize: TovraStyle.fontSize(12)
-        visible: userSelfProvisioningHelper.invalidSmsCode
-    }
-
-    Text {
-        id: badSmsCodeLbl2
-        objectName: "badSmsCodeLbl2"
-        anchors.top: badSmsCodeLbl.bottom
-        anchors.topMargin: TovraStyle.zoom(2)
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Please try the code again"
-        verticalAlignment: Text.AlignVCenter
-        color: "#cccccc"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(12)
-        visible: userSelfProvisioningHelper.invalidSmsCode
+        lineColor: "#cccccc"
+        lineAlignment: Text.AlignVCenter
     }
 
     SelfRegistrationButton {
         id: verifySMSBtn
         objectName: "verifySMSBtn"
-        anchors.top: badSmsCodeLbl2.visible ? badSmsCodeLbl2.bottom : codeContainer.bottom
+        anchors.top: codeRefused.visible ? codeRefused.bottom : codeContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Submit"
