@@ -43,11 +43,8 @@ Rectangle {
         verticalAlignment: button.labelCentred ? Text.AlignVCenter : Text.AlignTop
     }
 
-    MouseArea {
+    RegistrationPressArea {
         id: area
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onPressed: button.pressed(mouse)
         onClicked: button.clicked()
     }

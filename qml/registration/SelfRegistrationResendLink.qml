@@ -21,11 +21,8 @@ Text {
     font.family: fonts.osReg.name
     font.pointSize: TovraStyle.fontSize(13)
 
-    MouseArea {
+    RegistrationPressArea {
         objectName: "resendArea"
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        hoverEnabled: true
         onPressed: {
             link.resend();
             link.text = link.sentText;

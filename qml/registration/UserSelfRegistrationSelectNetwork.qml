@@ -70,11 +70,8 @@ SelfRegistrationPage {
             font.family: fonts.osReg.name
             font.pointSize: TovraStyle.fontSize(16)
 
-            MouseArea {
+            RegistrationPressArea {
                 objectName: "joinArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onPressed: {
                     root.join();
                     mouse.accepted = false;
@@ -90,11 +87,8 @@ SelfRegistrationPage {
             anchors.leftMargin: TovraStyle.zoom(10)
             source: "qrc:///images/icon_right_arrow_amber.png"
 
-            MouseArea {
+            RegistrationPressArea {
                 objectName: "joinArrowArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onPressed: {
                     root.join();
                     mouse.accepted = false;
@@ -133,11 +127,8 @@ SelfRegistrationPage {
         font.family: fonts.osReg.name
         font.pointSize: TovraStyle.fontSize(13)
 
-        MouseArea {
+        RegistrationPressArea {
             objectName: "tryIndyArea"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onPressed: userSelfProvisioningHelper.joinIndy()
         }
     }

@@ -13,48 +13,21 @@ SelfRegistrationPage {
         areaName: "backArea"
     }
 
-    Image {
-        id: emailOrangeCircle
-        objectName: "emailOrangeCircle"
-        anchors.top: parent.top
-        anchors.topMargin: 100
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: "qrc:/images/icon_mail_confirm_circle.png"
-    }
-
-    Text {
-        id: emailConfLbl
-        objectName: "emailConfLbl"
-        anchors.top: emailOrangeCircle.bottom
-        anchors.topMargin: TovraStyle.zoom(22)
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Email Confirmation"
-        color: "white"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(22)
-    }
-
-    Text {
-        id: emailConf2Lbl
-        objectName: "emailConf2Lbl"
-        anchors.top: emailConfLbl.bottom
-        anchors.topMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 475
-        text: "We sent a confirmation email to"
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        color: "#cccccc"
-        font.family: fonts.osLt.name
-        font.weight: Font.Light
-        font.pointSize: TovraStyle.fontSize(16)
+    SelfVerificationHeading {
+        id: heading
+        circleName: "emailOrangeCircle"
+        circleSource: "qrc:/images/icon_mail_confirm_circle.png"
+        titleName: "emailConfLbl"
+        title: "Email Confirmation"
+        captionName: "emailConf2Lbl"
+        caption: "We sent a confirmation email to"
     }
 
     // Icon and address stay centred as a group: the container takes the address's painted width.
     Row {
         id: emailConfContainer
         objectName: "emailConfContainer"
-        anchors.top: emailConf2Lbl.bottom
+        anchors.top: heading.bottom
         anchors.topMargin: 30
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8

@@ -13,47 +13,20 @@ SelfRegistrationPage {
         areaName: "backArea"
     }
 
-    Image {
-        id: mobileOrangeCircle
-        objectName: "mobileOrangeCircle"
-        anchors.top: parent.top
-        anchors.topMargin: 100
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: "qrc:/images/icon_mobile_confirm_circle.png"
-    }
-
-    Text {
-        id: mobileConfLbl
-        objectName: "mobileConfLbl"
-        anchors.top: mobileOrangeCircle.bottom
-        anchors.topMargin: TovraStyle.zoom(22)
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Mobile Confirmation"
-        color: "white"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(22)
-    }
-
-    Text {
-        id: cellConf2Lbl
-        objectName: "cellConf2Lbl"
-        anchors.top: mobileConfLbl.bottom
-        anchors.topMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 475
-        text: "We sent a 6-digit verification code to"
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        color: "#cccccc"
-        font.family: fonts.osLt.name
-        font.weight: Font.Light
-        font.pointSize: TovraStyle.fontSize(16)
+    SelfVerificationHeading {
+        id: heading
+        circleName: "mobileOrangeCircle"
+        circleSource: "qrc:/images/icon_mobile_confirm_circle.png"
+        titleName: "mobileConfLbl"
+        title: "Mobile Confirmation"
+        captionName: "cellConf2Lbl"
+        caption: "We sent a 6-digit verification code to"
     }
 
     Row {
         id: cellFlag
         objectName: "cellFlag"
-        anchors.top: cellConf2Lbl.bottom
+        anchors.top: heading.bottom
         anchors.topMargin: 30
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 10
