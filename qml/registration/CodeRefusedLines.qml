@@ -5,7 +5,7 @@ import "../style.js" as TovraStyle
 // spans the parent's width and ends at the second line's bottom, so that what follows can anchor
 // to it; `lineColor` is red on the white card and light grey on the dark pages.
 Item {
-    id: lines
+    id: root
 
     property color lineColor: "red"
     // Centred in their own boxes on the dark pages; the card's lines never were.
@@ -22,8 +22,8 @@ Item {
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Couldn't verify"
-        verticalAlignment: lines.lineAlignment
-        color: lines.lineColor
+        verticalAlignment: root.lineAlignment
+        color: root.lineColor
         font.family: fonts.osBold.name
         font.bold: true
         font.pointSize: TovraStyle.fontSize(12)
@@ -37,8 +37,8 @@ Item {
         anchors.topMargin: TovraStyle.zoom(2)
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Please try the code again"
-        verticalAlignment: lines.lineAlignment
-        color: lines.lineColor
+        verticalAlignment: root.lineAlignment
+        color: root.lineColor
         font.family: fonts.osReg.name
         font.pointSize: TovraStyle.fontSize(12)
         visible: userSelfProvisioningHelper.invalidSmsCode

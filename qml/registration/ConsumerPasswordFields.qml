@@ -8,7 +8,7 @@ import "../widgets"
 // are enough and an edit of either field refreshes the confirmation. The screen lays the item out
 // and owns the submit; `returnPressed` is either field's Return.
 Item {
-    id: fields
+    id: root
 
     property int fieldWidth: TovraStyle.zoom(380)
     // Distance from the first field's bottom to the second field's top.
@@ -37,21 +37,21 @@ Item {
         objectName: "inputPasswordCreate"
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
-        width: fields.fieldWidth
-        placeHolderText: fields.firstPlaceholder
-        placeHolderTextColor: fields.placeholderColor
-        textColor: fields.textColor
+        width: root.fieldWidth
+        placeHolderText: root.firstPlaceholder
+        placeHolderTextColor: root.placeholderColor
+        textColor: root.textColor
         color: "transparent"
         fontSize: TovraStyle.zoom(15)
         editEchoMode: TextInput.Password
         iconImgFileName: ""
 
         onTextFieldChanged: {
-            iconImgFileName = text.length > 3 ? fields.checkMark : "";
-            fields.__checkConfirmation();
+            iconImgFileName = text.length > 3 ? root.checkMark : "";
+            root.__checkConfirmation();
         }
-        onTextFieldFocusChanged: fields.__focusColour(inputPasswordCreate, lineEditFocus)
-        onReturnKeyPressed: fields.returnPressed()
+        onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate, lineEditFocus)
+        onReturnKeyPressed: root.returnPressed()
     }
 
     PasswordShowToggle {
@@ -77,20 +77,20 @@ Item {
         id: inputPasswordCreate2
         objectName: "inputPasswordCreate2"
         anchors.top: inputPasswordCreate.bottom
-        anchors.topMargin: fields.fieldGap
+        anchors.topMargin: root.fieldGap
         anchors.horizontalCenter: parent.horizontalCenter
-        width: fields.fieldWidth
-        placeHolderText: fields.secondPlaceholder
-        placeHolderTextColor: fields.placeholderColor
-        textColor: fields.textColor
+        width: root.fieldWidth
+        placeHolderText: root.secondPlaceholder
+        placeHolderTextColor: root.placeholderColor
+        textColor: root.textColor
         color: "transparent"
         fontSize: TovraStyle.zoom(15)
         editEchoMode: TextInput.Password
         iconImgFileName: ""
 
-        onTextFieldChanged: fields.__checkConfirmation()
-        onTextFieldFocusChanged: fields.__focusColour(inputPasswordCreate2, lineEditFocus)
-        onReturnKeyPressed: fields.returnPressed()
+        onTextFieldChanged: root.__checkConfirmation()
+        onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate2, lineEditFocus)
+        onReturnKeyPressed: root.returnPressed()
     }
 
     PasswordShowToggle {
@@ -108,8 +108,8 @@ Item {
     }
 
     function __checkConfirmation() {
-        fields.validPass = CreateAccount.confirms(inputPasswordCreate.text, inputPasswordCreate2.text);
-        inputPasswordCreate2.iconImgFileName = fields.validPass ? fields.checkMark : "";
+        root.validPass = CreateAccount.confirms(inputPasswordCreate.text, inputPasswordCreate2.text);
+        inputPasswordCreate2.iconImgFileName = root.validPass ? root.checkMark : "";
     }
 
     function __focusColour(field, lineEditFocus) {

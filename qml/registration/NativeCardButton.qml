@@ -5,7 +5,7 @@ import "../style.js" as TovraStyle
 // defaults draw the full-width primary button; `outline` draws the framed grey one. The page names
 // the label and the area (`labelName`, `areaName`) so that its tests find them as before.
 Rectangle {
-    id: button
+    id: root
 
     property bool outline: false
     property alias text: label.text
@@ -32,20 +32,20 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        color: button.labelColor
-        font.family: button.labelFont
-        font.pointSize: TovraStyle.fontSize(button.labelSize)
+        color: root.labelColor
+        font.family: root.labelFont
+        font.pointSize: TovraStyle.fontSize(root.labelSize)
         font.weight: Font.DemiBold
-        font.letterSpacing: button.labelSize > 11 ? 1 : 0.8
+        font.letterSpacing: root.labelSize > 11 ? 1 : 0.8
         lineHeightMode: Text.ProportionalHeight
-        lineHeight: button.labelSize > 11 ? 1.36 : 1
-        horizontalAlignment: button.labelCentred ? Text.AlignHCenter : Text.AlignLeft
-        verticalAlignment: button.labelCentred ? Text.AlignVCenter : Text.AlignTop
+        lineHeight: root.labelSize > 11 ? 1.36 : 1
+        horizontalAlignment: root.labelCentred ? Text.AlignHCenter : Text.AlignLeft
+        verticalAlignment: root.labelCentred ? Text.AlignVCenter : Text.AlignTop
     }
 
     RegistrationPressArea {
         id: area
-        onPressed: button.pressed(mouse)
-        onClicked: button.clicked()
+        onPressed: root.pressed(mouse)
+        onClicked: root.clicked()
     }
 }

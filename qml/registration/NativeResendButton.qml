@@ -3,7 +3,7 @@ import QtQuick 2.15
 // The framed RESEND of the native verification pages: a press asks for the message again, shows
 // `sentText` and locks the button for five seconds, then the idle label comes back.
 NativeCardButton {
-    id: button
+    id: root
 
     property string idleText: ""
     property string sentText: ""
@@ -16,10 +16,10 @@ NativeCardButton {
     areaName: "resendMA"
 
     onPressed: {
-        button.resend();
-        button.text = button.sentText;
+        root.resend();
+        root.text = root.sentText;
         resendLblTimer.start();
-        button.area.enabled = false;
+        root.area.enabled = false;
     }
 
     Timer {
@@ -28,8 +28,8 @@ NativeCardButton {
         interval: 5000
         repeat: false
         onTriggered: {
-            button.text = button.idleText;
-            button.area.enabled = true;
+            root.text = root.idleText;
+            root.area.enabled = true;
         }
     }
 }

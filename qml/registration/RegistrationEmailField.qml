@@ -8,7 +8,7 @@ import "../widgets"
 // `validated` tells the page of an acceptable one (also after an edit that leaves it acceptable,
 // which re-arms the page's button after a submission).
 StandardLineEdit {
-    id: field
+    id: root
 
     property bool validEmail: false
 
@@ -27,19 +27,19 @@ StandardLineEdit {
     EmailValidator {
         id: loginEmailValidator
         objectName: "loginEmailValidator"
-        email: field.text
+        email: root.text
 
         onValidChanged: {
             if (valid)
-                field.validated();
+                root.validated();
             else {
-                field.iconImgFileName = "";
-                field.validEmail = false;
+                root.iconImgFileName = "";
+                root.validEmail = false;
             }
         }
         onEmailChanged: {
             if (valid)
-                field.validated();
+                root.validated();
         }
     }
 }

@@ -4,7 +4,7 @@ import "../style.js" as TovraStyle
 // "Have an account? Sign in" under the classic sign-up forms, as wide as the screen; a click is
 // `activated`. `areaName` names its click area for the tests.
 Text {
-    id: link
+    id: root
 
     property alias areaName: area.objectName
 
@@ -26,6 +26,6 @@ Text {
         id: area
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: link.activated()
+        onClicked: root.activated()
     }
 }

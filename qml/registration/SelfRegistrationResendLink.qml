@@ -5,7 +5,7 @@ import "../style.js" as TovraStyle
 // `sentText`; the idle label returns five seconds after the first press (a running timer is not
 // restarted), and the link is never locked.
 Text {
-    id: link
+    id: root
 
     property string idleText: ""
     property string sentText: ""
@@ -24,8 +24,8 @@ Text {
     RegistrationPressArea {
         objectName: "resendArea"
         onPressed: {
-            link.resend();
-            link.text = link.sentText;
+            root.resend();
+            root.text = root.sentText;
             resendTimer.start();
         }
     }
@@ -34,6 +34,6 @@ Text {
         id: resendTimer
         interval: 5000
         repeat: false
-        onTriggered: link.text = link.idleText
+        onTriggered: root.text = root.idleText
     }
 }

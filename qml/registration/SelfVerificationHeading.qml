@@ -5,7 +5,7 @@ import "../style.js" as TovraStyle
 // where the message went. The item spans the page's width from its top to the grey line's bottom;
 // the page names the three parts (`circleName`, `titleName`, `captionName`) for its tests.
 Item {
-    id: heading
+    id: root
 
     property alias circleSource: circle.source
     property alias title: titleLbl.text
