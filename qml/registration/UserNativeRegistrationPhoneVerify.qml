@@ -65,10 +65,32 @@ Rectangle {
             color: "#CDCDCD"
         }
 
-        CodeRefusedLines {
-            id: codeRefused
+        // Red here, light grey on the classic page, where Submit anchors to the second line.
+        Text {
+            id: badSmsCodeLbl
+            objectName: "badSmsCodeLbl"
             anchors.top: underline.bottom
             anchors.topMargin: TovraStyle.zoom(5)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Couldn't verify"
+            color: "red"
+            font.family: fonts.osBold.name
+            font.bold: true
+            font.pointSize: TovraStyle.fontSize(12)
+            visible: userSelfProvisioningHelper.invalidSmsCode
+        }
+
+        Text {
+            id: badSmsCodeLbl2
+            objectName: "badSmsCodeLbl2"
+            anchors.top: badSmsCodeLbl.bottom
+            anchors.topMargin: TovraStyle.zoom(2)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Please try the code again"
+            color: "red"
+            font.family: fonts.osReg.name
+            font.pointSize: TovraStyle.fontSize(12)
+            visible: userSelfProvisioningHelper.invalidSmsCode
         }
 
         NativeResendButton {

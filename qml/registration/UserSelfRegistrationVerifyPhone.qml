@@ -90,18 +90,41 @@ SelfRegistrationPage {
         }
     }
 
-    CodeRefusedLines {
-        id: codeRefused
+    // The refused-code lines stay this page's own children, as on the native card (there in red):
+    // Submit anchors to the second, and its place is measured against them in the page.
+    Text {
+        id: badSmsCodeLbl
+        objectName: "badSmsCodeLbl"
         anchors.top: codeContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
-        lineColor: "#cccccc"
-        lineAlignment: Text.AlignVCenter
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Couldn't verify"
+        verticalAlignment: Text.AlignVCenter
+        color: "#cccccc"
+        font.family: fonts.osBold.name
+        font.bold: true
+        font.pointSize: TovraStyle.fontSize(12)
+        visible: userSelfProvisioningHelper.invalidSmsCode
+    }
+
+    Text {
+        id: badSmsCodeLbl2
+        objectName: "badSmsCodeLbl2"
+        anchors.top: badSmsCodeLbl.bottom
+        anchors.topMargin: TovraStyle.zoom(2)
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Please try the code again"
+        verticalAlignment: Text.AlignVCenter
+        color: "#cccccc"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(12)
+        visible: userSelfProvisioningHelper.invalidSmsCode
     }
 
     SelfRegistrationButton {
         id: verifySMSBtn
         objectName: "verifySMSBtn"
-        anchors.top: codeRefused.visible ? codeRefused.bottom : codeContainer.bottom
+        anchors.top: badSmsCodeLbl2.visible ? badSmsCodeLbl2.bottom : codeContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Submit"
