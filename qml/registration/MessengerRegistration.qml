@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import "../style.js" as TovraStyle
-import "CreateAccount.js" as CreateAccount
 import "../widgets"
 
 // Consumer account creation: a user name, a password twice, Sign Up. The request leaves as the
@@ -10,9 +9,8 @@ import "../widgets"
 Rectangle {
     id: root
 
-    // Whether the confirmation qualifies and matches the password; follows both fields, so that
-    // an edit of the password after a match cannot send a password that was never confirmed.
-    property bool validPass: false
+    // Whether the confirmation qualifies and matches the password (see ConsumerPasswordFields).
+    property bool validPass: passwords.validPass
 
     readonly property string checkMark: "qrc:///images/icon_check_green_checked.png"
 
@@ -42,16 +40,9 @@ Rectangle {
         clip: true
     }
 
-    Image {
+    SelfRegistrationLogo {
         id: tovraVantaLogo
         objectName: "tovraVantaLogo"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(60)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(450)
-        height: TovraStyle.zoom(150)
-        source: branding.legacyLogo
-        fillMode: Image.PreserveAspectFit
     }
 
     Text {
@@ -98,112 +89,35 @@ Rectangle {
         onReturnKeyPressed: root.__submitByKey()
     }
 
-    StandardLineEdit {
-        id: inputPasswordCreate
-        objectName: "inputPasswordCreate"
+    ConsumerPasswordFields {
+        id: passwords
         anchors.top: tovra_id.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(380)
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: TovraStyle.zoom(380)
-        Layout.preferredHeight: TovraStyle.zoom(45)
-        placeHolderText: qsTr("Password")
-        placeHolderTextColor: TovraStyle.lighterGray
-        editEchoMode: TextInput.Password
-        textColor: TovraStyle.headerBgColor
-        color: "transparent"
-        fontSize: TovraStyle.zoom(15)
-        iconImgFileName: ""
+        firstPlaceholder: qsTr("Password")
+        secondPlaceholder: qsTr("Confirm password")
+        checkMark: root.checkMark
 
-        onTextFieldChanged: {
-            iconImgFileName = text.length > 3 ? root.checkMark : "";
-            root.__checkConfirmation();
-        }
-        onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate, lineEditFocus)
-        onReturnKeyPressed: root.__submitByKey()
+        onReturnPressed: root.__submitByKey()
     }
 
-    PasswordShowToggle {
-        id: show1
-        objectName: "show1"
-        anchors.left: inputPasswordCreate.right
-        anchors.top: inputPasswordCreate.top
-        anchors.topMargin: 20
-        field: inputPasswordCreate
-    }
-
-    PasswordLengthHint {
-        id: minCharLabel
-        anchors.top: inputPasswordCreate.bottom
-        anchors.topMargin: -10
-        anchors.left: inputPasswordCreate.left
-        anchors.leftMargin: 10
-        field: inputPasswordCreate
-        minimum: 4
-    }
-
-    StandardLineEdit {
-        id: inputPasswordCreate2
-        objectName: "inputPasswordCreate2"
-        anchors.top: inputPasswordCreate.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(380)
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: TovraStyle.zoom(380)
-        Layout.preferredHeight: TovraStyle.zoom(45)
-        placeHolderText: qsTr("Confirm password")
-        placeHolderTextColor: TovraStyle.lighterGray
-        editEchoMode: TextInput.Password
-        textColor: TovraStyle.headerBgColor
-        color: "transparent"
-        fontSize: TovraStyle.zoom(15)
-        iconImgFileName: ""
-
-        onTextFieldChanged: root.__checkConfirmation()
-        onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate2, lineEditFocus)
-        onReturnKeyPressed: root.__submitByKey()
-    }
-
-    PasswordShowToggle {
-        id: show2
-        objectName: "show2"
-        anchors.left: inputPasswordCreate2.right
-        anchors.top: inputPasswordCreate2.top
-        anchors.topMargin: 20
-        field: inputPasswordCreate2
-    }
-
-    StandardButton {
+    SelfRegistrationButton {
         id: register_button
         objectName: "register_button"
 
         property bool bClickable: true
 
-        anchors.top: show2.bottom
-        anchors.topMargin: TovraStyle.zoom(25)
+        anchors.top: passwords.top
+        anchors.topMargin: passwords.toggleBottom + TovraStyle.zoom(25)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Sign Up"
-        primary: true
-        style: "login"
-        btnColor: "transparent"
-        fillParent: false
-        boldText: true
-        fontName: fonts.osSemiBold.name
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
         enabled: tovra_id.validTovraID && root.validPass && bClickable
 
         onClicked: root.submit()
 
-        AnimatedImage {
+        RegistrationSpinner {
             id: accountSpinner
             objectName: "accountSpinner"
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.right: parent.right
-            anchors.rightMargin: 55
-            source: "qrc:/images/accountspinner.gif"
-            playing: false
-            visible: false
+            target: parent
         }
     }
 
@@ -248,29 +162,14 @@ Rectangle {
         }
     }
 
-    Text {
+    RegistrationSignInLink {
         id: labelAccountRegistration
         objectName: "labelAccountRegistration"
         anchors.top: legalLinksContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: root.width
-        clip: true
-        text: qsTr("Have an account? <u>Sign in</u>")
-        textFormat: Text.AutoText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.NoWrap
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(15)
-        font.bold: false
-        color: TovraStyle.middleGray
         enabled: register_button.bClickable
 
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: root.switchToSignIn()
-        }
+        onActivated: root.switchToSignIn()
     }
 
     Connections {
@@ -280,8 +179,7 @@ Rectangle {
         function onRegStatusChanged() {
             if (userSelfProvisioningHelper.regStatus == 2) {
                 register_button.btnLabelText = "Sign Up";
-                accountSpinner.playing = false;
-                accountSpinner.visible = false;
+                accountSpinner.stop();
                 register_button.bClickable = true;
             }
         }
@@ -293,12 +191,10 @@ Rectangle {
 
     function reset() {
         tovra_id.text = "";
-        inputPasswordCreate.text = "";
-        inputPasswordCreate2.text = "";
+        passwords.clear();
         register_button.btnLabelText = "Sign Up";
         register_button.bClickable = true;
-        accountSpinner.playing = false;
-        accountSpinner.visible = false;
+        accountSpinner.stop();
         tovra_id.forceActiveFocus();
     }
 
@@ -306,21 +202,15 @@ Rectangle {
     function submit() {
         register_button.bClickable = false;
         var userName = tovra_id.text.toLowerCase();
-        var password = inputPasswordCreate.text;
+        var password = passwords.firstField.text;
         tovraWindow.createAccount(userName, password);
         register_button.btnLabelText = "Creating account...";
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        accountSpinner.start();
     }
 
     function __submitByKey() {
         if (register_button.enabled)
             submit();
-    }
-
-    function __checkConfirmation() {
-        root.validPass = CreateAccount.confirms(inputPasswordCreate.text, inputPasswordCreate2.text);
-        inputPasswordCreate2.iconImgFileName = root.validPass ? root.checkMark : "";
     }
 
     function __focusColour(field, lineEditFocus) {

@@ -2,7 +2,6 @@ import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import "../signin"
 import "../style.js" as TovraStyle
-import "CreateAccount.js" as CreateAccount
 import "../widgets"
 
 // Consumer account creation of the newer interface, on a framed panel: a user name, a password
@@ -12,7 +11,7 @@ Rectangle {
     id: root
 
     // Whether the confirmation qualifies and matches the password, as on the classic screen.
-    property bool validPass: false
+    property bool validPass: passwords.validPass
 
     signal switchToSplash()
 
@@ -29,32 +28,15 @@ Rectangle {
         fillMode: Image.Stretch
     }
 
-    Image {
+    NativeRegistrationLogo {
         id: tovraLogo
         objectName: "tovraLogo"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 240
-        height: 40
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
     }
 
-    TovraInputPanel {
+    NativeRegistrationPanel {
         id: createAccountPanel
         objectName: "createAccountPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
         headerText: qsTr("CREATE ACCOUNT")
-        headerTextColor: "#3B3B3B"
 
         // Works in every state, also while an account creation runs.
         onGoBack: root.switchToSplash()
@@ -86,84 +68,28 @@ Rectangle {
             onReturnKeyPressed: root.__submitByKey()
         }
 
-        StandardLineEdit {
-            id: inputPasswordCreate
-            objectName: "inputPasswordCreate"
+        ConsumerPasswordFields {
+            id: passwords
             anchors.top: tovra_id.bottom
             anchors.topMargin: 50
             anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(335)
-            Layout.alignment: Qt.AlignHCenter
-            placeHolderText: qsTr("Choose Password")
-            placeHolderTextColor: "#6C6C6C"
+            fieldWidth: TovraStyle.zoom(335)
+            fieldGap: 50
+            firstPlaceholder: qsTr("Choose Password")
+            secondPlaceholder: qsTr("Confirm Password")
             textColor: "#3B3B3B"
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
-            editEchoMode: TextInput.Password
-            iconImgFileName: ""
+            placeholderColor: "#6C6C6C"
+            checkMark: branding.stdCheckMark
 
-            onTextFieldChanged: {
-                iconImgFileName = text.length > 3 ? branding.stdCheckMark : "";
-                root.__checkConfirmation();
-            }
-            onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate, lineEditFocus)
-            onReturnKeyPressed: root.__submitByKey()
-        }
-
-        PasswordShowToggle {
-            id: show1
-            objectName: "show1"
-            anchors.left: inputPasswordCreate.right
-            anchors.top: inputPasswordCreate.top
-            anchors.topMargin: 20
-            field: inputPasswordCreate
-        }
-
-        PasswordLengthHint {
-            id: minCharLabel
-            anchors.top: inputPasswordCreate.bottom
-            anchors.topMargin: -10
-            anchors.left: inputPasswordCreate.left
-            anchors.leftMargin: 10
-            field: inputPasswordCreate
-            minimum: 4
-        }
-
-        StandardLineEdit {
-            id: inputPasswordCreate2
-            objectName: "inputPasswordCreate2"
-            anchors.top: inputPasswordCreate.bottom
-            anchors.topMargin: 50
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(335)
-            placeHolderText: qsTr("Confirm Password")
-            placeHolderTextColor: "#6C6C6C"
-            textColor: "#3B3B3B"
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
-            editEchoMode: TextInput.Password
-            iconImgFileName: ""
-
-            onTextFieldChanged: root.__checkConfirmation()
-            onTextFieldFocusChanged: root.__focusColour(inputPasswordCreate2, lineEditFocus)
-            onReturnKeyPressed: root.__submitByKey()
-        }
-
-        PasswordShowToggle {
-            id: show2
-            objectName: "show2"
-            anchors.left: inputPasswordCreate2.right
-            anchors.top: inputPasswordCreate2.top
-            anchors.topMargin: 20
-            field: inputPasswordCreate2
+            onReturnPressed: root.__submitByKey()
         }
 
         Text {
             id: messengerWarning
             objectName: "messengerWarning"
-            anchors.top: inputPasswordCreate2.bottom
+            anchors.top: passwords.bottom
             anchors.topMargin: -10
-            anchors.left: inputPasswordCreate2.left
+            anchors.left: passwords.left
             anchors.leftMargin: 10
             text: qsTr("Don't forget your password, it can't be reset.")
             font.family: fonts.osReg.name
@@ -174,7 +100,7 @@ Rectangle {
             visible: tovraSettings.isMessenger
         }
 
-        Rectangle {
+        NativeCardButton {
             id: createAccountBtn
             objectName: "createAccountBtn"
 
@@ -183,58 +109,31 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(53)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 335
-            height: 44
-            radius: 6
-            opacity: 1
-            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
             enabled: isEnabled()
+            text: qsTr("Sign Up")
+            labelName: "createAccountBtnLabel"
+            labelFont: fonts.osSemiBold.name
+            areaName: "createAccountBtnArea"
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+
+            onClicked: root.submit()
 
             // A user name the validator refuses is never sent: the name is part of the rule.
             function isEnabled() {
-                if (inputPasswordCreate.text.length < 4)
+                if (passwords.firstField.text.length < 4)
                     return false;
-                if (inputPasswordCreate.text !== inputPasswordCreate2.text)
+                if (passwords.firstField.text !== passwords.secondField.text)
                     return false;
                 if (!tovra_id.validTovraID)
                     return false;
                 return bClickable;
             }
-
-            Text {
-                id: createAccountBtnLabel
-                objectName: "createAccountBtnLabel"
-                anchors.centerIn: parent
-                text: qsTr("Sign Up")
-                color: TovraStyle.pureWhite
-                font.family: fonts.osSemiBold.name
-                font.pointSize: TovraStyle.fontSize(14)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            MouseArea {
-                objectName: "createAccountBtnArea"
-                anchors.fill: parent
-                enabled: true
-                cursorShape: createAccountBtn.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: root.submit()
-            }
         }
 
-        AnimatedImage {
+        RegistrationSpinner {
             id: accountSpinner
             objectName: "accountSpinner"
-            anchors.verticalCenter: createAccountBtn.verticalCenter
-            anchors.right: createAccountBtn.right
-            anchors.rightMargin: 55
-            source: "qrc:/images/accountspinner.gif"
-            playing: false
-            visible: false
+            target: createAccountBtn
         }
 
         Text {
@@ -275,9 +174,8 @@ Rectangle {
         // The button stays disabled: going back (or being shown again) starts afresh.
         function onRegStatusChanged() {
             if (userSelfProvisioningHelper.regStatus == 2) {
-                createAccountBtnLabel.text = "CREATE ACCOUNT";
-                accountSpinner.playing = false;
-                accountSpinner.visible = false;
+                createAccountBtn.text = "CREATE ACCOUNT";
+                accountSpinner.stop();
             }
         }
     }
@@ -287,35 +185,27 @@ Rectangle {
     }
 
     function reset() {
-        createAccountBtnLabel.text = "SIGN UP";
+        createAccountBtn.text = "SIGN UP";
         createAccountBtn.bClickable = true;
-        inputPasswordCreate.text = "";
-        inputPasswordCreate2.text = "";
-        accountSpinner.playing = false;
-        accountSpinner.visible = false;
+        passwords.clear();
+        accountSpinner.stop();
         tovra_id.text = "";
         tovra_id.forceActiveFocus();
     }
 
     // Reached only while the button is enabled (its click and the fields' Return).
     function submit() {
-        createAccountBtnLabel.text = "CREATING ACCOUNT...";
+        createAccountBtn.text = "CREATING ACCOUNT...";
         createAccountBtn.bClickable = false;
         var userName = tovra_id.text.toLowerCase();
-        var password = inputPasswordCreate.text;
+        var password = passwords.firstField.text;
         tovraWindow.createAccount(userName, password);
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        accountSpinner.start();
     }
 
     function __submitByKey() {
         if (createAccountBtn.enabled)
             submit();
-    }
-
-    function __checkConfirmation() {
-        root.validPass = CreateAccount.confirms(inputPasswordCreate.text, inputPasswordCreate2.text);
-        inputPasswordCreate2.iconImgFileName = root.validPass ? branding.stdCheckMark : "";
     }
 
     function __focusColour(field, lineEditFocus) {

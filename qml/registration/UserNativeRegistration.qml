@@ -22,17 +22,9 @@ RegistrationPager {
     forgotPasswordPage: ForgotPasswordNG {}
 
     // Beneath the strip (which the base raises), so the pages are drawn over it.
-    Image {
+    NativeRegistrationLogo {
         id: tovraLogo
         objectName: "tovraLogo"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(50)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 240
-        height: 40
-        source: branding.logo
-        fillMode: Image.PreserveAspectFit
-        horizontalAlignment: Image.AlignHCenter
     }
 
     Connections {

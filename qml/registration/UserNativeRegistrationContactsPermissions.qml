@@ -18,52 +18,25 @@ Rectangle {
         headerImageSource: "qrc:///images/ic-find-your-friends.png"
 
         panelContent: [
-            Rectangle {
+            NativeCardButton {
                 id: findContactsButton
                 objectName: "findContactsButton"
                 anchors.top: contactPermissionsPanel.inner.bottom
                 anchors.topMargin: TovraStyle.zoom(21)
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 335
-                height: 44
-                radius: 6
-                opacity: 1
-                enabled: true
+                text: qsTr("FIND CONTACTS")
+                labelName: "findContactsLbl"
+                areaName: "findContactsMA"
+
                 // Only the press area locks, so the button keeps its colour after a press.
-                color: enabled ? branding.primaryColor : "#CDCDCD"
-
-                Text {
-                    id: findContactsLbl
-                    objectName: "findContactsLbl"
-                    anchors.centerIn: parent
-                    text: qsTr("FIND CONTACTS")
-                    color: TovraStyle.pureWhite
-                    font.family: fonts.osReg.name
-                    font.pointSize: TovraStyle.fontSize(14)
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 1
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.36
-                }
-
-                MouseArea {
-                    id: findContactsMA
-                    objectName: "findContactsMA"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    enabled: true
-                    onPressed: {
-                        if (TovraStyle.os === "osx" && environmentMgr.friendFinder)
-                            userSelfProvisioningHelper.askForContactsYes();
-                        else
-                            userSelfProvisioningHelper.askForContactsDecline();
-                        enabled = false;
-                        // Left unpressed, or the first press after reset() would be lost.
-                        mouse.accepted = false;
-                    }
+                onPressed: {
+                    if (TovraStyle.os === "osx" && environmentMgr.friendFinder)
+                        userSelfProvisioningHelper.askForContactsYes();
+                    else
+                        userSelfProvisioningHelper.askForContactsDecline();
+                    findContactsButton.area.enabled = false;
+                    // Left unpressed, or the first press after reset() would be lost.
+                    mouse.accepted = false;
                 }
             }
         ]
@@ -107,52 +80,27 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        NativeCardButton {
             id: noThanksButton
             objectName: "noThanksButton"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(21)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 175
-            height: 22
-            radius: 6
-            opacity: 1
-            color: "transparent"
-            border.width: 1
-            border.color: "#6C6C6C"
+            outline: true
+            text: qsTr("NO THANKS")
+            labelName: "noThanksLbl"
+            areaName: "noThanksMA"
 
-            Text {
-                id: noThanksLbl
-                objectName: "noThanksLbl"
-                anchors.centerIn: parent
-                text: qsTr("NO THANKS")
-                color: "#6C6C6C"
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(11)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.8
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            MouseArea {
-                id: noThanksMA
-                objectName: "noThanksMA"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                enabled: true
-                onPressed: {
-                    userSelfProvisioningHelper.askForContactsDecline();
-                    enabled = false;
-                    mouse.accepted = false;
-                }
+            onPressed: {
+                userSelfProvisioningHelper.askForContactsDecline();
+                noThanksButton.area.enabled = false;
+                mouse.accepted = false;
             }
         }
     }
 
     function reset() {
-        findContactsMA.enabled = true;
-        noThanksMA.enabled = true;
+        findContactsButton.area.enabled = true;
+        noThanksButton.area.enabled = true;
     }
 }

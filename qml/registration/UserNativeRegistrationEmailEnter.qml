@@ -16,19 +16,10 @@ Rectangle {
     width: view.width
     height: view.height
 
-    TovraInputPanel {
+    NativeRegistrationPanel {
         id: emailEnterPanel
         objectName: "emailEnterPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
         headerText: qsTr("ACTIVATE ACCOUNT")
-        headerTextColor: "#3B3B3B"
 
         onGoBack: tovraWindow.showSplashScreen()
 
@@ -53,47 +44,17 @@ Rectangle {
             clip: true
         }
 
-        StandardLineEdit {
+        RegistrationEmailField {
             id: step1_email
             objectName: "step1_email"
-
-            property bool validEmail: false
-
             anchors.bottom: step1_invitecode.top
             anchors.bottomMargin: 42
             anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(380)
-            placeHolderText: qsTr("Email")
             placeHolderTextColor: "#6C6C6C"
-            color: "transparent"
             textColor: "#3B3B3B"
-            fontSize: TovraStyle.zoom(15)
-            iconImgFileName: ""
 
-            onTextChanged: userSelfProvisioningHelper.setInvalidEmail(false)
-            onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
-                                                                          : TovraStyle.lighterGray
             onReturnKeyPressed: root.submitByReturn()
-
-            EmailValidator {
-                id: loginEmailValidator
-                objectName: "loginEmailValidator"
-                email: step1_email.text
-
-                onValidChanged: {
-                    if (valid)
-                        root.markEmailValid();
-                    else {
-                        step1_email.iconImgFileName = "";
-                        step1_email.validEmail = false;
-                    }
-                }
-                // An edit that leaves the address acceptable makes the button clickable again.
-                onEmailChanged: {
-                    if (valid)
-                        root.markEmailValid();
-                }
-            }
+            onValidated: root.markEmailValid()
         }
 
         StandardLineEdit {
@@ -153,7 +114,7 @@ Rectangle {
             textColor: "#9A9A9A"
         }
 
-        Rectangle {
+        NativeCardButton {
             id: step1_registerBtn
             objectName: "step1_registerBtn"
 
@@ -163,38 +124,16 @@ Rectangle {
             anchors.bottom: legalLinks.top
             anchors.bottomMargin: TovraStyle.zoom(25)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 335
-            height: 44
-            radius: 6
-            opacity: 1
-            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
             enabled: isEnabled()
+            text: qsTr("VERIFY")
+            labelName: "step1_registerLabel"
+            labelFont: fonts.osSemiBold.name
+            areaName: "registerArea"
 
-            Text {
-                id: step1_registerLabel
-                objectName: "step1_registerLabel"
-                anchors.centerIn: parent
-                text: qsTr("VERIFY")
-                color: TovraStyle.pureWhite
-                font.family: fonts.osSemiBold.name
-                font.pointSize: TovraStyle.fontSize(14)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
-            }
-
-            MouseArea {
-                objectName: "registerArea"
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    step1_registerBtn.bClickable = false;
-                    step1_registerLabel.text = qsTr("VERIFICATION EMAIL SENT...");
-                    root.begin();
-                }
+            onClicked: {
+                step1_registerBtn.bClickable = false;
+                step1_registerBtn.text = qsTr("VERIFICATION EMAIL SENT...");
+                root.begin();
             }
 
             function isEnabled() {
@@ -286,13 +225,13 @@ Rectangle {
         step1_email.text = "";
         step1_invitecode.text = "";
         step1_registerBtn.bClickable = true;
-        step1_registerLabel.text = qsTr("VERIFY");
+        step1_registerBtn.text = qsTr("VERIFY");
     }
 
     function clearInviteCode() {
         step1_invitecode.text = "";
         step1_registerBtn.bClickable = true;
-        step1_registerLabel.text = qsTr("VERIFY");
+        step1_registerBtn.text = qsTr("VERIFY");
         setFocus();
     }
 }

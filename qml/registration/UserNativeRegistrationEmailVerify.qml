@@ -17,43 +17,24 @@ Rectangle {
         headerText: qsTr("Check Your Email!")
         headerImageSource: "qrc:///images/ic-email.png"
 
-        Text {
+        NativeCardText {
             id: popupPrimarySubject
             objectName: "popupPrimarySubject"
             anchors.top: emailVerifyPanel.headerImageItem.bottom
             anchors.topMargin: TovraStyle.zoom(45)
-            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Email was sent to:")
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.NoWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(20)
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.05
-            color: "#3B3B3B"
-            opacity: 1
         }
 
-        Text {
+        NativeCardText {
             id: popupPrimaryBody
             objectName: "popupPrimaryBody"
             anchors.top: popupPrimarySubject.bottom
             anchors.topMargin: TovraStyle.zoom(19)
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 300
+            body: true
             height: 24
             // The address is the user's input: shown as typed, never as markup.
             text: userSelfProvisioningHelper.email
             textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(16)
-            color: "#6C6C6C"
-            opacity: 1
         }
 
         Rectangle {
@@ -67,27 +48,18 @@ Rectangle {
             color: "#CDCDCD"
         }
 
-        Text {
+        NativeCardText {
             id: popupSecondaryBody
             objectName: "popupSecondaryBody"
             anchors.top: popupPrimaryBody.bottom
             anchors.topMargin: TovraStyle.zoom(53)
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 300
+            body: true
             height: 48
             text: "Click on the link in the email to finalize<br>your verification. It expires soon! "
-            textFormat: Text.AutoText
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(16)
-            color: "#6C6C6C"
-            opacity: 1
         }
 
         panelContent: [
-            Rectangle {
+            NativeResendButton {
                 id: resendButton
                 objectName: "resendButton"
                 anchors.top: emailVerifyPanel.inner.bottom
@@ -95,53 +67,12 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 335
                 height: 44
-                color: "transparent"
-                radius: 6
-                opacity: 1
-                border.width: 1
-                border.color: "#6C6C6C"
+                labelSize: 14
+                idleText: qsTr("RESEND VERIFICATION EMAIL")
+                sentText: qsTr("VERIFICATION EMAIL SENT...")
 
-                Text {
-                    id: resendLbl
-                    objectName: "resendLbl"
-                    anchors.centerIn: parent
-                    text: qsTr("RESEND VERIFICATION EMAIL")
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.family: fonts.osReg.name
-                    font.pointSize: TovraStyle.fontSize(14)
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 1
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.36
-                    color: "#6C6C6C"
-                }
-
-                MouseArea {
-                    id: resendMA
-                    objectName: "resendMA"
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    hoverEnabled: true
-                    onPressed: {
-                        userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
-                                                              userSelfProvisioningHelper.invitecode);
-                        resendLbl.text = qsTr("VERIFICATION EMAIL SENT...");
-                        resendLblTimer.start();
-                        resendMA.enabled = false;
-                    }
-                }
-
-                Timer {
-                    id: resendLblTimer
-                    objectName: "resendLblTimer"
-                    interval: 5000
-                    repeat: false
-                    onTriggered: {
-                        resendLbl.text = qsTr("RESEND VERIFICATION EMAIL");
-                        resendMA.enabled = true;
-                    }
-                }
+                onResend: userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
+                                                                userSelfProvisioningHelper.invitecode)
             }
         ]
     }

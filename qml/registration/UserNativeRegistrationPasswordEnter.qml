@@ -11,18 +11,9 @@ Rectangle {
     width: view.width
     height: view.height
 
-    TovraInputPanel {
+    NativeRegistrationPanel {
         id: createPasswordPanel
         objectName: "createPasswordPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
-        headerTextColor: "#3B3B3B"
         headerText: tovraSettings.isEnterprise ? qsTr("CREATE NEW PASSWORD") : qsTr("ACTIVATE ACCOUNT")
 
         onGoBack: {
@@ -70,7 +61,7 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        NativeCardButton {
             id: createAccountBtn
             objectName: "createAccountBtn"
 
@@ -79,50 +70,24 @@ Rectangle {
             anchors.top: pair.bottom
             anchors.topMargin: TovraStyle.zoom(60)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 335
-            height: 44
-            radius: 6
-            opacity: 1
             enabled: isEnabled()
-            color: isEnabled() ? branding.primaryColor : "#CDCDCD"
+            text: qsTr("SUBMIT")
+            labelName: "createAccountBtnLabel"
+            labelFont: fonts.osSemiBold.name
+            areaName: "createAccountArea"
+            cursorShape: Qt.ArrowCursor
+
+            onClicked: root.submit()
 
             function isEnabled() {
                 return pair.matches && createAccountBtnEnabled;
             }
-
-            Text {
-                id: createAccountBtnLabel
-                objectName: "createAccountBtnLabel"
-                anchors.centerIn: parent
-                text: qsTr("SUBMIT")
-                color: TovraStyle.pureWhite
-                font.family: fonts.osSemiBold.name
-                font.pointSize: TovraStyle.fontSize(14)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.36
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            MouseArea {
-                objectName: "createAccountArea"
-                anchors.fill: parent
-                enabled: true
-                onClicked: root.submit()
-            }
         }
 
-        AnimatedImage {
+        RegistrationSpinner {
             id: accountSpinner
             objectName: "accountSpinner"
-            anchors.verticalCenter: createAccountBtn.verticalCenter
-            anchors.right: createAccountBtn.right
-            anchors.rightMargin: 55
-            source: "qrc:/images/accountspinner.gif"
-            visible: false
-            playing: false
+            target: createAccountBtn
         }
     }
 
@@ -133,17 +98,15 @@ Rectangle {
         function onRegStatusChanged() {
             if (userSelfProvisioningHelper.regStatus !== 2)
                 return;
-            createAccountBtnLabel.text = "CREATE ACCOUNT";
-            accountSpinner.playing = false;
-            accountSpinner.visible = false;
+            createAccountBtn.text = "CREATE ACCOUNT";
+            accountSpinner.stop();
         }
     }
 
     function submit() {
         userSelfProvisioningHelper.registerWithPassword(pair.confirmation);
-        createAccountBtnLabel.text = "CREATING ACCOUNT...";
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        createAccountBtn.text = "CREATING ACCOUNT...";
+        accountSpinner.start();
         createAccountBtn.createAccountBtnEnabled = false;
     }
 

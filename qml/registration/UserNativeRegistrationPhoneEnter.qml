@@ -21,65 +21,31 @@ Rectangle {
         headerImageSource: "qrc:///images/ic-mobile.png"
 
         panelContent: [
-            Rectangle {
+            // Framed, with a grey label, on the primary colour: unlike the other pages' SUBMIT.
+            NativeCardButton {
                 id: submitButton
                 objectName: "submitButton"
                 anchors.top: phoneEnterPanel.inner.bottom
                 anchors.topMargin: TovraStyle.zoom(21)
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 335
-                height: 44
-                radius: 6
-                opacity: 1
                 border.width: 1
-                border.color: "#6C6C6C"
-                color: enabled ? branding.primaryColor : "#CDCDCD"
+                labelColor: "#6C6C6C"
                 enabled: countryCodeSelector.phoneNumberValid
                 visible: tovraSettings.isProfessional
+                text: qsTr("SUBMIT")
+                labelName: "submitLbl"
+                areaName: "submitArea"
 
-                Text {
-                    id: submitLbl
-                    objectName: "submitLbl"
-                    anchors.centerIn: parent
-                    text: qsTr("SUBMIT")
-                    color: "#6C6C6C"
-                    font.family: fonts.osReg.name
-                    font.pointSize: TovraStyle.fontSize(14)
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 1
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.36
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-
-                MouseArea {
-                    objectName: "submitArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onPressed: sender.send()
-                }
+                onPressed: sender.send()
             }
         ]
 
-        Text {
+        NativeCardText {
             id: popupPrimarySubject
             objectName: "popupPrimarySubject"
             anchors.top: phoneEnterPanel.headerImageItem.bottom
             anchors.topMargin: TovraStyle.zoom(45)
-            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("We sent a 7 digit code to:")
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.NoWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(20)
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.05
-            color: "#3B3B3B"
-            opacity: 1
         }
 
         // Dark foreground: the default light one would vanish on this white card.
@@ -97,44 +63,22 @@ Rectangle {
             }
         }
 
-        Text {
+        NativeCardText {
             id: popupSecondarySubject
             objectName: "popupSecondarySubject"
             anchors.top: countryCodeSelector.bottom
             anchors.topMargin: TovraStyle.zoom(53)
-            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Enter your Confirmation code:")
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.NoWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(20)
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.05
-            color: "#3B3B3B"
-            opacity: 1
-            visible: true
         }
 
-        Text {
+        NativeCardText {
             id: popupSecondaryBody
             objectName: "popupSecondaryBody"
             anchors.top: popupSecondarySubject.bottom
             anchors.topMargin: TovraStyle.zoom(23)
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 300
+            body: true
             height: 48
             text: "Click the link in the email from @tovra<br>to verify and continue."
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(16)
-            color: "#6C6C6C"
-            opacity: 1
-            visible: true
         }
 
         Rectangle {
@@ -146,51 +90,30 @@ Rectangle {
             width: 250
             height: 1
             color: "#CDCDCD"
-            visible: true
         }
 
-        Rectangle {
+        // Not the verification pages' NativeResendButton: this one resends the e-mail, is never
+        // locked, and comes back with another label than it started with.
+        NativeCardButton {
             id: resendButton
             objectName: "resendButton"
             anchors.top: parent.bottom
             anchors.topMargin: TovraStyle.zoom(21)
             anchors.horizontalCenter: parent.horizontalCenter
             width: 140
-            height: 22
-            radius: 6
-            opacity: 1
-            color: "transparent"
-            border.width: 1
-            border.color: "#6C6C6C"
+            outline: true
             visible: tovraSettings.isProfessional
+            text: qsTr("RESEND")
+            labelName: "resendLbl"
+            areaName: "resendArea"
 
-            Text {
-                id: resendLbl
-                objectName: "resendLbl"
-                anchors.centerIn: parent
-                text: qsTr("RESEND")
-                color: "#6C6C6C"
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(11)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.8
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            MouseArea {
-                objectName: "resendArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onPressed: {
-                    userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
-                                                          userSelfProvisioningHelper.invitecode);
-                    resendLbl.text = qsTr("VERIFICATION EMAIL SENT...");
-                    // A press while it runs does not restart it.
-                    if (!resendLblTimer.running)
-                        resendLblTimer.start();
-                }
+            onPressed: {
+                userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
+                                                      userSelfProvisioningHelper.invitecode);
+                resendButton.text = qsTr("VERIFICATION EMAIL SENT...");
+                // A press while it runs does not restart it.
+                if (!resendLblTimer.running)
+                    resendLblTimer.start();
             }
 
             Timer {
@@ -199,7 +122,7 @@ Rectangle {
                 interval: 5000
                 repeat: false
                 running: false
-                onTriggered: resendLbl.text = qsTr("RESEND VERIFICATION EMAIL")
+                onTriggered: resendButton.text = qsTr("RESEND VERIFICATION EMAIL")
             }
         }
     }

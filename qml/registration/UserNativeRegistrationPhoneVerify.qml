@@ -17,60 +17,32 @@ Rectangle {
         headerText: qsTr("Mobile Confirmation")
         headerImageSource: "qrc:///images/ic-mobile.png"
 
-        Text {
+        NativeCardText {
             id: popupPrimarySubject
             objectName: "popupPrimarySubject"
             anchors.top: phoneVerifyPanel.headerImageItem.bottom
             anchors.topMargin: TovraStyle.zoom(30)
-            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("We sent a 6 digit code to:")
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.NoWrap
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(20)
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.05
-            color: "#3B3B3B"
-            opacity: 1
         }
 
-        Text {
+        NativeCardText {
             id: popupPrimaryBody
             objectName: "popupPrimaryBody"
             anchors.top: popupPrimarySubject.bottom
             anchors.topMargin: TovraStyle.zoom(17)
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 300
+            body: true
             height: 24
             // The number is the user's input: shown as typed, never as markup.
             text: userSelfProvisioningHelper.cellphone
             textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(16)
-            color: "#6C6C6C"
-            opacity: 1
         }
 
-        Text {
+        NativeCardText {
             id: popupSecondarySubject
             objectName: "popupSecondarySubject"
             anchors.top: popupPrimaryBody.bottom
             anchors.topMargin: TovraStyle.zoom(15)
-            anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Enter your confirmation code:")
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.NoWrap
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(20)
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.05
-            color: "#3B3B3B"
-            opacity: 1
         }
 
         ConfirmationCodeBox {
@@ -93,6 +65,7 @@ Rectangle {
             color: "#CDCDCD"
         }
 
+        // Red here, light grey on the classic page, where Submit anchors to the second line.
         Text {
             id: badSmsCodeLbl
             objectName: "badSmsCodeLbl"
@@ -120,91 +93,32 @@ Rectangle {
             visible: userSelfProvisioningHelper.invalidSmsCode
         }
 
-        Rectangle {
+        NativeResendButton {
             id: resendButton
             objectName: "resendButton"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: TovraStyle.zoom(21)
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 175
-            height: 22
-            color: "transparent"
-            radius: 6
-            border.width: 1
-            border.color: "#6C6C6C"
+            idleText: qsTr("RESEND")
+            sentText: qsTr("VERIFICATION CODE SENT")
 
-            Text {
-                id: resendLbl
-                objectName: "resendLbl"
-                anchors.centerIn: parent
-                text: qsTr("RESEND")
-                color: "#6C6C6C"
-                font.family: fonts.osReg.name
-                font.pointSize: TovraStyle.fontSize(11)
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.8
-            }
-
-            MouseArea {
-                id: resendMA
-                objectName: "resendMA"
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                hoverEnabled: true
-                onPressed: {
-                    userSelfProvisioningHelper.sendPhoneVerification();
-                    resendLbl.text = qsTr("VERIFICATION CODE SENT");
-                    resendLblTimer.start();
-                    resendMA.enabled = false;
-                }
-            }
-
-            Timer {
-                id: resendLblTimer
-                objectName: "resendLblTimer"
-                interval: 5000
-                repeat: false
-                onTriggered: {
-                    resendLbl.text = qsTr("RESEND");
-                    resendMA.enabled = true;
-                }
-            }
+            onResend: userSelfProvisioningHelper.sendPhoneVerification()
         }
 
         panelContent: [
-            Rectangle {
+            NativeCardButton {
                 id: submitButton
                 objectName: "submitButton"
                 anchors.top: phoneVerifyPanel.inner.bottom
                 anchors.topMargin: TovraStyle.zoom(21)
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 335
-                height: 44
-                radius: 6
                 enabled: codeContainer.confCode.length === 6
-                color: enabled ? branding.primaryColor : "#CDCDCD"
+                text: qsTr("SUBMIT")
+                labelName: "submitLbl"
+                areaName: "submitArea"
+                labelCentred: false
 
-                Text {
-                    id: submitLbl
-                    objectName: "submitLbl"
-                    anchors.centerIn: parent
-                    text: qsTr("SUBMIT")
-                    color: TovraStyle.pureWhite
-                    font.family: fonts.osReg.name
-                    font.pointSize: TovraStyle.fontSize(14)
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 1
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.36
-                }
-
-                MouseArea {
-                    objectName: "submitArea"
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    hoverEnabled: true
-                    onPressed: root.submitCode()
-                }
+                onPressed: root.submitCode()
             }
         ]
     }

@@ -46,21 +46,13 @@ SelfRegistrationPage {
         font.pointSize: TovraStyle.fontSize(16)
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: askContinueBtn
         objectName: "askContinueBtn"
         anchors.top: addContactsLbl.bottom
         anchors.topMargin: TovraStyle.zoom(40)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: parent.offered ? "Access Contacts" : "Continue"
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
 
         onClicked: {
             if (parent.offered)

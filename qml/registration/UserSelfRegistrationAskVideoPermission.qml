@@ -58,22 +58,14 @@ SelfRegistrationPage {
         font.pointSize: TovraStyle.fontSize(16)
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: permissionBtn
         objectName: "permissionBtn"
         anchors.top: permissionLbl3.bottom
         anchors.topMargin: TovraStyle.zoom(50)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: qsTr("Press record to begin")
-        btnColor: "transparent"
-        fillParent: false
         enabled: true
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
 
         onClicked: userSelfProvisioningHelper.beginRecording()
     }

@@ -13,34 +13,16 @@ SelfRegistrationPage {
     property bool forgotPasswordMode: false
     readonly property string checkMark: "qrc:///images/icon_check_green_checked.png"
 
-    Image {
+    SelfRegistrationBack {
         id: backArrow
         objectName: "backArrow"
-        anchors.top: parent.top
-        anchors.topMargin: 65
-        anchors.left: parent.left
-        anchors.leftMargin: 42
-        source: "qrc:/images/icon_registration_back_arrow.png"
+        areaName: "backArrowArea"
         visible: root.forgotPasswordMode
-
-        MouseArea {
-            objectName: "backArrowArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: userSelfProvisioningHelper.goBackOneStep()
-        }
     }
 
-    Image {
+    SelfRegistrationLogo {
         id: tovraVantaLogo
         objectName: "tovraVantaLogo"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(60)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(450)
-        height: TovraStyle.zoom(150)
-        fillMode: Image.PreserveAspectFit
-        source: branding.legacyLogo
     }
 
     Text {
@@ -55,52 +37,21 @@ SelfRegistrationPage {
         color: "white"
     }
 
-    StandardLineEdit {
+    RegistrationEmailField {
         id: step1_email
         objectName: "step1_email"
-
-        property bool validEmail: false
-
         anchors.top: welcomeLbl.bottom
         anchors.topMargin: 50
         anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(380)
-        placeHolderText: qsTr("Email")
         placeHolderTextColor: TovraStyle.lighterGray
-        color: "transparent"
-        fontSize: TovraStyle.zoom(15)
-        iconImgFileName: ""
 
-        // Every edit hides the public-domain warning before any new request is made.
-        onTextChanged: userSelfProvisioningHelper.setInvalidEmail(false)
-        onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
-                                                                      : TovraStyle.lighterGray
         onReturnKeyPressed: {
             if (!step1_registerBtn.enabled)
                 return;
             step1_registerBtn.bClickable = false;
             root.submit();
         }
-
-        EmailValidator {
-            id: loginEmailValidator
-            objectName: "loginEmailValidator"
-            email: step1_email.text
-
-            onValidChanged: {
-                if (valid)
-                    root.markEmailValid();
-                else {
-                    step1_email.iconImgFileName = "";
-                    step1_email.validEmail = false;
-                }
-            }
-            // An edit that leaves the address valid re-arms the button after a submission.
-            onEmailChanged: {
-                if (valid)
-                    root.markEmailValid();
-            }
-        }
+        onValidated: root.markEmailValid()
     }
 
     StandardLineEdit {
@@ -140,7 +91,7 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidEmailDomain
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: step1_registerBtn
         objectName: "step1_registerBtn"
 
@@ -152,14 +103,6 @@ SelfRegistrationPage {
         anchors.topMargin: TovraStyle.zoom(25)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Verify Email"
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
         enabled: (step1_invitecode.text !== "" || root.forgotPasswordMode) && step1_email.validEmail
                  && bClickable
 
@@ -211,30 +154,15 @@ SelfRegistrationPage {
         }
     }
 
-    Text {
+    RegistrationSignInLink {
         id: labelAccountRegistration
         objectName: "labelAccountRegistration"
         anchors.top: legalLinksContainer.bottom
         anchors.topMargin: TovraStyle.zoom(10)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: root.width
-        clip: true
         visible: !root.forgotPasswordMode
-        text: qsTr("Have an account? <u>Sign in</u>")
-        textFormat: Text.AutoText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.NoWrap
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(15)
-        font.bold: false
-        color: TovraStyle.middleGray
+        areaName: "signInArea"
 
-        MouseArea {
-            objectName: "signInArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: switchToSignIn()
-        }
+        onActivated: switchToSignIn()
     }
 
     function markEmailValid() {

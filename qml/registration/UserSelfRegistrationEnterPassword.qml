@@ -7,16 +7,9 @@ import "../widgets"
 SelfRegistrationPage {
     id: root
 
-    Image {
+    SelfRegistrationLogo {
         id: tovraVantaLogo3
         objectName: "tovraVantaLogo3"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(60)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(450)
-        height: TovraStyle.zoom(150)
-        fillMode: Image.PreserveAspectFit
-        source: branding.legacyLogo
     }
 
     Text {
@@ -49,7 +42,7 @@ SelfRegistrationPage {
         }
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: createAccountBtn
         objectName: "createAccountBtn"
 
@@ -58,29 +51,16 @@ SelfRegistrationPage {
         anchors.top: pair.bottom
         anchors.topMargin: TovraStyle.zoom(35)
         anchors.horizontalCenter: parent.horizontalCenter
-        btnColor: "transparent"
-        fillParent: false
         btnLabelText: "Submit"
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
         enabled: pair.matches && createAccountBtnEnabled
 
         onClicked: root.submit()
     }
 
-    AnimatedImage {
+    RegistrationSpinner {
         id: accountSpinner
         objectName: "accountSpinner"
-        anchors.verticalCenter: createAccountBtn.verticalCenter
-        anchors.right: createAccountBtn.right
-        anchors.rightMargin: 55
-        source: "qrc:/images/accountspinner.gif"
-        visible: false
-        playing: false
+        target: createAccountBtn
     }
 
     Connections {
@@ -91,16 +71,14 @@ SelfRegistrationPage {
             if (userSelfProvisioningHelper.regStatus !== 2)
                 return;
             createAccountBtn.btnLabelText = "Create account";
-            accountSpinner.playing = false;
-            accountSpinner.visible = false;
+            accountSpinner.stop();
         }
     }
 
     function submit() {
         userSelfProvisioningHelper.registerWithPassword(pair.confirmation);
         createAccountBtn.btnLabelText = "Creating account...";
-        accountSpinner.playing = true;
-        accountSpinner.visible = true;
+        accountSpinner.start();
         createAccountBtn.createAccountBtnEnabled = false;
     }
 

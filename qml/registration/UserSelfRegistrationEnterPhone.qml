@@ -5,16 +5,9 @@ import "../widgets"
 // Phone page of the classic self-registration pager: the mobile number, with its calling code, to
 // which the helper texts the verification code. The chosen country and number live in the selector.
 SelfRegistrationPage {
-    Image {
+    SelfRegistrationLogo {
         id: tovraVantaLogo2
         objectName: "tovraVantaLogo2"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(60)
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: TovraStyle.zoom(450)
-        height: TovraStyle.zoom(150)
-        fillMode: Image.PreserveAspectFit
-        source: branding.legacyLogo
     }
 
     Text {
@@ -47,21 +40,13 @@ SelfRegistrationPage {
         }
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: sendSMSBtn
         objectName: "sendSMSBtn"
         anchors.top: countryCodeSelector.bottom
         anchors.topMargin: TovraStyle.zoom(65)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Verify mobile"
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
         enabled: countryCodeSelector.phoneNumberValid
 
         onClicked: sender.send()

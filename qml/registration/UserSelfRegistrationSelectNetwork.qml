@@ -70,11 +70,8 @@ SelfRegistrationPage {
             font.family: fonts.osReg.name
             font.pointSize: TovraStyle.fontSize(16)
 
-            MouseArea {
+            RegistrationPressArea {
                 objectName: "joinArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onPressed: {
                     root.join();
                     mouse.accepted = false;
@@ -90,11 +87,8 @@ SelfRegistrationPage {
             anchors.leftMargin: TovraStyle.zoom(10)
             source: "qrc:///images/icon_right_arrow_amber.png"
 
-            MouseArea {
+            RegistrationPressArea {
                 objectName: "joinArrowArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onPressed: {
                     root.join();
                     mouse.accepted = false;
@@ -102,15 +96,10 @@ SelfRegistrationPage {
             }
         }
 
-        AnimatedImage {
+        RegistrationSpinner {
             id: joinSpinner
             objectName: "joinSpinner"
-            anchors.verticalCenter: joinNetworkBtn.verticalCenter
-            anchors.right: joinNetworkBtn.right
-            anchors.rightMargin: 55
-            source: "qrc:/images/accountspinner.gif"
-            visible: false
-            playing: false
+            target: joinNetworkBtn
         }
     }
 
@@ -138,11 +127,8 @@ SelfRegistrationPage {
         font.family: fonts.osReg.name
         font.pointSize: TovraStyle.fontSize(13)
 
-        MouseArea {
+        RegistrationPressArea {
             objectName: "tryIndyArea"
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
             onPressed: userSelfProvisioningHelper.joinIndy()
         }
     }
@@ -153,8 +139,7 @@ SelfRegistrationPage {
     function join() {
         userSelfProvisioningHelper.joinAvailableNetwork();
         joinNetworkBtn.text = "Joining...";
-        joinSpinner.playing = true;
-        joinSpinner.visible = true;
+        joinSpinner.start();
         joinNetworkBtn.enabled = false;
         joinArrowIcon.enabled = false;
         tryIndyLbl.enabled = false;
@@ -163,8 +148,7 @@ SelfRegistrationPage {
     function reset() {
         joinNetworkBtn.text = "Join this Network";
         joinNetworkBtn.enabled = true;
-        joinSpinner.playing = false;
-        joinSpinner.visible = false;
+        joinSpinner.stop();
         joinArrowIcon.enabled = true;
         tryIndyLbl.enabled = true;
     }

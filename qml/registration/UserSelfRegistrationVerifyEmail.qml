@@ -7,65 +7,27 @@ import "../style.js" as TovraStyle
 SelfRegistrationPage {
     layerName: "emailConfContnr"
 
-    Image {
+    SelfRegistrationBack {
         id: emailConfBack
         objectName: "emailConfBack"
-        anchors.top: parent.top
-        anchors.topMargin: 65
-        anchors.left: parent.left
-        anchors.leftMargin: 42
-        source: "qrc:/images/icon_registration_back_arrow.png"
-
-        MouseArea {
-            objectName: "backArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: userSelfProvisioningHelper.goBackOneStep()
-        }
+        areaName: "backArea"
     }
 
-    Image {
-        id: emailOrangeCircle
-        objectName: "emailOrangeCircle"
-        anchors.top: parent.top
-        anchors.topMargin: 100
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: "qrc:/images/icon_mail_confirm_circle.png"
-    }
-
-    Text {
-        id: emailConfLbl
-        objectName: "emailConfLbl"
-        anchors.top: emailOrangeCircle.bottom
-        anchors.topMargin: TovraStyle.zoom(22)
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Email Confirmation"
-        color: "white"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(22)
-    }
-
-    Text {
-        id: emailConf2Lbl
-        objectName: "emailConf2Lbl"
-        anchors.top: emailConfLbl.bottom
-        anchors.topMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 475
-        text: "We sent a confirmation email to"
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        color: "#cccccc"
-        font.family: fonts.osLt.name
-        font.weight: Font.Light
-        font.pointSize: TovraStyle.fontSize(16)
+    SelfVerificationHeading {
+        id: heading
+        circleName: "emailOrangeCircle"
+        circleSource: "qrc:/images/icon_mail_confirm_circle.png"
+        titleName: "emailConfLbl"
+        title: "Email Confirmation"
+        captionName: "emailConf2Lbl"
+        caption: "We sent a confirmation email to"
     }
 
     // Icon and address stay centred as a group: the container takes the address's painted width.
     Row {
         id: emailConfContainer
         objectName: "emailConfContainer"
-        anchors.top: emailConf2Lbl.bottom
+        anchors.top: heading.bottom
         anchors.topMargin: 30
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
@@ -117,38 +79,15 @@ SelfRegistrationPage {
         font.pointSize: TovraStyle.fontSize(16)
     }
 
-    Text {
+    SelfRegistrationResendLink {
         id: resendLbl
         objectName: "resendLbl"
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: qsTr("Resend verification email")
-        color: "#39b8ea"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(13)
+        timerName: "resendLblTimer"
+        idleText: qsTr("Resend verification email")
+        sentText: qsTr("Verification email sent...")
 
-        MouseArea {
-            objectName: "resendArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            hoverEnabled: true
-            onPressed: {
-                userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
-                                                      userSelfProvisioningHelper.invitecode);
-                resendLbl.text = qsTr("Verification email sent...");
-                // A running timer is not restarted: the label returns 5 s after the first press.
-                resendLblTimer.start();
-            }
-        }
-
-        Timer {
-            id: resendLblTimer
-            objectName: "resendLblTimer"
-            interval: 5000
-            repeat: false
-            onTriggered: resendLbl.text = qsTr("Resend verification email")
-        }
+        onResend: userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,
+                                                        userSelfProvisioningHelper.invitecode)
     }
 
     function reset() {

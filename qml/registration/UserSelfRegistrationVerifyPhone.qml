@@ -7,64 +7,26 @@ import "../widgets"
 SelfRegistrationPage {
     id: root
 
-    Image {
+    SelfRegistrationBack {
         id: cellConfBack
         objectName: "cellConfBack"
-        anchors.top: parent.top
-        anchors.topMargin: 65
-        anchors.left: parent.left
-        anchors.leftMargin: 42
-        source: "qrc:/images/icon_registration_back_arrow.png"
-
-        MouseArea {
-            objectName: "backArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: userSelfProvisioningHelper.goBackOneStep()
-        }
+        areaName: "backArea"
     }
 
-    Image {
-        id: mobileOrangeCircle
-        objectName: "mobileOrangeCircle"
-        anchors.top: parent.top
-        anchors.topMargin: 100
-        anchors.horizontalCenter: parent.horizontalCenter
-        source: "qrc:/images/icon_mobile_confirm_circle.png"
-    }
-
-    Text {
-        id: mobileConfLbl
-        objectName: "mobileConfLbl"
-        anchors.top: mobileOrangeCircle.bottom
-        anchors.topMargin: TovraStyle.zoom(22)
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Mobile Confirmation"
-        color: "white"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(22)
-    }
-
-    Text {
-        id: cellConf2Lbl
-        objectName: "cellConf2Lbl"
-        anchors.top: mobileConfLbl.bottom
-        anchors.topMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 475
-        text: "We sent a 6-digit verification code to"
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        color: "#cccccc"
-        font.family: fonts.osLt.name
-        font.weight: Font.Light
-        font.pointSize: TovraStyle.fontSize(16)
+    SelfVerificationHeading {
+        id: heading
+        circleName: "mobileOrangeCircle"
+        circleSource: "qrc:/images/icon_mobile_confirm_circle.png"
+        titleName: "mobileConfLbl"
+        title: "Mobile Confirmation"
+        captionName: "cellConf2Lbl"
+        caption: "We sent a 6-digit verification code to"
     }
 
     Row {
         id: cellFlag
         objectName: "cellFlag"
-        anchors.top: cellConf2Lbl.bottom
+        anchors.top: heading.bottom
         anchors.topMargin: 30
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 10
@@ -128,6 +90,8 @@ SelfRegistrationPage {
         }
     }
 
+    // The refused-code lines stay this page's own children, as on the native card (there in red):
+    // Submit anchors to the second, and its place is measured against them in the page.
     Text {
         id: badSmsCodeLbl
         objectName: "badSmsCodeLbl"
@@ -157,57 +121,26 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidSmsCode
     }
 
-    StandardButton {
+    SelfRegistrationButton {
         id: verifySMSBtn
         objectName: "verifySMSBtn"
         anchors.top: badSmsCodeLbl2.visible ? badSmsCodeLbl2.bottom : codeContainer.bottom
         anchors.topMargin: TovraStyle.zoom(20)
         anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: "Submit"
-        btnColor: "transparent"
-        primary: true
-        style: "login"
-        fillParent: false
-        boldText: true
-        fontName: fonts.osSemiBold.name
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
         enabled: codeContainer.confCode.length === 6
 
         onClicked: root.submitCode()
     }
 
-    Text {
+    SelfRegistrationResendLink {
         id: resendCellLbl
         objectName: "resendCellLbl"
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: qsTr("Resend verification text")
-        color: "#39b8ea"
-        font.family: fonts.osReg.name
-        font.pointSize: TovraStyle.fontSize(13)
+        timerName: "resendCellTimer"
+        idleText: qsTr("Resend verification text")
+        sentText: qsTr("Verification text sent...")
 
-        MouseArea {
-            objectName: "resendArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            hoverEnabled: true
-            onPressed: {
-                userSelfProvisioningHelper.sendPhoneVerification();
-                resendCellLbl.text = qsTr("Verification text sent...");
-                // A running timer is not restarted: the label returns 5 s after the first press.
-                resendCellTimer.start();
-            }
-        }
-
-        Timer {
-            id: resendCellTimer
-            objectName: "resendCellTimer"
-            interval: 5000
-            repeat: false
-            onTriggered: resendCellLbl.text = qsTr("Resend verification text")
-        }
+        onResend: userSelfProvisioningHelper.sendPhoneVerification()
     }
 
     // The code stays in the boxes: a second submit tests it again.

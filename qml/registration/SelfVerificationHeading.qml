@@ -1,0 +1,52 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+
+// The top of the classic verification pages: the orange circle, the title and the grey line saying
+// where the message went. The item spans the page's width from its top to the grey line's bottom;
+// the page names the three parts (`circleName`, `titleName`, `captionName`) for its tests.
+Item {
+    id: root
+
+    property alias circleSource: circle.source
+    property alias title: titleLbl.text
+    property alias caption: captionLbl.text
+    property alias circleName: circle.objectName
+    property alias titleName: titleLbl.objectName
+    property alias captionName: captionLbl.objectName
+
+    anchors.top: parent.top
+    anchors.left: parent.left
+    anchors.right: parent.right
+    height: captionLbl.y + captionLbl.height
+
+    Image {
+        id: circle
+        anchors.top: parent.top
+        anchors.topMargin: 100
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+
+    Text {
+        id: titleLbl
+        anchors.top: circle.bottom
+        anchors.topMargin: TovraStyle.zoom(22)
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: "white"
+        font.family: fonts.osReg.name
+        font.pointSize: TovraStyle.fontSize(22)
+    }
+
+    Text {
+        id: captionLbl
+        anchors.top: titleLbl.bottom
+        anchors.topMargin: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 475
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        color: "#cccccc"
+        font.family: fonts.osLt.name
+        font.weight: Font.Light
+        font.pointSize: TovraStyle.fontSize(16)
+    }
+}
