@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.15
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
+import "LoginFields.js" as LoginFields
 
 // Classic sign-in screen: identity, password, remember box and, on demand, a one-time passcode.
 // One account per device: a known last user is filled in and locked; signing in as somebody else
@@ -405,48 +406,12 @@ Rectangle {
         text: root.legacyText
     }
 
-    Connections {
-        target: tovraDashboardData
+    LoginDashboardLink {
         enabled: !tovraSettings.nextGenUI
-
-        function onLoginCompletedChanged() {
-            root.reset();
-        }
-
-        function onLoginAnimationChanged() {
-            if (tovraDashboardData.loginAnimation) {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = true;
-                inputPassword.enabled = false;
-                root.disableLoginButton();
-            } else {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = inputEmail.text.length > 0;
-                inputPassword.enabled = true;
-                root.enableLoginButton();
-            }
-        }
-
-        function onLoginLegacyMigrationChanged() {
-            if (tovraDashboardData.legacyUserMigrating) {
-                legacyWarning.visible = true;
-                legacyWarning.color = "#99999999";
-                tovraWindow.dragDropArea.setBlocker("msgdialog");
-            } else {
-                legacyWarning.visible = false;
-                tovraWindow.dragDropArea.clearBlocker("msgdialog");
-            }
-        }
-    }
-
-    Connections {
-        target: tovraDashboardData
-        enabled: !tovraSettings.nextGenUI
-
-        function onSigOnlineChanged() {
-            if (!tovraDashboardData.online)
-                root.reset();
-        }
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        legacyNotice: legacyWarning
     }
 
     function enableLoginButton() {
@@ -460,50 +425,19 @@ Rectangle {
     }
 
     function reset() {
-        inputEmail.text = tovraSettings.getLastLoggedInUser();
-        inputPassword.text = tovraSettings.getPassword();
-        inputPassword.enabled = true;
-        if (inputEmail.text.length > 0) {
-            inputEmail.focus = false;
-            inputEmail.enabled = true;
-            inputEmail.readOnly = true;
-            inputEmail.textColor = TovraStyle.lighterGray;
-            inputEmail.iconImgFileName = "qrc:///images/icon_check_green_checked.png";
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = tovraSettings.isAlwaysReauthDisplayEnabled;
-            inputPassword.setFocus();
-            validEmail = true;
-        } else {
-            inputPassword.focus = false;
-            inputEmail.setFocus();
-            inputEmail.enabled = true;
-            inputEmail.readOnly = false;
-            inputEmail.textColor = TovraStyle.pureWhite;
-            inputEmail.iconImgFileName = "";
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = false;
-            validEmail = false;
-        }
+        LoginFields.reset(TovraStyle.lighterGray, TovraStyle.pureWhite, "qrc:///images/icon_check_green_checked.png");
         labelAccountRegistration.visible = tovraSettings.getLastLoggedInUser() === ""
                                            && !environmentMgr.isOnPrem;
-        rememberPassword.checked = tovraSettings.isAutoLoginEnabled;
         enableLoginButton();
     }
 
     function showCredentialError() {
-        invalidCredentialsRect.shown = true;
-        invalidCredentialsLabel.visible = true;
-        inputEmail.redLine = true;
-        inputPassword.redLine = true;
+        LoginFields.showCredentialError();
         enableLoginButton();
     }
 
     function clearCredentialError() {
-        invalidCredentialsRect.shown = false;
-        inputEmail.redLine = false;
-        inputPassword.redLine = false;
+        LoginFields.clearCredentialError();
         enableLoginButton();
     }
 

@@ -4,6 +4,7 @@ import TovraLoginMode 1.0
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
+import "LoginFields.js" as LoginFields
 
 // Sign-in screen of the newer interface, on a framed panel. Besides the password sign-in it serves
 // the single-sign-on kick-out, expiry and migration situations, chosen by `loginMode`.
@@ -418,44 +419,13 @@ Rectangle {
         }
     }
 
-    Connections {
-        target: tovraDashboardData
+    LoginDashboardLink {
         enabled: tovraSettings.nextGenUI
-
-        function onLoginCompletedChanged() {
-            root.clearCredentialError();
-            root.reset();
-        }
-
-        function onLoginAnimationChanged() {
-            if (tovraDashboardData.loginAnimation) {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = true;
-                inputPassword.enabled = false;
-                root.disableLoginButton();
-            } else {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = inputEmail.text.length > 0;
-                inputPassword.enabled = true;
-                root.enableLoginButton();
-            }
-        }
-
-        function onSigOnlineChanged() {
-            if (!tovraDashboardData.online)
-                root.reset();
-        }
-
-        function onLoginLegacyMigrationChanged() {
-            if (tovraDashboardData.legacyUserMigrating) {
-                legacyWarning.visible = true;
-                legacyWarning.color = "#99999999";
-                tovraWindow.dragDropArea.setBlocker("msgdialog");
-            } else {
-                legacyWarning.visible = false;
-                tovraWindow.dragDropArea.clearBlocker("msgdialog");
-            }
-        }
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        legacyNotice: legacyWarning
+        clearsErrorOnCompletion: true
     }
 
     function isSSOMigration() {
@@ -479,49 +449,18 @@ Rectangle {
     }
 
     function reset() {
-        inputEmail.text = tovraSettings.getLastLoggedInUser();
-        inputPassword.text = tovraSettings.getPassword();
-        inputPassword.enabled = true;
-        if (inputEmail.text.length > 0) {
-            inputEmail.focus = false;
-            inputEmail.enabled = true;
-            inputEmail.readOnly = true;
-            inputEmail.textColor = "#3B3B3B";
-            inputEmail.iconImgFileName = branding.stdCheckMark;
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = tovraSettings.isAlwaysReauthDisplayEnabled;
-            inputPassword.setFocus();
-            validEmail = true;
-        } else {
-            inputPassword.focus = false;
-            inputEmail.setFocus();
-            inputEmail.enabled = true;
-            inputEmail.readOnly = false;
-            inputEmail.textColor = "#3B3B3B";
-            inputEmail.iconImgFileName = "";
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = false;
-            validEmail = false;
-        }
-        rememberPassword.checked = tovraSettings.isAutoLoginEnabled;
+        LoginFields.reset("#3B3B3B", "#3B3B3B", branding.stdCheckMark);
         enableLoginButton();
     }
 
     function showCredentialError() {
-        invalidCredentialsRect.shown = true;
-        invalidCredentialsLabel.visible = true;
-        inputEmail.redLine = true;
-        inputPassword.redLine = true;
+        LoginFields.showCredentialError();
         inputPassword.text = "";
         enableLoginButton();
     }
 
     function clearCredentialError() {
-        invalidCredentialsRect.shown = false;
-        inputEmail.redLine = false;
-        inputPassword.redLine = false;
+        LoginFields.clearCredentialError();
         enableLoginButton();
     }
 
