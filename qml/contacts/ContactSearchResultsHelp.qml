@@ -54,8 +54,8 @@ Rectangle {
     Popup {
         id: helpPopupDlg
         objectName: "helpPopupDlg"
-        width: TovraStyle.zoom(360) + 2 * messageBoxRect.border.width
-        height: itemsCol.height + messageBoxRect.border.width
+        width: TovraStyle.zoom(360) + 2 * messageBoxBackground.borderWidth
+        height: itemsCol.height + messageBoxBackground.borderWidth
         x: tovraWindow.width / 2 - width / 2
         y: tovraWindow.height / 2 - height / 2
         leftPadding: 0
@@ -69,6 +69,7 @@ Rectangle {
         onClosed: root.closeMessageBox()
 
         background: ShadowedBoxBackground {
+            id: messageBoxBackground
             screen: root
             borderColor: root.msgBoxRectBorderColor
         }
@@ -80,9 +81,9 @@ Rectangle {
                 anchors.top: parent.top
                 anchors.topMargin: 0
                 anchors.left: parent.left
-                anchors.leftMargin: messageBoxRect.border.width
+                anchors.leftMargin: messageBoxBackground.borderWidth
                 anchors.right: parent.right
-                anchors.rightMargin: messageBoxRect.border.width
+                anchors.rightMargin: messageBoxBackground.borderWidth
                 spacing: 0
 
                 Item {

@@ -10,6 +10,7 @@ Item {
     // The popup's screen, whose scene graph decides whether the shadow is drawn.
     property Item screen: null
     property color borderColor: "transparent"
+    readonly property real borderWidth: messageBoxRect.border.width
 
     DropShadow {
         objectName: "messageBoxShadow"
