@@ -23,19 +23,10 @@ Rectangle {
 
     BrandedBackdrop {}
 
-    TovraInputPanel {
+    LightInputPanel {
         id: configPanel
         objectName: "configPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
         headerText: qsTr("CONFIGURE YOUR ACCOUNT")
-        headerTextColor: "#3B3B3B"
 
         onGoBack: root.switchToSplash()
 

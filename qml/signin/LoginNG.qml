@@ -31,17 +31,9 @@ Rectangle {
 
     BrandedBackdrop {}
 
-    TovraInputPanel {
+    LightInputPanel {
         id: emailEnterPanel
         objectName: "emailEnterPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnTextColor: "#9A9A9A"
-        headerTextColor: "#3B3B3B"
         headerText: root.isSSOMigration() ? qsTr("SSO MIGRATION") : qsTr("SIGN IN")
         backBtnEnable: !inputEmail.readOnly
 
@@ -299,19 +291,11 @@ Rectangle {
             anchors.bottomMargin: TovraStyle.zoom(21)
             anchors.horizontalCenter: parent.horizontalCenter
 
-            Text {
+            SignInLineText {
                 id: resetDeviceLink
                 objectName: "resetDeviceLink"
                 clip: true
                 text: qsTr("Reset App")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
                 color: resetDeviceArea.containsMouse ? branding.primaryColor : "#9A9A9A"
                 visible: wanted
 
@@ -328,35 +312,19 @@ Rectangle {
                 }
             }
 
-            Text {
+            SignInLineText {
                 id: linkSeparator
                 objectName: "linkSeparator"
                 text: qsTr("|")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
                 color: "#9A9A9A"
                 visible: resetDeviceLink.wanted && forgotPasswordLink.wanted
             }
 
-            Text {
+            SignInLineText {
                 id: forgotPasswordLink
                 objectName: "forgotPasswordLink"
                 clip: true
                 text: tovraSettings.isMessenger ? qsTr("Trouble Signing In?") : qsTr("Forgot Password?")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
                 color: forgotPasswordArea.containsMouse ? branding.primaryColor : "#9A9A9A"
                 visible: wanted
 
