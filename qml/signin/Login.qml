@@ -91,15 +91,10 @@ Rectangle {
         anchors.topMargin: TovraStyle.zoom(60)
         spacing: 2
 
-        StandardLineEdit {
+        LegacyLoginField {
             id: inputEmail
             objectName: "inputEmail"
             width: TovraStyle.zoom(380)
-            Layout.preferredWidth: TovraStyle.zoom(380)
-            Layout.preferredHeight: TovraStyle.zoom(45)
-            Layout.alignment: Qt.AlignHCenter
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
             placeHolderText: environmentMgr.emailAsUserIdMode ? qsTr("Email") : qsTr("Username")
 
             EmailValidator {
@@ -112,18 +107,13 @@ Rectangle {
             }
         }
 
-        StandardLineEdit {
+        LegacyLoginField {
             id: inputPassword
             objectName: "inputPassword"
-            Layout.preferredWidth: TovraStyle.zoom(380)
-            Layout.preferredHeight: TovraStyle.zoom(45)
-            Layout.alignment: Qt.AlignHCenter
             placeHolderText: qsTr("Password")
-            color: "transparent"
             iconImgFileName: ""
             editEchoMode: TextInput.Password
             textColor: TovraStyle.pureWhite
-            fontSize: TovraStyle.zoom(15)
 
             onTextFieldChanged: {
                 if (text.length > 0) {
@@ -186,18 +176,13 @@ Rectangle {
             onClicked: tovraSettings.setRememberPassword(checked)
         }
 
-        StandardLineEdit {
+        LegacyLoginField {
             id: inputOTPCode
             objectName: "inputOTPCode"
-            Layout.preferredWidth: TovraStyle.zoom(380)
-            Layout.preferredHeight: TovraStyle.zoom(45)
-            Layout.alignment: Qt.AlignHCenter
             placeHolderText: qsTr("One Time Passcode")
-            color: "transparent"
             iconImgFileName: ""
             editEchoMode: TextInput.Password
             textColor: TovraStyle.pureWhite
-            fontSize: TovraStyle.zoom(15)
             text: ""
             visible: root.showOTPInput
 
@@ -227,16 +212,8 @@ Rectangle {
         anchors.top: loginEditLayout.bottom
         anchors.horizontalCenter: parent.horizontalCenter
 
-        Text {
+        CredentialErrorText {
             id: invalidCredentialsLabel
-            objectName: "invalidCredentialsLabel"
-            anchors.top: parent.top
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Incorrect credentials - please try again.")
-            font.pointSize: TovraStyle.fontSize(12)
-            font.family: fonts.osReg.name
-            font.bold: false
-            color: "red"
         }
     }
 
@@ -264,15 +241,8 @@ Rectangle {
             root.signIn(inputEmail.text, inputPassword.text, inputOTPCode.text);
         }
 
-        AnimatedImage {
+        LoginSpinner {
             id: accountSpinner
-            objectName: "accountSpinner"
-            source: "qrc:/images/accountspinner.gif"
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.right: parent.right
-            anchors.rightMargin: 55
-            visible: tovraDashboardData.loginAnimation
-            playing: visible
         }
     }
 

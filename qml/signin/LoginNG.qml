@@ -205,16 +205,8 @@ Rectangle {
                        : rememberPassword.wanted ? rememberPassword.bottom : inputPassword.bottom
             anchors.topMargin: 10
 
-            Text {
+            CredentialErrorText {
                 id: invalidCredentialsLabel
-                objectName: "invalidCredentialsLabel"
-                anchors.top: parent.top
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Incorrect credentials - please try again.")
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.bold: false
-                color: "red"
             }
         }
 
@@ -271,15 +263,8 @@ Rectangle {
                 }
             }
 
-            AnimatedImage {
+            LoginSpinner {
                 id: accountSpinner
-                objectName: "accountSpinner"
-                source: "qrc:/images/accountspinner.gif"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.right: parent.right
-                anchors.rightMargin: 55
-                visible: tovraDashboardData.loginAnimation
-                playing: visible
             }
         }
 

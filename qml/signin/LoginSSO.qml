@@ -139,15 +139,8 @@ Rectangle {
                 onClicked: signInBtn.start()
             }
 
-            AnimatedImage {
+            LoginSpinner {
                 id: accountSpinner
-                objectName: "accountSpinner"
-                source: "qrc:/images/accountspinner.gif"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.right: parent.right
-                anchors.rightMargin: 55
-                visible: tovraDashboardData.loginAnimation
-                playing: visible
             }
         }
     }
