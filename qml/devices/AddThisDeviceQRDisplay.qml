@@ -36,8 +36,7 @@ Rectangle {
 
         PageCardTitledFrame {
             id: innerRectangle
-            clip: true
-            color: TovraStyle.pureWhite
+            white: true
             title: qsTr("QR Code")
 
             PageCardCaption {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../signin"
 import "../widgets"
 
 // Points the program at a deployment: the user picks the deployment's configuration file through
@@ -18,12 +19,8 @@ Rectangle {
 
     Component.onCompleted: reset()
 
-    Image {
+    LegacyBackdrop {
         id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: "qrc:/images/tovra_backrground_dark_matrix.png"
-        fillMode: Image.Tile
     }
 
     Rectangle {
@@ -82,20 +79,13 @@ Rectangle {
         }
     }
 
-    StandardButton {
+    LoginStyleButton {
         id: continueButton
         objectName: "continueButton"
         anchors.top: form.bottom
         anchors.topMargin: TovraStyle.zoom(35)
-        anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: qsTr("Continue")
-        primary: true
-        style: "login"
-        btnColor: "transparent"
-        boldText: true
-        fontName: fonts.osSemiBold.name
         btnTextColorActive: TovraStyle.pureWhite
-        btnTextColorInactive: TovraStyle.darkerGray
         enabled: root.fileName !== ""
 
         onClicked: root.submit()

@@ -32,8 +32,7 @@ Rectangle {
 
         PageCardTitledFrame {
             id: innerRectangle
-            clip: true
-            color: TovraStyle.pureWhite
+            white: true
             title: qsTr("Master Recovery Key")
 
             PageCardCaption {

@@ -43,8 +43,7 @@ Rectangle {
 
         PageCardTitledFrame {
             id: innerRectangle
-            clip: true
-            color: TovraStyle.pureWhite
+            white: true
             title: qsTr("Master Recovery Key")
 
             PageCardCaption {

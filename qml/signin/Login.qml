@@ -31,12 +31,8 @@ Rectangle {
     onSwitchToRegisterNative: reset()
     Component.onCompleted: reset()
 
-    Image {
+    LegacyBackdrop {
         id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: "qrc:/images/tovra_backrground_dark_matrix.png"
-        fillMode: Image.Tile
     }
 
     Rectangle {
@@ -217,21 +213,13 @@ Rectangle {
         }
     }
 
-    StandardButton {
+    LoginStyleButton {
         id: loginBtn
         objectName: "loginBtn"
-        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: loginEditLayout.bottom
         anchors.topMargin: TovraStyle.zoom(35)
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        boldText: true
         btnLabelText: qsTr("Sign in")
         btnTextColorActive: TovraStyle.pureWhite
-        btnTextColorInactive: TovraStyle.darkerGray
-        fontName: fonts.osSemiBold.name
         enabled: root.validEmail && inputPassword.text.length > 0
                  && (!root.showOTPInput || inputOTPCode.text.length > 0)
 
