@@ -390,22 +390,19 @@ Rectangle {
     }
 
     function showCredentialError() {
-        LoginFields.showCredentialError();
-        enableLoginButton();
+        LoginFields.showCredentialError(false);
     }
 
     function clearCredentialError() {
         LoginFields.clearCredentialError();
-        enableLoginButton();
     }
 
     function isCredentialError() {
-        return invalidCredentialsRect.shown;
+        return LoginFields.isCredentialError();
     }
 
     function activateOTPInput(flag) {
-        showOTPInput = flag;
-        inputOTPCode.setFocus();
+        LoginFields.activateOTPInput(flag);
     }
 
     function calcLegacyWidth() {

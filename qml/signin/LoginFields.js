@@ -34,15 +34,29 @@ function reset(keptColor, newColor, checkMark) {
     rememberPassword.checked = tovraSettings.isAutoLoginEnabled;
 }
 
-function showCredentialError() {
+// The newer screen also empties the refused password.
+function showCredentialError(clearPassword) {
     invalidCredentialsRect.shown = true;
     invalidCredentialsLabel.visible = true;
     inputEmail.redLine = true;
     inputPassword.redLine = true;
+    if (clearPassword)
+        inputPassword.text = "";
+    root.enableLoginButton();
 }
 
 function clearCredentialError() {
     invalidCredentialsRect.shown = false;
     inputEmail.redLine = false;
     inputPassword.redLine = false;
+    root.enableLoginButton();
+}
+
+function isCredentialError() {
+    return invalidCredentialsRect.shown;
+}
+
+function activateOTPInput(flag) {
+    root.showOTPInput = flag;
+    inputOTPCode.setFocus();
 }

@@ -407,22 +407,18 @@ Rectangle {
     }
 
     function showCredentialError() {
-        LoginFields.showCredentialError();
-        inputPassword.text = "";
-        enableLoginButton();
+        LoginFields.showCredentialError(true);
     }
 
     function clearCredentialError() {
         LoginFields.clearCredentialError();
-        enableLoginButton();
     }
 
     function isCredentialError() {
-        return invalidCredentialsRect.shown;
+        return LoginFields.isCredentialError();
     }
 
     function activateOTPInput(flag) {
-        showOTPInput = flag;
-        inputOTPCode.setFocus();
+        LoginFields.activateOTPInput(flag);
     }
 }
