@@ -132,32 +132,17 @@ PageCard {
         }
     }
 
-    Rectangle {
+    // The outlined variant of the card button: the help closes, it does not go on.
+    PageCardButton {
         id: closeButton
         objectName: "closeButton"
-        width: 335
-        height: 44
         anchors.top: innerRectangle.bottom
         anchors.topMargin: TovraStyle.zoom(21)
-        anchors.horizontalCenter: parent.horizontalCenter
         color: "transparent"
-        radius: 6
         border.width: 1
         border.color: "#6C6C6C"
-
-        Text {
-            anchors.centerIn: parent
-            text: qsTr("CLOSE")
-            color: "#6C6C6C"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: fonts.osReg.name
-            font.weight: Font.DemiBold
-            font.pointSize: TovraStyle.fontSize(14)
-            font.letterSpacing: 1
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.36
-        }
+        label.text: qsTr("CLOSE")
+        label.color: "#6C6C6C"
 
         MouseArea {
             anchors.fill: parent
