@@ -2,6 +2,7 @@ import QtQuick 2.9
 import "../style.js" as TovraStyle
 import "../widgets"
 import "../settings"
+import "../signin"
 
 // A drawer of the black frame that asks for the current password once more and confirms in the
 // window's message box before handing the password on; terminating the account and leaving a
@@ -71,21 +72,12 @@ SlideInDrawerPanel {
         onToggleClicked: root.onClickedShow(show0, inputPassword)
     }
 
-    StandardButton {
+    LoginStyleButton {
         id: confirmButton
         objectName: "confirmButton"
         anchors.top: inputPassword.bottom
         anchors.topMargin: TovraStyle.zoom(35)
-        anchors.horizontalCenter: parent.horizontalCenter
         btnLabelText: root.buttonText
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
         enabled: inputPassword.text.length >= root.passwdMinLength
         onClicked: root.clickedConfirm()
     }

@@ -24,24 +24,13 @@ Rectangle {
         objectName: "contactPermissionsPanel"
         anchors.centerIn: parent
 
-        PageCardFrame {
+        PageCardTitledFrame {
             id: innerRectangle
-            objectName: "innerRectangle"
+            title: qsTr("Contact Finder")
 
-            PageCardTitle {
-                id: header
-                objectName: "header"
-                text: qsTr("Contact Finder")
-            }
-
-            Image {
+            PageCardPicture {
                 id: headerImage
-                objectName: "headerImage"
-                width: 160
-                height: 160
-                anchors.top: header.bottom
-                anchors.topMargin: TovraStyle.zoom(5)
-                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: innerRectangle.heading.bottom
                 source: "qrc:///images/ic-find-your-friends.png"
             }
 
@@ -75,12 +64,9 @@ Rectangle {
                 width: 175
                 label.text: qsTr("NO THANKS")
 
-                MouseArea {
+                PageCardPressArea {
                     id: noThanksMA
                     objectName: "noThanksMA"
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    hoverEnabled: true
                     onPressed: {
                         root.noThanks();
                         noThanksMA.enabled = false;
@@ -97,12 +83,9 @@ Rectangle {
             color: enabled ? branding.primaryColor : "#CDCDCD"
             label.text: qsTr("FIND CONTACTS")
 
-            MouseArea {
+            PageCardPressArea {
                 id: findContactsMA
                 objectName: "findContactsMA"
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                hoverEnabled: true
                 onPressed: {
                     root.findContacts();
                     findContactsMA.enabled = false;

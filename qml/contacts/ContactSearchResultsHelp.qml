@@ -1,6 +1,5 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
-import QtGraphicalEffects 1.0
 import "../widgets"
 import "../style.js" as TovraStyle
 
@@ -55,8 +54,8 @@ Rectangle {
     Popup {
         id: helpPopupDlg
         objectName: "helpPopupDlg"
-        width: TovraStyle.zoom(360) + 2 * messageBoxRect.border.width
-        height: itemsCol.height + messageBoxRect.border.width
+        width: TovraStyle.zoom(360) + 2 * messageBoxBackground.borderWidth
+        height: itemsCol.height + messageBoxBackground.borderWidth
         x: tovraWindow.width / 2 - width / 2
         y: tovraWindow.height / 2 - height / 2
         leftPadding: 0
@@ -69,29 +68,10 @@ Rectangle {
 
         onClosed: root.closeMessageBox()
 
-        // The shadow lies behind the box and never replaces it: the software scene graph, where
-        // layer effects draw nothing, still shows the box.
-        background: Item {
-            DropShadow {
-                objectName: "messageBoxShadow"
-                anchors.fill: messageBoxRect
-                source: messageBoxRect
-                visible: root.GraphicsInfo.api !== GraphicsInfo.Software
-                color: TovraStyle.pureBlack
-                radius: 8
-                transparentBorder: true
-            }
-
-            Rectangle {
-                id: messageBoxRect
-                objectName: "messageBoxRect"
-                anchors.fill: parent
-                color: TovraStyle.pureWhite
-                opacity: 1
-                radius: 0
-                border.width: 1
-                border.color: root.msgBoxRectBorderColor
-            }
+        background: ShadowedBoxBackground {
+            id: messageBoxBackground
+            screen: root
+            borderColor: root.msgBoxRectBorderColor
         }
 
         contentItem: Item {
@@ -101,9 +81,9 @@ Rectangle {
                 anchors.top: parent.top
                 anchors.topMargin: 0
                 anchors.left: parent.left
-                anchors.leftMargin: messageBoxRect.border.width
+                anchors.leftMargin: messageBoxBackground.borderWidth
                 anchors.right: parent.right
-                anchors.rightMargin: messageBoxRect.border.width
+                anchors.rightMargin: messageBoxBackground.borderWidth
                 spacing: 0
 
                 Item {

@@ -11,24 +11,15 @@ InvitePanelFrame {
 
     subtitle: qsTr("Invite any user on %1").arg(branding.productName)
 
-    StandardLineEdit {
+    InviteField {
         id: inviteEmailLE
         objectName: "inviteEmailLE"
 
         property bool validEmail: false
 
-        anchors.top: parent.top
-        anchors.topMargin: 0
-        anchors.horizontalCenter: parent.horizontalCenter
         width: TovraStyle.zoom(320)
-        color: "transparent"
-        fontSize: TovraStyle.zoom(15)
-        placeHolderTextColor: "#666666"
         placeHolderText: qsTr("Please enter email.")
         iconImgFileName: inviteEmailValidator.valid ? "qrc:///images/icon_check_green_checked.png" : ""
-
-        onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
-                                                                      : TovraStyle.lighterGray
 
         EmailValidator {
             id: inviteEmailValidator

@@ -1,6 +1,5 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
-import QtGraphicalEffects 1.0
 import Validators 1.0
 import "../widgets"
 import "../style.js" as TovraStyle
@@ -72,29 +71,9 @@ Rectangle {
         }
         onClosed: invitePopupRoot.closeMessageBox()
 
-        // The shadow lies behind the box and never replaces it: the software scene graph, where
-        // layer effects draw nothing, still shows the box.
-        background: Item {
-            DropShadow {
-                objectName: "messageBoxShadow"
-                anchors.fill: messageBoxRect
-                source: messageBoxRect
-                visible: invitePopupRoot.GraphicsInfo.api !== GraphicsInfo.Software
-                color: TovraStyle.pureBlack
-                radius: 8
-                transparentBorder: true
-            }
-
-            Rectangle {
-                id: messageBoxRect
-                objectName: "messageBoxRect"
-                anchors.fill: parent
-                color: TovraStyle.pureWhite
-                opacity: 1
-                radius: 0
-                border.width: 1
-                border.color: invitePopupRoot.msgBoxRectBorderColor
-            }
+        background: ShadowedBoxBackground {
+            screen: invitePopupRoot
+            borderColor: invitePopupRoot.msgBoxRectBorderColor
         }
 
         contentItem: Item {

@@ -16,22 +16,14 @@ InvitePanelFrame {
 
     onCloseFinished: reset()
 
-    StandardLineEdit {
+    InviteField {
         id: inviteEmailLE
         objectName: "inviteEmailLE"
-        anchors.top: parent.top
-        anchors.topMargin: 0
-        anchors.horizontalCenter: parent.horizontalCenter
         width: TovraStyle.zoom(340)
-        color: "transparent"
-        fontSize: TovraStyle.zoom(15)
-        placeHolderTextColor: "#666666"
         placeHolderText: qsTr("Username")
         redLine: invalidUserContainer.visible
         iconImgFileName: text !== "" ? "qrc:///images/icon_check_green_checked.png" : ""
 
-        onTextFieldFocusChanged: placeHolderTextColor = lineEditFocus ? TovraStyle.darkerGray
-                                                                      : TovraStyle.lighterGray
         onTextFieldChanged: {
             if (text !== "" && invalidUserContainer.visible)
                 invalidUserContainer.visible = false;

@@ -113,46 +113,20 @@ TovraDrawer {
             anchors.right: parent.right
             height: 100
 
-            Rectangle {
+            FinderSettingHalf {
                 id: friendFinderSetting
-                width: parent.width / 2
-                height: parent.height
-                anchors.verticalCenter: parent.verticalCenter
-
-                OptionButton {
-                    id: friendFinderSwitch
-                    objectName: "friendFinderSwitch"
-                    anchors.top: parent.top
-                    anchors.topMargin: 20
-                    anchors.left: parent.left
-                    anchors.leftMargin: 20
-                    lightTheme: true
-                    labelPadding: 5
-                    text: qsTr("Run Contact Finder")
-                    checked: false
-                    onClicked: tovraWindow.toggleFriendFinder(checked)
-                }
+                option.objectName: "friendFinderSwitch"
+                option.anchors.leftMargin: 20
+                option.text: qsTr("Run Contact Finder")
+                onToggled: tovraWindow.toggleFriendFinder(checked)
             }
 
-            Rectangle {
+            FinderSettingHalf {
                 id: macContactsSetting
-                width: parent.width / 2
-                height: parent.height
-                anchors.verticalCenter: parent.verticalCenter
-
-                OptionButton {
-                    id: macContactsSwitch
-                    objectName: "macContactsSwitch"
-                    anchors.top: parent.top
-                    anchors.topMargin: 20
-                    anchors.left: parent.left
-                    anchors.leftMargin: 15
-                    lightTheme: true
-                    labelPadding: 5
-                    text: qsTr("Include Mac Address Book Contacts")
-                    checked: false
-                    onClicked: tovraWindow.toggleUseMacContacts(checked)
-                }
+                option.objectName: "macContactsSwitch"
+                option.anchors.leftMargin: 15
+                option.text: qsTr("Include Mac Address Book Contacts")
+                onToggled: tovraWindow.toggleUseMacContacts(checked)
             }
         }
 
@@ -240,7 +214,7 @@ TovraDrawer {
     }
 
     function reset() {
-        friendFinderSwitch.checked = tovraSettings.isFriendFinderEnabled;
-        macContactsSwitch.checked = tovraSettings.isMacContactsEnabled;
+        friendFinderSetting.option.checked = tovraSettings.isFriendFinderEnabled;
+        macContactsSetting.option.checked = tovraSettings.isMacContactsEnabled;
     }
 }

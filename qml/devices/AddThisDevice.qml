@@ -21,68 +21,22 @@ Rectangle {
         objectName: "addThisDevicePanel"
         anchors.centerIn: parent
 
-        PageCardFrame {
+        PageCardTitledFrame {
             id: innerRectangle
-            objectName: "innerRectangle"
+            title: qsTr("Add This Device")
 
-            PageCardTitle {
-                id: header
-                objectName: "header"
-                text: qsTr("Add This Device")
-            }
-
-            StepCircle {
-                id: instruction1
-                objectName: "instruction1"
-                anchors.top: header.bottom
+            PageCardSteps {
+                anchors.top: innerRectangle.heading.bottom
                 anchors.topMargin: TovraStyle.zoom(37)
-                anchors.horizontalCenter: parent.horizontalCenter
-                digit: "1"
-            }
-
-            PageCardSubject {
-                id: popupPrimarySubject
-                objectName: "popupPrimarySubject"
-                anchors.top: instruction1.bottom
-                anchors.topMargin: TovraStyle.zoom(28)
-                text: qsTr("On your <b><i>other</i></b> device:")
-            }
-
-            PageCardBody {
-                id: popupPrimaryBody
-                objectName: "popupPrimaryBody"
-                width: 334
-                height: 72
-                anchors.top: popupPrimarySubject.bottom
-                anchors.topMargin: TovraStyle.zoom(16)
-                text: qsTr("Go to Tovra Settings > Device Management.\nClick on “Add Device” button.")
-            }
-
-            StepCircle {
-                id: instruction2
-                objectName: "instruction2"
-                anchors.top: popupPrimaryBody.bottom
-                anchors.topMargin: TovraStyle.zoom(10)
-                anchors.horizontalCenter: parent.horizontalCenter
-                digit: "2"
-            }
-
-            PageCardSubject {
-                id: popupSecondarySubject
-                objectName: "popupSecondarySubject"
-                anchors.top: instruction2.bottom
-                anchors.topMargin: TovraStyle.zoom(28)
-                text: qsTr("On <b><i>this</i></b> device:")
-            }
-
-            PageCardBody {
-                id: popupSecondaryBody
-                objectName: "popupSecondaryBody"
-                width: 334
-                height: 72
-                anchors.top: popupSecondarySubject.bottom
-                anchors.topMargin: TovraStyle.zoom(16)
-                text: qsTr("Display the QR code and scan\nwith other device.")
+                spacing: TovraStyle.zoom(10)
+                subjectGap: TovraStyle.zoom(28)
+                bodyHeight: 72
+                steps: [
+                    { subject: qsTr("On your <b><i>other</i></b> device:"),
+                      body: qsTr("Go to Tovra Settings > Device Management.\nClick on “Add Device” button.") },
+                    { subject: qsTr("On <b><i>this</i></b> device:"),
+                      body: qsTr("Display the QR code and scan\nwith other device.") }
+                ]
             }
 
             PageCardOutlineButton {
@@ -92,12 +46,9 @@ Rectangle {
                 label.objectName: "noDeviceLbl"
                 label.text: qsTr("I DON'T HAVE ANOTHER DEVICE")
 
-                MouseArea {
+                PageCardPressArea {
                     id: noDeviceMA
                     objectName: "noDeviceMA"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     // On the press: a press dragged off the box still counts.
                     onPressed: root.noDevices(root.devAuthKey)
                 }
@@ -112,11 +63,8 @@ Rectangle {
             label.objectName: "displayQRCodeLbl"
             label.text: qsTr("DISPLAY QR CODE")
 
-            MouseArea {
+            PageCardPressArea {
                 objectName: "displayQRCodeMA"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 onPressed: root.displayQRCode(root.devAuthKey)
             }
         }

@@ -34,17 +34,10 @@ Rectangle {
             onClicked: root.goBack(root.devAuthKey)
         }
 
-        PageCardFrame {
+        PageCardTitledFrame {
             id: innerRectangle
-            objectName: "innerRectangle"
-            clip: true
-            color: TovraStyle.pureWhite
-
-            PageCardTitle {
-                id: header
-                objectName: "header"
-                text: qsTr("QR Code")
-            }
+            white: true
+            title: qsTr("QR Code")
 
             PageCardCaption {
                 id: addThisDeviceInstruction
@@ -53,28 +46,11 @@ Rectangle {
                 text: qsTr("ADD THIS DEVICE")
             }
 
-            Rectangle {
+            QrCodeBox {
                 id: qrCodeContainer
                 objectName: "qrCodeContainer"
-                width: 330
                 height: 150
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(160)
-                anchors.horizontalCenter: parent.horizontalCenter
-                color: "transparent"
-                clip: true
-
-                QRCode {
-                    id: qrDisplayArea
-                    objectName: "qrDisplayArea"
-                    width: TovraStyle.zoom(145)
-                    height: TovraStyle.zoom(145)
-                    anchors.top: parent.top
-                    anchors.topMargin: 5
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    value: root.devAuthKey
-                    level: "M"
-                }
+                value: root.devAuthKey
             }
 
             PageCardSubject {

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.3
 import "../signin"
 import "../style.js" as TovraStyle
 import "../widgets"
@@ -12,7 +11,7 @@ Rectangle {
     id: root
 
     // The chosen file as a URL text; empty until one is picked.
-    property string configFileName: ""
+    property alias configFileName: form.fileUrl
 
     signal switchToSplash()
 
@@ -24,19 +23,10 @@ Rectangle {
 
     BrandedBackdrop {}
 
-    TovraInputPanel {
+    LightInputPanel {
         id: configPanel
         objectName: "configPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
         headerText: qsTr("CONFIGURE YOUR ACCOUNT")
-        headerTextColor: "#3B3B3B"
 
         onGoBack: root.switchToSplash()
 
@@ -57,88 +47,21 @@ Rectangle {
             color: "#6C6C6C"
         }
 
-        StandardLineEdit {
-            id: fileField
-            objectName: "fileField"
+        ConfigFileForm {
+            id: form
             anchors.top: explanation.bottom
             anchors.topMargin: TovraStyle.zoom(25)
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(335)
-            placeHolderText: qsTr("Configuration file")
+            fieldWidth: TovraStyle.zoom(335)
+            passPhraseGap: TovraStyle.zoom(20)
+            errorGap: TovraStyle.zoom(5)
             placeHolderTextColor: "#6C6C6C"
             textColor: "#3B3B3B"
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
-            readOnly: true
-            text: root.__displayName(root.configFileName)
-            iconImgFileName: root.configFileName !== "" ? branding.stdCheckMark : ""
+            checkMark: branding.stdCheckMark
 
-            // The field shows a name only: a click anywhere on it opens the dialog.
-            MouseArea {
-                objectName: "fileFieldArea"
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: fileDialog.open()
-            }
-        }
-
-        Text {
-            id: chooseFile
-            objectName: "chooseFile"
-            anchors.left: fileField.right
-            anchors.top: fileField.top
-            anchors.topMargin: 20
-            text: qsTr("CHOOSE")
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(11)
-            color: chooseFileArea.containsMouse ? branding.primaryColor : TovraStyle.darkerGray
-
-            MouseArea {
-                id: chooseFileArea
-                objectName: "chooseFileArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: fileDialog.open()
-            }
-        }
-
-        StandardLineEdit {
-            id: inputPassPhrase
-            objectName: "inputPassPhrase"
-            anchors.top: fileField.bottom
-            anchors.topMargin: TovraStyle.zoom(20)
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: TovraStyle.zoom(335)
-            placeHolderText: qsTr("Passphrase (if the file has one)")
-            placeHolderTextColor: "#6C6C6C"
-            textColor: "#3B3B3B"
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
-            editEchoMode: TextInput.Password
-
-            onTextFieldChanged: invalidCredentialsLabel.shown = false
-            onReturnKeyPressed: {
+            onReturnPressed: {
                 if (continueButton.enabled)
                     root.submit();
             }
-        }
-
-        Text {
-            id: invalidCredentialsLabel
-            objectName: "invalidCredentialsLabel"
-
-            // Kept apart from `visible`, which also reads false while the whole screen is hidden.
-            property bool shown: false
-
-            anchors.top: inputPassPhrase.bottom
-            anchors.topMargin: TovraStyle.zoom(5)
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Incorrect credentials - please try again.")
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
-            color: "red"
-            visible: shown
         }
 
         Rectangle {
@@ -173,52 +96,15 @@ Rectangle {
         }
     }
 
-    FileDialog {
-        id: fileDialog
-        objectName: "fileDialog"
-        title: qsTr("Choose a configuration file")
-        modality: Qt.WindowModal
-        selectExisting: true
-        selectMultiple: false
-        selectFolder: false
-        nameFilters: [qsTr("Configuration files (*.tovra *.json)"), qsTr("All files (*)")]
-
-        onAccepted: root.__choose(fileUrl.toString())
-    }
-
     function reset() {
-        configFileName = "";
-        inputPassPhrase.text = "";
-        invalidCredentialsLabel.shown = false;
-        fileField.redLine = false;
-        inputPassPhrase.redLine = false;
-        inputPassPhrase.setFocus();
+        form.reset();
     }
 
     function showCredentialError() {
-        invalidCredentialsLabel.shown = true;
-        fileField.redLine = true;
-        inputPassPhrase.redLine = true;
+        form.showCredentialError();
     }
 
     function submit() {
-        if (configFileName === "")
-            return;
-        tovraWindow.loadBootStrap(configFileName, inputPassPhrase.text);
-    }
-
-    function __choose(url) {
-        configFileName = url;
-        invalidCredentialsLabel.shown = false;
-        fileField.redLine = false;
-        inputPassPhrase.redLine = false;
-        inputPassPhrase.setFocus();
-    }
-
-    function __displayName(url) {
-        if (url === "")
-            return "";
-        var path = decodeURIComponent(url.replace(/^file:\/\//, ""));
-        return path.substring(path.lastIndexOf("/") + 1);
+        form.submit();
     }
 }

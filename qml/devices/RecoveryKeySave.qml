@@ -30,17 +30,10 @@ Rectangle {
         objectName: "recoveryKeySavePanel"
         anchors.centerIn: parent
 
-        PageCardFrame {
+        PageCardTitledFrame {
             id: innerRectangle
-            objectName: "innerRectangle"
-            clip: true
-            color: TovraStyle.pureWhite
-
-            PageCardTitle {
-                id: header
-                objectName: "header"
-                text: qsTr("Master Recovery Key")
-            }
+            white: true
+            title: qsTr("Master Recovery Key")
 
             PageCardCaption {
                 id: recoveryKeyInstruction
@@ -49,35 +42,18 @@ Rectangle {
                 text: qsTr("KEEP IT SAFE, KEEP IT SECRET!")
             }
 
-            Rectangle {
+            QrCodeBox {
                 id: recoveryKeyContainer
                 objectName: "recoveryKeyContainer"
-                width: 330
                 height: 310
-                anchors.top: parent.top
-                anchors.topMargin: TovraStyle.zoom(160)
-                anchors.horizontalCenter: parent.horizontalCenter
-                clip: true
-                color: "transparent"
-
-                QRCode {
-                    id: qrDisplayArea
-                    objectName: "qrDisplayArea"
-                    width: TovraStyle.zoom(145)
-                    height: TovraStyle.zoom(145)
-                    anchors.top: parent.top
-                    anchors.topMargin: 5
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    value: root.codestring
-                    level: "M"
-                }
+                value: root.codestring
 
                 Text {
                     id: textDisplayArea
                     objectName: "textDisplayArea"
                     width: TovraStyle.zoom(248)
                     height: TovraStyle.zoom(102)
-                    anchors.top: qrDisplayArea.bottom
+                    anchors.top: recoveryKeyContainer.code.bottom
                     anchors.topMargin: TovraStyle.zoom(36)
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.textstring
@@ -93,30 +69,16 @@ Rectangle {
                 }
             }
 
-            Text {
+            PageCardLink {
                 id: popupPrimarySubject
                 objectName: "popupPrimarySubject"
                 anchors.top: recoveryKeyContainer.bottom
                 anchors.topMargin: TovraStyle.zoom(5)
-                anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("WHY DO I NEED A RECOVERY KEY")
-                color: "#6C6C6C"
-                font.family: fonts.osReg.name
-                font.weight: Font.Normal
-                font.pointSize: TovraStyle.fontSize(12)
-                font.underline: true
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.05
-
-                MouseArea {
-                    objectName: "popupPrimarySubjectArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        recoveryKeySavePanel.visible = false;
-                        recoveryKeyHelp.visible = true;
-                    }
+                area.objectName: "popupPrimarySubjectArea"
+                onClicked: {
+                    recoveryKeySavePanel.visible = false;
+                    recoveryKeyHelp.visible = true;
                 }
             }
 
@@ -127,12 +89,9 @@ Rectangle {
                 label.objectName: "nextLbl"
                 label.text: qsTr("NEXT")
 
-                MouseArea {
+                PageCardPressArea {
                     id: nextMA
                     objectName: "nextMA"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     onPressed: root.__confirmNext()
                 }
             }

@@ -41,17 +41,10 @@ Rectangle {
             onClicked: root.goBack(root.devAuthKey)
         }
 
-        PageCardFrame {
+        PageCardTitledFrame {
             id: innerRectangle
-            objectName: "innerRectangle"
-            clip: true
-            color: TovraStyle.pureWhite
-
-            PageCardTitle {
-                id: header
-                objectName: "header"
-                text: qsTr("Master Recovery Key")
-            }
+            white: true
+            title: qsTr("Master Recovery Key")
 
             PageCardCaption {
                 id: recoveryKeyInstruction
@@ -131,30 +124,16 @@ Rectangle {
                 }
             }
 
-            Text {
+            PageCardLink {
                 id: lostKeyLink
                 objectName: "lostKeyLink"
                 anchors.top: scanArea.bottom
                 anchors.topMargin: TovraStyle.zoom(20)
-                anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("I LOST MY RECOVERY KEY.")
-                color: "#6C6C6C"
+                // Centred within its own width, as it always was: it sits a sub-pixel off.
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                font.family: fonts.osReg.name
-                font.weight: Font.Normal
-                font.pointSize: TovraStyle.fontSize(12)
-                font.underline: true
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.05
-
-                MouseArea {
-                    objectName: "lostKeyArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: tovraWindow.showResetAccountScreen(root.devAuthKey)
-                }
+                area.objectName: "lostKeyArea"
+                onClicked: tovraWindow.showResetAccountScreen(root.devAuthKey)
             }
         }
     }
@@ -225,30 +204,15 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        // Sized by their labels: at this size SUBMIT's is wider than 200.
+        PageCardOutlineButton {
             id: inputBtn
             objectName: "inputBtn"
-            // Never narrower than its label: at this size the label is wider than 200.
-            width: Math.max(200, inputBtnLabel.implicitWidth + 16)
-            height: 22
+            width: Math.max(200, label.implicitWidth + 16)
             anchors.top: inputControl.bottom
             anchors.topMargin: 5
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "transparent"
-            radius: 6
-            border.width: 1
-            border.color: "#6C6C6C"
-
-            Text {
-                id: inputBtnLabel
-                anchors.centerIn: parent
-                text: qsTr("SUBMIT MASTER RECOVERY KEY")
-                color: "#6C6C6C"
-                font.family: fonts.osReg.name
-                font.weight: Font.DemiBold
-                font.pointSize: TovraStyle.fontSize(11)
-                font.letterSpacing: 0.8
-            }
+            anchors.bottom: undefined
+            label.text: qsTr("SUBMIT MASTER RECOVERY KEY")
 
             MouseArea {
                 objectName: "inputBtnArea"
@@ -258,29 +222,15 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        PageCardOutlineButton {
             id: inputClearBtn
             objectName: "inputClearBtn"
-            width: Math.max(65, inputClearLabel.implicitWidth + 12)
+            width: Math.max(65, label.implicitWidth + 12)
             height: 18
             anchors.top: inputBtn.bottom
             anchors.topMargin: 10
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "transparent"
-            radius: 6
-            border.width: 1
-            border.color: "#6C6C6C"
-
-            Text {
-                id: inputClearLabel
-                anchors.centerIn: parent
-                text: qsTr("CLEAR KEY")
-                color: "#6C6C6C"
-                font.family: fonts.osReg.name
-                font.weight: Font.DemiBold
-                font.pointSize: TovraStyle.fontSize(11)
-                font.letterSpacing: 0.8
-            }
+            anchors.bottom: undefined
+            label.text: qsTr("CLEAR KEY")
 
             MouseArea {
                 objectName: "inputClearBtnArea"

@@ -64,39 +64,22 @@ Rectangle {
               + "</b><br/><br/>" + qsTr("Are you sure you want to continue?")
     }
 
-    StandardButton {
+    LoginStyleButton {
         id: quitButton
         objectName: "quitButton"
-        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: welcom2Lbl.bottom
         anchors.topMargin: TovraStyle.zoom(40)
         btnLabelText: qsTr("No, try again")
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
         onClicked: root.goBack()
     }
 
-    StandardButton {
+    LoginStyleButton {
         id: continueButton
         objectName: "continueButton"
-        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: quitButton.bottom
         anchors.topMargin: TovraStyle.zoom(25)
         btnLabelText: qsTr("Yes, reset password")
-        btnColor: "transparent"
-        fillParent: false
         primary: false
-        style: "login"
-        btnTextColorActive: TovraStyle.headerBgColor
-        btnTextColorInactive: TovraStyle.darkerGray
-        boldText: true
-        fontName: fonts.osSemiBold.name
         onClicked: {
             enabled = false;
             root.confirm();

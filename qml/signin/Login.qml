@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.15
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
+import "LoginFields.js" as LoginFields
 
 // Classic sign-in screen: identity, password, remember box and, on demand, a one-time passcode.
 // One account per device: a known last user is filled in and locked; signing in as somebody else
@@ -30,12 +31,8 @@ Rectangle {
     onSwitchToRegisterNative: reset()
     Component.onCompleted: reset()
 
-    Image {
+    LegacyBackdrop {
         id: backgroundImg
-        objectName: "backgroundImg"
-        anchors.fill: parent
-        source: "qrc:/images/tovra_backrground_dark_matrix.png"
-        fillMode: Image.Tile
     }
 
     Rectangle {
@@ -90,15 +87,10 @@ Rectangle {
         anchors.topMargin: TovraStyle.zoom(60)
         spacing: 2
 
-        StandardLineEdit {
+        LegacyLoginField {
             id: inputEmail
             objectName: "inputEmail"
             width: TovraStyle.zoom(380)
-            Layout.preferredWidth: TovraStyle.zoom(380)
-            Layout.preferredHeight: TovraStyle.zoom(45)
-            Layout.alignment: Qt.AlignHCenter
-            color: "transparent"
-            fontSize: TovraStyle.zoom(15)
             placeHolderText: environmentMgr.emailAsUserIdMode ? qsTr("Email") : qsTr("Username")
 
             EmailValidator {
@@ -111,18 +103,13 @@ Rectangle {
             }
         }
 
-        StandardLineEdit {
+        LegacyLoginField {
             id: inputPassword
             objectName: "inputPassword"
-            Layout.preferredWidth: TovraStyle.zoom(380)
-            Layout.preferredHeight: TovraStyle.zoom(45)
-            Layout.alignment: Qt.AlignHCenter
             placeHolderText: qsTr("Password")
-            color: "transparent"
             iconImgFileName: ""
             editEchoMode: TextInput.Password
             textColor: TovraStyle.pureWhite
-            fontSize: TovraStyle.zoom(15)
 
             onTextFieldChanged: {
                 if (text.length > 0) {
@@ -185,18 +172,13 @@ Rectangle {
             onClicked: tovraSettings.setRememberPassword(checked)
         }
 
-        StandardLineEdit {
+        LegacyLoginField {
             id: inputOTPCode
             objectName: "inputOTPCode"
-            Layout.preferredWidth: TovraStyle.zoom(380)
-            Layout.preferredHeight: TovraStyle.zoom(45)
-            Layout.alignment: Qt.AlignHCenter
             placeHolderText: qsTr("One Time Passcode")
-            color: "transparent"
             iconImgFileName: ""
             editEchoMode: TextInput.Password
             textColor: TovraStyle.pureWhite
-            fontSize: TovraStyle.zoom(15)
             text: ""
             visible: root.showOTPInput
 
@@ -226,34 +208,18 @@ Rectangle {
         anchors.top: loginEditLayout.bottom
         anchors.horizontalCenter: parent.horizontalCenter
 
-        Text {
+        CredentialErrorText {
             id: invalidCredentialsLabel
-            objectName: "invalidCredentialsLabel"
-            anchors.top: parent.top
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Incorrect credentials - please try again.")
-            font.pointSize: TovraStyle.fontSize(12)
-            font.family: fonts.osReg.name
-            font.bold: false
-            color: "red"
         }
     }
 
-    StandardButton {
+    LoginStyleButton {
         id: loginBtn
         objectName: "loginBtn"
-        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: loginEditLayout.bottom
         anchors.topMargin: TovraStyle.zoom(35)
-        btnColor: "transparent"
-        fillParent: false
-        primary: true
-        style: "login"
-        boldText: true
         btnLabelText: qsTr("Sign in")
         btnTextColorActive: TovraStyle.pureWhite
-        btnTextColorInactive: TovraStyle.darkerGray
-        fontName: fonts.osSemiBold.name
         enabled: root.validEmail && inputPassword.text.length > 0
                  && (!root.showOTPInput || inputOTPCode.text.length > 0)
 
@@ -263,15 +229,8 @@ Rectangle {
             root.signIn(inputEmail.text, inputPassword.text, inputOTPCode.text);
         }
 
-        AnimatedImage {
+        LoginSpinner {
             id: accountSpinner
-            objectName: "accountSpinner"
-            source: "qrc:/images/accountspinner.gif"
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.right: parent.right
-            anchors.rightMargin: 55
-            visible: tovraDashboardData.loginAnimation
-            playing: visible
         }
     }
 
@@ -405,48 +364,12 @@ Rectangle {
         text: root.legacyText
     }
 
-    Connections {
-        target: tovraDashboardData
+    LoginDashboardLink {
         enabled: !tovraSettings.nextGenUI
-
-        function onLoginCompletedChanged() {
-            root.reset();
-        }
-
-        function onLoginAnimationChanged() {
-            if (tovraDashboardData.loginAnimation) {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = true;
-                inputPassword.enabled = false;
-                root.disableLoginButton();
-            } else {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = inputEmail.text.length > 0;
-                inputPassword.enabled = true;
-                root.enableLoginButton();
-            }
-        }
-
-        function onLoginLegacyMigrationChanged() {
-            if (tovraDashboardData.legacyUserMigrating) {
-                legacyWarning.visible = true;
-                legacyWarning.color = "#99999999";
-                tovraWindow.dragDropArea.setBlocker("msgdialog");
-            } else {
-                legacyWarning.visible = false;
-                tovraWindow.dragDropArea.clearBlocker("msgdialog");
-            }
-        }
-    }
-
-    Connections {
-        target: tovraDashboardData
-        enabled: !tovraSettings.nextGenUI
-
-        function onSigOnlineChanged() {
-            if (!tovraDashboardData.online)
-                root.reset();
-        }
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        legacyNotice: legacyWarning
     }
 
     function enableLoginButton() {
@@ -460,60 +383,26 @@ Rectangle {
     }
 
     function reset() {
-        inputEmail.text = tovraSettings.getLastLoggedInUser();
-        inputPassword.text = tovraSettings.getPassword();
-        inputPassword.enabled = true;
-        if (inputEmail.text.length > 0) {
-            inputEmail.focus = false;
-            inputEmail.enabled = true;
-            inputEmail.readOnly = true;
-            inputEmail.textColor = TovraStyle.lighterGray;
-            inputEmail.iconImgFileName = "qrc:///images/icon_check_green_checked.png";
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = tovraSettings.isAlwaysReauthDisplayEnabled;
-            inputPassword.setFocus();
-            validEmail = true;
-        } else {
-            inputPassword.focus = false;
-            inputEmail.setFocus();
-            inputEmail.enabled = true;
-            inputEmail.readOnly = false;
-            inputEmail.textColor = TovraStyle.pureWhite;
-            inputEmail.iconImgFileName = "";
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = false;
-            validEmail = false;
-        }
+        LoginFields.reset(TovraStyle.lighterGray, TovraStyle.pureWhite, "qrc:///images/icon_check_green_checked.png");
         labelAccountRegistration.visible = tovraSettings.getLastLoggedInUser() === ""
                                            && !environmentMgr.isOnPrem;
-        rememberPassword.checked = tovraSettings.isAutoLoginEnabled;
         enableLoginButton();
     }
 
     function showCredentialError() {
-        invalidCredentialsRect.shown = true;
-        invalidCredentialsLabel.visible = true;
-        inputEmail.redLine = true;
-        inputPassword.redLine = true;
-        enableLoginButton();
+        LoginFields.showCredentialError(false);
     }
 
     function clearCredentialError() {
-        invalidCredentialsRect.shown = false;
-        inputEmail.redLine = false;
-        inputPassword.redLine = false;
-        enableLoginButton();
+        LoginFields.clearCredentialError();
     }
 
     function isCredentialError() {
-        return invalidCredentialsRect.shown;
+        return LoginFields.isCredentialError();
     }
 
     function activateOTPInput(flag) {
-        showOTPInput = flag;
-        inputOTPCode.setFocus();
+        LoginFields.activateOTPInput(flag);
     }
 
     function calcLegacyWidth() {

@@ -4,6 +4,7 @@ import TovraLoginMode 1.0
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
+import "LoginFields.js" as LoginFields
 
 // Sign-in screen of the newer interface, on a framed panel. Besides the password sign-in it serves
 // the single-sign-on kick-out, expiry and migration situations, chosen by `loginMode`.
@@ -30,17 +31,9 @@ Rectangle {
 
     BrandedBackdrop {}
 
-    TovraInputPanel {
+    LightInputPanel {
         id: emailEnterPanel
         objectName: "emailEnterPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnTextColor: "#9A9A9A"
-        headerTextColor: "#3B3B3B"
         headerText: root.isSSOMigration() ? qsTr("SSO MIGRATION") : qsTr("SIGN IN")
         backBtnEnable: !inputEmail.readOnly
 
@@ -212,16 +205,8 @@ Rectangle {
                        : rememberPassword.wanted ? rememberPassword.bottom : inputPassword.bottom
             anchors.topMargin: 10
 
-            Text {
+            CredentialErrorText {
                 id: invalidCredentialsLabel
-                objectName: "invalidCredentialsLabel"
-                anchors.top: parent.top
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Incorrect credentials - please try again.")
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.bold: false
-                color: "red"
             }
         }
 
@@ -278,15 +263,8 @@ Rectangle {
                 }
             }
 
-            AnimatedImage {
+            LoginSpinner {
                 id: accountSpinner
-                objectName: "accountSpinner"
-                source: "qrc:/images/accountspinner.gif"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.right: parent.right
-                anchors.rightMargin: 55
-                visible: tovraDashboardData.loginAnimation
-                playing: visible
             }
         }
 
@@ -298,19 +276,11 @@ Rectangle {
             anchors.bottomMargin: TovraStyle.zoom(21)
             anchors.horizontalCenter: parent.horizontalCenter
 
-            Text {
+            SignInLineText {
                 id: resetDeviceLink
                 objectName: "resetDeviceLink"
                 clip: true
                 text: qsTr("Reset App")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
                 color: resetDeviceArea.containsMouse ? branding.primaryColor : "#9A9A9A"
                 visible: wanted
 
@@ -327,35 +297,19 @@ Rectangle {
                 }
             }
 
-            Text {
+            SignInLineText {
                 id: linkSeparator
                 objectName: "linkSeparator"
                 text: qsTr("|")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
                 color: "#9A9A9A"
                 visible: resetDeviceLink.wanted && forgotPasswordLink.wanted
             }
 
-            Text {
+            SignInLineText {
                 id: forgotPasswordLink
                 objectName: "forgotPasswordLink"
                 clip: true
                 text: tovraSettings.isMessenger ? qsTr("Trouble Signing In?") : qsTr("Forgot Password?")
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.NoWrap
-                textFormat: Text.AutoText
-                font.pointSize: TovraStyle.fontSize(12)
-                font.family: fonts.osReg.name
-                font.letterSpacing: 0.9
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.58
                 color: forgotPasswordArea.containsMouse ? branding.primaryColor : "#9A9A9A"
                 visible: wanted
 
@@ -418,44 +372,13 @@ Rectangle {
         }
     }
 
-    Connections {
-        target: tovraDashboardData
+    LoginDashboardLink {
         enabled: tovraSettings.nextGenUI
-
-        function onLoginCompletedChanged() {
-            root.clearCredentialError();
-            root.reset();
-        }
-
-        function onLoginAnimationChanged() {
-            if (tovraDashboardData.loginAnimation) {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = true;
-                inputPassword.enabled = false;
-                root.disableLoginButton();
-            } else {
-                inputEmail.enabled = true;
-                inputEmail.readOnly = inputEmail.text.length > 0;
-                inputPassword.enabled = true;
-                root.enableLoginButton();
-            }
-        }
-
-        function onSigOnlineChanged() {
-            if (!tovraDashboardData.online)
-                root.reset();
-        }
-
-        function onLoginLegacyMigrationChanged() {
-            if (tovraDashboardData.legacyUserMigrating) {
-                legacyWarning.visible = true;
-                legacyWarning.color = "#99999999";
-                tovraWindow.dragDropArea.setBlocker("msgdialog");
-            } else {
-                legacyWarning.visible = false;
-                tovraWindow.dragDropArea.clearBlocker("msgdialog");
-            }
-        }
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        legacyNotice: legacyWarning
+        clearsErrorOnCompletion: true
     }
 
     function isSSOMigration() {
@@ -479,58 +402,23 @@ Rectangle {
     }
 
     function reset() {
-        inputEmail.text = tovraSettings.getLastLoggedInUser();
-        inputPassword.text = tovraSettings.getPassword();
-        inputPassword.enabled = true;
-        if (inputEmail.text.length > 0) {
-            inputEmail.focus = false;
-            inputEmail.enabled = true;
-            inputEmail.readOnly = true;
-            inputEmail.textColor = "#3B3B3B";
-            inputEmail.iconImgFileName = branding.stdCheckMark;
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = tovraSettings.isAlwaysReauthDisplayEnabled;
-            inputPassword.setFocus();
-            validEmail = true;
-        } else {
-            inputPassword.focus = false;
-            inputEmail.setFocus();
-            inputEmail.enabled = true;
-            inputEmail.readOnly = false;
-            inputEmail.textColor = "#3B3B3B";
-            inputEmail.iconImgFileName = "";
-            inputOTPCode.text = "";
-            showOTPInput = false;
-            alwaysReauthenticate = false;
-            validEmail = false;
-        }
-        rememberPassword.checked = tovraSettings.isAutoLoginEnabled;
+        LoginFields.reset("#3B3B3B", "#3B3B3B", branding.stdCheckMark);
         enableLoginButton();
     }
 
     function showCredentialError() {
-        invalidCredentialsRect.shown = true;
-        invalidCredentialsLabel.visible = true;
-        inputEmail.redLine = true;
-        inputPassword.redLine = true;
-        inputPassword.text = "";
-        enableLoginButton();
+        LoginFields.showCredentialError(true);
     }
 
     function clearCredentialError() {
-        invalidCredentialsRect.shown = false;
-        inputEmail.redLine = false;
-        inputPassword.redLine = false;
-        enableLoginButton();
+        LoginFields.clearCredentialError();
     }
 
     function isCredentialError() {
-        return invalidCredentialsRect.shown;
+        return LoginFields.isCredentialError();
     }
 
     function activateOTPInput(flag) {
-        showOTPInput = flag;
-        inputOTPCode.setFocus();
+        LoginFields.activateOTPInput(flag);
     }
 }

@@ -19,23 +19,14 @@ Rectangle {
 
     BrandedBackdrop {}
 
-    TovraInputPanel {
+    LightInputPanel {
         id: loginSSOPanel
         objectName: "loginSSOPanel"
-        anchors.top: parent.top
-        anchors.topMargin: TovraStyle.zoom(130)
-        anchors.horizontalCenter: parent.horizontalCenter
-        color: TovraStyle.pureWhite
-        opacity: 0.9
-        border.color: "#CDCDCD"
-        backBtnEnable: true
-        backBtnTextColor: "#9A9A9A"
         headerText: qsTr("SIGN IN WITH SSO")
-        headerTextColor: "#3B3B3B"
 
         onGoBack: root.switchToSplash()
 
-        Text {
+        SignInLineText {
             id: ssoInstruction
             objectName: "ssoInstruction"
             anchors.top: parent.top
@@ -43,15 +34,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("USE YOUR COMPANY ID")
             color: "#6C6C6C"
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.NoWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
             font.weight: Font.DemiBold
-            font.pointSize: TovraStyle.fontSize(12)
             font.letterSpacing: 0.8
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.58
         }
 
         StandardLineEdit {
@@ -155,15 +139,8 @@ Rectangle {
                 onClicked: signInBtn.start()
             }
 
-            AnimatedImage {
+            LoginSpinner {
                 id: accountSpinner
-                objectName: "accountSpinner"
-                source: "qrc:/images/accountspinner.gif"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.right: parent.right
-                anchors.rightMargin: 55
-                visible: tovraDashboardData.loginAnimation
-                playing: visible
             }
         }
     }

@@ -24,77 +24,31 @@ Rectangle {
         objectName: "addThisDevicePanel"
         anchors.centerIn: parent
 
-        PageCardFrame {
+        PageCardTitledFrame {
             id: innerRectangle
-            objectName: "innerRectangle"
-
-            PageCardTitle {
-                id: header
-                objectName: "header"
-                text: qsTr("SSO Migration")
-            }
+            title: qsTr("SSO Migration")
 
             PageCardBody {
                 id: headerBody
                 objectName: "headerBody"
                 width: 334
                 height: 48
-                anchors.top: header.bottom
+                anchors.top: innerRectangle.heading.bottom
                 text: qsTr("Your company has migrated to a SSO\n(Single Sign-On) Network!")
             }
 
-            StepCircle {
-                id: instruction1
-                objectName: "instruction1"
-                anchors.top: header.bottom
+            PageCardSteps {
+                anchors.top: innerRectangle.heading.bottom
                 anchors.topMargin: TovraStyle.zoom(67)
-                anchors.horizontalCenter: parent.horizontalCenter
-                digit: "1"
-            }
-
-            PageCardSubject {
-                id: popupPrimarySubject
-                objectName: "popupPrimarySubject"
-                anchors.top: instruction1.bottom
-                anchors.topMargin: TovraStyle.zoom(24)
-                text: qsTr("Enter <b><i>Tovra</i></b> password:")
-            }
-
-            PageCardBody {
-                id: popupPrimaryBody
-                objectName: "popupPrimaryBody"
-                width: 334
-                height: 48
-                anchors.top: popupPrimarySubject.bottom
-                anchors.topMargin: TovraStyle.zoom(16)
-                text: qsTr("To ensure a seamless authentication, you\nwill first enter your Tovra password.")
-            }
-
-            StepCircle {
-                id: instruction2
-                objectName: "instruction2"
-                anchors.top: popupPrimaryBody.bottom
-                anchors.topMargin: TovraStyle.zoom(34)
-                anchors.horizontalCenter: parent.horizontalCenter
-                digit: "2"
-            }
-
-            PageCardSubject {
-                id: popupSecondarySubject
-                objectName: "popupSecondarySubject"
-                anchors.top: instruction2.bottom
-                anchors.topMargin: TovraStyle.zoom(24)
-                text: qsTr("Enter <b><i>SSO</i></b> credentials:")
-            }
-
-            PageCardBody {
-                id: popupSecondaryBody
-                objectName: "popupSecondaryBody"
-                width: 334
-                height: 48
-                anchors.top: popupSecondarySubject.bottom
-                anchors.topMargin: TovraStyle.zoom(16)
-                text: qsTr("Then, follow the prompts to enter your\nSSO credentials.")
+                spacing: TovraStyle.zoom(34)
+                subjectGap: TovraStyle.zoom(24)
+                bodyHeight: 48
+                steps: [
+                    { subject: qsTr("Enter <b><i>Tovra</i></b> password:"),
+                      body: qsTr("To ensure a seamless authentication, you\nwill first enter your Tovra password.") },
+                    { subject: qsTr("Enter <b><i>SSO</i></b> credentials:"),
+                      body: qsTr("Then, follow the prompts to enter your\nSSO credentials.") }
+                ]
             }
         }
 
@@ -106,11 +60,8 @@ Rectangle {
             label.objectName: "continueLbl"
             label.text: qsTr("CONTINUE")
 
-            MouseArea {
+            PageCardPressArea {
                 objectName: "continueArea"
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
                 // Either signal closes the screen, which also drops the kept password.
                 onPressed: {
                     if (root.sessionPassword.length >= 1)

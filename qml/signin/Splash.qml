@@ -114,7 +114,7 @@ Rectangle {
             }
         }
 
-        Text {
+        SignInLineText {
             id: existingAccount
             objectName: "existingAccount"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -122,15 +122,7 @@ Rectangle {
             anchors.bottomMargin: TovraStyle.zoom(49)
             clip: true
             text: qsTr("I ALREADY HAVE AN ACCOUNT")
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.NoWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
             font.weight: Font.DemiBold
-            font.pointSize: TovraStyle.fontSize(12)
-            font.letterSpacing: 0.9
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.58
             color: TovraStyle.pureWhite
             visible: tovraSettings.isProfessional
 

@@ -33,21 +33,16 @@ Rectangle {
         onClicked: root.goBack()
     }
 
-    Text {
+    SignInLineText {
         id: header
         objectName: "header"
         anchors.top: parent.top
         anchors.topMargin: TovraStyle.zoom(35)
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.headerText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.NoWrap
-        textFormat: Text.AutoText
-        font.family: fonts.osReg.name
         font.weight: Font.DemiBold
         font.pointSize: TovraStyle.fontSize(16)
         font.letterSpacing: 1.2
-        lineHeightMode: Text.ProportionalHeight
         lineHeight: 1.19
         color: root.headerTextColor
         opacity: 1

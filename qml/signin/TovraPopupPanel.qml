@@ -52,14 +52,9 @@ PageCard {
             lineHeight: 1.5
         }
 
-        Image {
+        PageCardPicture {
             id: headerImage
-            objectName: "headerImage"
-            width: 160
-            height: 160
             anchors.top: header.bottom
-            anchors.topMargin: TovraStyle.zoom(5)
-            anchors.horizontalCenter: parent.horizontalCenter
             source: root.headerImageResource
             visible: root.headerImageResource.length > 0
         }
@@ -82,7 +77,7 @@ PageCard {
             lineHeight: 1.05
         }
 
-        Text {
+        PageCardBody {
             id: popupBodyMain
             objectName: "popupBodyMain"
             width: 300
@@ -91,14 +86,7 @@ PageCard {
             anchors.topMargin: TovraStyle.zoom(23)
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.popupBodyMainText
-            color: "#6C6C6C"
             linkColor: "#6C6C6C"
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(16)
             font.underline: root.popupBodyMainUnderline
             visible: root.popupBodyMainText.length > 0
             onLinkActivated: {
@@ -116,7 +104,7 @@ PageCard {
             }
         }
 
-        Text {
+        PageCardBody {
             id: popupBodySecondary
             objectName: "popupBodySecondary"
             width: 300
@@ -125,14 +113,7 @@ PageCard {
             anchors.topMargin: TovraStyle.zoom(41)
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.popupBodySecondaryText
-            color: "#6C6C6C"
             linkColor: "#6C6C6C"
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            textFormat: Text.AutoText
-            font.family: fonts.osReg.name
-            font.weight: Font.Normal
-            font.pointSize: TovraStyle.fontSize(16)
             font.underline: root.popupBodySecondaryUnderline
             visible: root.popupBodySecondaryText.length > 0
             onLinkActivated: {
@@ -151,32 +132,17 @@ PageCard {
         }
     }
 
-    Rectangle {
+    // The outlined variant of the card button: the help closes, it does not go on.
+    PageCardButton {
         id: closeButton
         objectName: "closeButton"
-        width: 335
-        height: 44
         anchors.top: innerRectangle.bottom
         anchors.topMargin: TovraStyle.zoom(21)
-        anchors.horizontalCenter: parent.horizontalCenter
         color: "transparent"
-        radius: 6
         border.width: 1
         border.color: "#6C6C6C"
-
-        Text {
-            anchors.centerIn: parent
-            text: qsTr("CLOSE")
-            color: "#6C6C6C"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: fonts.osReg.name
-            font.weight: Font.DemiBold
-            font.pointSize: TovraStyle.fontSize(14)
-            font.letterSpacing: 1
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1.36
-        }
+        label.text: qsTr("CLOSE")
+        label.color: "#6C6C6C"
 
         MouseArea {
             anchors.fill: parent

@@ -1,0 +1,26 @@
+import QtQuick 2.15
+import "../style.js" as TovraStyle
+
+// A card page's underlined grey link; the page anchors its top and names its press area.
+Text {
+    id: root
+
+    property alias area: area
+
+    signal clicked()
+
+    anchors.horizontalCenter: parent.horizontalCenter
+    color: "#6C6C6C"
+    wrapMode: Text.NoWrap
+    font.family: fonts.osReg.name
+    font.weight: Font.Normal
+    font.pointSize: TovraStyle.fontSize(12)
+    font.underline: true
+    lineHeightMode: Text.ProportionalHeight
+    lineHeight: 1.05
+
+    PageCardPressArea {
+        id: area
+        onClicked: root.clicked()
+    }
+}
