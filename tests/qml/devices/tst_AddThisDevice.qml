@@ -83,7 +83,10 @@ Item {
             verify(Qt.colorEqual(button.color, branding.primaryColor));
             // The texts stay inside the inner box and the labels inside their boxes.
             var body2 = findChild(page, "popupSecondaryBody");
-            verify(body2.y + body2.height <= noDevice.y);
+            // The texts sit in the steps' own frame: compare in the inner box.
+            var body2Bottom = body2.mapToItem(inner, 0, body2.height).y;
+            verify(body2Bottom <= noDevice.mapToItem(inner, 0, 0).y,
+                   "body ends at " + body2Bottom + ", button starts at " + noDevice.mapToItem(inner, 0, 0).y);
             var label = findChild(page, "noDeviceLbl");
             verify(label.contentWidth <= noDevice.width);
             // The key is never shown.
