@@ -99,6 +99,18 @@ void tst_EcKey::publicImport_data()
     QTest::newRow("not on the curve") << flipped(kRfcPublic, 133) << false;
     QTest::newRow("truncated") << kRfcPublic.chopped(1) << false;
     QTest::newRow("curve byte only") << QByteArray(1, '\0') << false;
+    QTest::newRow("trailing byte") << kRfcPublic + QByteArray(1, '\0') << false;
+    // The hybrid form names y's parity (y of the rfc key is odd): the named one must be the true
+    // one.
+    const QByteArray xy = kRfcPublic.mid(2);
+    QTest::newRow("hybrid") << QByteArray::fromHex("0007") + xy << true;
+    QTest::newRow("hybrid, wrong parity") << QByteArray::fromHex("0006") + xy << false;
+    QTest::newRow("compressed, the other y") << QByteArray::fromHex("0002") + xy.left(66) << true;
+    // x equal to the field's prime 2^521 - 1.
+    const QByteArray prime = QByteArray(1, '\1') + QByteArray(65, '\xff');
+    QTest::newRow("x out of the field")
+        << QByteArray::fromHex("0004") + prime + xy.mid(66) << false;
+    QTest::newRow("unknown form byte") << QByteArray::fromHex("0005") + xy << false;
 }
 
 void tst_EcKey::publicImport()
