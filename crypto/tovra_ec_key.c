@@ -4,6 +4,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 #include <openssl/param_build.h>
@@ -265,6 +266,47 @@ static EVP_PKEY *load_private(const tovra_byte_buffer *private_data)
     return d2i_PrivateKey(EVP_PKEY_EC, NULL, &p, (long)private_data->length);
 }
 
+// secp521r1 built once and shared, read only, by every thread: building the group (its Montgomery
+// constants, its generator) costs more than checking a point on it.
+static EC_GROUP *g_p521;
+static CRYPTO_ONCE g_p521_once = CRYPTO_ONCE_STATIC_INIT;
+
+static void build_p521(void)
+{
+    g_p521 = EC_GROUP_new_by_curve_name(NID_secp521r1);
+}
+
+static const EC_GROUP *shared_p521(void)
+{
+    return CRYPTO_THREAD_run_once(&g_p521_once, build_p521) ? g_p521 : NULL;
+}
+
+// A public point as received: in the field, on the curve, not at infinity, its form (and, for the
+// hybrid form, y's parity) consistent. Such octets are the ones OpenSSL would write back for the
+// point in the same form, so they are kept as they came.
+static tovra_ec_key *import_public(const tovra_byte_buffer *public_data)
+{
+    if (!public_data || public_data->length < 3 || public_data->bytes[0] != TOVRA_CURVE_P521)
+        return NULL;
+    const EC_GROUP *group = shared_p521();
+    EC_POINT *point = group ? EC_POINT_new(group) : NULL;
+    BN_CTX *bn_ctx = point ? BN_CTX_new() : NULL;
+    const int valid = bn_ctx
+        && EC_POINT_oct2point(group, point, public_data->bytes + 1, public_data->length - 1, bn_ctx)
+            == 1
+        && !EC_POINT_is_at_infinity(group, point);
+    BN_CTX_free(bn_ctx);
+    EC_POINT_free(point);
+    tovra_ec_curve curve;
+    tovra_byte_buffer *copy = valid && tovra_ec_curve_by_id(TOVRA_CURVE_P521, &curve)
+        ? tovra_byte_buffer_copy(public_data)
+        : NULL;
+    tovra_ec_key *key = copy ? tovra_ec_key_create(curve, copy, NULL) : NULL;
+    if (!key)
+        tovra_byte_buffer_destroy(&copy);
+    return key;
+}
+
 // Writes the record's forms afresh from an OpenSSL key after checking curve and point.
 static tovra_ec_key *key_from_pkey(EVP_PKEY *pkey, int with_private)
 {
@@ -333,7 +375,9 @@ tovra_ec_key *tovra_default_ec_key_import(const tovra_byte_buffer *buffer, int i
 {
     if (!buffer)
         return NULL;
-    EVP_PKEY *pkey = is_private ? load_private(buffer) : load_public(buffer);
+    if (!is_private)
+        return import_public(buffer);
+    EVP_PKEY *pkey = load_private(buffer);
     if (pkey && is_private && !keypair_consistent(pkey)) {
         EVP_PKEY_free(pkey);
         return NULL;

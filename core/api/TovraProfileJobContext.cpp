@@ -26,13 +26,12 @@ TovraProfileJobContext::TovraProfileJobContext(TovraCore::TovraUser *user, bool 
 
 bool TovraProfileJobContext::skipProfileFetch(TovraCore::TovraUser *user)
 {
-    if (!user || user->deleted || user->isHidden || user->isBlocked)
+    // The cheap checks first: reading the signing key goes through the core library.
+    if (!user || user->deleted || user->isHidden || user->isBlocked || !profileFetchDue(user))
         return true;
     int status = 0;
-    if (TovraCore::TovraUser::signingKeyFromCore(user, &status).isEmpty()
-        || status != TOVRA_STATUS_OK)
-        return true;
-    return !profileFetchDue(user);
+    return TovraCore::TovraUser::signingKeyFromCore(user, &status).isEmpty()
+        || status != TOVRA_STATUS_OK;
 }
 
 bool TovraProfileJobContext::profileFetchDue(TovraCore::TovraUser *user)

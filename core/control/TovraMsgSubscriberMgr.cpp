@@ -336,7 +336,9 @@ bool TovraMsgSubscriberMgr::dispatchMessage(TovraMessage *message, const Screeni
         }
         if (sender && isProfileStale(sender, currentUnixTime())) {
             auto *job = new TovraProfileJobContext(sender, false);
-            if (!runtimePostJob(job, true))
+            // Without a user to fetch (asked for lately, or not fetchable) the task worker would
+            // only finish it unsent: once per message of a login sync.
+            if (job->users().isEmpty() || !runtimePostJob(job, true))
                 delete job;
         }
     }

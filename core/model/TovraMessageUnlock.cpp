@@ -187,11 +187,15 @@ DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
     if (!resolved.isSuccess() || synced)
         return resolved;
 
-    // The sender's current user name, unless that name belongs to another known user.
+    // The sender's current user name, unless that name belongs to another known user. A one-to-one
+    // message resolved to its sender has had this very name checked against that sender already.
     const QString name = body ? QString::fromStdString(body->senderusername()) : QString();
     TovraUser *sender = getSenderUser();
     if (sender && !name.isEmpty()) {
-        auto *named = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
+        const bool checked
+            = isOneToOneId(vGroupID) && groupUsers.size() == 1 && groupUsers.first() == sender;
+        auto *named = checked ? nullptr
+                              : static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
         if (!named || named == sender)
             sender->updateUserName(name);
     }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cctype>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -131,6 +132,22 @@ int bindValueAt(sqlite3_stmt *stmt, int p, const QVariant &v)
     }
 }
 
+// Statements that only read or write rows: kept prepared across queries. Anything else (schema,
+// pragmas, transactions) is compiled afresh each time.
+bool isRowStatement(const QByteArray &sql)
+{
+    int i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql.at(i))))
+        ++i;
+    for (const char *verb : { "SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE" }) {
+        const int n = int(std::strlen(verb));
+        if (sql.size() - i > n && qstrnicmp(sql.constData() + i, verb, uint(n)) == 0
+            && !std::isalnum(static_cast<unsigned char>(sql.at(i + n))) && sql.at(i + n) != '_')
+            return true;
+    }
+    return false;
+}
+
 QString unquoted(const QString &identifier)
 {
     if (identifier.size() >= 2 && identifier.startsWith(QLatin1Char('"'))
@@ -191,6 +208,8 @@ private:
     bool m_haveInsertId = false;
     QSqlRecord m_record;
     QVector<QString> m_paramNames; // per SQLite parameter; empty for anonymous ones
+    QByteArray m_sql; // the text m_stmt was prepared from
+    bool m_keepable = false; // m_stmt goes back to the driver's idle statements when done
 };
 
 TovraSqlCipherResult::TovraSqlCipherResult(const TovraSqlCipherDriver *driver)
@@ -215,7 +234,11 @@ sqlite3 *TovraSqlCipherResult::db() const
 void TovraSqlCipherResult::finalize()
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
+        auto *d = qobject_cast<const TovraSqlCipherDriver *>(driver());
+        if (m_keepable && d && d->m_db)
+            d->keepStatement(m_sql, m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
     clearRows();
@@ -248,8 +271,15 @@ bool TovraSqlCipherResult::prepare(const QString &query)
         return false;
     }
     const QByteArray sql = query.toUtf8();
+    m_sql = sql;
+    m_keepable = isRowStatement(sql);
+    auto *d = static_cast<const TovraSqlCipherDriver *>(driver());
+    if (m_keepable)
+        m_stmt = d->takeStatement(sql);
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(handle, sql.constData(), sql.size() + 1, &m_stmt, &tail);
+    const int rc = m_stmt
+        ? SQLITE_OK
+        : sqlite3_prepare_v2(handle, sql.constData(), sql.size() + 1, &m_stmt, &tail);
     if (rc != SQLITE_OK) {
         setLastError(makeError(
             handle, QStringLiteral("Unable to prepare statement"), QSqlError::StatementError, rc));
@@ -263,6 +293,7 @@ bool TovraSqlCipherResult::prepare(const QString &query)
             setLastError(QSqlError(QStringLiteral("Unable to prepare statement"),
                 QStringLiteral("Only one statement is executed at a time"),
                 QSqlError::StatementError));
+            m_keepable = false; // refused: a later prepare of this text must refuse it again
             finalize();
             return false;
         }
@@ -346,6 +377,12 @@ bool TovraSqlCipherResult::exec()
         }
     } else {
         setSelect(false);
+        // A statement that may change the schema: kept statements compiled against the old one
+        // would still prepare where a fresh compile fails.
+        if (!m_keepable && !sqlite3_stmt_readonly(m_stmt)) {
+            if (auto *d = qobject_cast<const TovraSqlCipherDriver *>(driver()))
+                d->dropStatements();
+        }
         sqlite3 *handle = db();
         m_rowsAffected = sqlite3_changes(handle);
         m_lastInsertId = sqlite3_last_insert_rowid(handle);
@@ -680,10 +717,43 @@ void TovraSqlCipherDriver::close()
     const auto results = m_results;
     for (TovraSqlCipherResult *result : results)
         result->finalize();
+    dropStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     setOpen(false);
     setOpenError(false);
+}
+
+sqlite3_stmt *TovraSqlCipherDriver::takeStatement(const QByteArray &sql) const
+{
+    QMutexLocker locker(&m_idleMutex);
+    return m_idle.take(sql);
+}
+
+void TovraSqlCipherDriver::keepStatement(const QByteArray &sql, sqlite3_stmt *stmt) const
+{
+    // Reset releases the statement's read lock; no value of the last query stays bound.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    {
+        QMutexLocker locker(&m_idleMutex);
+        if (m_db && m_idle.size() < kMaxIdleStatements && !m_idle.contains(sql)) {
+            m_idle.insert(sql, stmt);
+            return;
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+void TovraSqlCipherDriver::dropStatements() const
+{
+    QHash<QByteArray, sqlite3_stmt *> idle;
+    {
+        QMutexLocker locker(&m_idleMutex);
+        idle.swap(m_idle);
+    }
+    for (sqlite3_stmt *stmt : qAsConst(idle))
+        sqlite3_finalize(stmt);
 }
 
 QSqlResult *TovraSqlCipherDriver::createResult() const

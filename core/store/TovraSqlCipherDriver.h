@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class TovraSqlCipherResult;
 
@@ -40,10 +44,20 @@ public:
 private:
     friend class TovraSqlCipherResult;
     bool execSimple(const char *sql, const QString &what, QSqlError::ErrorType type);
+    // Idle prepared statements by SQL text: the next prepare of the same text takes one instead of
+    // compiling it again (the message commit runs the same lookups once per message). Only row
+    // statements are kept; a schema change through this connection drops them all.
+    static constexpr int kMaxIdleStatements = 64;
+    sqlite3_stmt *takeStatement(const QByteArray &sql) const;
+    // Takes ownership: kept reset and unbound, or finalised when the cache is full or closed.
+    void keepStatement(const QByteArray &sql, sqlite3_stmt *stmt) const;
+    void dropStatements() const;
 
     sqlite3 *m_db = nullptr;
     // Live results: their statements must be finalised before the connection closes.
     mutable QList<TovraSqlCipherResult *> m_results;
+    mutable QMutex m_idleMutex;
+    mutable QHash<QByteArray, sqlite3_stmt *> m_idle;
 };
 
 // Registers the driver with QSqlDatabase; safe to call more than once. The library also does it

@@ -3,9 +3,11 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
+#include <thread>
 #include <vector>
 
 using EcKey = Owned<tovra_ec_key, tovra_ec_key_destroy>;
@@ -42,6 +44,7 @@ private slots:
     void publicImport_data();
     void publicImport();
     void compressedFormIsKept();
+    void publicImportFromSeveralThreads();
     void privateImportAndScalar();
     void knownSignatureVerifies();
     void signVerifyAndTamper();
@@ -99,6 +102,18 @@ void tst_EcKey::publicImport_data()
     QTest::newRow("not on the curve") << flipped(kRfcPublic, 133) << false;
     QTest::newRow("truncated") << kRfcPublic.chopped(1) << false;
     QTest::newRow("curve byte only") << QByteArray(1, '\0') << false;
+    QTest::newRow("trailing byte") << kRfcPublic + QByteArray(1, '\0') << false;
+    // The hybrid form names y's parity (y of the rfc key is odd): the named one must be the true
+    // one.
+    const QByteArray xy = kRfcPublic.mid(2);
+    QTest::newRow("hybrid") << QByteArray::fromHex("0007") + xy << true;
+    QTest::newRow("hybrid, wrong parity") << QByteArray::fromHex("0006") + xy << false;
+    QTest::newRow("compressed, the other y") << QByteArray::fromHex("0002") + xy.left(66) << true;
+    // x equal to the field's prime 2^521 - 1.
+    const QByteArray prime = QByteArray(1, '\1') + QByteArray(65, '\xff');
+    QTest::newRow("x out of the field")
+        << QByteArray::fromHex("0004") + prime + xy.mid(66) << false;
+    QTest::newRow("unknown form byte") << QByteArray::fromHex("0005") + xy << false;
 }
 
 void tst_EcKey::publicImport()
@@ -126,6 +141,28 @@ void tst_EcKey::compressedFormIsKept()
     Buffer data = toBuffer("same point");
     Signature signature(m_engine.ec_sign(m_key.get(), data.get(), m_sha512));
     QVERIFY(m_engine.ec_verify(signature.get(), key.get(), data.get()));
+}
+
+// The curve that public points are checked on is shared by every thread.
+void tst_EcKey::publicImportFromSeveralThreads()
+{
+    const QByteArray good = kRfcPublic;
+    const QByteArray bad = flipped(kRfcPublic, 133);
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                EcKey key(m_engine.ec_key_import(toBuffer(good).get(), 0));
+                EcKey none(m_engine.ec_key_import(toBuffer(bad).get(), 0));
+                if (!key || toBytes(key->public_data) != good || none)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 void tst_EcKey::privateImportAndScalar()

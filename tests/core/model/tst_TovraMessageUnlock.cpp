@@ -70,6 +70,7 @@ private slots:
     void tamperedPacketFailsToOpen();
     void packetAttributedToAnotherSenderFails();
     void bodyClaimingAnotherKnownUserFails();
+    void senderNewNameIsTaken();
     void foreignConversationIdFails();
     void emptyPayloadAndMissingKey();
     void contextsAreClosedOnFailure();
@@ -362,6 +363,20 @@ void tst_TovraMessageUnlock::bodyClaimingAnotherKnownUserFails()
     QCOMPARE(result.errorType, 11);
     QCOMPARE(inbox->getSenderUser()->getUserName(), QStringLiteral("bob"));
     QCOMPARE(carol->getUserName(), QStringLiteral("carol"));
+}
+
+void tst_TovraMessageUnlock::senderNewNameIsTaken()
+{
+    // Bob's body names a name no known user has: Bob was renamed.
+    const Sent sent = send(m_bobSession, m_bob.appId, QStringLiteral("alice"),
+        textBody(QStringLiteral("bobby"), QStringLiteral("call me bobby")));
+    TovraInbox *inbox = inboxFor(sent, QStringLiteral("bob"), m_bob.appId);
+    TovraUser *bob = inbox->getSenderUser();
+    QVERIFY(bob);
+    const DecodeResult result = inbox->unlockAndResolve(sent.download);
+    QVERIFY2(result.isSuccess(),
+        qPrintable(QStringLiteral("%1 %2").arg(result.status).arg(result.errorType)));
+    QCOMPARE(bob->getUserName(), QStringLiteral("bobby"));
 }
 
 void tst_TovraMessageUnlock::foreignConversationIdFails()

@@ -40,6 +40,9 @@ private slots:
     void batchInsertsEveryRow_data();
     void batchInsertsEveryRow();
     void batchRefusesBadInput();
+    void keptStatementsStartClean();
+    void keptStatementHoldsNoLock();
+    void schemaChangeDropsKeptStatements();
 
 private:
     QSqlDatabase openDb(const QString &name, const QString &file);
@@ -424,6 +427,101 @@ void tst_TovraSqlCipherDriver::encryptedFileNeedsItsKey()
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("hidden words"));
         db.close();
+    }
+}
+
+// The same text prepared again takes the compiled statement the last query left: it carries neither
+// that query's values nor its position, and two live queries of one text stay apart.
+void tst_TovraSqlCipherDriver::keptStatementsStartClean()
+{
+    const QString insert = QStringLiteral("INSERT INTO t (name, big) VALUES (?, ?)");
+    for (int i = 1; i <= 3; ++i) {
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare(insert));
+        q.addBindValue(QStringLiteral("row %1").arg(i));
+        q.addBindValue(i);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.lastInsertId().toLongLong(), qint64(i));
+    }
+    const QString select = QStringLiteral("SELECT name FROM t WHERE big >= ? ORDER BY big");
+    QSqlQuery first(m_db);
+    first.setForwardOnly(true);
+    QVERIFY(first.prepare(select));
+    first.addBindValue(2);
+    QVERIFY(first.exec());
+    QVERIFY(first.next());
+    QCOMPARE(first.value(0).toString(), QStringLiteral("row 2"));
+    {
+        QSqlQuery second(m_db);
+        QVERIFY(second.prepare(select));
+        second.addBindValue(1);
+        QVERIFY(second.exec());
+        QVERIFY(second.next());
+        QCOMPARE(second.value(0).toString(), QStringLiteral("row 1"));
+    }
+    QVERIFY(first.next());
+    QCOMPARE(first.value(0).toString(), QStringLiteral("row 3"));
+    QVERIFY(!first.next());
+    {
+        QSqlQuery half(m_db);
+        QVERIFY(half.prepare(select));
+        half.addBindValue(1);
+        QVERIFY(half.exec());
+        QVERIFY(half.next()); // left after its first row
+    }
+    QSqlQuery again(m_db);
+    QVERIFY(again.prepare(select));
+    QVERIFY(!again.exec()); // no value of its own: the last query's is not used
+    again.addBindValue(3);
+    QVERIFY(again.exec());
+    QVERIFY(again.next());
+    QCOMPARE(again.value(0).toString(), QStringLiteral("row 3"));
+    QVERIFY(!again.next());
+}
+
+// A query dropped half read leaves no read lock behind, though its statement is kept.
+void tst_TovraSqlCipherDriver::keptStatementHoldsNoLock()
+{
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO t (name) VALUES ('a')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO t (name) VALUES ('b')")));
+    {
+        QSqlQuery half(m_db);
+        half.setForwardOnly(true);
+        QVERIFY(half.exec(QStringLiteral("SELECT name FROM t")));
+        QVERIFY(half.next());
+    }
+    QSqlDatabase other = openDb(QStringLiteral("other"), QStringLiteral("test.sqlite"));
+    other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    QVERIFY(other.open());
+    {
+        QSqlQuery write(other);
+        QVERIFY2(write.exec(QStringLiteral("INSERT INTO t (name) VALUES ('from elsewhere')")),
+            qPrintable(write.lastError().text()));
+    }
+    other.close();
+}
+
+// A statement kept from before a schema change must not let a text prepare that no longer
+// compiles; a text refused once is refused again.
+void tst_TovraSqlCipherDriver::schemaChangeDropsKeptStatements()
+{
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE gone (v TEXT)")));
+    {
+        QSqlQuery read(m_db);
+        QVERIFY(read.prepare(QStringLiteral("SELECT v FROM gone")));
+        QVERIFY(read.exec());
+    }
+    QVERIFY(q.exec(QStringLiteral("DROP TABLE gone")));
+    QSqlQuery read(m_db);
+    QVERIFY(!read.prepare(QStringLiteral("SELECT v FROM gone")));
+    QVERIFY(read.lastError().text().contains(QLatin1String("no such table")));
+
+    for (int i = 0; i < 2; ++i) {
+        QSqlQuery two(m_db);
+        QVERIFY(!two.prepare(QStringLiteral("SELECT 1; SELECT 2")));
+        QVERIFY(two.lastError().text().contains(QLatin1String("one statement")));
     }
 }
 
