@@ -150,7 +150,8 @@ Row {
         visible: processing || !(sentMsg || canResendMsg || msgInbox)
         playing: visible
         smooth: true
-        source: "qrc:/images/msgbusy.gif"
+        // Read only once shown: most rows never show it, and each read decodes the animation.
+        source: visible ? "qrc:/images/msgbusy.gif" : ""
     }
 
     // The row never clears `processing`: the controller does when the request cannot start, and
