@@ -137,22 +137,29 @@ Rectangle {
         onClicked: root.__handleClick()
     }
 
-    QQC2.ToolTip {
-        id: editAvatarTip
-        objectName: "editAvatarTip"
-        text: qsTr("Edit your avatar")
-        visible: root.editEnabled && mouseArea.containsMouse
-        delay: 500
-        timeout: 3000
-        contentItem: Text {
-            text: editAvatarTip.text
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
-            color: TovraStyle.darkerGray
-        }
-        background: Rectangle {
-            border.color: TovraStyle.darkerGray
-            radius: 5
+    // Only an editable badge has the tip; the others (every message row's) skip the popup.
+    Loader {
+        anchors.fill: parent
+        active: root.editEnabled
+        sourceComponent: Item {
+            QQC2.ToolTip {
+                id: editAvatarTip
+                objectName: "editAvatarTip"
+                text: qsTr("Edit your avatar")
+                visible: root.editEnabled && mouseArea.containsMouse
+                delay: 500
+                timeout: 3000
+                contentItem: Text {
+                    text: editAvatarTip.text
+                    font.family: fonts.osReg.name
+                    font.pointSize: TovraStyle.fontSize(12)
+                    color: TovraStyle.darkerGray
+                }
+                background: Rectangle {
+                    border.color: TovraStyle.darkerGray
+                    radius: 5
+                }
+            }
         }
     }
 
