@@ -160,6 +160,7 @@ Rectangle {
         BubbleLip {
             id: bubbleAccent
             objectName: "bubbleAccent"
+            pixelRatio: root.msgStatus.glyphPixelRatio
             isSelf: root.isSelf
             color: root.isSearchHit ? branding.chatMsgBubbleSearchHighlightBorderColor
                                     : (root.isSelf ? branding.chatMsgBubbleSelfBorderColor
