@@ -148,6 +148,7 @@ FileBubbleFrame {
     LayeredImage {
         id: playButton
         objectName: "playButton"
+        pixelRatio: root.msgStatus.glyphPixelRatio
 
         property bool hoverState: false
         property bool windowActive: Window.active

@@ -53,6 +53,7 @@ FileBubbleFrame {
                 LayeredImage {
                     id: thumbIcon
                     objectName: "thumbIcon"
+                    pixelRatio: root.msgStatus.glyphPixelRatio
                     anchors.top: parent.top
                     anchors.topMargin: TovraStyle.zoom(15)
                     anchors.left: parent.left
@@ -129,6 +130,7 @@ FileBubbleFrame {
                     LayeredImage {
                         id: downloadBtnImg
                         objectName: "downloadBtnImg"
+                        pixelRatio: root.msgStatus.glyphPixelRatio
                         anchors.centerIn: parent
                         name: branding.fileMsgBubbleDownloadBtnImgSrc
                         color: downloadMouseArea.containsMouse

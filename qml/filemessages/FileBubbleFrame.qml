@@ -41,6 +41,7 @@ Rectangle {
     BubbleLip {
         id: bubbleAccent
         objectName: "bubbleAccent"
+        pixelRatio: root.msgStatus.glyphPixelRatio
         isSelf: root.isSelf
         color: root.bubbleBorderColor
         backgroundColor: root.bubbleColor

@@ -59,6 +59,7 @@ FileBubbleFrame {
                     id: imgDownloadBtnImg
                     objectName: "imgDownloadBtnImg"
                     anchors.centerIn: parent
+                    pixelRatio: root.msgStatus.glyphPixelRatio
                     name: branding.fileMsgBubbleDownloadBtnImgSrc
                     color: menuArea.containsMouse ? branding.fileMsgBubbleDownloadBtnOnColor
                                                   : branding.fileMsgBubbleDownloadBtnOffColor

@@ -56,6 +56,7 @@ FileBubbleFrame {
     LayeredImage {
         id: imgDownloadBtn
         objectName: "imgDownloadBtn"
+        pixelRatio: root.msgStatus.glyphPixelRatio
         anchors.right: parent.right
         anchors.rightMargin: TovraStyle.zoom(11)
         anchors.top: parent.top

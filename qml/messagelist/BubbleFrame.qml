@@ -149,6 +149,7 @@ Rectangle {
         BubbleLip {
             id: bubbleAccent
             objectName: "bubbleAccent"
+            pixelRatio: root.msgStatus.glyphPixelRatio
             isSelf: root.isSelf
             color: root.isSearchHit ? branding.chatMsgBubbleSearchHighlightBorderColor
                                     : (root.isSelf ? branding.chatMsgBubbleSelfBorderColor

@@ -13,6 +13,10 @@ Row {
     id: root
 
     property bool canStar: false
+    // The screen's pixel ratio for the bubble's glyphs, this row's and the bubble's lip: each
+    // item that reads the screen keeps its own watch on it, which every row paid for per glyph.
+    readonly property real glyphPixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio
+                                                                         : 1
 
     spacing: TovraStyle.zoom(3)
 
@@ -25,6 +29,7 @@ Row {
 
         anchors.bottom: parent.bottom
         anchors.bottomMargin: TovraStyle.zoom(2)
+        pixelRatio: root.glyphPixelRatio
         visible: root.canStar && !busyInd.visible && !processing && !retry.visible
         enabled: visible
         name: hoverState || isStarred ? branding.chatMsgBubbleStatusStarOnImgSrc
@@ -113,6 +118,7 @@ Row {
         anchors.bottomMargin: TovraStyle.zoom(4)
         width: TovraStyle.zoom(14)
         height: TovraStyle.zoom(11)
+        pixelRatio: root.glyphPixelRatio
         visible: !canResendMsg && !processing
         name: statusImage
         color: branding.chatMsgBubbleStatusCheckColor
@@ -150,7 +156,8 @@ Row {
         visible: processing || !(sentMsg || canResendMsg || msgInbox)
         playing: visible
         smooth: true
-        source: "qrc:/images/msgbusy.gif"
+        // Read only once shown: most rows never show it, and each read decodes the animation.
+        source: visible ? "qrc:/images/msgbusy.gif" : ""
     }
 
     // The row never clears `processing`: the controller does when the request cannot start, and

@@ -41,31 +41,36 @@ Rectangle {
     onUserIdChanged: refreshInitials()
     Component.onCompleted: refreshInitials()
 
-    OpacityMask {
+    // The picture, hidden: the mask below draws it round.
+    Image {
+        id: badgeImage
+        objectName: "badgeImage"
+        anchors.fill: parent
+        visible: false
+        smooth: true
+        source: root.__user ? root.__user.profilePic
+                            : (root.userId === "all" ? "qrc:/images/contacts_all_black.png" : "")
+    }
+
+    // Made only for a picture: most badges show initials, and the mask is several items.
+    Loader {
         id: maskedBadgeImage
         objectName: "maskedBadgeImage"
         anchors.fill: parent
-        source: badgeImage
-        maskSource: mask
         visible: root.__hasPicture
+        active: root.__hasPicture
+        sourceComponent: OpacityMask {
+            source: badgeImage
+            maskSource: mask
 
-        Image {
-            id: badgeImage
-            objectName: "badgeImage"
-            anchors.fill: parent
-            visible: false
-            smooth: true
-            source: root.__user ? root.__user.profilePic
-                                : (root.userId === "all" ? "qrc:/images/contacts_all_black.png" : "")
-        }
-
-        Rectangle {
-            id: mask
-            anchors.fill: parent
-            visible: false
-            color: "black"
-            radius: root.height / 2
-            clip: true
+            Rectangle {
+                id: mask
+                anchors.fill: parent
+                visible: false
+                color: "black"
+                radius: root.height / 2
+                clip: true
+            }
         }
     }
 
@@ -137,22 +142,29 @@ Rectangle {
         onClicked: root.__handleClick()
     }
 
-    QQC2.ToolTip {
-        id: editAvatarTip
-        objectName: "editAvatarTip"
-        text: qsTr("Edit your avatar")
-        visible: root.editEnabled && mouseArea.containsMouse
-        delay: 500
-        timeout: 3000
-        contentItem: Text {
-            text: editAvatarTip.text
-            font.family: fonts.osReg.name
-            font.pointSize: TovraStyle.fontSize(12)
-            color: TovraStyle.darkerGray
-        }
-        background: Rectangle {
-            border.color: TovraStyle.darkerGray
-            radius: 5
+    // Only an editable badge has the tip; the others (every message row's) skip the popup.
+    Loader {
+        anchors.fill: parent
+        active: root.editEnabled
+        sourceComponent: Item {
+            QQC2.ToolTip {
+                id: editAvatarTip
+                objectName: "editAvatarTip"
+                text: qsTr("Edit your avatar")
+                visible: root.editEnabled && mouseArea.containsMouse
+                delay: 500
+                timeout: 3000
+                contentItem: Text {
+                    text: editAvatarTip.text
+                    font.family: fonts.osReg.name
+                    font.pointSize: TovraStyle.fontSize(12)
+                    color: TovraStyle.darkerGray
+                }
+                background: Rectangle {
+                    border.color: TovraStyle.darkerGray
+                    radius: 5
+                }
+            }
         }
     }
 
