@@ -626,13 +626,21 @@ void tst_TwoClientConversation::searchFindsTheTextNotItsMarkup()
                                  waitMs(kSessionMs), error)
                               .value(QStringLiteral("msgId"))
                               .toString();
-                    // The cover goes once the row reads as read, which it does after the store
-                    // has it so.
+                    // A line that came within the second of his last unlock comes uncovered.
                     if (id.isEmpty()
-                        || !b().waitFor(rowPath(id, QStringLiteral("bubbleLock")),
-                            QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs),
-                            error)
+                        || !b().waitFor(rowPath(id), QStringLiteral("visible"),
+                            QStringLiteral("true"), waitMs(kStepMs), error)
                         || !e2e::uncover(b(), id, waitMs(kStepMs), error))
+                        return false;
+                    // Read in his list once the store has it so.
+                    if (b().waitForRow(
+                               kMessages, { QStringLiteral("msgId"), QStringLiteral("isReadMsg") },
+                               [&](const QJsonObject &row) {
+                                   return row.value(QStringLiteral("msgId")).toString() == id
+                                       && row.value(QStringLiteral("isReadMsg")).toBool();
+                               },
+                               waitMs(kStepMs), error)
+                            .isEmpty())
                         return false;
                 }
                 return true;
