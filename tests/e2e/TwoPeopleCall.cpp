@@ -12,6 +12,8 @@ using e2e::call::callShot;
 using e2e::call::clickInCall;
 using e2e::call::hears;
 using e2e::call::kCallMs;
+using e2e::call::onCallWindow;
+using e2e::call::succeeded;
 using e2e::call::tileShows;
 using e2e::call::waitInCall;
 
@@ -103,12 +105,18 @@ void tst_TwoPeople::callAndSummary()
 
     if (!step(QStringLiteral("both turn their cameras on"), [&](QString *error) {
             for (e2e::Client *client : { &a(), &b() }) {
-                // The camera button counts the call media's own cameras: the synthetic one
-                // enables it, though the system lists no camera on a virtual display.
+                // The synthetic camera is the call client's own: Qt's multimedia module, which
+                // the button asks, lists no camera on a virtual display.
                 const QString bar = QStringLiteral("callControlsRect");
-                if (!(waitInCall(*client, bar + QStringLiteral("/videoButton"),
-                          QStringLiteral("enabled"), QStringLiteral("true"), waitMs(e2e::kStepMs),
+                if (!(succeeded(*client,
+                          onCallWindow(*client,
+                              { QStringLiteral("set"), bar, QStringLiteral("__cameraPresent"),
+                                  QStringLiteral("true") },
+                              waitMs(e2e::kStepMs)),
                           error)
+                        && waitInCall(*client, bar + QStringLiteral("/videoButton"),
+                            QStringLiteral("enabled"), QStringLiteral("true"), waitMs(e2e::kStepMs),
+                            error)
                         && clickInCall(*client, bar + QStringLiteral("/videoButton"), error)
                         && waitInCall(*client, QStringLiteral("window"),
                             QStringLiteral("videoState"), QStringLiteral("on"),
