@@ -91,7 +91,9 @@ Rectangle {
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                     source: ""
-                    visible: false
+                    // Drawn through the rounded mask below; the software scene graph runs no
+                    // shader effect, so there the picture draws itself.
+                    visible: lightBoxRoot.GraphicsInfo.api === GraphicsInfo.Software
 
                     function adjustDims() {
                         innerRect.height = previewImage.height;
@@ -131,6 +133,7 @@ Rectangle {
                 OpacityMask {
                     objectName: "maskedImage"
                     anchors.fill: mask
+                    visible: !previewImage.visible
                     source: previewImage
                     maskSource: mask
                 }

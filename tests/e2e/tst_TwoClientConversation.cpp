@@ -2,16 +2,21 @@
 // screen on the loopback deployment; the first makes a room with the second and mentions him from
 // the mention popup in a text with a web link and a file link; he (automatic unlocking off)
 // unlocks it through the cover, reads it, follows the links and replies; she stars the reply; he
-// copies both bubbles with a drag and Ctrl+C; she recalls her message and it leaves his list.
+// copies both bubbles with a drag and Ctrl+C; she recalls her message and it leaves his list;
+// she writes lines with "&", "<", ">" and quotes, he uncovers them and finds each through the
+// search field by the text he reads, never by the markup they are stored as.
 // Links are recorded by the program's test build instead of reaching the desktop. A failed step
 // saves both windows and all logs under failures/<test function>/<step> in the build folder. With
 // TOVRA_SHOT_DIR set, both windows at the end are saved there ("conversation-a.png", "-b.png").
 
 #include "E2eDriver.h"
+#include "E2eFiles.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRect>
 #include <QTest>
 
 #include <functional>
@@ -33,6 +38,51 @@ QString rowPath(const QString &msgId, const QString &part = QString())
     return part.isEmpty() ? row : row + QStringLiteral("/#") + part;
 }
 
+// Her lines for the search: stored escaped, as display text. The first holds "amp", "lt", "gt" and
+// "quot" as letters of its words; the others hold them only in their stored markup.
+const QString kWords = QStringLiteral("Stamp the salt, length and quota");
+const QString kAmpersand = QStringLiteral("Fish & chips");
+const QString kAngles = QStringLiteral("a < b, b > c");
+const QString kQuotes = QStringLiteral("say \"hi\"");
+
+// A piece of a hit as the search panel shows it: in the highlight colour.
+QString marked(const QString &shown)
+{
+    return QStringLiteral("<font color=\"#F39200\">") + shown + QStringLiteral("</font>");
+}
+
+struct SearchCase
+{
+    QString keywords; // as typed into the search field
+    QString line; // the one line it finds
+    QString hit; // that line in the hits: escaped, the match marked
+};
+
+const QList<SearchCase> kSearches {
+    { QStringLiteral("amp"), kWords,
+        QStringLiteral("St") + marked(QStringLiteral("amp"))
+            + QStringLiteral(" the salt, length and quota") },
+    { QStringLiteral("lt"), kWords,
+        QStringLiteral("Stamp the sa") + marked(QStringLiteral("lt"))
+            + QStringLiteral(", length and quota") },
+    { QStringLiteral("gt"), kWords,
+        QStringLiteral("Stamp the salt, len") + marked(QStringLiteral("gt"))
+            + QStringLiteral("h and quota") },
+    { QStringLiteral("quot"), kWords,
+        QStringLiteral("Stamp the salt, length and ") + marked(QStringLiteral("quot"))
+            + QStringLiteral("a") },
+    { QStringLiteral("chips"), kAmpersand,
+        QStringLiteral("Fish &amp; ") + marked(QStringLiteral("chips")) },
+    { QStringLiteral("&"), kAmpersand,
+        QStringLiteral("Fish ") + marked(QStringLiteral("&amp;")) + QStringLiteral(" chips") },
+    { QStringLiteral("<"), kAngles,
+        QStringLiteral("a ") + marked(QStringLiteral("&lt;")) + QStringLiteral(" b, b &gt; c") },
+    { QStringLiteral(">"), kAngles,
+        QStringLiteral("a &lt; b, b ") + marked(QStringLiteral("&gt;")) + QStringLiteral(" c") },
+    { QStringLiteral("\"hi\""), kQuotes,
+        QStringLiteral("say ") + marked(QStringLiteral("&quot;hi&quot;")) },
+};
+
 } // namespace
 
 class tst_TwoClientConversation : public QObject
@@ -48,6 +98,7 @@ private slots:
     void replyStarred();
     void dragAcrossBothAndCopy();
     void recalledMessageLeavesTheOtherList();
+    void searchFindsTheTextNotItsMarkup();
 
 private:
     bool step(const QString &name, const std::function<bool(QString *)> &body);
@@ -64,6 +115,9 @@ private:
     QString sentRow(e2e::Client &client, const QString &text, QString *error);
     // Clicks the text of a row at the middle of a character: the list opens what lies there.
     bool clickCharacter(e2e::Client &client, const QString &msgId, int position, QString *error);
+    // The keywords typed into his search field (emptied first); true once the search lists the
+    // one hit with that text (escaped, the match marked) and his window shows it highlighted.
+    bool searchFindsOne(const QString &keywords, const QString &hit, QString *error);
 
     e2e::Run m_run;
     QString m_room;
@@ -489,6 +543,121 @@ void tst_TwoClientConversation::recalledMessageLeavesTheOtherList()
     });
     QString error;
     QVERIFY(!b().read(rowPath(m_aMsgB), QStringLiteral("visible"), &error).size());
+}
+
+bool tst_TwoClientConversation::searchFindsOne(
+    const QString &keywords, const QString &hit, QString *error)
+{
+    const QString field = QStringLiteral("searchInput");
+    const QString model = QStringLiteral("@searchModel");
+    // The field searches as it changes: the last search is for the whole text, and the hits of
+    // the searches before it (for its first letters) never hold its mark.
+    if (!b().read(field, QStringLiteral("text"), error).isEmpty()
+        && !(b().click(QStringLiteral("searchResetButton"), error)
+            && b().waitFor(field, QStringLiteral("text"), QString(), waitMs(kStepMs), error)))
+        return false;
+    if (!error->isEmpty() || !b().typeInto(field, keywords, error))
+        return false;
+    QStringList hits;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            error->clear();
+            hits = texts(b().rows(model, QStringLiteral("bodyText"), error));
+            return hits == QStringList { hit }
+            && b().read(model, QStringLiteral("searching"), error) == QLatin1String("false");
+        },
+        waitMs(kStepMs));
+    if (!found) {
+        if (error->isEmpty())
+            *error = QStringLiteral("%1 hits: %2")
+                         .arg(hits.size())
+                         .arg(hits.join(QStringLiteral(" | ")));
+        return false;
+    }
+
+    // Shown: the hit's text in his window, the match in the highlight colour.
+    const QString shown = QStringLiteral("searchResult0/messageContent");
+    if (!b().waitFor(shown, QStringLiteral("text"), hit, waitMs(kStepMs), error))
+        return false;
+    const QJsonObject box = b().find(shown, error);
+    const QString file = QDir(m_run.folder()).filePath(QStringLiteral("search.png"));
+    if (box.isEmpty() || !b().grab(file, error))
+        return false;
+    const QImage window(file);
+    // The grab is in device pixels; the item's box is in the window's units.
+    const double scale = window.width()
+        / b().read(QStringLiteral("window"), QStringLiteral("width"), error).toDouble();
+    if (!error->isEmpty())
+        return false;
+    const QRect area = QRect(int(box.value(QStringLiteral("x")).toDouble() * scale),
+        int(box.value(QStringLiteral("y")).toDouble() * scale),
+        int(box.value(QStringLiteral("width")).toDouble() * scale),
+        int(box.value(QStringLiteral("height")).toDouble() * scale))
+                           .intersected(window.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (e2e::nearColour(window.pixel(x, y), qRgb(0xF3, 0x92, 0x00)))
+                return true;
+        }
+    }
+    *error = QStringLiteral("no highlight in the hit's text");
+    return false;
+}
+
+void tst_TwoClientConversation::searchFindsTheTextNotItsMarkup()
+{
+    QVERIFY2(!m_room.isEmpty(), "no room from the steps before");
+    // The search lists only what he has read: each line is uncovered.
+    if (!step(QStringLiteral("she writes lines with &, <, > and quotes; he uncovers each"),
+            [&](QString *error) {
+                for (const QString &line : { kWords, kAmpersand, kAngles, kQuotes }) {
+                    if (!a().sendText(line, error))
+                        return false;
+                    const QString id
+                        = b().waitForRow(
+                                 kMessages,
+                                 { QStringLiteral("plainMessageText"), QStringLiteral("msgInbox"),
+                                     QStringLiteral("msgId") },
+                                 [&](const QJsonObject &row) {
+                                     return row.value(QStringLiteral("msgInbox")).toBool()
+                                         && row.value(QStringLiteral("plainMessageText")).toString()
+                                         == line;
+                                 },
+                                 waitMs(kSessionMs), error)
+                              .value(QStringLiteral("msgId"))
+                              .toString();
+                    // A line that came within the second of his last unlock comes uncovered.
+                    if (id.isEmpty()
+                        || !b().waitFor(rowPath(id), QStringLiteral("visible"),
+                            QStringLiteral("true"), waitMs(kStepMs), error)
+                        || !e2e::uncover(b(), id, waitMs(kStepMs), error))
+                        return false;
+                    // Read in his list once the store has it so.
+                    if (b().waitForRow(
+                               kMessages, { QStringLiteral("msgId"), QStringLiteral("isReadMsg") },
+                               [&](const QJsonObject &row) {
+                                   return row.value(QStringLiteral("msgId")).toString() == id
+                                       && row.value(QStringLiteral("isReadMsg")).toBool();
+                               },
+                               waitMs(kStepMs), error)
+                            .isEmpty())
+                        return false;
+                }
+                return true;
+            }))
+        return;
+    if (!step(QStringLiteral("he opens the search field"), [&](QString *error) {
+            return b().click(QStringLiteral("mouseAreaMg"), error)
+                && b().waitFor(QStringLiteral("searchInput"), QStringLiteral("activeFocus"),
+                    QStringLiteral("true"), waitMs(kStepMs), error);
+        }))
+        return;
+    for (const SearchCase &search : kSearches) {
+        if (!step(QStringLiteral("\"%1\" finds \"%2\" alone, highlighted")
+                      .arg(search.keywords, search.line),
+                [&](QString *error) { return searchFindsOne(search.keywords, search.hit, error); }))
+            return;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TwoClientConversation)

@@ -1,6 +1,7 @@
 // A camera JPEG whose EXIF tag says "turn 90°", encrypted into the attachments folder, decoded by
 // the real picture item into the real "imageserver" and opened in the real lightbox: the lightbox
-// shows it upright (portrait card, red half on top), as a bubble's press would open it.
+// shows it upright (portrait card, red half on top, in what the window draws too), as a bubble's
+// press would open it.
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntime.h"
 #include "core/runtime/TovraRuntimeAccess.h"
@@ -20,6 +21,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -184,6 +186,7 @@ void tst_LightboxOrientation::exifTurnedPictureStandsUpright()
     box->setParentItem(view.contentItem());
     box->setSize(QSizeF(1020, 675));
     view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     QVERIFY(QMetaObject::invokeMethod(lightbox.get(), "showImage",
         Q_ARG(QVariant, QStringLiteral("IMG_0001.jpg")), Q_ARG(QVariant, QStringLiteral("k")),
@@ -204,6 +207,22 @@ void tst_LightboxOrientation::exifTurnedPictureStandsUpright()
     const QImage shown = m_store->requestImage(guid, &size, QSize());
     QVERIFY(near(shown.pixelColor(120, 60), Qt::red));
     QVERIFY(near(shown.pixelColor(120, 420), Qt::blue));
+
+    // And the lightbox draws it so, also with the software scene graph (this test's), which runs
+    // no shader effect. Offscreen, only an item's grab draws.
+    const QSharedPointer<QQuickItemGrabResult> grab = box->grabToImage();
+    QVERIFY(grab);
+    QSignalSpy grabbed(grab.data(), &QQuickItemGrabResult::ready);
+    QVERIFY(grabbed.wait());
+    const QImage drawn = grab->image();
+    const QRectF picture = image->mapRectToItem(box, QRectF(QPointF(0, 0), image->size()));
+    const QPoint above
+        = QPointF(picture.center().x(), picture.top() + picture.height() / 4).toPoint();
+    const QPoint below
+        = QPointF(picture.center().x(), picture.bottom() - picture.height() / 4).toPoint();
+    QVERIFY2(near(drawn.pixelColor(above), Qt::red) && near(drawn.pixelColor(below), Qt::blue),
+        qPrintable(QStringLiteral("above %1, below %2")
+                       .arg(drawn.pixelColor(above).name(), drawn.pixelColor(below).name())));
 }
 
 QTEST_MAIN(tst_LightboxOrientation)
