@@ -41,12 +41,15 @@ Rectangle {
     onUserIdChanged: refreshInitials()
     Component.onCompleted: refreshInitials()
 
-    // The picture, hidden: the mask below draws it round.
+    // The picture, hidden: the mask below draws it round. The software scene graph runs no
+    // shader effect, so there the picture draws itself.
+    readonly property bool __masked: root.GraphicsInfo.api !== GraphicsInfo.Software
+
     Image {
         id: badgeImage
         objectName: "badgeImage"
         anchors.fill: parent
-        visible: false
+        visible: root.__hasPicture && !root.__masked
         smooth: true
         source: root.__user ? root.__user.profilePic
                             : (root.userId === "all" ? "qrc:/images/contacts_all_black.png" : "")
@@ -58,7 +61,7 @@ Rectangle {
         objectName: "maskedBadgeImage"
         anchors.fill: parent
         visible: root.__hasPicture
-        active: root.__hasPicture
+        active: root.__hasPicture && root.__masked
         sourceComponent: OpacityMask {
             source: badgeImage
             maskSource: mask

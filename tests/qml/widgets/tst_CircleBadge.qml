@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtTest 1.2
 import com.tovra.interfaces 1.0
 import "qrc:/widgets"
+import TovraTest 1.0
 import "qrc:/style.js" as TovraStyle
 
 // The context objects the badge reads are declared here so each case can set them.
@@ -180,6 +181,26 @@ Item {
             compare(String(part("badgeImage").source), "qrc:/images/contacts_all_black.png");
             verify(part("maskedBadgeImage").visible);
             tryCompare(part("badgeImage"), "status", Image.Ready);
+        }
+
+        // The picture is on screen, on the software scene graph too (it runs no shader effect).
+        function test_pictureIsDrawn() {
+            alex.profilePic = "qrc:/images/contacts_all_black.png";
+            tryCompare(part("badgeImage"), "status", Image.Ready);
+            waitForRendering(badge);
+            var shot = null;
+            badge.grabToImage(function (result) { shot = result.image; });
+            tryVerify(function () { return shot !== null; });
+            var size = QrReader.size(shot);
+            var dark = 0;
+            for (var y = 0; y < size.height; ++y) {
+                for (var x = 0; x < size.width; ++x) {
+                    var c = QrReader.pixel(shot, x, y);
+                    if (c.a > 0.5 && c.r < 0.25 && c.g < 0.25 && c.b < 0.25)
+                        ++dark;
+                }
+            }
+            verify(dark > 20, "dark pixels of the picture: " + dark);
         }
 
         function test_emptyUserIdShowsNothingAndIgnoresClicks() {
