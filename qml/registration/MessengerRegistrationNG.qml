@@ -33,7 +33,7 @@ Rectangle {
         objectName: "tovraLogo"
     }
 
-    NativeRegistrationPanel {
+    LightInputPanel {
         id: createAccountPanel
         objectName: "createAccountPanel"
         headerText: qsTr("CREATE ACCOUNT")

@@ -1,10 +1,11 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // The white card the native registration pages draw on: a 480 x 675 panel with an inner frame that
 // holds a title and a picture. Children go into the inner frame; `panelContent` takes the items
 // that hang below the frame, on the panel itself.
-Rectangle {
+PageCard {
     id: panel
 
     property alias headerText: header.text
@@ -14,15 +15,6 @@ Rectangle {
     property alias headerImageItem: headerImage
     default property alias innerContent: innerRectangle.data
     property alias panelContent: panel.data
-
-    width: 480
-    height: 675
-    clip: true
-    color: TovraStyle.pureWhite
-    opacity: 0.9
-    radius: 4
-    border.width: 1
-    border.color: TovraStyle.pureWhite
 
     Rectangle {
         id: innerRectangle

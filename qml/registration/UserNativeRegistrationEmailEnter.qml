@@ -16,7 +16,7 @@ Rectangle {
     width: view.width
     height: view.height
 
-    NativeRegistrationPanel {
+    LightInputPanel {
         id: emailEnterPanel
         objectName: "emailEnterPanel"
         headerText: qsTr("ACTIVATE ACCOUNT")

@@ -11,7 +11,7 @@ Rectangle {
     width: view.width
     height: view.height
 
-    NativeRegistrationPanel {
+    LightInputPanel {
         id: createPasswordPanel
         objectName: "createPasswordPanel"
         headerText: tovraSettings.isEnterprise ? qsTr("CREATE NEW PASSWORD") : qsTr("ACTIVATE ACCOUNT")
