@@ -436,7 +436,7 @@ Item {
             var standing = 0;
             for (var y = Math.max(0, Math.floor(at.y)); y < Math.min(box.height, at.y + field.height); ++y) {
                 for (var x = Math.max(0, Math.floor(at.x)); x < Math.min(box.width, at.x + field.width); ++x) {
-                    if (Math.abs(lum(QrReader.pixel(shot, x, y)) - backdrop) > 0.5)
+                    if (Math.abs(lum(QrReader.pixel(shot, x, y)) - backdrop) > 0.25)
                         ++standing;
                 }
             }
