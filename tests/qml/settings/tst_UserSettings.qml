@@ -410,6 +410,39 @@ Item {
             verify(!fill.visible, "only the blurred copy shows");
         }
 
+        // The names stand out from the backdrop, on the software scene graph too: there the shadow
+        // runs no shader and the blurred avatar is not drawn, so the plain backdrop shows.
+        function test_namesAreDrawn_data() {
+            return [
+                { tag: "display name", user: "dana", field: "contactDisplayName" },
+                { tag: "second line", user: "casey", field: "contactUserName" }
+            ];
+        }
+
+        function test_namesAreDrawn(data) {
+            opened(data.user);
+            var field = part(data.field);
+            verify(field.visible);
+            verify(field.text !== "");
+            var box = popup.contentItem.parent;
+            waitForRendering(box);
+            var shot = null;
+            box.grabToImage(function (result) { shot = result.image; });
+            tryVerify(function () { return shot !== null; });
+            var at = field.mapToItem(box, 0, 0);
+            var lum = function (c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; };
+            // Beside the popup's rounded corner, clear of every part.
+            var backdrop = lum(QrReader.pixel(shot, 10, box.height / 2));
+            var standing = 0;
+            for (var y = Math.max(0, Math.floor(at.y)); y < Math.min(box.height, at.y + field.height); ++y) {
+                for (var x = Math.max(0, Math.floor(at.x)); x < Math.min(box.width, at.x + field.width); ++x) {
+                    if (Math.abs(lum(QrReader.pixel(shot, x, y)) - backdrop) > 0.25)
+                        ++standing;
+                }
+            }
+            verify(standing > 20, "pixels of the name that stand out from the backdrop: " + standing);
+        }
+
         // The avatar inside the popup opens the profile again for the same contact.
         function test_badgeReopens() {
             opened("dana");
