@@ -1,11 +1,19 @@
 #include "calls/AVDeviceSelectionHelper.h"
 
 #include "calls/KaloAdapterDevices.h"
+#include "calls/KaloProxyAdapter.h"
 
 AVDeviceSelectionHelper::AVDeviceSelectionHelper(KaloProxyAdapter *adapter, QObject *parent)
     : AVDeviceSelectionHelper(
         adapter ? std::make_unique<KaloAdapterDevices>(adapter) : nullptr, parent)
-{ }
+{
+    // The adapter's snapshot stays empty until a call's session lists the devices, mostly after
+    // the call window has read it: copy it again whenever the session finds it changed. Queued
+    // from the session's thread.
+    if (adapter)
+        connect(adapter, &KaloProxyAdapter::devicesChanged, this, &AVDeviceSelectionHelper::refresh,
+            Qt::QueuedConnection);
+}
 
 AVDeviceSelectionHelper::AVDeviceSelectionHelper(
     std::unique_ptr<AVDeviceSource> source, QObject *parent)

@@ -12,7 +12,8 @@ class KaloProxyAdapter;
 
 // The call window's camera, microphone and speaker menus: copies of the call media's device
 // lists as of the last refresh(), and the choices, which live in the media and are read afresh.
-// Enumerates nothing itself. Lives on the GUI thread.
+// Over an adapter, refreshes itself whenever the adapter's snapshot changes. Enumerates nothing
+// itself. Lives on the GUI thread.
 class AVDeviceSelectionHelper : public QObject
 {
     Q_OBJECT
@@ -27,7 +28,8 @@ class AVDeviceSelectionHelper : public QObject
     Q_PROPERTY(QString selectedCamera READ selectedCamera NOTIFY selectedCameraChanged)
 
 public:
-    // adapter: not owned, may be null (then every list and choice stays empty).
+    // adapter: not owned, may be null (then every list and choice stays empty); its snapshot's
+    // changes are followed.
     AVDeviceSelectionHelper(KaloProxyAdapter *adapter, QObject *parent);
     // source: the call media's devices; null as for a null adapter.
     AVDeviceSelectionHelper(std::unique_ptr<AVDeviceSource> source, QObject *parent);

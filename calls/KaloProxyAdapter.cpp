@@ -559,11 +559,21 @@ void KaloProxyAdapter::refreshDevices()
         cameraNames.clear();
         cameraDescriptions.clear();
     }
-    QMutexLocker lock(&m_deviceMutex);
-    m_microphones = sortedUnique(inputs);
-    m_speakers = sortedUnique(outputs);
-    m_defaultMicrophone = inputs.value(0);
-    m_defaultSpeaker = outputs.value(0);
-    m_cameraNames = cameraNames;
-    m_cameraDescriptions = cameraDescriptions;
+    const QStringList microphones = sortedUnique(inputs);
+    const QStringList speakers = sortedUnique(outputs);
+    {
+        QMutexLocker lock(&m_deviceMutex);
+        if (microphones == m_microphones && speakers == m_speakers
+            && inputs.value(0) == m_defaultMicrophone && outputs.value(0) == m_defaultSpeaker
+            && cameraNames == m_cameraNames && cameraDescriptions == m_cameraDescriptions)
+            return;
+        m_microphones = microphones;
+        m_speakers = speakers;
+        m_defaultMicrophone = inputs.value(0);
+        m_defaultSpeaker = outputs.value(0);
+        m_cameraNames = cameraNames;
+        m_cameraDescriptions = cameraDescriptions;
+    }
+    // Every pass lists the devices: only a change is worth the menus' copying.
+    emit devicesChanged();
 }

@@ -78,6 +78,9 @@ signals:
     // relay connection failed, at once or before the relay took us in, or the connection did not
     // come up in time. Once per session, emitted from the session loop's thread.
     void connectionError(QString errMsg);
+    // The device snapshot differs from the last one: a session listed the devices for the first
+    // time, or one came or went. Emitted from the session loop's thread.
+    void devicesChanged();
 
 public slots:
     void muteAudio();

@@ -9,8 +9,9 @@ Rectangle {
 
     // Compact form for the floating window: drag handles, no camera button.
     property bool mini: false
-    // Whether the system lists a camera; the multimedia module answers once the call window shows
-    // (probing at start-up would load its back ends with the hidden window); tests may override.
+    // Whether a camera can be used (CameraPresence.qml: the system's or the call media's own); asked
+    // once the call window shows (probing at start-up would load the multimedia back ends with the
+    // hidden window), then followed as the media lists its devices. Tests of the bar alone set it.
     property bool __cameraPresent: cameraProbe.item !== null && cameraProbe.item.present
 
     Loader {

@@ -1,6 +1,11 @@
-// The call window's device menus over a fake of the call media's device snapshot.
+// The call window's device menus over a fake of the call media's device snapshot, and over the
+// real call-media adapter whose session fills its snapshot only once the call runs.
 
+#include "RecordingCallHost.h"
+#include "RecordingSessionCalls.h"
 #include "calls/AVDeviceSelectionHelper.h"
+#include "calls/KaloProxyAdapter.h"
+#include "support/TimeScale.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -100,6 +105,7 @@ private slots:
     void withoutAdapter_data();
     void withoutAdapter();
     void propertiesReadableByName();
+    void listsFollowTheSessionsSnapshot();
 };
 
 void tst_AVDeviceSelectionHelper::refreshCopiesTheSnapshot()
@@ -274,6 +280,56 @@ void tst_AVDeviceSelectionHelper::propertiesReadableByName()
         QCOMPARE(property.read(&helper), e.value);
         QCOMPARE(property.notifySignal().name(), QByteArray(e.notify));
     }
+}
+
+void tst_AVDeviceSelectionHelper::listsFollowTheSessionsSnapshot()
+{
+    RecordingCallHost host;
+    host.setSelf({ QStringLiteral("id-alice"), QStringLiteral("alice"), QStringLiteral("Alice") });
+    RecordingSessionCalls::Shared shared;
+    {
+        QMutexLocker lock(&shared.mutex);
+        shared.inputs = QStringList { QStringLiteral("Tone 440 Hz") };
+        shared.outputs = QStringList { QStringLiteral("Silent") };
+        shared.cameraNames = QStringList { QStringLiteral("synthetic:red") };
+        shared.cameraDescriptions = QStringList { QStringLiteral("Test pattern") };
+    }
+    KaloProxyAdapter adapter(
+        std::make_unique<RecordingSessionCalls>(&shared), [] { return QByteArray(); }, nullptr);
+    AVDeviceSelectionHelper helper(&adapter, nullptr);
+    QSignalSpy devices(&helper, &AVDeviceSelectionHelper::devicesChanged);
+
+    // The call window shows, and reads the lists, before the session has listed anything.
+    helper.refresh();
+    QVERIFY(helper.availableCameras().isEmpty());
+
+    // The session's first listing reaches the menus and the camera button by itself.
+    QVERIFY(adapter.start(
+        QStringLiteral("event-1"), QByteArray(32, '\x5a'), QStringLiteral("relay:4433")));
+    QTRY_COMPARE_WITH_TIMEOUT(helper.availableCameras(),
+        QStringList { QStringLiteral("synthetic:red") }, tovratest::scaledMs(5000));
+    QCOMPARE(helper.cameraDescriptions(), QStringList { QStringLiteral("Test pattern") });
+    QCOMPARE(helper.availableMicrophones(), QStringList { QStringLiteral("Tone 440 Hz") });
+    QCOMPARE(helper.defaultSpeaker(), QStringLiteral("Silent"));
+
+    // Passes that find the same devices announce nothing more.
+    const int announced = devices.count();
+    const int listings = shared.count(QStringLiteral("cameras"));
+    QVERIFY(QTest::qWaitFor([&] { return shared.count(QStringLiteral("cameras")) >= listings + 3; },
+        tovratest::scaledMs(5000)));
+    QCoreApplication::processEvents();
+    QCOMPARE(devices.count(), announced);
+
+    // A camera plugged in during the call is noticed.
+    {
+        QMutexLocker lock(&shared.mutex);
+        shared.cameraNames.append(QStringLiteral("usb"));
+        shared.cameraDescriptions.append(QStringLiteral("USB camera"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(helper.availableCameras().size(), 2, tovratest::scaledMs(5000));
+
+    adapter.stop(false);
+    adapter.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(tst_AVDeviceSelectionHelper)

@@ -175,7 +175,6 @@ QString TesterRun::greeting()
 void TesterRun::tendCallWindows()
 {
     const int wait = scaledMs(kStepMs);
-    const QString bar = QStringLiteral("callControlsRect");
     const QString window = QStringLiteral("window");
     const auto callWindow = [wait](Client &client, QJsonArray command) {
         command.prepend(QStringLiteral("callWindow"));
@@ -199,15 +198,6 @@ void TesterRun::tendCallWindows()
                     { QStringLiteral("set"), window, edge, client.read(window, edge, &ignored) });
             m_callPlaced[i] = true;
         }
-        if (!m_synthetic)
-            continue;
-        const QJsonObject present
-            = callWindow(client, { QStringLiteral("get"), bar, QStringLiteral("__cameraPresent") });
-        if (present.value(QStringLiteral("ok")).toBool()
-            && !present.value(QStringLiteral("value")).toBool())
-            callWindow(client,
-                { QStringLiteral("set"), bar, QStringLiteral("__cameraPresent"),
-                    QStringLiteral("true") });
     }
 }
 

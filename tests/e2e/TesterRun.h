@@ -46,9 +46,7 @@ public:
     // What the terminal says once both windows are signed in.
     QString greeting();
     // Once in a while: a call window that opened in either program is moved over its own main
-    // window, once (both would open at the screen's corner, one over the other); with synthetic
-    // devices it takes the synthetic camera as its camera (Qt, which its camera button asks,
-    // lists none), so that the button is enabled.
+    // window, once (both would open at the screen's corner, one over the other).
     void tendCallWindows();
     // Once in a while: a program at its sign-in screen that holds no registration token was reset
     // ("Reset your device" forgets the deployment's file too) and is pointed at the deployment

@@ -12,8 +12,6 @@ using e2e::call::callShot;
 using e2e::call::clickInCall;
 using e2e::call::hears;
 using e2e::call::kCallMs;
-using e2e::call::onCallWindow;
-using e2e::call::succeeded;
 using e2e::call::tileShows;
 using e2e::call::waitInCall;
 
@@ -105,18 +103,12 @@ void tst_TwoPeople::callAndSummary()
 
     if (!step(QStringLiteral("both turn their cameras on"), [&](QString *error) {
             for (e2e::Client *client : { &a(), &b() }) {
-                // The synthetic camera is the call client's own: Qt's multimedia module, which
-                // the button asks, lists no camera on a virtual display.
+                // The synthetic camera is the call media's own (Qt's multimedia module lists
+                // none on a virtual display): the button is enabled once the session lists it.
                 const QString bar = QStringLiteral("callControlsRect");
-                if (!(succeeded(*client,
-                          onCallWindow(*client,
-                              { QStringLiteral("set"), bar, QStringLiteral("__cameraPresent"),
-                                  QStringLiteral("true") },
-                              waitMs(e2e::kStepMs)),
+                if (!(waitInCall(*client, bar + QStringLiteral("/videoButton"),
+                          QStringLiteral("enabled"), QStringLiteral("true"), waitMs(e2e::kStepMs),
                           error)
-                        && waitInCall(*client, bar + QStringLiteral("/videoButton"),
-                            QStringLiteral("enabled"), QStringLiteral("true"), waitMs(e2e::kStepMs),
-                            error)
                         && clickInCall(*client, bar + QStringLiteral("/videoButton"), error)
                         && waitInCall(*client, QStringLiteral("window"),
                             QStringLiteral("videoState"), QStringLiteral("on"),

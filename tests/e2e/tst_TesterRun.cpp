@@ -252,7 +252,9 @@ void tst_TesterRun::readmeWalkThrough()
             [&](QString *error) {
                 const QString button = QStringLiteral("callControlsRect/videoButton");
                 for (e2e::Client *client : { &first(), &second() }) {
-                    // The tester's command offers its synthetic cameras once in a while.
+                    // With synthetic devices the camera is the call media's own: the button
+                    // is enabled once the call's session has listed it. The tester's command
+                    // tends the windows meanwhile, as it does.
                     const bool enabled = QTest::qWaitFor(
                         [&] {
                             m_tester.tendCallWindows();

@@ -170,12 +170,6 @@ bool CallPeerScene::load(QString *error)
         settings->setProperty("isLinux", true);
         settings->setProperty("isWindows", false);
     }
-    // The peer's camera is the layer's synthetic one, which the multimedia module does not list.
-    QString missing;
-    if (QObject *bar = resolve(QStringLiteral("callControlsRect"), &missing))
-        QQmlProperty::write(bar, QStringLiteral("__cameraPresent"), true);
-    else
-        qWarning("callpeer_window: %s", qPrintable(missing));
     wireCallWindowToAdapter(m_root, m_adapter);
     // What the front end's call controller hears of the root.
     using namespace CallWindowScene;

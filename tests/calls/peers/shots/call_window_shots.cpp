@@ -326,9 +326,6 @@ int main(int argc, char **argv)
     });
 
     const auto run = [&]() -> bool {
-        // A's cameras are the call layer's synthetic ones, which the multimedia module does not
-        // list: the bar is told there is one, as on a machine with a camera.
-        shots.eval(QStringLiteral("callControlsRect.__cameraPresent = true; true"));
         // An outgoing one-to-one call, placed as the conversation's call button places it.
         QJsonObject start = driver.startFields(kSelf, false);
         start.insert(QStringLiteral("other"), kOther);
@@ -360,7 +357,13 @@ int main(int argc, char **argv)
                                " return false; })()")
                     .arg(kOther)))
             return false;
-        // The camera goes on as the user switches it on: the own preview.
+        // The camera goes on as the user switches it on: the own preview. A's camera is the call
+        // layer's synthetic one: the button is enabled once A's session has listed it.
+        if (!shots.waitFor(QStringLiteral("the camera button enabled"), [&] {
+                QQuickItem *button = shots.item(QStringLiteral("videoButton"));
+                return button && button->isEnabled();
+            }))
+            return false;
         shots.click(shots.item(QStringLiteral("videoButton")));
         if (!shots.waitFor(QStringLiteral("the own preview's frames"),
                 [&] { return showsFrames(scene, QStringLiteral(":preview")); })
