@@ -145,6 +145,7 @@ Rectangle {
             z: 999
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
             font.pointSize: TovraStyle.fontSize(20)
             font.family: fonts.brownReg.name
             color: TovraStyle.pureWhite
@@ -415,13 +416,17 @@ Rectangle {
         }
     }
 
-    // The recorder has shown why; the user records again with the camera on.
+    // The recording left no video, at whatever step the recorder found out: the script stops, the
+    // panel keeps the reason after the box is gone, and the user records again with the camera on
+    // or leaves (the hosts see isRecording() false).
     Connections {
         target: windowsCameraRecorder
-        function onAssemblyFailed() {
-            if (root.securityVideoState !== "reviewing" && root.securityVideoState !== "finishing")
+        function onRecordingFailed(message) {
+            if (root.securityVideoState === "initial" || root.securityVideoState === "approved")
                 return;
             root.securityVideoState = "initial";
+            messageText.font.pointSize = TovraStyle.fontSize(20);
+            messageText.text = message;
             if (contentLoader.item)
                 contentLoader.item.startCamera();
         }

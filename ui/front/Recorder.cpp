@@ -143,16 +143,17 @@ void Recorder::microphoneFailure(const QString &message)
         m_hooks.messageBox(message, tr("Problem with microphone"));
     if (m_hooks.registrationReset)
         m_hooks.registrationReset();
+    emit recordingFailed(message);
 }
 
 void Recorder::assemblyFailure()
 {
     VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
+    const QString message
+        = tr("There was a problem while making your video.  Please record it again.");
     if (m_hooks.messageBox)
-        m_hooks.messageBox(
-            tr("There was a problem while making your video.  Please record it again."),
-            tr("Problem with video"));
-    emit assemblyFailed();
+        m_hooks.messageBox(message, tr("Problem with video"));
+    emit recordingFailed(message);
 }
 
 void Recorder::record()
@@ -315,8 +316,12 @@ void Recorder::macTranscode()
     setCompressionDone(false);
     QString input = m_videoFileName;
     input.remove(QStringLiteral("file://"));
-    if (!QFile::exists(input))
+    // The camera recorded nothing: there is no video to review, so the screen must start over.
+    if (!QFile::exists(input)) {
+        qCWarning(lcUi) << "macTranscode(): the camera wrote no video";
+        assemblyFailure();
         return;
+    }
 
     const QString output = verifyPath(QStringLiteral("video_uncompressed.mp4"));
     // Without "-y" ffmpeg would ask whether to overwrite a leftover output, and wait for ever.

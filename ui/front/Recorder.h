@@ -72,9 +72,10 @@ signals:
     void finished(QObject *result);
     void videoFileNameChanged();
     void signalCompressionDone();
-    // The recorded video could not be assembled (or trimmed): its files are gone and the user has
-    // been told; the screen starts over.
-    void assemblyFailed();
+    // The recording left no video (the microphone failed, the camera wrote nothing, the assembly
+    // or trim failed): the user has been told (message is the box's text) and the screen starts
+    // over. Emitted once per failed recording, after the message box.
+    void recordingFailed(const QString &message);
 
 private slots:
     void slotReadOutput();

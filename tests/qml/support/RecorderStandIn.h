@@ -54,8 +54,8 @@ signals:
     void callsChanged();
     void transcodedFileNameChanged();
     void framesSeenChanged();
-    // As the recorder's: raised by the test for an assembly that failed.
-    void assemblyFailed();
+    // As the recorder's: raised by the test for a recording that left no video.
+    void recordingFailed(const QString &message);
 
 private:
     QString m_videoFileName;

@@ -461,18 +461,67 @@ Item {
             compare(acceptedSpy.signalArguments[0][0], TestMedia.oneSecondClip.toString());
         }
 
-        // A video that cannot be assembled: the recorder starts over with the camera on (the
-        // recorder itself shows the box).
-        function test_assemblyFailureStartsOver() {
+        // A recording that leaves no video (the microphone does not open or writes nothing, the
+        // camera gives no picture, the assembly fails), whenever the recorder says so: the script
+        // stops, the panel says why, and the user can record again with the camera on or leave.
+        function test_failedRecordingStartsOver_data() {
+            return [
+                { tag: "countdown", steps: 2, state: "prerecord" },
+                { tag: "microphone at the start", steps: 4, state: "recording" },
+                { tag: "words", steps: 8, state: "recording" },
+                { tag: "finishing", steps: 14, state: "finishing" },
+                { tag: "review, nothing assembled", steps: -1, state: "reviewing" },
+            ];
+        }
+
+        function test_failedRecordingStartsOver(data) {
+            var message = "There was a problem while recording your video.";
             makeRecorder();
-            reachReview();
+            if (data.steps < 0) {
+                reachReview();
+            } else {
+                tovraSettings.verificationVideoTimeUnit = 3600000;
+                recorder.openCamera();
+                clickButton("recordVideoButton");
+                step(data.steps);
+            }
+            compare(recorder.securityVideoState, data.state);
             clearLog();
-            windowsCameraRecorder.assemblyFailed();
+            windowsCameraRecorder.recordingFailed(message);
+
             compare(recorder.securityVideoState, "initial");
+            verify(!child("videoRecordTimer").running);
             verify(!recorder.isRecording());
-            verify(child("recordVideoButton").visible);
-            compare(log(), ["view.startCamera@initial"]);
+            compare(child("messageText").text, message);
+            compare(child("messageText").font.pointSize, TovraStyle.fontSize(20));
+            var views = log().filter(function (e) { return e.indexOf("view.") === 0; });
+            compare(views[views.length - 1], "view.startCamera@initial");
+            verify(child("recordVideoButton").visible && child("recordVideoButton").enabled);
+            verify(!child("approveVideoButton").visible);
+            verify(!child("videoPreview").visible);
             compare(acceptedSpy.count, 0);
+
+            // Record again: the message gives way to the countdown.
+            clickButton("recordVideoButton");
+            compare(recorder.securityVideoState, "prerecord");
+            compare(child("messageText").text, "");
+        }
+
+        // Not a recording of this screen's: nothing changes.
+        function test_failureOutsideARecordingIgnored_data() {
+            return [{ tag: "initial", state: "initial" }, { tag: "approved", state: "approved" }];
+        }
+
+        function test_failureOutsideARecordingIgnored(data) {
+            tovraSettings.verificationVideoTimeUnit = 3600000;
+            makeRecorder();
+            recorder.openCamera();
+            recorder.securityVideoState = data.state;
+            clearLog();
+            windowsCameraRecorder.recordingFailed("late");
+            compare(recorder.securityVideoState, data.state);
+            compare(child("messageText").text.indexOf("late"), -1);
+            compare(log(), []);
         }
 
         // Approving while the review plays: the hidden preview's new source stops the player,

@@ -86,6 +86,8 @@ private slots:
     void transcodeTrimsTheCameraVideo();
     void ffmpegFailureEmptiesTheFolder_data();
     void ffmpegFailureEmptiesTheFolder();
+    void recordingWithoutVideoStartsOver_data();
+    void recordingWithoutVideoStartsOver();
     void releasedRunIsKilledUnheard();
 
 private:
@@ -300,6 +302,7 @@ void tst_Recorder::microphoneFailures()
     hooks.registrationReset = [&resets] { ++resets; };
     Recorder recorder(m_verify, hooks, nullptr);
     recorder.setAudioInput(input);
+    QSignalSpy failed(&recorder, &Recorder::recordingFailed);
     QFile stale(verifyFile(QStringLiteral("contact.wmv")));
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.write("x");
@@ -318,6 +321,9 @@ void tst_Recorder::microphoneFailures()
     }
     QCOMPARE(boxes, (QStringList { QStringLiteral("Problem with microphone"), message }));
     QVERIFY(!recorder.compressionDone());
+    // Told once, the screen is asked to start over: it must not wait for a video that never comes.
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), message);
 }
 
 void tst_Recorder::transcodeTrimsTheCameraVideo()
@@ -385,9 +391,7 @@ void tst_Recorder::ffmpegFailureEmptiesTheFolder()
     hooks.registrationReset = [&resets] { ++resets; };
     Recorder recorder(m_verify, hooks, nullptr);
     QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
-    // Named by its signature, so that the test builds where the recorder has no such signal.
-    QSignalSpy failed(&recorder, SIGNAL(assemblyFailed()));
-    QVERIFY(failed.isValid());
+    QSignalSpy failed(&recorder, &Recorder::recordingFailed);
     if (assemble) {
         std::unique_ptr<QVideoFilterRunnable> runnable(recorder.createFilterRunnable());
         QVideoFrame frame = solidFrame(16, qRgb(0, 0, 0));
@@ -413,9 +417,51 @@ void tst_Recorder::ffmpegFailureEmptiesTheFolder()
     // The user is told, and the screen is asked to start over; the registration stays.
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kFfmpegTimeoutMs);
     QCOMPARE(boxes,
-        QStringList { QStringLiteral("Problem with video|There was a problem while making your "
-                                     "video.  Please record it again.") });
+        QStringList { QStringLiteral("Problem with video|") + failed.at(0).at(0).toString() });
+    QCOMPARE(failed.at(0).at(0).toString(),
+        QStringLiteral("There was a problem while making your video.  Please record it again."));
     QCOMPARE(resets, 0);
+}
+
+void tst_Recorder::recordingWithoutVideoStartsOver_data()
+{
+    QTest::addColumn<bool>("assemble");
+    QTest::newRow("camera gave no frame before the stop") << true;
+    QTest::newRow("camera made no file") << false;
+}
+
+// The real ffmpeg; what is missing is the picture.
+void tst_Recorder::recordingWithoutVideoStartsOver()
+{
+    QFETCH(bool, assemble);
+
+    QStringList boxes;
+    Recorder::Hooks hooks;
+    hooks.messageBox = [&boxes](const QString &message, const QString &title) {
+        boxes << title + QLatin1Char('|') + message;
+    };
+    Recorder recorder(m_verify, hooks, nullptr);
+    QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
+    QSignalSpy failed(&recorder, &Recorder::recordingFailed);
+    if (assemble) {
+        QString reason;
+        if (!recordWithAudio(recorder, &reason))
+            QSKIP(qPrintable(reason));
+        recorder.stop();
+    } else {
+        // Where the camera was told to write, nothing was written.
+        recorder.setVideoFileName(
+            QStringLiteral("file://") + verifyFile(QStringLiteral("recorded-by-camera.mp4")));
+        recorder.macTranscode();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kFfmpegTimeoutMs);
+    QCOMPARE(boxes,
+        QStringList { QStringLiteral("Problem with video|") + failed.at(0).at(0).toString() });
+    QCOMPARE(failed.at(0).at(0).toString(),
+        QStringLiteral("There was a problem while making your video.  Please record it again."));
+    QVERIFY(!recorder.compressionDone());
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(filesIn(m_verify), QStringList());
 }
 
 void tst_Recorder::releasedRunIsKilledUnheard()
