@@ -21,6 +21,8 @@ Rectangle {
     // the text it has always shown.
     readonly property string __wordBreak: " <br/> "
     readonly property string __blankVideo: "qrc:///images/black.mp4"
+    // The reason the last recording failed, while the panel shows it.
+    property string __failureText: ""
     readonly property var __cameraViews: ["qrc:/qml/CameraContentWindows.qml",
         "qrc:/qml/CameraContentLinux.qml", "qrc:/qml/CameraContent.qml"]
 
@@ -425,6 +427,7 @@ Rectangle {
             if (root.securityVideoState === "initial" || root.securityVideoState === "approved")
                 return;
             root.securityVideoState = "initial";
+            root.__failureText = message;
             messageText.font.pointSize = TovraStyle.fontSize(20);
             messageText.text = message;
             if (contentLoader.item)
@@ -473,6 +476,10 @@ Rectangle {
     // The reset destroys a loaded view, so this builds a new one also for an unchanged URL.
     function openCamera() {
         console.log("OPENING CAMERA!!!!!!!!!!!!!");
+        // A later visit starts clean: an old failure is not news.
+        if (__failureText !== "" && messageText.text === __failureText)
+            messageText.text = "";
+        __failureText = "";
         contentReset();
         if (TovraStyle.os === "windows")
             contentLoader.source = __cameraViews[0];

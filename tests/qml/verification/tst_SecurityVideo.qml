@@ -507,6 +507,17 @@ Item {
             compare(child("messageText").text, "");
         }
 
+        // The reason stays while the user is on the screen, not into the next visit.
+        function test_failureTextGoesWithANewCamera() {
+            makeRecorder();
+            reachReview();
+            windowsCameraRecorder.recordingFailed("no sound");
+            compare(child("messageText").text, "no sound");
+            recorder.focus = true;
+            compare(recorder.securityVideoState, "initial");
+            compare(child("messageText").text, "");
+        }
+
         // Not a recording of this screen's: nothing changes.
         function test_failureOutsideARecordingIgnored_data() {
             return [{ tag: "initial", state: "initial" }, { tag: "approved", state: "approved" }];
