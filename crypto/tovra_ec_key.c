@@ -6,6 +6,7 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
+#include <openssl/evp.h>
 #include <openssl/obj_mac.h>
 #include <openssl/param_build.h>
 #include <openssl/x509.h>
@@ -15,6 +16,15 @@
 static const char kGroupName[] = "secp521r1";
 
 // ---- records ----
+
+static EVP_PKEY *loaded_part(const tovra_ec_key *key, int private_part);
+
+// Another reference to a loaded part, or NULL when none is loaded yet.
+static void *shared_loaded(void *const *slot)
+{
+    EVP_PKEY *pkey = (EVP_PKEY *)__atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    return pkey && EVP_PKEY_up_ref(pkey) == 1 ? pkey : NULL;
+}
 
 tovra_ec_key *tovra_ec_key_create(
     tovra_ec_curve curve, tovra_byte_buffer *public_data, tovra_byte_buffer *private_data)
@@ -27,6 +37,8 @@ tovra_ec_key *tovra_ec_key_create(
     key->curve = curve;
     key->public_data = public_data;
     key->private_data = private_data;
+    key->loaded_public = NULL;
+    key->loaded_private = NULL;
     return key;
 }
 
@@ -43,7 +55,12 @@ tovra_ec_key *tovra_ec_key_copy(const tovra_ec_key *key)
     if (!copy) {
         tovra_byte_buffer_destroy_zero(&public_data);
         tovra_byte_buffer_destroy_zero(&private_data);
+        return NULL;
     }
+    // Loaded now if not yet: records are mostly copied from a kept one before use, so the kept
+    // one is where the loaded form lasts.
+    copy->loaded_public = loaded_part(key, 0);
+    copy->loaded_private = key->private_data ? loaded_part(key, 1) : NULL;
     return copy;
 }
 
@@ -53,14 +70,19 @@ void tovra_ec_key_destroy(tovra_ec_key **key)
         return;
     tovra_byte_buffer_destroy_zero(&(*key)->public_data);
     tovra_byte_buffer_destroy_zero(&(*key)->private_data);
+    EVP_PKEY_free((EVP_PKEY *)(*key)->loaded_public);
+    EVP_PKEY_free((EVP_PKEY *)(*key)->loaded_private);
     free(*key);
     *key = NULL;
 }
 
 void tovra_ec_key_drop_private(tovra_ec_key *key)
 {
-    if (key)
-        tovra_byte_buffer_destroy_zero(&key->private_data);
+    if (!key)
+        return;
+    tovra_byte_buffer_destroy_zero(&key->private_data);
+    EVP_PKEY_free((EVP_PKEY *)key->loaded_private);
+    key->loaded_private = NULL;
 }
 
 tovra_ecdsa_result *tovra_ecdsa_result_create(
@@ -195,11 +217,50 @@ done:
     return pkey;
 }
 
+// secp521r1 built once and shared, read only, by every thread: building the group (its Montgomery
+// constants, its generator) costs more than checking a point on it.
+static EC_GROUP *g_p521;
+static CRYPTO_ONCE g_p521_once = CRYPTO_ONCE_STATIC_INIT;
+
+static void build_p521(void)
+{
+    g_p521 = EC_GROUP_new_by_curve_name(NID_secp521r1);
+}
+
+static const EC_GROUP *shared_p521(void)
+{
+    return CRYPTO_THREAD_run_once(&g_p521_once, build_p521) ? g_p521 : NULL;
+}
+
+// A public key on secp521r1 (its generator), made once: a received point is set into a copy of it,
+// which copies the curve instead of building it again (a third of the cost of a fresh key).
+static EVP_PKEY *g_public_template;
+static CRYPTO_ONCE g_template_once = CRYPTO_ONCE_STATIC_INIT;
+
+static void build_public_template(void)
+{
+    const EC_GROUP *group = shared_p521();
+    uint8_t octets[1 + 2 * 66];
+    const size_t length = group ? EC_POINT_point2oct(group, EC_GROUP_get0_generator(group),
+                              POINT_CONVERSION_UNCOMPRESSED, octets, sizeof octets, NULL)
+                                : 0;
+    g_public_template = length > 0 ? pkey_from_parts(octets, length, NULL) : NULL;
+}
+
+// The point is checked as it is set (in the field, on the curve).
 static EVP_PKEY *load_public(const tovra_byte_buffer *public_data)
 {
     if (!public_data || public_data->length < 2 || public_data->bytes[0] != TOVRA_CURVE_P521)
         return NULL;
-    return pkey_from_parts(public_data->bytes + 1, public_data->length - 1, NULL);
+    const uint8_t *octets = public_data->bytes + 1;
+    const size_t length = public_data->length - 1;
+    if (!CRYPTO_THREAD_run_once(&g_template_once, build_public_template) || !g_public_template)
+        return pkey_from_parts(octets, length, NULL);
+    EVP_PKEY *pkey = EVP_PKEY_dup(g_public_template);
+    if (pkey && EVP_PKEY_set1_encoded_public_key(pkey, octets, length) == 1)
+        return pkey;
+    EVP_PKEY_free(pkey);
+    return NULL;
 }
 
 // Reads one DER element at *p (definite lengths only); 0 when it does not fit in end.
@@ -266,19 +327,21 @@ static EVP_PKEY *load_private(const tovra_byte_buffer *private_data)
     return d2i_PrivateKey(EVP_PKEY_EC, NULL, &p, (long)private_data->length);
 }
 
-// secp521r1 built once and shared, read only, by every thread: building the group (its Montgomery
-// constants, its generator) costs more than checking a point on it.
-static EC_GROUP *g_p521;
-static CRYPTO_ONCE g_p521_once = CRYPTO_ONCE_STATIC_INIT;
-
-static void build_p521(void)
+// A new reference to one part of the record as an OpenSSL key, loaded once for the record and its
+// copies. Two threads may load it at once: the first to store it wins, the other uses its own.
+static EVP_PKEY *loaded_part(const tovra_ec_key *key, int private_part)
 {
-    g_p521 = EC_GROUP_new_by_curve_name(NID_secp521r1);
-}
-
-static const EC_GROUP *shared_p521(void)
-{
-    return CRYPTO_THREAD_run_once(&g_p521_once, build_p521) ? g_p521 : NULL;
+    void **slot = (void **)(private_part ? &key->loaded_private : &key->loaded_public);
+    EVP_PKEY *pkey = (EVP_PKEY *)shared_loaded(slot);
+    if (pkey)
+        return pkey;
+    pkey = private_part ? load_private(key->private_data) : load_public(key->public_data);
+    if (!pkey || EVP_PKEY_up_ref(pkey) != 1)
+        return pkey;
+    void *expected = NULL;
+    if (!__atomic_compare_exchange_n(slot, &expected, pkey, 0, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        EVP_PKEY_free(pkey); // the reference meant for the record
+    return pkey;
 }
 
 // A public point as received: in the field, on the curve, not at infinity, its form (and, for the
@@ -288,22 +351,20 @@ static tovra_ec_key *import_public(const tovra_byte_buffer *public_data)
 {
     if (!public_data || public_data->length < 3 || public_data->bytes[0] != TOVRA_CURVE_P521)
         return NULL;
-    const EC_GROUP *group = shared_p521();
-    EC_POINT *point = group ? EC_POINT_new(group) : NULL;
-    BN_CTX *bn_ctx = point ? BN_CTX_new() : NULL;
-    const int valid = bn_ctx
-        && EC_POINT_oct2point(group, point, public_data->bytes + 1, public_data->length - 1, bn_ctx)
-            == 1
-        && !EC_POINT_is_at_infinity(group, point);
-    BN_CTX_free(bn_ctx);
-    EC_POINT_free(point);
+    // Loading checks the point; the only encoding of the point at infinity is a single zero octet,
+    // refused by the length above. The loaded key stays with the record: it is about to be used.
+    EVP_PKEY *pkey = load_public(public_data);
     tovra_ec_curve curve;
-    tovra_byte_buffer *copy = valid && tovra_ec_curve_by_id(TOVRA_CURVE_P521, &curve)
+    tovra_byte_buffer *copy = pkey && tovra_ec_curve_by_id(TOVRA_CURVE_P521, &curve)
         ? tovra_byte_buffer_copy(public_data)
         : NULL;
     tovra_ec_key *key = copy ? tovra_ec_key_create(curve, copy, NULL) : NULL;
-    if (!key)
+    if (key) {
+        key->loaded_public = pkey;
+    } else {
         tovra_byte_buffer_destroy(&copy);
+        EVP_PKEY_free(pkey);
+    }
     return key;
 }
 
@@ -421,7 +482,7 @@ tovra_ecdsa_result *tovra_default_ec_sign(
     const EVP_MD *md = tovra_evp_md(digest.id);
     if (!key || !key->private_data || !data || !md)
         return NULL;
-    EVP_PKEY *pkey = load_private(key->private_data);
+    EVP_PKEY *pkey = loaded_part(key, 1);
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     tovra_byte_buffer *signature = NULL;
     size_t length = 0;
@@ -450,7 +511,7 @@ int tovra_default_ec_verify(
     if (!signature || !signature->signature || !key || !data)
         return 0;
     const EVP_MD *md = tovra_evp_md(signature->digest.id);
-    EVP_PKEY *pkey = md ? load_public(key->public_data) : NULL;
+    EVP_PKEY *pkey = md ? loaded_part(key, 0) : NULL;
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     const int ok = pkey && ctx && EVP_DigestVerifyInit(ctx, NULL, md, NULL, pkey) == 1
         && EVP_DigestVerify(ctx, signature->signature->bytes, signature->signature->length,
@@ -467,8 +528,8 @@ tovra_byte_buffer *tovra_default_ecdh_shared_secret(
     if (!own_key || !own_key->private_data || !own_key->public_data || !peer_key
         || !peer_key->public_data)
         return NULL;
-    EVP_PKEY *own = load_private(own_key->private_data);
-    EVP_PKEY *peer = load_public(peer_key->public_data);
+    EVP_PKEY *own = loaded_part(own_key, 1);
+    EVP_PKEY *peer = loaded_part(peer_key, 0);
     EVP_PKEY_CTX *ctx = own ? EVP_PKEY_CTX_new(own, NULL) : NULL;
     // The peer point is checked in range, on the curve and not at infinity. Keys are only ever on
     // secp521r1, whose cofactor is 1: such a point has the group's prime order, and the full

@@ -17,6 +17,11 @@ struct tovra_ec_key
     tovra_ec_curve curve;
     tovra_byte_buffer *public_data; // owned, required
     tovra_byte_buffer *private_data; // owned, may be NULL
+    // The parts as OpenSSL keys, built on first use and shared (counted) by copies: building one
+    // costs about a tenth of a signature check, and a message's check and agreement use keys that
+    // arrive as the same records again and again. Each is set once, atomically, then only read.
+    void *loaded_public;
+    void *loaded_private;
 };
 
 struct tovra_ecdsa_result

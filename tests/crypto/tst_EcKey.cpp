@@ -49,6 +49,7 @@ private slots:
     void knownSignatureVerifies();
     void signVerifyAndTamper();
     void verifyKeysAreNotConfused();
+    void oneRecordFromSeveralThreads();
     void signatureForm();
     void signatureParse_data();
     void signatureParse();
@@ -268,6 +269,51 @@ void tst_EcKey::verifyKeysAreNotConfused()
     QVERIFY(small);
     QVERIFY(m_engine.ec_verify(signatures[0].get(), small.get(), data.get()));
     QVERIFY(!m_engine.ec_verify(signatures[1].get(), small.get(), data.get()));
+}
+
+// A record is used by several threads at once and copied while they do; a copy keeps working once
+// its original is gone, and dropping a copy's private part leaves the original's.
+void tst_EcKey::oneRecordFromSeveralThreads()
+{
+    Buffer data = toBuffer("threads");
+    EcKey peer(m_engine.ec_random_key(m_engine.default_curve));
+    Signature signature(m_engine.ec_sign(m_key.get(), data.get(), m_sha512));
+    Signature foreign(m_engine.ec_sign(peer.get(), data.get(), m_sha512));
+    const QByteArray secret
+        = toBytes(Buffer(m_engine.ecdh_shared_secret(m_key.get(), peer.get())).get());
+    QVERIFY(signature && foreign && !secret.isEmpty());
+    for (int round = 0; round < 3; ++round) {
+        // Built from the bytes: nothing of it is loaded yet when the threads start.
+        EcKey record(tovra_ec_key_create(m_key->curve, tovra_byte_buffer_copy(m_key->public_data),
+            tovra_byte_buffer_copy(m_key->private_data)));
+        QVERIFY(record);
+        std::atomic<int> wrong { 0 };
+        std::vector<EcKey> copies(4);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 3; ++i) {
+                    const tovra_ec_key *key = i == 2 ? copies[size_t(t)].get() : record.get();
+                    if (!m_engine.ec_verify(signature.get(), key, data.get())
+                        || m_engine.ec_verify(foreign.get(), key, data.get())
+                        || toBytes(Buffer(m_engine.ecdh_shared_secret(key, peer.get())).get())
+                            != secret)
+                        ++wrong;
+                    if (i == 0)
+                        copies[size_t(t)].reset(tovra_ec_key_copy(record.get()));
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
+        record.reset();
+        tovra_ec_key_drop_private(copies[0].get());
+        QVERIFY(!Buffer(m_engine.ecdh_shared_secret(copies[0].get(), peer.get())));
+        QVERIFY(m_engine.ec_verify(signature.get(), copies[0].get(), data.get()));
+        QCOMPARE(toBytes(Buffer(m_engine.ecdh_shared_secret(copies[1].get(), peer.get())).get()),
+            secret);
+    }
 }
 
 void tst_EcKey::signatureForm()
