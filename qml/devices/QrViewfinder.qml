@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtMultimedia 5.5
 import QZXing 2.3
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // The QR scanners' viewfinder: the live camera picture under an aiming square, decoding QR codes
 // in the central half of the frame each way. The scanners load it by URL, so the multimedia module
@@ -63,7 +64,7 @@ Rectangle {
         focus.focusPointMode: CameraFocus.FocusPointAuto
     }
 
-    VideoOutput {
+    VideoView {
         id: videoOutput
         objectName: "videoOutput"
         anchors.fill: parent

@@ -1,10 +1,11 @@
 import QtQuick 2.15
 import QtMultimedia 5.15
+import "../widgets"
 
 // Live camera of the verification recorder on the other platforms: the camera's own recorder makes
 // the file, into the location the recorder screen sets; the native recorder only empties its
 // working folder first.
-VideoOutput {
+VideoView {
     source: camera
     fillMode: VideoOutput.PreserveAspectCrop
 

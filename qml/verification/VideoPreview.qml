@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtMultimedia 5.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Player of a verification video: the picture under a tint while it plays, a black surface with a
 // play button while it does not; a click starts or stops it. No size of its own: hosts fill a panel.
@@ -49,7 +50,7 @@ Item {
         }
     }
 
-    VideoOutput {
+    VideoView {
         objectName: "videoOutput"
         anchors.fill: parent
         source: player

@@ -20,6 +20,7 @@
 #include "ui/front/MessageFormatHelper.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
+#include "ui/front/SoftwareVideoOutput.h"
 #include "ui/front/SpellCheckHelper.h"
 #include "ui/front/TovraAppControl.h"
 #include "ui/front/TovraLoginMode.h"
@@ -72,6 +73,7 @@ void FrontObjects::registerTypes()
     qmlRegisterType<ThumbnailAsyncImage>("ThumbnailAsyncImage", 1, 0, "ThumbnailAsyncImage");
     qmlRegisterType<VoiceMemoPlayback>("VoiceMemoPlayback", 1, 0, "VoiceMemoPlayback");
     qmlRegisterType<TransientItem>("com.tovra.widgets", 1, 0, "TransientItem");
+    SoftwareVideoOutput::registerQmlType();
     registerCaptureQmlTypes();
     registerCallQmlTypes();
     FileIdForm::registerQmlType();

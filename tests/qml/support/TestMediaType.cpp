@@ -12,12 +12,19 @@ class TestMedia : public QObject
     Q_OBJECT
     // One second of H.264 in MP4, 160x160 at 25 frames a second, without sound.
     Q_PROPERTY(QUrl oneSecondClip READ oneSecondClip CONSTANT)
+    // Ten seconds of H.264 in MP4, 160x120: red on the left half, blue on the right.
+    Q_PROPERTY(QUrl redBlueClip READ redBlueClip CONSTANT)
 
 public:
     using QObject::QObject;
     QUrl oneSecondClip() const
     {
         return QUrl::fromLocalFile(QStringLiteral(TOVRA_QML_MEDIA_DIR "/one_second.mp4"));
+    }
+
+    QUrl redBlueClip() const
+    {
+        return QUrl::fromLocalFile(QStringLiteral(TOVRA_QML_MEDIA_DIR "/red_blue.mp4"));
     }
 
     // The bare path (no scheme) of a copy of that clip in a folder whose name holds a blank, a

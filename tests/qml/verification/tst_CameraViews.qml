@@ -20,6 +20,14 @@ Item {
 
     SyntheticCamera { id: synthetic; running: false }
 
+    // The synthetic camera's full frame: red on the left half, blue on the right.
+    Row {
+        id: redBlue
+        x: -1000
+        Rectangle { width: 320; height: 480; color: "red" }
+        Rectangle { width: 320; height: 480; color: "blue" }
+    }
+
     TestCase {
         name: "CameraViews"
         when: windowShown
@@ -43,6 +51,23 @@ Item {
             var view = createTemporaryObject(component, scene, { width: 300, height: 300 });
             verify(view);
             return view;
+        }
+
+        function grab(item) {
+            // The result object lives only during the callback: take its picture there.
+            var image = null;
+            item.grabToImage(function (result) { image = result.image; });
+            tryVerify(function () { return image !== null; });
+            return image;
+        }
+
+        function isColour(image, x, y, name) {
+            var p = QrReader.pixel(image, x, y);
+            var r = Math.round(p.r * 255), g = Math.round(p.g * 255), b = Math.round(p.b * 255);
+            var a = Math.round(p.a * 255);
+            if (name === "red")
+                return a === 255 && r > 200 && g < 60 && b < 60;
+            return a === 255 && b > 200 && r < 60 && g < 60;
         }
 
         function camera(view) {
@@ -100,6 +125,33 @@ Item {
 
         // Windows and Linux record through the filter: the viewfinder's frames pass the native
         // recorder, and still reach the screen.
+        // The live picture shows on this scene graph too: filling the square view, cropped at the
+        // sides, not mirrored.
+        function test_pictureShows_data() {
+            return [{ tag: "windows", url: windowsView }, { tag: "linux", url: linuxView },
+                    { tag: "other", url: otherView }];
+        }
+
+        function test_pictureShows(data) {
+            var view = load(data.url);
+            synthetic.image = grab(redBlue);
+            synthetic.target = view;
+            synthetic.running = true;
+            tryVerify(function () { return synthetic.framesSent >= 2; }, TimeScale.scaledMs(10000));
+            var shown = null;
+            tryVerify(function () {
+                shown = grab(view);
+                return isColour(shown, 40, 150, "red");
+            }, TimeScale.scaledMs(10000), "the camera picture is drawn");
+            verify(isColour(shown, 260, 150, "blue"));
+            // Cropped, not fitted: the top and bottom rows are picture too.
+            verify(isColour(shown, 40, 1, "red"));
+            verify(isColour(shown, 260, 298, "blue"));
+            // The sides of the frame are cut: the view is 300 wide, the frame 400 at its height.
+            compare(view.contentRect, Qt.rect(-50, 0, 400, 300));
+            compare(view.sourceRect, Qt.rect(0, 0, 640, 480));
+        }
+
         function test_framesPassTheRecorder_data() {
             return [{ tag: "windows", url: windowsView, seen: true }, { tag: "linux", url: linuxView, seen: true },
                     { tag: "other", url: otherView, seen: false }];

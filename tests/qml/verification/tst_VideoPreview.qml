@@ -184,6 +184,39 @@ Item {
             compare(stoppedSpy.count, 1);
         }
 
+        function grab(item) {
+            // The result object lives only during the callback: take its picture there.
+            var image = null;
+            item.grabToImage(function (result) { image = result.image; });
+            tryVerify(function () { return image !== null; });
+            return image;
+        }
+
+        // The played picture shows under the tint on this scene graph too, filling the square
+        // panel (cropped at the sides) and not mirrored: red on the left, blue on the right.
+        function test_pictureUnderTheTint() {
+            preview.source = TestMedia.redBlueClip;
+            preview.play();
+            waitForState("playing");
+            var tint = Qt.lighter(TovraStyle.tovraOrangeLight, 1.0);
+            function near(value, picture, tinted) {
+                return Math.abs(value - (0.35 * picture + 0.65 * tinted)) < 0.1;
+            }
+            function shows(image, x, y, r, b) {
+                var p = QrReader.pixel(image, x, y);
+                return p.a > 0.99 && near(p.r, r, tint.r) && near(p.b, b, tint.b);
+            }
+            var shown = null;
+            tryVerify(function () {
+                shown = grab(preview);
+                return shows(shown, 60, 150, 1, 0);
+            }, TimeScale.scaledMs(10000), "the video is drawn under the tint");
+            verify(shows(shown, 240, 150, 0, 1));
+            verify(shows(shown, 60, 1, 1, 0));
+            verify(shows(shown, 240, 298, 0, 1));
+            preview.stop();
+        }
+
         // After the end a click plays the video again.
         function test_clickAfterEnd() {
             preview.source = TestMedia.oneSecondClip;
