@@ -57,10 +57,14 @@ tovra_ec_key *tovra_ec_key_copy(const tovra_ec_key *key)
         tovra_byte_buffer_destroy_zero(&private_data);
         return NULL;
     }
-    // Loaded now if not yet: records are mostly copied from a kept one before use, so the kept
-    // one is where the loaded form lasts.
-    copy->loaded_public = loaded_part(key, 0);
-    copy->loaded_private = key->private_data ? loaded_part(key, 1) : NULL;
+    // Records are mostly copied from a kept one to be used, for their private part when they have
+    // one: that part is loaded now if not yet, in the kept record, where the loaded form lasts.
+    if (key->private_data) {
+        copy->loaded_private = loaded_part(key, 1);
+        copy->loaded_public = shared_loaded(&key->loaded_public);
+    } else {
+        copy->loaded_public = loaded_part(key, 0);
+    }
     return copy;
 }
 
@@ -351,20 +355,22 @@ static tovra_ec_key *import_public(const tovra_byte_buffer *public_data)
 {
     if (!public_data || public_data->length < 3 || public_data->bytes[0] != TOVRA_CURVE_P521)
         return NULL;
-    // Loading checks the point; the only encoding of the point at infinity is a single zero octet,
-    // refused by the length above. The loaded key stays with the record: it is about to be used.
-    EVP_PKEY *pkey = load_public(public_data);
+    const EC_GROUP *group = shared_p521();
+    EC_POINT *point = group ? EC_POINT_new(group) : NULL;
+    BN_CTX *bn_ctx = point ? BN_CTX_new() : NULL;
+    const int valid = bn_ctx
+        && EC_POINT_oct2point(group, point, public_data->bytes + 1, public_data->length - 1, bn_ctx)
+            == 1
+        && !EC_POINT_is_at_infinity(group, point);
+    BN_CTX_free(bn_ctx);
+    EC_POINT_free(point);
     tovra_ec_curve curve;
-    tovra_byte_buffer *copy = pkey && tovra_ec_curve_by_id(TOVRA_CURVE_P521, &curve)
+    tovra_byte_buffer *copy = valid && tovra_ec_curve_by_id(TOVRA_CURVE_P521, &curve)
         ? tovra_byte_buffer_copy(public_data)
         : NULL;
     tovra_ec_key *key = copy ? tovra_ec_key_create(curve, copy, NULL) : NULL;
-    if (key) {
-        key->loaded_public = pkey;
-    } else {
+    if (!key)
         tovra_byte_buffer_destroy(&copy);
-        EVP_PKEY_free(pkey);
-    }
     return key;
 }
 
@@ -522,6 +528,14 @@ int tovra_default_ec_verify(
     return ok;
 }
 
+// The peer is mostly a message's one-time key, whose record lives on with the kept message: it is
+// loaded for this agreement only (a loaded key weighs a few kilobytes), unless already loaded.
+static EVP_PKEY *agreement_peer(const tovra_ec_key *peer_key)
+{
+    EVP_PKEY *pkey = (EVP_PKEY *)shared_loaded((void *const *)&peer_key->loaded_public);
+    return pkey ? pkey : load_public(peer_key->public_data);
+}
+
 tovra_byte_buffer *tovra_default_ecdh_shared_secret(
     const tovra_ec_key *own_key, const tovra_ec_key *peer_key)
 {
@@ -529,7 +543,7 @@ tovra_byte_buffer *tovra_default_ecdh_shared_secret(
         || !peer_key->public_data)
         return NULL;
     EVP_PKEY *own = loaded_part(own_key, 1);
-    EVP_PKEY *peer = loaded_part(peer_key, 0);
+    EVP_PKEY *peer = agreement_peer(peer_key);
     EVP_PKEY_CTX *ctx = own ? EVP_PKEY_CTX_new(own, NULL) : NULL;
     // The peer point is checked in range, on the curve and not at infinity. Keys are only ever on
     // secp521r1, whose cofactor is 1: such a point has the group's prime order, and the full
