@@ -80,9 +80,15 @@ public:
         return send(Proto::CONNECTION_REQUEST, request.SerializeAsString());
     }
 
-    // Unsubscribes, unpublishes, and closes the relay connection.
+    // Unsubscribes, unpublishes, and closes the relay connection. The relay's messages stop first:
+    // the poller subscribes to streams as they are announced, and a subscription it made after the
+    // list below was taken would outlive this participant and call it back.
     void leave()
     {
+        if (m_poller.joinable()) {
+            m_stop = true;
+            m_poller.join();
+        }
         std::vector<std::pair<int, std::string>> subscriptions;
         std::vector<std::pair<int, std::string>> publications;
         {
@@ -105,10 +111,6 @@ public:
         if (m_connection) {
             KaloConnectionRelease(m_connection);
             m_connection = nullptr;
-        }
-        if (m_poller.joinable()) {
-            m_stop = true;
-            m_poller.join();
         }
         if (m_queue)
             KaloNetQueueClose(m_queue);
