@@ -107,7 +107,6 @@ public:
             setStatus(QMediaRecorder::RecordingStatus);
             return;
         }
-        ++stops;
         setStatus(QMediaRecorder::FinalizingStatus); // until finish()
     }
 
@@ -124,8 +123,6 @@ public:
             setStatus(QMediaRecorder::LoadedStatus);
         }
     }
-
-    int stops = 0;
 
 private:
     void setStatus(QMediaRecorder::Status status)
