@@ -15,6 +15,7 @@
 #include <QMetaEnum>
 #include <QMutexLocker>
 #include <QPixelFormat>
+#include <QTimer>
 #include <QVideoEncoderSettings>
 
 #include <memory>
@@ -49,8 +50,12 @@ Recorder::Recorder(const QDir &verifyDir, Hooks hooks, QObject *parent)
     , m_verifyDir(verifyDir)
     , m_uncompressedVideoPath(verifyPath(QStringLiteral("video_uncompressed.wmv")))
     , m_compressedVideoPath(verifyPath(QStringLiteral("video_compressed.mp4")))
+    , m_soundFinishTimer(new QTimer(this))
     , m_audioLocation(QUrl::fromLocalFile(verifyPath(QStringLiteral("audio.wav"))))
 {
+    m_soundFinishTimer->setSingleShot(true);
+    m_soundFinishTimer->setInterval(kSoundFinishTimeoutMs);
+    connect(m_soundFinishTimer, &QTimer::timeout, this, &Recorder::soundNotFinished);
     setVideoFileName(
         VerifyFolder::copyTo(m_verifyDir, m_uncompressedVideoPath, QStringLiteral("mp4")));
     VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
@@ -85,6 +90,11 @@ void Recorder::setCompressionDone(bool done)
         return;
     m_compressionDone = done;
     emit signalCompressionDone();
+}
+
+void Recorder::setSoundFinishTimeout(int ms)
+{
+    m_soundFinishTimer->setInterval(ms);
 }
 
 qint64 Recorder::recordedDurationMs() const
@@ -123,8 +133,22 @@ void Recorder::slotReadErrorOutput()
         qCDebug(lcUi) << "Error:" << m_ffmpeg->readAllStandardError();
 }
 
+QMediaRecorder *Recorder::makeSoundRecorder()
+{
+    if (m_hooks.soundRecorder)
+        return m_hooks.soundRecorder();
+    auto *recorder = new QAudioRecorder;
+    if (!m_audioInput.isEmpty())
+        recorder->setAudioInput(m_audioInput);
+    for (const QString &input : recorder->audioInputs())
+        qCDebug(lcUi) << "Recorder: audio input" << input << recorder->audioInputDescription(input);
+    qCDebug(lcUi) << "Recorder: using" << recorder->audioInput();
+    return recorder;
+}
+
 void Recorder::releaseAudioRecorder()
 {
+    m_soundFinishTimer->stop();
     if (!m_audioRecorder)
         return;
     m_audioRecorder->disconnect(this);
@@ -146,6 +170,50 @@ void Recorder::microphoneFailure(const QString &message)
     emit recordingFailed(message);
 }
 
+QString Recorder::microphoneUnusableText()
+{
+    return tr("There was a problem while recording your video.  Please try registering on a "
+              "mobile device.");
+}
+
+QString Recorder::noSoundText()
+{
+    return tr("There was a problem with Windows while recording your video.  Please try "
+              "registering on a mobile device.");
+}
+
+void Recorder::soundLost()
+{
+    {
+        QMutexLocker locker(&m_frameLock);
+        if (!m_recording)
+            return; // our own stop, or a loss already handled
+        m_recording = false;
+        m_savedFrames = 0;
+    }
+    QMediaRecorder *sound = m_audioRecorder;
+    qCWarning(lcUi,
+        "Error: %s, code(%d)\nThe microphone stopped while recording the security video, so it "
+        "can not be made.",
+        qUtf8Printable(sound->errorString()), int(sound->error()));
+    // Its later signals are not ours: the recording is over whatever it reports next.
+    releaseAudioRecorder();
+    sound->stop();
+    VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
+    microphoneFailure(microphoneUnusableText());
+}
+
+void Recorder::soundNotFinished()
+{
+    qCWarning(lcUi,
+        "Error: the microphone did not finish %s within %d ms of the stop, so the video can not "
+        "be created",
+        qUtf8Printable(m_audioLocation.toLocalFile()), m_soundFinishTimer->interval());
+    releaseAudioRecorder();
+    VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
+    microphoneFailure(noSoundText());
+}
+
 void Recorder::assemblyFailure()
 {
     VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
@@ -165,13 +233,19 @@ void Recorder::record()
     setCompressionDone(false);
 
     releaseAudioRecorder();
-    m_audioRecorder = new QAudioRecorder;
-    if (!m_audioInput.isEmpty())
-        m_audioRecorder->setAudioInput(m_audioInput);
-    for (const QString &input : m_audioRecorder->audioInputs())
-        qCDebug(lcUi) << "Recorder: audio input" << input
-                      << m_audioRecorder->audioInputDescription(input);
-    qCDebug(lcUi) << "Recorder: using" << m_audioRecorder->audioInput();
+    m_audioRecorder = makeSoundRecorder();
+    // A microphone that fails once the recording runs ends it there; at the start only the check
+    // below counts, as the recording flag is not yet set.
+    connect(m_audioRecorder, QOverload<QMediaRecorder::Error>::of(&QMediaRecorder::error), this,
+        [this](QMediaRecorder::Error error) {
+            if (error != QMediaRecorder::NoError)
+                soundLost();
+        });
+    connect(
+        m_audioRecorder, &QMediaRecorder::stateChanged, this, [this](QMediaRecorder::State state) {
+            if (state == QMediaRecorder::StoppedState)
+                soundLost();
+        });
 
     QAudioEncoderSettings audio;
     audio.setQuality(QMultimedia::HighQuality);
@@ -186,8 +260,7 @@ void Recorder::record()
             "Error: %s, code(%d)\nCan not record audio from microphone so unable to record "
             "security video.",
             qUtf8Printable(m_audioRecorder->errorString()), int(error));
-        microphoneFailure(tr("There was a problem while recording your video.  Please try "
-                             "registering on a mobile device."));
+        microphoneFailure(microphoneUnusableText());
         return;
     }
     if (error != QMediaRecorder::NoError) {
@@ -213,17 +286,20 @@ void Recorder::stop()
     // No frame is counted once the flag is clear, so the count is read without the lock.
     const qint64 durationMs = m_audioRecorder->duration();
     m_audioRecorder->stop();
-    // This backend finishes the file after stop() returns: wait until it is written.
+    // This backend finishes the file after stop() returns: wait until it is written, but not for
+    // ever, or the screen would wait in "finishing" with nothing to press.
     if (m_audioRecorder->status() == QMediaRecorder::FinalizingStatus) {
-        QAudioRecorder *recorder = m_audioRecorder;
+        QMediaRecorder *recorder = m_audioRecorder;
         auto waiting = std::make_shared<QMetaObject::Connection>();
         *waiting = connect(recorder, &QMediaRecorder::statusChanged, this,
             [this, recorder, durationMs, waiting](QMediaRecorder::Status status) {
                 if (status == QMediaRecorder::FinalizingStatus || recorder != m_audioRecorder)
                     return;
                 disconnect(*waiting);
+                m_soundFinishTimer->stop();
                 audioWritten(durationMs);
             });
+        m_soundFinishTimer->start();
         return;
     }
     audioWritten(durationMs);
@@ -239,8 +315,7 @@ void Recorder::audioWritten(qint64 durationMs)
             "registration fails!",
             qUtf8Printable(m_audioRecorder->errorString()), int(m_audioRecorder->error()),
             qUtf8Printable(audioPath));
-        microphoneFailure(tr("There was a problem with Windows while recording your video.  "
-                             "Please try registering on a mobile device."));
+        microphoneFailure(noSoundText());
         VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
         return;
     }

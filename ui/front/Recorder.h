@@ -10,8 +10,9 @@
 
 #include <functional>
 
-class QAudioRecorder;
 class QImage;
+class QMediaRecorder;
+class QTimer;
 
 // Records the identity video: the camera screen's frames pass through the filter runnable, which
 // saves every second one as a numbered JPEG while recording; the microphone goes to a WAV file;
@@ -35,10 +36,15 @@ public:
         std::function<void()> registrationReset;
         // The settings' verification-video time unit (ms), read at each macTranscode; unset: 1200.
         std::function<int()> timeUnit;
+        // Makes the parentless recorder each record() takes the microphone with; the Recorder
+        // owns it. Unset: a QAudioRecorder on the chosen input.
+        std::function<QMediaRecorder *()> soundRecorder;
     };
 
     static constexpr qint64 kMinAudioBytes = 1024;
     static constexpr int kDefaultTimeUnitMs = 1200;
+    // How long a stopped microphone may take to finish its file before the recording fails.
+    static constexpr int kSoundFinishTimeoutMs = 5000;
 
     // The runtime's verify folder.
     explicit Recorder(QObject *parent = nullptr);
@@ -60,6 +66,8 @@ public:
 
     // The microphone QAudioRecorder records from; empty: the system default.
     void setAudioInput(const QString &name) { m_audioInput = name; }
+    // Bounds the wait for the microphone's file after a stop; kSoundFinishTimeoutMs by default.
+    void setSoundFinishTimeout(int ms);
 
     // How long the microphone has recorded so far (ms); 0 when it does not record.
     qint64 recordedDurationMs() const;
@@ -89,10 +97,15 @@ public:
 
 private:
     QString verifyPath(const QString &name) const { return m_verifyDir.absoluteFilePath(name); }
+    QMediaRecorder *makeSoundRecorder();
     void releaseAudioRecorder();
     void releaseProcess();
     void runFfmpeg(const QStringList &arguments, void (Recorder::*onFinished)(int, bool));
+    static QString microphoneUnusableText();
+    static QString noSoundText();
     void microphoneFailure(const QString &message);
+    void soundLost();
+    void soundNotFinished();
     void assemblyFailure();
     void audioWritten(qint64 durationMs);
     void assembled(int exitCode, bool outputWritten);
@@ -104,7 +117,8 @@ private:
     QString m_compressedVideoPath;
     QString m_processOutput; // the file the running ffmpeg writes
 
-    QAudioRecorder *m_audioRecorder = nullptr;
+    QMediaRecorder *m_audioRecorder = nullptr;
+    QTimer *m_soundFinishTimer;
     QMutex m_frameLock;
     bool m_recording = false; // guarded by m_frameLock
     int m_savedFrames = 0; // guarded by m_frameLock

@@ -69,8 +69,11 @@ void RecorderStandIn::macTranscode()
 {
     note(QStringLiteral("macTranscode"));
     setCompressionDone(false);
-    if (m_transcodedFileName.isEmpty())
+    if (m_transcodedFileName.isEmpty()) {
+        emit recordingFailed(QStringLiteral(
+            "There was a problem while making your video.  Please record it again."));
         return;
+    }
     setVideoFileName(m_transcodedFileName);
     setCompressionDone(true);
 }

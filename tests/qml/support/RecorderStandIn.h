@@ -17,7 +17,8 @@ class RecorderStandIn : public QAbstractVideoFilter
     Q_PROPERTY(bool compressionDone READ compressionDone WRITE setCompressionDone NOTIFY
             signalCompressionDone)
     Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
-    // What macTranscode() publishes as the converted file; empty: as if nothing was recorded.
+    // What macTranscode() publishes as the converted file; empty: the camera made no file, and
+    // the conversion fails as the recorder's does.
     Q_PROPERTY(
         QString transcodedFileName MEMBER m_transcodedFileName NOTIFY transcodedFileNameChanged)
     Q_PROPERTY(int framesSeen READ framesSeen NOTIFY framesSeenChanged)
@@ -40,7 +41,8 @@ public:
     Q_INVOKABLE void record() { note(QStringLiteral("record")); }
     Q_INVOKABLE void stop() { note(QStringLiteral("stop")); }
     Q_INVOKABLE void deleteVideoFiles2() { note(QStringLiteral("deleteVideoFiles2")); }
-    // As the recorder: not done while converting, then the converted file when there is one.
+    // As the recorder: not done while converting, then the converted file; without one, the
+    // recorder's recordingFailed with its text, before macTranscode() returns.
     Q_INVOKABLE void macTranscode();
     // Lets a test put its own events in the same ordered log.
     Q_INVOKABLE void note(const QString &call);
@@ -54,7 +56,8 @@ signals:
     void callsChanged();
     void transcodedFileNameChanged();
     void framesSeenChanged();
-    // As the recorder's: raised by the test for a recording that left no video.
+    // As the recorder's: from macTranscode() without a file, or raised by the test for a
+    // recording that left no video.
     void recordingFailed(const QString &message);
 
 private:

@@ -133,6 +133,9 @@ Item {
 
         function test_recordingSteps(data) {
             TovraStyle.os = data.os;
+            // On "osx" the camera's own file is converted for the review.
+            if (data.os === "osx")
+                windowsCameraRecorder.transcodedFileName = TestMedia.oneSecondClip.toString();
             makeRecorder();
             recorder.openCamera();
             clearLog();
@@ -494,8 +497,10 @@ Item {
             verify(!recorder.isRecording());
             compare(child("messageText").text, message);
             compare(child("messageText").font.pointSize, TovraStyle.fontSize(20));
+            // A camera still recording is stopped first, so it writes no file nobody uses.
             var views = log().filter(function (e) { return e.indexOf("view.") === 0; });
-            compare(views[views.length - 1], "view.startCamera@initial");
+            compare(views, data.steps < 0 ? ["view.startCamera@initial"]
+                                          : ["view.stop@initial", "view.startCamera@initial"]);
             verify(child("recordVideoButton").visible && child("recordVideoButton").enabled);
             verify(!child("approveVideoButton").visible);
             verify(!child("videoPreview").visible);
@@ -574,6 +579,28 @@ Item {
             verify(child("videoPreview").visible);
             clickButton("approveVideoButton");
             compare(acceptedSpy.signalArguments[0][0], "file:///tmp/verify/recorded-by-camera.mp4");
+        }
+
+        // On "osx" with no file from the camera, the conversion fails as the recorder's does: the
+        // screen starts over at once with the reason and the camera on, and offers no review.
+        function test_osxCameraMadeNoFile() {
+            TovraStyle.os = "osx";
+            makeRecorder();
+            recorder.openCamera();
+            clickButton("recordVideoButton");
+            tryVerify(function () { return log().indexOf("macTranscode") >= 0; }, TimeScale.scaledMs(10000));
+
+            var message = "There was a problem while making your video.  Please record it again.";
+            compare(recorder.securityVideoState, "initial");
+            verify(!recorder.isRecording());
+            verify(!windowsCameraRecorder.compressionDone);
+            compare(child("messageText").text, message);
+            var after = log().slice(log().indexOf("macTranscode") + 1);
+            compare(after.filter(function (e) { return e.indexOf("view.") === 0; }), ["view.startCamera@initial"]);
+            verify(child("recordVideoButton").visible);
+            verify(!child("approveVideoButton").visible);
+            verify(!child("videoPreview").visible);
+            compare(acceptedSpy.count, 0);
         }
 
         function test_stopAllKeepsState() {

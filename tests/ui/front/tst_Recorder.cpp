@@ -1,12 +1,17 @@
 // Identity-video recorder: frames saved from synthetic camera frames, the microphone through
-// QAudioRecorder (GStreamer's default source, silent under the null ALSA default), assembly and
-// trimming by Debian's ffmpeg, and ffmpeg failing through a fake first on PATH.
+// QAudioRecorder (GStreamer's default source, silent under the null ALSA default) or through a
+// sound backend the test drives, assembly and trimming by Debian's ffmpeg, and ffmpeg failing
+// through a fake first on PATH.
 
 #include "NullAudioDevice.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/VerifyFolder.h"
 
 #include <QFile>
+#include <QMediaObject>
+#include <QMediaRecorder>
+#include <QMediaRecorderControl>
+#include <QMediaService>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -67,6 +72,102 @@ double probedSeconds(const QString &path)
     return probe.readAllStandardOutput().trimmed().toDouble();
 }
 
+// A sound backend the test drives, behind a plain QMediaRecorder: recording writes a file big
+// enough to be assembled; after a stop the file is finished only when the test says so; and the
+// input can be lost while recording.
+class FakeSoundControl : public QMediaRecorderControl
+{
+    Q_OBJECT
+public:
+    QUrl outputLocation() const override { return m_location; }
+    bool setOutputLocation(const QUrl &location) override
+    {
+        m_location = location;
+        return true;
+    }
+    QMediaRecorder::State state() const override { return m_state; }
+    QMediaRecorder::Status status() const override { return m_status; }
+    qint64 duration() const override { return m_state == QMediaRecorder::StoppedState ? 0 : 1500; }
+    bool isMuted() const override { return false; }
+    qreal volume() const override { return 1.0; }
+    void applySettings() override { }
+    void setMuted(bool) override { }
+    void setVolume(qreal) override { }
+
+    void setState(QMediaRecorder::State state) override
+    {
+        if (state == m_state)
+            return;
+        m_state = state;
+        emit stateChanged(state);
+        if (state == QMediaRecorder::RecordingState) {
+            QFile file(m_location.toLocalFile());
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(4096, '\0'));
+            setStatus(QMediaRecorder::RecordingStatus);
+            return;
+        }
+        setStatus(QMediaRecorder::FinalizingStatus); // until finish()
+    }
+
+    void finish() { setStatus(QMediaRecorder::LoadedStatus); }
+
+    // The input goes away: the backend reports an error, stops by itself, or both.
+    void lose(bool reportError, bool stopItself)
+    {
+        if (reportError)
+            emit error(QMediaRecorder::ResourceError, QStringLiteral("input lost"));
+        if (stopItself) {
+            m_state = QMediaRecorder::StoppedState;
+            emit stateChanged(m_state);
+            setStatus(QMediaRecorder::LoadedStatus);
+        }
+    }
+
+private:
+    void setStatus(QMediaRecorder::Status status)
+    {
+        if (status == m_status)
+            return;
+        m_status = status;
+        emit statusChanged(status);
+    }
+
+    QUrl m_location;
+    QMediaRecorder::State m_state = QMediaRecorder::StoppedState;
+    QMediaRecorder::Status m_status = QMediaRecorder::LoadedStatus;
+};
+
+class FakeSound : public QMediaService
+{
+    Q_OBJECT
+public:
+    FakeSound()
+        : QMediaService(nullptr)
+        , m_object(this)
+    { }
+
+    QMediaControl *requestControl(const char *name) override
+    {
+        return qstrcmp(name, QMediaRecorderControl_iid) == 0 ? &control : nullptr;
+    }
+    void releaseControl(QMediaControl *) override { }
+
+    QMediaRecorder *makeRecorder() { return new QMediaRecorder(&m_object); }
+
+    FakeSoundControl control;
+
+private:
+    class Source : public QMediaObject
+    {
+    public:
+        explicit Source(QMediaService *service)
+            : QMediaObject(nullptr, service)
+        { }
+    };
+    Source m_object;
+};
+
 } // namespace
 
 class tst_Recorder : public QObject
@@ -88,6 +189,10 @@ private slots:
     void ffmpegFailureEmptiesTheFolder();
     void recordingWithoutVideoStartsOver_data();
     void recordingWithoutVideoStartsOver();
+    void soundNeverFinishedFailsOnce();
+    void soundFinishedInTimeIsAssembled();
+    void soundLostWhileRecording_data();
+    void soundLostWhileRecording();
     void releasedRunIsKilledUnheard();
 
 private:
@@ -97,11 +202,16 @@ private:
     // Puts a fake ffmpeg with this shell body first on PATH; an empty body leaves PATH with no
     // ffmpeg at all.
     void fakeFfmpeg(const QByteArray &body);
+    // Hooks that record into m_boxes and m_resets, and take the microphone from m_sound.
+    Recorder::Hooks fakeSoundHooks();
 
     NullAudioDevice m_alsa;
     std::unique_ptr<QTemporaryDir> m_dir;
     QDir m_verify;
     QByteArray m_path;
+    std::unique_ptr<FakeSound> m_sound;
+    QStringList m_boxes;
+    int m_resets = 0;
 };
 
 void tst_Recorder::initTestCase()
@@ -123,6 +233,24 @@ void tst_Recorder::init()
 void tst_Recorder::cleanup()
 {
     qputenv("PATH", m_path);
+    // Released recorders go before the backend they were made on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_sound.reset();
+    m_boxes.clear();
+    m_resets = 0;
+}
+
+Recorder::Hooks tst_Recorder::fakeSoundHooks()
+{
+    m_sound = std::make_unique<FakeSound>();
+    Recorder::Hooks hooks;
+    hooks.messageBox = [this](const QString &message, const QString &title) {
+        m_boxes << title + QLatin1Char('|') + message;
+    };
+    hooks.registrationReset = [this] { ++m_resets; };
+    FakeSound *sound = m_sound.get();
+    hooks.soundRecorder = [sound] { return sound->makeRecorder(); };
+    return hooks;
 }
 
 void tst_Recorder::fakeFfmpeg(const QByteArray &body)
@@ -462,6 +590,115 @@ void tst_Recorder::recordingWithoutVideoStartsOver()
     QVERIFY(!recorder.compressionDone());
     QCOMPARE(done.count(), 0);
     QCOMPARE(filesIn(m_verify), QStringList());
+}
+
+// A stopped microphone that never finishes its file must not hold the screen in "finishing":
+// the wait ends, the user is told once, and a finish that comes after that changes nothing.
+void tst_Recorder::soundNeverFinishedFailsOnce()
+{
+    Recorder recorder(m_verify, fakeSoundHooks(), nullptr);
+    recorder.setSoundFinishTimeout(20);
+    std::unique_ptr<QVideoFilterRunnable> runnable(recorder.createFilterRunnable());
+    QVideoFrame frame = solidFrame(16, qRgb(0, 0, 0));
+    QSignalSpy failed(&recorder, &Recorder::recordingFailed);
+    QSignalSpy done(&recorder, &Recorder::signalCompressionDone);
+    recorder.record();
+    QVERIFY(recorder.isRecording());
+    for (int i = 0; i < 10; ++i)
+        runnable->run(&frame, QVideoSurfaceFormat(), {});
+    recorder.stop();
+    QCOMPARE(m_sound->control.status(), QMediaRecorder::FinalizingStatus);
+
+    QVERIFY(failed.wait(kFfmpegTimeoutMs));
+    const QString message = QStringLiteral("There was a problem with Windows while recording your "
+                                           "video.  Please try registering on a mobile device.");
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), message);
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Problem with microphone|") + message });
+    QCOMPARE(m_resets, 1);
+    QCOMPARE(filesIn(m_verify), QStringList());
+
+    // The file is finished after all: no second failure, no assembly, no video.
+    m_sound->control.finish();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(recorder.findChildren<QProcess *>(), QList<QProcess *>());
+    QCOMPARE(filesIn(m_verify), QStringList());
+    QVERIFY(!recorder.compressionDone());
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(m_boxes.size(), 1);
+}
+
+// The bound is on the wait only: a finish in time is assembled, and the bound passing while
+// ffmpeg still runs does not fail the recording.
+void tst_Recorder::soundFinishedInTimeIsAssembled()
+{
+    Recorder recorder(m_verify, fakeSoundHooks(), nullptr);
+    recorder.setSoundFinishTimeout(20);
+    std::unique_ptr<QVideoFilterRunnable> runnable(recorder.createFilterRunnable());
+    QVideoFrame frame = solidFrame(16, qRgb(0, 0, 0));
+    QSignalSpy failed(&recorder, &Recorder::recordingFailed);
+    recorder.record();
+    for (int i = 0; i < 10; ++i)
+        runnable->run(&frame, QVideoSurfaceFormat(), {});
+    // Writes its last argument, the video, well after the bound.
+    fakeFfmpeg("sleep 1\nfor last; do :; done\necho video > \"$last\"\nexit 0");
+    recorder.stop();
+    m_sound->control.finish();
+
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.compressionDone(), kFfmpegTimeoutMs);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(QFile::exists(recorder.videoFileName()));
+}
+
+void tst_Recorder::soundLostWhileRecording_data()
+{
+    QTest::addColumn<bool>("reportError");
+    QTest::addColumn<bool>("stopItself");
+
+    QTest::newRow("error, still recording") << true << false;
+    QTest::newRow("stopped without an error") << false << true;
+    QTest::newRow("error, then stopped") << true << true;
+}
+
+// The microphone going away in the middle ends the recording there: the user is told once, the
+// frames stop, and nothing of the recording is left for a stop to assemble.
+void tst_Recorder::soundLostWhileRecording()
+{
+    QFETCH(bool, reportError);
+    QFETCH(bool, stopItself);
+
+    Recorder recorder(m_verify, fakeSoundHooks(), nullptr);
+    std::unique_ptr<QVideoFilterRunnable> runnable(recorder.createFilterRunnable());
+    QVideoFrame frame = solidFrame(16, qRgb(0, 0, 0));
+    QSignalSpy failed(&recorder, &Recorder::recordingFailed);
+    recorder.record();
+    QVERIFY(recorder.isRecording());
+    for (int i = 0; i < 4; ++i)
+        runnable->run(&frame, QVideoSurfaceFormat(), {});
+    QCOMPARE(m_verify.entryList({ QStringLiteral("*.jpg") }, QDir::Files).size(), 2);
+
+    m_sound->control.lose(reportError, stopItself);
+    QTRY_COMPARE(failed.count(), 1);
+    const QString message = QStringLiteral("There was a problem while recording your video.  "
+                                           "Please try registering on a mobile device.");
+    QCOMPARE(failed.at(0).at(0).toString(), message);
+    QCOMPARE(m_boxes, QStringList { QStringLiteral("Problem with microphone|") + message });
+    QCOMPARE(m_resets, 1);
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(m_sound->control.state(), QMediaRecorder::StoppedState);
+    for (int i = 0; i < 4; ++i)
+        runnable->run(&frame, QVideoSurfaceFormat(), {});
+    QCOMPARE(filesIn(m_verify), QStringList());
+
+    // The screen's stop comes later: there is nothing left to stop or assemble.
+    recorder.stop();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(recorder.findChildren<QProcess *>(), QList<QProcess *>());
+    QVERIFY(!recorder.compressionDone());
+    QCOMPARE(m_boxes.size(), 1);
 }
 
 void tst_Recorder::releasedRunIsKilledUnheard()
