@@ -24,6 +24,8 @@ namespace TovraCore {
 
 QString TovraConvo::computeVGroupID(const QList<TovraUser *> &users, qint32 type)
 {
+    if (type == OneToOne && users.size() == 1 && users.first())
+        return users.first()->oneToOneVGroupID();
     int status = 0;
     const QString id = generateVGroupID(users, type == Room, &status);
     if (status != TOVRA_STATUS_OK) {

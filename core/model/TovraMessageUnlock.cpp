@@ -230,9 +230,15 @@ DecodeResult TovraInbox::resolveOneToOne()
         // The other party of a message from someone else is the sender the server reported, its
         // name is not another known user's, and the conversation is the one of that sender: a
         // message that claims otherwise is refused, not taken for a new contact.
-        auto *named = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
-        if (user->userIdHash() != senderUserID || (named && named != user))
+        if (user->userIdHash() != senderUserID)
             return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
+        // The sender's own stored name needs no look-up: it is the usual case, once per message.
+        const QString alias = TovraDBAdapter::userAliasHash(name);
+        if (alias.isEmpty() || alias != user->userAliasHash) {
+            auto *named = static_cast<TovraUser *>(TovraDBAdapter::findUserByAlias(alias));
+            if (named && named != user)
+                return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
+        }
         if (TovraConvo::computeVGroupID({ user }, TovraConvo::OneToOne) != vGroupID)
             return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeNoVGroupId);
     }

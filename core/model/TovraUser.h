@@ -85,6 +85,9 @@ public:
 
     QString userId() const;
     QString userIdHash() const { return userIDHash; }
+    // The id of the one-to-one conversation with this user, made once per session and user hash:
+    // it depends on nothing else, and every received message checks it. Empty on failure.
+    QString oneToOneVGroupID();
     QString getUserName();
     int decodeUserName();
     static int userNameType(const QString &name);
@@ -184,6 +187,11 @@ private:
     friend class TovraUserPicture;
     // Guards picture and userImageSec between the threads that load and set the picture.
     mutable QMutex m_pictureMutex;
+    // The one-to-one conversation id and what it was made for (any thread).
+    QMutex m_vGroupMutex;
+    QString m_oneToOneVGroupID;
+    const void *m_vGroupSession = nullptr;
+    QString m_vGroupUserHash;
 
 public:
     // ---- For the view models

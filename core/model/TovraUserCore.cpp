@@ -8,6 +8,7 @@
 #include "core/model/TovraModelLog.h"
 #include "core/model/TovraUser.h"
 #include "core/model/TovraUserExchange.h"
+#include "core/runtime/TovraActiveSession.h"
 #include "core/runtime/TovraAppContext.h"
 #include "core/runtime/TovraRuntimeGlobals.h"
 #include "core/runtime/TovraUtil.h"
@@ -97,6 +98,28 @@ QString TovraUser::userId() const
     int status = 0;
     const QString id = TovraAppContext::activeSessionDecryptString(userIDSec, &status);
     return status == TOVRA_STATUS_OK ? id : QString();
+}
+
+QString TovraUser::oneToOneVGroupID()
+{
+    const void *session = activeSessionContext();
+    const QString hash = userIDHash;
+    {
+        QMutexLocker locker(&m_vGroupMutex);
+        if (session && session == m_vGroupSession && hash == m_vGroupUserHash)
+            return m_oneToOneVGroupID;
+    }
+    int status = 0;
+    const QString id = generateVGroupID({ this }, false, &status);
+    if (status != TOVRA_STATUS_OK || id.isEmpty()) {
+        qCDebug(lcModel) << "VGroupID Generate Error: " << status;
+        return {};
+    }
+    QMutexLocker locker(&m_vGroupMutex);
+    m_oneToOneVGroupID = id;
+    m_vGroupSession = session;
+    m_vGroupUserHash = hash;
+    return id;
 }
 
 QString TovraUser::getUserName()

@@ -103,6 +103,10 @@ public:
     static void clearUserCache();
     // The cached user (from the global user list) whose alias hash matches the name's secure alias.
     static TovraDBObject *findUserByAliasHash(const QString &userName);
+    // The name's secure alias as users are stored under it; empty when it cannot be made.
+    static QString userAliasHash(const QString &userName);
+    // The cached user stored under that alias hash.
+    static TovraDBObject *findUserByAlias(const QString &aliasHash);
     static bool messageExists(const QString &msgId, bool downloadedOnly);
     static void prepareInboxStubQuery();
     static QString inboxStubQuery();

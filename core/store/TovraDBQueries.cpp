@@ -108,18 +108,25 @@ void TovraDBAdapter::clearUserCache()
     }
 }
 
-TovraDBObject *TovraDBAdapter::findUserByAliasHash(const QString &userName)
+QString TovraDBAdapter::userAliasHash(const QString &userName)
 {
-    if (userName.isEmpty())
-        return nullptr;
-    TovraStoreHost *host = storeHost();
+    TovraStoreHost *host = userName.isEmpty() ? nullptr : storeHost();
     if (!host)
-        return nullptr;
+        return {};
     int status = 0;
     const QString alias = host->secureAlias(userName, &status);
-    if (status != TOVRA_STATUS_OK || alias.isEmpty())
-        return nullptr;
+    return status == TOVRA_STATUS_OK ? alias : QString();
+}
 
+TovraDBObject *TovraDBAdapter::findUserByAliasHash(const QString &userName)
+{
+    return findUserByAlias(userAliasHash(userName));
+}
+
+TovraDBObject *TovraDBAdapter::findUserByAlias(const QString &alias)
+{
+    if (alias.isEmpty())
+        return nullptr;
     QString userIdHash;
     {
         QMutexLocker locker(&databaseMutex());

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace tvc {
@@ -88,6 +89,11 @@ QByteArray publicKeyHash(const QByteArray &publicData);
 
 // ---- Sessions ----
 // One received message between open and close.
+struct QStringHasher
+{
+    size_t operator()(const QString &text) const { return qHash(text); }
+};
+
 struct DecodeCtx
 {
     ~DecodeCtx();
@@ -146,7 +152,8 @@ struct Session
     qint64 lastApid = 0;
     QByteArray verifyInfo;
     QByteArray serverSessionKey; // adopted at sign-in
-    std::map<QString, std::unique_ptr<DecodeCtx>> decodes;
+    // Hashed: it holds every received message of the session that is still open.
+    std::unordered_map<QString, std::unique_ptr<DecodeCtx>, QStringHasher> decodes;
     std::map<QString, std::unique_ptr<ComposeCtx>> composes;
     quint64 nextComposeHandle = 1;
     std::map<QString, std::unique_ptr<ValidationCtx>> validations; // by handle

@@ -14,6 +14,7 @@
 #include "proto/WireCodec.h"
 #include "support/hosts/TovraLayerHosts.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +73,7 @@ private slots:
     void bodyClaimingAnotherKnownUserFails();
     void senderNewNameIsTaken();
     void foreignConversationIdFails();
+    void oneToOneIdFollowsTheSession();
     void emptyPayloadAndMissingKey();
     void contextsAreClosedOnFailure();
 
@@ -390,6 +392,24 @@ void tst_TovraMessageUnlock::foreignConversationIdFails()
     const DecodeResult result = inbox->unlockAndResolve(sent.download);
     QCOMPARE(result.status, -26);
     QCOMPARE(result.errorType, 10);
+}
+
+void tst_TovraMessageUnlock::oneToOneIdFollowsTheSession()
+{
+    // A user keeps the id made for it, but only for the session it was made in.
+    TovraUser *carol = knownContact(QStringLiteral("carol"));
+    QVERIFY(carol);
+    int status = 0;
+    const QString alices = TovraConvo::computeVGroupID({ carol }, TovraConvo::OneToOne);
+    QVERIFY(!alices.isEmpty());
+    QCOMPARE(generateVGroupID({ carol }, false, &status), alices);
+    auto back = qScopeGuard([this] { setActiveSessionContext(m_fixture.session()); });
+    setActiveSessionContext(m_bobSession);
+    const QString bobs = TovraConvo::computeVGroupID({ carol }, TovraConvo::OneToOne);
+    QCOMPARE(bobs, generateVGroupID({ carol }, false, &status));
+    QVERIFY(bobs != alices);
+    setActiveSessionContext(m_fixture.session());
+    QCOMPARE(TovraConvo::computeVGroupID({ carol }, TovraConvo::OneToOne), alices);
 }
 
 void tst_TovraMessageUnlock::emptyPayloadAndMissingKey()
