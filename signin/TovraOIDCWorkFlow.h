@@ -59,6 +59,8 @@ public:
     tovraOIDCReplyHandler(const QString &redirect, QObject *parent);
 
     QString callback() const override;
+    // The redirect URI it was made with (empty: its own address).
+    QString redirect() const { return m_redirect; }
     // What the listener itself answers to.
     QString localCallback() const;
     bool isListening() const { return m_server.isListening(); }
@@ -173,7 +175,11 @@ private:
     bool handleRedirectScheme();
     void startDiscovery(const QString &issuer, const QString &clientId, const QString &clientSecret,
         const QString &redirect, const QString &scopes);
+    // The listener for this run's redirect: the last run's when its redirect is the same, else a
+    // new one in its place.
     bool configureReplyHandler(const QString &redirect);
+    // A new run begins: no answer or token exchange of an earlier authorization may end it.
+    void abandonAuthorization();
     void onDiscoveryCompleted(TovraOIDCDiscoveryContext *context, const QString &scopes,
         const QString &clientId, const QString &clientSecret);
     void modifyParameters(QAbstractOAuth::Stage stage, QVariantMap *parameters);
