@@ -138,6 +138,9 @@ public:
     void continueRegisterNewDeviceFromLink(std::unique_ptr<TovraCryptoRootKeys> linkData);
     void prepareDeviceLink(bool emitKey);
     void loginWithTokens();
+    // The authorization under way is given up (the user closed the provider's page, or a new run
+    // begins): no answer to it or token exchange of it may end a run any more.
+    void abandonAuthorization();
 
     // The local listener's own callback URL; empty before the first run.
     QString localCallbackUrl() const;
@@ -178,8 +181,6 @@ private:
     // The listener for this run's redirect: the last run's when its redirect is the same, else a
     // new one in its place.
     bool configureReplyHandler(const QString &redirect);
-    // A new run begins: no answer or token exchange of an earlier authorization may end it.
-    void abandonAuthorization();
     void onDiscoveryCompleted(TovraOIDCDiscoveryContext *context, const QString &scopes,
         const QString &clientId, const QString &clientSecret);
     void modifyParameters(QAbstractOAuth::Stage stage, QVariantMap *parameters);

@@ -18,6 +18,19 @@ public:
     virtual ~TovraSsoWindow() = default;
     // Loads url and shows the window.
     virtual void open(const QUrl &url) = 0;
+    // Called when the user closes the window (the sign-on given up there), never when the window
+    // is deleted. The window may be opened again afterwards.
+    void setClosedByUser(const std::function<void()> &handler) { m_closedByUser = handler; }
+
+protected:
+    void closedByUser() const
+    {
+        if (m_closedByUser)
+            m_closedByUser();
+    }
+
+private:
+    std::function<void()> m_closedByUser;
 };
 
 class TovraSsoBrowser

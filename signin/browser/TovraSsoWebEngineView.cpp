@@ -1,15 +1,40 @@
 #include "signin/browser/TovraSsoWebEngineView.h"
 
+#include <QEvent>
 #include <QWebEngineView>
+
+// Tells the window of every close of its view: the window itself closes it only when deleted,
+// after the watcher has gone, so a close seen here is the user's.
+class TovraSsoCloseWatcher : public QObject
+{
+public:
+    TovraSsoCloseWatcher(const std::function<void()> &closed, QObject *parent)
+        : QObject(parent)
+        , m_closed(closed)
+    { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            m_closed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_closed;
+};
 
 TovraSsoWebEngineView::TovraSsoWebEngineView()
     : m_view(new QWebEngineView())
 {
     m_view->resize(800, 720);
+    m_watcher = new TovraSsoCloseWatcher([this] { closedByUser(); }, m_view);
+    m_view->installEventFilter(m_watcher);
 }
 
 TovraSsoWebEngineView::~TovraSsoWebEngineView()
 {
+    delete m_watcher; // closing it now is not the user's doing
     m_view->close();
     delete m_view;
 }

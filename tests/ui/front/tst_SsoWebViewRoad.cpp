@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -76,6 +77,7 @@ private slots:
     void cleanupTestCase();
     void pagesShareOneWindow();
     void moduleWindowShowsThePage();
+    void userClosingThePageGivesUp();
     void signOnThroughThePage();
 
 private:
@@ -196,6 +198,39 @@ void tst_SsoWebViewRoad::moduleWindowShowsThePage()
     m_front->main->slotSSOCloseUrl();
     QVERIFY(!view);
     m_front->main->setSsoWebViewFactory(m_windows);
+}
+
+void tst_SsoWebViewRoad::userClosingThePageGivesUp()
+{
+    // The module's window, as the program has it. The user closes it with the page unanswered:
+    // the sign-in screens get their button back, and the next page opens in the same window.
+    m_front->main->setSsoWebViewFactory({});
+    const auto restore = qScopeGuard([this] { m_front->main->setSsoWebViewFactory(m_windows); });
+    DashboardData *dashboard = m_front->main->dashboardData();
+    dashboard->setLoginAnimation(true);
+    const QUrl page(QStringLiteral("data:text/html,<p>provider</p>"));
+    m_front->main->slotSSOGotoUrl(page);
+    TovraSsoWebEngineView *window = openView();
+    QVERIFY2(window, qPrintable(dashboard->ssoError()));
+    QPointer<QWebEngineView> view = window->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(view->close());
+    QVERIFY(!view->isVisible());
+    QVERIFY(!dashboard->loginAnimation());
+    QCOMPARE(dashboard->ssoError(), QString());
+
+    dashboard->setLoginAnimation(true);
+    const QUrl again(QStringLiteral("data:text/html,<p>again</p>"));
+    m_front->main->slotSSOGotoUrl(again);
+    QCOMPARE(openView(), window);
+    QVERIFY(view->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), again, kWaitMs);
+    QVERIFY(dashboard->loginAnimation());
+    // Closed by the sign-on itself: no word of the user giving up.
+    m_front->main->slotSSOCloseUrl();
+    QVERIFY(!view);
+    QVERIFY(dashboard->loginAnimation());
+    dashboard->setLoginAnimation(false);
 }
 
 void tst_SsoWebViewRoad::signOnThroughThePage()

@@ -217,6 +217,8 @@ void SignOnController::slotSSOGotoUrl(QUrl url)
             qCWarning(lcUi) << "OIDC: no web view for the identity provider's page";
             return;
         }
+        // The window is this object's: the handler cannot outlive it.
+        m_ssoWebView->setClosedByUser([this] { onSsoWindowClosed(); });
     }
     // The address may carry the PKCE challenge and state: only where it goes is logged.
     qCDebug(lcUi).noquote() << QStringLiteral("OIDC: opening ")
@@ -227,6 +229,16 @@ void SignOnController::slotSSOGotoUrl(QUrl url)
 void SignOnController::slotSSOCloseUrl()
 {
     m_ssoWebView.reset();
+}
+
+void SignOnController::onSsoWindowClosed()
+{
+    // The user gave the sign-on up on the provider's page, which gives no answer then: the
+    // screens get their sign-in button back, and the window stays for the next try.
+    qCDebug(lcUi, "OIDC: the identity provider's page was closed by the user");
+    m_oidcWorkFlow.abandonAuthorization();
+    if (m_dashboardData)
+        m_dashboardData->setLoginAnimation(false);
 }
 
 void SignOnController::slotSSOError(QString error)
