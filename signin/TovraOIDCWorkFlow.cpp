@@ -284,6 +284,11 @@ void tovraOIDCWorkFlow::abandonAuthorization()
     if (replyHandler)
         replyHandler->setExpectedState(QString());
     // A code of the last authorization still being exchanged: its tokens would grant this run.
+    abortTokenExchanges();
+}
+
+void tovraOIDCWorkFlow::abortTokenExchanges()
+{
     // The flow's reply handler reads an aborted reply as a failure and reports no tokens.
     const auto replies = oauth.networkAccessManager()->findChildren<QNetworkReply *>();
     for (QNetworkReply *reply : replies) {
@@ -303,7 +308,10 @@ bool tovraOIDCWorkFlow::configureReplyHandler(const QString &redirect)
         delete handler;
         return false;
     }
-    // The old listener closes with it; abandonAuthorization left no exchange that calls into it.
+    // The old listener closes with it. A token exchange still running would call into it when
+    // it ends: abandonAuthorization ended every one at the start of this run and nothing could
+    // start another since, but the listener goes only once none is left.
+    abortTokenExchanges();
     delete replyHandler;
     replyHandler = handler;
     oauth.setReplyHandler(replyHandler);

@@ -181,6 +181,7 @@ private:
     // The listener for this run's redirect: the last run's when its redirect is the same, else a
     // new one in its place.
     bool configureReplyHandler(const QString &redirect);
+    void abortTokenExchanges();
     void onDiscoveryCompleted(TovraOIDCDiscoveryContext *context, const QString &scopes,
         const QString &clientId, const QString &clientSecret);
     void modifyParameters(QAbstractOAuth::Stage stage, QVariantMap *parameters);

@@ -135,6 +135,7 @@ private slots:
     void networkWithoutRedirectUsesLocalListener();
     void eachNetworkGetsItsOwnRedirect_data();
     void eachNetworkGetsItsOwnRedirect();
+    void newRunEndsEarlierTokenExchange();
     void tokenExchangeTrustsPinnedProviderOnly();
     void createsAccount();
     void signsInAgainWithNewTokens();
@@ -783,6 +784,66 @@ void tst_TovraSSOFlow::eachNetworkGetsItsOwnRedirect()
     QCOMPARE(first.codesExchanged(), 0);
     QCOMPARE(errors.size(), 0);
     QCOMPARE(flow.currentNetworkId(), secondNetwork);
+}
+
+void tst_TovraSSOFlow::newRunEndsEarlierTokenExchange()
+{
+    // The provider is slow to exchange the first run's code, and the user starts another run
+    // meanwhile: the first run's tokens must not grant the second (its kind, its network).
+    const QString network = QStringLiteral("slow-net");
+    tovratest::TovraLoopbackOidcProvider provider(m_fixture.certificate);
+    QVERIFY(provider.start());
+    provider.setClient(QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-4"));
+    provider.signInAs(kUser);
+    provider.setTokenDelayMs(tovratest::scaledMs(3000));
+    m_fixture.deployment->sso().addNetwork(network,
+        { provider.issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-4"),
+            kRedirect, QString() });
+    tovraOIDCWorkFlow flow { QByteArray() };
+    TovraTaskService *service = m_fixture.service.get();
+    QList<QPointer<TovraRequestContext>> held;
+    int lookups = 0;
+    flow.setPoster([service, &held, &lookups](TovraRequestContext *context) {
+        if (qobject_cast<TovraOIDCGetInfoContext *>(context) && ++lookups > 1) {
+            held.append(context); // the second run's look-up is never answered
+            return true;
+        }
+        return service->postRequest(context, false, 0);
+    });
+    const auto cleanupHeld = qScopeGuard([&held] { qDeleteAll(held); });
+    auto *tokenClient
+        = flow.findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(tokenClient);
+    QObject scope;
+    QList<QNetworkReply::NetworkError> exchanges;
+    connect(tokenClient, &QNetworkAccessManager::finished, &scope,
+        [&exchanges](QNetworkReply *reply) { exchanges.append(reply->error()); });
+    QSignalSpy opened(&flow, &tovraOIDCWorkFlow::openUrl);
+    QSignalSpy closed(&flow, &tovraOIDCWorkFlow::closeUrl);
+    QSignalSpy granted(&flow, &tovraOIDCWorkFlow::authenticated);
+    QSignalSpy errors(&flow, &tovraOIDCWorkFlow::error);
+
+    QCOMPARE(flow.execute(network, tovraOIDCWorkFlow::KindReauthenticate), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !errors.isEmpty(), kWaitMs);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    const QUrl answer = providerRedirect(opened.at(0).at(0).toUrl());
+    QVERIFY(answer.toString().startsWith(kRedirect));
+    QNetworkReply *delivered = m_browser.get(
+        QNetworkRequest(tovraUrlSchemeHandler::localRedirect(answer, flow.localCallbackUrl())));
+    QSignalSpy deliveredDone(delivered, &QNetworkReply::finished);
+    QVERIFY(deliveredDone.wait(kWaitMs));
+    delivered->deleteLater();
+    QCOMPARE(closed.size(), 1);
+    // The code is at the token endpoint, whose answer is still to come.
+    QTRY_COMPARE_WITH_TIMEOUT(provider.codesExchanged(), 1, kWaitMs);
+    QCOMPARE(exchanges.size(), 0);
+
+    QCOMPARE(flow.execute(network, tovraOIDCWorkFlow::KindProvision), 1);
+    QCOMPARE(held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(exchanges.size(), 1, kWaitMs);
+    QCOMPARE(exchanges.at(0), QNetworkReply::OperationCanceledError);
+    QCOMPARE(granted.size(), 0);
+    QCOMPARE(errors.size(), 0);
 }
 
 void tst_TovraSSOFlow::tokenExchangeTrustsPinnedProviderOnly()

@@ -175,6 +175,14 @@ LoopbackHttpServer::Reply TovraLoopbackOidcProvider::signInPage(const QUrlQuery 
 LoopbackHttpServer::Reply TovraLoopbackOidcProvider::token(
     const LoopbackHttpServer::Request &request)
 {
+    LoopbackHttpServer::Reply reply = exchange(request);
+    reply.delayMs = m_tokenDelayMs;
+    return reply;
+}
+
+LoopbackHttpServer::Reply TovraLoopbackOidcProvider::exchange(
+    const LoopbackHttpServer::Request &request)
+{
     const QUrlQuery form(QString::fromUtf8(request.body));
     const auto refused = [](const char *error) {
         return json(400, { { QStringLiteral("error"), QLatin1String(error) } });

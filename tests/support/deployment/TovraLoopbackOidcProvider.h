@@ -37,6 +37,8 @@ public:
     // Whether the provider asks for the user while nobody is signed in at it: the authorization
     // page is then a form a browser posts back with the user name, as a person would sign in.
     void setAsksForUser(bool asks) { m_asksForUser = asks; }
+    // How long the token endpoint takes to answer (0: at once).
+    void setTokenDelayMs(int ms) { m_tokenDelayMs = ms; }
     // The discovery document's body, replacing the provider's own (for malformed documents).
     void setDiscoveryBody(const QByteArray &body) { m_discoveryBody = body; }
 
@@ -68,6 +70,7 @@ private:
     static LoopbackHttpServer::Reply signInPage(const QUrlQuery &query);
     bool isRegistered(const QString &redirect) const;
     LoopbackHttpServer::Reply token(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply exchange(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Reply issueTokens(const QString &user);
     static LoopbackHttpServer::Reply json(int status, const QJsonObject &body);
     static QString fresh();
@@ -85,6 +88,7 @@ private:
     int m_exchanged = 0;
     int m_verifierRefusals = 0;
     int m_redirectRefusals = 0;
+    int m_tokenDelayMs = 0;
 };
 
 } // namespace tovratest
