@@ -1,6 +1,10 @@
 #include "signin/browser/TovraSsoWebEngineView.h"
 
+#include "signin/browser/TovraSsoSchemeHandler.h"
+
 #include <QEvent>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 // Tells the window of every close of its view: the window itself closes it only when deleted,
@@ -45,4 +49,17 @@ void TovraSsoWebEngineView::open(const QUrl &url)
     m_view->show();
     m_view->raise();
     m_view->activateWindow();
+}
+
+bool TovraSsoWebEngineView::handleRedirectScheme(
+    const QByteArray &scheme, const RedirectTarget &target)
+{
+    if (scheme.isEmpty() || !target)
+        return false;
+    QWebEngineProfile *profile = m_view->page()->profile();
+    // The handler goes with the window: the next window hands the scheme over again.
+    if (!profile->urlSchemeHandler(scheme))
+        profile->installUrlSchemeHandler(scheme, new TovraSsoSchemeHandler(target, m_view));
+    // The engine refuses schemes of its own (http and the like) with a warning only.
+    return profile->urlSchemeHandler(scheme) != nullptr;
 }

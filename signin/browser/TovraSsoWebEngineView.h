@@ -17,6 +17,7 @@ public:
     TovraSsoWebEngineView &operator=(const TovraSsoWebEngineView &) = delete;
 
     void open(const QUrl &url) override;
+    bool handleRedirectScheme(const QByteArray &scheme, const RedirectTarget &target) override;
     QWebEngineView *view() const { return m_view; }
 
 private:

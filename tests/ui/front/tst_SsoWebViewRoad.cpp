@@ -79,6 +79,7 @@ private slots:
     void moduleWindowShowsThePage();
     void userClosingThePageGivesUp();
     void signOnThroughThePage();
+    void networkRedirectSchemeReachesListener();
 
 private:
     TovraSsoWebEngineView *openView() const
@@ -260,6 +261,30 @@ void tst_SsoWebViewRoad::signOnThroughThePage()
             || (request.path.contains("authorize")
                 && request.header("User-Agent").contains("QtWebEngine"));
     QVERIFY(fromBrowser);
+}
+
+void tst_SsoWebViewRoad::networkRedirectSchemeReachesListener()
+{
+    // A network whose server names a redirect of a scheme nobody set up beforehand, as the program
+    // has none (its work flow has no scheme of its own): the window hands that scheme to the
+    // listener.
+    const QString network = QStringLiteral("late-net");
+    m_fixture.deployment->sso().addNetwork(network,
+        { m_provider->issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("web-secret"),
+            QStringLiteral("tovralate://signin"), QString() });
+    const int logins = m_controller.logins.size();
+    const int exchanged = m_provider->codesExchanged();
+    QObject *root = m_front->mainWindow;
+    const int index = root->metaObject()->indexOfSignal("sigSSOReauthenticate(QString)");
+    QVERIFY(root->metaObject()->method(index).invoke(
+        root, Qt::DirectConnection, Q_ARG(QString, network)));
+    QTRY_VERIFY_WITH_TIMEOUT(openView(), kWaitMs);
+    QPointer<QWebEngineView> view = openView()->view();
+    QTRY_VERIFY_WITH_TIMEOUT(!view, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.logins.size(), logins + 1, kWaitMs);
+    QCOMPARE(m_provider->codesExchanged(), exchanged + 1);
+    QCOMPARE(m_front->main->oidcWorkFlow()->redirectUri(), QStringLiteral("tovralate://signin"));
+    QCOMPARE(m_front->main->dashboardData()->ssoError(), QString());
 }
 
 int main(int argc, char **argv)
