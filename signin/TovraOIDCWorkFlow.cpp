@@ -186,6 +186,9 @@ int tovraOIDCWorkFlow::execute(const QString &network, int runKind)
 {
     kind = runKind;
     if (kind == KindProvision || kind == KindReauthenticate) {
+        // The work flow outlives its runs: a page left open by the last one (another network, a
+        // sign-in given up) must not end this one with its kind and network.
+        abandonAuthorization();
         if (migrating)
             qCDebug(lcApi).noquote() << QStringLiteral("SSO MIGRATION: Network-Id = ") + networkId;
         else
@@ -274,15 +277,42 @@ void tovraOIDCWorkFlow::startDiscovery(const QString &issuer, const QString &cli
     }
 }
 
+void tovraOIDCWorkFlow::abandonAuthorization()
+{
+    expectedState.clear();
+    answered = true; // until the next authorization is sent
+    if (replyHandler)
+        replyHandler->setExpectedState(QString());
+    // A code of the last authorization still being exchanged: its tokens would grant this run.
+    abortTokenExchanges();
+}
+
+void tovraOIDCWorkFlow::abortTokenExchanges()
+{
+    // The flow's reply handler reads an aborted reply as a failure and reports no tokens.
+    const auto replies = oauth.networkAccessManager()->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies) {
+        if (reply->isRunning())
+            reply->abort();
+    }
+}
+
 bool tovraOIDCWorkFlow::configureReplyHandler(const QString &redirect)
 {
-    if (replyHandler)
+    // A provider takes only the redirect registered for its client, so each network's run is
+    // sent its own; the listener of the last run stays only when that is the same.
+    if (replyHandler && replyHandler->redirect() == redirect && replyHandler->isListening())
         return true;
     auto *handler = new tovraOIDCReplyHandler(redirect, this);
     if (!handler->isListening()) {
         delete handler;
         return false;
     }
+    // The old listener closes with it. A token exchange still running would call into it when
+    // it ends: abandonAuthorization ended every one at the start of this run and nothing could
+    // start another since, but the listener goes only once none is left.
+    abortTokenExchanges();
+    delete replyHandler;
     replyHandler = handler;
     oauth.setReplyHandler(replyHandler);
     connect(replyHandler, &QAbstractOAuthReplyHandler::tokensReceived, this,

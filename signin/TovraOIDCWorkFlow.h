@@ -59,6 +59,8 @@ public:
     tovraOIDCReplyHandler(const QString &redirect, QObject *parent);
 
     QString callback() const override;
+    // The redirect URI it was made with (empty: its own address).
+    QString redirect() const { return m_redirect; }
     // What the listener itself answers to.
     QString localCallback() const;
     bool isListening() const { return m_server.isListening(); }
@@ -136,6 +138,9 @@ public:
     void continueRegisterNewDeviceFromLink(std::unique_ptr<TovraCryptoRootKeys> linkData);
     void prepareDeviceLink(bool emitKey);
     void loginWithTokens();
+    // The authorization under way is given up (the user closed the provider's page, or a new run
+    // begins): no answer to it or token exchange of it may end a run any more.
+    void abandonAuthorization();
 
     // The local listener's own callback URL; empty before the first run.
     QString localCallbackUrl() const;
@@ -173,7 +178,10 @@ private:
     bool handleRedirectScheme();
     void startDiscovery(const QString &issuer, const QString &clientId, const QString &clientSecret,
         const QString &redirect, const QString &scopes);
+    // The listener for this run's redirect: the last run's when its redirect is the same, else a
+    // new one in its place.
     bool configureReplyHandler(const QString &redirect);
+    void abortTokenExchanges();
     void onDiscoveryCompleted(TovraOIDCDiscoveryContext *context, const QString &scopes,
         const QString &clientId, const QString &clientSecret);
     void modifyParameters(QAbstractOAuth::Stage stage, QVariantMap *parameters);

@@ -15,16 +15,40 @@ class QObject;
 class TovraSsoWindow
 {
 public:
+    // Where the browser sends a navigation to the redirect scheme; an invalid URL refuses it.
+    using RedirectTarget = std::function<QUrl(const QUrl &requested)>;
+
     virtual ~TovraSsoWindow() = default;
     // Loads url and shows the window.
     virtual void open(const QUrl &url) = 0;
+    // Hands the window's navigations to scheme over to target while the window lives; a scheme
+    // that already has a handler keeps it. False when the browser refuses the scheme. A window
+    // with no browser engine of its own has nothing to hand over.
+    virtual bool handleRedirectScheme(const QByteArray &scheme, const RedirectTarget &target)
+    {
+        Q_UNUSED(scheme)
+        Q_UNUSED(target)
+        return true;
+    }
+    // Called when the user closes the window (the sign-on given up there), never when the window
+    // is deleted. The window may be opened again afterwards.
+    void setClosedByUser(const std::function<void()> &handler) { m_closedByUser = handler; }
+
+protected:
+    void closedByUser() const
+    {
+        if (m_closedByUser)
+            m_closedByUser();
+    }
+
+private:
+    std::function<void()> m_closedByUser;
 };
 
 class TovraSsoBrowser
 {
 public:
-    // Where the browser sends a navigation to the redirect scheme; an invalid URL refuses it.
-    using RedirectTarget = std::function<QUrl(const QUrl &requested)>;
+    using RedirectTarget = TovraSsoWindow::RedirectTarget;
 
     virtual ~TovraSsoBrowser() = default;
     // A new window of its own (no parent), owned by the caller.

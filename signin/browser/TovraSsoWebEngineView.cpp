@@ -1,15 +1,44 @@
 #include "signin/browser/TovraSsoWebEngineView.h"
 
+#include "signin/browser/TovraSsoSchemeHandler.h"
+
+#include <QEvent>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
+
+// Tells the window of every close of its view: the window itself closes it only when deleted,
+// after the watcher has gone, so a close seen here is the user's.
+class TovraSsoCloseWatcher : public QObject
+{
+public:
+    TovraSsoCloseWatcher(const std::function<void()> &closed, QObject *parent)
+        : QObject(parent)
+        , m_closed(closed)
+    { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            m_closed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_closed;
+};
 
 TovraSsoWebEngineView::TovraSsoWebEngineView()
     : m_view(new QWebEngineView())
 {
     m_view->resize(800, 720);
+    m_watcher = new TovraSsoCloseWatcher([this] { closedByUser(); }, m_view);
+    m_view->installEventFilter(m_watcher);
 }
 
 TovraSsoWebEngineView::~TovraSsoWebEngineView()
 {
+    delete m_watcher; // closing it now is not the user's doing
     m_view->close();
     delete m_view;
 }
@@ -20,4 +49,17 @@ void TovraSsoWebEngineView::open(const QUrl &url)
     m_view->show();
     m_view->raise();
     m_view->activateWindow();
+}
+
+bool TovraSsoWebEngineView::handleRedirectScheme(
+    const QByteArray &scheme, const RedirectTarget &target)
+{
+    if (scheme.isEmpty() || !target)
+        return false;
+    QWebEngineProfile *profile = m_view->page()->profile();
+    // The handler goes with the window: the next window hands the scheme over again.
+    if (!profile->urlSchemeHandler(scheme))
+        profile->installUrlSchemeHandler(scheme, new TovraSsoSchemeHandler(target, m_view));
+    // The engine refuses schemes of its own (http and the like) with a warning only.
+    return profile->urlSchemeHandler(scheme) != nullptr;
 }

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTcpSocket>
@@ -132,6 +133,9 @@ private slots:
     void otherLocalRequestsAreIgnored();
     void unknownNetworkReported();
     void networkWithoutRedirectUsesLocalListener();
+    void eachNetworkGetsItsOwnRedirect_data();
+    void eachNetworkGetsItsOwnRedirect();
+    void newRunEndsEarlierTokenExchange();
     void tokenExchangeTrustsPinnedProviderOnly();
     void createsAccount();
     void signsInAgainWithNewTokens();
@@ -653,6 +657,193 @@ void tst_TovraSSOFlow::networkWithoutRedirectUsesLocalListener()
     QCOMPARE(redirect, flow.localCallbackUrl());
     QVERIFY2(redirect.startsWith(QStringLiteral("http://127.0.0.1:")), qPrintable(redirect));
     QCOMPARE(flow.redirectUri(), redirect);
+}
+
+void tst_TovraSSOFlow::eachNetworkGetsItsOwnRedirect_data()
+{
+    QTest::addColumn<QString>("firstRedirect");
+    QTest::addColumn<QString>("secondRedirect");
+    const QString other = QStringLiteral("tovrabeta://signin");
+    QTest::newRow("another custom redirect") << kRedirect << other;
+    QTest::newRow("custom, then none") << kRedirect << QString();
+    QTest::newRow("none, then custom") << QString() << other;
+    QTest::newRow("the same redirect") << kRedirect << kRedirect;
+}
+
+void tst_TovraSSOFlow::eachNetworkGetsItsOwnRedirect()
+{
+    // One flow for the life of the front end. The user starts with one company network, leaves
+    // its provider's page unanswered (a wrong network, a change of mind), then signs in with
+    // another whose provider has its own registered redirect: that provider must be sent its own
+    // redirect, and nothing of the first attempt may answer the second.
+    QFETCH(QString, firstRedirect);
+    QFETCH(QString, secondRedirect);
+    const auto registered = [](const QString &redirect) {
+        return QStringList { redirect.isEmpty() ? QStringLiteral("http://127.0.0.1/oidc")
+                                                : redirect };
+    };
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString firstNetwork = QStringLiteral("first-") + tag;
+    const QString secondNetwork = QStringLiteral("second-") + tag;
+    tovratest::TovraLoopbackOidcProvider first(m_fixture.certificate);
+    tovratest::TovraLoopbackOidcProvider second(m_fixture.certificate);
+    for (auto *provider : { &first, &second }) {
+        QVERIFY(provider->start());
+        provider->setClient(QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-3"));
+        provider->signInAs(kUser);
+    }
+    first.setRedirects(registered(firstRedirect));
+    second.setRedirects(registered(secondRedirect));
+    m_fixture.deployment->sso().addNetwork(firstNetwork,
+        { first.issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-3"),
+            firstRedirect, QString() });
+    m_fixture.deployment->sso().addNetwork(secondNetwork,
+        { second.issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-3"),
+            secondRedirect, QString() });
+
+    tovraOIDCWorkFlow flow { QByteArray() };
+    // Information requests wait for the test, so that it can answer in between.
+    TovraTaskService *service = m_fixture.service.get();
+    QList<QPointer<TovraRequestContext>> held;
+    bool hold = false;
+    flow.setPoster([service, &held, &hold](TovraRequestContext *context) {
+        if (hold && qobject_cast<TovraOIDCGetInfoContext *>(context)) {
+            held.append(context);
+            return true;
+        }
+        return service->postRequest(context, false, 0);
+    });
+    const auto cleanupHeld = qScopeGuard([&held] { qDeleteAll(held); });
+    QSignalSpy opened(&flow, &tovraOIDCWorkFlow::openUrl);
+    QSignalSpy errors(&flow, &tovraOIDCWorkFlow::error);
+    QSignalSpy granted(&flow, &tovraOIDCWorkFlow::authenticated);
+    const auto sentRedirect = [](const QUrl &authorization) {
+        return QUrlQuery(authorization)
+            .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+    };
+    // 0 when nothing listens there any more.
+    const auto statusOf = [this](const QUrl &url) {
+        QNetworkReply *reply = m_browser.get(QNetworkRequest(url));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        const bool done = reply->isFinished() || finished.wait(kWaitMs);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return done ? status : -1;
+    };
+    // A custom redirect goes where the browser's scheme handler sends it: to the listener the flow
+    // has now. A listener's own address is reached as it stands.
+    const auto answerStatus = [&flow, &statusOf](const QUrl &redirect) {
+        if (redirect.scheme() == QLatin1String("http"))
+            return statusOf(redirect);
+        return statusOf(tovraUrlSchemeHandler::localRedirect(redirect, flow.localCallbackUrl()));
+    };
+
+    QCOMPARE(flow.execute(firstNetwork, tovraOIDCWorkFlow::KindReauthenticate), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !errors.isEmpty(), kWaitMs);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    const QUrl firstAuthorization = opened.takeFirst().at(0).toUrl();
+    const QString firstSent = sentRedirect(firstAuthorization);
+    QCOMPARE(firstSent, firstRedirect.isEmpty() ? flow.localCallbackUrl() : firstRedirect);
+    const QString firstListener = flow.localCallbackUrl();
+    // The provider would answer the first attempt; the user never lets that answer through.
+    const QUrl firstAnswer = providerRedirect(firstAuthorization);
+    QVERIFY2(firstAnswer.toString().startsWith(firstSent), qPrintable(firstAnswer.toString()));
+
+    // The second attempt has begun: while its network is being looked up, the first attempt's
+    // late answer is nobody's.
+    hold = true;
+    QCOMPARE(flow.execute(secondNetwork, tovraOIDCWorkFlow::KindReauthenticate), 1);
+    QCOMPARE(held.size(), 1);
+    QVERIFY(answerStatus(firstAnswer) != 200);
+    QCOMPARE(first.codesExchanged(), 0);
+    QCOMPARE(granted.size(), 0);
+    QCOMPARE(errors.size(), 0);
+    hold = false;
+    QVERIFY(service->postRequest(held.takeFirst(), false, 0));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !errors.isEmpty(), kWaitMs);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    const QUrl secondAuthorization = opened.takeFirst().at(0).toUrl();
+    QVERIFY(secondAuthorization.toString().startsWith(second.issuer()));
+    const QString secondSent = sentRedirect(secondAuthorization);
+    QCOMPARE(secondSent, secondRedirect.isEmpty() ? flow.localCallbackUrl() : secondRedirect);
+    QCOMPARE(flow.redirectUri(), secondSent);
+    // The listener is kept only where the redirect is the same.
+    if (firstRedirect == secondRedirect)
+        QCOMPARE(flow.localCallbackUrl(), firstListener);
+
+    const QUrl secondAnswer = providerRedirect(secondAuthorization);
+    QCOMPARE(second.redirectRefusals(), 0);
+    QVERIFY2(secondAnswer.toString().startsWith(secondSent), qPrintable(secondAnswer.toString()));
+    // Still nothing for the first attempt's answer, now that the second is waiting for its own.
+    QVERIFY(answerStatus(firstAnswer) != 200);
+    QCOMPARE(answerStatus(secondAnswer), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(granted.size(), 1, kWaitMs);
+    QCOMPARE(second.codesExchanged(), 1);
+    QCOMPARE(second.verifierRefusals(), 0);
+    QCOMPARE(first.codesExchanged(), 0);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(flow.currentNetworkId(), secondNetwork);
+}
+
+void tst_TovraSSOFlow::newRunEndsEarlierTokenExchange()
+{
+    // The provider is slow to exchange the first run's code, and the user starts another run
+    // meanwhile: the first run's tokens must not grant the second (its kind, its network).
+    const QString network = QStringLiteral("slow-net");
+    tovratest::TovraLoopbackOidcProvider provider(m_fixture.certificate);
+    QVERIFY(provider.start());
+    provider.setClient(QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-4"));
+    provider.signInAs(kUser);
+    provider.setTokenDelayMs(tovratest::scaledMs(3000));
+    m_fixture.deployment->sso().addNetwork(network,
+        { provider.issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("client-secret-4"),
+            kRedirect, QString() });
+    tovraOIDCWorkFlow flow { QByteArray() };
+    TovraTaskService *service = m_fixture.service.get();
+    QList<QPointer<TovraRequestContext>> held;
+    int lookups = 0;
+    flow.setPoster([service, &held, &lookups](TovraRequestContext *context) {
+        if (qobject_cast<TovraOIDCGetInfoContext *>(context) && ++lookups > 1) {
+            held.append(context); // the second run's look-up is never answered
+            return true;
+        }
+        return service->postRequest(context, false, 0);
+    });
+    const auto cleanupHeld = qScopeGuard([&held] { qDeleteAll(held); });
+    auto *tokenClient
+        = flow.findChild<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(tokenClient);
+    QObject scope;
+    QList<QNetworkReply::NetworkError> exchanges;
+    connect(tokenClient, &QNetworkAccessManager::finished, &scope,
+        [&exchanges](QNetworkReply *reply) { exchanges.append(reply->error()); });
+    QSignalSpy opened(&flow, &tovraOIDCWorkFlow::openUrl);
+    QSignalSpy closed(&flow, &tovraOIDCWorkFlow::closeUrl);
+    QSignalSpy granted(&flow, &tovraOIDCWorkFlow::authenticated);
+    QSignalSpy errors(&flow, &tovraOIDCWorkFlow::error);
+
+    QCOMPARE(flow.execute(network, tovraOIDCWorkFlow::KindReauthenticate), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !errors.isEmpty(), kWaitMs);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    const QUrl answer = providerRedirect(opened.at(0).at(0).toUrl());
+    QVERIFY(answer.toString().startsWith(kRedirect));
+    QNetworkReply *delivered = m_browser.get(
+        QNetworkRequest(tovraUrlSchemeHandler::localRedirect(answer, flow.localCallbackUrl())));
+    QSignalSpy deliveredDone(delivered, &QNetworkReply::finished);
+    QVERIFY(deliveredDone.wait(kWaitMs));
+    delivered->deleteLater();
+    QCOMPARE(closed.size(), 1);
+    // The code is at the token endpoint, whose answer is still to come.
+    QTRY_COMPARE_WITH_TIMEOUT(provider.codesExchanged(), 1, kWaitMs);
+    QCOMPARE(exchanges.size(), 0);
+
+    QCOMPARE(flow.execute(network, tovraOIDCWorkFlow::KindProvision), 1);
+    QCOMPARE(held.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(exchanges.size(), 1, kWaitMs);
+    QCOMPARE(exchanges.at(0), QNetworkReply::OperationCanceledError);
+    QCOMPARE(granted.size(), 0);
+    QCOMPARE(errors.size(), 0);
 }
 
 void tst_TovraSSOFlow::tokenExchangeTrustsPinnedProviderOnly()

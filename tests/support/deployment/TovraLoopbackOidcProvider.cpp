@@ -105,6 +105,14 @@ LoopbackHttpServer::Reply TovraLoopbackOidcProvider::authorize(
     if (redirect.isEmpty() || queryValue(query, QStringLiteral("client_id")) != m_clientId
         || queryValue(query, QStringLiteral("response_type")) != QLatin1String("code"))
         return json(400, { { QStringLiteral("error"), QStringLiteral("invalid_request") } });
+    // An unregistered redirect gets no redirect at all: the user is left on the provider's error.
+    if (!isRegistered(redirect)) {
+        ++m_redirectRefusals;
+        return json(400,
+            { { QStringLiteral("error"), QStringLiteral("invalid_request") },
+                { QStringLiteral("error_description"),
+                    QStringLiteral("redirect_uri is not registered") } });
+    }
     QUrlQuery back;
     const QString challenge = queryValue(query, QStringLiteral("code_challenge"));
     if (user.isEmpty()) {
@@ -125,6 +133,22 @@ LoopbackHttpServer::Reply TovraLoopbackOidcProvider::authorize(
     LoopbackHttpServer::Reply reply { 302, QByteArray() };
     reply.headers.append(LoopbackHttpServer::Header("Location", location.toEncoded()));
     return reply;
+}
+
+bool TovraLoopbackOidcProvider::isRegistered(const QString &redirect) const
+{
+    if (m_redirects.isEmpty() || m_redirects.contains(redirect))
+        return true;
+    const QUrl asked(redirect);
+    for (const QString &entry : m_redirects) {
+        const QUrl registered(entry);
+        if (registered.scheme() == QLatin1String("http")
+            && registered.host() == QLatin1String("127.0.0.1") && registered.port() == -1
+            && asked.scheme() == registered.scheme() && asked.host() == registered.host()
+            && asked.path() == registered.path() && !asked.hasQuery())
+            return true;
+    }
+    return false;
 }
 
 // The provider's sign-in page: the authorization request's fields ride along hidden, so that
@@ -149,6 +173,14 @@ LoopbackHttpServer::Reply TovraLoopbackOidcProvider::signInPage(const QUrlQuery 
 }
 
 LoopbackHttpServer::Reply TovraLoopbackOidcProvider::token(
+    const LoopbackHttpServer::Request &request)
+{
+    LoopbackHttpServer::Reply reply = exchange(request);
+    reply.delayMs = m_tokenDelayMs;
+    return reply;
+}
+
+LoopbackHttpServer::Reply TovraLoopbackOidcProvider::exchange(
     const LoopbackHttpServer::Request &request)
 {
     const QUrlQuery form(QString::fromUtf8(request.body));

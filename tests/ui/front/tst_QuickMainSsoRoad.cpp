@@ -52,6 +52,8 @@ public:
     }
     ~RecordingWebView() override { --m_log->alive; }
     void open(const QUrl &url) override { m_log->opened.append(url); }
+    // The user closes the window with the page still unanswered.
+    void userCloses() { closedByUser(); }
 
 private:
     ViewLog *m_log;
@@ -111,6 +113,7 @@ private slots:
 
     void companyAccountFromScreens();
     void refusalReachesDashboard();
+    void signInAgainAfterClosingThePage();
     void secondDeviceLinksByCode();
 
 private:
@@ -354,6 +357,59 @@ void tst_QuickMainSsoRoad::refusalReachesDashboard()
         > QStringLiteral("OIDC ERROR: Get OIDC info request failed. Error = ").size());
     QVERIFY(!dashboard->loginAnimation());
     QCOMPARE(m_views.made, pages);
+    stopService();
+}
+
+void tst_QuickMainSsoRoad::signInAgainAfterClosingThePage()
+{
+    // The user closes the provider's page without signing in there (a wrong account, a change of
+    // mind) and presses the sign-in button again.
+    startService();
+    m_provider->signInAs(kUser);
+    DashboardData *dashboard = m_front->main->dashboardData();
+    const int opened = m_views.opened.size();
+    const int made = m_views.made;
+    const int logins = m_controller.logins.size();
+    const int exchanged = m_provider->codesExchanged();
+    const auto listenerStatus = [this](const QUrl &redirect) {
+        const QUrl local = tovraUrlSchemeHandler::localRedirect(
+            redirect, m_front->main->oidcWorkFlow()->localCallbackUrl());
+        QNetworkReply *reply = m_browser.get(QNetworkRequest(local));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        const bool done = reply->isFinished() || finished.wait(kWaitMs);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return done ? status : -1;
+    };
+
+    emitRoot("sigSSOReauthenticate(QString)", kNetwork);
+    QVERIFY(dashboard->loginAnimation());
+    QTRY_COMPARE_WITH_TIMEOUT(m_views.opened.size(), opened + 1, kWaitMs);
+    auto *view = static_cast<RecordingWebView *>(m_front->main->ssoWebView());
+    QVERIFY(view);
+    // What the page would have sent on, had the user not closed it.
+    const QUrl abandoned = providerRedirect(m_views.opened.last());
+    QVERIFY2(abandoned.toString().startsWith(kRedirect), qPrintable(abandoned.toString()));
+    view->userCloses();
+    // The screens get their sign-in button back; the user's own choice is no error.
+    QVERIFY(!dashboard->loginAnimation());
+    QCOMPARE(dashboard->ssoError(), QString());
+    // A late answer of the closed page ends nothing.
+    QCOMPARE(listenerStatus(abandoned), 404);
+
+    emitRoot("sigSSOReauthenticate(QString)", kNetwork);
+    QVERIFY(dashboard->loginAnimation());
+    QTRY_COMPARE_WITH_TIMEOUT(m_views.opened.size(), opened + 2, kWaitMs);
+    QCOMPARE(m_views.made, made + 1); // the same window, shown again
+    const QUrl answer = providerRedirect(m_views.opened.last());
+    QCOMPARE(listenerStatus(abandoned), 404);
+    QCOMPARE(listenerStatus(answer), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.logins.size(), logins + 1, kWaitMs);
+    QCOMPARE(m_provider->tokenOwner(m_controller.logins.last().accessToken), kUser);
+    QCOMPARE(m_provider->codesExchanged(), exchanged + 1);
+    QCOMPARE(m_views.alive, 0);
+    QCOMPARE(dashboard->ssoError(), QString());
+    QCOMPARE(boxes(), QStringList());
     stopService();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -76,7 +77,9 @@ private slots:
     void cleanupTestCase();
     void pagesShareOneWindow();
     void moduleWindowShowsThePage();
+    void userClosingThePageGivesUp();
     void signOnThroughThePage();
+    void networkRedirectSchemeReachesListener();
 
 private:
     TovraSsoWebEngineView *openView() const
@@ -198,6 +201,39 @@ void tst_SsoWebViewRoad::moduleWindowShowsThePage()
     m_front->main->setSsoWebViewFactory(m_windows);
 }
 
+void tst_SsoWebViewRoad::userClosingThePageGivesUp()
+{
+    // The module's window, as the program has it. The user closes it with the page unanswered:
+    // the sign-in screens get their button back, and the next page opens in the same window.
+    m_front->main->setSsoWebViewFactory({});
+    const auto restore = qScopeGuard([this] { m_front->main->setSsoWebViewFactory(m_windows); });
+    DashboardData *dashboard = m_front->main->dashboardData();
+    dashboard->setLoginAnimation(true);
+    const QUrl page(QStringLiteral("data:text/html,<p>provider</p>"));
+    m_front->main->slotSSOGotoUrl(page);
+    TovraSsoWebEngineView *window = openView();
+    QVERIFY2(window, qPrintable(dashboard->ssoError()));
+    QPointer<QWebEngineView> view = window->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(view->close());
+    QVERIFY(!view->isVisible());
+    QVERIFY(!dashboard->loginAnimation());
+    QCOMPARE(dashboard->ssoError(), QString());
+
+    dashboard->setLoginAnimation(true);
+    const QUrl again(QStringLiteral("data:text/html,<p>again</p>"));
+    m_front->main->slotSSOGotoUrl(again);
+    QCOMPARE(openView(), window);
+    QVERIFY(view->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), again, kWaitMs);
+    QVERIFY(dashboard->loginAnimation());
+    // Closed by the sign-on itself: no word of the user giving up.
+    m_front->main->slotSSOCloseUrl();
+    QVERIFY(!view);
+    QVERIFY(dashboard->loginAnimation());
+    dashboard->setLoginAnimation(false);
+}
+
 void tst_SsoWebViewRoad::signOnThroughThePage()
 {
     QObject *root = m_front->mainWindow;
@@ -225,6 +261,30 @@ void tst_SsoWebViewRoad::signOnThroughThePage()
             || (request.path.contains("authorize")
                 && request.header("User-Agent").contains("QtWebEngine"));
     QVERIFY(fromBrowser);
+}
+
+void tst_SsoWebViewRoad::networkRedirectSchemeReachesListener()
+{
+    // A network whose server names a redirect of a scheme nobody set up beforehand, as the program
+    // has none (its work flow has no scheme of its own): the window hands that scheme to the
+    // listener.
+    const QString network = QStringLiteral("late-net");
+    m_fixture.deployment->sso().addNetwork(network,
+        { m_provider->issuer(), QStringLiteral("tovra-desktop"), QStringLiteral("web-secret"),
+            QStringLiteral("tovralate://signin"), QString() });
+    const int logins = m_controller.logins.size();
+    const int exchanged = m_provider->codesExchanged();
+    QObject *root = m_front->mainWindow;
+    const int index = root->metaObject()->indexOfSignal("sigSSOReauthenticate(QString)");
+    QVERIFY(root->metaObject()->method(index).invoke(
+        root, Qt::DirectConnection, Q_ARG(QString, network)));
+    QTRY_VERIFY_WITH_TIMEOUT(openView(), kWaitMs);
+    QPointer<QWebEngineView> view = openView()->view();
+    QTRY_VERIFY_WITH_TIMEOUT(!view, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_controller.logins.size(), logins + 1, kWaitMs);
+    QCOMPARE(m_provider->codesExchanged(), exchanged + 1);
+    QCOMPARE(m_front->main->oidcWorkFlow()->redirectUri(), QStringLiteral("tovralate://signin"));
+    QCOMPARE(m_front->main->dashboardData()->ssoError(), QString());
 }
 
 int main(int argc, char **argv)

@@ -217,6 +217,24 @@ void SignOnController::slotSSOGotoUrl(QUrl url)
             qCWarning(lcUi) << "OIDC: no web view for the identity provider's page";
             return;
         }
+        // The window is this object's: the handler cannot outlive it.
+        m_ssoWebView->setClosedByUser([this] { onSsoWindowClosed(); });
+    }
+    // A redirect of a scheme of its own (the network's server names it) comes back through the
+    // window, which hands it to the work flow's listener; nothing else catches it.
+    const QString scheme = QUrl(m_oidcWorkFlow.redirectUri()).scheme().toLower();
+    if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        tovraOIDCWorkFlow *flow = &m_oidcWorkFlow; // outlives the window and its handler
+        const bool handed
+            = m_ssoWebView->handleRedirectScheme(scheme.toLatin1(), [flow](const QUrl &requested) {
+                  return tovraUrlSchemeHandler::localRedirect(requested, flow->localCallbackUrl());
+              });
+        if (!handed) {
+            slotSSOError(
+                QStringLiteral("OIDC ERROR: The embedded browser refused the redirect scheme ")
+                + scheme);
+            return;
+        }
     }
     // The address may carry the PKCE challenge and state: only where it goes is logged.
     qCDebug(lcUi).noquote() << QStringLiteral("OIDC: opening ")
@@ -227,6 +245,16 @@ void SignOnController::slotSSOGotoUrl(QUrl url)
 void SignOnController::slotSSOCloseUrl()
 {
     m_ssoWebView.reset();
+}
+
+void SignOnController::onSsoWindowClosed()
+{
+    // The user gave the sign-on up on the provider's page, which gives no answer then: the
+    // screens get their sign-in button back, and the window stays for the next try.
+    qCDebug(lcUi, "OIDC: the identity provider's page was closed by the user");
+    m_oidcWorkFlow.abandonAuthorization();
+    if (m_dashboardData)
+        m_dashboardData->setLoginAnimation(false);
 }
 
 void SignOnController::slotSSOError(QString error)

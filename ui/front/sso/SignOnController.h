@@ -65,6 +65,7 @@ public slots:
 
 private:
     void startSsoAnimation();
+    void onSsoWindowClosed();
     bool postSsoRequest(TovraRequestContext *context);
 
     TovraAppControl *m_app; // not owned
