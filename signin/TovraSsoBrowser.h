@@ -8,6 +8,7 @@
 #include <QtPlugin>
 
 #include <functional>
+#include <utility>
 
 class QObject;
 
@@ -17,7 +18,13 @@ class TovraSsoWindow
 public:
     // Where the browser sends a navigation to the redirect scheme; an invalid URL refuses it.
     using RedirectTarget = std::function<QUrl(const QUrl &requested)>;
+    // Called when the user closes the window (the sign-on given up there), never when the window
+    // is deleted. The window may be opened again afterwards.
+    using ClosedByUser = std::function<void()>;
 
+    explicit TovraSsoWindow(ClosedByUser closedByUser)
+        : m_closedByUser(std::move(closedByUser))
+    { }
     virtual ~TovraSsoWindow() = default;
     // Loads url and shows the window.
     virtual void open(const QUrl &url) = 0;
@@ -30,9 +37,6 @@ public:
         Q_UNUSED(target)
         return true;
     }
-    // Called when the user closes the window (the sign-on given up there), never when the window
-    // is deleted. The window may be opened again afterwards.
-    void setClosedByUser(const std::function<void()> &handler) { m_closedByUser = handler; }
 
 protected:
     void closedByUser() const
@@ -42,7 +46,7 @@ protected:
     }
 
 private:
-    std::function<void()> m_closedByUser;
+    const ClosedByUser m_closedByUser;
 };
 
 class TovraSsoBrowser
@@ -51,8 +55,8 @@ public:
     using RedirectTarget = TovraSsoWindow::RedirectTarget;
 
     virtual ~TovraSsoBrowser() = default;
-    // A new window of its own (no parent), owned by the caller.
-    virtual TovraSsoWindow *createWindow() = 0;
+    // A new window of its own (no parent), owned by the caller; closedByUser as the window's.
+    virtual TovraSsoWindow *createWindow(const TovraSsoWindow::ClosedByUser &closedByUser) = 0;
     // Hands the browser's navigations to scheme over to target while owner lives; a scheme that
     // already has a handler keeps it. False when the browser refuses the scheme.
     virtual bool handleRedirectScheme(
@@ -60,5 +64,5 @@ public:
         = 0;
 };
 
-#define TovraSsoBrowser_iid "org.tovralumo.SsoBrowser/1"
+#define TovraSsoBrowser_iid "org.tovralumo.SsoBrowser/2"
 Q_DECLARE_INTERFACE(TovraSsoBrowser, TovraSsoBrowser_iid)

@@ -664,8 +664,9 @@ namespace {
 class RecordedSsoPage : public TovraSsoWindow
 {
 public:
-    RecordedSsoPage(QString *url, std::shared_ptr<bool> open)
-        : m_url(url)
+    RecordedSsoPage(QString *url, std::shared_ptr<bool> open, const ClosedByUser &closedByUser)
+        : TovraSsoWindow(closedByUser)
+        , m_url(url)
         , m_open(std::move(open))
     {
         *m_open = true;
@@ -690,7 +691,9 @@ void TestControlServer::recordSsoPages()
     QString *url = &m_ssoPageUrl;
     const std::shared_ptr<bool> open = m_ssoPageOpen;
     main->setSsoWebViewFactory(
-        [url, open]() -> TovraSsoWindow * { return new RecordedSsoPage(url, open); });
+        [url, open](const TovraSsoWindow::ClosedByUser &closed) -> TovraSsoWindow * {
+            return new RecordedSsoPage(url, open, closed);
+        });
     m_recordsSsoPages = true;
 }
 

@@ -5,9 +5,10 @@
 
 #include <QWebEngineProfile>
 
-TovraSsoWindow *TovraSsoBrowserPlugin::createWindow()
+TovraSsoWindow *TovraSsoBrowserPlugin::createWindow(
+    const TovraSsoWindow::ClosedByUser &closedByUser)
 {
-    return new TovraSsoWebEngineView;
+    return new TovraSsoWebEngineView(closedByUser);
 }
 
 bool TovraSsoBrowserPlugin::handleRedirectScheme(

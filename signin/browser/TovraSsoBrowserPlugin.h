@@ -12,7 +12,7 @@ class TovraSsoBrowserPlugin : public QObject, public TovraSsoBrowser
     Q_INTERFACES(TovraSsoBrowser)
 
 public:
-    TovraSsoWindow *createWindow() override;
+    TovraSsoWindow *createWindow(const TovraSsoWindow::ClosedByUser &closedByUser) override;
     bool handleRedirectScheme(
         const QByteArray &scheme, QObject *owner, const RedirectTarget &target) override;
 };

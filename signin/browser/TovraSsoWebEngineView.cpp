@@ -28,8 +28,9 @@ private:
     std::function<void()> m_closed;
 };
 
-TovraSsoWebEngineView::TovraSsoWebEngineView()
-    : m_view(new QWebEngineView())
+TovraSsoWebEngineView::TovraSsoWebEngineView(const ClosedByUser &closed)
+    : TovraSsoWindow(closed)
+    , m_view(new QWebEngineView())
 {
     m_view->resize(800, 720);
     m_watcher = new TovraSsoCloseWatcher([this] { closedByUser(); }, m_view);

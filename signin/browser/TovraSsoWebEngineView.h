@@ -11,7 +11,7 @@ class QWebEngineView;
 class TovraSsoWebEngineView : public TovraSsoWindow
 {
 public:
-    TovraSsoWebEngineView();
+    explicit TovraSsoWebEngineView(const ClosedByUser &closed);
     ~TovraSsoWebEngineView() override;
     TovraSsoWebEngineView(const TovraSsoWebEngineView &) = delete;
     TovraSsoWebEngineView &operator=(const TovraSsoWebEngineView &) = delete;

@@ -35,8 +35,9 @@ struct ViewLog
 class RecordingWebView : public tovraQuickMain::SsoWebView
 {
 public:
-    explicit RecordingWebView(ViewLog *log)
-        : m_log(log)
+    RecordingWebView(ViewLog *log, const ClosedByUser &closedByUser)
+        : tovraQuickMain::SsoWebView(closedByUser)
+        , m_log(log)
     {
         ++m_log->made;
         ++m_log->alive;
@@ -116,7 +117,8 @@ void tst_QuickMainSso::init()
     m_postAccepted = true;
     m_controller.logins.clear();
     m_front->main->setSsoWebViewFactory(
-        [this]() -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views); });
+        [this](const tovraQuickMain::SsoWebView::ClosedByUser &closed)
+            -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views, closed); });
     m_front->main->setSsoRequestPoster([this](TovraRequestContext *context) {
         if (!m_postAccepted)
             return false;
@@ -193,16 +195,18 @@ void tst_QuickMainSso::providerPageReusesOneWindow()
 void tst_QuickMainSso::missingWindowOpensNothing()
 {
     int asked = 0;
-    m_front->main->setSsoWebViewFactory([&asked]() -> tovraQuickMain::SsoWebView * {
-        ++asked;
-        return nullptr;
-    });
+    m_front->main->setSsoWebViewFactory(
+        [&asked](const tovraQuickMain::SsoWebView::ClosedByUser &) -> tovraQuickMain::SsoWebView * {
+            ++asked;
+            return nullptr;
+        });
     m_front->main->slotSSOGotoUrl(QUrl(QStringLiteral("https://idp.example/a")));
     QVERIFY(!m_front->main->ssoWebView());
     m_front->main->slotSSOCloseUrl();
     // No window was kept: the next page asks again.
     m_front->main->setSsoWebViewFactory(
-        [this]() -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views); });
+        [this](const tovraQuickMain::SsoWebView::ClosedByUser &closed)
+            -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views, closed); });
     m_front->main->slotSSOGotoUrl(QUrl(QStringLiteral("https://idp.example/b")));
     QCOMPARE(asked, 1);
     QCOMPARE(m_views.opened, QList<QUrl> { QUrl(QStringLiteral("https://idp.example/b")) });
@@ -223,7 +227,8 @@ void tst_QuickMainSso::missingBrowserModuleIsReported()
     QVERIFY2(error.contains(QStringLiteral("tovralumo-browser")), qPrintable(error));
 
     m_front->main->setSsoWebViewFactory(
-        [this]() -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views); });
+        [this](const tovraQuickMain::SsoWebView::ClosedByUser &closed)
+            -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views, closed); });
     m_front->main->slotSSOGotoUrl(QUrl(QStringLiteral("https://idp.example/b")));
     QCOMPARE(m_views.made, 1);
 }

@@ -44,8 +44,9 @@ struct ViewLog
 class RecordingWebView : public tovraQuickMain::SsoWebView
 {
 public:
-    explicit RecordingWebView(ViewLog *log)
-        : m_log(log)
+    RecordingWebView(ViewLog *log, const ClosedByUser &closedByUser)
+        : tovraQuickMain::SsoWebView(closedByUser)
+        , m_log(log)
     {
         ++m_log->made;
         ++m_log->alive;
@@ -179,7 +180,8 @@ void tst_QuickMainSsoRoad::init()
         m_front = std::make_unique<Front>();
         QVERIFY(m_front->ready());
         m_front->main->setSsoWebViewFactory(
-            [this]() -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views); });
+            [this](const tovraQuickMain::SsoWebView::ClosedByUser &closed)
+                -> tovraQuickMain::SsoWebView * { return new RecordingWebView(&m_views, closed); });
         m_front->main->setSsoRequestPoster([this](TovraRequestContext *context) {
             if (auto *add = qobject_cast<TovraAddDeviceContext *>(context);
                 add && m_holdRegistrations) {

@@ -137,8 +137,9 @@ void tst_SsoWebViewRoad::initTestCase()
     });
     // The controller's own window, with a page that trusts the loopback provider.
     const QSslCertificate provider = m_fixture.certificate.certificate;
-    m_windows = [provider]() -> tovraQuickMain::SsoWebView * {
-        auto *window = new TovraSsoWebEngineView;
+    m_windows
+        = [provider](const TovraSsoWindow::ClosedByUser &closed) -> tovraQuickMain::SsoWebView * {
+        auto *window = new TovraSsoWebEngineView(closed);
         window->view()->setPage(new ProviderPage(provider, window->view()));
         return window;
     };

@@ -199,8 +199,10 @@ void SignOnController::slotSSOContinueRegisterNewDevice(QString key)
 void SignOnController::slotSSOGotoUrl(QUrl url)
 {
     if (!m_ssoWebView) {
+        // The window is this object's: the handler cannot outlive it.
+        const SsoWebView::ClosedByUser closed = [this] { onSsoWindowClosed(); };
         if (m_ssoWebViewFactory) {
-            m_ssoWebView.reset(m_ssoWebViewFactory());
+            m_ssoWebView.reset(m_ssoWebViewFactory(closed));
         } else {
             // The browser engine loads only now, the first time a provider's page is shown.
             QString why;
@@ -211,14 +213,12 @@ void SignOnController::slotSSOGotoUrl(QUrl url)
                     + why);
                 return;
             }
-            m_ssoWebView.reset(browser->createWindow());
+            m_ssoWebView.reset(browser->createWindow(closed));
         }
         if (!m_ssoWebView) {
             qCWarning(lcUi) << "OIDC: no web view for the identity provider's page";
             return;
         }
-        // The window is this object's: the handler cannot outlive it.
-        m_ssoWebView->setClosedByUser([this] { onSsoWindowClosed(); });
     }
     // A redirect of a scheme of its own (the network's server names it) comes back through the
     // window, which hands it to the work flow's listener; nothing else catches it.

@@ -27,7 +27,7 @@ class SignOnController : public FeatureController
 public:
     // The window that shows the identity provider's page; deleting it closes the window.
     using SsoWebView = TovraSsoWindow;
-    using SsoWebViewFactory = std::function<SsoWebView *()>;
+    using SsoWebViewFactory = std::function<SsoWebView *(const SsoWebView::ClosedByUser &)>;
 
     SignOnController(
         FrontScene *scene, const FrontObjects &objects, TovraAppControl *app, QObject *parent);
