@@ -211,6 +211,10 @@ void ConnectionManager::SubscribeToStream(
                                << key;
             return;
         }
+        // Known before the subscription starts: its first frames are decrypted with the stream's
+        // key and name their tile by its user.
+        _callbackManager->setUserInfoForStreamId(key, knownName.isEmpty() ? userName : knownName);
+        _callbackManager->addStreamKey(key.toUtf8().constData(), kDirectionSubscribed);
         const QByteArray addressBytes = address.toUtf8(), keyBytes = key.toUtf8();
         const int32_t padding = kCryptoPadding;
         const KaloAVStreamCallback decrypt = &DecryptTrampoline;
@@ -233,7 +237,6 @@ void ConnectionManager::SubscribeToStream(
                                       "streamID="
                                    << key << " res.StreamID: " << result.streamId
                                    << " res.SubscriptionID: " << result.subscriptionId;
-                _callbackManager->addStreamKey(key.toUtf8().constData(), kDirectionSubscribed);
                 if (_videoSubscriptions.count(key)) {
                     // The first entry stays; the new subscription would have no owner.
                     KaloHubVideoUnsubscribe(result.subscriptionId);
@@ -269,12 +272,10 @@ void ConnectionManager::SubscribeToStream(
                     existing->second = entry;
                 } else {
                     _audioSubscriptions[key] = entry;
-                    _callbackManager->addStreamKey(key.toUtf8().constData(), kDirectionSubscribed);
                 }
             }
         }
     }
-    _callbackManager->setUserInfoForStreamId(key, knownName.isEmpty() ? userName : knownName);
 }
 
 void ConnectionManager::ProcessUnsubscribeCommand(const QString &key)
