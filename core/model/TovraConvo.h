@@ -111,7 +111,9 @@ public:
     QList<TovraConvoMember *> memberRecordsCopy() const { return memberRecords; }
 
     // ---- Identifiers and title
+    // A one-to-one id comes from the user's kept one; makeVGroupID always asks the core library.
     static QString computeVGroupID(const QList<TovraUser *> &users, qint32 type);
+    static QString makeVGroupID(const QList<TovraUser *> &users, qint32 type);
     QString getVGroupTag();
     void setVGroupTag(const QString &title);
 

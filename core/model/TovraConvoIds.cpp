@@ -26,6 +26,11 @@ QString TovraConvo::computeVGroupID(const QList<TovraUser *> &users, qint32 type
 {
     if (type == OneToOne && users.size() == 1 && users.first())
         return users.first()->oneToOneVGroupID();
+    return makeVGroupID(users, type);
+}
+
+QString TovraConvo::makeVGroupID(const QList<TovraUser *> &users, qint32 type)
+{
     int status = 0;
     const QString id = generateVGroupID(users, type == Room, &status);
     if (status != TOVRA_STATUS_OK) {

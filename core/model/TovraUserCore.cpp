@@ -109,12 +109,9 @@ QString TovraUser::oneToOneVGroupID()
         if (session && session == m_vGroupSession && hash == m_vGroupUserHash)
             return m_oneToOneVGroupID;
     }
-    int status = 0;
-    const QString id = generateVGroupID({ this }, false, &status);
-    if (status != TOVRA_STATUS_OK || id.isEmpty()) {
-        qCDebug(lcModel) << "VGroupID Generate Error: " << status;
+    const QString id = TovraConvo::makeVGroupID({ this }, TovraConvo::OneToOne);
+    if (id.isEmpty())
         return {};
-    }
     QMutexLocker locker(&m_vGroupMutex);
     m_oneToOneVGroupID = id;
     m_vGroupSession = session;

@@ -14,11 +14,6 @@ TovraSsoWindow *TovraSsoBrowserPlugin::createWindow(
 bool TovraSsoBrowserPlugin::handleRedirectScheme(
     const QByteArray &scheme, QObject *owner, const RedirectTarget &target)
 {
-    if (scheme.isEmpty() || !target)
-        return false;
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-    if (!profile->urlSchemeHandler(scheme))
-        profile->installUrlSchemeHandler(scheme, new TovraSsoSchemeHandler(target, owner));
-    // The engine refuses schemes of its own (http and the like) with a warning only.
-    return profile->urlSchemeHandler(scheme) != nullptr;
+    return TovraSsoSchemeHandler::install(
+        QWebEngineProfile::defaultProfile(), scheme, target, owner);
 }

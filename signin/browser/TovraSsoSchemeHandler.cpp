@@ -1,5 +1,6 @@
 #include "signin/browser/TovraSsoSchemeHandler.h"
 
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
 TovraSsoSchemeHandler::TovraSsoSchemeHandler(
@@ -16,4 +17,15 @@ void TovraSsoSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     job->redirect(target);
+}
+
+bool TovraSsoSchemeHandler::install(QWebEngineProfile *profile, const QByteArray &scheme,
+    const TovraSsoBrowser::RedirectTarget &target, QObject *owner)
+{
+    if (!profile || scheme.isEmpty() || !target)
+        return false;
+    if (!profile->urlSchemeHandler(scheme))
+        profile->installUrlSchemeHandler(scheme, new TovraSsoSchemeHandler(target, owner));
+    // The engine refuses schemes of its own (http and the like) with a warning only.
+    return profile->urlSchemeHandler(scheme) != nullptr;
 }

@@ -55,12 +55,6 @@ void TovraSsoWebEngineView::open(const QUrl &url)
 bool TovraSsoWebEngineView::handleRedirectScheme(
     const QByteArray &scheme, const RedirectTarget &target)
 {
-    if (scheme.isEmpty() || !target)
-        return false;
-    QWebEngineProfile *profile = m_view->page()->profile();
     // The handler goes with the window: the next window hands the scheme over again.
-    if (!profile->urlSchemeHandler(scheme))
-        profile->installUrlSchemeHandler(scheme, new TovraSsoSchemeHandler(target, m_view));
-    // The engine refuses schemes of its own (http and the like) with a warning only.
-    return profile->urlSchemeHandler(scheme) != nullptr;
+    return TovraSsoSchemeHandler::install(m_view->page()->profile(), scheme, target, m_view);
 }
