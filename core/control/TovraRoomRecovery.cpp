@@ -1,11 +1,9 @@
-// Room recovery between members (requests, deferred answers, responses turned back into message
-// records) and the tombstones of rooms this account left or saw deleted.
+#include "core/control/TovraRoomRecovery.h"
 
 #include "core/api/TovraSendContext.h"
 #include "core/control/TovraControlLog.h"
 #include "core/control/TovraGroupControlSyncRecoveryReq.h"
 #include "core/control/TovraGroupControlSyncRecoveryRsp.h"
-#include "core/control/TovraSecureRoomMgr.h"
 #include "core/control/TovraSecureRoomSupport.h"
 #include "core/model/TovraApp.h"
 #include "core/model/TovraConvo.h"
@@ -14,12 +12,9 @@
 #include "core/model/TovraRoomEventLog.h"
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraRuntimeAccess.h"
-#include "core/store/TovraBoundStatement.h"
 #include "core/store/TovraDBAdapter.h"
 
-#include <QDateTime>
 #include <QMutexLocker>
-#include <QSqlQuery>
 
 #include <memory>
 
@@ -39,9 +34,14 @@ void sendWithoutCompletion(TovraSendContext *context)
 
 // ---- Requests -------------------------------------------------------------------------------
 
-void TovraSecureRoomMgr::sendRecoveryRequest(TovraConvo *convo, const QString &refMsgId)
+TovraRoomRecovery::~TovraRoomRecovery()
 {
-    Q_UNUSED(refMsgId) // not sent: requests always carry an empty reference
+    for (const QList<TovraMessage *> &records : qAsConst(m_held))
+        qDeleteAll(records);
+}
+
+void TovraRoomRecovery::sendRequest(TovraConvo *convo)
+{
     if (!convo)
         return;
     TovraGroupControlSyncRecoveryReq message { QString() };
@@ -56,7 +56,7 @@ void TovraSecureRoomMgr::sendRecoveryRequest(TovraConvo *convo, const QString &r
     convo->Save();
 }
 
-void TovraSecureRoomMgr::receiveRecoveryRequest(TovraMessage *message)
+void TovraRoomRecovery::receiveRequest(TovraMessage *message)
 {
     TovraUser *sender = message->getSenderUser();
     const QString userName = sender ? sender->getUserName() : QString();
@@ -64,51 +64,51 @@ void TovraSecureRoomMgr::receiveRecoveryRequest(TovraMessage *message)
     const QString appId = app ? app->getAppID() : message->senderAppID;
     {
         QMutexLocker locker(&m_mutex);
-        if (m_deferRecovery) {
-            m_pendingRecoveryRequests.insert(qMakePair(message->vGroupID, appId), userName);
+        if (m_defer) {
+            m_pendingRequests.insert(qMakePair(message->vGroupID, appId), userName);
             return;
         }
     }
-    sendRecoveryResponse(TovraConvo::findConvo(message->vGroupID), userName, appId);
+    sendResponse(TovraConvo::findConvo(message->vGroupID), userName, appId);
 }
 
-void TovraSecureRoomMgr::processQueuedRecoveryRequests()
+void TovraRoomRecovery::answerQueued()
 {
     QMap<QPair<QString, QString>, QString> queued;
     {
         QMutexLocker locker(&m_mutex);
-        m_deferRecovery = false;
-        queued.swap(m_pendingRecoveryRequests);
+        m_defer = false;
+        queued.swap(m_pendingRequests);
     }
     // Answered outside the mutex: the answers take the database mutex, which the commit thread
     // may hold while it asks for tombstones.
     for (auto it = queued.cbegin(); it != queued.cend(); ++it) {
         if (TovraConvo *convo = TovraConvo::findConvo(it.key().first))
-            sendRecoveryResponse(convo, it.value(), it.key().second);
+            sendResponse(convo, it.value(), it.key().second);
     }
 }
 
-void TovraSecureRoomMgr::deferRecoveryRequests()
+void TovraRoomRecovery::defer()
 {
     QMutexLocker locker(&m_mutex);
-    m_deferRecovery = true;
+    m_defer = true;
 }
 
-bool TovraSecureRoomMgr::isDeferringRecovery() const
+bool TovraRoomRecovery::isDeferring() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_deferRecovery;
+    return m_defer;
 }
 
-int TovraSecureRoomMgr::pendingRecoveryCount() const
+int TovraRoomRecovery::pendingCount() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_pendingRecoveryRequests.size();
+    return m_pendingRequests.size();
 }
 
 // ---- Responses ------------------------------------------------------------------------------
 
-void TovraSecureRoomMgr::sendRecoveryResponse(
+void TovraRoomRecovery::sendResponse(
     TovraConvo *convo, const QString &userName, const QString &appId)
 {
     if (!convo)
@@ -138,10 +138,9 @@ void TovraSecureRoomMgr::sendRecoveryResponse(
     sendWithoutCompletion(context);
 }
 
-bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const QString &senderName,
-    const TovraGroupControlSyncRecoveryRsp *response)
+bool TovraRoomRecovery::receiveResponse(
+    const QString &vGroupID, const TovraGroupControlSyncRecoveryRsp *response)
 {
-    Q_UNUSED(senderName)
     if (!response)
         return false;
     TovraConvo *convo = TovraConvo::findConvo(vGroupID);
@@ -163,7 +162,7 @@ bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const Q
         }
     }
 
-    QList<TovraMessage *> handOver;
+    QList<TovraMessage *> restoredRecords;
     bool restored = false;
     for (const DbMsgEvent &event : events) {
         if (event.timestamp < cutoff)
@@ -182,9 +181,9 @@ bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const Q
         inbox->Save();
         // Leaves come last, in the log's order; the rest in reverse.
         if (event.msgType == kTypeLeaveRoom)
-            handOver.append(inbox);
+            restoredRecords.append(inbox);
         else
-            handOver.prepend(inbox);
+            restoredRecords.prepend(inbox);
         restored = true;
     }
     // A record is decoded as soon as it is downloaded: one whose sender this device does not know
@@ -192,17 +191,17 @@ bool TovraSecureRoomMgr::onRecvRecoveryResponse(const QString &vGroupID, const Q
     // until a room state applied here has made its sender known.
     QList<TovraMessage *> now;
     QList<TovraMessage *> held;
-    for (TovraMessage *record : qAsConst(handOver))
+    for (TovraMessage *record : qAsConst(restoredRecords))
         (record->getSenderUser() ? now : held).append(record);
     if (!held.isEmpty()) {
         QMutexLocker locker(&m_mutex);
-        m_heldRecovered[vGroupID] += held;
+        m_held[vGroupID] += held;
     }
-    handOverRecovered(now);
+    handOver(now);
     return restored;
 }
 
-void TovraSecureRoomMgr::handOverRecovered(const QList<TovraMessage *> &records)
+void TovraRoomRecovery::handOver(const QList<TovraMessage *> &records)
 {
     // The records are saved undownloaded: when no download worker takes them, a later message
     // check loads them again, and the copies here are nobody's.
@@ -210,99 +209,29 @@ void TovraSecureRoomMgr::handOverRecovered(const QList<TovraMessage *> &records)
         qDeleteAll(records);
 }
 
-void TovraSecureRoomMgr::releaseHeldRecovered(const QString &vGroupID)
+void TovraRoomRecovery::releaseHeld(const QString &vGroupID)
 {
     QList<TovraMessage *> ready;
     {
         QMutexLocker locker(&m_mutex);
-        auto it = m_heldRecovered.find(vGroupID);
-        if (it == m_heldRecovered.end())
+        auto it = m_held.find(vGroupID);
+        if (it == m_held.end())
             return;
         QList<TovraMessage *> waiting;
         for (TovraMessage *record : qAsConst(it.value()))
             (record->getSenderUser() ? ready : waiting).append(record);
         if (waiting.isEmpty())
-            m_heldRecovered.erase(it);
+            m_held.erase(it);
         else
             it.value() = waiting;
     }
-    handOverRecovered(ready);
+    handOver(ready);
 }
 
-int TovraSecureRoomMgr::heldRecoveredCount(const QString &vGroupID) const
+int TovraRoomRecovery::heldCount(const QString &vGroupID) const
 {
     QMutexLocker locker(&m_mutex);
-    return m_heldRecovered.value(vGroupID).size();
-}
-
-// ---- Tombstones -----------------------------------------------------------------------------
-
-void TovraSecureRoomMgr::addTombstone(const QString &vGroupID)
-{
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_tombstones.contains(vGroupID))
-            return;
-        m_tombstones.append(vGroupID);
-    }
-    // The ids come from other members' messages: bound, never spliced into the statement.
-    TovraBoundStatement::run(
-        QStringLiteral("INSERT OR REPLACE INTO Tovra_Tombstone(vgroupId, timestamp) VALUES (?, ?)"),
-        { vGroupID, QDateTime::currentSecsSinceEpoch() }, "TOMBSTONE ADD");
-}
-
-void TovraSecureRoomMgr::removeTombstone(const QString &vGroupID)
-{
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_tombstones.removeAll(vGroupID) == 0)
-            return;
-    }
-    TovraBoundStatement::run(QStringLiteral("DELETE from Tovra_Tombstone where vgroupId = ?"),
-        { vGroupID }, "TOMBSTONE REMOVE");
-}
-
-bool TovraSecureRoomMgr::isTombstoned(const QString &vGroupID)
-{
-    QMutexLocker locker(&m_mutex);
-    return m_tombstones.contains(vGroupID);
-}
-
-QStringList TovraSecureRoomMgr::tombstones() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_tombstones;
-}
-
-void TovraSecureRoomMgr::loadTombstones()
-{
-    {
-        QMutexLocker locker(&m_mutex);
-        if (!m_tombstones.isEmpty())
-            return;
-    }
-    QStringList stored;
-    {
-        QMutexLocker locker(&TovraDBAdapter::databaseMutex());
-        QSqlQuery query(TovraDBAdapter::database());
-        if (query.exec(QStringLiteral("SELECT vgroupId FROM Tovra_Tombstone"))) {
-            while (query.next())
-                stored.append(query.value(0).toString());
-        }
-    }
-    QMutexLocker locker(&m_mutex);
-    for (const QString &vGroupID : qAsConst(stored))
-        if (!m_tombstones.contains(vGroupID))
-            m_tombstones.append(vGroupID);
-}
-
-void TovraSecureRoomMgr::reloadTombstones()
-{
-    {
-        QMutexLocker locker(&m_mutex);
-        m_tombstones.clear();
-    }
-    loadTombstones();
+    return m_held.value(vGroupID).size();
 }
 
 } // namespace TovraCore

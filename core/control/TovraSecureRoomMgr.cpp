@@ -1,6 +1,5 @@
 #include "core/control/TovraSecureRoomMgr.h"
 
-#include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraSession.h"
@@ -12,6 +11,7 @@
 #include "core/control/TovraGroupControlChangeRoomConfiguration.h"
 #include "core/control/TovraGroupControlDeleteSecureRoom.h"
 #include "core/control/TovraGroupControlLeaveRoom.h"
+#include "core/control/TovraRoomState.h"
 #include "core/control/TovraSecureRoomSupport.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraConvoMember.h"
@@ -41,8 +41,6 @@ TovraSecureRoomMgr::TovraSecureRoomMgr(QObject *parent)
 
 TovraSecureRoomMgr::~TovraSecureRoomMgr()
 {
-    for (const QList<TovraMessage *> &records : qAsConst(m_heldRecovered))
-        qDeleteAll(records);
     qCDebug(lcControl, "SECURE ROOM MANAGER: Shutdown.");
 }
 
@@ -545,51 +543,9 @@ void TovraSecureRoomMgr::applyRoomState(TovraConvo *convo, const QStringList &ma
 {
     if (!convo)
         return;
-    convo->setVGroupTag(title);
-    convo->setDestructTime(ttl);
-    if (convo->bor != bor) {
-        convo->bor = bor;
-        saveAndAnnounce(convo);
-    }
-    convo->roomPurpose = description;
-    saveAndAnnounce(convo);
-    applyRoomMemberRecords(convo, memberRecords);
-    for (const QString &id : masterIds)
-        if (TovraUser *user = TovraUser::findByUserID(id))
-            convo->addRoomMaster(user, false);
-    convo->dirty = true;
-    convo->Save();
+    TovraRoomState::apply(convo, masterIds, memberRecords, ttl, title, description, bor);
     if (emitCreated)
         emit roomCreated(convo->vGroupID);
-}
-
-bool TovraSecureRoomMgr::applyRoomMemberRecords(
-    TovraConvo *convo, const QList<TovraGroupControlMember> &memberRecords)
-{
-    if (!convo)
-        return false;
-    bool allResolved = true;
-    EnvironmentMgr *environment = runtimeEnvironmentMgr();
-    const bool transitiveTrust = environment && environment->requireTransitiveTrust();
-    const QString self = selfUserName();
-    for (const TovraGroupControlMember &record : memberRecords) {
-        auto *user = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(record.name()));
-        if (!user) {
-            allResolved = false;
-            continue;
-        }
-        // Another member's word about a key is not proof of it: only a key that is the one
-        // the core library holds for the user now counts as verified.
-        const QByteArray key = record.pubkey();
-        if (!transitiveTrust && !key.isEmpty() && key == user->signingKey()) {
-            user->setVerifiedState(true);
-            user->setAppsVerified();
-        }
-        if (user->getUserName() != self)
-            convo->addUser(user);
-        convo->setUserSigningKeyByID(user->userId(), key);
-    }
-    return allResolved;
 }
 
 } // namespace TovraCore

@@ -3,12 +3,12 @@
 #include "core/control/TovraGroupControlCreateSecureRoom.h"
 #include "core/control/TovraMsgSubscriber.h"
 #include "core/control/TovraMsgSubscriberMgr.h"
+#include "core/control/TovraRoomRecovery.h"
+#include "core/control/TovraRoomState.h"
+#include "core/control/TovraRoomTombstones.h"
 
-#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMutex>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,10 +27,12 @@ struct DbMsgEvent;
 
 // The life of secure rooms and groups: creation, member and settings changes, leaving and
 // deletion, each sent as a control message and applied once the server accepted it, exactly as
-// the same message is applied when it arrives from another member or device. Also answers and
-// asks for room recovery and keeps the tombstones of rooms this account left or saw deleted.
+// the same message is applied when it arrives from another member or device. Room recovery
+// (TovraRoomRecovery) and the tombstones of rooms this account left or saw deleted
+// (TovraRoomTombstones) are its collaborators, reached through it; TovraRoomState writes the
+// state a control message describes onto the conversation.
 // Lives on the GUI thread; onRecv and the receive operations also run on the commit worker's
-// thread. The recovery queue, its deferral and the tombstones are guarded by the manager's mutex.
+// thread.
 class TovraSecureRoomMgr : public TovraMsgSubscriber, public TovraRoomGate
 {
     Q_OBJECT
@@ -52,33 +54,36 @@ public:
     // False only when no control message can be built from the message's body.
     bool onRecv(TovraMessage *message) override;
 
-    // ---- Recovery
+    // ---- Recovery (TovraRoomRecovery)
     // Asks the room's members for their control-event log; the reference is not sent.
-    void sendRecoveryRequest(TovraConvo *convo, const QString &refMsgId) override;
-    // Sends this device's log of the room to one device of the user (every device for an empty
-    // app id). Nothing when the user is unknown here.
-    void sendRecoveryResponse(TovraConvo *convo, const QString &userName, const QString &appId);
+    void sendRecoveryRequest(TovraConvo *convo, const QString &refMsgId) override
+    {
+        Q_UNUSED(refMsgId)
+        m_recovery.sendRequest(convo);
+    }
+    void sendRecoveryResponse(TovraConvo *convo, const QString &userName, const QString &appId)
+    {
+        m_recovery.sendResponse(convo, userName, appId);
+    }
     // Queues received requests again until the next end of a sign-in download.
-    void deferRecoveryRequests();
-    bool isDeferringRecovery() const;
-    int pendingRecoveryCount() const;
-    // Turns the logged events of a response back into message records and hands them to the
-    // commit queue. True when at least one message was restored.
+    void deferRecoveryRequests() { m_recovery.defer(); }
+    bool isDeferringRecovery() const { return m_recovery.isDeferring(); }
+    int pendingRecoveryCount() const { return m_recovery.pendingCount(); }
     bool onRecvRecoveryResponse(const QString &vGroupID, const QString &senderName,
-        const TovraGroupControlSyncRecoveryRsp *response);
-    // Recovered records of the room held back because their sender was not known yet; handed over
-    // once a room state that was just applied has made the sender known.
-    int heldRecoveredCount(const QString &vGroupID) const;
+        const TovraGroupControlSyncRecoveryRsp *response)
+    {
+        Q_UNUSED(senderName)
+        return m_recovery.receiveResponse(vGroupID, response);
+    }
+    int heldRecoveredCount(const QString &vGroupID) const { return m_recovery.heldCount(vGroupID); }
 
-    // ---- Tombstones (Tovra_Tombstone)
-    void addTombstone(const QString &vGroupID);
-    void removeTombstone(const QString &vGroupID);
-    bool isTombstoned(const QString &vGroupID) override;
-    // Fills the list from the table when it is empty; run once the database is open.
-    void loadTombstones();
-    QStringList tombstones() const;
-    // At sign-in: the list becomes the signed-in account's table.
-    void reloadTombstones();
+    // ---- Tombstones (TovraRoomTombstones)
+    void addTombstone(const QString &vGroupID) { m_tombstones.add(vGroupID); }
+    void removeTombstone(const QString &vGroupID) { m_tombstones.remove(vGroupID); }
+    bool isTombstoned(const QString &vGroupID) override { return m_tombstones.contains(vGroupID); }
+    void loadTombstones() { m_tombstones.load(); }
+    QStringList tombstones() const { return m_tombstones.ids(); }
+    void reloadTombstones() { m_tombstones.reload(); }
 
     // ---- Receive operations (also applied by the completion slots)
     void onRecvCreateSecureRoom(TovraUser *sender, const QString &vGroupID,
@@ -99,10 +104,12 @@ public:
     void applyRoomState(TovraConvo *convo, const QStringList &masterIds,
         const QList<TovraGroupControlMember> &memberRecords, int ttl, const QString &title,
         const QString &description, bool emitCreated, int bor);
-    // True when every record named a known user. A member is marked verified only when the
-    // record's key is the core library's current signing key for that user.
+    // True when every record named a known user (TovraRoomState writes the state).
     bool applyRoomMemberRecords(
-        TovraConvo *convo, const QList<TovraGroupControlMember> &memberRecords);
+        TovraConvo *convo, const QList<TovraGroupControlMember> &memberRecords)
+    {
+        return TovraRoomState::applyMemberRecords(convo, memberRecords);
+    }
     QString controlDisplayText(TovraUser *sender, TovraControlMessage *message);
     void deleteRoomLocally(TovraConvo *convo, int reason, bool byThisDevice);
     void requestConvoBackup();
@@ -134,7 +141,7 @@ public slots:
     void editSecureRoomConfigDone(TovraSendContext *context);
     void leaveSecureRoomStart(const QString &vgroupID);
     void leaveSecureRoomDone(TovraSendContext *context);
-    void processQueuedRecoveryRequests();
+    void processQueuedRecoveryRequests() { m_recovery.answerQueued(); }
 
 private:
     // Stores the completion's arguments in the context, connects the completion (queued) and
@@ -143,18 +150,10 @@ private:
         void (TovraSecureRoomMgr::*done)(TovraSendContext *));
     // The arguments the start slot stored in the context.
     QMap<int, QVariant> takeArguments(TovraSendContext *context);
-    void receiveRecoveryRequest(TovraMessage *message);
     void setDisplayText(TovraMessage *message, const QString &text);
-    void handOverRecovered(const QList<TovraMessage *> &records);
-    void releaseHeldRecovered(const QString &vGroupID);
 
-    // (vGroupID, requesting app id) -> requesting user's name
-    QMap<QPair<QString, QString>, QString> m_pendingRecoveryRequests;
-    bool m_deferRecovery = true;
-    mutable QMutex m_mutex;
-    QStringList m_tombstones;
-    // vGroupID -> recovered records whose sender this device did not know yet (owned)
-    QHash<QString, QList<TovraMessage *>> m_heldRecovered;
+    TovraRoomRecovery m_recovery;
+    TovraRoomTombstones m_tombstones;
 };
 
 } // namespace TovraCore

@@ -8,6 +8,7 @@
 #include "core/control/TovraGroupControlDeleteMessage.h"
 #include "core/control/TovraGroupControlMessageAttributes.h"
 #include "core/control/TovraGroupControlSyncRecoveryRsp.h"
+#include "core/control/TovraRoomState.h"
 #include "core/control/TovraSecureRoomMgr.h"
 #include "core/control/TovraSecureRoomSupport.h"
 #include "core/model/TovraConvo.h"
@@ -41,15 +42,6 @@ bool isBlockedSender(TovraUser *sender)
 bool isRoomOrGroup(const TovraConvo *convo)
 {
     return convo->convoType == TovraConvo::Room || convo->convoType == TovraConvo::Group;
-}
-
-QList<TovraUser *> usersForIds(const QStringList &ids)
-{
-    QList<TovraUser *> users;
-    for (const QString &id : ids)
-        if (TovraUser *user = TovraUser::findByUserID(id))
-            users.append(user);
-    return users;
 }
 
 } // namespace
@@ -114,7 +106,7 @@ bool TovraSecureRoomMgr::onRecv(TovraMessage *message)
         break;
     }
     case kCmdRecoveryRequest:
-        receiveRecoveryRequest(message);
+        m_recovery.receiveRequest(message);
         break;
     case kCmdRecoveryResponse:
         onRecvRecoveryResponse(vGroupID, sender ? sender->getUserName() : QString(),
@@ -141,7 +133,7 @@ bool TovraSecureRoomMgr::onRecv(TovraMessage *message)
     }
     // A room state that names members may have made the senders of held recovered records known.
     if (command == kCmdCreateRoom || command == kCmdEditMembers || command == kCmdEditSettings)
-        releaseHeldRecovered(vGroupID);
+        m_recovery.releaseHeld(vGroupID);
     return true;
 }
 
@@ -188,15 +180,8 @@ void TovraSecureRoomMgr::onRecvEditSecureRoomMembers(TovraUser *sender, const QS
         return;
     if (isRoomOrGroup(convo) && !convo->syncLog.hasMsgEvents()) {
         qCDebug(lcControl, "Full Room Refresh/Create.");
-        convo->setVGroupTag(title);
-        convo->setDestructTime(ttl);
-        if (convo->bor != bor) {
-            convo->bor = bor;
-            saveAndAnnounce(convo);
-        }
-        convo->roomPurpose = description;
-        saveAndAnnounce(convo);
-        convo->setRoomMasters(usersForIds(masterIds));
+        TovraRoomState::applySettings(convo, title, ttl, bor, description);
+        TovraRoomState::replaceMasters(convo, masterIds);
         convo->dirty = true;
         convo->Save();
     } else {
@@ -217,7 +202,7 @@ void TovraSecureRoomMgr::onRecvEditSecureRoomMembers(TovraUser *sender, const QS
         }
         convo->addUser(user);
     }
-    applyRoomMemberRecords(convo, memberRecords);
+    TovraRoomState::applyMemberRecords(convo, memberRecords);
 
     if (removed.isEmpty()) {
         requestConvoBackup();
@@ -253,22 +238,15 @@ void TovraSecureRoomMgr::onRecvEditSecureRoomConfig(const QString &vGroupID,
     if (!convo)
         return;
     if (isRoomOrGroup(convo) && !convo->syncLog.hasMsgEvents()) {
-        convo->setVGroupTag(title);
-        convo->setDestructTime(ttl);
-        if (convo->bor != bor) {
-            convo->bor = bor;
-            saveAndAnnounce(convo);
-        }
-        convo->roomPurpose = description;
-        saveAndAnnounce(convo);
-        convo->setRoomMasters(usersForIds(masterIds));
-        applyRoomMemberRecords(convo, memberRecords);
+        TovraRoomState::applySettings(convo, title, ttl, bor, description);
+        TovraRoomState::replaceMasters(convo, masterIds);
+        TovraRoomState::applyMemberRecords(convo, memberRecords);
         convo->dirty = true;
         convo->Save();
         requestConvoBackup();
     } else {
         if (mask & kChangeMasters)
-            convo->setRoomMasters(usersForIds(masterIds));
+            TovraRoomState::replaceMasters(convo, masterIds);
         if (mask & kChangeTtl)
             convo->setDestructTime(ttl); // ignores values below the minimum
         if ((mask & kChangeBor) && convo->bor != bor) {

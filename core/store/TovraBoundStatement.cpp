@@ -48,3 +48,20 @@ bool TovraBoundStatement::run(const QString &sql, const QVariantList &values, co
         statement.m_query.addBindValue(value);
     return statement.exec();
 }
+
+QVariantList TovraBoundStatement::firstColumn(
+    const QString &sql, const QVariantList &values, const char *what)
+{
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QVariantList column;
+    TovraBoundStatement statement(sql, what);
+    if (!statement.isPrepared())
+        return column;
+    for (const QVariant &value : values)
+        statement.m_query.addBindValue(value);
+    if (!statement.exec())
+        return column;
+    while (statement.m_query.next())
+        column.append(statement.m_query.value(0));
+    return column;
+}

@@ -26,6 +26,9 @@ public:
     static QString placeholder(const QString &column) { return QLatin1Char(':') + column; }
     // A one-off statement with "?" placeholders, bound in order; takes the database mutex itself.
     static bool run(const QString &sql, const QVariantList &values, const char *what);
+    // The first column of every row of a one-off SELECT, bound as run binds; empty on failure.
+    static QVariantList firstColumn(
+        const QString &sql, const QVariantList &values, const char *what);
 
 private:
     QSqlQuery m_query;

@@ -2,7 +2,6 @@
 # transactions; everything above asks the store or the model for rows.
 include(${CMAKE_CURRENT_LIST_DIR}/conventions.cmake)
 set(exceptions
-    "core/control/TovraRoomRecovery.cpp|reads the tombstone table once to seed its set, to move into the model with the room's rows"
     "ui/models/TovraSearchThread.h|the search keeps one query open across its pages under the database lock, to move into the model with a paging reader"
     "ui/models/TovraSearchThread.cpp|as its header")
 
