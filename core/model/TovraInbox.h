@@ -2,6 +2,7 @@
 
 #include "core/model/DecodeResult.h"
 #include "core/model/TovraMessage.h"
+#include "core/model/TovraMessageUnlock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,11 +12,10 @@ struct TovraContextDecode;
 
 namespace TovraCore {
 
-class TovraKeyPair;
 class TovraOutbox;
 
 // A received message. Unlocked through the core library on the commit worker (see
-// unlockAndResolve); otherwise used like any message record.
+// unlockAndResolve, done by TovraMessageUnlock); otherwise used like any message record.
 class TovraInbox : public TovraMessage
 {
 public:
@@ -37,19 +37,27 @@ public:
     QString getHeader() override;
     QString getTwoLineHeader() override;
 
-    // ---- Unlock
+    // ---- Unlock (TovraMessageUnlock)
     // The whole unlock of a downloaded message: key lookup, unlock, sender and conversation checks,
     // and for a copy of an own message its outbox.
-    DecodeResult unlockAndResolve(const QByteArray &payload);
-    DecodeResult unlock(const QByteArray &payload);
-    DecodeResult unlockPayload(TovraKeyPair *keyPair);
-    TovraOutbox *convertSyncedOutbox(int *status);
+    DecodeResult unlockAndResolve(const QByteArray &payload)
+    {
+        return TovraMessageUnlock(*this).unlockAndResolve(payload);
+    }
+    DecodeResult unlock(const QByteArray &payload)
+    {
+        return TovraMessageUnlock(*this).unlock(payload);
+    }
     void releaseConvertedOutbox();
     // tovraMsgDownloadErrorCheck on downloaded bytes; 0 = no error.
-    static int checkDownloadError(const QByteArray &downloaded);
-    // The user with that name: by alias hash, else created through the core library.
-    static TovraUser *findOrCreateUser(const QString &userName);
-    static void dumpDecodeError(TovraMessage *message, const DecodeResult &result);
+    static int checkDownloadError(const QByteArray &downloaded)
+    {
+        return TovraMessageUnlock::checkDownloadError(downloaded);
+    }
+    static void dumpDecodeError(TovraMessage *message, const DecodeResult &result)
+    {
+        TovraMessageUnlock::dumpDecodeError(message, result);
+    }
 
     // ---- Decode context
     // Opens the core library's decode context for this message over the downloaded bytes; -1 for
@@ -61,10 +69,6 @@ public:
     QByteArray payload;
     bool newSender = false;
     bool processed = false;
-
-private:
-    DecodeResult resolveOneToOne();
-    DecodeResult resolveGroup();
 };
 
 } // namespace TovraCore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/FileInfo.h"
+#include "core/model/TovraMessageErrors.h"
 #include "core/store/TovraDBObject.h"
 
 #include <QByteArray>
@@ -26,7 +27,8 @@ class TovraUser;
 // written on this account TovraOutbox; the base is never created by itself. Owned by the
 // conversation's message list once listed. Used from the GUI thread and the message workers; the
 // record has no lock of its own, database work holds the database mutex. The SQL lives in
-// TovraMessageRow, the text body's display and encoding in TovraMessageText.
+// TovraMessageRow, the text body's display and encoding in TovraMessageText, the error records in
+// TovraMessageErrors; a received message's unlock is TovraMessageUnlock.
 class TovraMessage : public TovraDBObject
 {
 public:
@@ -120,12 +122,11 @@ public:
     // list and its rows, thumbnails, local file copies and decode context go.
     void remove(bool immediate);
     void deleteRows();
-    // A new list of the message's stored error records; the caller owns list and records.
-    QList<TovraError *> *getErrors();
-    void clearErrors();
-    void removeErrors(const QString &userIdHash);
-    // Callers hold the database mutex.
-    static qint32 nextMessageId();
+    // The error records (TovraMessageErrors). A new list of the stored ones; the caller owns list
+    // and records.
+    QList<TovraError *> *getErrors() { return TovraMessageErrors::read(*this); }
+    void clearErrors() { TovraMessageErrors::clear(*this); }
+    void removeErrors(const QString &userIdHash) { TovraMessageErrors::remove(*this, userIdHash); }
 
     // ---- Body and display texts
     void parseBody(bool save);
@@ -198,10 +199,13 @@ protected:
 public:
     // ---- What the message list shows
     // The stored error records, read from the database on the first call and kept in `errors`.
-    const QList<TovraError *> &errorIds();
+    const QList<TovraError *> &errorIds() { return TovraMessageErrors::cached(*this); }
     // Reads the error records of all these messages (of one conversation) in one query and keeps
     // them as errorIds would; messages already read are left alone. Database mutex taken here.
-    static void loadErrorIds(const QList<TovraMessage *> &messages);
+    static void loadErrorIds(const QList<TovraMessage *> &messages)
+    {
+        TovraMessageErrors::loadCached(messages);
+    }
     // Set by errorIds and loadErrorIds. Not stored.
     bool errorsLoaded = false;
     // A long-running action on the message is under way (set by the screens). Not stored.

@@ -313,6 +313,21 @@ void TovraMessageRow::deleteRow(qint32 rowId)
         transaction.commit();
 }
 
+bool TovraMessageRow::findRow(const QString &msgID, qint32 *rowId, qint32 *convoRowId)
+{
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    QSqlQuery query(TovraDBAdapter::database());
+    if (!query.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                           .arg(M::_id, M::convo, M::table, M::msgID)))
+        return false;
+    query.addBindValue(msgID);
+    if (!query.exec() || !query.next())
+        return false;
+    *rowId = query.value(0).toInt();
+    *convoRowId = query.value(1).isNull() ? -1 : query.value(1).toInt();
+    return true;
+}
+
 void TovraMessageRow::deleteRowByMsgID(const QString &msgID, qint32 rowId)
 {
     TovraScopedTransaction transaction("MESSAGE DELETE");

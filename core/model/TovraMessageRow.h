@@ -34,6 +34,9 @@ public:
     static bool load(TovraMessage &message, qint32 defaultState, const QSqlQuery &query,
         const MessageColumnIndexes &columns);
 
+    // The row id and conversation row id (-1 without one) of the row with that server id; false
+    // when there is none.
+    static bool findRow(const QString &msgID, qint32 *rowId, qint32 *convoRowId);
     // The row and its thumbnails, together.
     static void deleteRow(qint32 rowId);
     // The row with that server id and its thumbnails, together.

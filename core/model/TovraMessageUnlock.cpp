@@ -1,4 +1,4 @@
-// Unlocking a downloaded message through the core library and checking the users it names.
+#include "core/model/TovraMessageUnlock.h"
 
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraDecodeContext.h"
@@ -71,46 +71,46 @@ void requestProfile(TovraUser *user)
 
 } // namespace
 
-DecodeResult TovraInbox::unlockAndResolve(const QByteArray &payload_)
+DecodeResult TovraMessageUnlock::unlockAndResolve(const QByteArray &payload_)
 {
     const DecodeResult result = unlock(payload_);
     if (!result.isSuccess())
         return result;
-    if (!synced) {
-        convertedOutbox = nullptr;
-        dirty = true;
+    if (!m_inbox.synced) {
+        m_inbox.convertedOutbox = nullptr;
+        m_inbox.dirty = true;
         return result;
     }
     int status = 0;
-    convertedOutbox = convertSyncedOutbox(&status);
-    if (!convertedOutbox)
+    m_inbox.convertedOutbox = convertSyncedOutbox(&status);
+    if (!m_inbox.convertedOutbox)
         return failure(status, DecodeConvertOutbox);
     return DecodeResult { status, 0, 0 };
 }
 
-DecodeResult TovraInbox::unlock(const QByteArray &payload_)
+DecodeResult TovraMessageUnlock::unlock(const QByteArray &payload_)
 {
-    if (unlocked)
-        return failure(unlockStatus, DecodePreviousUnlock);
+    if (m_inbox.unlocked)
+        return failure(m_inbox.unlockStatus, DecodePreviousUnlock);
     // A message already stored as downloaded is a duplicate download, whatever the download path:
     // unlocking it again would store it twice.
-    if (TovraDBAdapter::messageExists(getMsgID(), true)) {
+    if (TovraDBAdapter::messageExists(m_inbox.getMsgID(), true)) {
         qCDebug(lcModel)
             << "UNLOCK DUPLICATE MESSAGE DOWNLOAD: Duplicate message downloaded, will be ignored.";
         return failure(-1, DecodeDuplicateMessage);
     }
-    const int opened = openDecodeCtx(payload_);
+    const int opened = m_inbox.openDecodeCtx(payload_);
     if (opened != TOVRA_STATUS_OK)
         return failure(opened, DecodeOpenContext);
     // A failed unlock leaves no decode context behind.
     auto fail = [this](const DecodeResult &r) {
-        TovraDecodeContext::closeDecodeCtx(getMsgID());
+        TovraDecodeContext::closeDecodeCtx(m_inbox.getMsgID());
         return r;
     };
 
     DecodeResult result;
     std::unique_ptr<TovraKeyPair> keyPair;
-    if (!bodyKey.isEmpty()) {
+    if (!m_inbox.bodyKey.isEmpty()) {
         qCDebug(lcModel)
             << "UNLOCK WARNING: We already have key, attempting unlock with null private key";
         keyPair = std::make_unique<TovraKeyPair>(false, 0, 0, QByteArray(), QByteArray(), 0);
@@ -119,7 +119,7 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
             return fail(result);
     } else {
         int status = 0;
-        const qint64 keyId = TovraDecodeContext::getKeyID(getMsgID(), &status);
+        const qint64 keyId = TovraDecodeContext::getKeyID(m_inbox.getMsgID(), &status);
         if (status != TOVRA_STATUS_OK)
             return fail(failure(status, DecodeKeyIdFailed));
         if (keyId == 0 || keyId == -2) {
@@ -138,8 +138,8 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
         }
         keyPair.reset(keys.takeFirst());
         qDeleteAll(keys);
-        // An ordinary key pair that unlocked a message before; the message itself is new (checked
-        // above), so it is still accepted.
+        // An ordinary key pair that m_inbox.unlocked a message before; the message itself is new
+        // (checked above), so it is still accepted.
         if (!keyPair->dnd && keyPair->expireTime != 0)
             qCDebug(lcModel) << "UNLOCK DUPLICATE KEY USE: Expiration = " << keyPair->expireTime;
         result = unlockPayload(keyPair.get());
@@ -148,52 +148,55 @@ DecodeResult TovraInbox::unlock(const QByteArray &payload_)
         keyPair->markUsed();
     }
 
-    if (convo && destructTime > 0) {
-        qint32 current = convo->nextCleanupTime.load();
-        while (destructTime < current
-            && !convo->nextCleanupTime.compare_exchange_weak(current, destructTime)) { }
+    if (m_inbox.convo && m_inbox.destructTime > 0) {
+        qint32 current = m_inbox.convo->nextCleanupTime.load();
+        while (m_inbox.destructTime < current
+            && !m_inbox.convo->nextCleanupTime.compare_exchange_weak(
+                current, m_inbox.destructTime)) { }
     }
-    unlockStatus = result.status;
-    unlocked = true;
-    dirty = true;
-    Save();
+    m_inbox.unlockStatus = result.status;
+    m_inbox.unlocked = true;
+    m_inbox.dirty = true;
+    m_inbox.Save();
     return result;
 }
 
-DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
+DecodeResult TovraMessageUnlock::unlockPayload(TovraKeyPair *keyPair)
 {
-    const ModelCore::UnlockedMessage decoded
-        = ModelCore::unlockMessage(getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
+    const ModelCore::UnlockedMessage decoded = ModelCore::unlockMessage(
+        m_inbox.getMsgID(), keyPair ? keyPair->privateKey : QByteArray());
     if (!decoded.unlocked)
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeUnlockRefused);
-    bodyKey = decoded.messageKey;
+    m_inbox.bodyKey = decoded.messageKey;
     if (!decoded.hasBody)
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoPayload);
 
-    type = decoded.type;
-    msgClass = messageClassForType(type);
-    ttl = qint32(decoded.ttl);
-    bor = qint32(decoded.bor);
-    destructTime = ttl != 0 ? timestamp + ttl : 0;
-    vGroupID = decoded.vGroupID;
-    bodyData = decoded.body;
+    m_inbox.type = decoded.type;
+    m_inbox.msgClass = TovraMessage::messageClassForType(m_inbox.type);
+    m_inbox.ttl = qint32(decoded.ttl);
+    m_inbox.bor = qint32(decoded.bor);
+    m_inbox.destructTime = m_inbox.ttl != 0 ? m_inbox.timestamp + m_inbox.ttl : 0;
+    m_inbox.vGroupID = decoded.vGroupID;
+    m_inbox.bodyData = decoded.body;
     TovraUser *self = TovraUser::getSelfUser();
-    synced = self && senderUserID == self->userIdHash();
-    parseBody(true);
+    m_inbox.synced = self && m_inbox.senderUserID == self->userIdHash();
+    m_inbox.parseBody(true);
 
-    if (vGroupID.isEmpty())
+    if (m_inbox.vGroupID.isEmpty())
         return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeNoVGroupId);
-    const DecodeResult resolved = isOneToOneId(vGroupID) ? resolveOneToOne() : resolveGroup();
-    if (!resolved.isSuccess() || synced)
+    const DecodeResult resolved
+        = isOneToOneId(m_inbox.vGroupID) ? resolveOneToOne() : resolveGroup();
+    if (!resolved.isSuccess() || m_inbox.synced)
         return resolved;
 
     // The sender's current user name, unless that name belongs to another known user. A one-to-one
     // message resolved to its sender has had this very name checked against that sender already.
-    const QString name = body ? QString::fromStdString(body->senderusername()) : QString();
-    TovraUser *sender = getSenderUser();
+    const QString name
+        = m_inbox.body ? QString::fromStdString(m_inbox.body->senderusername()) : QString();
+    TovraUser *sender = m_inbox.getSenderUser();
     if (sender && !name.isEmpty()) {
-        const bool checked
-            = isOneToOneId(vGroupID) && groupUsers.size() == 1 && groupUsers.first() == sender;
+        const bool checked = isOneToOneId(m_inbox.vGroupID) && m_inbox.groupUsers.size() == 1
+            && m_inbox.groupUsers.first() == sender;
         auto *named = checked ? nullptr
                               : static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(name));
         if (!named || named == sender)
@@ -202,35 +205,36 @@ DecodeResult TovraInbox::unlockPayload(TovraKeyPair *keyPair)
     return resolved;
 }
 
-DecodeResult TovraInbox::resolveOneToOne()
+DecodeResult TovraMessageUnlock::resolveOneToOne()
 {
     QString name;
-    if (!synced) {
-        name = body ? QString::fromStdString(body->senderusername()) : QString();
-    } else if (body && body->targetusers_size() > 0) {
-        name = QString::fromStdString(body->targetusers(0));
+    if (!m_inbox.synced) {
+        name = m_inbox.body ? QString::fromStdString(m_inbox.body->senderusername()) : QString();
+    } else if (m_inbox.body && m_inbox.body->targetusers_size() > 0) {
+        name = QString::fromStdString(m_inbox.body->targetusers(0));
     } else {
-        qCCritical(lcModel) << "CRITICAL ERROR: NO TARGET USERS, sender = " << senderUserID
-                            << vGroupID;
+        qCCritical(lcModel) << "CRITICAL ERROR: NO TARGET USERS, sender = " << m_inbox.senderUserID
+                            << m_inbox.vGroupID;
     }
     if (name.isEmpty())
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeEmptyUserName);
     if (isSelfName(name))
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
 
-    TovraUser *user = synced ? nullptr : getSenderUser();
+    TovraUser *user = m_inbox.synced ? nullptr : m_inbox.getSenderUser();
     if (!user)
         user = findOrCreateUser(name);
     if (!user) {
-        qCDebug(lcModel) << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << type << msgClass
-                         << synced << vGroupID << senderUserID << name;
+        qCDebug(lcModel) << "SPOOKY MESSAGE DUMP: No contra user found for 1:1" << m_inbox.type
+                         << m_inbox.msgClass << m_inbox.synced << m_inbox.vGroupID
+                         << m_inbox.senderUserID << name;
         return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoUsers);
     }
-    if (!synced) {
+    if (!m_inbox.synced) {
         // The other party of a message from someone else is the sender the server reported, its
         // name is not another known user's, and the conversation is the one of that sender: a
         // message that claims otherwise is refused, not taken for a new contact.
-        if (user->userIdHash() != senderUserID)
+        if (user->userIdHash() != m_inbox.senderUserID)
             return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
         // The sender's own stored name needs no look-up: it is the usual case, once per message.
         const QString alias = TovraDBAdapter::userAliasHash(name);
@@ -239,15 +243,15 @@ DecodeResult TovraInbox::resolveOneToOne()
             if (named && named != user)
                 return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
         }
-        if (TovraConvo::computeVGroupID({ user }, TovraConvo::OneToOne) != vGroupID)
+        if (TovraConvo::computeVGroupID({ user }, TovraConvo::OneToOne) != m_inbox.vGroupID)
             return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeNoVGroupId);
     }
 
-    if (!groupUsers.contains(user))
-        groupUsers.append(user);
-    if (groupUsers.size() >= 2)
+    if (!m_inbox.groupUsers.contains(user))
+        m_inbox.groupUsers.append(user);
+    if (m_inbox.groupUsers.size() >= 2)
         return failure(TOVRA_STATUS_CORRUPT_MESSAGE, DecodeTooManyUsers);
-    if (newSender) {
+    if (m_inbox.newSender) {
         if (user->setHidden(false))
             user->save();
         requestProfile(user);
@@ -255,65 +259,67 @@ DecodeResult TovraInbox::resolveOneToOne()
     return DecodeResult();
 }
 
-DecodeResult TovraInbox::resolveGroup()
+DecodeResult TovraMessageUnlock::resolveGroup()
 {
     TovraUser *sender = nullptr;
-    if (!synced) {
-        sender = getSenderUser();
+    if (!m_inbox.synced) {
+        sender = m_inbox.getSenderUser();
         if (!sender)
             return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeNoUsers);
-        if (sender->getUserName().isEmpty() && body)
-            sender->setUserName(QString::fromStdString(body->senderusername()), false);
+        if (sender->getUserName().isEmpty() && m_inbox.body)
+            sender->setUserName(QString::fromStdString(m_inbox.body->senderusername()), false);
         const QString name = sender->getUserName();
         if (name.isEmpty())
             return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeEmptyUserName);
         if (isSelfName(name))
             return failure(TOVRA_STATUS_UNLOCK_FAILED, DecodeInvalidUsers);
-        if (newSender)
+        if (m_inbox.newSender)
             requestProfile(sender);
     }
-    groupUsers = activeMembersOfBody(body.get());
-    if (groupUsers.isEmpty()) {
-        if (synced)
+    m_inbox.groupUsers = activeMembersOfBody(m_inbox.body.get());
+    if (m_inbox.groupUsers.isEmpty()) {
+        if (m_inbox.synced)
             return DecodeResult();
-        if (!TovraConvo::findConvo(vGroupID))
-            groupUsers.append(sender);
+        if (!TovraConvo::findConvo(m_inbox.vGroupID))
+            m_inbox.groupUsers.append(sender);
     }
     return DecodeResult();
 }
 
-TovraOutbox *TovraInbox::convertSyncedOutbox(int *status)
+TovraOutbox *TovraMessageUnlock::convertSyncedOutbox(int *status)
 {
     ModelCore::ConvertedOutbox record;
-    if (!ModelCore::convertToOutbox(getMsgID(), timestamp, type, status, &record))
+    if (!ModelCore::convertToOutbox(
+            m_inbox.getMsgID(), m_inbox.timestamp, m_inbox.type, status, &record))
         return nullptr;
-    auto *outbox = new TovraOutbox(Converted, record.timestamp, 0, record.type, record.messageKey,
-        record.msgID, record.ttl, record.bor, record.senderUserID, record.senderAppID, seqNumber);
+    auto *outbox = new TovraOutbox(TovraMessage::Converted, record.timestamp, 0, record.type,
+        record.messageKey, record.msgID, record.ttl, record.bor, record.senderUserID,
+        record.senderAppID, m_inbox.seqNumber);
     outbox->saveEnabled = false;
     outbox->notifyEnabled = false;
     outbox->synced = true;
     // The copy belongs to the same conversation as the message it was made from.
-    outbox->vGroupID = vGroupID;
-    outbox->convo = convo;
-    outbox->assignServerID(getMsgID(), timestamp, usec);
-    outbox->bodyKey = bodyKey;
-    outbox->setBodyText(bodyText, false, true);
-    outbox->bodyData = bodyData;
-    if (body)
-        outbox->body = std::make_unique<MessageBody>(*body);
-    if (type == TypeFile) {
-        outbox->files = files;
-        outbox->msgFileName = msgFileName;
+    outbox->vGroupID = m_inbox.vGroupID;
+    outbox->convo = m_inbox.convo;
+    outbox->assignServerID(m_inbox.getMsgID(), m_inbox.timestamp, m_inbox.usec);
+    outbox->bodyKey = m_inbox.bodyKey;
+    outbox->setBodyText(m_inbox.bodyText, false, true);
+    outbox->bodyData = m_inbox.bodyData;
+    if (m_inbox.body)
+        outbox->body = std::make_unique<MessageBody>(*m_inbox.body);
+    if (m_inbox.type == TovraMessage::TypeFile) {
+        outbox->files = m_inbox.files;
+        outbox->msgFileName = m_inbox.msgFileName;
     }
     return outbox;
 }
 
-int TovraInbox::checkDownloadError(const QByteArray &downloaded)
+int TovraMessageUnlock::checkDownloadError(const QByteArray &downloaded)
 {
     return ModelCore::downloadErrorCheck(downloaded);
 }
 
-TovraUser *TovraInbox::findOrCreateUser(const QString &userName)
+TovraUser *TovraMessageUnlock::findOrCreateUser(const QString &userName)
 {
     if (auto *found = static_cast<TovraUser *>(TovraDBAdapter::findUserByAliasHash(userName)))
         return found;
@@ -322,7 +328,7 @@ TovraUser *TovraInbox::findOrCreateUser(const QString &userName)
     return status == TOVRA_STATUS_OK ? created : nullptr;
 }
 
-void TovraInbox::dumpDecodeError(TovraMessage *message, const DecodeResult &result)
+void TovraMessageUnlock::dumpDecodeError(TovraMessage *message, const DecodeResult &result)
 {
     if (!message || result.errorType == DecodeDuplicateMessage)
         return;
@@ -335,9 +341,9 @@ void TovraInbox::dumpDecodeError(TovraMessage *message, const DecodeResult &resu
         qCDebug(lcModel) << "  valid devices" << sender->appIdHashes();
     }
     qCDebug(lcModel) << "  sender device" << message->senderAppID << "vGroupID" << message->vGroupID
-                     << "type" << messageTypeName(message->type) << "msgID" << message->getMsgID()
-                     << "timestamp" << message->timestamp << "status" << result.status << "api code"
-                     << result.apiCode;
+                     << "type" << TovraMessage::messageTypeName(message->type) << "msgID"
+                     << message->getMsgID() << "timestamp" << message->timestamp << "status"
+                     << result.status << "api code" << result.apiCode;
 }
 
 } // namespace TovraCore
