@@ -14,9 +14,8 @@ endif()
 set(folder_limits
     "app|1000"
     "ui/front|1000")
-set(exceptions
-    "core/control/TovraSecureRoomMgr.h|pending: room recovery becomes a collaborator of its own"
-    "core/model/TovraMessage.h|pending: its storage rows move out beside TovraMessageRow")
+# "<header>|<reason>": a class the limit does not fit, with a reason that stays true. None now.
+set(exceptions)
 
 # tovra_generated_block_lines(<out> <file>): the lines of the generator's blocks in the file.
 function(tovra_generated_block_lines out path)
