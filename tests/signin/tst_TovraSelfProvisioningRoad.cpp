@@ -405,8 +405,11 @@ void tst_TovraSelfProvisioningRoad::identityVideo()
     if (uploadAccepted)
         server().queueReply(reply(0));
     helper->uploadVideo();
+    // From the upload's start until its answer the recorder keeps the video: no new recording.
+    QCOMPARE(m_controllers.videoInUse, QList<bool> { true });
     QTRY_VERIFY_WITH_TIMEOUT(!m_controllers.errors.isEmpty() || helper->videoUploaded(), 60000);
     QVERIFY(settle());
+    QCOMPARE(m_controllers.videoInUse, (QList<bool> { true, false }));
     QCOMPARE(newSteps().contains(8), sent);
     QCOMPARE(helper->videoUploaded(), sent && uploadAccepted);
     QCOMPARE(helper->page(), page);
