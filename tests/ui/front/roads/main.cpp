@@ -87,6 +87,23 @@ public:
         }
         return user ? user->userId() : QString();
     }
+    // While on, the server answers the self-info request (the device list) with an error 500.
+    Q_INVOKABLE void failSelfInfo(bool fail)
+    {
+        tovratest::TovraLoopbackDeployment &deployment = *quickWorld().world.deployment;
+        const QByteArray path("/getSelfInfo.php");
+        if (fail && !m_selfInfo) {
+            m_selfInfo = deployment.endpoint(path);
+            deployment.addEndpoint(path, [](const tovratest::TovraLoopbackDeployment::Request &) {
+                tovratest::TovraLoopbackDeployment::Reply refusal;
+                refusal.status = 500;
+                return refusal;
+            });
+        } else if (!fail && m_selfInfo) {
+            deployment.addEndpoint(path, m_selfInfo);
+            m_selfInfo = nullptr;
+        }
+    }
     Q_INVOKABLE bool convoExists(const QString &vgroupID) const
     {
         return TovraCore::TovraConvo::findConvo(vgroupID) != nullptr;
@@ -223,6 +240,7 @@ private:
     }
 
     QString m_appId;
+    tovratest::TovraLoopbackDeployment::Endpoint m_selfInfo; // the real one while failSelfInfo
     QTemporaryDir m_files;
 };
 

@@ -37,6 +37,7 @@ TestCase {
 
     SignalSpy { id: deviceAdded; target: tovraDashboardData; signalName: "deviceAdded" }
     SignalSpy { id: deviceSuspended; target: tovraDashboardData; signalName: "deviceSuspended" }
+    SignalSpy { id: deviceListFetched; target: tovraDashboardData; signalName: "deviceListFetched" }
     SignalSpy { id: connectionAdded; target: tovraDashboardData; signalName: "connectionAdded" }
     SignalSpy { id: connectionDeleted; target: tovraDashboardData; signalName: "connectionDeleted" }
     SignalSpy { id: connectionVerified; target: tovraDashboardData; signalName: "connectionVerified" }
@@ -305,6 +306,7 @@ TestCase {
     // The account's devices: this one and the one that registered it; the other one suspended.
     function test_11_devices() {
         deviceAdded.clear()
+        deviceListFetched.clear()
         var mark = loopbackServer.requestCount
         mainStub.sigDeviceRefresh()
         tryCompare(deviceAdded, "count", 2, loopbackServer.waitMs, seen(mark))
@@ -334,6 +336,20 @@ TestCase {
         compare(deviceAdded.count, 1, seen(mark))
         compare(deviceAdded.signalArguments[0][0], own)
         compare(deviceAdded.signalArguments[0][3], "\u2014")
+        compare(deviceListFetched.count, 2)
+        compare(deviceListFetched.signalArguments[1][0], true)
+        compare(deviceListFetched.signalArguments[1][1], "")
+
+        // A list the server does not give: the screen hears so, with the reason, and no rows.
+        deviceAdded.clear()
+        loopbackServer.failSelfInfo(true)
+        mark = loopbackServer.requestCount
+        mainStub.sigDeviceRefresh()
+        tryCompare(deviceListFetched, "count", 3, loopbackServer.waitMs, seen(mark))
+        loopbackServer.failSelfInfo(false)
+        compare(deviceListFetched.signalArguments[2][0], false)
+        verify(deviceListFetched.signalArguments[2][1] !== "")
+        compare(deviceAdded.count, 0)
     }
 
     // Without the server a star is refused with the connection notice.
