@@ -13,6 +13,7 @@
 #include "crypto/tovra_crypto_engine.h"
 #include "crypto/tovra_descriptors.h"
 #include "crypto/tovra_kdf.h"
+#include "support/TovraTestHosts.h"
 #include "ui/front/tovraQuickMain.h"
 
 #include <QApplication>
@@ -103,6 +104,11 @@ public:
             deployment.addEndpoint(path, m_selfInfo);
             m_selfInfo = nullptr;
         }
+    }
+    // The network's longest burn-on-read time in seconds (0: none), as its settings set it.
+    Q_INVOKABLE void setMaxMessageBOR(int seconds)
+    {
+        TovraTestHosts::shared().model.on_maxMessageBOR = [seconds] { return seconds; };
     }
     Q_INVOKABLE bool convoExists(const QString &vgroupID) const
     {

@@ -150,11 +150,13 @@ TestCase {
         compare(loopbackServer.pathsSince(mark), [])
     }
 
-    // A secure room with bob, opened once created; the signed-in user is made a moderator.
+    // A secure room with bob, opened once created; the signed-in user is made a moderator. Its
+    // burn-on-read time is held to the network's maximum, as a later change would be.
     function test_05_createRoom() {
         var rooms = loopbackServer.convoIds(1)
         var mark = loopbackServer.requestCount
-        mainStub.createRoomAccepted(bobId, bobId, 0, "Road room", "Road purpose", 0)
+        loopbackServer.setMaxMessageBOR(3600)
+        mainStub.createRoomAccepted(bobId, bobId, 0, "Road room", "Road purpose", 7200)
         tryVerify(function() { return loopbackServer.convoIds(1).length === rooms.length + 1 },
                   loopbackServer.waitMs, seen(mark))
         var now = loopbackServer.convoIds(1)
@@ -170,18 +172,23 @@ TestCase {
         compare(room.purpose, "Road purpose")
         compare(room.members, 1)
         compare(room.masters, 2)
+        compare(room.bor, 3600)
     }
 
-    // The room's settings edited by a moderator: title, purpose and expiry change and go out.
+    // The room's settings edited by a moderator: title, purpose and expiry change and go out; the
+    // burn-on-read time within the network's maximum.
     function test_06_editRoom() {
         verify(roomId !== "", "no room from the road before")
         var mark = loopbackServer.requestCount
+        loopbackServer.setMaxMessageBOR(1800)
         mainStub.editSecureRoom(roomId, false, "", "", 86400, "Road room renamed", "New purpose",
-                                bobId, 0, false)
+                                bobId, 5400, false)
         tryVerify(function() { return loopbackServer.convo(roomId).title === "Road room renamed" },
                   loopbackServer.waitMs, seen(mark))
+        loopbackServer.setMaxMessageBOR(0)
         compare(loopbackServer.convo(roomId).purpose, "New purpose")
         compare(loopbackServer.convo(roomId).ttl, 86400)
+        compare(loopbackServer.convo(roomId).bor, 1800)
         tryVerify(function() { return loopbackServer.countSince("/postMessage.php", mark) >= 1 },
                   loopbackServer.waitMs, seen(mark))
     }
