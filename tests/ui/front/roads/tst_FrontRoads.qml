@@ -78,15 +78,18 @@ TestCase {
     }
 
     // A group with bob: the users are checked with the server, the group is created with a
-    // message and opened; the same members again open that group without a request.
+    // message and opened, its burn-on-read time within the network's maximum; the same members
+    // again open that group without a request.
     function test_02_createConvo() {
         bobId = loopbackServer.userId(loopbackServer.userName(1))
         verify(bobId !== "", "no user record for bob")
         var mark = loopbackServer.requestCount
         var boxes = mainCount("showMessageBox")
-        mainStub.createConvoAccepted(bobId, 0, 0)
+        loopbackServer.setMaxMessageBOR(600)
+        mainStub.createConvoAccepted(bobId, 0, 1200)
         tryVerify(function() { return mainCount("createConvoCreateSucceeded") === 1 },
                   loopbackServer.waitMs, "the creation was not reported")
+        loopbackServer.setMaxMessageBOR(0)
         compare(mainCount("createConvoCreateFailed"), 0)
         // The creation ends, opened or with its failure box, before the next road counts boxes.
         tryVerify(function() {
@@ -95,6 +98,7 @@ TestCase {
         groupId = convoActivator.vgroupID
         verify(groupId !== "", seen(mark))
         verify(loopbackServer.convoExists(groupId))
+        compare(loopbackServer.convo(groupId).bor, 600)
         var paths = loopbackServer.pathsSince(mark)
         verify(paths.indexOf("/postMessage.php") > 0, seen(mark))
         // The members are checked before the creation goes out.
