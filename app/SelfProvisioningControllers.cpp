@@ -93,3 +93,9 @@ QString SelfProvisioningControllers::compressedVideoPath()
     TovraFrontEnd *front = frontEnd();
     return front ? front->compressedVideoPath() : QString();
 }
+
+void SelfProvisioningControllers::setRecordedVideoInUse(bool inUse)
+{
+    if (TovraFrontEnd *front = frontEnd())
+        front->setRecordedVideoInUse(inUse);
+}

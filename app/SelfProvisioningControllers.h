@@ -33,6 +33,7 @@ public:
     void addImage(const QString &id, const QImage &image) override;
     QString uncompressedVideoPath() override;
     QString compressedVideoPath() override;
+    void setRecordedVideoInUse(bool inUse) override;
 
 private:
     TovraFrontEnd *frontEnd() const;

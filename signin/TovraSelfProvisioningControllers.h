@@ -52,4 +52,7 @@ public:
     // verify folder.
     virtual QString uncompressedVideoPath() = 0;
     virtual QString compressedVideoPath() = 0;
+    // The raw video is being compressed or sent (inUse) or no longer: while it is, the media
+    // recorder starts no new recording over it.
+    virtual void setRecordedVideoInUse(bool inUse) = 0;
 };

@@ -341,6 +341,7 @@ void UserSelfProvisioningHelper::begin(int mode, const QString &email, const QSt
                     registerWithPassword(m_password);
                 }
             } else if (serverUnreachable(*context)) {
+                emit serverNotReached();
                 showError(serverUnreachableText());
             } else if (m_controllers) {
                 emit invalidInviteCode();

@@ -193,6 +193,9 @@ signals:
     void networkNameChanged();
     void turnOnCamera();
     void clearAll();
+    // A begin request found no server to answer it: nothing was sent, so the page that asked may
+    // send again as it stands.
+    void serverNotReached();
 
 private:
     void begin(int mode, const QString &email, const QString &inviteCode, const QString &username,

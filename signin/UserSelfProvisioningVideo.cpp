@@ -42,12 +42,19 @@ void UserSelfProvisioningHelper::setVideoFilename(const QString &url)
 
 void UserSelfProvisioningHelper::uploadVideo()
 {
-    if (!startCompression())
+    if (!startCompression()) {
         videoFailure();
+        return;
+    }
+    // Until the upload answers, a new recording would delete the video being compressed.
+    if (m_controllers)
+        m_controllers->setRecordedVideoInUse(true);
 }
 
 void UserSelfProvisioningHelper::videoFailure()
 {
+    if (m_controllers)
+        m_controllers->setRecordedVideoInUse(false);
     showError(reRecordVideoText());
     setPage(PageVideoPermission);
 }
@@ -210,6 +217,8 @@ void UserSelfProvisioningHelper::videoUploadFinished(TovraProvisionUserContext *
         videoFailure();
         return;
     }
+    if (m_controllers)
+        m_controllers->setRecordedVideoInUse(false);
     m_videoUploaded = true;
     takeTransactionId(context);
     processNextStep(context);

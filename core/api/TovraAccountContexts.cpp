@@ -36,6 +36,40 @@ int decimalReply(const QByteArray &reply)
     return ok ? code : kApiValidationError;
 }
 
+// What a failed self-info reply must not take away.
+struct Kept
+{
+    QList<TovraDeviceInfo> devices;
+    QList<TovraIdentityEntry> emails;
+    QList<TovraIdentityEntry> phones;
+    bool loaded = false;
+};
+
+Kept keep(const TovraCore::TovraDeviceMan &man)
+{
+    Kept kept;
+    for (const TovraDeviceInfo *device : man.devices())
+        kept.devices.append(*device);
+    kept.emails = man.identities(1);
+    kept.phones = man.identities(2);
+    kept.loaded = man.loaded();
+    return kept;
+}
+
+void restore(TovraCore::TovraDeviceMan *man, const Kept &kept)
+{
+    man->reset();
+    QList<TovraDeviceInfo *> devices;
+    for (const TovraDeviceInfo &device : kept.devices)
+        devices.append(new TovraDeviceInfo(device));
+    man->setDevices(devices);
+    for (const TovraIdentityEntry &entry : kept.emails)
+        man->addIdentity(1, entry.value, entry.flag);
+    for (const TovraIdentityEntry &entry : kept.phones)
+        man->addIdentity(2, entry.value, entry.flag);
+    man->setLoaded(kept.loaded);
+}
+
 void logFailure(const TovraRequestContext *context)
 {
     qCDebug(lcApi).noquote() << context->typeName() + QStringLiteral(": Request failed. Error = ")
@@ -57,8 +91,7 @@ bool TovraAccountInfoGetContext::makeRequest()
     TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (!man)
         return false;
-    // The list stays empty while the fetch runs: readers never see half of an old one.
-    man->clear();
+    // The last good list stays until a reply replaces it (processResponse).
     const QString text = man->selfQueryString();
     return makeSessionBody(endpointUrl(TovraEndpoint::GetSelfInfo), text, man->status());
 }
@@ -68,8 +101,14 @@ bool TovraAccountInfoGetContext::processResponse()
     const TovraSessionHold hold;
     TovraCore::TovraDeviceMan *man = deviceMan(hold);
     if (man) {
+        // The reply replaces the lists whole; one that cannot be read leaves the last good ones,
+        // so the device manager can keep showing (and suspending) what it had.
+        const Kept kept = keep(*man);
+        man->clear();
         apiStatus = man->processSelfQueryResult(replyBody);
         status = man->status();
+        if (!succeeded())
+            restore(man, kept);
     } else {
         status = TOVRA_STATUS_NO_SESSION;
     }

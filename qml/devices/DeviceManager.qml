@@ -14,6 +14,15 @@ TovraDrawer {
     // The rows arrive while the drawer is closed too: the list follows the native side.
     Connections {
         target: tovraDashboardData
+        // A fresh list replaces the rows; a failed fetch keeps them and says why.
+        function onDeviceListFetched(isSuccess, errorText) {
+            if (isSuccess) {
+                lvModel.clear();
+                return;
+            }
+            tovraWindow.showMessageBox(qsTr("The list of your devices could not be fetched: %1").arg(errorText),
+                                       qsTr("Device list not updated"));
+        }
         function onDeviceAdded(appId, deviceType, deviceId, lastLogin) {
             lvModel.append({ appName: appId, devType: deviceType, name: deviceId, time: lastLogin });
         }
@@ -241,8 +250,8 @@ TovraDrawer {
         tovraWindow.sigDeviceSuspend(appId);
     }
 
+    // The rows shown stay until the answer: a fresh list replaces them, a failure keeps them.
     function loadModel() {
-        clearForm();
         tovraWindow.sigDeviceRefresh();
     }
 

@@ -58,7 +58,8 @@ TovraPopupMenu {
         var bors = environmentMgr.availableEnvelopeBOR || [];
         var maxBor = Number(environmentMgr.maxMessageBOR);
         var noMax = maxBor < 1;
-        var effectiveMax = (maxBor < 1 || maxBor > convoTTL) ? convoTTL : maxBor;
+        // What the custom dialog allows; 0: no limit.
+        var effectiveMax = effectiveMaximum();
         items.push(["Custom", -2, false, false]);
         var sel = -1;
         var count = 0;
@@ -66,7 +67,7 @@ TovraPopupMenu {
             var v = Number(bors[i]);
             if (!(v <= limit || limit < 1))
                 continue;
-            if (!((noMax && v === 0) || v === convoBOR || (v > 0 && v <= effectiveMax)))
+            if (!((noMax && v === 0) || v === convoBOR || (v > 0 && (effectiveMax < 1 || v <= effectiveMax))))
                 continue;
             items.push([environmentMgr.getRemainingStringFromTTL(v), v, sel < 0 && v === effectiveMax, false]);
             count += 1;

@@ -106,6 +106,8 @@ Rectangle {
         }
 
         function onClearAll() { root.reset(); }
+        // Nothing reached the server: the e-mail page may send again as it stands.
+        function onServerNotReached() { root.enterEmailPage.offerSendAgain(); }
     }
 
     Connections {

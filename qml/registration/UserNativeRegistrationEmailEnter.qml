@@ -118,7 +118,8 @@ Rectangle {
             id: step1_registerBtn
             objectName: "step1_registerBtn"
 
-            // False from a VERIFY until an acceptable edit, clearInviteCode() or reset().
+            // False from a VERIFY until an acceptable edit, offerSendAgain(), clearInviteCode() or
+            // reset().
             property bool bClickable: true
 
             anchors.bottom: legalLinks.top
@@ -224,6 +225,11 @@ Rectangle {
         forgotPasswordMode = false;
         step1_email.text = "";
         step1_invitecode.text = "";
+        step1_registerBtn.bClickable = true;
+        step1_registerBtn.text = qsTr("VERIFY");
+    }
+
+    function offerSendAgain() {
         step1_registerBtn.bClickable = true;
         step1_registerBtn.text = qsTr("VERIFY");
     }

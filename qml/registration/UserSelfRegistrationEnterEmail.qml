@@ -185,6 +185,10 @@ SelfRegistrationPage {
         step1_invitecode.setFocus();
     }
 
+    function offerSendAgain() {
+        step1_registerBtn.bClickable = true;
+    }
+
     function reset() {
         forgotPasswordMode = false;
         step1_invitecode.text = "";

@@ -131,10 +131,11 @@ Rectangle {
                 else
                     videoPreviewTimer.stop();
             }
-            // A stop (a click, Approve, Retake) starts over; the end of the video keeps it for
-            // review.
+            // A stop (a click, Retake) starts over; the end of the video keeps it for review. The
+            // stop that Approve's hiding of the review causes keeps "approved": the host sends
+            // the video and answers.
             onStopped: {
-                if (!atEnd)
+                if (!atEnd && root.securityVideoState !== "approved")
                     root.securityVideoState = "initial";
             }
             onSourceChanged: videoPreview.stop()
@@ -176,6 +177,8 @@ Rectangle {
             objectName: "recordVideoButton"
             width: videoRecorderPanel.width
             visible: root.securityVideoState === "initial"
+            // A new recording would delete the video still being compressed or sent.
+            enabled: !windowsCameraRecorder.videoInUse
             btnLabelText: qsTr("Record video")
             primary: false
 

@@ -20,6 +20,7 @@ private slots:
     void unreachableServerAtSignIn();
     // Signed in once, signed out; then the server goes away.
     void unreachableServerAtSignInAgain();
+    void unreachableServerAtCompanyRegistration();
 
 private:
     bool step(e2e::Run &run, const QString &name, const std::function<bool(QString *)> &body)
@@ -154,6 +155,71 @@ void tst_ServerAbsent::unreachableServerAtSignInAgain()
                     .arg(server),
                 error);
     });
+}
+
+// Nothing reached the server, so nothing was sent: after the notice the address page sends again
+// at once, with what was typed.
+void tst_ServerAbsent::unreachableServerAtCompanyRegistration()
+{
+    e2e::Run run;
+    const QStringList edition { QStringLiteral("--edition"), QStringLiteral("professional") };
+    const QString pager = QStringLiteral("registrationScreen");
+    const QString button = pager + QStringLiteral("/step1_registerBtn");
+    QString server;
+    // Its users sign in with their addresses: the address field checks an address.
+    run.deployment().setSelfProvisioning({ { QStringLiteral("emailUserIds"), true } });
+    if (!step(run, QStringLiteral("a company edition's address page, then the deployment ends"),
+            [&](QString *error) {
+                if (!(run.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
+                          QStringLiteral(TOVRA_E2E_PROGRAM), 1, error,
+                          [&edition](int) { return edition; })
+                        && run.client(0).loadBootstrap(run.deployment().bootstrapFile(), error)))
+                    return false;
+                const QUrl address(run.deployment().address());
+                server = address.host() + QLatin1Char(':') + QString::number(address.port());
+                // A file loaded in this run takes the registration line away; a new start keeps
+                // the server without that mark.
+                e2e::Client &client = run.client(0);
+                client.stop();
+                run.deployment().stop();
+                return client.start(QStringLiteral(TOVRA_E2E_PROGRAM), run.folder(), error, edition)
+                    && client.waitFor(QStringLiteral("loginScreen"), QStringLiteral("visible"),
+                        QStringLiteral("true"), e2e::scaledMs(e2e::kStepMs), error)
+                    && client.click(QStringLiteral("loginScreen/labelAccountRegistration"), error)
+                    && client.waitFor(pager + QStringLiteral("/step1_email"),
+                        QStringLiteral("visible"), QStringLiteral("true"),
+                        e2e::scaledMs(e2e::kStepMs), error);
+            }))
+        return;
+    step(run, QStringLiteral("the notice names the server; the page sends again at once"),
+        [&](QString *error) {
+            e2e::Client &client = run.client(0);
+            // The fields' own text inputs take the focus: a click, then the keys.
+            const auto typeInto = [&client, error](const QString &field, const QString &text) {
+                return client.click(field, error) && client.type(text, error)
+                    && client.waitFor(
+                        field, QStringLiteral("text"), text, e2e::scaledMs(e2e::kStepMs), error);
+            };
+            return typeInto(
+                       pager + QStringLiteral("/step1_email"), QStringLiteral("ann@acme.example"))
+                && typeInto(pager + QStringLiteral("/step1_invitecode"), QStringLiteral("AC-1"))
+                && client.waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
+                    e2e::scaledMs(e2e::kStepMs), error)
+                && client.click(button, error)
+                && noticeReads(client,
+                    QStringLiteral("The server %1 cannot be reached. Check this computer's "
+                                   "network connection, or try again later.")
+                        .arg(server),
+                    error)
+                && client.waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
+                    e2e::scaledMs(e2e::kStepMs), error)
+                && client.click(button, error)
+                && noticeReads(client,
+                    QStringLiteral("The server %1 cannot be reached. Check this computer's "
+                                   "network connection, or try again later.")
+                        .arg(server),
+                    error);
+        });
 }
 
 QTEST_MAIN(tst_ServerAbsent)

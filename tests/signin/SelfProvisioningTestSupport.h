@@ -57,6 +57,7 @@ public:
     void addImage(const QString &id, const QImage &image) override { images.insert(id, image); }
     QString uncompressedVideoPath() override { return rawVideo; }
     QString compressedVideoPath() override { return compressedVideo; }
+    void setRecordedVideoInUse(bool inUse) override { videoInUse.append(inUse); }
 
     QStringList errors;
     QStringList titles;
@@ -73,4 +74,5 @@ public:
     QHash<QString, QImage> images;
     QString rawVideo;
     QString compressedVideo;
+    QList<bool> videoInUse; // every hold and release, in order
 };

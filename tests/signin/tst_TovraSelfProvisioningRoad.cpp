@@ -5,13 +5,16 @@
 #include "SelfProvisioningTestSupport.h"
 #include "core/api/ApiTestSupport.h"
 #include "core/api/TovraAPICodeStrings.h"
+#include "core/api/TovraServerReach.h"
 #include "core/api/TovraTaskService.h"
+#include "core/runtime/TovraEndpoints.h"
 #include "signin/UserSelfProvisioningHelper.h"
 #include "support/world/World.h"
 
 #include <QBuffer>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -83,6 +86,8 @@ private slots:
     void repliesLeadToPages_data();
     void repliesLeadToPages();
     void emailPollStopsAfterFailure();
+    void unreachableServerOffersTheAddressPageAgain_data();
+    void unreachableServerOffersTheAddressPageAgain();
     void onPremRegistration_data();
     void onPremRegistration();
     void forgottenPasswordReRegisters();
@@ -282,6 +287,38 @@ void tst_TovraSelfProvisioningRoad::emailPollStopsAfterFailure()
     QVERIFY(!helper->verifiedEmail());
 }
 
+void tst_TovraSelfProvisioningRoad::unreachableServerOffersTheAddressPageAgain_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("company") << QStringLiteral("cloud");
+    QTest::newRow("forgotten password") << QStringLiteral("forgot");
+}
+
+// Nothing answered, so nothing was sent: the page that asked may send again at once, its texts
+// kept, and the invitation code is not called invalid.
+void tst_TovraSelfProvisioningRoad::unreachableServerOffersTheAddressPageAgain()
+{
+    QFETCH(QString, road);
+    const QString saved = configuredApiBaseUrl();
+    const auto restore = qScopeGuard([saved] { setConfiguredApiBaseUrl(saved); });
+    // Port 1 on the loopback address: nobody listens, the connection is refused.
+    setConfiguredApiBaseUrl(QStringLiteral("https://127.0.0.1:1"));
+    auto helper = makeHelper();
+    QSignalSpy notReached(helper.get(), SIGNAL(serverNotReached()));
+    QVERIFY2(notReached.isValid(), "the helper has no signal for a server it could not reach");
+    QSignalSpy refused(helper.get(), &UserSelfProvisioningHelper::invalidInviteCode);
+    if (road == QLatin1String("cloud"))
+        helper->cloudBegin(kEmail, kInviteCode);
+    else
+        helper->forgotPasswordBegin(kEmail);
+    QVERIFY(settle());
+    QCOMPARE(m_controllers.errors, QStringList { serverUnreachableText() });
+    QCOMPARE(notReached.size(), 1);
+    QCOMPARE(refused.size(), 0);
+    QCOMPARE(helper->page(), 0);
+    QCOMPARE(helper->email(), kEmail);
+}
+
 void tst_TovraSelfProvisioningRoad::onPremRegistration_data()
 {
     QTest::addColumn<QString>("user");
@@ -405,8 +442,11 @@ void tst_TovraSelfProvisioningRoad::identityVideo()
     if (uploadAccepted)
         server().queueReply(reply(0));
     helper->uploadVideo();
+    // From the upload's start until its answer the recorder keeps the video: no new recording.
+    QCOMPARE(m_controllers.videoInUse, QList<bool> { true });
     QTRY_VERIFY_WITH_TIMEOUT(!m_controllers.errors.isEmpty() || helper->videoUploaded(), 60000);
     QVERIFY(settle());
+    QCOMPARE(m_controllers.videoInUse, (QList<bool> { true, false }));
     QCOMPARE(newSteps().contains(8), sent);
     QCOMPARE(helper->videoUploaded(), sent && uploadAccepted);
     QCOMPARE(helper->page(), page);

@@ -224,8 +224,23 @@ void Recorder::assemblyFailure()
     emit recordingFailed(message);
 }
 
+void Recorder::setVideoInUse(const void *user, bool inUse)
+{
+    const bool before = videoInUse();
+    if (inUse)
+        m_videoUsers.insert(user);
+    else
+        m_videoUsers.remove(user);
+    if (videoInUse() != before)
+        emit videoInUseChanged();
+}
+
 void Recorder::record()
 {
+    if (videoInUse()) {
+        qCWarning(lcUi, "record: the last video is still being compressed or sent; not recording");
+        return;
+    }
     VerifyFolder::removeFiles(m_verifyDir, QStringLiteral("*.jpg"));
     VerifyFolder::removeFiles(m_verifyDir, QStringLiteral("*.wav"));
     if (QFile::exists(m_uncompressedVideoPath))
@@ -383,6 +398,8 @@ void Recorder::assembled(int exitCode, bool outputWritten)
 
 void Recorder::deleteVideoFiles2()
 {
+    if (videoInUse())
+        return;
     VerifyFolder::removeFiles(m_verifyDir, kAllFiles);
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVideoFilterRunnable>
@@ -25,6 +26,9 @@ class Recorder : public QAbstractVideoFilter
         QString videoFileName READ videoFileName WRITE setVideoFileName NOTIFY videoFileNameChanged)
     Q_PROPERTY(bool compressionDone READ compressionDone WRITE setCompressionDone NOTIFY
             signalCompressionDone)
+    // A recorded video is still being compressed or sent: no new recording may start, as it
+    // would delete the files in use.
+    Q_PROPERTY(bool videoInUse READ videoInUse NOTIFY videoInUseChanged)
 
 public:
     // What the recorder asks of the front end, given once at construction.
@@ -60,6 +64,11 @@ public:
     bool compressionDone() const { return m_compressionDone; }
     void setCompressionDone(bool done);
 
+    bool videoInUse() const { return !m_videoUsers.isEmpty(); }
+    // user takes (inUse) or lets go of the recorded video; it stays in use until every user has
+    // let it go. While it is, record() and deleteVideoFiles2() do nothing.
+    void setVideoInUse(const void *user, bool inUse);
+
     QDir verifyWorkDir() const { return m_verifyDir; }
     QString uncompressedVideoPath() const { return m_uncompressedVideoPath; }
     QString compressedVideoPath() const { return m_compressedVideoPath; }
@@ -80,6 +89,7 @@ signals:
     void finished(QObject *result);
     void videoFileNameChanged();
     void signalCompressionDone();
+    void videoInUseChanged();
     // The recording left no video (the microphone failed, the camera wrote nothing, the assembly
     // or trim failed): the user has been told (message is the box's text) and the screen starts
     // over. Emitted once per failed recording, after the message box.
@@ -126,6 +136,7 @@ private:
     bool m_compressionDone = false;
     QUrl m_audioLocation;
     QProcess *m_ffmpeg = nullptr;
+    QSet<const void *> m_videoUsers;
 
     QString m_audioInput;
 };

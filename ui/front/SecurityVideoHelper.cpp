@@ -57,10 +57,22 @@ SecurityVideoHelper::SecurityVideoHelper(Recorder *recorder, Hooks hooks, QObjec
             = [](TovraRequestContext *context) { return runtimePostRequest(context, false, 0); };
     if (!m_hooks.keyVerificationMgr)
         m_hooks.keyVerificationMgr = [] { return runtimeKeyVerificationMgr(); };
+    // Each replace ends in exactly one of these: the recording is free again.
+    connect(this, &SecurityVideoHelper::replaceSelfVideoComplete, this,
+        &SecurityVideoHelper::releaseRecording);
+    connect(this, &SecurityVideoHelper::replaceSelfVideoError, this,
+        &SecurityVideoHelper::releaseRecording);
+}
+
+void SecurityVideoHelper::releaseRecording()
+{
+    if (m_recorder)
+        m_recorder->setVideoInUse(this, false);
 }
 
 SecurityVideoHelper::~SecurityVideoHelper()
 {
+    releaseRecording();
     if (m_hooks.hideApprovalPopup)
         m_hooks.hideApprovalPopup();
     setReceivedFirstName(QString());
@@ -402,6 +414,8 @@ void SecurityVideoHelper::replaceSelfVideo(QString url)
         emit replaceSelfVideoError();
         return;
     }
+    // Until the answer (complete or error) the recording is in use: a new one would delete it.
+    m_recorder->setVideoInUse(this, true);
     const QString recording = m_recorder->uncompressedVideoPath();
     const QString output = m_recorder->compressedVideoPath();
     waitForFile(recording, [this, recording, output](bool opened) {

@@ -133,6 +133,7 @@ private:
     void waitForFile(const QString &path, std::function<void(bool)> done);
     void compressed(int exitCode, bool crashed);
     void releaseProcess();
+    void releaseRecording();
 
     QString m_receivedFirstName;
     QString m_receivedLastName;

@@ -99,6 +99,8 @@ public:
     virtual void setRandomWords(const QStringList &words) = 0;
     virtual QString uncompressedVideoPath() = 0;
     virtual QString compressedVideoPath() = 0;
+    // The self-registration's hold on the recorded video (see Recorder::setVideoInUse).
+    virtual void setRecordedVideoInUse(bool inUse) = 0;
     // Group title of a conversation as the conversation models show it.
     virtual QString groupConvoTitle(TovraCore::TovraConvo *convo) = 0;
 

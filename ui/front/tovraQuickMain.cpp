@@ -361,6 +361,12 @@ QString tovraQuickMain::uncompressedVideoPath()
     return recorder ? recorder->uncompressedVideoPath() : QString();
 }
 
+void tovraQuickMain::setRecordedVideoInUse(bool inUse)
+{
+    if (Recorder *recorder = m_objects->cameraRecorder)
+        recorder->setVideoInUse(this, inUse);
+}
+
 QString tovraQuickMain::compressedVideoPath()
 {
     Recorder *recorder = m_objects->cameraRecorder;

@@ -186,6 +186,7 @@ public:
     void setRandomWords(const QStringList &words) override;
     QString uncompressedVideoPath() override;
     QString compressedVideoPath() override;
+    void setRecordedVideoInUse(bool inUse) override;
     QString groupConvoTitle(TovraCore::TovraConvo *convo) override;
 
     // Account screens' helpers called by the application controller.

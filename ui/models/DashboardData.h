@@ -125,6 +125,9 @@ signals:
     void ssoErrorChanged();
     // A join of a network (the own network "0" when leaving one) ended; a refusal has been shown.
     void networkJoined(const QString &networkId, bool isSuccess);
+    // A device-list fetch ended: on success the deviceAdded rows of the new list follow; on
+    // failure (errorText says why) the list shown stays as it was.
+    void deviceListFetched(bool isSuccess, const QString &errorText);
 
 public slots:
     // Announced every time: the sign-in screens react to each reply.

@@ -161,6 +161,7 @@ public:
     void setRandomWords(const QStringList &words) override { record("setRandomWords", { words }); }
     QString uncompressedVideoPath() override { return rawVideo; }
     QString compressedVideoPath() override { return compressedVideo; }
+    void setRecordedVideoInUse(bool inUse) override { record("setRecordedVideoInUse", { inUse }); }
     QString rawVideo;
     QString compressedVideo;
     QString groupConvoTitle(TovraCore::TovraConvo *convo) override

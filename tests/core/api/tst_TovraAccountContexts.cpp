@@ -9,6 +9,7 @@
 #include "support/world/World.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QtTest>
 
 using tovratest::DeviceDetails;
@@ -24,6 +25,8 @@ private slots:
     void cleanup();
 
     void selfInfoSortsDevicesAndKeepsThreeIdentitiesPerKind();
+    void failedSelfInfoKeepsTheLastList_data();
+    void failedSelfInfoKeepsTheLastList();
     void suspendDigestsTheServersAnswer_data();
     void suspendDigestsTheServersAnswer();
     void suspendWithoutUsableEntryIsNotSent_data();
@@ -161,6 +164,66 @@ void tst_TovraAccountContexts::selfInfoSortsDevicesAndKeepsThreeIdentitiesPerKin
     QVERIFY(fetchSelfInfo());
     QVERIFY(man()->identities(2).isEmpty());
     QCOMPARE(man()->devices().size(), 3);
+}
+
+void tst_TovraAccountContexts::failedSelfInfoKeepsTheLastList_data()
+{
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("server error") << 500 << false;
+    QTest::newRow("connection dropped") << 200 << true;
+}
+
+// A fetch that fails leaves the devices and identities of the last good one: the device manager
+// keeps offering them (a suspension finds its device) and says why the list is not fresh.
+void tst_TovraAccountContexts::failedSelfInfoKeepsTheLastList()
+{
+    QFETCH(int, httpStatus);
+    QFETCH(bool, drop);
+    auto &security = deployment().accountSecurity();
+    const QString alice = QStringLiteral("alice");
+    security.setIdentities(alice, { { QStringLiteral("+15550001"), 2, true } });
+    QVERIFY(fetchSelfInfo());
+    const auto appIds = [this] {
+        QStringList ids;
+        for (const TovraDeviceInfo *device : man()->devices())
+            ids << device->appId;
+        return ids;
+    };
+    const auto phones = [this] {
+        QStringList values;
+        for (const TovraIdentityEntry &entry : man()->identities(2))
+            values << entry.value;
+        return values;
+    };
+    const QStringList devicesBefore = appIds();
+    QCOMPARE(devicesBefore.size(), 3);
+    QCOMPARE(phones(), QStringList { QStringLiteral("+15550001") });
+
+    const QByteArray path("/getSelfInfo.php");
+    const auto served = deployment().endpoint(path);
+    const auto restore
+        = qScopeGuard([this, path, served] { deployment().addEndpoint(path, served); });
+    TovraLoopbackDeployment::Reply refusal;
+    refusal.status = httpStatus;
+    refusal.drop = drop;
+    deployment().addEndpoint(
+        path, [refusal](const TovraLoopbackDeployment::Request &) { return refusal; });
+    TovraAccountInfoGetContext failed;
+    QVERIFY(m_fixture.run(&failed));
+    QVERIFY(!failed.succeeded());
+    QVERIFY(!failed.errorString().isEmpty());
+    QCOMPARE(appIds(), devicesBefore);
+    QCOMPARE(phones(), QStringList { QStringLiteral("+15550001") });
+    QVERIFY(man()->loaded());
+    QVERIFY(man()->findDevice(m_second.appId));
+
+    // The next good answer replaces both lists whole: an identity gone on the server goes here.
+    deployment().addEndpoint(path, served);
+    security.setIdentities(alice, { { QStringLiteral("+15550002"), 2, false } });
+    QVERIFY(fetchSelfInfo());
+    QCOMPARE(appIds(), devicesBefore);
+    QCOMPARE(phones(), QStringList { QStringLiteral("+15550002") });
 }
 
 void tst_TovraAccountContexts::suspendDigestsTheServersAnswer_data()

@@ -41,6 +41,7 @@ Item {
             drawer.openDrawer();
             tryCompare(drawer, "x", 0);
             compare(refreshSpy.count, 1);
+            tovraDashboardData.deviceListFetched(true, "");
             for (var i = 0; i < rows.length; ++i)
                 tovraDashboardData.deviceAdded(rows[i][0], rows[i][1], rows[i][2], rows[i][3]);
             waitForRendering(drawer);
@@ -96,7 +97,8 @@ Item {
             compare(pill.status, Image.Ready);
         }
 
-        function test_openingAgainEmptiesBeforeRowsComeIn() {
+        // The rows shown stay until a fresh list has come; then it replaces them whole.
+        function test_openingAgainReplacesRowsWhenTheListComes() {
             openWith(threeDevices());
             drawer.closeDrawer();
             tryCompare(drawer, "visible", false);
@@ -105,11 +107,36 @@ Item {
             compare(listedAppIds(), ["app-desk", "app-this", "app-phone", "app-late"]);
             drawer.openDrawer();
             compare(refreshSpy.count, 2);
-            compare(listedAppIds(), []);
+            compare(listedAppIds(), ["app-desk", "app-this", "app-phone", "app-late"]);
             tryCompare(drawer, "x", 0);
             // An empty answer: header and divider only.
+            tovraDashboardData.deviceListFetched(true, "");
+            compare(listedAppIds(), []);
             verify(child("deviceMgrHdrDivider").visible);
-            compare(child("lvMembers").height, 0);
+            tryCompare(child("lvMembers"), "height", 0);
+        }
+
+        // A list that could not be fetched: a box says so with the reason, and the rows it had
+        // stay, still offered for suspension.
+        function test_failedFetchKeepsRowsAndSaysSo() {
+            openWith(threeDevices());
+            drawer.closeDrawer();
+            tryCompare(drawer, "visible", false);
+            drawer.openDrawer();
+            compare(refreshSpy.count, 2);
+            tryCompare(drawer, "x", 0);
+            tovraDashboardData.deviceListFetched(false, "Network Error Encountered.");
+            compare(tovraWindow.messageBoxes.length, 1);
+            var box = lastBox();
+            compare(box.title, "Device list not updated");
+            compare(box.msg, "The list of your devices could not be fetched: Network Error Encountered.");
+            compare(box.buttons, undefined);
+            compare(listedAppIds(), ["app-desk", "app-this", "app-phone"]);
+            waitForRendering(drawer);
+            verify(rowChild(2, "suspendDeviceX").visible);
+            mousePress(rowChild(2, "suspendDeviceX"));
+            verify(tovraWindow.answerBox(1));
+            compare(suspendSpy.signalArguments[0][0], "app-phone");
         }
 
         function test_serverTextsArePlain() {

@@ -45,6 +45,7 @@ QtObject {
     property string appId: "app-this"
     signal deviceAdded(string appId, string deviceType, string deviceId, string lastLogin)
     signal deviceSuspended(string appId, string deviceId, bool isSuccess)
+    signal deviceListFetched(bool isSuccess, string errorText)
     function getAppID() { return appId; }
 
     // Answers about the account's phone identities, emitted by the tests.

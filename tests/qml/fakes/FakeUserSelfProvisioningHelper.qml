@@ -33,6 +33,7 @@ QtObject {
     signal clearAll()
     signal processFinished()
     signal turnOnCamera()
+    signal serverNotReached()
 
     // Every call in order, and the number of clear() calls (the main window's tests read it).
     property var calls: []

@@ -281,8 +281,20 @@ Item {
                            "9 Seconds", "10 Seconds", "20 Seconds", "30 Seconds", "1 Minute", "2 Minutes",
                            "3 Minutes", "5 Minutes", "10 Minutes", "20 Minutes", "30 Minutes", "1 Hour", "2 Hours"],
                   selected: 19 },
-                { tag: "no expiry, no maximum", max: 0, ttl: 0, bor: 20, labels: ["Custom", "Off", "20 Seconds"],
-                  selected: 2 }
+                // Without an expiry the list offers what the custom dialog allows: the network's times
+                // up to its maximum, all of them when it sets none.
+                { tag: "no expiry, no maximum", max: 0, ttl: 0, bor: 20,
+                  labels: ["Custom", "Off", "3 Seconds", "4 Seconds", "5 Seconds", "6 Seconds", "7 Seconds",
+                           "8 Seconds", "9 Seconds", "10 Seconds", "20 Seconds", "30 Seconds", "1 Minute",
+                           "2 Minutes", "3 Minutes", "5 Minutes", "10 Minutes", "20 Minutes", "30 Minutes",
+                           "1 Hour", "2 Hours", "3 Hours", "4 Hours", "5 Hours", "6 Hours", "12 Hours", "1 Day",
+                           "2 Days", "3 Days", "4 Days", "5 Days", "6 Days"],
+                  selected: 10 },
+                { tag: "no expiry, network maximum 1 hour", max: 3600, ttl: 0, bor: 20,
+                  labels: ["Custom", "3 Seconds", "4 Seconds", "5 Seconds", "6 Seconds", "7 Seconds", "8 Seconds",
+                           "9 Seconds", "10 Seconds", "20 Seconds", "30 Seconds", "1 Minute", "2 Minutes",
+                           "3 Minutes", "5 Minutes", "10 Minutes", "20 Minutes", "30 Minutes", "1 Hour"],
+                  selected: 9 }
             ];
         }
         function test_borMenu(data) {

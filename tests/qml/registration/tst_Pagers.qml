@@ -254,6 +254,39 @@ Item {
             compare(pager.view.currentIndex, 1);
         }
 
+        // A begin that reached no server sent nothing: the e-mail page sends again at once, with
+        // what the user typed, without an edit first.
+        function test_unreachableServerOffersSendAgain_data() {
+            return both([{ tag: "registration", forgot: false }, { tag: "forgotten", forgot: true }]);
+        }
+        function test_unreachableServerOffersSendAgain(data) {
+            make(data.kind);
+            var page = pager.enterEmailPage;
+            page.forgotPasswordMode = data.forgot;
+            findChild(page, "step1_email").text = "ann@example.com";
+            findChild(page, "step1_invitecode").text = "CODE1";
+            page.markEmailValid();
+            var button = findChild(page, "step1_registerBtn");
+            var press = data.kind === "classic" ? findChild(button, "outerborder") : button;
+            var sent = function () {
+                return userSelfProvisioningHelper.callsOf(data.forgot ? "forgotPasswordBegin" : "cloudBegin");
+            };
+            verify(button.enabled);
+            mouseClick(press);
+            compare(sent().length, 1);
+            verify(!button.enabled);
+
+            userSelfProvisioningHelper.serverNotReached();
+            verify(button.enabled);
+            if (data.kind === "native")
+                compare(button.text, "VERIFY");
+            compare(findChild(page, "step1_email").text, "ann@example.com");
+            compare(findChild(page, "step1_invitecode").text, "CODE1");
+            mouseClick(press);
+            compare(sent().length, 2);
+            compare(sent()[0], sent()[1]);
+        }
+
         // The classic pager has no such handlers: the same signals leave its e-mail page alone.
         function test_classicIgnoresInviteSignals() {
             make("classic");

@@ -90,6 +90,10 @@ void RecorderStandIn::clear()
     setCompressionDone(false);
     m_transcodedFileName.clear();
     emit transcodedFileNameChanged();
+    if (m_videoInUse) {
+        m_videoInUse = false;
+        emit videoInUseChanged();
+    }
     clearCalls();
 }
 

@@ -22,6 +22,8 @@ class RecorderStandIn : public QAbstractVideoFilter
     Q_PROPERTY(
         QString transcodedFileName MEMBER m_transcodedFileName NOTIFY transcodedFileNameChanged)
     Q_PROPERTY(int framesSeen READ framesSeen NOTIFY framesSeenChanged)
+    // As the recorder's: a recorded video is still being compressed or sent.
+    Q_PROPERTY(bool videoInUse MEMBER m_videoInUse NOTIFY videoInUseChanged)
 
 public:
     explicit RecorderStandIn(QObject *parent = nullptr);
@@ -46,7 +48,7 @@ public:
     Q_INVOKABLE void macTranscode();
     // Lets a test put its own events in the same ordered log.
     Q_INVOKABLE void note(const QString &call);
-    // Back to a fresh recorder: no file, not done, no calls.
+    // Back to a fresh recorder: no file, not done, no video in use, no calls.
     Q_INVOKABLE void clear();
     Q_INVOKABLE void clearCalls();
 
@@ -56,6 +58,7 @@ signals:
     void callsChanged();
     void transcodedFileNameChanged();
     void framesSeenChanged();
+    void videoInUseChanged();
     // As the recorder's: from macTranscode() without a file, or raised by the test for a
     // recording that left no video.
     void recordingFailed(const QString &message);
@@ -66,5 +69,6 @@ private:
     QStringList m_calls;
     QString m_transcodedFileName;
     int m_framesSeen = 0;
+    bool m_videoInUse = false;
     QAtomicInt m_pendingFrames;
 };

@@ -540,8 +540,8 @@ Item {
             compare(log(), []);
         }
 
-        // Approving while the review plays: the hidden preview's new source stops the player,
-        // which returns the recorder to "initial"; the video is handed on all the same.
+        // Approving while the review plays or is paused: the hidden preview's new source stops the
+        // player, and the recorder stays "approved" while the host compresses and sends the video.
         function test_approveWhilePlaying_data() {
             return [{ tag: "playing", pause: false }, { tag: "paused", pause: true }];
         }
@@ -561,7 +561,37 @@ Item {
             clickButton("approveVideoButton");
             compare(acceptedSpy.count, 1);
             compare(acceptedSpy.signalArguments[0][0], "qrc:///images/black.mp4");
-            waitForState("initial");
+            // Hiding the review stops the player; that stop is the approval's, not the user's:
+            // the spinner stays until the host has the answer, and Record is not offered.
+            tryCompare(preview, "videoPreviewState", "stopped", TimeScale.scaledMs(10000));
+            compare(recorder.securityVideoState, "approved");
+            verify(child("busyIndicator").visible);
+            verify(!child("recordVideoButton").visible);
+            verify(!child("approveVideoButton").visible);
+            // The host's answer ends it.
+            recorder.securityVideoState = "initial";
+            verify(!child("busyIndicator").visible);
+            verify(child("recordVideoButton").visible);
+        }
+
+        // While a recorded video is still being compressed or sent, no new recording starts:
+        // Record waits, and takes the press once the video is let go.
+        function test_recordWaitsWhileTheVideoIsInUse() {
+            tovraSettings.verificationVideoTimeUnit = 3600000;
+            makeRecorder();
+            recorder.openCamera();
+            windowsCameraRecorder.videoInUse = true;
+            var record = child("recordVideoButton");
+            verify(record.visible);
+            verify(!record.enabled);
+            clickButton("recordVideoButton");
+            compare(recorder.securityVideoState, "initial");
+            compare(startedSpy.count, 0);
+            windowsCameraRecorder.videoInUse = false;
+            verify(record.enabled);
+            clickButton("recordVideoButton");
+            compare(recorder.securityVideoState, "prerecord");
+            compare(startedSpy.count, 1);
         }
 
         // On "osx" the camera's own file is taken, converted, and the converted file reviewed.

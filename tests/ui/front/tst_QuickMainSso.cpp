@@ -89,6 +89,7 @@ private slots:
     void waitForKeys();
     void waitEnds_data();
     void waitEnds();
+    void deviceListNotFetchedSaysSo();
 
 private:
     QStringList boxes() const;
@@ -546,6 +547,22 @@ void tst_QuickMainSso::waitEnds()
     QCOMPARE(fresh,
         QString::fromLatin1(
             m_front->main->oidcWorkFlow()->currentDeviceLink()->exportTransferData()));
+}
+
+// No task service takes the device-list request: the device manager hears that the list was
+// not fetched, and why, instead of nothing at all.
+void tst_QuickMainSso::deviceListNotFetchedSaysSo()
+{
+    DashboardData *dashboard = m_front->main->dashboardData();
+    QSignalSpy fetched(dashboard, SIGNAL(deviceListFetched(bool, QString)));
+    QVERIFY2(fetched.isValid(), "the dashboard has no signal for the end of a device-list fetch");
+    QSignalSpy added(dashboard, &DashboardData::deviceAdded);
+    QObject *root = m_front->mainWindow;
+    QVERIFY(QMetaObject::invokeMethod(root, "sigDeviceRefresh", Qt::DirectConnection));
+    QTRY_COMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.at(0).at(0).toBool(), false);
+    QCOMPARE(fetched.at(0).at(1).toString(), QStringLiteral("Task Service not available."));
+    QCOMPARE(added.count(), 0);
 }
 
 QTEST_MAIN(tst_QuickMainSso)

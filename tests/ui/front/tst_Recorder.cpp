@@ -194,6 +194,7 @@ private slots:
     void soundLostWhileRecording_data();
     void soundLostWhileRecording();
     void releasedRunIsKilledUnheard();
+    void videoInUseKeepsTheFolder();
 
 private:
     QString verifyFile(const QString &name) const { return m_verify.absoluteFilePath(name); }
@@ -723,6 +724,47 @@ void tst_Recorder::releasedRunIsKilledUnheard()
     QCOMPARE(heard, 0);
     Ffmpeg::release(run, &listener); // nothing left to let go
     QVERIFY(!run);
+}
+
+// A video still being compressed or sent holds the folder: no recording starts over it and
+// nothing there is deleted until the last user lets it go.
+void tst_Recorder::videoInUseKeepsTheFolder()
+{
+    Recorder recorder(m_verify, fakeSoundHooks(), nullptr);
+    const QStringList kept { QStringLiteral("audio.wav"), QStringLiteral("image_000.jpg"),
+        QStringLiteral("video_uncompressed.wmv") };
+    for (const QString &name : kept) {
+        QFile file(verifyFile(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("in use");
+    }
+    QSignalSpy inUse(&recorder, &Recorder::videoInUseChanged);
+    QObject compressing;
+    QObject sending;
+    recorder.setVideoInUse(&compressing, true);
+    recorder.setVideoInUse(&sending, true);
+    recorder.setVideoInUse(&sending, true);
+    QVERIFY(recorder.videoInUse());
+    QCOMPARE(inUse.count(), 1);
+
+    recorder.record();
+    QVERIFY(!recorder.isRecording());
+    recorder.deleteVideoFiles2();
+    QCOMPARE(filesIn(m_verify), kept);
+
+    recorder.setVideoInUse(&compressing, false);
+    QVERIFY(recorder.videoInUse());
+    recorder.record();
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(filesIn(m_verify), kept);
+
+    recorder.setVideoInUse(&sending, false);
+    QVERIFY(!recorder.videoInUse());
+    QCOMPARE(inUse.count(), 2);
+    recorder.record();
+    QVERIFY(recorder.isRecording());
+    QVERIFY(!QFile::exists(verifyFile(QStringLiteral("image_000.jpg"))));
+    QVERIFY(!QFile::exists(verifyFile(QStringLiteral("video_uncompressed.wmv"))));
 }
 
 QTEST_MAIN(tst_Recorder)

@@ -44,6 +44,8 @@ private slots:
     void replaceCompressesAndUploads();
     void compressionFailures_data();
     void compressionFailures();
+    void videoInUseUntilTheUploadAnswers_data();
+    void videoInUseUntilTheUploadAnswers();
     void answersOutsideAPopup();
     void registrationWordsAnnounceOnlyANewPhrase();
 
@@ -186,6 +188,39 @@ void tst_SecurityVideoHelper::compressionFailures()
     QCOMPARE(failed.count(), 1);
     QVERIFY(m_posted.isEmpty());
     QCOMPARE(m_verify.entryList(QDir::Files), QStringList());
+}
+
+void tst_SecurityVideoHelper::videoInUseUntilTheUploadAnswers_data()
+{
+    QTest::addColumn<QByteArray>("script"); // empty: Debian's ffmpeg
+    QTest::addColumn<bool>("answered"); // the upload is posted and answered
+    QTest::newRow("upload answered") << QByteArray() << true;
+    QTest::newRow("compression failed") << QByteArray("exit 1") << false;
+}
+
+// From the replace until its answer the recording is the recorder's video in use: a new
+// recording would delete the file being compressed, or start over a video not yet sent.
+void tst_SecurityVideoHelper::videoInUseUntilTheUploadAnswers()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, answered);
+    makeRecording();
+    if (!script.isEmpty())
+        fakeFfmpeg(script);
+    QSignalSpy failed(m_helper.get(), &SecurityVideoHelper::replaceSelfVideoError);
+    QCOMPARE(m_recorder->property("videoInUse"), QVariant(false));
+    m_helper->replaceSelfVideo(QString());
+    QCOMPARE(m_recorder->property("videoInUse"), QVariant(true));
+    if (answered) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_posted.size(), 1, kFfmpegTimeoutMs);
+        QCOMPARE(m_recorder->property("videoInUse"), QVariant(true));
+        auto *upload = m_posted.first();
+        upload->status = 0;
+        emit static_cast<TovraVerificationDataSetContext *>(upload)->signalRequestCompleted(
+            static_cast<TovraVerificationDataSetContext *>(upload));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kFfmpegTimeoutMs);
+    QCOMPARE(m_recorder->property("videoInUse"), QVariant(false));
 }
 
 void tst_SecurityVideoHelper::answersOutsideAPopup()

@@ -79,13 +79,14 @@ void tst_DashboardData::metaObjectOrder()
         "deviceAdded(QString,QString,QString,QString)", "deviceSuspended(QString,QString,bool)",
         "connectionAdded(QString,bool,bool)", "connectionDeleted(QString,bool)",
         "connectionVerified(QString,bool)", "ssoErrorChanged()", "networkJoined(QString,bool)",
-        "slotOnlineFlag(bool)", "slotIsServerConnected(bool)", "getAppID()" };
-    QCOMPARE(meta.methodCount() - meta.methodOffset(), 30);
-    for (int i = 0; i < 30; ++i) {
+        "deviceListFetched(bool,QString)", "slotOnlineFlag(bool)", "slotIsServerConnected(bool)",
+        "getAppID()" };
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 31);
+    for (int i = 0; i < 31; ++i) {
         const QMetaMethod m = meta.method(meta.methodOffset() + i);
         QCOMPARE(m.methodSignature(), QByteArray(methods[i]));
-        const QMetaMethod::MethodType kind = i < 27 ? QMetaMethod::Signal
-            : i < 29                                ? QMetaMethod::Slot
+        const QMetaMethod::MethodType kind = i < 28 ? QMetaMethod::Signal
+            : i < 30                                ? QMetaMethod::Slot
                                                     : QMetaMethod::Method;
         QCOMPARE(m.methodType(), kind);
     }

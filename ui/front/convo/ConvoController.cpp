@@ -239,7 +239,8 @@ void ConvoController::slotCreateGroupConvoUserCheckComplete(TovraUserValidateUpd
         return;
     }
     const int destructionTime = context->getArgument(kArgDestructionTime).toInt();
-    const int burnOnRead = context->getArgument(kArgBurnOnRead).toInt();
+    const int burnOnRead = FrontCommandRules::cappedBurnOnRead(
+        context->getArgument(kArgBurnOnRead).toInt(), TovraModel::maxMessageBOR());
     const QString members = context->getArgument(kArgMembers).toString();
 
     TovraCore::TovraSecureRoomMgr *rooms = services().rooms;
@@ -327,10 +328,11 @@ void ConvoController::continueEditGroupConvo(
         slotEditConvoFailure(tr("Internal error!"));
         return;
     }
-    const bool sent
-        = rooms->editSecureRoomStart(configMembers ? kRoomSettingsAndMembers : kRoomSettings,
-            vgroupID, addedUsersHash, QString(), convo->destructTime, QString(), QString(),
-            moderators, convo->bor, convo->isMuted());
+    const bool sent = rooms->editSecureRoomStart(
+        configMembers ? kRoomSettingsAndMembers : kRoomSettings, vgroupID, addedUsersHash,
+        QString(), convo->destructTime, QString(), QString(), moderators,
+        FrontCommandRules::cappedBurnOnRead(convo->bor, TovraModel::maxMessageBOR()),
+        convo->isMuted());
     if (sent)
         invokeMainRoot(MainWindowScene::fn::editConvoEditSucceeded);
     else
@@ -345,7 +347,8 @@ void ConvoController::slotCreateSecureRoom(QString members, QString masters, int
         = FrontCommandRules::withSelf(FrontCommandRules::splitIds(masters), selfUserId());
     if (TovraCore::TovraSecureRoomMgr *rooms = services().rooms)
         rooms->createSecureRoomConvoStart(members, moderators.join(QLatin1Char(',')),
-            destructionTime, roomTitle, roomDescription, burnOnRead, true);
+            destructionTime, roomTitle, roomDescription,
+            FrontCommandRules::cappedBurnOnRead(burnOnRead, TovraModel::maxMessageBOR()), true);
 }
 
 void ConvoController::slotEditSecureRoom(QString vgroupID, bool configMembers,
@@ -357,7 +360,8 @@ void ConvoController::slotEditSecureRoom(QString vgroupID, bool configMembers,
     if (TovraCore::TovraSecureRoomMgr *rooms = services().rooms)
         rooms->editSecureRoomStart(configMembers ? kRoomSettingsAndMembers : kRoomSettings,
             vgroupID, addedUsersHash, deletedUsersHash, destructionTime, roomTitle, roomDescription,
-            moderators, burnOnRead, notifyMe);
+            moderators,
+            FrontCommandRules::cappedBurnOnRead(burnOnRead, TovraModel::maxMessageBOR()), notifyMe);
 }
 
 void ConvoController::slotChangeTTL(QString vgroupID, int destructionTime)

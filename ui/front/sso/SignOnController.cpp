@@ -380,12 +380,17 @@ void SignOnController::slotDeviceRefresh()
 {
     QPointer<DashboardData> dashboard(m_dashboardData);
     QPointer<TovraAppControl> app(m_app);
-    postRequest(
-        new TovraAccountInfoGetContext, this, [dashboard, app](TovraAccountInfoGetContext *) {
+    const bool posted = postRequest(
+        new TovraAccountInfoGetContext, this, [dashboard, app](TovraAccountInfoGetContext *done) {
             TovraSession *session = TovraSession::activeSession();
             if (!dashboard || !session || !session->deviceMan()
                 || (app && app->applicationState() == TovraAppControl::StateSuspending))
                 return;
+            if (!done->succeeded()) {
+                emit dashboard->deviceListFetched(false, done->errorString());
+                return;
+            }
+            emit dashboard->deviceListFetched(true, QString());
             // A suspended device stays in the server's list, flagged: it is not offered again.
             for (const TovraDeviceInfo *device : session->deviceMan()->activeDevices()) {
                 if (device)
@@ -393,6 +398,8 @@ void SignOnController::slotDeviceRefresh()
                         relativeDateTime(device->lastLogin));
             }
         });
+    if (!posted && m_dashboardData)
+        emit m_dashboardData->deviceListFetched(false, tr("Task Service not available."));
 }
 
 void SignOnController::slotDeviceSuspend(QString appId)

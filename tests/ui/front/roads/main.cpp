@@ -13,6 +13,7 @@
 #include "crypto/tovra_crypto_engine.h"
 #include "crypto/tovra_descriptors.h"
 #include "crypto/tovra_kdf.h"
+#include "support/TovraTestHosts.h"
 #include "ui/front/tovraQuickMain.h"
 
 #include <QApplication>
@@ -86,6 +87,28 @@ public:
             user = TovraCore::TovraUser::createUserWithUsername(name, &status);
         }
         return user ? user->userId() : QString();
+    }
+    // While on, the server answers the self-info request (the device list) with an error 500.
+    Q_INVOKABLE void failSelfInfo(bool fail)
+    {
+        tovratest::TovraLoopbackDeployment &deployment = *quickWorld().world.deployment;
+        const QByteArray path("/getSelfInfo.php");
+        if (fail && !m_selfInfo) {
+            m_selfInfo = deployment.endpoint(path);
+            deployment.addEndpoint(path, [](const tovratest::TovraLoopbackDeployment::Request &) {
+                tovratest::TovraLoopbackDeployment::Reply refusal;
+                refusal.status = 500;
+                return refusal;
+            });
+        } else if (!fail && m_selfInfo) {
+            deployment.addEndpoint(path, m_selfInfo);
+            m_selfInfo = nullptr;
+        }
+    }
+    // The network's longest burn-on-read time in seconds (0: none), as its settings set it.
+    Q_INVOKABLE void setMaxMessageBOR(int seconds)
+    {
+        TovraTestHosts::shared().model.on_maxMessageBOR = [seconds] { return seconds; };
     }
     Q_INVOKABLE bool convoExists(const QString &vgroupID) const
     {
@@ -223,6 +246,7 @@ private:
     }
 
     QString m_appId;
+    tovratest::TovraLoopbackDeployment::Endpoint m_selfInfo; // the real one while failSelfInfo
     QTemporaryDir m_files;
 };
 

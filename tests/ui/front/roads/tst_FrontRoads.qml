@@ -37,6 +37,7 @@ TestCase {
 
     SignalSpy { id: deviceAdded; target: tovraDashboardData; signalName: "deviceAdded" }
     SignalSpy { id: deviceSuspended; target: tovraDashboardData; signalName: "deviceSuspended" }
+    SignalSpy { id: deviceListFetched; target: tovraDashboardData; signalName: "deviceListFetched" }
     SignalSpy { id: connectionAdded; target: tovraDashboardData; signalName: "connectionAdded" }
     SignalSpy { id: connectionDeleted; target: tovraDashboardData; signalName: "connectionDeleted" }
     SignalSpy { id: connectionVerified; target: tovraDashboardData; signalName: "connectionVerified" }
@@ -77,15 +78,18 @@ TestCase {
     }
 
     // A group with bob: the users are checked with the server, the group is created with a
-    // message and opened; the same members again open that group without a request.
+    // message and opened, its burn-on-read time within the network's maximum; the same members
+    // again open that group without a request.
     function test_02_createConvo() {
         bobId = loopbackServer.userId(loopbackServer.userName(1))
         verify(bobId !== "", "no user record for bob")
         var mark = loopbackServer.requestCount
         var boxes = mainCount("showMessageBox")
-        mainStub.createConvoAccepted(bobId, 0, 0)
+        loopbackServer.setMaxMessageBOR(600)
+        mainStub.createConvoAccepted(bobId, 0, 1200)
         tryVerify(function() { return mainCount("createConvoCreateSucceeded") === 1 },
                   loopbackServer.waitMs, "the creation was not reported")
+        loopbackServer.setMaxMessageBOR(0)
         compare(mainCount("createConvoCreateFailed"), 0)
         // The creation ends, opened or with its failure box, before the next road counts boxes.
         tryVerify(function() {
@@ -94,6 +98,7 @@ TestCase {
         groupId = convoActivator.vgroupID
         verify(groupId !== "", seen(mark))
         verify(loopbackServer.convoExists(groupId))
+        compare(loopbackServer.convo(groupId).bor, 600)
         var paths = loopbackServer.pathsSince(mark)
         verify(paths.indexOf("/postMessage.php") > 0, seen(mark))
         // The members are checked before the creation goes out.
@@ -149,11 +154,13 @@ TestCase {
         compare(loopbackServer.pathsSince(mark), [])
     }
 
-    // A secure room with bob, opened once created; the signed-in user is made a moderator.
+    // A secure room with bob, opened once created; the signed-in user is made a moderator. Its
+    // burn-on-read time is held to the network's maximum, as a later change would be.
     function test_05_createRoom() {
         var rooms = loopbackServer.convoIds(1)
         var mark = loopbackServer.requestCount
-        mainStub.createRoomAccepted(bobId, bobId, 0, "Road room", "Road purpose", 0)
+        loopbackServer.setMaxMessageBOR(3600)
+        mainStub.createRoomAccepted(bobId, bobId, 0, "Road room", "Road purpose", 7200)
         tryVerify(function() { return loopbackServer.convoIds(1).length === rooms.length + 1 },
                   loopbackServer.waitMs, seen(mark))
         var now = loopbackServer.convoIds(1)
@@ -169,18 +176,23 @@ TestCase {
         compare(room.purpose, "Road purpose")
         compare(room.members, 1)
         compare(room.masters, 2)
+        compare(room.bor, 3600)
     }
 
-    // The room's settings edited by a moderator: title, purpose and expiry change and go out.
+    // The room's settings edited by a moderator: title, purpose and expiry change and go out; the
+    // burn-on-read time within the network's maximum.
     function test_06_editRoom() {
         verify(roomId !== "", "no room from the road before")
         var mark = loopbackServer.requestCount
+        loopbackServer.setMaxMessageBOR(1800)
         mainStub.editSecureRoom(roomId, false, "", "", 86400, "Road room renamed", "New purpose",
-                                bobId, 0, false)
+                                bobId, 5400, false)
         tryVerify(function() { return loopbackServer.convo(roomId).title === "Road room renamed" },
                   loopbackServer.waitMs, seen(mark))
+        loopbackServer.setMaxMessageBOR(0)
         compare(loopbackServer.convo(roomId).purpose, "New purpose")
         compare(loopbackServer.convo(roomId).ttl, 86400)
+        compare(loopbackServer.convo(roomId).bor, 1800)
         tryVerify(function() { return loopbackServer.countSince("/postMessage.php", mark) >= 1 },
                   loopbackServer.waitMs, seen(mark))
     }
@@ -305,6 +317,7 @@ TestCase {
     // The account's devices: this one and the one that registered it; the other one suspended.
     function test_11_devices() {
         deviceAdded.clear()
+        deviceListFetched.clear()
         var mark = loopbackServer.requestCount
         mainStub.sigDeviceRefresh()
         tryCompare(deviceAdded, "count", 2, loopbackServer.waitMs, seen(mark))
@@ -334,6 +347,20 @@ TestCase {
         compare(deviceAdded.count, 1, seen(mark))
         compare(deviceAdded.signalArguments[0][0], own)
         compare(deviceAdded.signalArguments[0][3], "\u2014")
+        compare(deviceListFetched.count, 2)
+        compare(deviceListFetched.signalArguments[1][0], true)
+        compare(deviceListFetched.signalArguments[1][1], "")
+
+        // A list the server does not give: the screen hears so, with the reason, and no rows.
+        deviceAdded.clear()
+        loopbackServer.failSelfInfo(true)
+        mark = loopbackServer.requestCount
+        mainStub.sigDeviceRefresh()
+        tryCompare(deviceListFetched, "count", 3, loopbackServer.waitMs, seen(mark))
+        loopbackServer.failSelfInfo(false)
+        compare(deviceListFetched.signalArguments[2][0], false)
+        verify(deviceListFetched.signalArguments[2][1] !== "")
+        compare(deviceAdded.count, 0)
     }
 
     // Without the server a star is refused with the connection notice.
