@@ -187,8 +187,9 @@ QString TesterRun::greeting()
            "and opens again pointed at this deployment; its sign-in screen then offers Register "
            "(a user name, the password twice, Sign Up).\n";
     out << callDevicesNote(m_machineDevices);
-    out << "These programs are a test build on a placeholder server; for a real server: make "
-           "release SERVER_URL=https://host[:port] (README.md, \"Using it with a real server\").\n";
+    out << "Both programs are a test build, pointed at this deployment. The program for a real "
+           "server: make release SERVER_URL=https://host[:port] (README.md, \"Using it with a "
+           "real server\").\n";
     out << "What to try: README.md, \"Looking at it\".\n\n"
         << "To end it: Ctrl+C here, or close both windows. Everything the deployment and both "
            "programs wrote is removed.\n";
