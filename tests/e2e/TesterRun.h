@@ -1,8 +1,8 @@
 #pragma once
 // "make run": the loopback deployment and two programs signed in to its two demo accounts, the
-// windows side by side, calls on synthetic devices where the machine has no camera or microphone
-// of its own. Shared by the tester's command (try_two_main.cpp) and the test that walks the
-// README's steps through it (tst_TesterRun), so that both run the same set-up.
+// windows side by side, calls that show a picture both ways (callDevices()). Shared by the tester's
+// command (try_two_main.cpp) and the test that walks the README's steps through it (tst_TesterRun),
+// so that both run the same set-up.
 
 #include "E2eDriver.h"
 
@@ -71,8 +71,8 @@ public:
     void stop() { m_stopped = true; }
 
 private:
-    // A call window that opened in either program is moved over its own main
-    // window, once (both would open at the screen's corner, one over the other).
+    // A call window that opened in either program is moved over its own main window, once (both
+    // would open at the screen's corner, one over the other).
     void tendCallWindows();
     // A program at its sign-in screen that holds no registration token was reset
     // ("Reset your device" forgets the deployment's file too) and is pointed at the deployment

@@ -1,7 +1,8 @@
 // The tester's command behind "make run" (scripts/try-two.sh): the loopback deployment and two
 // programs signed in to two demo accounts, side by side, left to the tester (TesterRun.h). Ctrl+C
-// (or both windows closed) ends all three; the folder they wrote in goes with them. A test
-// deployment only: it forgets everything when it stops.
+// (or both windows closed) ends all three; the folder they wrote in goes with them, except after a
+// failed start, whose windows and logs it keeps in a folder it names. A test deployment only: it
+// forgets everything when it stops.
 //
 //   tovra_try_two <deployment executable> <program executable>
 
