@@ -375,19 +375,21 @@ void tst_TesterRun::readmeWalkThrough()
             }))
         return;
     // A tile shows the user's avatar too: what counts is the picture and the sound. The right
-    // window always sends the synthetic ones; the left one does where the machine has no camera.
+    // window always sends the synthetic ones; the left one does where the machine has no camera or
+    // microphone of its own; with them it plays through the machine's speaker, which keeps no
+    // count, and its picture is whatever its camera sees.
     if (!step(QStringLiteral("each sees the other's picture and hears the other's tone"),
             [&](QString *error) {
                 const QString tile = QStringLiteral("callPartipantGrid/*[userId=%1]");
                 const QString grab = QDir(m_run.folder()).filePath(QStringLiteral("call.png"));
-                if (!(e2e::call::tileShows(first(), tile.arg(other),
-                          QColor(e2e::syntheticCameraColour(1)), grab, session, error)
-                        && e2e::call::hears(first(), other, e2e::syntheticTone(1), session, error)))
+                if (!e2e::call::tileShows(first(), tile.arg(other),
+                        QColor(e2e::syntheticCameraColour(1)), grab, session, error))
                     return false;
                 if (m_machineDevices)
                     return true;
                 return e2e::call::tileShows(second(), tile.arg(accounts.at(0)),
                            QColor(e2e::syntheticCameraColour(0)), grab, session, error)
+                    && e2e::call::hears(first(), other, e2e::syntheticTone(1), session, error)
                     && e2e::call::hears(
                         second(), accounts.at(0), e2e::syntheticTone(0), session, error);
             }))
