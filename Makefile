@@ -1,5 +1,9 @@
-# The two commands of the README, and the checks beside them. Everything else is CMake's.
+# The two commands of the README, the build for a real server, and the checks beside them.
+# Everything else is CMake's.
 BUILD_DIR ?= build
+RELEASE_DIR ?= release
+SERVER_URL ?=
+SERVER_PIN ?=
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
@@ -8,10 +12,10 @@ JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_ARGS ?=
 # build/ and build-sanitize/ are test trees: their program obeys the end-to-end tests' control
-# socket. A build for users is configured without this (plain cmake) and has no such code.
+# socket. The build for users (make release) is configured without it and has no such code.
 TEST_TREE_ARGS := -DTOVRA_TEST_CONTROL=ON
 
-.PHONY: run test deps configure build test-sanitize format-check fuzz try-two bench-startup
+.PHONY: run test deps configure build release test-sanitize format-check fuzz try-two bench-startup
 
 deps:
 	bash scripts/install-deps.sh
@@ -27,8 +31,8 @@ build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
 # A test deployment on this machine and two signed-in windows (scripts/try-two.sh); Ctrl+C ends
-# all three. The program for a real server is $(BUILD_DIR)/app/TovraLumo (README, "Using it with a
-# real server").
+# all three. Its programs are a test build on a placeholder server; the program for a real server
+# comes from make release (below).
 run: configure
 	bash scripts/try-two.sh $(BUILD_DIR)
 
@@ -46,10 +50,24 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure --parallel $(JOBS)
 
+# The build for users of a real server (README, "Using it with a real server"): no control socket,
+# no tests, the server built in. Its program is $(RELEASE_DIR)/app/TovraLumo.
+#   make release SERVER_URL=https://host[:port] [SERVER_PIN=<base64 of the server's DER certificate>]
+release: deps
+	@if [ -z "$(SERVER_URL)" ]; then \
+	    echo "make release: name the server: make release SERVER_URL=https://host[:port] [SERVER_PIN=<base64>]" >&2; \
+	    exit 2; \
+	fi
+	cmake -S . -B $(RELEASE_DIR) -G "$(GENERATOR)" -DTOVRA_TEST_CONTROL=OFF -DTOVRA_BUILD_TESTS=OFF \
+	    -DTOVRA_SERVER_URL="$(SERVER_URL)" -DTOVRA_SERVER_PIN="$(SERVER_PIN)" $(CMAKE_ARGS)
+	cmake --build $(RELEASE_DIR) --parallel $(JOBS) --target TovraLumo
+	@echo "make release: the program for $(SERVER_URL) is $(RELEASE_DIR)/app/TovraLumo"
+
 # The former name of "make run".
 try-two: run
 
-# The start-up benchmark beside two other desktop messengers (bench/startup/startup.sh --peers).
+# The start-up benchmark beside two other desktop messengers (bench/startup/startup.sh --peers);
+# its targets are checked against the leaner peer in each figure.
 bench-startup: configure
 	bash scripts/install-deps.sh --bench-peers
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target TovraLumo

@@ -10,9 +10,11 @@
 #       TovraLumo, TovraLumo on the software scene graph (row "TovraLumo-sw", QT_QUICK_BACKEND=
 #       software) and each PEER (a command on PATH, started without arguments) in turn, N rounds
 #       (default 3), each run also sitting still for 30 s to measure its idle CPU; prints each run,
-#       the medians and both TovraLumo rows' ratios against every peer, then checks the targets
-#       against the first peer (memory: the software row against its resident memory too). --warm measures each program's second start in its fresh profile (the first
-#       one only fills its caches). TOVRA_BIN names another TovraLumo executable.
+#       the medians and both TovraLumo rows' ratios against every peer, then checks the targets,
+#       each against the peer that is leanest in that figure (first window, idle CPU, threads; the
+#       software row's resident memory against the lightest peer's). --warm measures each
+#       program's second start in its fresh profile (the first one only fills its caches).
+#       TOVRA_BIN names another TovraLumo executable.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -214,13 +216,21 @@ for own in TovraLumo TovraLumo-sw; do
     done
 done
 
-# The targets, against the first peer.
-first=${names[2]}
+# The targets, each against the peer that is leanest in that figure (the harder comparison).
+leanest() {
+    local -n figure=$1
+    local best="" peer
+    for peer in "${names[@]:2}"; do
+        if [ -z "$best" ] || [ "${figure[$peer]}" -lt "${figure[$best]}" ]; then best=$peer; fi
+    done
+    echo "$best"
+}
 verdict() { if [ "$1" -eq 1 ]; then echo met; else echo MISSED; fi; }
+fast=$(leanest med_ms) light=$(leanest med_kb) calm=$(leanest med_cpu) few=$(leanest med_thr)
 echo
-echo "targets against $first:"
-echo "  first window <= 0.8 x $first's: $(verdict $(( med_ms[TovraLumo] * 10 <= med_ms[$first] * 8 )))"
+echo "targets, each against the leanest peer in that figure:"
+echo "  first window <= 0.8 x $fast's: $(verdict $(( med_ms[TovraLumo] * 10 <= med_ms[$fast] * 8 )))"
 echo "  memory at the sign-in screen <= 150 MiB: $(verdict $(( med_kb[TovraLumo] <= 150 * 1024 )))"
-echo "  idle CPU <= $first's + 0.5 % of a core: $(verdict $(( med_cpu[TovraLumo] <= med_cpu[$first] + 5000 )))"
-echo "  threads <= $first's: $(verdict $(( med_thr[TovraLumo] <= med_thr[$first] )))"
-echo "  memory on the software scene graph <= $first's: $(verdict $(( med_kb[TovraLumo-sw] <= med_kb[$first] )))"
+echo "  idle CPU <= $calm's + 0.5 % of a core: $(verdict $(( med_cpu[TovraLumo] <= med_cpu[$calm] + 5000 )))"
+echo "  threads <= $few's: $(verdict $(( med_thr[TovraLumo] <= med_thr[$few] )))"
+echo "  memory on the software scene graph <= $light's: $(verdict $(( med_kb[TovraLumo-sw] <= med_kb[$light] )))"

@@ -2,8 +2,10 @@
 
 #include <QAudioDeviceInfo>
 #include <QCameraInfo>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -69,10 +71,30 @@ QProcessEnvironment syntheticCallDevices(int client)
     return devices;
 }
 
-bool TesterRun::start(const QString &deploymentExe, const QString &programExe, const QRect &screen,
-    bool syntheticDevices, QString *error)
+QProcessEnvironment callDevices(int client, bool machineDevices)
 {
-    m_synthetic = syntheticDevices;
+    return machineDevices && client == 0 ? QProcessEnvironment() : syntheticCallDevices(client);
+}
+
+QString callDevicesNote(bool machineDevices)
+{
+    const QString right = QStringLiteral("the right window sends a moving blue test pattern and a "
+                                         "660 Hz tone and has a silent speaker (it plays nothing "
+                                         "aloud)");
+    if (machineDevices)
+        return QStringLiteral("Calls: the left window uses this computer's camera, microphone and "
+                              "speaker; %1.\n")
+            .arg(right);
+    return QStringLiteral("Calls: this computer has no camera or microphone of its own, so the "
+                          "left window sends a moving red test pattern and a 440 Hz tone and has "
+                          "a silent speaker too; %1.\n")
+        .arg(right);
+}
+
+bool TesterRun::start(const QString &deploymentExe, const QString &programExe, const QRect &screen,
+    bool machineDevices, QString *error)
+{
+    m_machineDevices = machineDevices;
     m_programExe = programExe;
     m_screen = screen;
     // The network lets its users call each other, with video.
@@ -81,9 +103,8 @@ bool TesterRun::start(const QString &deploymentExe, const QString &programExe, c
         QJsonObject {
             { QStringLiteral("canStart11Call"), true }, { QStringLiteral("canVideoCall"), true } });
     m_run.deployment().setUserSettings(settings);
-    m_run.addClientEnvironment([screen, syntheticDevices](int i) {
-        QProcessEnvironment environment
-            = syntheticDevices ? syntheticCallDevices(i) : QProcessEnvironment();
+    m_run.addClientEnvironment([screen, machineDevices](int i) {
+        QProcessEnvironment environment = callDevices(i, machineDevices);
         environment.insert(
             QStringLiteral("QT_SCALE_FACTOR"), QString::number(windowPlace(screen, i).scale));
         return environment;
@@ -108,9 +129,8 @@ bool TesterRun::start(const QString &deploymentExe, const QString &programExe, c
 QStringList TesterRun::tendDeviceResets(QString *error)
 {
     QStringList restarted;
-    if (!m_started || m_tending)
+    if (!m_started)
         return restarted;
-    m_tending = true;
     const int wait = scaledMs(kStepMs);
     for (int i = 0; i < 2 && i < m_run.clientCount(); ++i) {
         Client &client = m_run.client(i);
@@ -130,7 +150,11 @@ QStringList TesterRun::tendDeviceResets(QString *error)
             || !token.value(QStringLiteral("value")).toString().isEmpty())
             continue;
         QString failed;
-        if (client.loadBootstrap(m_run.deployment().bootstrapFile(), &failed)) {
+        const bool loaded = client.loadBootstrap(m_run.deployment().bootstrapFile(), &failed);
+        // Ctrl+C may come while the file loads: then nothing is started again.
+        if (m_stopped)
+            break;
+        if (loaded) {
             client.stop();
             client.start(m_programExe, m_run.folder(), &failed, windowPlace(m_screen, i).arguments);
         }
@@ -142,7 +166,6 @@ QStringList TesterRun::tendDeviceResets(QString *error)
         }
         restarted << client.name();
     }
-    m_tending = false;
     return restarted;
 }
 
@@ -163,13 +186,37 @@ QString TesterRun::greeting()
            "the foot of the sign-in screen and its box's \"Reset your device\". The window closes "
            "and opens again pointed at this deployment; its sign-in screen then offers Register "
            "(a user name, the password twice, Sign Up).\n";
-    if (m_synthetic)
-        out << "This computer has no camera or microphone of its own: calls send a moving test "
-               "pattern and a tone.\n";
+    out << callDevicesNote(m_machineDevices);
+    out << "Both programs are a test build, pointed at this deployment. The program for a real "
+           "server: make release SERVER_URL=https://host[:port] (README.md, \"Using it with a "
+           "real server\").\n";
     out << "What to try: README.md, \"Looking at it\".\n\n"
         << "To end it: Ctrl+C here, or close both windows. Everything the deployment and both "
            "programs wrote is removed.\n";
     return text;
+}
+
+QString TesterRun::keepFailureEvidence()
+{
+    QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("tovra-make-run-failure-XXXXXX")));
+    if (!folder.isValid())
+        return QString();
+    folder.setAutoRemove(false);
+    m_run.saveEvidence(folder.path());
+    return folder.path();
+}
+
+TesterRun::Pass TesterRun::tend()
+{
+    Pass pass;
+    if (m_passing || m_stopped)
+        return pass;
+    m_passing = true;
+    pass.ran = true;
+    tendCallWindows();
+    pass.restarted = tendDeviceResets(&pass.failed);
+    m_passing = false;
+    return pass;
 }
 
 void TesterRun::tendCallWindows()

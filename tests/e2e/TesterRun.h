@@ -1,8 +1,8 @@
 #pragma once
 // "make run": the loopback deployment and two programs signed in to its two demo accounts, the
-// windows side by side, calls on synthetic devices where the machine has no camera or microphone
-// of its own. Shared by the tester's command (try_two_main.cpp) and the test that walks the
-// README's steps through it (tst_TesterRun), so that both run the same set-up.
+// windows side by side, calls that show a picture both ways (callDevices()). Shared by the tester's
+// command (try_two_main.cpp) and the test that walks the README's steps through it (tst_TesterRun),
+// so that both run the same set-up.
 
 #include "E2eDriver.h"
 
@@ -31,6 +31,12 @@ bool machineHasCallDevices();
 QProcessEnvironment syntheticCallDevices(int client);
 QString syntheticCameraColour(int client);
 int syntheticTone(int client);
+// Client's call devices in "make run" (empty: the machine's own), and what the terminal says of
+// them. Two programs on one machine cannot share a camera: the right window (client 1) always
+// sends the synthetic picture and tone; the left one uses the machine's camera, microphone and
+// speaker when it has them (machineDevices), else synthetic ones too.
+QProcessEnvironment callDevices(int client, bool machineDevices);
+QString callDevicesNote(bool machineDevices);
 
 class TesterRun
 {
@@ -38,30 +44,50 @@ public:
     explicit TesterRun(Run &run)
         : m_run(run)
     { }
-    // The deployment (calls with video allowed) and both programs, each signed in through its
-    // sign-in screen after loading the deployment's bootstrap file; false with *error set.
+    // The deployment (calls with video allowed) and both programs with their call devices
+    // (callDevices()), each signed in through its sign-in screen after loading the deployment's
+    // bootstrap file; false with *error set.
     bool start(const QString &deploymentExe, const QString &programExe, const QRect &screen,
-        bool syntheticDevices, QString *error);
-    bool syntheticDevices() const { return m_synthetic; }
+        bool machineDevices, QString *error);
     // What the terminal says once both windows are signed in.
     QString greeting();
-    // Once in a while: a call window that opened in either program is moved over its own main
-    // window, once (both would open at the screen's corner, one over the other).
+    // A failed start's windows and logs, kept in a new folder under the system's temporary folder
+    // (make run starts in the source tree, which they must not litter): the folder, empty when
+    // none could be made.
+    QString keepFailureEvidence();
+
+    // One pass of the watch make run keeps over its programs: tendCallWindows(), then
+    // tendDeviceResets(). The driver's commands wait for their replies in an event loop, where
+    // anything else may run: a pass asked for while one runs does nothing (ran false), so that
+    // no reply is read by another pass's command.
+    struct Pass
+    {
+        bool ran = false;
+        QStringList restarted; // clients started anew
+        QString failed; // why some did not come back
+    };
+    Pass tend();
+    // Everything is being ended (Ctrl+C): a pass that runs restarts nothing, later ones do nothing.
+    void stop() { m_stopped = true; }
+
+private:
+    // A call window that opened in either program is moved over its own main window, once (both
+    // would open at the screen's corner, one over the other).
     void tendCallWindows();
-    // Once in a while: a program at its sign-in screen that holds no registration token was reset
+    // A program at its sign-in screen that holds no registration token was reset
     // ("Reset your device" forgets the deployment's file too) and is pointed at the deployment
     // again: the file loaded, then the program started anew, as a file loaded on an earlier run
     // offers the sign-in screen's Register line. The clients started anew, with *error set for
     // those that did not come back.
     QStringList tendDeviceResets(QString *error);
 
-private:
     Run &m_run;
     QString m_programExe;
     QRect m_screen;
     bool m_started = false; // both programs signed in once: their file was loaded
-    bool m_tending = false; // a program is being started anew
-    bool m_synthetic = false;
+    bool m_passing = false; // tend() runs
+    bool m_stopped = false;
+    bool m_machineDevices = false;
     bool m_callPlaced[2] = { false, false }; // per client: its open call window was moved
 };
 

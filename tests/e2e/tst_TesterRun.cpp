@@ -1,18 +1,28 @@
 // What "make run" gives a tester, driven through the same set-up as the tester's command
 // (TesterRun): two signed-in windows side by side, then the README's walk-through ("Looking at
 // it") step by step: a one-to-one made from the first window's "+", a message sent, unlocked and
-// answered in the second, a call with video rung, answered and hung up; then in the second window
-// a further account: signed out, the device reset, a new account registered on the registration
-// screen. When the README's steps change, this test changes with them.
+// answered in the second, a call rung and answered in which each sees the other's picture and
+// hears the other's tone, hung up; then in the second window a further account: signed out, the
+// device reset, a new account registered on the registration screen. When the README's steps
+// change, this test changes with them. Beside it: the tester's command itself when its start
+// fails, and its watch.
 
+#include "E2eCall.h"
 #include "E2eDriver.h"
 #include "TesterRun.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -24,6 +34,10 @@ class tst_TesterRun : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void callDevicesPerWindow_data();
+    void callDevicesPerWindow();
+    void failedStartKeptOutsideTheTree();
+    void watchPassDoesNotNest();
     void windowsSideBySide();
     void readmeWalkThrough();
     void registerAfterReset();
@@ -59,14 +73,16 @@ private:
     e2e::Run m_run;
     e2e::TesterRun m_tester { m_run };
     QRect m_screen;
+    bool m_machineDevices = false;
 };
 
 void tst_TesterRun::initTestCase()
 {
     m_screen = QGuiApplication::primaryScreen()->availableGeometry();
+    m_machineDevices = e2e::machineHasCallDevices();
     step(QStringLiteral("make run's deployment and two signed-in windows"), [&](QString *error) {
         return m_tester.start(QStringLiteral(TOVRA_E2E_DEPLOYMENT),
-            QStringLiteral(TOVRA_E2E_PROGRAM), m_screen, !e2e::machineHasCallDevices(), error);
+            QStringLiteral(TOVRA_E2E_PROGRAM), m_screen, m_machineDevices, error);
     });
     // The terminal names the deployment, both accounts and their password, the way to a further
     // account, and the way out.
@@ -77,6 +93,89 @@ void tst_TesterRun::initTestCase()
          << QStringLiteral("\"Reset your device\"") << QStringLiteral("Register");
     for (const QString &one : said)
         QVERIFY2(greeting.contains(one), qPrintable(one));
+}
+
+void tst_TesterRun::callDevicesPerWindow_data()
+{
+    QTest::addColumn<bool>("machineDevices");
+    QTest::addColumn<int>("client");
+    QTest::addColumn<bool>("synthetic");
+    QTest::newRow("no camera here, left") << false << 0 << true;
+    QTest::newRow("no camera here, right") << false << 1 << true;
+    // One camera cannot stream to two programs: the right window sends its pattern regardless.
+    QTest::newRow("a camera here, left") << true << 0 << false;
+    QTest::newRow("a camera here, right") << true << 1 << true;
+}
+
+void tst_TesterRun::callDevicesPerWindow()
+{
+    QFETCH(bool, machineDevices);
+    QFETCH(int, client);
+    QFETCH(bool, synthetic);
+    const QString devices
+        = e2e::callDevices(client, machineDevices).value(QStringLiteral("TOVRA_KALO_DEVICES"));
+    if (synthetic) {
+        QVERIFY2(devices.contains(e2e::syntheticCameraColour(client))
+                && devices.contains(QString::number(e2e::syntheticTone(client))),
+            qPrintable(devices));
+    } else {
+        QVERIFY2(devices.isEmpty(), qPrintable(devices));
+    }
+    // The terminal says which window sends what, and that a synthetic speaker plays nothing aloud.
+    const QString note = e2e::callDevicesNote(machineDevices);
+    for (const QString &said : { QStringLiteral("left window"), QStringLiteral("right window"),
+             QStringLiteral("test pattern"), QStringLiteral("silent") })
+        QVERIFY2(note.contains(said), qPrintable(said + QStringLiteral(" not in: ") + note));
+}
+
+void tst_TesterRun::failedStartKeptOutsideTheTree()
+{
+    // make run starts in the source tree; a program that ends at once fails the start.
+    QTemporaryDir startedIn;
+    QVERIFY(startedIn.isValid());
+    qRegisterMetaType<QProcess::ExitStatus>();
+    QProcess command;
+    command.setWorkingDirectory(startedIn.path());
+    QSignalSpy ended(&command, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    command.start(QStringLiteral(TOVRA_E2E_TRY_TWO),
+        { QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral("/bin/true") });
+    QVERIFY(ended.wait(e2e::scaledMs(e2e::kSessionMs)));
+    QCOMPARE(command.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(command.readAllStandardError());
+    // The terminal names the folder.
+    const QRegularExpressionMatch named
+        = QRegularExpression(QStringLiteral("windows and logs saved in (\\S+)")).match(said);
+    QVERIFY2(named.hasMatch(), qPrintable(said));
+    const QString folder = named.captured(1);
+    const auto removeFolder = qScopeGuard([&] {
+        if (QDir::isAbsolutePath(folder) && folder.contains(QLatin1String("make-run")))
+            QDir(folder).removeRecursively();
+    });
+    QVERIFY2(QDir::isAbsolutePath(folder), qPrintable(folder));
+    QVERIFY2(
+        QFile::exists(QDir(folder).filePath(QStringLiteral("deployment.log"))), qPrintable(folder));
+    for (const QString &tree : { QDir(startedIn.path()).canonicalPath(),
+             QDir(QStringLiteral(TOVRA_E2E_SOURCE_DIR)).canonicalPath() })
+        QVERIFY2(!QDir(folder).canonicalPath().startsWith(tree + QLatin1Char('/')),
+            qPrintable(folder + QStringLiteral(" is in ") + tree));
+    QVERIFY2(QDir(startedIn.path()).isEmpty(), "something was written where it started");
+}
+
+void tst_TesterRun::watchPassDoesNotNest()
+{
+    // A pass's commands wait for their replies in an event loop; a timer of no delay runs in each
+    // turn of it, asking for a pass every time.
+    QVector<bool> nested;
+    QTimer again;
+    again.setInterval(0);
+    connect(&again, &QTimer::timeout, this, [&] { nested << m_tester.tend().ran; });
+    again.start();
+    const e2e::TesterRun::Pass pass = m_tester.tend();
+    again.stop();
+    QVERIFY(pass.ran);
+    QVERIFY2(pass.failed.isEmpty(), qPrintable(pass.failed));
+    QVERIFY(!nested.isEmpty());
+    QVERIFY2(!nested.contains(true), "a pass ran inside another");
 }
 
 void tst_TesterRun::windowsSideBySide()
@@ -226,7 +325,7 @@ void tst_TesterRun::readmeWalkThrough()
                     QString callX;
                     const bool placed = QTest::qWaitFor(
                         [&] {
-                            m_tester.tendCallWindows();
+                            (void)m_tester.tend();
                             callX = onCallWindow(*client,
                                 { QStringLiteral("get"), QStringLiteral("window"),
                                     QStringLiteral("x") },
@@ -257,7 +356,7 @@ void tst_TesterRun::readmeWalkThrough()
                     // tends the windows meanwhile, as it does.
                     const bool enabled = QTest::qWaitFor(
                         [&] {
-                            m_tester.tendCallWindows();
+                            (void)m_tester.tend();
                             const QJsonObject got = onCallWindow(*client,
                                 { QStringLiteral("get"), button, QStringLiteral("enabled") }, wait);
                             return got.value(QStringLiteral("value")).toBool();
@@ -272,11 +371,27 @@ void tst_TesterRun::readmeWalkThrough()
                                 QStringLiteral("videoState"), QStringLiteral("on"), wait, error)))
                         return false;
                 }
+                return true;
+            }))
+        return;
+    // A tile shows the user's avatar too: what counts is the picture and the sound. The right
+    // window always sends the synthetic ones; the left one does where the machine has no camera or
+    // microphone of its own; with them it plays through the machine's speaker, which keeps no
+    // count, and its picture is whatever its camera sees.
+    if (!step(QStringLiteral("each sees the other's picture and hears the other's tone"),
+            [&](QString *error) {
                 const QString tile = QStringLiteral("callPartipantGrid/*[userId=%1]");
-                return waitInCall(first(), tile.arg(other), QStringLiteral("visible"),
-                           QStringLiteral("true"), session, error)
-                    && waitInCall(second(), tile.arg(accounts.at(0)), QStringLiteral("visible"),
-                        QStringLiteral("true"), session, error);
+                const QString grab = QDir(m_run.folder()).filePath(QStringLiteral("call.png"));
+                if (!e2e::call::tileShows(first(), tile.arg(other),
+                        QColor(e2e::syntheticCameraColour(1)), grab, session, error))
+                    return false;
+                if (m_machineDevices)
+                    return true;
+                return e2e::call::tileShows(second(), tile.arg(accounts.at(0)),
+                           QColor(e2e::syntheticCameraColour(0)), grab, session, error)
+                    && e2e::call::hears(first(), other, e2e::syntheticTone(1), session, error)
+                    && e2e::call::hears(
+                        second(), accounts.at(0), e2e::syntheticTone(0), session, error);
             }))
         return;
     step(QStringLiteral("first window hangs up: both call windows go"), [&](QString *error) {
@@ -337,7 +452,9 @@ void tst_TesterRun::registerAfterReset()
                 QStringList restarted;
                 const bool anew = QTest::qWaitFor(
                     [&] {
-                        restarted << m_tester.tendDeviceResets(error);
+                        const e2e::TesterRun::Pass pass = m_tester.tend();
+                        restarted << pass.restarted;
+                        *error = pass.failed;
                         return !restarted.isEmpty() || !error->isEmpty();
                     },
                     wait);
@@ -362,7 +479,9 @@ void tst_TesterRun::registerAfterReset()
                         *error = QStringLiteral("no registration token after the start");
                     return false;
                 }
-                restarted = m_tester.tendDeviceResets(error);
+                const e2e::TesterRun::Pass pass = m_tester.tend();
+                restarted = pass.restarted;
+                *error = pass.failed;
                 if (!restarted.isEmpty())
                     *error = QStringLiteral("started anew again: ") + restarted.join(u' ');
                 return restarted.isEmpty() && error->isEmpty();
