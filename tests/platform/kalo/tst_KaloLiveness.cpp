@@ -94,6 +94,8 @@ void tst_KaloLiveness::initTestCase()
 
 void tst_KaloLiveness::cleanupTestCase()
 {
+    // The network thread ends its links and goes, as at the end of a call.
+    KaloShutdown();
     KaloSetTrustedCertificates(nullptr, 0);
 }
 
