@@ -72,9 +72,17 @@ CallbackManager::CallbackManager(const QByteArray &callKey)
 CallbackManager::~CallbackManager()
 {
     // Frames a relay sent again, or held back past the replay window: worth a line in the log.
-    if (const int64_t replayed = tovraStreamCryptoManagerReplayedFrames(_cryptoManager))
+    // The hub's window refuses most of them before decryption, the stream crypto's the rest.
+    if (const int64_t replayed
+        = tovraStreamCryptoManagerReplayedFrames(_cryptoManager) + _hubRefusedFrames.load())
         qWarning() << "CallbackManager: replayed media frames refused:" << replayed;
     tovraStreamCryptoManagerFree(&_cryptoManager);
+}
+
+void CallbackManager::countHubRefusedFrames(int64_t frames)
+{
+    if (frames > 0)
+        _hubRefusedFrames += frames;
 }
 
 bool CallbackManager::eventPayload(KaloAVPacket *packet, int32_t *value)

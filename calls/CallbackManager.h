@@ -12,6 +12,8 @@
 #include <QVideoFrame>
 #include <QVideoSurfaceFormat>
 
+#include <atomic>
+
 class KaloVideoWindow;
 class QObject;
 
@@ -56,6 +58,9 @@ public:
     // Empty on failure and without a call key.
     QByteArray encodeContactData(const QByteArray &plain);
     QByteArray decodeContactData(const QByteArray &encoded);
+    // Frames the hub's replay window refused on an ending subscription: they never reach the
+    // stream crypto's count, yet belong in the session's line of refused replays. Any thread.
+    void countHubRefusedFrames(int64_t frames);
 
     // ---- Stream callbacks (KaloAVStreamCallback) ----
     static void onStreamEvent(
@@ -134,6 +139,7 @@ private:
 
     TovraStreamCryptoManager *_cryptoManager;
     QByteArray _callKey;
+    std::atomic<int64_t> _hubRefusedFrames { 0 };
 
     // The registry: one set per process, made before main runs.
     static QMutex _tileMutex;

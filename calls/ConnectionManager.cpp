@@ -358,10 +358,10 @@ void ConnectionManager::Close(bool sendEndCall)
     }
     KaloLockHolder hold(_lock);
     for (const auto &entry : _videoSubscriptions)
-        KaloHubVideoUnsubscribe(entry.second.subscriptionId.toUtf8().constData());
+        EndSubscription(Proto::VIDEO, entry.second.subscriptionId.toUtf8());
     _videoSubscriptions.clear();
     for (const auto &entry : _audioSubscriptions)
-        KaloHubAudioUnsubscribe(entry.second.subscriptionId.toUtf8().constData());
+        EndSubscription(Proto::AUDIO, entry.second.subscriptionId.toUtf8());
     _audioSubscriptions.clear();
     KaloHubAudioUnpublish(_audioHubStreamId.constData());
     KaloHubVideoUnpublish(_videoHubStreamId.constData());

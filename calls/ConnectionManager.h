@@ -93,6 +93,9 @@ public:
     void SubscribeToStream(
         const QString &streamId, const QString &userId, const QString &userName, int type);
     void ProcessUnsubscribeCommand(const QString &key);
+    // Ends a subscription of the hub (kind Proto::VIDEO or Proto::AUDIO) and hands what its replay
+    // window refused to the session's count; the hub's result.
+    int EndSubscription(int kind, const QByteArray &subscriptionId);
     void MuteAudio(bool mute);
     void MuteVideo(bool mute);
     void SetAudioInputDevice(const QString &name);

@@ -239,7 +239,7 @@ void ConnectionManager::SubscribeToStream(
                                    << " res.SubscriptionID: " << result.subscriptionId;
                 if (_videoSubscriptions.count(key)) {
                     // The first entry stays; the new subscription would have no owner.
-                    KaloHubVideoUnsubscribe(result.subscriptionId);
+                    EndSubscription(Proto::VIDEO, result.subscriptionId);
                 } else {
                     _videoSubscriptions[key] = { key, QString::fromUtf8(result.subscriptionId) };
                 }
@@ -267,8 +267,7 @@ void ConnectionManager::SubscribeToStream(
                 if (existing != _audioSubscriptions.end()) {
                     // The replaced subscription would have no owner left to end it.
                     if (existing->second.subscriptionId != entry.subscriptionId)
-                        KaloHubAudioUnsubscribe(
-                            existing->second.subscriptionId.toUtf8().constData());
+                        EndSubscription(Proto::AUDIO, existing->second.subscriptionId.toUtf8());
                     existing->second = entry;
                 } else {
                     _audioSubscriptions[key] = entry;
@@ -276,6 +275,16 @@ void ConnectionManager::SubscribeToStream(
             }
         }
     }
+}
+
+int ConnectionManager::EndSubscription(int kind, const QByteArray &subscriptionId)
+{
+    KaloHubStreamStatistics statistics {};
+    if (_callbackManager
+        && KaloHubGetStatistics(subscriptionId.constData(), &statistics) == KALO_OK)
+        _callbackManager->countHubRefusedFrames(statistics.replayed);
+    return kind == Proto::VIDEO ? KaloHubVideoUnsubscribe(subscriptionId.constData())
+                                : KaloHubAudioUnsubscribe(subscriptionId.constData());
 }
 
 void ConnectionManager::ProcessUnsubscribeCommand(const QString &key)
@@ -288,7 +297,7 @@ void ConnectionManager::ProcessUnsubscribeCommand(const QString &key)
     if (video != _videoSubscriptions.end()) {
         const QByteArray id = video->second.subscriptionId.toUtf8();
         _videoSubscriptions.erase(video);
-        const int result = KaloHubVideoUnsubscribe(id.constData());
+        const int result = EndSubscription(Proto::VIDEO, id);
         qDebug().noquote() << "ConnectionManager::ProcessUnsubscribeCommand: streamType=VIDEO "
                               "streamID="
                            << key << " res=" << result;
@@ -299,7 +308,7 @@ void ConnectionManager::ProcessUnsubscribeCommand(const QString &key)
     if (audio != _audioSubscriptions.end()) {
         const QByteArray id = audio->second.subscriptionId.toUtf8();
         _audioSubscriptions.erase(audio);
-        const int result = KaloHubAudioUnsubscribe(id.constData());
+        const int result = EndSubscription(Proto::AUDIO, id);
         qDebug().noquote() << "ConnectionManager::ProcessUnsubscribeCommand: streamType=AUDIO "
                               "streamID="
                            << key << " res=" << result;
@@ -351,7 +360,7 @@ void ConnectionManager::SetAudioOutputDevice(const QString &name)
         moved.swap(_audioSubscriptions);
     }
     for (const auto &entry : moved) {
-        KaloHubAudioUnsubscribe(entry.second.subscriptionId.toUtf8().constData());
+        EndSubscription(Proto::AUDIO, entry.second.subscriptionId.toUtf8());
         SubscribeToStream(
             entry.second.streamId, entry.second.userId, entry.second.userName, Proto::AUDIO);
     }

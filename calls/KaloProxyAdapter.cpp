@@ -92,9 +92,9 @@ bool KaloProxyAdapter::start(
         qCWarning(lcCalls) << "KaloProxyAdapter::start refused: the call has no key";
         return false;
     }
-    if (callKey.size() != kCallKeyLength) {
+    if (callKey.size() != TOVRA_CALL_KEY_LENGTH) {
         qCWarning(lcCalls) << "KaloProxyAdapter::start refused: the call key has" << callKey.size()
-                           << "bytes, not" << kCallKeyLength;
+                           << "bytes, not" << int(TOVRA_CALL_KEY_LENGTH);
         return false;
     }
     QMutexLocker lock(&m_stateMutex);

@@ -33,8 +33,6 @@ class KaloProxyAdapter : public QObject, public TovraCore::TovraAudioVideoSessio
 public:
     static constexpr int kConnectTimeoutMs = 10000;
     static constexpr int kPassIntervalMs = 100;
-    // The stream cipher's key length: start refuses a call key of any other.
-    static constexpr int kCallKeyLength = 32;
 
     // The certificates (PEM) the relay's TLS link trusts, asked at each session start; the
     // system's when the provider is empty or gives nothing.
@@ -48,8 +46,8 @@ public:
     ~KaloProxyAdapter() override;
 
     // ---- Session interface (call control) ----
-    // False when a session runs, or when callKey is not kCallKeyLength bytes (empty included): the
-    // media would go out unencrypted.
+    // False when a session runs, or when callKey is not the stream cipher's TOVRA_CALL_KEY_LENGTH
+    // bytes (empty included): the media would go out unencrypted.
     bool start(
         const QString &eventId, const QByteArray &callKey, const QString &serverAddress) override;
     void stop(bool sendEndCall) override;

@@ -103,8 +103,16 @@ void KaloConditionWakeOne(KaloCondition *condition);
 
 /* ---- Transport ------------------------------------------------------------------------------- */
 
-/* Event kinds of a network queue. */
-enum { KALO_NET_EVENT_ESTABLISHED = 0, KALO_NET_EVENT_ENDED = 1, KALO_NET_EVENT_DATA = 3 };
+/* Event kinds of a network queue. SILENT: nothing, not even the answer to a probe, came from the
+   peer for a while (the link may still come back); ALIVE: it is heard again after SILENT. A link
+   that stays silent ends (ENDED) as if the peer had closed it. */
+enum {
+    KALO_NET_EVENT_ESTABLISHED = 0,
+    KALO_NET_EVENT_ENDED = 1,
+    KALO_NET_EVENT_DATA = 3,
+    KALO_NET_EVENT_SILENT = 4,
+    KALO_NET_EVENT_ALIVE = 5
+};
 
 /* Connection states. */
 enum {
@@ -146,7 +154,7 @@ int KaloConnectionSetChannelQueue(
     KaloConnection *connection, int channel, KaloNetQueue *queue, void *userData);
 int KaloConnectionSetUserData(KaloConnection *connection, int index, void *userData);
 void *KaloConnectionGetUserData(KaloConnection *connection, int index);
-/* Takes the packet in every case. */
+/* Takes the packet in every case. Channels 0 to 254; 255 is the link's own. */
 int KaloConnectionSend(KaloConnection *connection, int channel, KaloPacket *packet);
 int KaloConnectionDisconnect(KaloConnection *connection);
 /* The caller's last reference; the connection is closed first when still open. */

@@ -53,6 +53,8 @@ struct Link
     std::string token;
     KaloConnection *connection = nullptr;
     bool ended = false;
+    // Nothing came from the relay for a while (the transport's liveness); worker only.
+    bool silent = false;
     uint32_t nextRequest = 0;
     std::map<uint32_t, Reply> replies;
     std::map<std::string, std::shared_ptr<Subscription>> subscriptions; // by stream key
@@ -665,6 +667,10 @@ void handleEvent(KaloNetEvent *event)
         endLink(link);
         return;
     }
+    if (event->kind == KALO_NET_EVENT_SILENT || event->kind == KALO_NET_EVENT_ALIVE) {
+        link->silent = event->kind == KALO_NET_EVENT_SILENT;
+        return;
+    }
     if (event->kind != KALO_NET_EVENT_DATA || !event->packet)
         return;
     const QByteArray payload(static_cast<const char *>(KaloPacketGetBuffer(event->packet)),
@@ -703,9 +709,13 @@ void watchStreams(Clock::time_point now)
     }
     for (const auto &s : subscriptions) {
         std::lock_guard<std::recursive_mutex> guard(s->mutex);
-        if (s->closed || !s->firstFrame)
+        if (s->closed)
             continue;
-        if (!s->publisherPaused && now - s->lastFrame > kStallAfter)
+        // A silent link holds up every stream on it, paused ones and those that showed nothing
+        // yet too: nothing says they are still paused or about to start.
+        const bool stalled
+            = s->firstFrame && !s->publisherPaused && now - s->lastFrame > kStallAfter;
+        if (s->link->silent || stalled)
             markBad(*s, now);
         if (s->unstable && now - s->lastBad >= kCleanAfter) {
             s->unstable = false;

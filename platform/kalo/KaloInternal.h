@@ -24,6 +24,7 @@ constexpr int64_t kCongestionBytes = 256 * 1024;
 // Pending outgoing bytes above which sends are refused.
 constexpr int64_t kSendLimitBytes = 16 * 1024 * 1024;
 constexpr int kUserDataSlots = 4;
-constexpr int kChannels = 256;
+// Channels open to the layer's users; the one above them is the link's own (kLinkChannel).
+constexpr int kChannels = kLinkChannel;
 
 } // namespace kalo

@@ -11,6 +11,12 @@
 namespace kalo {
 
 constexpr int kRecordHeaderSize = 7;
+// The link's own channel, never handed to the layer's users: a probe asks the peer for a sign of
+// life, which it answers with a probe reply at once. Every peer of the transport (the relay and
+// its hub included) answers probes; neither record carries a payload.
+constexpr int kLinkChannel = 255;
+constexpr int kLinkProbe = 1;
+constexpr int kLinkProbeReply = 2;
 
 struct Record
 {

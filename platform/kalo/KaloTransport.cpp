@@ -4,6 +4,7 @@
 // event can be read after the connection has ended.
 
 #include "platform/kalo/KaloInternal.h"
+#include "platform/kalo/KaloLiveness.h"
 #include "platform/kalo/KaloWorkerThread.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <atomic>
@@ -146,12 +148,20 @@ void post(KaloConnection *connection, int kind, KaloPacket *packet = nullptr, in
 } // namespace
 
 // One socket on the network thread, holding the network thread's reference to its connection.
+// A peer that goes quiet without closing (a hung relay, a path lost without a reset) is probed,
+// reported silent and at last given up by the link's liveness, not left to the kernel's TCP
+// time-out of a quarter of an hour.
 class KaloLink : public QObject
 {
 public:
     KaloLink(KaloConnection *connection, const QString &host, quint16 port)
         : m_connection(connection)
+        , m_liveness(livenessBounds(), Liveness::Clock::now())
     {
+        m_livenessTimer.setInterval(int(m_liveness.checkInterval().count()));
+        connect(&m_livenessTimer, &QTimer::timeout, this, &KaloLink::checkLiveness);
+        m_livenessTimer.start();
+
         retain(connection);
         QSslConfiguration config = m_socket.sslConfiguration();
         {
@@ -207,6 +217,7 @@ public:
         if (m_finished)
             return;
         m_finished = true;
+        m_livenessTimer.stop();
         {
             std::lock_guard<std::mutex> guard(m_connection->mutex);
             m_connection->state = KALO_CONNECTION_CLOSED;
@@ -239,9 +250,20 @@ private:
 
     void onReadyRead()
     {
+        const QByteArray bytes = m_socket.readAll();
+        if (bytes.isEmpty())
+            return;
+        if (m_liveness.heard(Liveness::Clock::now()))
+            post(m_connection, KALO_NET_EVENT_ALIVE);
         std::vector<Record> records;
-        const bool usable = m_reader.feed(m_socket.readAll(), records);
+        const bool usable = m_reader.feed(bytes, records);
         for (Record &record : records) {
+            if (record.channel == kLinkChannel) {
+                // The link's own records go no further; a probe is answered at once.
+                if (record.id == kLinkProbe)
+                    writeLinkRecord(kLinkProbeReply);
+                continue;
+            }
             auto *packet = new KaloPacket;
             packet->id = record.id;
             packet->payload = std::move(record.payload);
@@ -254,7 +276,38 @@ private:
         }
     }
 
+    void checkLiveness()
+    {
+        if (m_finished)
+            return;
+        const Liveness::Steps steps = m_liveness.check(Liveness::Clock::now());
+        if (steps.end) {
+            m_socket.abort();
+            finish();
+            return;
+        }
+        if (steps.silent)
+            post(m_connection, KALO_NET_EVENT_SILENT);
+        if (steps.probe)
+            writeLinkRecord(kLinkProbe);
+    }
+
+    // Beside the users' records, which flush() hands over whole, so the stream stays in records.
+    void writeLinkRecord(int id)
+    {
+        if (!m_established || m_finished)
+            return;
+        const QByteArray record = encodeRecord(id, kLinkChannel, QByteArray());
+        {
+            std::lock_guard<std::mutex> guard(m_connection->mutex);
+            m_connection->socketPending += record.size();
+        }
+        m_socket.write(record);
+    }
+
     KaloConnection *m_connection;
+    Liveness m_liveness;
+    QTimer m_livenessTimer;
     QSslSocket m_socket;
     RecordReader m_reader { KALO_PACKET_MAX_PAYLOAD };
     bool m_established = false;

@@ -908,7 +908,9 @@ enum {
     TOVRA_STREAM_OWN = 0,
     TOVRA_STREAM_REMOTE = 1,
     TOVRA_STREAM_OVERHEAD = 29,
-    TOVRA_STREAM_REPLAY_WINDOW = 512
+    TOVRA_STREAM_REPLAY_WINDOW = 512,
+    /* The call key's one length, for whoever checks a key before a session starts too. */
+    TOVRA_CALL_KEY_LENGTH = 32
 };
 
 /* A new random call key; version 1 is the only one (NULL for others). */

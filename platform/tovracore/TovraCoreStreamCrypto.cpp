@@ -18,7 +18,8 @@ using namespace tvc;
 
 namespace {
 
-constexpr int kCallKeyLength = 32;
+// AES-256: each derived key is as long as the call key, but only by the cipher's choice.
+constexpr int kDerivedKeyLength = 32;
 constexpr int kStreamKeyVersion = 1;
 // HKDF info: the label, then the stream key.
 const QByteArray kStreamLabel = QByteArrayLiteral("tovra-stream");
@@ -44,10 +45,10 @@ void wipe(QByteArray &bytes)
 
 QByteArray derivedKey(const QByteArray &callKey, const QByteArray &info)
 {
-    if (callKey.size() != kCallKeyLength)
+    if (callKey.size() != TOVRA_CALL_KEY_LENGTH)
         return QByteArray();
-    QByteArray raw = hkdf256(callKey, info, kCallKeyLength);
-    QByteArray key = raw.size() == kCallKeyLength ? rawKeyToCipherKey(raw) : QByteArray();
+    QByteArray raw = hkdf256(callKey, info, kDerivedKeyLength);
+    QByteArray key = raw.size() == kDerivedKeyLength ? rawKeyToCipherKey(raw) : QByteArray();
     wipe(raw);
     return key;
 }
@@ -163,8 +164,8 @@ CFDataRef tovraStreamCryptoGenKey(int version)
 {
     if (version != kStreamKeyVersion)
         return nullptr;
-    QByteArray key = randomBytes(kCallKeyLength);
-    CFDataRef out = key.size() == kCallKeyLength ? newData(key) : nullptr;
+    QByteArray key = randomBytes(TOVRA_CALL_KEY_LENGTH);
+    CFDataRef out = key.size() == TOVRA_CALL_KEY_LENGTH ? newData(key) : nullptr;
     wipe(key);
     return out;
 }

@@ -54,6 +54,11 @@ public:
             n += line.contains(text) ? 1 : 0;
         return n;
     }
+    static QStringList matching(const QString &text)
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines.filter(text);
+    }
     // A line with second after the last line with first.
     static bool seenAfter(const QString &first, const QString &second)
     {

@@ -53,6 +53,8 @@ private slots:
     void commandsWithoutAUsableKey_data();
     void commandsWithoutAUsableKey();
     void speakerChangeResubscribes();
+    // Replays the hub refuses before decryption count in the session's line of refused replays.
+    void hubRefusedReplaysAreLogged();
     void microphoneChangeRepublishes();
     void screenShareReplacesTheCamera();
 
@@ -227,6 +229,35 @@ void tst_ConnectionManagerMedia::commandsWithoutAUsableKey()
         QCOMPARE(CallbackManager::userIdForStream(key), QString());
     // The own stream is still published and announced once.
     QCOMPARE(f.aliceIds().count(Proto::AV_STREAM_PUBLISHED), 1);
+}
+
+void tst_ConnectionManagerMedia::hubRefusedReplaysAreLogged()
+{
+    QVERIFY(initMedia());
+    QVERIFY(f.joinAlice());
+    QVERIFY(f.joinBob("blue", "880"));
+    QVERIFY(waitUntil(
+        [&] { return keysIn(f.manager->audioSubscriptions()).size() == 1; }, scaledMs(15000)));
+    const QByteArray subscription
+        = f.manager->audioSubscriptions().begin()->second.subscriptionId.toUtf8();
+    const auto statistics = [&] {
+        KaloHubStreamStatistics s {};
+        KaloHubGetStatistics(subscription.constData(), &s);
+        return s;
+    };
+    QVERIFY(waitUntil([&] { return statistics().decoded > 5; }, scaledMs(15000)));
+    // Each audio frame, bob's and alice's alike, followed by the one before it again.
+    f.relay->setFault(RelayCore::Fault::Replay, 40, 2);
+    QVERIFY(waitUntil([&] { return statistics().replayed > 0; }, scaledMs(15000)));
+    const int64_t refused = statistics().replayed;
+
+    f.manager.reset();
+    f.callbackManager.reset();
+    const QStringList lines
+        = LogLines::matching(QStringLiteral("CallbackManager: replayed media frames refused:"));
+    QCOMPARE(lines.size(), 1);
+    const qint64 logged = lines.first().section(QLatin1Char(' '), -1).toLongLong();
+    QVERIFY2(logged >= refused, qPrintable(lines.first()));
 }
 
 void tst_ConnectionManagerMedia::speakerChangeResubscribes()

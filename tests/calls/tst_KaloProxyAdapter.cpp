@@ -6,6 +6,7 @@
 #include "RecordingSessionCalls.h"
 #include "calls/KaloProxyAdapter.h"
 #include "calls/KaloSessionCalls.h"
+#include "platform/tovracore/TovraCore.h"
 #include "support/EventLoopWait.h"
 #include "support/TimeScale.h"
 
@@ -101,8 +102,10 @@ void tst_KaloProxyAdapter::startRefusals_data()
     QTest::newRow("no call key: the media would go out under a key of zeros")
         << QByteArray() << false;
     // The stream crypto registers such a key keyless: every frame would go out empty.
-    QTest::newRow("a call key one byte short") << QByteArray(31, '\x5a') << false;
-    QTest::newRow("a call key one byte long") << QByteArray(33, '\x5a') << false;
+    QTest::newRow("a call key one byte short")
+        << QByteArray(TOVRA_CALL_KEY_LENGTH - 1, '\x5a') << false;
+    QTest::newRow("a call key one byte long")
+        << QByteArray(TOVRA_CALL_KEY_LENGTH + 1, '\x5a') << false;
     QTest::newRow("a session already runs") << kKey << true;
 }
 

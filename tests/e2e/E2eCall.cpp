@@ -244,4 +244,143 @@ bool newOneToOne(Client &client, const QString &userName, QString *convoId, QStr
         *error = client.name() + QStringLiteral(": the new one-to-one is not listed");
     return inIt;
 }
+
+bool placeCall(Client &caller, Client &callee, const QString &calleeName, QString *error)
+{
+    const QString banner = QStringLiteral("callStatusPopDown");
+    return caller.click(QStringLiteral("audioVideoCallingButtonRec/mouseArea"), error)
+        && waitInCall(caller, QStringLiteral("window"), QStringLiteral("visible"),
+            QStringLiteral("true"), scaledMs(kStepMs), error)
+        && waitInCall(caller, QStringLiteral("window"), QStringLiteral("otherCallUser"), calleeName,
+            scaledMs(kStepMs), error)
+        && callee.waitFor(QStringLiteral("@incomingCallHelper"), QStringLiteral("callRinging"),
+            QStringLiteral("true"), scaledMs(kCallMs), error)
+        // In view once it has slid down.
+        && callee.waitFor(
+            banner, QStringLiteral("y"), QStringLiteral("0"), scaledMs(kStepMs), error)
+        && callee.waitFor(banner + QStringLiteral("/statusLbl"), QStringLiteral("text"),
+            QStringLiteral("Incoming Call"), scaledMs(kStepMs), error);
+}
+
+bool answerCall(Client &caller, const QString &callerName, Client &callee,
+    const QString &calleeName, QString *error)
+{
+    const QString tileOf = QStringLiteral("callPartipantGrid/*[userId=%1]");
+    if (!(callee.click(QStringLiteral("callStatusPopDown/acceptCallButtonMouseArea"), error)
+            && callee.waitFor(QStringLiteral("@incomingCallHelper"), QStringLiteral("callRinging"),
+                QStringLiteral("false"), scaledMs(kStepMs), error)
+            && waitInCall(callee, QStringLiteral("window"), QStringLiteral("visible"),
+                QStringLiteral("true"), scaledMs(kStepMs), error)))
+        return false;
+    for (Client *client : { &caller, &callee }) {
+        if (!(waitInCall(*client, QStringLiteral("window"), QStringLiteral("connected"),
+                  QStringLiteral("true"), scaledMs(kCallMs), error)
+                && client->waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
+                    QStringLiteral("true"), scaledMs(kStepMs), error)))
+            return false;
+    }
+    return waitInCall(caller, tileOf.arg(calleeName), QStringLiteral("visible"),
+               QStringLiteral("true"), scaledMs(kCallMs), error)
+        && waitInCall(callee, tileOf.arg(callerName), QStringLiteral("visible"),
+            QStringLiteral("true"), scaledMs(kCallMs), error)
+        && callLasts(caller, 2, error) && callLasts(callee, 2, error);
+}
+
+bool callLasts(Client &client, int seconds, QString *error)
+{
+    QJsonObject reply;
+    const bool lasted = QTest::qWaitFor(
+        [&] {
+            reply = onCallWindow(client,
+                { QStringLiteral("get"), QStringLiteral("window"), QStringLiteral("callDuration") },
+                scaledMs(kStepMs));
+            return reply.value(QStringLiteral("value")).toInt() >= seconds;
+        },
+        scaledMs(kStepMs));
+    if (!lasted)
+        *error = client.name()
+            + QStringLiteral(": the call window counts no %1 s of the call: %2")
+                  .arg(seconds)
+                  .arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    return lasted;
+}
+
+bool callGone(Client &client, int timeoutMs, QString *error)
+{
+    return waitInCall(client, QStringLiteral("window"), QStringLiteral("visible"),
+               QStringLiteral("false"), timeoutMs, error)
+        && client.waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
+            QStringLiteral("false"), scaledMs(kStepMs), error)
+        && client.waitFor(QStringLiteral("@incomingCallHelper"), QStringLiteral("callRinging"),
+            QStringLiteral("false"), scaledMs(kStepMs), error);
+}
+
+bool connectionProblemShownAndClosed(Client &client, QString *error)
+{
+    const QString box = QStringLiteral("messageBox");
+    if (!client.waitFor(
+            box, QStringLiteral("visible"), QStringLiteral("true"), scaledMs(kStepMs), error))
+        return false;
+    const QString text = client.read(box, QStringLiteral("messageText"), error);
+    if (!text.contains(QLatin1String("Connection problem"))) {
+        if (error->isEmpty())
+            *error = client.name() + QStringLiteral(": the box reads \"%1\"").arg(text);
+        return false;
+    }
+    return client.click(box + QStringLiteral("/button0"), error)
+        && client.waitFor(
+            box, QStringLiteral("visible"), QStringLiteral("false"), scaledMs(kStepMs), error);
+}
+
+bool callEntryIds(Client &client, const QString &convoId, QSet<QString> *ids, QString *error)
+{
+    if (!client.openConvo(convoId, error))
+        return false;
+    ids->clear();
+    for (const QJsonObject &row :
+        client.rowsOf(kMessages, { QStringLiteral("msgType"), QStringLiteral("msgId") }, error)) {
+        if (row.value(QStringLiteral("msgType")).toInt() == 5)
+            ids->insert(row.value(QStringLiteral("msgId")).toString());
+    }
+    return error->isEmpty();
+}
+
+bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QString> &before,
+    const QString &status, QString *error)
+{
+    if (!client.openConvo(convoId, error))
+        return false;
+    const QStringList roles { QStringLiteral("msgType"), QStringLiteral("msgId"),
+        QStringLiteral("callStatusMsg"), QStringLiteral("callDuration"),
+        QStringLiteral("msgInbox") };
+    const QJsonObject entry = client.waitForRow(
+        kMessages, roles,
+        [&](const QJsonObject &row) {
+            return row.value(QStringLiteral("msgType")).toInt() == 5
+                && !before.contains(row.value(QStringLiteral("msgId")).toString())
+                && row.value(QStringLiteral("callStatusMsg")).toString() == status;
+        },
+        scaledMs(kCallMs), error);
+    if (!entry.isEmpty())
+        return true;
+    // What the conversation shows of calls instead.
+    QStringList entries;
+    QString ignored;
+    for (const QJsonObject &row : client.rowsOf(kMessages, roles, &ignored)) {
+        if (row.value(QStringLiteral("msgType")).toInt() == 5)
+            entries << QStringLiteral("%1 (%2 s, %3%4)")
+                           .arg(row.value(QStringLiteral("callStatusMsg")).toString())
+                           .arg(row.value(QStringLiteral("callDuration")).toDouble())
+                           .arg(row.value(QStringLiteral("msgInbox")).toBool()
+                                   ? QStringLiteral("received")
+                                   : QStringLiteral("own"),
+                               before.contains(row.value(QStringLiteral("msgId")).toString())
+                                   ? QStringLiteral(", before")
+                                   : QString());
+    }
+    *error += QStringLiteral("; no new call entry reads \"%1\"; the call entries: %2")
+                  .arg(status, entries.join(QStringLiteral(", ")));
+    return false;
+}
+
 } // namespace e2e::call

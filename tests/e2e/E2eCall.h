@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 
 namespace e2e::call {
@@ -42,5 +43,25 @@ QJsonObject callingAllowed();
 // one-to-one list as a user makes it (the directory finds him); *convoId its id once it is open and
 // listed.
 bool newOneToOne(Client &client, const QString &userName, QString *convoId, QString *error);
+
+// The caller presses the header's call button in the open one-to-one with calleeName: her call
+// window shows and the callee's main window rings.
+bool placeCall(Client &caller, Client &callee, const QString &calleeName, QString *error);
+// The callee accepts on the banner; both calls connect, each with the other's tile, and both
+// windows count two seconds of it (a summary of a call under a second reads as cancelled).
+bool answerCall(Client &caller, const QString &callerName, Client &callee,
+    const QString &calleeName, QString *error);
+// Runs the event loop until the call window of client has counted that many seconds of the call.
+bool callLasts(Client &client, int seconds, QString *error);
+// The call window of client goes, the program knows it is in no call, and its banner does not
+// ring.
+bool callGone(Client &client, int timeoutMs, QString *error);
+// The box the program shows when its call broke off, read and closed as a user does.
+bool connectionProblemShownAndClosed(Client &client, QString *error);
+// The ids of the call entries (type 5 rows) of the one-to-one convoId at client (opened there).
+bool callEntryIds(Client &client, const QString &convoId, QSet<QString> *ids, QString *error);
+// Runs the event loop until a call entry of convoId not among before reads status at client.
+bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QString> &before,
+    const QString &status, QString *error);
 
 } // namespace e2e::call

@@ -65,6 +65,8 @@ private slots:
     void faultsOnTheWayAreDroppedAndCounted();
     void cameraMutePausesAndResumes();
     void dropProbabilityGivesStalledThenClean();
+    // A relay that hangs holds up every stream, a paused one too, until it runs on.
+    void hungRelayStallsPausedStreams();
     void latencyHoldsReceivedFrames();
     void relayDelayHoldsThenReleases();
     void activeSpeakerFollowsTheLouder();
@@ -324,6 +326,28 @@ void tst_KaloCall::dropProbabilityGivesStalledThenClean()
     const auto events = m_alice->from("bob", 2).events;
     const auto stalled = std::find(events.begin(), events.end(), int(KALO_AV_EVENT_STALLED));
     QVERIFY(std::find(stalled, events.end(), int(KALO_AV_EVENT_CLEAN)) != events.end());
+}
+
+void tst_KaloCall::hungRelayStallsPausedStreams()
+{
+    startPair();
+    if (QTest::currentTestFailed())
+        return;
+    m_alice->muteCamera(true);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_PAUSED), scaledMs(5000));
+    QVERIFY(m_relay->freeze());
+    // The link's silent bound (3 s) is well inside its end bound (20 s): the call is still there.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_STALLED), scaledMs(10000));
+    QVERIFY(!contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_ENDED));
+    QVERIFY(m_relay->thaw());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        contains(m_bob->from("alice", 1).events, KALO_AV_EVENT_CLEAN), scaledMs(10000));
+    // And it goes on: the camera's pictures come again.
+    const int64_t frames = m_bob->from("alice", 1).frames;
+    m_alice->muteCamera(false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->from("alice", 1).frames > frames + 3, scaledMs(10000));
 }
 
 void tst_KaloCall::latencyHoldsReceivedFrames()

@@ -182,7 +182,7 @@ void tst_KaloTransport::packets_data()
     QTest::newRow("id 65535") << 65535 << 65535 << 5 << 0;
     QTest::newRow("id 65536 keeps low bits") << 65536 << 0 << 5 << 0;
     QTest::newRow("id -1 keeps low bits") << -1 << 65535 << 5 << 0;
-    QTest::newRow("channel 255") << 29 << 29 << 100 << 255;
+    QTest::newRow("channel 254, the last of the users'") << 29 << 29 << 100 << 254;
     QTest::newRow("largest payload") << 81 << 81 << KALO_PACKET_MAX_PAYLOAD << 1;
 }
 
@@ -224,7 +224,11 @@ void tst_KaloTransport::channelsAndUserData()
     QCOMPARE(KaloConnectionSetQueue(connection, m_queue.get(), &connectionTag), 0);
     QCOMPARE(KaloConnectionSetChannelQueue(connection, 0, signalling.get(), &signallingTag), 0);
     QCOMPARE(KaloConnectionSetChannelQueue(connection, 5, media.get(), &mediaTag), 0);
-    QVERIFY(KaloConnectionSetChannelQueue(connection, 256, media.get(), &mediaTag) != 0);
+    // 255 is the link's own.
+    for (int channel : { 255, 256 })
+        QVERIFY(KaloConnectionSetChannelQueue(connection, channel, media.get(), &mediaTag) != 0);
+    QCOMPARE(KaloConnectionSend(connection, 255, KaloPacketFromData("x", 1, 1)),
+        int(KALO_ERROR_ARGUMENT));
 
     for (int channel : { 5, 7, 0 }) {
         const QByteArray text = QByteArray::number(channel);

@@ -95,6 +95,17 @@ QString TovraDeploymentCommands::run(const QString &verb, const QString &argumen
         return stopping ? QStringLiteral("error the relay is not running")
                         : QStringLiteral("error the relay cannot listen again");
     }
+    if (verb == QLatin1String("relay-freeze") || verb == QLatin1String("relay-thaw")) {
+        if (!arguments.isEmpty())
+            return QStringLiteral("error usage: ") + verb;
+        if (m_deployment.relayAddress().isEmpty())
+            return QStringLiteral("error no relay");
+        const bool freezing = verb == QLatin1String("relay-freeze");
+        if (freezing ? m_deployment.relay().freeze() : m_deployment.relay().thaw())
+            return QStringLiteral("ok");
+        return freezing ? QStringLiteral("error the relay is not running or frozen already")
+                        : QStringLiteral("error the relay is not frozen");
+    }
     return QStringLiteral("error unknown command ") + verb;
 }
 

@@ -14,6 +14,9 @@
 //                                     "forwarded=<count>", the frames it passed on
 //   relay-stop                        the conference relay goes down: every call's connections drop
 //   relay-start                       the conference relay is back on the same port
+//   relay-freeze                      the conference relay hangs: its connections stay open, but
+//                                     it reads, forwards and answers nothing
+//   relay-thaw                        the hung conference relay runs on
 //
 // Results: "ok", the value asked for, or "error <why>".
 

@@ -50,6 +50,10 @@ void tst_TovraDeploymentCommands::linesAreAnswered_data()
                                                          << "answer 18 error no relay";
     QTest::newRow("relay start with an argument") << "19 relay-start now"
                                                   << "answer 19 error usage: relay-start";
+    QTest::newRow("relay freeze before the relay listens") << "20 relay-freeze"
+                                                           << "answer 20 error no relay";
+    QTest::newRow("relay thaw with an argument") << "21 relay-thaw now"
+                                                 << "answer 21 error usage: relay-thaw";
     QTest::newRow("unknown verb") << "13 delete demo1"
                                   << "answer 13 error unknown command delete";
     QTest::newRow("tag alone") << "14"

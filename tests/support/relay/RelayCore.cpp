@@ -1,6 +1,7 @@
 #include "support/relay/RelayCore.h"
 
 #include "platform/kalo/KaloHubWire.h"
+#include "platform/kalo/KaloRecords.h"
 #include "proto/protocol.pb.h"
 
 using namespace kalo::hubwire;
@@ -169,6 +170,15 @@ void RelayCore::received(int connection, int id, int channel, const QByteArray &
     const auto c = m_connections.find(connection);
     if (c == m_connections.end())
         return;
+    if (channel == kalo::kLinkChannel) {
+        // The transport's liveness, beneath the relay's own protocol: a probe is answered, whatever
+        // the connection is, and nothing else on the channel means anything.
+        if (id == kalo::kLinkProbe) {
+            ++m_counters.answeredProbes;
+            send(connection, kalo::kLinkProbeReply, kalo::kLinkChannel, QByteArray());
+        }
+        return;
+    }
     const Participant *known = participantOf(connection);
     if (m_arrivals.size() < kMaxArrivals)
         m_arrivals.push_back(

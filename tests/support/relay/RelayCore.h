@@ -51,6 +51,7 @@ public:
         int faultedFrames = 0;
         int delayedFrames = 0;
         int refusedHubLinks = 0;
+        int answeredProbes = 0; // the transport's liveness probes
     };
 
     // hubPort goes into the hub addresses: "localhost:<hubPort>/<token>".

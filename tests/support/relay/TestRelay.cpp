@@ -28,6 +28,9 @@ public:
 
     void flush()
     {
+        // A frozen relay's outputs wait in the core until it thaws.
+        if (m_frozen)
+            return;
         std::vector<RelayCore::Output> outputs;
         std::vector<int> closes;
         {
@@ -55,9 +58,43 @@ public:
         }
     }
 
+    // Hangs as a relay whose process stops running: every socket stays open, nothing is read,
+    // answered or forwarded, and no new connection is taken in. False when already frozen.
+    bool freeze()
+    {
+        if (m_frozen || !isListening())
+            return false;
+        m_frozen = true;
+        pauseAccepting();
+        return true;
+    }
+
+    // Runs on from where it hung: the connections that closed meanwhile go first, then what came
+    // in on the others is read. False when it was not frozen.
+    bool thaw()
+    {
+        if (!m_frozen)
+            return false;
+        m_frozen = false;
+        std::vector<int> gone;
+        gone.swap(m_goneWhileFrozen);
+        for (int connection : gone)
+            this->gone(connection);
+        std::vector<int> open;
+        for (const auto &entry : m_sockets)
+            open.push_back(entry.first);
+        for (int connection : open)
+            read(connection);
+        flush();
+        resumeAccepting();
+        return true;
+    }
+
     // Stops listening and drops every connection at once, without a word to the peers.
     void halt()
     {
+        m_frozen = false;
+        m_goneWhileFrozen.clear();
         close();
         m_heldTimer->stop();
         for (auto &entry : m_sockets) {
@@ -108,6 +145,8 @@ private:
 
     void read(int connection)
     {
+        if (m_frozen)
+            return; // the bytes wait in the socket
         const auto it = m_sockets.find(connection);
         if (it == m_sockets.end() || !it->second.socket)
             return;
@@ -125,6 +164,11 @@ private:
 
     void gone(int connection)
     {
+        if (m_frozen) {
+            // Handled at the thaw; until then nobody hears of it.
+            m_goneWhileFrozen.push_back(connection);
+            return;
+        }
         const auto it = m_sockets.find(connection);
         if (it == m_sockets.end())
             return;
@@ -142,6 +186,8 @@ private:
     QTimer *m_heldTimer;
     std::map<int, Peer> m_sockets;
     int m_next = 0;
+    bool m_frozen = false;
+    std::vector<int> m_goneWhileFrozen;
 };
 
 TestRelay::TestRelay(const TestCertificate &certificate)
@@ -199,6 +245,26 @@ bool TestRelay::stop()
     std::lock_guard<std::mutex> guard(m_mutex);
     m_core = std::make_unique<RelayCore>(m_port);
     return true;
+}
+
+bool TestRelay::freeze()
+{
+    bool frozen = false;
+    if (m_thread)
+        QMetaObject::invokeMethod(
+            m_server, [server = m_server, &frozen] { frozen = server->freeze(); },
+            Qt::BlockingQueuedConnection);
+    return frozen;
+}
+
+bool TestRelay::thaw()
+{
+    bool thawed = false;
+    if (m_thread)
+        QMetaObject::invokeMethod(
+            m_server, [server = m_server, &thawed] { thawed = server->thaw(); },
+            Qt::BlockingQueuedConnection);
+    return thawed;
 }
 
 bool TestRelay::restart()

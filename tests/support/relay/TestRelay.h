@@ -29,6 +29,14 @@ public:
     bool stop();
     // Back up on the same port, knowing no call of before; false when the port cannot be had.
     bool restart();
+    // Hangs without closing anything, as a relay whose process stops or whose network path is lost
+    // without a reset: every socket stays open, nothing is read, forwarded or answered (liveness
+    // probes included) and no new connection is taken in. False when it is not running or already
+    // frozen.
+    bool freeze();
+    // Runs on from where it hung: connections that closed meanwhile are handled as closed now, and
+    // the rest is read and answered. False when it was not frozen.
+    bool thaw();
     quint16 port() const { return m_port; }
 
     void admitEvent(const QString &eventId);

@@ -1,8 +1,11 @@
 // libFuzzer target over the relay's packet handling: records from four connections, their
 // closes, in any order. Tokens and stream keys the relay handed out can be named by index, so
-// that the hub paths are reached.
+// that the hub paths are reached. Every liveness probe must be answered on its own connection.
+// Run with TOVRA_FUZZ_SEED_DIR=<dir> and -runs=0, it writes its seeds there.
 
+#include "fuzz/FuzzSupport.h"
 #include "platform/kalo/KaloHubWire.h"
+#include "platform/kalo/KaloRecords.h"
 #include "proto/protocol.pb.h"
 #include "support/relay/RelayCore.h"
 
@@ -15,9 +18,60 @@ using namespace kalo::hubwire;
 
 namespace {
 
-void learn(RelayCore &core, std::vector<std::string> &tokens, std::vector<std::string> &keys)
+// One input record: connection (bit 7: a close instead), channel, id (16 bits), payload length
+// (16 bits), payload.
+std::string inputRecord(int connection, int channel, int id, const std::string &payload)
 {
-    for (const auto &out : core.takeOutputs()) {
+    std::string out;
+    out += char(connection);
+    out += char(channel);
+    out += char(id >> 8);
+    out += char(id & 0xff);
+    out += char(payload.size() >> 8);
+    out += char(payload.size() & 0xff);
+    return out + payload;
+}
+
+void writeSeeds(const std::string &dir)
+{
+    Proto::ConnectionRequest request;
+    request.set_uid("u1");
+    request.set_name("u1");
+    request.set_userid("u1");
+    request.set_eventid("event-1");
+    const std::string connect
+        = inputRecord(0, 0, Proto::CONNECTION_REQUEST, request.SerializeAsString());
+    const std::string probe = inputRecord(1, kalo::kLinkChannel, kalo::kLinkProbe, std::string());
+    const std::string seeds[] = {
+        // A probe before anything else, and one after a signalling connection's request.
+        probe,
+        connect + inputRecord(0, kalo::kLinkChannel, kalo::kLinkProbe, std::string()),
+        // A reply where none was asked for, and a probe with a payload.
+        inputRecord(2, kalo::kLinkChannel, kalo::kLinkProbeReply, std::string()),
+        inputRecord(3, kalo::kLinkChannel, kalo::kLinkProbe, std::string("x")),
+        // A hub connection by the first token the relay hands out, probed.
+        connect + inputRecord(1, kControlChannel, Hello, std::string(1, '\0')) + probe,
+    };
+    int n = 0;
+    for (const std::string &seed : seeds)
+        tovrafuzz::writeSeed(dir, "seed-" + std::to_string(n++), seed.data(), seed.size());
+}
+
+// Under test: each probe taken by received() is answered on its connection.
+void checkProbeAnswered(const std::vector<RelayCore::Output> &outputs, int connection)
+{
+    for (const auto &out : outputs) {
+        if (out.connection == connection && out.channel == kalo::kLinkChannel
+            && out.id == kalo::kLinkProbeReply && out.payload.isEmpty())
+            return;
+    }
+    tovrafuzz::broken("a liveness probe went unanswered");
+}
+
+void learn(RelayCore &core, const std::vector<RelayCore::Output> &outputs,
+    std::vector<std::string> &tokens, std::vector<std::string> &keys)
+{
+    for (const auto &out : outputs) {
         if (out.channel == 0 && out.id == Proto::CONNECTION_RESPONSE) {
             Proto::ConnectionResponse response;
             if (response.ParseFromArray(out.payload.constData(), out.payload.size())
@@ -38,6 +92,14 @@ void learn(RelayCore &core, std::vector<std::string> &tokens, std::vector<std::s
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const std::string dir = tovrafuzz::seedDir();
+    if (!dir.empty())
+        writeSeeds(dir);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -70,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                          : Writer().text(key).bytes());
         }
         core.received(connection, id, channel, payload);
-        learn(core, tokens, keys);
+        const std::vector<RelayCore::Output> outputs = core.takeOutputs();
+        if (channel == kalo::kLinkChannel && id == kalo::kLinkProbe)
+            checkProbeAnswered(outputs, connection);
+        learn(core, outputs, tokens, keys);
     }
     return 0;
 }

@@ -1,0 +1,210 @@
+// A call between two real programs whose relay hangs in the middle of it: every connection stays
+// open, but nothing comes through any more, not even the answers to the links' probes. Both windows
+// show the unstable notice, then both calls end with their summaries within the links' end bound,
+// at least one of them telling its user that the connection broke;
+// once the relay runs on, a new call connects. The loopback deployment and two program processes
+// signed in once, A and B in a one-to-one; the programs' link bounds are shortened through the test
+// build's setting. A failed step saves both windows' grabs and all logs under
+// failures/<stage>/<step> in the build folder and names the step.
+
+#include "E2eCall.h"
+#include "E2eDriver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+using e2e::call::kCallMs;
+
+namespace {
+
+// The programs' link bounds (probe, silent, end) in this test, scaled as every wait. Short, so that
+// the stage is quick, yet far above what a healthy link on this machine takes to answer a probe.
+constexpr int kProbeMs = 500;
+constexpr int kSilentMs = 1500;
+constexpr int kEndMs = 6000;
+
+} // namespace
+
+class tst_CallRelaySilent : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The deployment and both programs signed in; A makes the one-to-one and greets B in it.
+    void initTestCase();
+    void cleanupTestCase();
+    // The relay hangs during a call: both windows show the unstable notice, then both close, the
+    // connection problem is told, and both conversations get the summary; once the relay runs on
+    // a new call connects and both hear each other.
+    void relayGoesSilent();
+
+private:
+    bool step(const QString &name, const std::function<bool(QString *)> &body);
+    e2e::Client &a() { return m_run.client(0); }
+    e2e::Client &b() { return m_run.client(1); }
+    QString nameOf(int i) { return m_run.deployment().accounts().at(i); }
+    static int waitMs(int ms) { return e2e::scaledMs(ms); }
+    bool relayCommand(const QString &verb, QString *error);
+    // Notes both conversations' call entries, then A calls B and B answers.
+    bool aCallsAndBAnswers(QString *error);
+    bool bothEntriesRead(const QString &status, QString *error);
+    // Once both calls are gone: the connection problem box shows at one program at least (the
+    // one that found its link dead first ends the call, and tells the other, which may learn it
+    // so before its own link gives up); each box shown is read and closed.
+    bool connectionProblemToldAndClosed(QString *error);
+
+    e2e::Run m_run;
+    bool m_failed = false;
+    QString m_convo;
+    QSet<QString> m_entriesBefore[2];
+};
+
+bool tst_CallRelaySilent::step(const QString &name, const std::function<bool(QString *)> &body)
+{
+    const bool done = m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
+    m_failed = m_failed || !done;
+    return done;
+}
+
+void tst_CallRelaySilent::initTestCase()
+{
+    // The programs' sound goes through ALSA's null device (each home's .asoundrc).
+    for (const char *name : { "client1", "client2" }) {
+        const QString home = e2e::Client::homeFolder(m_run.folder(), QLatin1String(name));
+        QFile rc(QDir(home).filePath(QStringLiteral(".asoundrc")));
+        QVERIFY(QDir().mkpath(home) && rc.open(QIODevice::WriteOnly)
+            && rc.write("pcm.!default { type null }\n") > 0);
+    }
+    m_run.deployment().setUserSettings({ { QStringLiteral("useDirectorySearch"), true },
+        { QStringLiteral("CALLING"), e2e::call::callingAllowed() } });
+    m_run.addClientEnvironment([](int client) {
+        QProcessEnvironment environment = e2e::call::devices(client);
+        environment.insert(QStringLiteral("TOVRA_KALO_LIVENESS"),
+            QStringLiteral("%1,%2,%3")
+                .arg(waitMs(kProbeMs))
+                .arg(waitMs(kSilentMs))
+                .arg(waitMs(kEndMs)));
+        return environment;
+    });
+    QVERIFY(m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
+        QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2));
+    QVERIFY(step(
+        QStringLiteral("A makes the one-to-one with B and greets him in it"), [&](QString *error) {
+            return e2e::call::newOneToOne(a(), nameOf(1), &m_convo, error)
+                && a().sendText(QStringLiteral("Hello"), error) && b().openConvo(m_convo, error);
+        }));
+}
+
+void tst_CallRelaySilent::cleanupTestCase()
+{
+    m_run.stop();
+}
+
+bool tst_CallRelaySilent::relayCommand(const QString &verb, QString *error)
+{
+    const QString answer = m_run.deployment().ask(verb, waitMs(e2e::kStepMs));
+    if (answer != QLatin1String("ok"))
+        *error = verb + QStringLiteral(": ") + answer;
+    return error->isEmpty();
+}
+
+bool tst_CallRelaySilent::aCallsAndBAnswers(QString *error)
+{
+    return e2e::call::callEntryIds(a(), m_convo, &m_entriesBefore[0], error)
+        && e2e::call::callEntryIds(b(), m_convo, &m_entriesBefore[1], error)
+        && e2e::call::placeCall(a(), b(), nameOf(1), error)
+        && e2e::call::answerCall(a(), nameOf(0), b(), nameOf(1), error);
+}
+
+bool tst_CallRelaySilent::bothEntriesRead(const QString &status, QString *error)
+{
+    return e2e::call::newCallEntryReads(a(), m_convo, m_entriesBefore[0], status, error)
+        && e2e::call::newCallEntryReads(b(), m_convo, m_entriesBefore[1], status, error);
+}
+
+bool tst_CallRelaySilent::connectionProblemToldAndClosed(QString *error)
+{
+    int told = 0;
+    for (e2e::Client *client : { &a(), &b() }) {
+        const QString shown
+            = client->read(QStringLiteral("messageBox"), QStringLiteral("visible"), error);
+        if (!error->isEmpty())
+            return false;
+        if (shown != QLatin1String("true"))
+            continue;
+        ++told;
+        if (!e2e::call::connectionProblemShownAndClosed(*client, error))
+            return false;
+    }
+    if (told == 0)
+        *error = QStringLiteral("neither program says that the connection broke");
+    return told > 0;
+}
+
+void tst_CallRelaySilent::relayGoesSilent()
+{
+    if (m_failed)
+        QSKIP("the set-up failed");
+    if (!step(QStringLiteral("A calls B and B answers"),
+            [&](QString *error) { return aCallsAndBAnswers(error); }))
+        return;
+    QElapsedTimer frozen;
+    if (!step(QStringLiteral("the relay hangs: both windows show the unstable notice"),
+            [&](QString *error) {
+                if (!relayCommand(QStringLiteral("relay-freeze"), error))
+                    return false;
+                frozen.start();
+                for (e2e::Client *client : { &a(), &b() }) {
+                    if (!e2e::call::waitInCall(*client, QStringLiteral("networkNotification"),
+                            QStringLiteral("visible"), QStringLiteral("true"),
+                            waitMs(kSilentMs + e2e::kStepMs), error))
+                        return false;
+                }
+                return true;
+            }))
+        return;
+    if (!step(QStringLiteral("both call windows close and both are told the connection broke"),
+            [&](QString *error) {
+                if (!(e2e::call::callGone(a(), waitMs(kEndMs + e2e::kStepMs), error)
+                        && e2e::call::callGone(b(), waitMs(kEndMs + e2e::kStepMs), error)))
+                    return false;
+                // Not before the end bound: a stall shorter than it ends no call.
+                if (frozen.elapsed() < waitMs(kEndMs) - waitMs(kProbeMs)) {
+                    *error = QStringLiteral("the calls ended %1 ms into the hang, before the "
+                                            "end bound")
+                                 .arg(frozen.elapsed());
+                    return false;
+                }
+                return connectionProblemToldAndClosed(error);
+            }))
+        return;
+    if (!step(QStringLiteral("both conversations show the call ended"),
+            [&](QString *error) { return bothEntriesRead(QStringLiteral("Call Ended"), error); }))
+        return;
+    if (!step(QStringLiteral("the relay runs on"),
+            [&](QString *error) { return relayCommand(QStringLiteral("relay-thaw"), error); }))
+        return;
+    if (!step(QStringLiteral("a new call connects and each hears the other"), [&](QString *error) {
+            return aCallsAndBAnswers(error)
+                && e2e::call::hears(
+                    a(), nameOf(1), e2e::call::microphoneTone(1), waitMs(kCallMs), error)
+                && e2e::call::hears(
+                    b(), nameOf(0), e2e::call::microphoneTone(0), waitMs(kCallMs), error);
+        }))
+        return;
+    step(QStringLiteral("A hangs up: both windows close and both conversations show the call"),
+        [&](QString *error) {
+            return e2e::call::clickInCall(a(), QStringLiteral("callControlsRect/endButton"), error)
+                && e2e::call::callGone(a(), waitMs(e2e::kStepMs), error)
+                && e2e::call::callGone(b(), waitMs(kCallMs), error)
+                && bothEntriesRead(QStringLiteral("Call Ended"), error);
+        });
+}
+
+QTEST_GUILESS_MAIN(tst_CallRelaySilent)
+
+#include "tst_CallRelaySilent.moc"
