@@ -95,6 +95,15 @@ QString TovraDeploymentCommands::run(const QString &verb, const QString &argumen
         return stopping ? QStringLiteral("error the relay is not running")
                         : QStringLiteral("error the relay cannot listen again");
     }
+    if (verb == QLatin1String("relay-refuse")) {
+        // Joins are answered with a refusal while on; those already in a call stay in it.
+        if (arguments != QLatin1String("on") && arguments != QLatin1String("off"))
+            return QStringLiteral("error usage: relay-refuse on|off");
+        if (m_deployment.relayAddress().isEmpty())
+            return QStringLiteral("error no relay");
+        m_deployment.relay().setRejectAll(arguments == QLatin1String("on"));
+        return QStringLiteral("ok");
+    }
     return QStringLiteral("error unknown command ") + verb;
 }
 

@@ -50,6 +50,10 @@ void tst_TovraDeploymentCommands::linesAreAnswered_data()
                                                          << "answer 18 error no relay";
     QTest::newRow("relay start with an argument") << "19 relay-start now"
                                                   << "answer 19 error usage: relay-start";
+    QTest::newRow("relay refuse without on or off") << "20 relay-refuse"
+                                                    << "answer 20 error usage: relay-refuse on|off";
+    QTest::newRow("relay refuse before the relay listens") << "21 relay-refuse on"
+                                                           << "answer 21 error no relay";
     QTest::newRow("unknown verb") << "13 delete demo1"
                                   << "answer 13 error unknown command delete";
     QTest::newRow("tag alone") << "14"
@@ -132,6 +136,8 @@ void tst_TovraDeploymentCommands::relayGoesDownAndComesBack()
     QVERIFY(again.waitForConnected(10000));
     QCOMPARE(
         commands.answer(QStringLiteral("4 relay-frames")), QStringLiteral("answer 4 forwarded=0"));
+    QCOMPARE(commands.answer(QStringLiteral("5 relay-refuse on")), QStringLiteral("answer 5 ok"));
+    QCOMPARE(commands.answer(QStringLiteral("6 relay-refuse off")), QStringLiteral("answer 6 ok"));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraDeploymentCommands)
