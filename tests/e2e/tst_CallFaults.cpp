@@ -56,8 +56,9 @@ private slots:
     // A's program is killed during a call: B sees A leave; A's program started again on the same
     // folder shows the call as ended and no call of its own.
     void callerKilled();
-    // A's program is killed while the call rings: B's ringing stops at its ring time and leaves a
-    // missed call; A's program started again shows the call not answered; nothing offers to join.
+    // The caller's program is killed while the call rings: the callee's ringing stops at its ring
+    // time and leaves a missed call; the caller's program started again shows the call not
+    // answered; nothing offers to join.
     void callerKilledWhileRinging();
 
 private:
@@ -494,27 +495,36 @@ void tst_CallFaults::callerKilledWhileRinging()
 {
     if (!goOn())
         QSKIP("a stage before failed");
-    if (!step(QStringLiteral("A calls B"), [&](QString *error) { return aCallsB(error); }))
+    // B calls this time: he is the caller whose program goes, A the one it rings at (her program
+    // was started again in the stage before).
+    if (!step(QStringLiteral("B calls A"), [&](QString *error) {
+            return noteCallEntries(error)
+                && b().click(QStringLiteral("audioVideoCallingButtonRec/mouseArea"), error)
+                && waitInCall(b(), QStringLiteral("window"), QStringLiteral("visible"),
+                    QStringLiteral("true"), waitMs(e2e::kStepMs), error)
+                && a().waitFor(QStringLiteral("@incomingCallHelper"), QStringLiteral("callRinging"),
+                    QStringLiteral("true"), waitMs(kCallMs), error);
+        }))
         return;
-    if (!step(QStringLiteral("A's program is killed: B's ringing stops at its ring time"),
+    if (!step(QStringLiteral("B's program is killed: A's ringing stops at its ring time"),
             [&](QString *error) {
-                a().kill();
-                return callGone(b(), waitMs(kRingOutMs), error);
+                b().kill();
+                return callGone(a(), waitMs(kRingOutMs), error);
             }))
         return;
-    if (!step(QStringLiteral("B's conversation shows the missed call, not a call to join"),
+    if (!step(QStringLiteral("A's conversation shows the missed call, not a call to join"),
             [&](QString *error) {
-                return newCallEntryReads(b(), QStringLiteral("Call Missed"), error)
-                    && oneNewCallEntryNoneJoinable(b(), error);
+                return newCallEntryReads(a(), QStringLiteral("Call Missed"), error)
+                    && oneNewCallEntryNoneJoinable(a(), error);
             }))
         return;
-    step(QStringLiteral("A's program started again shows the call not answered, not to join"),
+    step(QStringLiteral("B's program started again shows the call not answered, not to join"),
         [&](QString *error) {
-            return a().start(QStringLiteral(TOVRA_E2E_PROGRAM), m_run.folder(), error)
-                && a().signIn(nameOf(0), m_run.deployment().password(), error)
-                && newCallEntryReads(a(), QStringLiteral("Call Not Answered"), error)
-                && oneNewCallEntryNoneJoinable(a(), error)
-                && a().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
+            return b().start(QStringLiteral(TOVRA_E2E_PROGRAM), m_run.folder(), error)
+                && b().signIn(nameOf(1), m_run.deployment().password(), error)
+                && newCallEntryReads(b(), QStringLiteral("Call Not Answered"), error)
+                && oneNewCallEntryNoneJoinable(b(), error)
+                && b().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
                     QStringLiteral("false"), waitMs(e2e::kStepMs), error);
         });
 }
