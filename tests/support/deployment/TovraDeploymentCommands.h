@@ -14,6 +14,8 @@
 //                                     "forwarded=<count>", the frames it passed on
 //   relay-stop                        the conference relay goes down: every call's connections drop
 //   relay-start                       the conference relay is back on the same port
+//   relay-refuse on|off               the conference relay turns every new join away (or takes
+//                                     them again); those in a call stay in it
 //
 // Results: "ok", the value asked for, or "error <why>".
 
