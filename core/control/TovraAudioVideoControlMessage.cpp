@@ -43,6 +43,21 @@ TovraUser *otherMember(const TovraConvo *convo)
     return count == 1 ? other : nullptr;
 }
 
+// The kind of a summary's wire status, and the wire status a kind is sent with.
+qint32 kindOfStatus(int status)
+{
+    return status == MessageBody_CallMessage_CallStatus_FAILED ? TOVRA_AV_MSG_FAILEDCALL
+                                                               : qint32(status);
+}
+
+qint32 statusOfKind(qint32 msgType)
+{
+    if (msgType == TOVRA_AV_MSG_SILENTRING)
+        return 0;
+    return msgType == TOVRA_AV_MSG_FAILEDCALL ? qint32(MessageBody_CallMessage_CallStatus_FAILED)
+                                              : msgType;
+}
+
 } // namespace
 
 TovraAudioVideoControlMessage::TovraAudioVideoControlMessage(
@@ -62,8 +77,8 @@ TovraAudioVideoControlMessage::TovraAudioVideoControlMessage(
 
 TovraAudioVideoControlMessage::TovraAudioVideoControlMessage(
     const MessageBody_CallMessage_CallSummary &summary)
-    : m_msgType(summary.has_status() ? qint32(summary.status()) : TOVRA_AV_MSG_COMPLETEDCALL)
-    , m_callStatus(m_msgType)
+    : m_msgType(summary.has_status() ? kindOfStatus(summary.status()) : TOVRA_AV_MSG_COMPLETEDCALL)
+    , m_callStatus(summary.has_status() ? qint32(summary.status()) : TOVRA_AV_MSG_COMPLETEDCALL)
     , m_msgId(fromUtf8(summary.msgid()))
     , m_callDuration(summary.has_callduration() ? qint64(summary.callduration()) : 0)
 { }
@@ -79,7 +94,7 @@ TovraAudioVideoControlMessage::TovraAudioVideoControlMessage(qint32 msgType, con
     const QByteArray &callKey, const QString &callUri, const QStringList &participants,
     const QString &inviteMsgId)
     : m_msgType(msgType)
-    , m_callStatus(msgType == TOVRA_AV_MSG_SILENTRING ? 0 : msgType)
+    , m_callStatus(statusOfKind(msgType))
     , m_callId(callId)
     , m_callKey(callKey)
     , m_callUri(callUri)
@@ -90,7 +105,7 @@ TovraAudioVideoControlMessage::TovraAudioVideoControlMessage(qint32 msgType, con
 TovraAudioVideoControlMessage::TovraAudioVideoControlMessage(
     qint32 msgType, const QString &msgId, qint64 callDuration)
     : m_msgType(msgType)
-    , m_callStatus(msgType == TOVRA_AV_MSG_SILENTRING ? 0 : msgType)
+    , m_callStatus(statusOfKind(msgType))
     , m_msgId(msgId)
     , m_callDuration(callDuration)
 { }
@@ -261,6 +276,17 @@ TovraCallDescriptions TovraAudioVideoControlMessage::descriptions(
         } else {
             texts.statusMsg = tr("Call Missed");
             texts.subStatusMsg = tr("From %1").arg(senderName);
+        }
+        break;
+    case TOVRA_AV_MSG_FAILEDCALL:
+        if (isInvite || isGroup) {
+            texts.statusMsg = tr("Meeting Ended");
+            texts.subStatusMsg = tr("By %1").arg(senderName);
+        } else {
+            // The entry keeps the caller as its sender: the caller reads whom it failed at.
+            texts.statusMsg = tr("There was a problem joining this call");
+            texts.subStatusMsg
+                = isSelf ? tr("By %1").arg(otherName) : tr("From %1").arg(senderName);
         }
         break;
     default:

@@ -15,12 +15,15 @@ namespace TovraCore {
 class TovraConvo;
 class TovraUser;
 
-// Kinds of call message (msgType). 0-3 equal the wire call status; a silent ring has none.
+// Kinds of call message (msgType). 0-3 equal the wire call status; a silent ring has none; a
+// failed call goes on the wire with status 4 (FAILED).
 constexpr qint32 TOVRA_AV_MSG_CALLSTART = 0;
 constexpr qint32 TOVRA_AV_MSG_COMPLETEDCALL = 1;
 constexpr qint32 TOVRA_AV_MSG_MISSEDCALL = 2;
 constexpr qint32 TOVRA_AV_MSG_DECLINEDCALL = 3;
 constexpr qint32 TOVRA_AV_MSG_SILENTRING = 4;
+// The callee answered and its media could not start: a summary only the callee sends.
+constexpr qint32 TOVRA_AV_MSG_FAILEDCALL = 5;
 
 // The call API version this client speaks and writes into every call message it builds.
 constexpr qint64 TOVRA_AV_API_VERSION = 2;

@@ -197,6 +197,12 @@ void TovraAudioVideoControlMgr::sendSummary(int msgType, qint64 duration)
         TovraAudioVideoControlMessage(msgType, m_startMsgId, duration), nullptr, nullptr);
 }
 
+bool TovraAudioVideoControlMgr::answeredWithoutMedia() const
+{
+    // The caller's media runs from CALLING on: a callee that joined sees it at once.
+    return m_state == CONNECTED_INCOMING && !m_isMeeting && m_numParticipantsJoined < 2;
+}
+
 void TovraAudioVideoControlMgr::sendSilentRing()
 {
     sendCallMessageToConvo(
@@ -412,6 +418,12 @@ void TovraAudioVideoControlMgr::acceptIncomingCall(
         return;
     }
     if (!m_sessionMgr->start(m_eventId, m_callKey, m_callUri)) {
+        if (!m_isMeeting) {
+            // Answered all the same: the other devices stop ringing, and the caller learns that
+            // the call failed instead of calling on until her timer.
+            sendSilentRing();
+            sendSummary(TOVRA_AV_MSG_FAILEDCALL, 0);
+        }
         reset();
         runIfSet(onFailed);
         return;
@@ -478,6 +490,17 @@ void TovraAudioVideoControlMgr::endCall()
     }
 }
 
+void TovraAudioVideoControlMgr::endCallOnMediaFailure()
+{
+    if (!answeredWithoutMedia()) {
+        endCall();
+        return;
+    }
+    setState(ENDING);
+    sendSummary(TOVRA_AV_MSG_FAILEDCALL, 0);
+    resetCall();
+}
+
 void TovraAudioVideoControlMgr::endCallAtSessionEnd()
 {
     if (m_state == READY)
@@ -521,9 +544,13 @@ void TovraAudioVideoControlMgr::addUserToVideoSession(TovraUser *user)
 
 void TovraAudioVideoControlMgr::onRingTimer()
 {
-    // The caller's own call timer produces the missed-call summary.
-    if (m_state == RINGING)
-        resetCall();
+    if (m_state != RINGING)
+        return;
+    // The caller's program may be gone with her call timer: this summary closes the call's entry
+    // at both ends. Whichever missed summary comes second finds no call start and is dropped.
+    if (!m_isMeeting)
+        sendSummary(TOVRA_AV_MSG_MISSEDCALL, 0);
+    resetCall();
 }
 
 void TovraAudioVideoControlMgr::onCallTimer()
@@ -570,9 +597,14 @@ void TovraAudioVideoControlMgr::handleConnectionEnded(bool connectionLost, QStri
         // A one-to-one call that broke off ends for the other too: the summary tells them (and
         // stops their ringing while calling), as a hang-up does. A refused join leaves the call
         // to the devices in it, and an end the relay sent followed the other's summary.
-        if (connectionLost && !m_isMeeting && !isRefusal(error))
-            sendSummary(TOVRA_AV_MSG_COMPLETEDCALL,
-                m_state == CALLING ? 0 : m_callElapsed.elapsed() / 1000);
+        // Answered here and gone before the caller was seen: the call failed.
+        if (connectionLost && !m_isMeeting && !isRefusal(error)) {
+            if (answeredWithoutMedia())
+                sendSummary(TOVRA_AV_MSG_FAILEDCALL, 0);
+            else
+                sendSummary(TOVRA_AV_MSG_COMPLETEDCALL,
+                    m_state == CALLING ? 0 : m_callElapsed.elapsed() / 1000);
+        }
         setState(ENDING);
         emit signalCallEnded(text);
         reset();
@@ -642,8 +674,15 @@ void TovraAudioVideoControlMgr::recvCallMessage(QByteArray msgData, QString vGro
         }
         return;
     case TOVRA_AV_MSG_MISSEDCALL:
-        if (m_state == RINGING && matches && isCallParticipant(sender))
+        if (!matches || !isCallParticipant(sender))
+            return;
+        if (m_state == RINGING) {
             resetCall();
+        } else if (m_state == CALLING && !m_isMeeting) {
+            // The callee's ring time ran out first.
+            m_startFailureReason = 0;
+            resetCall();
+        }
         return;
     case TOVRA_AV_MSG_COMPLETEDCALL:
         if (!matches || !isCallParticipant(sender))
@@ -656,7 +695,21 @@ void TovraAudioVideoControlMgr::recvCallMessage(QByteArray msgData, QString vGro
         } else if (m_state == RINGING) {
             // The caller cancelled.
             resetCall();
+        } else if (m_state == CALLING && !m_isMeeting) {
+            // The callee answered and has hung up before the caller saw him.
+            m_startFailureReason = 0;
+            resetCall();
         }
+        return;
+    case TOVRA_AV_MSG_FAILEDCALL:
+        // Only the callee of this one-to-one call sends it.
+        if (!matches || !isCallParticipant(sender) || m_isMeeting
+            || (m_state != CALLING && m_state != CONNECTED_OUTGOING))
+            return;
+        m_startFailureReason = 0;
+        setState(ENDING);
+        emit signalCallEnded(tr("There was a problem joining this call"));
+        resetCall();
         return;
     case TOVRA_AV_MSG_SILENTRING:
         return;

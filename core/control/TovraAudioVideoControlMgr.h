@@ -77,6 +77,10 @@ public:
     void acceptIncomingCall(std::function<void()> onAccepted, std::function<void()> onFailed);
     void declineIncomingCall();
     void endCall();
+    // The media session could not join the call (the front end shows its error): a one-to-one
+    // call answered here whose caller was never seen ends with a failed-call summary, so that the
+    // caller stops calling at once; any other call ends as by endCall.
+    void endCallOnMediaFailure();
     // The session ends and its user and conversation records go with it: a call in any state is
     // ended on this device only (no call message, the session's sends would not finish) and the
     // manager keeps none of those records. The application controller calls it before the session
@@ -127,6 +131,8 @@ private:
     void startFailed();
     void detachPendingRequests();
     void sendSummary(int msgType, qint64 duration);
+    // A one-to-one call answered here whose media has not yet shown the caller.
+    bool answeredWithoutMedia() const;
     void sendSilentRing();
     // The sender takes part in the current call (a remote participant, an added user or the
     // host): only such a sender's summary ends or cancels it.

@@ -61,6 +61,18 @@ void setEntry(TovraMessage *message, const QString &text, const QByteArray *body
         message->setBodyData(*body, true, true);
 }
 
+// Who a call message is told as. A summary reads as its call's entry shows it, from the side of the
+// entry's sender, the caller: a missed call the callee's ring time closed is "Call Missed" at the
+// callee and "Call Not Answered" at the caller, whoever sent it.
+TovraUser *tellerOf(const TovraAudioVideoControlMessage &msg, TovraConvo *convo, TovraUser *sender)
+{
+    if (msg.msgType() == TOVRA_AV_MSG_CALLSTART || msg.msgType() == TOVRA_AV_MSG_SILENTRING)
+        return sender;
+    TovraMessage *start = callStartEntry(convo, msg.callStartMsgId());
+    TovraUser *caller = start ? start->getSenderUser() : nullptr;
+    return caller ? caller : sender;
+}
+
 } // namespace
 
 QString outboxMsgId(TovraSendContext *context)
@@ -90,7 +102,7 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToConvo(
         return {};
     }
     TovraUser *self = TovraUser::getSelfUser();
-    const QString statusMsg = msg.descriptions(self, convo).statusMsg;
+    const QString statusMsg = msg.descriptions(tellerOf(msg, convo, self), convo).statusMsg;
     // A silent ring goes to this user's other devices only.
     QList<TovraUser *> delivery;
     if (msg.msgType() != TOVRA_AV_MSG_SILENTRING)
@@ -221,7 +233,7 @@ bool TovraAudioVideoControlMgr::onRecv(TovraMessage *message)
     QString startMsgId = msg->callStartMsgId();
     if (startMsgId.isEmpty())
         startMsgId = message->getMsgID();
-    const QString statusMsg = msg->descriptions(sender, convo).statusMsg;
+    const QString statusMsg = msg->descriptions(tellerOf(*msg, convo, sender), convo).statusMsg;
     TovraMessage *outbox = TovraMsgSubscriber::syncedOutbox(message);
 
     switch (msg->msgType()) {

@@ -1,9 +1,10 @@
 // Calls between two real programs when something goes wrong: the relay goes down in the middle of a
-// call and comes back; the callee declines, or lets the call ring out; the caller's program is
-// killed during a call and started again. The loopback deployment and two program processes signed
-// in once for all stages, A and B in a one-to-one; each stage asserts what both windows show. A
-// stage whose stage before failed is skipped. A failed step saves both windows' grabs and all logs
-// under failures/<stage>/<step> in the build folder and names the step.
+// call and comes back; the callee declines, lets the call ring out, or answers and his media
+// cannot join; the caller's program is killed during a call, or while it rings, and started again.
+// The loopback deployment and two program processes signed in once for all stages, A and B in a
+// one-to-one; each stage asserts what both windows show. A stage whose stage before failed is
+// skipped. A failed step saves both windows' grabs and all logs under failures/<stage>/<step> in
+// the build folder and names the step.
 
 #include "E2eCall.h"
 #include "E2eDriver.h"
@@ -49,9 +50,16 @@ private slots:
     // B does not answer: the call rings out at both; A's conversation shows it not answered, B's
     // missed; nothing rings.
     void callRingsOut();
+    // B answers and his media cannot join the relay: his window closes with the media's error,
+    // A's call ends at once with a reason, and both conversations show the failed call.
+    void calleeMediaFails();
     // A's program is killed during a call: B sees A leave; A's program started again on the same
     // folder shows the call as ended and no call of its own.
     void callerKilled();
+    // The caller's program is killed while the call rings: the callee's ringing stops at its ring
+    // time and leaves a missed call; the caller's program started again shows the call not
+    // answered; nothing offers to join.
+    void callerKilledWhileRinging();
 
 private:
     bool step(const QString &name, const std::function<bool(QString *)> &body);
@@ -80,7 +88,15 @@ private:
     // ring.
     bool callGone(e2e::Client &client, int timeoutMs, QString *error);
     // The box the program shows when its call broke off, read and closed as a user does.
-    bool connectionProblemShownAndClosed(e2e::Client &client, QString *error);
+    bool connectionProblemShownAndClosed(e2e::Client &client, QString *error)
+    {
+        return boxShownAndClosed(client, QStringLiteral("Connection problem"), error);
+    }
+    // The program's message box shows, its text holds text; closed as a user does.
+    bool boxShownAndClosed(e2e::Client &client, const QString &text, QString *error);
+    // The call entries of the one-to-one at client that noteCallEntries did not see: exactly one,
+    // and none of the conversation's call entries offers to join a call.
+    bool oneNewCallEntryNoneJoinable(e2e::Client &client, QString *error);
 
     e2e::Run m_run;
     QElapsedTimer m_clock;
@@ -258,21 +274,49 @@ bool tst_CallFaults::callGone(e2e::Client &client, int timeoutMs, QString *error
             QStringLiteral("false"), waitMs(e2e::kStepMs), error);
 }
 
-bool tst_CallFaults::connectionProblemShownAndClosed(e2e::Client &client, QString *error)
+bool tst_CallFaults::boxShownAndClosed(e2e::Client &client, const QString &text, QString *error)
 {
     const QString box = QStringLiteral("messageBox");
     if (!client.waitFor(
             box, QStringLiteral("visible"), QStringLiteral("true"), waitMs(e2e::kStepMs), error))
         return false;
-    const QString text = client.read(box, QStringLiteral("messageText"), error);
-    if (!text.contains(QLatin1String("Connection problem"))) {
+    const QString shown = client.read(box, QStringLiteral("messageText"), error);
+    if (!shown.contains(text)) {
         if (error->isEmpty())
-            *error = client.name() + QStringLiteral(": the box reads \"%1\"").arg(text);
+            *error = client.name() + QStringLiteral(": the box reads \"%1\"").arg(shown);
         return false;
     }
     return client.click(box + QStringLiteral("/button0"), error)
         && client.waitFor(
             box, QStringLiteral("visible"), QStringLiteral("false"), waitMs(e2e::kStepMs), error);
+}
+
+bool tst_CallFaults::oneNewCallEntryNoneJoinable(e2e::Client &client, QString *error)
+{
+    const QSet<QString> &before = m_entriesBefore[&client == &a() ? 0 : 1];
+    if (!client.openConvo(m_convo, error))
+        return false;
+    QStringList added;
+    QStringList joinable;
+    for (const QJsonObject &row : client.rowsOf(e2e::kMessages,
+             { QStringLiteral("msgType"), QStringLiteral("msgId"), QStringLiteral("callStatusMsg"),
+                 QStringLiteral("isJoinable") },
+             error)) {
+        if (row.value(QStringLiteral("msgType")).toInt() != 5)
+            continue;
+        const QString status = row.value(QStringLiteral("callStatusMsg")).toString();
+        if (!before.contains(row.value(QStringLiteral("msgId")).toString()))
+            added << status;
+        if (row.value(QStringLiteral("isJoinable")).toBool())
+            joinable << status;
+    }
+    if (!error->isEmpty())
+        return false;
+    if (added.size() != 1 || !joinable.isEmpty())
+        *error = client.name()
+            + QStringLiteral(": new call entries: %1; entries offering to join: %2")
+                  .arg(added.join(QStringLiteral(", ")), joinable.join(QStringLiteral(", ")));
+    return error->isEmpty();
 }
 
 void tst_CallFaults::relayGoesDown()
@@ -371,6 +415,53 @@ void tst_CallFaults::callRingsOut()
         });
 }
 
+void tst_CallFaults::calleeMediaFails()
+{
+    if (!goOn())
+        QSKIP("a stage before failed");
+    if (!step(QStringLiteral("A calls B"), [&](QString *error) { return aCallsB(error); }))
+        return;
+    auto refuse = [&](bool on, QString *error) {
+        const QString answer = m_run.deployment().ask(
+            on ? QStringLiteral("relay-refuse on") : QStringLiteral("relay-refuse off"),
+            waitMs(e2e::kStepMs));
+        if (answer != QLatin1String("ok"))
+            *error = QStringLiteral("relay-refuse: ") + answer;
+        return error->isEmpty();
+    };
+    // A is on the relay already, calling; from now on it turns every join away.
+    if (!step(QStringLiteral("the relay refuses new joins"),
+            [&](QString *error) { return refuse(true, error); }))
+        return;
+    const bool failed = step(
+        QStringLiteral("B answers, his media cannot join: his window closes with its error"),
+        [&](QString *error) {
+            return b().click(QStringLiteral("callStatusPopDown/acceptCallButtonMouseArea"), error)
+                && waitInCall(b(), QStringLiteral("window"), QStringLiteral("visible"),
+                    QStringLiteral("true"), waitMs(e2e::kStepMs), error)
+                && callGone(b(), waitMs(kCallMs), error)
+                && boxShownAndClosed(b(), QStringLiteral("Error joining meeting"), error);
+        });
+    QString restored;
+    if (!refuse(false, &restored)) {
+        QFAIL(qPrintable(restored));
+        return;
+    }
+    if (!failed)
+        return;
+    if (!step(QStringLiteral("A's call ends at once, and she is told why"), [&](QString *error) {
+            return callGone(a(), waitMs(e2e::kStepMs), error)
+                && boxShownAndClosed(
+                    a(), QStringLiteral("There was a problem joining this call"), error);
+        }))
+        return;
+    step(QStringLiteral("both conversations show the one failed call"), [&](QString *error) {
+        const QString text = QStringLiteral("There was a problem joining this call");
+        return newCallEntryReads(a(), text, error) && newCallEntryReads(b(), text, error)
+            && oneNewCallEntryNoneJoinable(a(), error) && oneNewCallEntryNoneJoinable(b(), error);
+    });
+}
+
 void tst_CallFaults::callerKilled()
 {
     if (!goOn())
@@ -396,6 +487,44 @@ void tst_CallFaults::callerKilled()
                 && a().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
                     QStringLiteral("false"), waitMs(e2e::kStepMs), error)
                 && waitInCall(a(), QStringLiteral("window"), QStringLiteral("visible"),
+                    QStringLiteral("false"), waitMs(e2e::kStepMs), error);
+        });
+}
+
+void tst_CallFaults::callerKilledWhileRinging()
+{
+    if (!goOn())
+        QSKIP("a stage before failed");
+    // B calls this time: he is the caller whose program goes, A the one it rings at (her program
+    // was started again in the stage before).
+    if (!step(QStringLiteral("B calls A"), [&](QString *error) {
+            return noteCallEntries(error)
+                && b().click(QStringLiteral("audioVideoCallingButtonRec/mouseArea"), error)
+                && waitInCall(b(), QStringLiteral("window"), QStringLiteral("visible"),
+                    QStringLiteral("true"), waitMs(e2e::kStepMs), error)
+                && a().waitFor(QStringLiteral("@incomingCallHelper"), QStringLiteral("callRinging"),
+                    QStringLiteral("true"), waitMs(kCallMs), error);
+        }))
+        return;
+    if (!step(QStringLiteral("B's program is killed: A's ringing stops at its ring time"),
+            [&](QString *error) {
+                b().kill();
+                return callGone(a(), waitMs(kRingOutMs), error);
+            }))
+        return;
+    if (!step(QStringLiteral("A's conversation shows the missed call, not a call to join"),
+            [&](QString *error) {
+                return newCallEntryReads(a(), QStringLiteral("Call Missed"), error)
+                    && oneNewCallEntryNoneJoinable(a(), error);
+            }))
+        return;
+    step(QStringLiteral("B's program started again shows the call not answered, not to join"),
+        [&](QString *error) {
+            return b().start(QStringLiteral(TOVRA_E2E_PROGRAM), m_run.folder(), error)
+                && b().signIn(nameOf(1), m_run.deployment().password(), error)
+                && newCallEntryReads(b(), QStringLiteral("Call Not Answered"), error)
+                && oneNewCallEntryNoneJoinable(b(), error)
+                && b().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
                     QStringLiteral("false"), waitMs(e2e::kStepMs), error);
         });
 }

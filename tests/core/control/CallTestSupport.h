@@ -108,7 +108,8 @@ struct RecordedSend
         parsedBody.ParseFromArray(body.constData(), body.size());
         return parsedBody;
     }
-    // 0 start, 1-3 summary status, 4 silent ring, -1 no call message.
+    // 0 start, 1-3 summary status, 4 silent ring, 5 failed summary (wire status 4), -1 no call
+    // message.
     int kind() const
     {
         const MessageBody b = parsed();
@@ -117,8 +118,12 @@ struct RecordedSend
         const auto &call = b.callmessage();
         if (call.has_startinfo())
             return 0;
-        if (call.has_summary())
-            return call.summary().has_status() ? int(call.summary().status()) : 1;
+        if (call.has_summary()) {
+            if (!call.summary().has_status())
+                return 1;
+            const int status = int(call.summary().status());
+            return status == MessageBody_CallMessage_CallStatus_FAILED ? 5 : status;
+        }
         return call.has_synccall() ? 4 : -1;
     }
     QString referencedMsgId() const

@@ -179,6 +179,10 @@ void tst_TovraAudioVideoControlMessage::wireRoundTrip_data()
         return std::make_shared<TovraAudioVideoControlMessage>(
             TOVRA_AV_MSG_DECLINEDCALL, QStringLiteral("start-msg"), qint64(3));
     });
+    QTest::newRow("failed after the answer") << MsgBuilder([] {
+        return std::make_shared<TovraAudioVideoControlMessage>(
+            TOVRA_AV_MSG_FAILEDCALL, QStringLiteral("start-msg"), qint64(0));
+    });
     QTest::newRow("silent ring") << MsgBuilder([] {
         return std::make_shared<TovraAudioVideoControlMessage>(
             TOVRA_AV_MSG_SILENTRING, QStringLiteral("start-msg"));
@@ -267,6 +271,14 @@ void tst_TovraAudioVideoControlMessage::receivedFields_data()
         callOf(b)->mutable_summary()->set_status(MessageBody_CallMessage_CallStatus_START);
         return b;
     }) << "0|0|||||||0|2|";
+    // Its own kind: the wire status 4 is not the silent ring's kind 4.
+    QTest::newRow("failed summary") << BodyBuilder([] {
+        MessageBody b;
+        MessageBody_CallMessage_CallSummary *s = callOf(b)->mutable_summary();
+        s->set_status(MessageBody_CallMessage_CallStatus_FAILED);
+        s->set_msgid("m");
+        return b;
+    }) << "5|4|||||m||0|2|m";
     QTest::newRow("empty summary") << BodyBuilder([] {
         MessageBody b;
         callOf(b)->mutable_summary();
@@ -576,6 +588,20 @@ void tst_TovraAudioVideoControlMessage::descriptions_data()
         << "";
     QTest::newRow("declined on this side names the peer")
         << 3 << false << "peer" << true << qint64(0) << "Call Declined"
+        << "By Bob B"
+        << "";
+
+    // Failed after the answer: the entry's sender is the caller.
+    QTest::newRow("failed, at the caller")
+        << 5 << false << "peer" << true << qint64(0) << "There was a problem joining this call"
+        << "By Bob B"
+        << "";
+    QTest::newRow("failed, at the callee")
+        << 5 << false << "peer" << false << qint64(0) << "There was a problem joining this call"
+        << "From Bob B"
+        << "";
+    QTest::newRow("failed in a group")
+        << 5 << false << "group" << false << qint64(0) << "Meeting Ended"
         << "By Bob B"
         << "";
 

@@ -58,13 +58,17 @@ private slots:
     void startFailures();
     void unansweredCallSendsMissedSummary();
     void callerHangsUpBeforeAnswer();
+    void calleeSummaryEndsCall_data();
+    void calleeSummaryEndsCall();
 
     void freshCallStartRings_data();
     void freshCallStartRings();
     void summariesWhileRinging_data();
     void summariesWhileRinging();
-    void ringTimerStopsRingingSilently();
+    void ringTimerLeavesMissedCall_data();
+    void ringTimerLeavesMissedCall();
     void acceptSendsSilentRingToOwnDevices();
+    void acceptWithRefusedMediaStopsRinging_data();
     void acceptWithRefusedMediaStopsRinging();
     void declineSendsSilentRingAndSummary();
     void secondCallIsIgnored();
@@ -80,6 +84,8 @@ private slots:
     void lastPeerLeavingEndsOneToOne();
     void connectionEnded_data();
     void connectionEnded();
+    void mediaFailure_data();
+    void mediaFailure();
     void addedUserMakesAMeeting();
     void hostsEndReachesAddedUsers();
     void joinRunningMeeting();
@@ -358,6 +364,61 @@ void tst_TovraAudioVideoControlMgr::callerHangsUpBeforeAnswer()
     QCOMPARE(lastSend().duration(), 0);
 }
 
+void tst_TovraAudioVideoControlMgr::calleeSummaryEndsCall_data()
+{
+    QTest::addColumn<bool>("joined"); // the callee's arrival was reported first
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("thisCall");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<QString>("text"); // "-": no signalCallEnded
+    const QString failed = QStringLiteral("There was a problem joining this call");
+    QTest::newRow("failed, while calling") << false << 4 << "bob" << true << true << failed;
+    QTest::newRow("failed, after the callee joined")
+        << true << 4 << "bob" << true << true << failed;
+    QTest::newRow("completed, while calling") << false << 1 << "bob" << true << true << "-";
+    QTest::newRow("missed at the callee") << false << 2 << "bob" << true << true << "-";
+    QTest::newRow("declined") << false << 3 << "bob" << true << true << "-";
+    QTest::newRow("failed, another call") << false << 4 << "bob" << false << false << "-";
+    QTest::newRow("failed, from a non-participant")
+        << false << 4 << "carol" << true << false << "-";
+    QTest::newRow("failed, from this user's other device")
+        << false << 4 << "self" << true << false << "-";
+    QTest::newRow("completed, from a non-participant")
+        << false << 1 << "carol" << true << false << "-";
+}
+
+void tst_TovraAudioVideoControlMgr::calleeSummaryEndsCall()
+{
+    QFETCH(bool, joined);
+    QFETCH(int, status);
+    QFETCH(QString, from);
+    QFETCH(bool, thisCall);
+    QFETCH(bool, ends);
+    QFETCH(QString, text);
+    Outcome outcome;
+    QVERIFY(placeCall(&outcome));
+    if (joined)
+        m_mgr->handleUserJoined();
+    const TovraCallState before = m_mgr->state();
+    const QString startId = thisCall ? m_mgr->startMsgId() : QStringLiteral("start-other");
+    QSignalSpy ended(m_mgr.get(), &TovraAudioVideoControlMgr::signalCallEnded);
+    TovraCore::TovraUser *sender = from == QLatin1String("bob")
+        ? m_bob
+        : (from == QLatin1String("carol") ? m_carol : m_self);
+    deliver(summaryBytes(status, startId), sender, startId);
+    QCOMPARE(m_mgr->state(), ends ? TovraCore::READY : before);
+    QCOMPARE(ended.count(), text == QLatin1String("-") ? 0 : 1);
+    if (text != QLatin1String("-"))
+        QCOMPARE(ended.first().at(0).toString(), text);
+    // Not a failed start: the front end adds no box of its own.
+    QCOMPARE(m_mgr->startFailureReason(), 0);
+    QCOMPARE(outcome.failed(), ends && !joined ? 1 : 0);
+    QCOMPARE(outcome.succeeded(), joined ? 1 : 0);
+    // Nothing goes back: the callee has closed the call already.
+    QCOMPARE(sendCount(), 1);
+}
+
 // ---- Incoming ---------------------------------------------------------------------------------
 
 void tst_TovraAudioVideoControlMgr::freshCallStartRings_data()
@@ -435,16 +496,31 @@ void tst_TovraAudioVideoControlMgr::summariesWhileRinging()
     QCOMPARE(sendCount(), 0);
 }
 
-void tst_TovraAudioVideoControlMgr::ringTimerStopsRingingSilently()
+void tst_TovraAudioVideoControlMgr::ringTimerLeavesMissedCall_data()
 {
+    QTest::addColumn<bool>("meeting");
+    QTest::newRow("one-to-one call") << false;
+    QTest::newRow("meeting") << true;
+}
+
+void tst_TovraAudioVideoControlMgr::ringTimerLeavesMissedCall()
+{
+    QFETCH(bool, meeting);
     m_mgr->setTimerIntervals(60000, kShortTimerMs);
     QSignalSpy noMore(m_mgr.get(), &TovraAudioVideoControlMgr::signalNoMoreIncomingCall);
-    ring();
+    deliver(callStartBytes(QStringLiteral("ev-bob")), m_bob, QStringLiteral("start-bob"), -1,
+        meeting ? m_group : m_oneToOne);
     QCOMPARE(m_mgr->state(), TovraCore::RINGING);
     QTRY_COMPARE(m_mgr->state(), TovraCore::READY);
     QCOMPARE(noMore.count(), 1);
-    // The caller's own timer sends the missed-call summary.
-    QCOMPARE(sendCount(), 0);
+    if (meeting) {
+        QCOMPARE(sendCount(), 0);
+        return;
+    }
+    // The caller may be gone: the callee's own summary closes the call at both ends.
+    QCOMPARE(m_messages->kinds(), QList<int> { 2 });
+    QCOMPARE(lastSend().referencedMsgId(), QStringLiteral("start-bob"));
+    QCOMPARE(lastSend().delivery, QStringList({ QStringLiteral("bob"), m_self->getUserName() }));
 }
 
 void tst_TovraAudioVideoControlMgr::acceptSendsSilentRingToOwnDevices()
@@ -473,9 +549,18 @@ void tst_TovraAudioVideoControlMgr::acceptSendsSilentRingToOwnDevices()
     QVERIFY(entry->reapTime != 0);
 }
 
+void tst_TovraAudioVideoControlMgr::acceptWithRefusedMediaStopsRinging_data()
+{
+    QTest::addColumn<bool>("meeting");
+    QTest::newRow("one-to-one call") << false;
+    QTest::newRow("meeting") << true;
+}
+
 void tst_TovraAudioVideoControlMgr::acceptWithRefusedMediaStopsRinging()
 {
-    ring();
+    QFETCH(bool, meeting);
+    deliver(callStartBytes(QStringLiteral("ev-bob")), m_bob, QStringLiteral("start-bob"), -1,
+        meeting ? m_group : m_oneToOne);
     m_session->startResult = false;
     QSignalSpy noMore(m_mgr.get(), &TovraAudioVideoControlMgr::signalNoMoreIncomingCall);
     Outcome outcome;
@@ -484,7 +569,18 @@ void tst_TovraAudioVideoControlMgr::acceptWithRefusedMediaStopsRinging()
     QCOMPARE(outcome.succeeded(), 0);
     QCOMPARE(m_mgr->state(), TovraCore::READY);
     QCOMPARE(noMore.count(), 1);
-    QCOMPARE(sendCount(), 0);
+    if (meeting) {
+        // The meeting goes on without this device.
+        QCOMPARE(sendCount(), 0);
+        return;
+    }
+    // Answered here: the user's other devices stop ringing, and the caller learns that the call
+    // failed instead of ringing on.
+    QCOMPARE(m_messages->kinds(), QList<int>({ 4, 5 }));
+    QCOMPARE(m_messages->sends.at(0).delivery, QStringList { m_self->getUserName() });
+    QCOMPARE(m_messages->sends.at(1).delivery,
+        QStringList({ QStringLiteral("bob"), m_self->getUserName() }));
+    QCOMPARE(m_messages->sends.at(1).referencedMsgId(), QStringLiteral("start-bob"));
 }
 
 void tst_TovraAudioVideoControlMgr::declineSendsSilentRingAndSummary()
@@ -643,33 +739,39 @@ void tst_TovraAudioVideoControlMgr::connectionEnded_data()
     // A summary sent for the other: a completed call of that many seconds (0 cancels a call
     // still ringing there); -1 none.
     QTest::addColumn<int>("summary");
+    QTest::addColumn<int>("kind"); // of that summary
     QTest::newRow("full room, connected")
         << "incoming" << true << "maximum_users_in_room"
-        << "Sorry, the meeting has reached its capacity and you cannot join at this time." << -1;
+        << "Sorry, the meeting has reached its capacity and you cannot join at this time." << -1
+        << -1;
     QTest::newRow("second device")
         << "incoming" << true << "maximum_device_per_user"
         << "Sorry, you already have another device on this call and you cannot join at this time."
-        << -1;
+        << -1 << -1;
     QTest::newRow("wrong event") << "incoming" << true << "eventId_mismatch"
                                  << "Sorry, the call is not available and you cannot join at this "
                                     "time."
-                                 << -1;
+                                 << -1 << -1;
     QTest::newRow("shutting down") << "calling" << true << "shutting_down"
                                    << "Sorry, the call is already ended and you cannot join at "
                                       "this time."
-                                   << -1;
+                                   << -1 << -1;
     QTest::newRow("other reason, calling")
         << "calling" << true << "gone"
-        << "Failed to start call: Unable to connect to server." << 0;
-    QTest::newRow("other reason, connected")
+        << "Failed to start call: Unable to connect to server." << 0 << 1;
+    // Answered, and the relay went before the caller could be seen: the call failed.
+    QTest::newRow("other reason, answered")
         << "incoming" << true << "gone"
-        << "Connection problem: Please check your network connection and try again." << 0;
+        << "Connection problem: Please check your network connection and try again." << 0 << 5;
+    QTest::newRow("other reason, connected")
+        << "connected" << true << "gone"
+        << "Connection problem: Please check your network connection and try again." << 0 << 1;
     QTest::newRow("relay ended the call") << "incoming" << false << "gone"
-                                          << "" << -1;
+                                          << "" << -1 << -1;
     QTest::newRow("ringing: no signal") << "ringing" << true << "gone"
-                                        << "-" << -1;
+                                        << "-" << -1 << -1;
     QTest::newRow("no call: nothing") << "ready" << true << "gone"
-                                      << "-" << -1;
+                                      << "-" << -1 << -1;
 }
 
 void tst_TovraAudioVideoControlMgr::connectionEnded()
@@ -679,9 +781,12 @@ void tst_TovraAudioVideoControlMgr::connectionEnded()
     QFETCH(QString, error);
     QFETCH(QString, text);
     QFETCH(int, summary);
+    QFETCH(int, kind);
     Outcome outcome;
-    if (state == QLatin1String("incoming"))
+    if (state == QLatin1String("incoming") || state == QLatin1String("connected"))
         QVERIFY(answer());
+    if (state == QLatin1String("connected"))
+        m_mgr->handleUserJoined();
     else if (state == QLatin1String("calling"))
         QVERIFY(placeCall(&outcome));
     else if (state == QLatin1String("ringing"))
@@ -697,7 +802,7 @@ void tst_TovraAudioVideoControlMgr::connectionEnded()
     QCOMPARE(m_mgr->numParticipantsJoined(), 0);
     QCOMPARE(sendCount(), sent + (summary < 0 ? 0 : 1));
     if (summary >= 0) {
-        QCOMPARE(lastSend().kind(), 1);
+        QCOMPARE(lastSend().kind(), kind);
         QCOMPARE(lastSend().referencedMsgId(),
             state == QLatin1String("calling") ? m_messages->sends.at(0).outboxId
                                               : QStringLiteral("start-bob"));
@@ -705,6 +810,43 @@ void tst_TovraAudioVideoControlMgr::connectionEnded()
     }
     if (state == QLatin1String("calling"))
         QCOMPARE(outcome.failed(), 1);
+}
+
+void tst_TovraAudioVideoControlMgr::mediaFailure_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("kind"); // of the summary sent; -1 none
+    QTest::newRow("answered, the caller never seen") << "incoming" << 5;
+    QTest::newRow("answered, the caller seen") << "connected" << 1;
+    QTest::newRow("calling: the callee stops ringing") << "calling" << 1;
+    QTest::newRow("no call") << "ready" << -1;
+}
+
+void tst_TovraAudioVideoControlMgr::mediaFailure()
+{
+    QFETCH(QString, state);
+    QFETCH(int, kind);
+    Outcome outcome;
+    if (state == QLatin1String("incoming") || state == QLatin1String("connected"))
+        QVERIFY(answer());
+    if (state == QLatin1String("connected"))
+        m_mgr->handleUserJoined();
+    if (state == QLatin1String("calling"))
+        QVERIFY(placeCall(&outcome));
+    QSignalSpy ended(m_mgr.get(), &TovraAudioVideoControlMgr::signalCallEnded);
+    const int sent = sendCount();
+    m_mgr->endCallOnMediaFailure();
+    QCOMPARE(m_mgr->state(), TovraCore::READY);
+    // The front end shows the media's own error.
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(sendCount(), sent + (kind < 0 ? 0 : 1));
+    if (kind < 0)
+        return;
+    QCOMPARE(lastSend().kind(), kind);
+    QCOMPARE(lastSend().duration(), qint64(0));
+    QCOMPARE(lastSend().referencedMsgId(),
+        state == QLatin1String("calling") ? m_messages->sends.at(0).outboxId
+                                          : QStringLiteral("start-bob"));
 }
 
 void tst_TovraAudioVideoControlMgr::addedUserMakesAMeeting()

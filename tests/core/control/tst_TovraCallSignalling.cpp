@@ -86,6 +86,8 @@ private slots:
     void silentRingNeverStays_data();
     void silentRingNeverStays();
     void sentSummaryUpdatesTheStartEntry();
+    void calleesMissedCallReadsFromTheCallersSide_data();
+    void calleesMissedCallReadsFromTheCallersSide();
     void startEntryWithoutStoredStartTakesTheText();
 
 private:
@@ -436,6 +438,36 @@ void tst_TovraCallSignalling::sentSummaryUpdatesTheStartEntry()
     m_messages->complete(0, true);
     QCoreApplication::processEvents();
     QCOMPARE(own->bodyText, ownText);
+}
+
+void tst_TovraCallSignalling::calleesMissedCallReadsFromTheCallersSide_data()
+{
+    QTest::addColumn<bool>("ownCall");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the callee's ring time ran out here") << false << "Call Missed";
+    QTest::newRow("the callee's summary reaches the caller") << true << "Call Not Answered";
+}
+
+void tst_TovraCallSignalling::calleesMissedCallReadsFromTheCallersSide()
+{
+    QFETCH(bool, ownCall);
+    QFETCH(QString, text);
+    TovraMessage *start = stored(callStart(), 7000, m_oneToOne, qint32(m_world.clockNow), 0);
+    const QString startId = start->getMsgID();
+    if (ownCall) {
+        start->setSender(m_self->userIdHash(), start->senderAppID);
+        TovraInbox *message = received(summary(2, startId, 0), FromBob, m_oneToOne);
+        QVERIFY(m_mgr->onRecv(message));
+        QCOMPARE(message->bodyText, text);
+        return;
+    }
+    m_mgr->setTimerIntervals(60000, 50);
+    m_mgr->recvCallMessage(start->bodyData, m_oneToOne->vGroupID, m_bob->userIdHash(),
+        long(m_world.clockNow), startId);
+    QCOMPARE(m_mgr->state(), TovraCore::RINGING);
+    QTRY_COMPARE(m_mgr->state(), TovraCore::READY);
+    QCOMPARE(m_messages->kinds(), QList<int> { 2 });
+    QCOMPARE(start->bodyText, text);
 }
 
 void tst_TovraCallSignalling::startEntryWithoutStoredStartTakesTheText()

@@ -106,6 +106,15 @@ QString TovraDeploymentCommands::run(const QString &verb, const QString &argumen
         return freezing ? QStringLiteral("error the relay is not running or frozen already")
                         : QStringLiteral("error the relay is not frozen");
     }
+    if (verb == QLatin1String("relay-refuse")) {
+        // Joins are answered with a refusal while on; those already in a call stay in it.
+        if (arguments != QLatin1String("on") && arguments != QLatin1String("off"))
+            return QStringLiteral("error usage: relay-refuse on|off");
+        if (m_deployment.relayAddress().isEmpty())
+            return QStringLiteral("error no relay");
+        m_deployment.relay().setRejectAll(arguments == QLatin1String("on"));
+        return QStringLiteral("ok");
+    }
     return QStringLiteral("error unknown command ") + verb;
 }
 

@@ -17,6 +17,8 @@
 //   relay-freeze                      the conference relay hangs: its connections stay open, but
 //                                     it reads, forwards and answers nothing
 //   relay-thaw                        the hung conference relay runs on
+//   relay-refuse on|off               the conference relay turns every new join away (or takes
+//                                     them again); those in a call stay in it
 //
 // Results: "ok", the value asked for, or "error <why>".
 

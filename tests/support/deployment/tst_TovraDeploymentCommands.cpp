@@ -54,6 +54,10 @@ void tst_TovraDeploymentCommands::linesAreAnswered_data()
                                                            << "answer 20 error no relay";
     QTest::newRow("relay thaw with an argument") << "21 relay-thaw now"
                                                  << "answer 21 error usage: relay-thaw";
+    QTest::newRow("relay refuse without on or off") << "22 relay-refuse"
+                                                    << "answer 22 error usage: relay-refuse on|off";
+    QTest::newRow("relay refuse before the relay listens") << "23 relay-refuse on"
+                                                           << "answer 23 error no relay";
     QTest::newRow("unknown verb") << "13 delete demo1"
                                   << "answer 13 error unknown command delete";
     QTest::newRow("tag alone") << "14"
@@ -136,6 +140,8 @@ void tst_TovraDeploymentCommands::relayGoesDownAndComesBack()
     QVERIFY(again.waitForConnected(10000));
     QCOMPARE(
         commands.answer(QStringLiteral("4 relay-frames")), QStringLiteral("answer 4 forwarded=0"));
+    QCOMPARE(commands.answer(QStringLiteral("5 relay-refuse on")), QStringLiteral("answer 5 ok"));
+    QCOMPARE(commands.answer(QStringLiteral("6 relay-refuse off")), QStringLiteral("answer 6 ok"));
 }
 
 QTEST_GUILESS_MAIN(tst_TovraDeploymentCommands)

@@ -308,8 +308,10 @@ void CallController::closeCallWindowWithError(QString errMsg)
 {
     closeCallWindow();
     showMessageBox(errMsg, QStringLiteral("Meeting connection error"));
-    // The media is gone: call control ends the call as a hang-up does, so that the summary goes
-    // to the conversation and the other side stops ringing.
+    // The media is gone: call control ends the call, so that the summary goes to the conversation
+    // and the other side stops calling or ringing.
+    if (TovraAudioVideoControlMgr *calls = services().calls)
+        calls->endCallOnMediaFailure();
     handleStopAVSession();
 }
 
