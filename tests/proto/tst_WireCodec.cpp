@@ -155,11 +155,11 @@ void tst_WireCodec::schemasAreRegistered()
 
 void tst_WireCodec::bodyDescriptorIsExact()
 {
-    // The body schema's serialized descriptor is 3,296 bytes: any change to a name, number,
+    // The body schema's serialized descriptor is 3,308 bytes: any change to a name, number,
     // label, default, option or declaration order would change it.
     google::protobuf::FileDescriptorProto file;
     MessageBody::descriptor()->file()->CopyTo(&file);
-    QCOMPARE(int(file.ByteSizeLong()), 3296);
+    QCOMPARE(int(file.ByteSizeLong()), 3308);
 }
 
 QTEST_GUILESS_MAIN(tst_WireCodec)

@@ -281,10 +281,10 @@ void tst_WireDecoding::outOfRangeEnumsBecomeUnknownFields_data()
         << WireSchema::Body << hex("3204 1202 1807")
         << QStringList { callmessage, QStringLiteral("summary") } << QStringLiteral("status")
         << QList<int>() << 3 << quint64(7) << hex("3204 1202 1807");
-    QTest::newRow("call start status 4")
-        << WireSchema::Body << hex("3206 0A04 40014004")
+    QTest::newRow("call start status 5")
+        << WireSchema::Body << hex("3206 0A04 40014005")
         << QStringList { callmessage, QStringLiteral("startInfo") } << QStringLiteral("status")
-        << QList<int> { 1 } << 8 << quint64(4) << hex("3206 0A04 40014004");
+        << QList<int> { 1 } << 8 << quint64(5) << hex("3206 0A04 40014005");
     // Read as an unsigned number: a negative enum value is out of range too.
     QTest::newRow("call summary status -1")
         << WireSchema::Body << hex("320D 120B 18FFFFFFFFFFFFFFFFFF01")
