@@ -11,7 +11,6 @@
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "platform/tovracore/TovraCore.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -111,15 +110,9 @@ void TovraRequestContext::deleteOnLiveThread()
 {
     QThread *home = thread();
     if (home == QThread::currentThread()) {
-        // Its own loop runs the delete, or the run of deferred deletes as the thread ends; past
-        // that (in the thread's end already), the application's loop does.
-        QCoreApplication *application = QCoreApplication::instance();
-        if (home->isRunning() || !application) {
-            deleteLater();
-            return;
-        }
-        QMetaObject::invokeMethod(
-            application, [this] { delete this; }, Qt::QueuedConnection);
+        // Its own loop runs the delete, or the run of deferred deletes as the thread ends; a
+        // worker destroyed in that run deletes what it ends there itself.
+        deleteLater();
         return;
     }
     if (!home) {

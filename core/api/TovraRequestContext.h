@@ -94,9 +94,10 @@ public:
     bool isReleased() const { return (m_ownership->load() & Released) != 0; }
     // Any thread, by whoever deletes the context: a deferred delete on the context's own thread
     // (its creator's) while that runs, else a delete where it is safe, as a deferred delete
-    // posted to an ended thread would never run. A thread that ends meanwhile cannot lose it:
-    // the delete is posted before the thread is looked at, and one found ending is waited for
-    // (so the caller holds nothing that thread needs to end).
+    // posted to an ended thread would never run. (On its own thread the delete is deferred.) A
+    // thread that ends meanwhile cannot lose it: the delete is posted before the thread is looked
+    // at, and one found ending is waited for (so the caller holds nothing that thread needs to
+    // end).
     void deleteOnLiveThread();
     // The context releases itself when owner is destroyed before it took the completion back.
     // Owner's thread, before posting.
