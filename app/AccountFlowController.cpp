@@ -40,9 +40,8 @@ namespace {
 // The user name travels in the argument map; passwords travel in the context's wiping members.
 enum RegistrationArgument { kArgUser = 2 };
 
-// Server codes of a refused password ("Either the username or password you entered was invalid.")
-// and of one refused too often; past the attempt limit the password change signs the user out.
-constexpr int kRefusedPassword = 13;
+// Server code of a password refused too often (a refused one is TovraApiCode::kWrongPassword);
+// past the attempt limit the password change signs the user out.
 constexpr int kLockedPassword = 14;
 constexpr int kMaxPasswordAttempts = 3;
 
@@ -245,7 +244,7 @@ void AccountFlowController::slotChangePWRegCheckDone(TovraRegisterUserContext *c
         // A current password the server refused counts like a refused change: without this, the
         // guesses typed into the drawer would never reach the attempt limit.
         const int code = c->apiStatus;
-        if (code == kRefusedPassword || code == kLockedPassword) {
+        if (code == TovraApiCode::kWrongPassword || code == kLockedPassword) {
             const int count = m_state.settings.incrementFailedLoginAttempts();
             if (count >= kMaxPasswordAttempts || code == kLockedPassword) {
                 emit m_main.signalChangePasswordCompleted(
@@ -323,7 +322,7 @@ void AccountFlowController::slotChangePasswordDone(TovraChangePasswordContext *c
     if (success && code != 14) {
         m_state.settings.resetFailedLoginAttempts();
         count = 0;
-    } else if (!success && (code == kRefusedPassword || code == kLockedPassword)) {
+    } else if (!success && (code == TovraApiCode::kWrongPassword || code == kLockedPassword)) {
         count = m_state.settings.incrementFailedLoginAttempts();
     }
     if (count >= kMaxPasswordAttempts || code == kLockedPassword)

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
 
 TovraRequestContext::TovraRequestContext(
     TovraRequestType requestType, int requestId, TovraRequestType firstFollowUpType)
@@ -101,7 +103,33 @@ void TovraRequestContext::releaseOwnership()
     const int before = m_ownership->fetch_or(Released);
     // The run already ended, so finish() will not see the release: the context goes here.
     if ((before & (Released | Ended)) == Ended)
+        deleteOnLiveThread();
+}
+
+void TovraRequestContext::deleteOnLiveThread()
+{
+    QThread *home = thread();
+    if (home == QThread::currentThread()) {
+        // Its own loop runs the delete, or the run of deferred deletes as the thread ends; a
+        // worker destroyed in that run deletes what it ends there itself.
         deleteLater();
+        return;
+    }
+    if (!home) {
+        delete this; // its thread is gone with everything it would have run
+        return;
+    }
+    // Posted first, the thread looked at after: a thread still running then has its end, which
+    // runs every deferred delete posted before it, still to come. From here on the context may be
+    // gone at any moment.
+    const QPointer<TovraRequestContext> self(this);
+    deleteLater();
+    if (home->isRunning())
+        return;
+    // Ending or ended: once it has ended, the delete either ran in its end or never will; one
+    // that never will is done here (the context's thread runs nothing any more).
+    home->wait();
+    delete self.data();
 }
 
 void TovraRequestContext::handOverWhenDestroyed(QObject *owner)
@@ -135,14 +163,14 @@ void TovraRequestContext::finish()
     emit requestFinished(this, result());
     emitCompleted();
     if (deleteWhenDone) {
-        deleteLater();
+        deleteOnLiveThread();
         return;
     }
     // The owner may have deleted the context by now: only the shared word is touched, and the
     // context only when the owner released it before (then nobody else deletes it).
     const int before = ownership->fetch_or(Ended);
     if ((before & (Released | Ended)) == Released)
-        deleteLater();
+        deleteOnLiveThread();
 }
 
 void TovraRequestContext::slotProcessDeferredTask()

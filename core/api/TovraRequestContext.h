@@ -92,6 +92,13 @@ public:
     // run already ended, or at finish). Exactly one of the two deletes it. Any thread.
     void releaseOwnership();
     bool isReleased() const { return (m_ownership->load() & Released) != 0; }
+    // Any thread, by whoever deletes the context: a deferred delete on the context's own thread
+    // (its creator's) while that runs, else a delete where it is safe, as a deferred delete
+    // posted to an ended thread would never run. (On its own thread the delete is deferred.) A
+    // thread that ends meanwhile cannot lose it: the delete is posted before the thread is looked
+    // at, and one found ending is waited for (so the caller holds nothing that thread needs to
+    // end).
+    void deleteOnLiveThread();
     // The context releases itself when owner is destroyed before it took the completion back.
     // Owner's thread, before posting.
     void handOverWhenDestroyed(QObject *owner);
@@ -161,7 +168,8 @@ public slots:
 
 protected:
     // Ends the current run with the present status, apiStatus and errorText: requestFinished,
-    // emitCompleted, then deleteLater when autoDelete is set. Only the first call of a run counts.
+    // emitCompleted, then deleteOnLiveThread when autoDelete is set. Only the first call of a run
+    // counts.
     void finish();
 
 private:

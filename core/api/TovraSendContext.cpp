@@ -16,11 +16,9 @@
 #include "core/store/TovraError.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThread>
 
 using TovraCore::TovraApp;
 using TovraCore::TovraComposeCtx;
@@ -330,20 +328,6 @@ void TovraSendContext::emitCompleted()
         TovraUserValidateUpdate::emitCompleted();
     if (workerGone)
         deleteOnLiveThread();
-}
-
-void TovraSendContext::deleteOnLiveThread()
-{
-    // The run ends on the task thread; the send's own thread (its maker's) may have ended since,
-    // and a deferred delete posted there would never run.
-    QThread *home = thread();
-    QCoreApplication *application = QCoreApplication::instance();
-    if ((home && home->isRunning()) || !application) {
-        deleteLater();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        application, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 bool TovraSendContext::letGoDuringValidation()

@@ -80,10 +80,6 @@ public:
     // deletes the send. True when the run had ended already (the caller deletes it); otherwise
     // the run's end will.
     bool letGoDuringValidation();
-    // Any thread, by whoever deletes the send: a deferred delete on the send's own thread (its
-    // maker's) while that runs, else on the application's thread, as a delete posted to an ended
-    // thread would never run.
-    void deleteOnLiveThread();
 
     // The process-wide list of accepted sends, in the order they were accepted (not owned).
     static void addPendingSendRequest(TovraSendContext *context);

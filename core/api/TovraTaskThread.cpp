@@ -47,17 +47,19 @@ TovraTaskThread::TovraTaskThread(std::shared_ptr<TovraTaskFlags> flags)
 
 TovraTaskThread::~TovraTaskThread()
 {
-    // Runs on the worker thread as it finishes: whatever is still on the wire ends here. This
-    // thread's event loop is gone, and so may be the loop of the thread a context lives in (the
-    // commit worker's, for a profile request it posted): an aborted context that asked to be
-    // deleted later (auto-deleted, or given up by its owner) is deleted now, or nobody would.
-    const QList<QPointer<TovraRequestContext>> ending = m_inFlight.values();
+    // Runs on the worker thread as it finishes: whatever is still on the wire ends here. An
+    // aborted context that asked to be deleted (auto-deleted, or given up by its owner) and lives
+    // on another thread is deleted there, or by its end (deleteOnLiveThread), and is not touched
+    // here after; one made on this thread would wait for this thread's loop, which is gone, and
+    // is deleted now.
+    QList<QPointer<TovraRequestContext>> own;
+    for (const QPointer<TovraRequestContext> &context : qAsConst(m_inFlight)) {
+        if (context && context->thread() == QThread::currentThread())
+            own.append(context);
+    }
     abortInFlight(notLoggedInText());
-    for (const QPointer<TovraRequestContext> &context : ending) {
-        if (!context || !context->isFinished() || !(context->autoDelete || context->isReleased()))
-            continue;
-        QThread *home = context->thread();
-        if (!home || home == QThread::currentThread() || !home->isRunning())
+    for (const QPointer<TovraRequestContext> &context : qAsConst(own)) {
+        if (context && context->isFinished() && (context->autoDelete || context->isReleased()))
             delete context.data();
     }
     releaseManagers();

@@ -123,6 +123,14 @@ void TovraWorkerBase::releaseSession()
     tovraRemoveBusyService(m_holdKey);
 }
 
+void TovraWorkerBase::deleteOwnObject(QObject *object)
+{
+    if (QThread::currentThread()->isRunning())
+        object->deleteLater();
+    else
+        delete object;
+}
+
 bool TovraWorkerBase::keepPinnedReply(QNetworkReply *reply, const char *refusalText)
 {
     if (TovraCertificatePins::validateChain(reply->sslConfiguration().peerCertificateChain()))

@@ -84,6 +84,10 @@ protected:
     // logPrefix (e.g. "MESSAGE SEND: SSL errors ").
     static void applyReplySslPolicy(
         QNetworkReply *reply, const QList<QSslError> &errors, const char *logPrefix);
+    // Worker thread, for an object living on it: a deferred delete while the thread's loop runs;
+    // from the worker's destructor (the thread's end, whose deferred deletes have begun and take
+    // no new ones) at once.
+    static void deleteOwnObject(QObject *object);
 
 private:
     void releaseSession();

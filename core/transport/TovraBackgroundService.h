@@ -11,9 +11,10 @@
 #include <functional>
 
 // What the services that run one worker in the background share (the shredder, the friend
-// finder): the worker, made parentless by the service, runs on the service's own thread, started
-// at once or on demand; the service is started once constructed and shut down by stopWorker in its
-// destructor. Construct and destroy on the GUI thread; the rest may be called from any thread.
+// finder, the local search): the worker, made parentless by the service, runs on the service's own
+// thread, started at once or on demand; the service is started once constructed and shut down by
+// stopWorker in its destructor. Construct and destroy on the GUI thread; the rest may be called
+// from any thread.
 class TovraBackgroundService : public QObject
 {
     Q_OBJECT

@@ -59,7 +59,7 @@ void TovraMessageCheckThread::releaseReplies()
             if (context->httpRequest && context->httpRequest->parent() == reply)
                 context->httpRequest = nullptr; // freed with the reply
             context->pendingReply = nullptr;
-            context->deleteLater();
+            deleteOwnObject(context); // also from the destructor
         }
         if (reply->isRunning())
             reply->abort();

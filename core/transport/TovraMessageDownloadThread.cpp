@@ -70,7 +70,7 @@ void TovraMessageDownloadThread::dropContext(TovraMsgDownloadContext *context)
 {
     auto *job = qobject_cast<TovraDownloadJobContext *>(context->parentJob);
     context->pendingReply = nullptr;
-    context->deleteLater();
+    deleteOwnObject(context); // also from the destructor
     if (job)
         job->downloadContextHandled();
 }

@@ -106,11 +106,10 @@ TovraMessageSendThread::~TovraMessageSendThread()
     for (TovraSendContext *context : qAsConst(m_handedOver)) {
         if (m_deleteWhenDone.contains(context) && !context->letGoDuringValidation())
             continue;
-        QThread *home = context->thread();
-        if (!home || home == QThread::currentThread() || !home->isRunning())
-            delete context;
+        if (context->thread() == QThread::currentThread())
+            delete context; // this ending thread runs no deferred delete any more
         else
-            context->deleteLater();
+            context->deleteOnLiveThread();
     }
 }
 

@@ -327,9 +327,10 @@ void ConvoModel::slotConvoChanged(TovraDBObject *object)
     TovraConvo *convo = asConvo(object);
     if (!convo || (convo->convoType == TovraConvo::Room) != m_roomsOnly)
         return;
-    // Changes are announced outside the list's lock, so one can arrive after another thread took
-    // the record off the list: it must not bring the row back. A record the list still holds may
-    // become a row here (admitted only now).
+    // The list announces under its lock and the change arrives queued, in the list's order: the
+    // record may have left the list since, its removal queued behind this change. One the list no
+    // longer holds does not become a row only to go again; one it still holds may become a row
+    // here (admitted only now).
     if (!m_byConvo.contains(object) && (!m_list || m_list->findItem(convo->vGroupId()) != object))
         return;
     slotConvoAdded(convo);

@@ -1,84 +1,46 @@
 #include "ui/models/TovraSearchService.h"
 
-#include "ui/TovraUiLog.h"
 #include "ui/models/TovraSearchThread.h"
 
-#include <QDebug>
-#include <QReadLocker>
-#include <QWriteLocker>
-
+#include <memory>
 #include <utility>
 
 TovraSearchService::TovraSearchService(QObject *parent)
-    : QObject(parent)
+    // The thread starts with the first search: most sessions never search.
+    : TovraBackgroundService("SEARCH", QStringLiteral("TovraSearchService"), new TovraSearchThread,
+        TovraWorkerBase::StartOnDemand, parent) // the worker changes thread
 {
     qRegisterMetaType<SearchItem>("SearchItem");
     qRegisterMetaType<QHash<int, QByteArray>>("QHash<int,QByteArray>");
-    QWriteLocker locker(&m_lock);
-    m_worker = new TovraSearchThread; // no parent: it changes thread
-    connect(m_worker, &TovraSearchThread::signalSearchStarting, this,
+    TovraSearchThread *searcher = worker();
+    connect(searcher, &TovraSearchThread::signalSearchStarting, this,
         &TovraSearchService::signalSearchStarting);
-    connect(m_worker, &TovraSearchThread::signalSearchResult, this,
+    connect(searcher, &TovraSearchThread::signalSearchResult, this,
         &TovraSearchService::signalSearchResult);
-    connect(m_worker, &TovraSearchThread::signalSearchComplete, this,
+    connect(searcher, &TovraSearchThread::signalSearchComplete, this,
         &TovraSearchService::signalSearchComplete);
-    connect(m_worker, &TovraSearchThread::signalSearchInterrupted, this,
+    connect(searcher, &TovraSearchThread::signalSearchInterrupted, this,
         &TovraSearchService::signalSearchInterrupted);
     connect(
-        m_worker, &TovraSearchThread::signalRoleNames, this, &TovraSearchService::signalRoleNames);
-    // The thread starts with the first search: most sessions never search.
-    m_worker->startOn(&m_thread, TovraWorkerBase::StartOnDemand);
-    setObjectName(QStringLiteral("TovraSearchService"));
-    m_state = STARTED;
+        searcher, &TovraSearchThread::signalRoleNames, this, &TovraSearchService::signalRoleNames);
 }
 
 TovraSearchService::~TovraSearchService()
 {
-    TovraSearchThread *worker = nullptr;
-    {
-        // Nobody reaches the worker once it is taken out; the thread is stopped outside the lock.
-        QWriteLocker locker(&m_lock);
-        m_state = SHUTDOWN;
-        worker = std::exchange(m_worker, nullptr);
-        // The running search notices before its next row; no waiting on a spinning worker.
-        if (worker)
-            worker->requestStop();
-    }
-    // A thread never started has its worker deleted here; queued requests go with it.
-    TovraWorkerBase::stopWorker(worker, &m_thread, "SEARCH THREAD", TovraWorkerBase::QuitAtOnce);
+    // The running search notices before its next row, and queued ones never run: no waiting on a
+    // spinning worker. A thread never started has its worker deleted with what was queued.
+    stopWorker(
+        [](TovraWorkerBase *worker) { static_cast<TovraSearchThread *>(worker)->requestStop(); });
 }
 
 TovraSearchThread *TovraSearchService::worker() const
 {
-    QReadLocker locker(&m_lock);
-    return m_worker;
-}
-
-TovraSearchService::ServiceState TovraSearchService::state() const
-{
-    QReadLocker locker(&m_lock);
-    return m_state;
-}
-
-bool TovraSearchService::threadStarted() const
-{
-    QReadLocker locker(&m_lock);
-    return m_threadStarted;
+    return static_cast<TovraSearchThread *>(baseWorker());
 }
 
 void TovraSearchService::queue(bool active, const QString &keywords, const QString &source,
     const QString &field, int searchType, bool useNew)
 {
-    QWriteLocker locker(&m_lock);
-    if (m_state == SHUTDOWN || !m_worker)
-        return;
-    if (!m_threadStarted) {
-        // A stop before any search has nothing to stop.
-        if (!active)
-            return;
-        m_threadStarted = true;
-        m_worker->startThread();
-    }
     auto action = std::make_unique<SearchAction>();
     action->active = active;
     action->keywords = keywords;
@@ -86,7 +48,17 @@ void TovraSearchService::queue(bool active, const QString &keywords, const QStri
     action->field = field;
     action->searchType = searchType;
     action->useNewQuery = useNew;
-    m_worker->enqueue(std::move(action));
+    withWorker([&action](TovraWorkerBase *base) {
+        auto *searcher = static_cast<TovraSearchThread *>(base);
+        if (!searcher->threadStarted()) {
+            // A stop before any search has nothing to stop.
+            if (!action->active)
+                return false;
+            searcher->startThread();
+        }
+        searcher->enqueue(std::move(action));
+        return true;
+    });
 }
 
 void TovraSearchService::searchKeywords(

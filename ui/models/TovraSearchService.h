@@ -1,25 +1,21 @@
 #pragma once
 
+#include "core/transport/TovraBackgroundService.h"
 #include "ui/models/SearchItem.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QObject>
-#include <QReadWriteLock>
-#include <QThread>
+#include <QString>
 
 class TovraSearchThread;
 
-// The GUI-thread face of the local message search: owns the search thread and its worker, queues
-// requests for it and relays what it reports. The thread starts with the first search, once; a
-// stop before any search starts nothing. Lives on the GUI thread.
-class TovraSearchService : public QObject
+// The GUI-thread face of the local message search: queues requests for its worker and relays what
+// it reports. The worker's thread starts with the first search, once; a stop before any search
+// starts nothing. Construct and destroy on the GUI thread; the requests may come from any thread.
+class TovraSearchService : public TovraBackgroundService
 {
     Q_OBJECT
 public:
-    enum ServiceState { UNINITIALIZED = 0, STARTED = 1, SHUTDOWN = 2 };
-    Q_ENUM(ServiceState)
-
     explicit TovraSearchService(QObject *parent = nullptr);
     // Stops the running search before its next row and waits for the thread.
     ~TovraSearchService() override;
@@ -31,16 +27,11 @@ public:
     void searchStar();
     void stopSearch();
 
-    ServiceState state() const;
-    // The first search started the thread (it may have finished since).
-    bool threadStarted() const;
-    // The worker, for tests that need to hold its thread at a chosen point (null once the
-    // service goes).
+    // For connections, and for tests that hold its thread at a chosen point; null once shutdown
+    // began.
     TovraSearchThread *worker() const;
 
 signals:
-    void signalState(ServiceState state, const QString &text);
-    void signalState(ServiceState state);
     void signalSearchStarting();
     void signalSearchResult(const SearchItem &item);
     void signalSearchComplete();
@@ -50,10 +41,4 @@ signals:
 private:
     void queue(bool active, const QString &keywords, const QString &source, const QString &field,
         int searchType, bool useNew);
-
-    mutable QReadWriteLock m_lock { QReadWriteLock::Recursive };
-    ServiceState m_state = UNINITIALIZED;
-    QThread m_thread;
-    bool m_threadStarted = false; // set by the first search, never cleared
-    TovraSearchThread *m_worker = nullptr; // deleted when the thread finishes; used under m_lock
 };

@@ -79,12 +79,15 @@ struct EndRecord
     }
 };
 
-// A text to the conversation, handed over to the worker for deletion.
-QPointer<TovraSendContext> handOver(
-    TovraMessageSendThread *worker, TovraConvo *convo, const std::shared_ptr<EndRecord> &ends)
+// A text to the conversation, handed over to the worker for deletion; with home, the send lives
+// on that thread (as one made there does).
+QPointer<TovraSendContext> handOver(TovraMessageSendThread *worker, TovraConvo *convo,
+    const std::shared_ptr<EndRecord> &ends, QThread *home = nullptr)
 {
     auto *context = new TovraSendContext(1000, convo,
         TovraMessage::encodeTextBody(QStringLiteral("hello"), convo), QList<TovraUser *>());
+    if (home)
+        context->moveToThread(home);
     QObject::connect(
         context, &TovraSendContext::signalRequestCompleted, context,
         [ends](TovraSendContext *done) {
@@ -131,6 +134,8 @@ private slots:
     void sendOutlivingItsWorkerEndsFailed();
     void sendHandedOverOutlivingItsWorkerGoes_data();
     void sendHandedOverOutlivingItsWorkerGoes();
+    void sendHandedOverOutlivingItsMakerGoes_data();
+    void sendHandedOverOutlivingItsMakerGoes();
 
 private:
     // A signed-in send worker on its own thread; answers on heldPath come 1.5 s late.
@@ -146,6 +151,8 @@ private:
     QHash<QString, Answer> m_answers; // by user name; others are answered honestly
     QList<TovraSendContext *> m_sends;
     QHash<TovraSendContext *, QSignalSpy *> m_spies;
+    // The deployment's own post endpoint, put back after a test that held its answers.
+    TovraLoopbackDeployment::Endpoint m_postEndpoint;
 };
 
 void tst_TovraMessageSendThread::initTestCase()
@@ -156,6 +163,8 @@ void tst_TovraMessageSendThread::initTestCase()
     QVERIFY(m_world.addDevice(QStringLiteral("bob"), QStringLiteral("sid-b1"), true, &account));
     QVERIFY(m_world.addDevice(QStringLiteral("carol"), QStringLiteral("sid-c1"), true, &account));
     answerValidations();
+    m_postEndpoint = m_world.deployment->endpoint("/postMessage.php");
+    QVERIFY(m_postEndpoint);
 }
 
 void tst_TovraMessageSendThread::cleanupTestCase()
@@ -188,6 +197,7 @@ void tst_TovraMessageSendThread::cleanup()
     systemSleeping = false;
     m_world.logout();
     answerValidations();
+    m_world.deployment->addEndpoint("/postMessage.php", m_postEndpoint);
     TovraDBAdapter::closeDatabase();
     m_world.useAlice();
 }
@@ -800,6 +810,35 @@ void tst_TovraMessageSendThread::sendHandedOverOutlivingItsWorkerGoes()
     QTRY_VERIFY_WITH_TIMEOUT(context.isNull(), 15000);
     QCOMPARE(ends->states(), QList<int> { 5 });
     QVERIFY(TovraSendContext::pendingSendRequests().isEmpty());
+}
+
+void tst_TovraMessageSendThread::sendHandedOverOutlivingItsMakerGoes_data()
+{
+    QTest::addColumn<int>("answer"); // an Answer
+    QTest::addColumn<int>("endState");
+    // Freed by the post's own end, and by the worker after a refused validation.
+    QTest::newRow("delivered") << int(Honest) << 4;
+    QTest::newRow("recipient refused") << int(RefusedUser) << 5;
+}
+
+void tst_TovraMessageSendThread::sendHandedOverOutlivingItsMakerGoes()
+{
+    // The thread that made the send ends before the send does: nothing runs a deferred delete
+    // there any more, and the send is still freed once it ended.
+    QFETCH(int, answer);
+    QFETCH(int, endState);
+    m_answers.insert(QStringLiteral("bob"), Answer(answer));
+    TovraConvo *convo = World::conversation({ m_bob }, TovraConvo::OneToOne);
+    QThread maker;
+    maker.start();
+    maker.quit();
+    QVERIFY(maker.wait(15000));
+    auto ends = std::make_shared<EndRecord>();
+    QPointer<TovraSendContext> context = handOver(m_world.worker, convo, ends, &maker);
+    QVERIFY(tovratest::waitUntil([&] { return !ends->states().isEmpty(); }, 15000));
+    QCOMPARE(ends->states(), QList<int> { endState });
+    QTRY_VERIFY_WITH_TIMEOUT(context.isNull(), 15000);
+    QCOMPARE(ends->states(), QList<int> { endState });
 }
 
 QTEST_MAIN(tst_TovraMessageSendThread)

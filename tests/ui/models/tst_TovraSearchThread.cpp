@@ -644,11 +644,11 @@ void tst_TovraSearchThread::threadStartsWithFirstSearchOnly()
     QCOMPARE(runningSearchThreads(), 0);
     // Nothing to stop yet: no thread for it.
     service.stopSearch();
-    QVERIFY(!service.threadStarted());
+    QVERIFY(!service.worker()->threadStarted());
     QCOMPARE(runningSearchThreads(), 0);
 
     request(service, kind, QStringLiteral("hello"));
-    QVERIFY(service.threadStarted());
+    QVERIFY(service.worker()->threadStarted());
     QTRY_COMPARE(run.count(QStringLiteral("complete")), 1);
     QVERIFY(!run.results.isEmpty());
     QCOMPARE(runningSearchThreads(), 1);
