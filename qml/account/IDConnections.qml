@@ -18,7 +18,6 @@ SlideInDrawerPanel {
     title: qsTr("ID Connections")
     titleTopMargin: TovraStyle.zoom(40)
     dropBlocker: "invitescreen"
-    inputCatchers: 2
 
     onOpenStarted: {
         loadModel();

@@ -11,7 +11,7 @@ FileBubbleFrame {
 
     property bool deleteRecallSupported: environmentMgr.deleteRecallMsgSupported
     property bool usePreviewItemHeight: !(imgDownloadBtn.height + imgDownloadBtn.anchors.topMargin
-                                          > fileItemPreviewable.container.height)
+                                          > fileItemPreviewable.height)
 
     readonly property string __previewSource: typeof previewImg === "string" ? previewImg : ""
     readonly property real __previewHeight: typeof previewImgHeight === "number" ? previewImgHeight : 0
@@ -33,7 +33,7 @@ FileBubbleFrame {
         id: bubblePreviewArea
         bubble: root
 
-        FilePreviewItem {
+        ImagePreview {
             id: fileItemPreviewable
             previewWidth: root.__previewWidth
             previewHeight: root.__previewHeight
@@ -79,14 +79,5 @@ FileBubbleFrame {
                 }
             }
         }
-    }
-
-    // Bounded by width only: the model already fits both sides within 360 px.
-    function previewWidth(w, h) {
-        return fileItemPreviewable.container.fitWidth(w, h);
-    }
-
-    function openLightbox() {
-        fileItemPreviewable.container.openLightbox();
     }
 }

@@ -76,7 +76,7 @@ FileBubbleFrame {
             deleteOffered: root.deleteRecallSupported
             // Screenshots are deleted, never recalled.
             recallOffered: false
-            onDeleteChosen: root.confirmDelete()
+            onDeleteChosen: root.confirmDeleteRecall(false)
         }
     }
 
@@ -91,7 +91,7 @@ FileBubbleFrame {
         color: "transparent"
         enabled: !root.bubbleLock.visible
 
-        FilePreviewItem {
+        ImagePreview {
             id: fileItemPreviewable
             previewWidth: root.__previewWidth
             previewHeight: root.__previewHeight
@@ -105,17 +105,5 @@ FileBubbleFrame {
                 border.color: "#9a9a9a"
             }
         }
-    }
-
-    function previewWidth(w, h) {
-        return fileItemPreviewable.container.fitWidth(w, h);
-    }
-
-    function openLightbox() {
-        fileItemPreviewable.container.openLightbox();
-    }
-
-    function confirmDelete() {
-        confirmDeleteRecall(false);
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // A button of the native registration card: a label on a rounded rectangle and its press area. The
 // defaults draw the full-width primary button; `outline` draws the framed grey one. The page names
@@ -43,7 +44,7 @@ Rectangle {
         verticalAlignment: root.labelCentred ? Text.AlignVCenter : Text.AlignTop
     }
 
-    RegistrationPressArea {
+    PressArea {
         id: area
         onPressed: root.pressed(mouse)
         onClicked: root.clicked()

@@ -91,7 +91,7 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidEmailDomain
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: step1_registerBtn
         objectName: "step1_registerBtn"
 

@@ -121,7 +121,7 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidSmsCode
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: verifySMSBtn
         objectName: "verifySMSBtn"
         anchors.top: badSmsCodeLbl2.visible ? badSmsCodeLbl2.bottom : codeContainer.bottom

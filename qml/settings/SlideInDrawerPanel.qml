@@ -19,8 +19,6 @@ Rectangle {
     // A member that blocks file drops while open (under this name) shows and hides the overlays
     // in its calls instead of its animations, and is not reset by them.
     property string dropBlocker: ""
-    // Two catchers instead of one: the identity screen keeps one on each side of its answers.
-    property int inputCatchers: 1
 
     readonly property alias panel: panel
     readonly property alias drawerTitle: titleText
@@ -37,13 +35,8 @@ Rectangle {
     border.width: 0
     visible: true
 
-    Repeater {
-        model: root.inputCatchers
-        // Nothing that the drawer covers receives mouse input, whichever button.
-        InputCatcher {
-            objectName: "inputCatcher"
-        }
-    }
+    // Nothing that the drawer covers receives mouse input, whichever button.
+    InputCatcher {}
 
     Rectangle {
         id: panel

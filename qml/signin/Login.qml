@@ -4,7 +4,6 @@ import QtQuick.Layouts 1.15
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
-import "LoginFields.js" as LoginFields
 
 // Classic sign-in screen: identity, password, remember box and, on demand, a one-time passcode.
 // One account per device: a known last user is filled in and locked; signing in as somebody else
@@ -213,9 +212,10 @@ Rectangle {
         }
     }
 
-    LoginStyleButton {
+    BoldOutlineButton {
         id: loginBtn
         objectName: "loginBtn"
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: loginEditLayout.bottom
         anchors.topMargin: TovraStyle.zoom(35)
         btnLabelText: qsTr("Sign in")
@@ -372,6 +372,20 @@ Rectangle {
         legacyNotice: legacyWarning
     }
 
+    CredentialFields {
+        id: credentialFields
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        code: inputOTPCode
+        remember: rememberPassword
+        errorBox: invalidCredentialsRect
+        errorLabel: invalidCredentialsLabel
+        keptColor: TovraStyle.lighterGray
+        newColor: TovraStyle.pureWhite
+        checkMark: "qrc:///images/icon_check_green_checked.png"
+    }
+
     function enableLoginButton() {
         loginBtn.btnTextColorActive = TovraStyle.pureWhite;
         loginBtn.btnLabelText = qsTr("Sign in");
@@ -383,26 +397,26 @@ Rectangle {
     }
 
     function reset() {
-        LoginFields.reset(TovraStyle.lighterGray, TovraStyle.pureWhite, "qrc:///images/icon_check_green_checked.png");
+        credentialFields.reset();
         labelAccountRegistration.visible = tovraSettings.getLastLoggedInUser() === ""
                                            && !environmentMgr.isOnPrem;
         enableLoginButton();
     }
 
     function showCredentialError() {
-        LoginFields.showCredentialError(false);
+        credentialFields.showCredentialError();
     }
 
     function clearCredentialError() {
-        LoginFields.clearCredentialError();
+        credentialFields.clearCredentialError();
     }
 
     function isCredentialError() {
-        return LoginFields.isCredentialError();
+        return invalidCredentialsRect.shown;
     }
 
     function activateOTPInput(flag) {
-        LoginFields.activateOTPInput(flag);
+        credentialFields.activateOTPInput(flag);
     }
 
     function calcLegacyWidth() {

@@ -4,7 +4,6 @@ import TovraLoginMode 1.0
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
-import "LoginFields.js" as LoginFields
 
 // Sign-in screen of the newer interface, on a framed panel. Besides the password sign-in it serves
 // the single-sign-on kick-out, expiry and migration situations, chosen by `loginMode`.
@@ -381,6 +380,21 @@ Rectangle {
         clearsErrorOnCompletion: true
     }
 
+    CredentialFields {
+        id: credentialFields
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        code: inputOTPCode
+        remember: rememberPassword
+        errorBox: invalidCredentialsRect
+        errorLabel: invalidCredentialsLabel
+        keptColor: "#3B3B3B"
+        newColor: "#3B3B3B"
+        checkMark: branding.stdCheckMark
+        refusalClearsPassword: true
+    }
+
     function isSSOMigration() {
         return loginMode === TovraLoginMode.LOGIN_SSO_MIGRATION;
     }
@@ -402,23 +416,23 @@ Rectangle {
     }
 
     function reset() {
-        LoginFields.reset("#3B3B3B", "#3B3B3B", branding.stdCheckMark);
+        credentialFields.reset();
         enableLoginButton();
     }
 
     function showCredentialError() {
-        LoginFields.showCredentialError(true);
+        credentialFields.showCredentialError();
     }
 
     function clearCredentialError() {
-        LoginFields.clearCredentialError();
+        credentialFields.clearCredentialError();
     }
 
     function isCredentialError() {
-        return LoginFields.isCredentialError();
+        return invalidCredentialsRect.shown;
     }
 
     function activateOTPInput(flag) {
-        LoginFields.activateOTPInput(flag);
+        credentialFields.activateOTPInput(flag);
     }
 }

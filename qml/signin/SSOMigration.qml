@@ -60,7 +60,7 @@ Rectangle {
             label.objectName: "continueLbl"
             label.text: qsTr("CONTINUE")
 
-            PageCardPressArea {
+            PressArea {
                 objectName: "continueArea"
                 // Either signal closes the screen, which also drops the kept password.
                 onPressed: {

@@ -52,7 +52,7 @@ Rectangle {
         }
     }
 
-    InputBlocker {}
+    InputCatcher {}
 
     Rectangle {
         id: contentArea

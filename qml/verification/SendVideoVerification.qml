@@ -54,7 +54,7 @@ Rectangle {
         }
     }
 
-    InputBlocker {}
+    InputCatcher {}
 
     Rectangle {
         id: sendVideoVerification2

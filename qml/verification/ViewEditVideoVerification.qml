@@ -46,7 +46,7 @@ Rectangle {
         objectName: "delayTimer"
     }
 
-    InputBlocker {}
+    InputCatcher {}
 
     Rectangle {
         id: viewEditVideoVerification2

@@ -60,7 +60,6 @@ Item {
             width: holder.width
             height: holder.height
             dropBlocker: "invitescreen"
-            inputCatchers: 2
             onOpenStarted: openStarts += 1
             function reset() { resets += 1; }
         }
@@ -275,13 +274,13 @@ Item {
         }
 
         // The identity screen's form: its calls, not its animations, show and hide the overlays and
-        // set its drop block; nothing resets it; two catchers.
+        // set its drop block; nothing resets it; one catcher.
         function test_callDrivenOverlaysAndBlock() {
             var d = make(blockerComponent);
             var catchers = 0;
             for (var i = 0; i < d.children.length; ++i)
                 catchers += d.children[i].objectName === "inputCatcher" ? 1 : 0;
-            compare(catchers, 2);
+            compare(catchers, 1);
 
             d.openDrawer();
             compare(d.resets, 0);
