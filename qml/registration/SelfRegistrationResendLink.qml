@@ -10,7 +10,6 @@ Text {
 
     property string idleText: ""
     property string sentText: ""
-    property alias timerName: resendTimer.objectName
 
     signal resend()
 

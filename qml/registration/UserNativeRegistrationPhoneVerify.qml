@@ -114,8 +114,6 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 enabled: codeContainer.confCode.length === 6
                 text: qsTr("SUBMIT")
-                labelName: "submitLbl"
-                areaName: "submitArea"
                 labelCentred: false
 
                 onPressed: root.submitCode()

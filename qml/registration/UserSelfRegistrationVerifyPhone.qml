@@ -10,16 +10,12 @@ SelfRegistrationPage {
     SelfRegistrationBack {
         id: cellConfBack
         objectName: "cellConfBack"
-        areaName: "backArea"
     }
 
     SelfVerificationHeading {
         id: heading
-        circleName: "mobileOrangeCircle"
         circleSource: "qrc:/images/icon_mobile_confirm_circle.png"
-        titleName: "mobileConfLbl"
         title: "Mobile Confirmation"
-        captionName: "cellConf2Lbl"
         caption: "We sent a 6-digit verification code to"
     }
 
@@ -136,7 +132,6 @@ SelfRegistrationPage {
     SelfRegistrationResendLink {
         id: resendCellLbl
         objectName: "resendCellLbl"
-        timerName: "resendCellTimer"
         idleText: qsTr("Resend verification text")
         sentText: qsTr("Verification text sent...")
 
