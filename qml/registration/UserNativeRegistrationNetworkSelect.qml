@@ -63,7 +63,6 @@ Rectangle {
                 anchors.fill: parent
                 nameColor: "#3B3B3B"
                 adminColor: "#3B3B3B"
-                emailName: "networkAdminEmail"
             }
         }
 

@@ -137,7 +137,6 @@ Rectangle {
             anchors.fill: parent
             color: parent.color
             visible: false
-            backName: "backButton"
             textsVisible: root.showBlankVideo
             onBack: {
                 existingVideoPage.visible = true;

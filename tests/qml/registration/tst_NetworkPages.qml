@@ -169,14 +169,11 @@ Item {
         }
 
         function test_cardShowsTheInvitationAsText_data() {
-            return [
-                { tag: "classic", kind: "classic", admin: "networkAdminLbl2" },
-                { tag: "native", kind: "native", admin: "networkAdminEmail" }
-            ];
+            return [ { tag: "classic", kind: "classic" }, { tag: "native", kind: "native" } ];
         }
         function test_cardShowsTheInvitationAsText(data) {
             make(data.kind);
-            var name = child("networkNameLbl"), admin = child(data.admin);
+            var name = child("networkNameLbl"), admin = child("networkAdminEmail");
             userSelfProvisioningHelper.networkName = "Acme";
             userSelfProvisioningHelper.networkAdminEmail = "admin@acme.example";
             userSelfProvisioningHelper.networkLogo = "qrc:///images/ic-select-network.png";
