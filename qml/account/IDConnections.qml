@@ -14,7 +14,6 @@ SlideInDrawerPanel {
 
     width: TovraStyle.zoom(700)
     height: parent ? parent.height : 0
-    panelName: "idConnectionsPage"
     title: qsTr("ID Connections")
     titleTopMargin: TovraStyle.zoom(40)
     dropBlocker: "invitescreen"

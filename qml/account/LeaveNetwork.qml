@@ -5,8 +5,6 @@ import QtQuick 2.9
 // whether it did.
 PasswordConfirmDrawer {
     id: root
-
-    panelName: "leaveNetwork"
     title: qsTr("Leave Network")
     entryText: qsTr("Please enter your current password")
     entryText2: qsTr("to leave this network.")

@@ -9,9 +9,7 @@ import "../style.js" as TovraStyle
 Rectangle {
     id: root
 
-    // The panel's name in the member (its objectName), the title and the item given the focus
-    // when the slide-in starts (none: no item).
-    property string panelName: ""
+    // The title and the item given the focus when the slide-in starts (none: no item).
     property string title: ""
     property Item focusItem: null
     property real titleTopMargin: TovraStyle.zoom(30)
@@ -40,7 +38,7 @@ Rectangle {
 
     Rectangle {
         id: panel
-        objectName: root.panelName
+        objectName: "panel"
         width: root.width
         height: root.height
         color: TovraStyle.pureBlack

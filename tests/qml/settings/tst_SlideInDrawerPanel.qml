@@ -42,7 +42,6 @@ Item {
             property int openStarts: 0
             width: holder.width
             height: holder.height
-            panelName: "testPanel"
             title: "Frame Title"
             focusItem: focusTarget
             onOpenStarted: openStarts += 1
@@ -264,8 +263,7 @@ Item {
             compare(title.color, "#ffffff");
             compare(title.font.family, tovraWindow.fonts.brownReg.name);
             compare(title.font.pointSize, TovraStyle.fontSize(22));
-            compare(d.panel.objectName, "testPanel");
-            compare(findChild(d, "testPanel"), d.panel);
+            compare(findChild(d, "panel"), d.panel);
             // The member's items follow the title and the close icon inside the panel.
             var kids = d.panel.children;
             compare(kids[0], title);
