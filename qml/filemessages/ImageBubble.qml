@@ -20,7 +20,7 @@ FileBubbleFrame {
     readonly property alias previewImage: fileItemPreviewable.previewImage
     readonly property alias busy: fileItemPreviewable.busy
     readonly property alias imgDownloadBtn: imgDownloadBtn
-    readonly property alias contextMenu: contextMenu
+    readonly property alias contextMenu: menuArea.menu
 
     msgContentPadding: TovraStyle.zoom(10)
     width: (msgStatus.width > fileItemPreviewable.width ? msgStatus.width : fileItemPreviewable.width)
@@ -67,11 +67,6 @@ FileBubbleFrame {
 
                 FileMenuArea {
                     id: menuArea
-                    menu: contextMenu
-                }
-
-                RowFileMenu {
-                    id: contextMenu
                     deleteOffered: root.deleteRecallSupported
                     recallOffered: msgInbox ? false : root.deleteRecallSupported
                     onDeleteChosen: root.confirmDeleteRecall(false)

@@ -18,7 +18,7 @@ FileBubbleFrame {
     readonly property alias previewImage: fileItemPreviewable.previewImage
     readonly property alias busy: fileItemPreviewable.busy
     readonly property alias imgDownloadBtn: imgDownloadBtn
-    readonly property alias contextMenu: contextMenu
+    readonly property alias contextMenu: menuArea.menu
 
     msgContentPadding: TovraStyle.zoom(14)
     width: fileItemPreviewable.width + 2 * msgContentPadding
@@ -68,11 +68,6 @@ FileBubbleFrame {
 
         FileMenuArea {
             id: menuArea
-            menu: contextMenu
-        }
-
-        RowFileMenu {
-            id: contextMenu
             deleteOffered: root.deleteRecallSupported
             // Screenshots are deleted, never recalled.
             recallOffered: false

@@ -106,7 +106,7 @@ Item {
             }
             for (var j = 0; j < appCaptureImageProvider.numImages; ++j) {
                 var appFrame = part(app(j), "frame").visible;
-                compare(part(app(j), "appCaptionBackground").visible, appFrame);
+                compare(part(app(j), "captionBackground").visible, appFrame);
                 if (appFrame)
                     found.push("a" + j);
             }
@@ -346,9 +346,9 @@ Item {
             compare(caption.textFormat, Text.PlainText);
             verify(caption.truncated);
             compare(caption.text, longName);
-            compare(part(app(0), "appCaptionBackground").width, 290);
-            compare(part(app(0), "appCaptionBackground").height, 22);
-            compare(part(app(0), "appCaptionBackground").radius, 11);
+            compare(part(app(0), "captionBackground").width, 290);
+            compare(part(app(0), "captionBackground").height, 22);
+            compare(part(app(0), "captionBackground").radius, 11);
         }
 
         // Centred while the call window is larger; over a window smaller than itself the dialog
