@@ -88,6 +88,7 @@ SelfRegistrationPage {
 
     // The refused-code lines stay this page's own children, as on the native card (there in red):
     // Submit anchors to the second, and its place is measured against them in the page.
+    // The refused-code lines stay the page's own: Submit goes under the second while it shows.
     Text {
         id: badSmsCodeLbl
         objectName: "badSmsCodeLbl"

@@ -372,6 +372,7 @@ Rectangle {
         legacyNotice: legacyWarning
     }
 
+    // Both sign-in screens hand the shared field handling their own fields, as these lines do.
     CredentialFields {
         id: credentialFields
         screen: root
@@ -403,21 +404,11 @@ Rectangle {
         enableLoginButton();
     }
 
-    function showCredentialError() {
-        credentialFields.showCredentialError();
-    }
-
-    function clearCredentialError() {
-        credentialFields.clearCredentialError();
-    }
-
-    function isCredentialError() {
-        return invalidCredentialsRect.shown;
-    }
-
-    function activateOTPInput(flag) {
-        credentialFields.activateOTPInput(flag);
-    }
+    // The window calls these on whichever sign-in screen shows.
+    function showCredentialError() { credentialFields.showCredentialError(); }
+    function clearCredentialError() { credentialFields.clearCredentialError(); }
+    function isCredentialError() { return invalidCredentialsRect.shown; }
+    function activateOTPInput(flag) { credentialFields.activateOTPInput(flag); }
 
     function calcLegacyWidth() {
         return legacyWarning.boxWidth;

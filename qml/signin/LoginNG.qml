@@ -380,6 +380,7 @@ Rectangle {
         clearsErrorOnCompletion: true
     }
 
+    // Both sign-in screens hand the shared field handling their own fields, as these lines do.
     CredentialFields {
         id: credentialFields
         screen: root
@@ -420,19 +421,9 @@ Rectangle {
         enableLoginButton();
     }
 
-    function showCredentialError() {
-        credentialFields.showCredentialError();
-    }
-
-    function clearCredentialError() {
-        credentialFields.clearCredentialError();
-    }
-
-    function isCredentialError() {
-        return invalidCredentialsRect.shown;
-    }
-
-    function activateOTPInput(flag) {
-        credentialFields.activateOTPInput(flag);
-    }
+    // The window calls these on whichever sign-in screen shows.
+    function showCredentialError() { credentialFields.showCredentialError(); }
+    function clearCredentialError() { credentialFields.clearCredentialError(); }
+    function isCredentialError() { return invalidCredentialsRect.shown; }
+    function activateOTPInput(flag) { credentialFields.activateOTPInput(flag); }
 }
