@@ -19,7 +19,7 @@ Rectangle {
 
     BrandedBackdrop {}
 
-// The card pages' pieces (PageCard...), set with this page's texts as the add-device page sets its own.
+    // The card pages' pieces, set with this page's texts (the add-device page sets its own).
     PageCard {
         id: addThisDevicePanel
         objectName: "addThisDevicePanel"
