@@ -420,13 +420,15 @@ int main(int argc, char **argv)
             || !shots.waitFor(QStringLiteral("the chooser's thumbnails"),
                 [&] {
                     QQuickItem *entry = shots.find(QStringLiteral("desktopEntry0"));
-                    QQuickItem *first = entry ? shots.find(QStringLiteral("image"), entry) : nullptr;
+                    QQuickItem *first
+                        = entry ? shots.find(QStringLiteral("image"), entry) : nullptr;
                     return first && first->property("status").toInt() == 1 // Image.Ready
                         && first->isVisible();
                 })
             || !shots.drawFrame(QStringLiteral("the chooser")))
             return false;
-        shots.click(shots.item(QStringLiteral("area"), shots.item(QStringLiteral("desktopEntry0"))));
+        shots.click(
+            shots.item(QStringLiteral("area"), shots.item(QStringLiteral("desktopEntry0"))));
         if (!shots.waitForScript(QStringLiteral("screenSelectionDialog.selectedScreenIndex === 0"))
             || !shots.shot(QStringLiteral("chooser")))
             return false;
