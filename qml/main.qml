@@ -25,7 +25,8 @@ import "style.js" as TovraStyle
 // The main window: one screen at a time (sign-in host or main view), the message boxes, popups and
 // the search panel. Requests to the native side leave as the root's signals; the native side
 // drives the window by calling the root's functions by name (ui/front/MainWindowScene.h lists
-// them). Each function hands over to its feature's root object, <feature>/<Feature>Root.qml.
+// them). Most functions hand over to their feature's root object, <feature>/<Feature>Root.qml;
+// the few short ones are written here.
 ApplicationWindow {
     id: tovraWindow
 
@@ -340,14 +341,10 @@ ApplicationWindow {
     RegistrationRoot { id: registrationRoot }
     DevicesRoot { id: devicesRoot }
     ContactsRoot { id: contactsRoot }
-    AccountRoot { id: accountRoot }
     VerificationRoot { id: verificationRoot }
     EditorRoot { id: editorRoot }
-    ComposerRoot { id: composerRoot }
-    CallsRoot { id: callsRoot }
     WindowRoot { id: windowRoot }
     HeaderRoot { id: headerRoot }
-    FileMessagesRoot { id: fileMessagesRoot }
 
     // ---- screen switching ----------------------------------------------------------------------
     function showInitialScreen() { return signInRoot.showInitialScreen(); }
@@ -373,7 +370,11 @@ ApplicationWindow {
     function registrationComplete() { return registrationRoot.registrationComplete(); }
     function sayNewDevice() { return devicesRoot.sayNewDevice(); }
     function showNetworkTile(id, name, admin, onNetworkZero) {
-        return accountRoot.showNetworkTile(id, name, admin, onNetworkZero);
+        networkTile.networkId = id;
+        networkTile.networkName = name;
+        networkTile.networkAdmin = admin;
+        networkTile.onNetworkZero = onNetworkZero;
+        networkTile.show();
     }
     function saveRecoveryKey(qrCode, textCode, migrationFlag) {
         return devicesRoot.saveRecoveryKey(qrCode, textCode, migrationFlag);
@@ -395,8 +396,15 @@ ApplicationWindow {
     function editConvoEditFailed() { return editorRoot.editConvoEditFailed(); }
     function createConvoCreateSucceeded() { return editorRoot.createConvoCreateSucceeded(); }
     function createConvoCreateFailed() { return editorRoot.createConvoCreateFailed(); }
-    function atMentionFilter(query) { return composerRoot.atMentionFilter(query); }
-    function playRingbackSound(play) { return callsRoot.playRingbackSound(play); }
+    function atMentionFilter(query) {
+        atMentionPopup.query = query.charAt(0) === "@" ? query.substring(1) : query;
+    }
+    function playRingbackSound(play) {
+        if (play)
+            callRingbackSound.play();
+        else
+            callRingbackSound.stop();
+    }
 
     // ---- message boxes -------------------------------------------------------------------------
     function __buttonsOrOk(buttons) { return windowRoot.__buttonsOrOk(buttons); }
@@ -425,9 +433,9 @@ ApplicationWindow {
     function showInvitePopup(title) { return contactsRoot.showInvitePopup(title); }
     function showContactSearchResultsHelp() { return contactsRoot.showContactSearchResultsHelp(); }
     function updateFileProgressBar(inUuid, inStatus, inProgress, inFileName) {
-        return fileMessagesRoot.updateFileProgressBar(inUuid, inStatus, inProgress, inFileName);
+        windowRoot.mainView().progress.updateFile(inUuid, inStatus, inProgress, inFileName);
     }
-    function showFileShareDialog() { return fileMessagesRoot.showFileShareDialog(); }
+    function showFileShareDialog() { fileShareDialog.show(); }
     function updateProfilePic() { return windowRoot.updateProfilePic(); }
     function qmlCloseVideoVerificationDialog() { return verificationRoot.qmlCloseVideoVerificationDialog(); }
 

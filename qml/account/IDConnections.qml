@@ -14,11 +14,9 @@ SlideInDrawerPanel {
 
     width: TovraStyle.zoom(700)
     height: parent ? parent.height : 0
-    panelName: "idConnectionsPage"
     title: qsTr("ID Connections")
     titleTopMargin: TovraStyle.zoom(40)
     dropBlocker: "invitescreen"
-    inputCatchers: 2
 
     onOpenStarted: {
         loadModel();

@@ -5,8 +5,7 @@ import QtQuick 2.9
 // whether it did.
 PasswordConfirmDrawer {
     id: root
-
-    panelName: "leaveNetwork"
+    // One PasswordConfirmDrawer with terminate-account; these lines are its texts.
     title: qsTr("Leave Network")
     entryText: qsTr("Please enter your current password")
     entryText2: qsTr("to leave this network.")

@@ -125,6 +125,7 @@ Rectangle {
             source: "qrc:///images/icon_network_select_circle.png"
         }
 
+        // The registration network page draws this circle and line too, with its own words.
         Text {
             id: successLbl2
             objectName: "successLbl2"

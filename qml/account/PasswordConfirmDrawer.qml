@@ -2,7 +2,6 @@ import QtQuick 2.9
 import "../style.js" as TovraStyle
 import "../widgets"
 import "../settings"
-import "../signin"
 
 // A drawer of the black frame that asks for the current password once more and confirms in the
 // window's message box before handing the password on; terminating the account and leaving a
@@ -72,9 +71,10 @@ SlideInDrawerPanel {
         onToggleClicked: root.onClickedShow(show0, inputPassword)
     }
 
-    LoginStyleButton {
+    BoldOutlineButton {
         id: confirmButton
         objectName: "confirmButton"
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: inputPassword.bottom
         anchors.topMargin: TovraStyle.zoom(35)
         btnLabelText: root.buttonText

@@ -4,8 +4,6 @@ import QtQuick 2.9
 // The native side checks the password and deletes the account; this drawer never sees the result.
 PasswordConfirmDrawer {
     id: root
-
-    panelName: "terminateAccount"
     title: qsTr("Terminate account")
     entryText: qsTr("Please enter your current password")
     entryText2: qsTr("to terminate this account.")

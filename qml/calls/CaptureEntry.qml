@@ -2,18 +2,12 @@ import QtQuick 2.9
 import "../style.js" as TovraStyle
 
 // One thumbnail of the share dialog: the captured picture and its caption, framed in orange while
-// it is the one chosen. Desktops and windows name their parts differently; the tests and the
-// shots program reach the parts by those names.
+// it is the one chosen.
 Item {
     id: entry
 
     property bool selected: false
     property string imageSource: ""
-    property string frameName: ""
-    property string imageName: ""
-    property string areaName: ""
-    property string captionBackgroundName: ""
-    property string captionName: ""
     property alias caption: caption
 
     signal clicked()
@@ -23,7 +17,7 @@ Item {
     height: 250
 
     Rectangle {
-        objectName: entry.frameName
+        objectName: "frame"
         visible: entry.selected
         color: TovraStyle.tovraOrange
         radius: 4
@@ -34,7 +28,7 @@ Item {
 
     Image {
         id: image
-        objectName: entry.imageName
+        objectName: "image"
         width: 250
         height: 150
         anchors.horizontalCenter: parent.horizontalCenter
@@ -45,7 +39,7 @@ Item {
         source: entry.imageSource
 
         MouseArea {
-            objectName: entry.areaName
+            objectName: "area"
             anchors.fill: parent
             onClicked: entry.clicked()
             onDoubleClicked: entry.doubleClicked()
@@ -53,7 +47,7 @@ Item {
     }
 
     Rectangle {
-        objectName: entry.captionBackgroundName
+        objectName: "captionBackground"
         visible: entry.selected
         color: TovraStyle.tovraOrange
         height: 22
@@ -64,7 +58,7 @@ Item {
 
     Text {
         id: caption
-        objectName: entry.captionName
+        objectName: "caption"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: image.bottom
         anchors.topMargin: 22

@@ -56,11 +56,6 @@ Dialog {
                             objectName: "desktopEntry" + index
                             selected: dialogRoot.selectedScreenIndex === index
                             imageSource: "image://screencapture/" + index
-                            frameName: "highlightRectangle"
-                            imageName: "screenImage"
-                            areaName: "screenMouseArea"
-                            captionBackgroundName: "captionBackground"
-                            captionName: "caption"
                             caption.text: qsTr("Desktop %L1").arg(index + 1)
                             onClicked: dialogRoot.__selectScreen(index)
                             onDoubleClicked: {
@@ -80,11 +75,6 @@ Dialog {
                             visible: tovraSettings.isApplicationSharingEnabled
                             selected: dialogRoot.selectedAppIndex === index
                             imageSource: "image://appcapture/" + index
-                            frameName: "appsHighlightRectangle"
-                            imageName: "appImage"
-                            areaName: "appMouseArea"
-                            captionBackgroundName: "appCaptionBackground"
-                            captionName: "appCaption"
                             // Window titles come from other programs: shown as text, never markup.
                             caption.width: 250
                             caption.text: appCaptureImageProvider.name(index)

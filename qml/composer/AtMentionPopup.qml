@@ -34,9 +34,7 @@ Rectangle {
     }
 
     // Whatever lands on the popup stays there: the message list beneath never scrolls or clicks.
-    InputCatcher {
-        objectName: "inputBlocker"
-    }
+    InputCatcher {}
 
     ListView {
         id: atMentionList

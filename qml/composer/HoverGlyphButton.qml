@@ -11,7 +11,6 @@ LayeredImage {
     property bool hoverState: false
     property bool windowActive: Window.active
     property bool live: true
-    property alias areaName: area.objectName
     readonly property alias mouseArea: area
 
     signal clicked()
@@ -20,6 +19,7 @@ LayeredImage {
 
     MouseArea {
         id: area
+        objectName: "area"
         anchors.fill: parent
         hoverEnabled: button.live
         enabled: button.live

@@ -184,7 +184,6 @@ FocusScope {
         HoverGlyphButton {
             id: mic
             objectName: "mic"
-            areaName: "micMouseArea"
             name: branding.vmEntryMicBtnImgSrc
             color: hoverState ? branding.vmEntryMicBtnOnColor : branding.vmEntryMicBtnOffColor
             width: TovraStyle.zoom(24)
@@ -295,7 +294,6 @@ FocusScope {
     HoverGlyphButton {
         id: sendButton
         objectName: "sendButton"
-        areaName: "sendButtonMouseArea"
         name: branding.vmEntrySendBtnImgSrc
         color: hoverState ? branding.vmEntrySendBtnOnColor : branding.vmEntrySendBtnOffColor
         width: TovraStyle.zoom(24)

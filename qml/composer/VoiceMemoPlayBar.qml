@@ -18,7 +18,6 @@ VoiceMemoBarFrame {
     HoverGlyphButton {
         id: deleteRecordingButton
         objectName: "deleteRecordingButton"
-        areaName: "delButtonMouseArea"
         name: branding.vmEntryDelRecBtnImgSrc
         backgroundName: branding.vmEntryDelRecBtnBgImgSrc
         color: hoverState ? branding.vmEntryDelRecBtnOnColor : branding.vmEntryDelRecBtnOffColor
@@ -108,7 +107,6 @@ VoiceMemoBarFrame {
     HoverGlyphButton {
         id: playButton
         objectName: "playButton"
-        areaName: "playButtonMouseArea"
         readonly property bool showsPlay: root.recorderState == VoiceMemoRecorder.Playback
                                           || root.recorderState == VoiceMemoRecorder.Paused
         name: showsPlay ? branding.vmEntryPlayBtnImgSrc : branding.vmEntryPauseBtnImgSrc

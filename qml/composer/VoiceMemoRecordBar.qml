@@ -60,7 +60,6 @@ VoiceMemoBarFrame {
     HoverGlyphButton {
         id: stopRecordButton
         objectName: "stopRecordButton"
-        areaName: "srMouseArea"
         name: branding.vmEntryStopRecordBtnImgSrc
         backgroundName: branding.vmEntryStopRecordBtnBgImgSrc
         color: hoverState ? branding.vmEntryStopRecordBtnOnColor : branding.vmEntryStopRecordBtnOffColor

@@ -64,7 +64,7 @@ Rectangle {
                 width: 175
                 label.text: qsTr("NO THANKS")
 
-                PageCardPressArea {
+                PressArea {
                     id: noThanksMA
                     objectName: "noThanksMA"
                     onPressed: {
@@ -83,7 +83,7 @@ Rectangle {
             color: enabled ? branding.primaryColor : "#CDCDCD"
             label.text: qsTr("FIND CONTACTS")
 
-            PageCardPressArea {
+            PressArea {
                 id: findContactsMA
                 objectName: "findContactsMA"
                 onPressed: {

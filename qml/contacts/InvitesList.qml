@@ -16,6 +16,7 @@ TovraDrawer {
     Column {
         anchors.fill: parent
 
+        // DrawerHeader's look, built here: this header carries the invite link at its right end.
         Rectangle {
             id: header
             objectName: "invitesHeader"

@@ -26,7 +26,7 @@ Rectangle {
     onConvoSelected: browseConvosList.currentIndex = index
 
     // Takes every mouse event the rows leave, so nothing under the popup gets one.
-    InputCatcher { }
+    InputCatcher {}
 
     ListView {
         id: browseConvosList

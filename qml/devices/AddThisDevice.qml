@@ -46,7 +46,7 @@ Rectangle {
                 label.objectName: "noDeviceLbl"
                 label.text: qsTr("I DON'T HAVE ANOTHER DEVICE")
 
-                PageCardPressArea {
+                PressArea {
                     id: noDeviceMA
                     objectName: "noDeviceMA"
                     // On the press: a press dragged off the box still counts.
@@ -63,7 +63,7 @@ Rectangle {
             label.objectName: "displayQRCodeLbl"
             label.text: qsTr("DISPLAY QR CODE")
 
-            PageCardPressArea {
+            PressArea {
                 objectName: "displayQRCodeMA"
                 onPressed: root.displayQRCode(root.devAuthKey)
             }

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Greets the first sign-in on a newly registered device: earlier history will not appear here.
 // While shown it swallows every mouse input to the view beneath, until OK.
@@ -19,12 +20,8 @@ Rectangle {
         visible: false
         enabled: false
 
-        MouseArea {
-            objectName: "inputBlocker"
-            anchors.fill: parent
+        InputCatcher {
             enabled: mouseEventCatcher2.visible
-            hoverEnabled: enabled
-            onWheel: wheel.accepted = true
         }
     }
 

@@ -79,9 +79,10 @@ Rectangle {
         }
     }
 
-    LoginStyleButton {
+    BoldOutlineButton {
         id: continueButton
         objectName: "continueButton"
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: form.bottom
         anchors.topMargin: TovraStyle.zoom(35)
         btnLabelText: qsTr("Continue")

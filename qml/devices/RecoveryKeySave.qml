@@ -89,7 +89,7 @@ Rectangle {
                 label.objectName: "nextLbl"
                 label.text: qsTr("NEXT")
 
-                PageCardPressArea {
+                PressArea {
                     id: nextMA
                     objectName: "nextMA"
                     onPressed: root.__confirmNext()

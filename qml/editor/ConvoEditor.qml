@@ -161,6 +161,7 @@ Item {
                     spacing: 30
                     visible: root.isSecureRoom
 
+                    // Name and description: a captioned field each, apart for ids and lengths.
                     Column {
                         width: (roomNameAndDescContainer.width - 30) / 2
                         spacing: 5

@@ -24,9 +24,6 @@ HeaderOptionButton {
     bgColor: branding.hdrBorBtnBgColor
     bgOnColor: branding.hdrBorBtnOnBgColor
     valueText: environmentMgr.getShortStringFromTTL(borPopUp.convoBOR)
-    tipName: "borTip"
-    iconObjectName: "borButtonIcon"
-    valueObjectName: "borValue"
     tipFollowsCalcX: true
     tipCountsLip: false
     tipText: popupEnabled ? qsTr("Burn-on-read time for new messages")

@@ -53,7 +53,6 @@ Rectangle {
     HeaderToolTip {
         id: callingTip
         objectName: "callingTip"
-        partPrefix: "callingTip"
         button: audioVideoCallingButtonRec
         yOffset: audioVideoCallingButtonRec.toolTipYOffset
         text: qsTr("Make a " + audioVideoCallingButtonRec.convoLabel + " Call")

@@ -29,10 +29,6 @@ Rectangle {
     property alias tipText: optionTip.text
     property alias tipFollowsCalcX: optionTip.followCalcX
     property alias tipCountsLip: optionTip.countLip
-    // Object names of the parts, per button (expireTip, ttlButton, ttlValue ...).
-    property string tipName: "tip"
-    property string iconObjectName: "icon"
-    property string valueObjectName: "value"
     readonly property alias tip: optionTip
 
     // A click on the area above the tooltip strip.
@@ -59,8 +55,7 @@ Rectangle {
 
     HeaderToolTip {
         id: optionTip
-        objectName: root.tipName
-        partPrefix: root.tipName
+        objectName: "tip"
         button: root
         yOffset: root.toolTipYOffset
         visible: root.hoverState && !root.menuOpen
@@ -68,7 +63,7 @@ Rectangle {
 
     LayeredImage {
         id: icon
-        objectName: root.iconObjectName
+        objectName: "icon"
         anchors.top: parent.top
         anchors.topMargin: TovraStyle.zoom(17)
         anchors.horizontalCenter: parent.horizontalCenter
@@ -78,7 +73,7 @@ Rectangle {
 
     Text {
         id: value
-        objectName: root.valueObjectName
+        objectName: "value"
         anchors.top: icon.top
         anchors.topMargin: icon.height + TovraStyle.zoom(6)
         anchors.horizontalCenter: icon.horizontalCenter

@@ -22,8 +22,6 @@ Controls.ToolTip {
     readonly property alias lip: tipLip
     readonly property alias box: tipTextRec
     readonly property alias label: tipText
-    // The names the button gives the parts, so that tests find them.
-    property string partPrefix: "tip"
 
     x: calcX
     y: __posAbs().y + (button ? button.height : 0) - TovraStyle.zoom(yOffset)
@@ -35,14 +33,14 @@ Controls.ToolTip {
 
     contentItem: Rectangle {
         id: tipItem
-        objectName: root.partPrefix + "Item"
+        objectName: "tipItem"
         color: "transparent"
         implicitWidth: tipTextRec.width
         implicitHeight: tipLip.height + tipTextRec.height - 1
 
         // Behind the box, never in its place: the software scene graph runs no shader effects.
         DropShadow {
-            objectName: root.partPrefix + "Shadow"
+            objectName: "tipShadow"
             anchors.fill: tipTextRec
             source: tipTextRec
             visible: tipItem.GraphicsInfo.api !== GraphicsInfo.Software
@@ -53,7 +51,7 @@ Controls.ToolTip {
 
         LayeredImage {
             id: tipLip
-            objectName: root.partPrefix + "Lip"
+            objectName: "tipLip"
             anchors.top: parent.top
             anchors.topMargin: 0
             anchors.horizontalCenter: parent.horizontalCenter
@@ -68,7 +66,7 @@ Controls.ToolTip {
 
         Rectangle {
             id: tipTextRec
-            objectName: root.partPrefix + "TextRec"
+            objectName: "tipTextRec"
             anchors.top: tipLip.bottom
             anchors.topMargin: -1
             anchors.horizontalCenter: parent.horizontalCenter
@@ -79,7 +77,7 @@ Controls.ToolTip {
 
             Text {
                 id: tipText
-                objectName: root.partPrefix + "Text"
+                objectName: "tipText"
                 anchors.centerIn: parent
                 text: root.text
                 textFormat: Text.PlainText

@@ -22,9 +22,6 @@ HeaderOptionButton {
     bgColor: "transparent"
     bgOnColor: branding.hdrNotifyBtnOnBgColor
     valueText: notifyPopUp.convoNotifyMe ? qsTr("Me") : qsTr("All")
-    tipName: "notifyTip"
-    iconObjectName: "notifyButtonImage"
-    valueObjectName: "notifyValue"
     tipText: isSecureRoom ? qsTr("Modify Notifications for this Room")
                           : qsTr("Modify Notifications for this Conversation")
 

@@ -172,7 +172,6 @@ Rectangle {
                 HeaderToolTip {
                     id: convoTip
                     objectName: "convoTip"
-                    partPrefix: "convoTip"
                     button: convoActionButtonRec
                     yOffset: convoActionButtonRec.toolTipYOffset
                     contentHover: convoActionButtonRec.forGroup && !root.searchExpanded && !root.searchExpanding

@@ -24,9 +24,6 @@ HeaderOptionButton {
     bgColor: "transparent"
     bgOnColor: branding.hdrTtlBtnOnBgColor
     valueText: environmentMgr.getShortStringFromTTL(ttlPopUp.convoTTL)
-    tipName: "expireTip"
-    iconObjectName: "ttlButtonIcon"
-    valueObjectName: "ttlValue"
     tipFollowsCalcX: true
     tipText: popupEnabled ? qsTr("Expiration time for new messages.")
                           : qsTr("Expiration time for new messages.\nOnly available to room moderators.")

@@ -269,9 +269,9 @@ FocusScope {
             source: {
                 if (msgType === 3) {
                     if (basicType === "image")
-                        return "../filemessages/PreviewableFileMessageListItem.qml";
+                        return "../filemessages/ImageRow.qml";
                     if (basicType === "file" || basicType === "audio")
-                        return "../filemessages/FileMessageListItem.qml";
+                        return "../filemessages/FileRow.qml";
                     return "";
                 }
                 if (msgType === 2)

@@ -63,6 +63,7 @@ Item {
         field: inputPasswordCreate
     }
 
+    // The hint as PasswordPairFields' places it; the rule it states differs (see the top).
     PasswordLengthHint {
         id: minCharLabel
         anchors.top: inputPasswordCreate.bottom

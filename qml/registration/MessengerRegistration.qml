@@ -100,7 +100,7 @@ Rectangle {
         onReturnPressed: root.__submitByKey()
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: register_button
         objectName: "register_button"
 

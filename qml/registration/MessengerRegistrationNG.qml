@@ -111,9 +111,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: isEnabled()
             text: qsTr("Sign Up")
-            labelName: "createAccountBtnLabel"
             labelFont: fonts.osSemiBold.name
-            areaName: "createAccountBtnArea"
             cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
 
             onClicked: root.submit()

@@ -1,16 +1,14 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // A button of the native registration card: a label on a rounded rectangle and its press area. The
-// defaults draw the full-width primary button; `outline` draws the framed grey one. The page names
-// the label and the area (`labelName`, `areaName`) so that its tests find them as before.
+// defaults draw the full-width primary button; `outline` draws the framed grey one.
 Rectangle {
     id: root
 
     property bool outline: false
     property alias text: label.text
-    property alias labelName: label.objectName
-    property alias areaName: area.objectName
     property alias area: area
     property color labelColor: outline ? "#6C6C6C" : TovraStyle.pureWhite
     property string labelFont: fonts.osReg.name
@@ -31,6 +29,7 @@ Rectangle {
 
     Text {
         id: label
+        objectName: "label"
         anchors.centerIn: parent
         color: root.labelColor
         font.family: root.labelFont
@@ -43,8 +42,9 @@ Rectangle {
         verticalAlignment: root.labelCentred ? Text.AlignVCenter : Text.AlignTop
     }
 
-    RegistrationPressArea {
+    PressArea {
         id: area
+        objectName: "area"
         onPressed: root.pressed(mouse)
         onClicked: root.clicked()
     }

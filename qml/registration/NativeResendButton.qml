@@ -12,8 +12,6 @@ NativeCardButton {
 
     outline: true
     text: idleText
-    labelName: "resendLbl"
-    areaName: "resendMA"
 
     onPressed: {
         root.resend();

@@ -8,8 +8,6 @@ Item {
 
     property color nameColor: "#333333"
     property color adminColor: "#999999"
-    // The e-mail line's objectName: each pager's tests know it by its own.
-    property string emailName: "networkAdminLbl2"
 
     Image {
         id: networkLogoImage
@@ -56,7 +54,7 @@ Item {
 
     Text {
         id: networkAdminEmail
-        objectName: card.emailName
+        objectName: "networkAdminEmail"
         anchors.top: networkAdminLbl.bottom
         anchors.topMargin: TovraStyle.zoom(2)
         anchors.left: parent.left

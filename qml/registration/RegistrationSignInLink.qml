@@ -2,11 +2,9 @@ import QtQuick 2.15
 import "../style.js" as TovraStyle
 
 // "Have an account? Sign in" under the classic sign-up forms, as wide as the screen; a click is
-// `activated`. `areaName` names its click area for the tests.
+// `activated`.
 Text {
     id: root
-
-    property alias areaName: area.objectName
 
     signal activated()
 
@@ -23,7 +21,7 @@ Text {
     color: TovraStyle.middleGray
 
     MouseArea {
-        id: area
+        objectName: "area"
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: root.activated()

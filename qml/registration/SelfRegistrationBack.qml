@@ -1,10 +1,8 @@
 import QtQuick 2.15
 
 // The back arrow at the top left of the classic registration pages: one step back in the helper's
-// page stack. `areaName` names its press area for the tests.
+// page stack.
 Image {
-    property alias areaName: area.objectName
-
     anchors.top: parent.top
     anchors.topMargin: 65
     anchors.left: parent.left
@@ -12,7 +10,7 @@ Image {
     source: "qrc:/images/icon_registration_back_arrow.png"
 
     MouseArea {
-        id: area
+        objectName: "area"
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: userSelfProvisioningHelper.goBackOneStep()

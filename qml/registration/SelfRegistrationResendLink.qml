@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // The blue resend link at the foot of the classic verification pages: a press asks again and shows
 // `sentText`; the idle label returns five seconds after the first press (a running timer is not
@@ -9,7 +10,6 @@ Text {
 
     property string idleText: ""
     property string sentText: ""
-    property alias timerName: resendTimer.objectName
 
     signal resend()
 
@@ -21,7 +21,7 @@ Text {
     font.family: fonts.osReg.name
     font.pointSize: TovraStyle.fontSize(13)
 
-    RegistrationPressArea {
+    PressArea {
         objectName: "resendArea"
         onPressed: {
             root.resend();

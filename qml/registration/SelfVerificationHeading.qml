@@ -2,17 +2,13 @@ import QtQuick 2.15
 import "../style.js" as TovraStyle
 
 // The top of the classic verification pages: the orange circle, the title and the grey line saying
-// where the message went. The item spans the page's width from its top to the grey line's bottom;
-// the page names the three parts (`circleName`, `titleName`, `captionName`) for its tests.
+// where the message went. The item spans the page's width from its top to the grey line's bottom.
 Item {
     id: root
 
     property alias circleSource: circle.source
     property alias title: titleLbl.text
     property alias caption: captionLbl.text
-    property alias circleName: circle.objectName
-    property alias titleName: titleLbl.objectName
-    property alias captionName: captionLbl.objectName
 
     anchors.top: parent.top
     anchors.left: parent.left
@@ -21,6 +17,7 @@ Item {
 
     Image {
         id: circle
+        objectName: "circle"
         anchors.top: parent.top
         anchors.topMargin: 100
         anchors.horizontalCenter: parent.horizontalCenter
@@ -28,6 +25,7 @@ Item {
 
     Text {
         id: titleLbl
+        objectName: "title"
         anchors.top: circle.bottom
         anchors.topMargin: TovraStyle.zoom(22)
         anchors.horizontalCenter: parent.horizontalCenter
@@ -38,6 +36,7 @@ Item {
 
     Text {
         id: captionLbl
+        objectName: "caption"
         anchors.top: titleLbl.bottom
         anchors.topMargin: 30
         anchors.horizontalCenter: parent.horizontalCenter

@@ -25,8 +25,6 @@ Rectangle {
                 anchors.topMargin: TovraStyle.zoom(21)
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("FIND CONTACTS")
-                labelName: "findContactsLbl"
-                areaName: "findContactsMA"
 
                 // Only the press area locks, so the button keeps its colour after a press.
                 onPressed: {
@@ -88,8 +86,6 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             outline: true
             text: qsTr("NO THANKS")
-            labelName: "noThanksLbl"
-            areaName: "noThanksMA"
 
             onPressed: {
                 userSelfProvisioningHelper.askForContactsDecline();

@@ -127,9 +127,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: isEnabled()
             text: qsTr("VERIFY")
-            labelName: "step1_registerLabel"
             labelFont: fonts.osSemiBold.name
-            areaName: "registerArea"
 
             onClicked: {
                 step1_registerBtn.bClickable = false;

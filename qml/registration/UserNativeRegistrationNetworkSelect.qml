@@ -25,8 +25,6 @@ Rectangle {
                 anchors.topMargin: TovraStyle.zoom(21)
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("JOIN NETWORK")
-                labelName: "joinNetworkLbl"
-                areaName: "joinNetworkMA"
 
                 // Left unpressed: an area locked in its own press would stay pressed, and the
                 // first press after reset() would be lost.
@@ -65,7 +63,6 @@ Rectangle {
                 anchors.fill: parent
                 nameColor: "#3B3B3B"
                 adminColor: "#3B3B3B"
-                emailName: "networkAdminEmail"
             }
         }
 
@@ -77,8 +74,6 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             outline: true
             text: qsTr("NOT NOW")
-            labelName: "noNowLbl"
-            areaName: "notNowMA"
 
             onPressed: {
                 userSelfProvisioningHelper.joinIndy();

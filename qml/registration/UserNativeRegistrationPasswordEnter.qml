@@ -72,9 +72,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             enabled: isEnabled()
             text: qsTr("SUBMIT")
-            labelName: "createAccountBtnLabel"
             labelFont: fonts.osSemiBold.name
-            areaName: "createAccountArea"
             cursorShape: Qt.ArrowCursor
 
             onClicked: root.submit()

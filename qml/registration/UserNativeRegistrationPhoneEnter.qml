@@ -33,8 +33,6 @@ Rectangle {
                 enabled: countryCodeSelector.phoneNumberValid
                 visible: tovraSettings.isProfessional
                 text: qsTr("SUBMIT")
-                labelName: "submitLbl"
-                areaName: "submitArea"
 
                 onPressed: sender.send()
             }
@@ -104,8 +102,6 @@ Rectangle {
             outline: true
             visible: tovraSettings.isProfessional
             text: qsTr("RESEND")
-            labelName: "resendLbl"
-            areaName: "resendArea"
 
             onPressed: {
                 userSelfProvisioningHelper.cloudBegin(userSelfProvisioningHelper.email,

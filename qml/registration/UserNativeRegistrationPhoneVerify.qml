@@ -17,6 +17,7 @@ Rectangle {
         headerText: qsTr("Mobile Confirmation")
         headerImageSource: "qrc:///images/ic-mobile.png"
 
+        // Where the code went: the e-mail page's two texts, in this page's words and spacing.
         NativeCardText {
             id: popupPrimarySubject
             objectName: "popupPrimarySubject"
@@ -66,6 +67,7 @@ Rectangle {
         }
 
         // Red here, light grey on the classic page, where Submit anchors to the second line.
+        // The refused-code lines are each phone page's own: the classic one puts Submit under them.
         Text {
             id: badSmsCodeLbl
             objectName: "badSmsCodeLbl"
@@ -114,8 +116,6 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 enabled: codeContainer.confCode.length === 6
                 text: qsTr("SUBMIT")
-                labelName: "submitLbl"
-                areaName: "submitArea"
                 labelCentred: false
 
                 onPressed: root.submitCode()

@@ -46,7 +46,7 @@ SelfRegistrationPage {
         font.pointSize: TovraStyle.fontSize(16)
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: askContinueBtn
         objectName: "askContinueBtn"
         anchors.top: addContactsLbl.bottom

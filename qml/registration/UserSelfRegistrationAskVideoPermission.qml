@@ -58,7 +58,7 @@ SelfRegistrationPage {
         font.pointSize: TovraStyle.fontSize(16)
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: permissionBtn
         objectName: "permissionBtn"
         anchors.top: permissionLbl3.bottom

@@ -16,7 +16,6 @@ SelfRegistrationPage {
     SelfRegistrationBack {
         id: backArrow
         objectName: "backArrow"
-        areaName: "backArrowArea"
         visible: root.forgotPasswordMode
     }
 
@@ -91,7 +90,7 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidEmailDomain
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: step1_registerBtn
         objectName: "step1_registerBtn"
 
@@ -160,7 +159,6 @@ SelfRegistrationPage {
         anchors.top: legalLinksContainer.bottom
         anchors.topMargin: TovraStyle.zoom(10)
         visible: !root.forgotPasswordMode
-        areaName: "signInArea"
 
         onActivated: switchToSignIn()
     }

@@ -42,7 +42,7 @@ SelfRegistrationPage {
         }
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: createAccountBtn
         objectName: "createAccountBtn"
 

@@ -40,7 +40,7 @@ SelfRegistrationPage {
         }
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: sendSMSBtn
         objectName: "sendSMSBtn"
         anchors.top: countryCodeSelector.bottom

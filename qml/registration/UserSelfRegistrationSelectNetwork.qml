@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
+import "../widgets"
 
 // Network page of the classic self-registration pager: join the company network of the first
 // invitation, or go on as an independent user. The helper decides what follows either choice and
@@ -70,7 +71,7 @@ SelfRegistrationPage {
             font.family: fonts.osReg.name
             font.pointSize: TovraStyle.fontSize(16)
 
-            RegistrationPressArea {
+            PressArea {
                 objectName: "joinArea"
                 onPressed: {
                     root.join();
@@ -87,7 +88,7 @@ SelfRegistrationPage {
             anchors.leftMargin: TovraStyle.zoom(10)
             source: "qrc:///images/icon_right_arrow_amber.png"
 
-            RegistrationPressArea {
+            PressArea {
                 objectName: "joinArrowArea"
                 onPressed: {
                     root.join();
@@ -127,7 +128,7 @@ SelfRegistrationPage {
         font.family: fonts.osReg.name
         font.pointSize: TovraStyle.fontSize(13)
 
-        RegistrationPressArea {
+        PressArea {
             objectName: "tryIndyArea"
             onPressed: userSelfProvisioningHelper.joinIndy()
         }

@@ -5,21 +5,16 @@ import "../style.js" as TovraStyle
 // a link that has it sent again (never locked) and a back arrow to the e-mail entry. The helper
 // notices the confirmation and moves the pager on; this page waits.
 SelfRegistrationPage {
-    layerName: "emailConfContnr"
 
     SelfRegistrationBack {
         id: emailConfBack
         objectName: "emailConfBack"
-        areaName: "backArea"
     }
 
     SelfVerificationHeading {
         id: heading
-        circleName: "emailOrangeCircle"
         circleSource: "qrc:/images/icon_mail_confirm_circle.png"
-        titleName: "emailConfLbl"
         title: "Email Confirmation"
-        captionName: "emailConf2Lbl"
         caption: "We sent a confirmation email to"
     }
 
@@ -82,7 +77,6 @@ SelfRegistrationPage {
     SelfRegistrationResendLink {
         id: resendLbl
         objectName: "resendLbl"
-        timerName: "resendLblTimer"
         idleText: qsTr("Resend verification email")
         sentText: qsTr("Verification email sent...")
 

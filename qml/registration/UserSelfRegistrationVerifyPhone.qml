@@ -10,16 +10,12 @@ SelfRegistrationPage {
     SelfRegistrationBack {
         id: cellConfBack
         objectName: "cellConfBack"
-        areaName: "backArea"
     }
 
     SelfVerificationHeading {
         id: heading
-        circleName: "mobileOrangeCircle"
         circleSource: "qrc:/images/icon_mobile_confirm_circle.png"
-        titleName: "mobileConfLbl"
         title: "Mobile Confirmation"
-        captionName: "cellConf2Lbl"
         caption: "We sent a 6-digit verification code to"
     }
 
@@ -92,6 +88,7 @@ SelfRegistrationPage {
 
     // The refused-code lines stay this page's own children, as on the native card (there in red):
     // Submit anchors to the second, and its place is measured against them in the page.
+    // The refused-code lines stay the page's own: Submit goes under the second while it shows.
     Text {
         id: badSmsCodeLbl
         objectName: "badSmsCodeLbl"
@@ -121,7 +118,7 @@ SelfRegistrationPage {
         visible: userSelfProvisioningHelper.invalidSmsCode
     }
 
-    SelfRegistrationButton {
+    BoldOutlineButton {
         id: verifySMSBtn
         objectName: "verifySMSBtn"
         anchors.top: badSmsCodeLbl2.visible ? badSmsCodeLbl2.bottom : codeContainer.bottom
@@ -136,7 +133,6 @@ SelfRegistrationPage {
     SelfRegistrationResendLink {
         id: resendCellLbl
         objectName: "resendCellLbl"
-        timerName: "resendCellTimer"
         idleText: qsTr("Resend verification text")
         sentText: qsTr("Verification text sent...")
 

@@ -9,8 +9,6 @@ SlideInDrawerPanel {
     id: root
 
     readonly property string __checkIcon: "qrc:///images/icon_check_green_checked.png"
-
-    panelName: "loginSettings"
     title: qsTr("Login Settings")
     focusItem: qrCodeVerify.shown ? qrCodeVerify : optionAutoLogin
 

@@ -5,8 +5,6 @@ import "../style.js" as TovraStyle
 // Whether received messages show unlocked without a click; stored at once by the facade.
 SlideInDrawerPanel {
     id: root
-
-    panelName: "messageSettings"
     title: qsTr("Message Settings")
     focusItem: optionAutoUnlockMsgs
 

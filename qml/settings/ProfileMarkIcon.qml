@@ -13,7 +13,6 @@ Image {
     property url unmarkedSource
     property string markedTip
     property string unmarkedTip
-    property alias tipObjectName: tip.objectName
 
     signal toggled()
 
@@ -32,6 +31,7 @@ Image {
 
     ProfileToolTip {
         id: tip
+        objectName: "tip"
         visible: root.hoverState
         text: root.marked ? root.markedTip : root.unmarkedTip
     }

@@ -9,9 +9,7 @@ import "../style.js" as TovraStyle
 Rectangle {
     id: root
 
-    // The panel's name in the member (its objectName), the title and the item given the focus
-    // when the slide-in starts (none: no item).
-    property string panelName: ""
+    // The title and the item given the focus when the slide-in starts (none: no item).
     property string title: ""
     property Item focusItem: null
     property real titleTopMargin: TovraStyle.zoom(30)
@@ -19,8 +17,6 @@ Rectangle {
     // A member that blocks file drops while open (under this name) shows and hides the overlays
     // in its calls instead of its animations, and is not reset by them.
     property string dropBlocker: ""
-    // Two catchers instead of one: the identity screen keeps one on each side of its answers.
-    property int inputCatchers: 1
 
     readonly property alias panel: panel
     readonly property alias drawerTitle: titleText
@@ -37,17 +33,12 @@ Rectangle {
     border.width: 0
     visible: true
 
-    Repeater {
-        model: root.inputCatchers
-        // Nothing that the drawer covers receives mouse input, whichever button.
-        InputCatcher {
-            objectName: "inputCatcher"
-        }
-    }
+    // Nothing that the drawer covers receives mouse input, whichever button.
+    InputCatcher {}
 
     Rectangle {
         id: panel
-        objectName: root.panelName
+        objectName: "panel"
         width: root.width
         height: root.height
         color: TovraStyle.pureBlack

@@ -267,7 +267,6 @@ Rectangle {
                     unmarkedSource: "qrc:/images/contacts_favorite_black.png"
                     markedTip: qsTr("Unfavorite contact")
                     unmarkedTip: qsTr("Favorite contact")
-                    tipObjectName: "favoriteTip"
 
                     onToggled: root.__editUser(function (user) { user.setIsFavorite(!user.isFavorite); })
                 }
@@ -282,7 +281,6 @@ Rectangle {
                     unmarkedSource: "qrc:/images/contacts_block_black.png"
                     markedTip: qsTr("Unblock contact")
                     unmarkedTip: qsTr("Block contact")
-                    tipObjectName: "blockTip"
 
                     onToggled: root.__editUser(function (user) { user.setIsBlocked(!user.isBlocked); })
                 }

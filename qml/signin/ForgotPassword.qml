@@ -64,18 +64,20 @@ Rectangle {
               + "</b><br/><br/>" + qsTr("Are you sure you want to continue?")
     }
 
-    LoginStyleButton {
+    BoldOutlineButton {
         id: quitButton
         objectName: "quitButton"
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: welcom2Lbl.bottom
         anchors.topMargin: TovraStyle.zoom(40)
         btnLabelText: qsTr("No, try again")
         onClicked: root.goBack()
     }
 
-    LoginStyleButton {
+    BoldOutlineButton {
         id: continueButton
         objectName: "continueButton"
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: quitButton.bottom
         anchors.topMargin: TovraStyle.zoom(25)
         btnLabelText: qsTr("Yes, reset password")

@@ -4,7 +4,6 @@ import QtQuick.Layouts 1.15
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
-import "LoginFields.js" as LoginFields
 
 // Classic sign-in screen: identity, password, remember box and, on demand, a one-time passcode.
 // One account per device: a known last user is filled in and locked; signing in as somebody else
@@ -213,9 +212,10 @@ Rectangle {
         }
     }
 
-    LoginStyleButton {
+    BoldOutlineButton {
         id: loginBtn
         objectName: "loginBtn"
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: loginEditLayout.bottom
         anchors.topMargin: TovraStyle.zoom(35)
         btnLabelText: qsTr("Sign in")
@@ -372,6 +372,21 @@ Rectangle {
         legacyNotice: legacyWarning
     }
 
+    // Both sign-in screens hand the shared field handling their own fields, as these lines do.
+    CredentialFields {
+        id: credentialFields
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        code: inputOTPCode
+        remember: rememberPassword
+        errorBox: invalidCredentialsRect
+        errorLabel: invalidCredentialsLabel
+        keptColor: TovraStyle.lighterGray
+        newColor: TovraStyle.pureWhite
+        checkMark: "qrc:///images/icon_check_green_checked.png"
+    }
+
     function enableLoginButton() {
         loginBtn.btnTextColorActive = TovraStyle.pureWhite;
         loginBtn.btnLabelText = qsTr("Sign in");
@@ -383,27 +398,17 @@ Rectangle {
     }
 
     function reset() {
-        LoginFields.reset(TovraStyle.lighterGray, TovraStyle.pureWhite, "qrc:///images/icon_check_green_checked.png");
+        credentialFields.reset();
         labelAccountRegistration.visible = tovraSettings.getLastLoggedInUser() === ""
                                            && !environmentMgr.isOnPrem;
         enableLoginButton();
     }
 
-    function showCredentialError() {
-        LoginFields.showCredentialError(false);
-    }
-
-    function clearCredentialError() {
-        LoginFields.clearCredentialError();
-    }
-
-    function isCredentialError() {
-        return LoginFields.isCredentialError();
-    }
-
-    function activateOTPInput(flag) {
-        LoginFields.activateOTPInput(flag);
-    }
+    // The window calls these on whichever sign-in screen shows.
+    function showCredentialError() { credentialFields.showCredentialError(); }
+    function clearCredentialError() { credentialFields.clearCredentialError(); }
+    function isCredentialError() { return invalidCredentialsRect.shown; }
+    function activateOTPInput(flag) { credentialFields.activateOTPInput(flag); }
 
     function calcLegacyWidth() {
         return legacyWarning.boxWidth;

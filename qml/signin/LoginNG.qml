@@ -4,7 +4,6 @@ import TovraLoginMode 1.0
 import Validators 1.0
 import "../style.js" as TovraStyle
 import "../widgets"
-import "LoginFields.js" as LoginFields
 
 // Sign-in screen of the newer interface, on a framed panel. Besides the password sign-in it serves
 // the single-sign-on kick-out, expiry and migration situations, chosen by `loginMode`.
@@ -381,6 +380,22 @@ Rectangle {
         clearsErrorOnCompletion: true
     }
 
+    // Both sign-in screens hand the shared field handling their own fields, as these lines do.
+    CredentialFields {
+        id: credentialFields
+        screen: root
+        email: inputEmail
+        password: inputPassword
+        code: inputOTPCode
+        remember: rememberPassword
+        errorBox: invalidCredentialsRect
+        errorLabel: invalidCredentialsLabel
+        keptColor: "#3B3B3B"
+        newColor: "#3B3B3B"
+        checkMark: branding.stdCheckMark
+        refusalClearsPassword: true
+    }
+
     function isSSOMigration() {
         return loginMode === TovraLoginMode.LOGIN_SSO_MIGRATION;
     }
@@ -402,23 +417,13 @@ Rectangle {
     }
 
     function reset() {
-        LoginFields.reset("#3B3B3B", "#3B3B3B", branding.stdCheckMark);
+        credentialFields.reset();
         enableLoginButton();
     }
 
-    function showCredentialError() {
-        LoginFields.showCredentialError(true);
-    }
-
-    function clearCredentialError() {
-        LoginFields.clearCredentialError();
-    }
-
-    function isCredentialError() {
-        return LoginFields.isCredentialError();
-    }
-
-    function activateOTPInput(flag) {
-        LoginFields.activateOTPInput(flag);
-    }
+    // The window calls these on whichever sign-in screen shows.
+    function showCredentialError() { credentialFields.showCredentialError(); }
+    function clearCredentialError() { credentialFields.clearCredentialError(); }
+    function isCredentialError() { return invalidCredentialsRect.shown; }
+    function activateOTPInput(flag) { credentialFields.activateOTPInput(flag); }
 }

@@ -145,6 +145,7 @@ Rectangle {
         }
     }
 
+    // The help panels are one TovraPopupPanel; the lines below are this one's texts.
     TovraPopupPanel {
         id: ssoHelp
         objectName: "ssoHelp"

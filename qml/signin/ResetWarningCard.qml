@@ -56,7 +56,7 @@ PageCard {
 
             Keys.onReturnPressed: root.cancelled()
 
-            PageCardPressArea {
+            PressArea {
                 objectName: "cancelMA"
                 onPressed: root.cancelled()
             }
@@ -75,7 +75,7 @@ PageCard {
         label.text: root.account ? (confirmButton.enabled ? qsTr("RESET ACCOUNT") : qsTr("RESETTING ACCOUNT..."))
                                  : (confirmButton.enabled ? qsTr("YES, RESET PASSWORD") : qsTr("RESETTING PASSWORD..."))
 
-        PageCardPressArea {
+        PressArea {
             objectName: root.account ? "resetAccountArea" : "resetPasswordArea"
             onPressed: {
                 // Declined, so the area holds no grab: disabled mid-press it never sees the

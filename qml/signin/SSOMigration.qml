@@ -19,6 +19,7 @@ Rectangle {
 
     BrandedBackdrop {}
 
+    // The card pages' pieces, set with this page's texts (the add-device page sets its own).
     PageCard {
         id: addThisDevicePanel
         objectName: "addThisDevicePanel"
@@ -60,7 +61,7 @@ Rectangle {
             label.objectName: "continueLbl"
             label.text: qsTr("CONTINUE")
 
-            PageCardPressArea {
+            PressArea {
                 objectName: "continueArea"
                 // Either signal closes the screen, which also drops the kept password.
                 onPressed: {

@@ -52,7 +52,7 @@ Rectangle {
         }
     }
 
-    InputBlocker {}
+    InputCatcher {}
 
     Rectangle {
         id: contentArea
@@ -335,7 +335,6 @@ Rectangle {
                 anchors.top: continueBtn3.bottom
                 anchors.topMargin: 26
                 anchors.horizontalCenter: parent.horizontalCenter
-                areaName: "resendArea"
                 text: qsTr("Resend Video")
                 onClicked: root.__resend()
 

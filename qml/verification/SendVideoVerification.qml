@@ -54,7 +54,7 @@ Rectangle {
         }
     }
 
-    InputBlocker {}
+    InputCatcher {}
 
     Rectangle {
         id: sendVideoVerification2
@@ -225,7 +225,6 @@ Rectangle {
                 objectName: "resendLbl"
                 anchors.bottom: learnMoreVideoButton2.top
                 anchors.horizontalCenter: parent.horizontalCenter
-                areaName: "resendArea"
                 text: qsTr("Resend Verification ID")
                 visible: root.state === "sent"
                 onClicked: root.__resend()

@@ -7,7 +7,6 @@ VerificationLink {
     anchors.bottomMargin: TovraStyle.zoom(20)
     anchors.horizontalCenter: parent.horizontalCenter
     width: contentWidth
-    areaName: "learnMoreArea"
     font.pointSize: TovraStyle.fontSize(16)
     font.bold: true
     wrapMode: Text.NoWrap

@@ -6,8 +6,6 @@ import "../style.js" as TovraStyle
 Rectangle {
     id: page
 
-    // The back arrow's objectName: the own-video drawer's is "backButton", the others' "backButton2".
-    property string backName: "backButton2"
     // The own-video drawer shows the texts under the heading only while it has no video.
     property bool textsVisible: true
 
@@ -17,7 +15,7 @@ Rectangle {
 
     VerificationBackArrow {
         id: backButton
-        objectName: page.backName
+        objectName: "learnMoreBack"
         anchors.topMargin: TovraStyle.zoom(26)
         onClicked: page.back()
     }

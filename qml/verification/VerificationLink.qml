@@ -1,13 +1,11 @@
 import QtQuick 2.9
 import "../style.js" as TovraStyle
 
-// A line of text that acts as a button and lights up under the mouse; `areaName` names its mouse
-// area for the tests and the driver.
+// A line of text that acts as a button and lights up under the mouse.
 Text {
     id: link
 
     property bool hoverState: false
-    property string areaName: ""
     property color restColor: TovraStyle.verifTextColor
     property color hoverColor: TovraStyle.verifVerifTextHoverColor
 
@@ -20,7 +18,7 @@ Text {
     wrapMode: Text.WordWrap
 
     MouseArea {
-        objectName: link.areaName
+        objectName: "area"
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor

@@ -46,7 +46,7 @@ Rectangle {
         objectName: "delayTimer"
     }
 
-    InputBlocker {}
+    InputCatcher {}
 
     Rectangle {
         id: viewEditVideoVerification2
@@ -137,7 +137,6 @@ Rectangle {
             anchors.fill: parent
             color: parent.color
             visible: false
-            backName: "backButton"
             textsVisible: root.showBlankVideo
             onBack: {
                 existingVideoPage.visible = true;

@@ -1,8 +1,8 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
 
-// StandardButton outlined, with bold text: the sign-in screens' and the classic registration
-// screens' button.
+// StandardButton outlined, with bold text: the button of the sign-in, account, device set-up and
+// classic registration screens.
 StandardButton {
     btnColor: "transparent"
     fillParent: false

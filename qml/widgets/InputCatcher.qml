@@ -1,16 +1,11 @@
 import QtQuick 2.9
 
-// Takes every mouse event over its area, whichever button, so nothing beneath receives one.
+// Laid over an area so that nothing beneath reacts there: presses of any button, hovering and
+// wheel turns all stop at it.
 MouseArea {
+    objectName: "inputCatcher"
     anchors.fill: parent
-    hoverEnabled: false
-    propagateComposedEvents: false
+    hoverEnabled: true
     acceptedButtons: Qt.AllButtons
     onWheel: wheel.accepted = true
-    onClicked: mouse.accepted = true
-    onPressed: mouse.accepted = true
-    onReleased: mouse.accepted = true
-    onDoubleClicked: mouse.accepted = true
-    onPositionChanged: mouse.accepted = true
-    onPressAndHold: mouse.accepted = true
 }

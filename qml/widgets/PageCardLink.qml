@@ -19,7 +19,7 @@ Text {
     lineHeightMode: Text.ProportionalHeight
     lineHeight: 1.05
 
-    PageCardPressArea {
+    PressArea {
         id: area
         onClicked: root.clicked()
     }

@@ -14,8 +14,13 @@ PageCardFrame {
     clip: white
     color: white ? TovraStyle.pureWhite : "transparent"
 
-    PageCardTitle {
+    // The subject's face, larger and looser, centred at the top.
+    PageCardSubject {
         id: heading
         objectName: "header"
+        anchors.top: parent.top
+        anchors.topMargin: TovraStyle.zoom(28)
+        font.pointSize: TovraStyle.fontSize(30)
+        lineHeight: 1.7
     }
 }

@@ -15,9 +15,7 @@ Rectangle {
     x: -365
 
     // Swallows input on the bare background so nothing beneath the drawer reacts.
-    InputCatcher {
-        objectName: "inputCatcher"
-    }
+    InputCatcher {}
 
     SequentialAnimation {
         id: closeDrawerAnimation

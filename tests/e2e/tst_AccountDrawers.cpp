@@ -235,7 +235,7 @@ void tst_AccountDrawers::wrongPasswordKeepsTheAccount()
     const QString field = drawer + QStringLiteral("/#inputPassword");
     step(QStringLiteral("a wrong password terminates nothing"), [&](QString *error) {
         return openFromMenu(QStringLiteral("Terminate Account"), drawer,
-                   drawer + QStringLiteral("/terminateAccount"), error)
+                   drawer + QStringLiteral("/panel"), error)
             && typeInto(field, QStringLiteral("not-her-password"), error)
             && a().click(drawer + QStringLiteral("/#confirmButton"), error)
             && a().waitFor(kBox, QStringLiteral("messageText"),
@@ -261,7 +261,7 @@ void tst_AccountDrawers::terminationLeavesNothingBehind()
     const QString drawer = QStringLiteral("terminateAccountView");
     if (!step(QStringLiteral("her password terminates the account"), [&](QString *error) {
             return openFromMenu(QStringLiteral("Terminate Account"), drawer,
-                       drawer + QStringLiteral("/terminateAccount"), error)
+                       drawer + QStringLiteral("/panel"), error)
                 && typeInto(drawer + QStringLiteral("/#inputPassword"), m_password, error)
                 && a().key(QStringLiteral("Return"), error)
                 && a().waitFor(

@@ -228,7 +228,7 @@ void tst_CompanyNetworks::leavingNeedsHerPassword()
             && a().click(QStringLiteral("userPopup/mainlabel[text=Leave Network]"), error)
             && a().waitFor(
                 drawer, QStringLiteral("visible"), QStringLiteral("true"), waitMs(kStepMs), error)
-            && a().waitFor(drawer + QStringLiteral("/leaveNetwork"), QStringLiteral("x"),
+            && a().waitFor(drawer + QStringLiteral("/panel"), QStringLiteral("x"),
                 QStringLiteral("0"), waitMs(kStepMs), error);
     };
     // Typed, confirmed, then "Leave" in the box that asks.

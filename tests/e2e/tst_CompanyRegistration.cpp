@@ -370,8 +370,9 @@ void tst_CompanyRegistration::passwordCreatesTheAccountAndNetworkIsJoined()
                 && a().click(proceed, error) && pageIs(Network, error)
                 && a().waitFor(kPager + QStringLiteral("/networkNameLbl"), QStringLiteral("text"),
                     QStringLiteral("Northwind Traders"), waitMs(kStepMs), error)
-                && a().waitFor(kPager + QStringLiteral("/networkAdminLbl2"), QStringLiteral("text"),
-                    QStringLiteral("admin@northwind.example"), waitMs(kStepMs), error)
+                && a().waitFor(kPager + QStringLiteral("/networkAdminEmail"),
+                    QStringLiteral("text"), QStringLiteral("admin@northwind.example"),
+                    waitMs(kStepMs), error)
                 && pagerAtRest(error) && a().shots(QStringLiteral("registration-network"), error);
         }))
         return;

@@ -397,7 +397,7 @@ void tst_ConvoListAndHeader::expiryAndBurnOnReadReachTheMembers()
                 && a().waitFor(dialog, QStringLiteral("visible"), QStringLiteral("false"),
                     waitMs(kStepMs), error)
                 && bothAt(172800, 0, error)
-                && a().waitFor(QStringLiteral("ttlValue"), QStringLiteral("text"),
+                && a().waitFor(QStringLiteral("ttlButton/value"), QStringLiteral("text"),
                     QStringLiteral("2D"), waitMs(kStepMs), error);
         }))
         return;
@@ -410,9 +410,9 @@ void tst_ConvoListAndHeader::expiryAndBurnOnReadReachTheMembers()
                 && choose(a(), QStringLiteral("ttlButton"), QStringLiteral("ttlPopUp"),
                     QStringLiteral("1 Day"), error)
                 && bothAt(86400, 86400, error)
-                && a().waitFor(QStringLiteral("ttlValue"), QStringLiteral("text"),
+                && a().waitFor(QStringLiteral("ttlButton/value"), QStringLiteral("text"),
                     QStringLiteral("1D"), waitMs(kStepMs), error)
-                && a().waitFor(QStringLiteral("borValue"), QStringLiteral("text"),
+                && a().waitFor(QStringLiteral("borButton/value"), QStringLiteral("text"),
                     QStringLiteral("1D"), waitMs(kStepMs), error);
         });
 }
@@ -427,7 +427,7 @@ void tst_ConvoListAndHeader::notificationsOnlyForMentions()
                 QStringLiteral("Only @me"), error)
             && a().waitFor(kActivator, QStringLiteral("convoNotifyMe"), QStringLiteral("true"),
                 waitMs(kStepMs), error)
-            && a().waitFor(QStringLiteral("notifyValue"), QStringLiteral("text"),
+            && a().waitFor(QStringLiteral("notifyMeButton/value"), QStringLiteral("text"),
                 QStringLiteral("Me"), waitMs(kStepMs), error);
     });
 }

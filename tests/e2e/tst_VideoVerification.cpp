@@ -341,7 +341,7 @@ void tst_VideoVerification::declinedAndSentAgain()
         if (!b().click(kOwn + QStringLiteral("/continueBtn2"), error)
             || !b().waitFor(kOwn, QStringLiteral("visible"), kFalse, waitMs(kStepMs), error))
             return false;
-        if (!a().click(kIncoming + QStringLiteral("/resendArea"), error)
+        if (!a().click(kIncoming + QStringLiteral("/resendLbl2/area"), error)
             || !a().waitFor(kIncoming + QStringLiteral("/resendLbl2"), QStringLiteral("text"),
                 QStringLiteral("Video sent..."), waitMs(kStepMs), error))
             return false;

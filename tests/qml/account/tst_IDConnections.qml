@@ -63,7 +63,7 @@ Item {
         }
 
         function test_frameMember() {
-            compare(drawer.panel.objectName, "idConnectionsPage");
+            compare(findChild(drawer, "panel"), drawer.panel);
             compare(f("drawerTitle").text, "ID Connections");
             compare(f("drawerTitle").y, TovraStyle.zoom(40));
             compare(drawer.width, TovraStyle.zoom(700) + 0, "the member's own width when the window sets none");

@@ -18,11 +18,11 @@ Item {
         when: windowShown
 
         readonly property var members: [
-            { tag: "terminate", component: terminateComponent, panel: "terminateAccount", title: "Terminate account",
+            { tag: "terminate", component: terminateComponent, title: "Terminate account",
               signalName: "sigTerminateAccount", button: "Terminate account", boxTitle: "Terminate Account",
               boxMessage: "This will remove your account.\nAre you sure?", boxButtons: ["Terminate", "Cancel"],
               label: "Please enter your current password<br>to terminate this account.", waits: false },
-            { tag: "leave", component: leaveComponent, panel: "leaveNetwork", title: "Leave Network",
+            { tag: "leave", component: leaveComponent, title: "Leave Network",
               signalName: "sigLeaveNetwork", button: "Leave network", boxTitle: "Leave Network",
               boxMessage: "You will leave this network.\nAre you sure?", boxButtons: ["Leave", "Cancel"],
               label: "Please enter your current password<br>to leave this network.", waits: true }
@@ -63,7 +63,7 @@ Item {
             var d = createTemporaryObject(data.component, scene);
             tryCompare(d, "visible", false);
             compare(d.panel.x, -547, "the slide distance does scale");
-            compare(d.panel.objectName, data.panel);
+            compare(findChild(d, "panel"), d.panel);
             var title = findChild(d, "drawerTitle");
             compare(title.text, data.title);
             compare(title.y, 30);

@@ -79,7 +79,7 @@ Item {
                 entry = findChild(dialog.contentItem, "desktopEntry1");
                 return entry !== null && entry.x === 390;
             }, TimeScale.scaledMs(5000), "second desktop laid out");
-            var image = findChild(entry, "screenImage");
+            var image = findChild(entry, "image");
             tryCompare(image, "status", Image.Ready);
             return image;
         }

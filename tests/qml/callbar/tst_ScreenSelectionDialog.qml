@@ -99,14 +99,14 @@ Item {
         function marked() {
             var found = [];
             for (var i = 0; i < screenCaptureImageProvider.numImages; ++i) {
-                var frame = part(desktop(i), "highlightRectangle").visible;
+                var frame = part(desktop(i), "frame").visible;
                 compare(part(desktop(i), "captionBackground").visible, frame);
                 if (frame)
                     found.push("d" + i);
             }
             for (var j = 0; j < appCaptureImageProvider.numImages; ++j) {
-                var appFrame = part(app(j), "appsHighlightRectangle").visible;
-                compare(part(app(j), "appCaptionBackground").visible, appFrame);
+                var appFrame = part(app(j), "frame").visible;
+                compare(part(app(j), "captionBackground").visible, appFrame);
                 if (appFrame)
                     found.push("a" + j);
             }
@@ -133,7 +133,7 @@ Item {
             compare(desktop(0).x, 20);
             compare(desktop(1).x, 390);
             compare([desktop(0).width, desktop(0).height], [370, 250]);
-            var image = thumbnailReady(desktop(0), "screenImage");
+            var image = thumbnailReady(desktop(0), "image");
             compare([image.width, image.height, image.x, image.y], [250, 150, 60, 10]);
             compare(image.fillMode, Image.Pad);
             verify(!image.cache);
@@ -172,10 +172,10 @@ Item {
             tovraSettings.isApplicationSharingEnabled = true;
             openChooser();
             var steps = [
-                { entry: desktop(1), image: "screenImage", screen: 1, app: -1, marked: "d1" },
-                { entry: app(0), image: "appImage", screen: -1, app: 0, marked: "a0" },
-                { entry: desktop(0), image: "screenImage", screen: 0, app: -1, marked: "d0" },
-                { entry: app(1), image: "appImage", screen: -1, app: 1, marked: "a1" }
+                { entry: desktop(1), image: "image", screen: 1, app: -1, marked: "d1" },
+                { entry: app(0), image: "image", screen: -1, app: 0, marked: "a0" },
+                { entry: desktop(0), image: "image", screen: 0, app: -1, marked: "d0" },
+                { entry: app(1), image: "image", screen: -1, app: 1, marked: "a1" }
             ];
             for (var i = 0; i < steps.length; ++i) {
                 click(thumbnailReady(steps[i].entry, steps[i].image));
@@ -208,8 +208,8 @@ Item {
             audioVideoWall.sharedScreenIndex = 7;
             audioVideoWall.appSharingRequest = data.entry === "d";
             openChooser();
-            var image = data.entry === "d" ? thumbnailReady(desktop(data.index), "screenImage")
-                                           : thumbnailReady(app(data.index), "appImage");
+            var image = data.entry === "d" ? thumbnailReady(desktop(data.index), "image")
+                                           : thumbnailReady(app(data.index), "image");
             if (data.how === "double") {
                 mouseDoubleClickSequence(image);
             } else {
@@ -227,7 +227,7 @@ Item {
 
         function test_cancelChangesNothing() {
             openChooser();
-            click(thumbnailReady(desktop(1), "screenImage"));
+            click(thumbnailReady(desktop(1), "image"));
             click(cancelButton());
             tryCompare(dialog, "visible", false);
             compare(audioVideoWall.events, []);
@@ -238,7 +238,7 @@ Item {
         // Only Cancel closes it: Escape and clicks beside it do nothing, and reach nothing beneath.
         function test_escapeAndOutsideClicksIgnored() {
             openChooser();
-            click(thumbnailReady(desktop(0), "screenImage"));
+            click(thumbnailReady(desktop(0), "image"));
             keyClick(Qt.Key_Escape);
             mouseClick(scene, 5, 5);
             mouseClick(scene, 890, 640);
@@ -260,7 +260,7 @@ Item {
         function test_openingResetsTheSelection(data) {
             tovraSettings.isApplicationSharingEnabled = true;
             openChooser();
-            click(thumbnailReady(app(0), "appImage"));
+            click(thumbnailReady(app(0), "image"));
             if (data.close === "cancel")
                 click(cancelButton());
             else if (data.close === "share")
@@ -291,8 +291,8 @@ Item {
             for (var i = 0; i < data.apps.length; ++i) {
                 if (app(i).visible) {
                     ++shown;
-                    compare(part(app(i), "appCaption").text, data.apps[i].name);
-                    compare(part(app(i), "appImage").source.toString(), "image://appcapture/" + i);
+                    compare(part(app(i), "caption").text, data.apps[i].name);
+                    compare(part(app(i), "image").source.toString(), "image://appcapture/" + i);
                 }
             }
             compare(shown, data.shown);
@@ -317,11 +317,11 @@ Item {
         function test_frameHugsThePicture(data) {
             screenCaptureImageProvider.stage([{ width: data.width, height: data.height }]);
             openChooser();
-            var image = thumbnailReady(desktop(0), "screenImage");
+            var image = thumbnailReady(desktop(0), "image");
             mouseClick(image);
             compare([image.sourceSize.width, image.sourceSize.height], data.thumb);
             compare([image.paintedWidth, image.paintedHeight], data.thumb);
-            var frame = part(desktop(0), "highlightRectangle");
+            var frame = part(desktop(0), "frame");
             compare([frame.width, frame.height], [data.thumb[0] + 20, data.thumb[1] + 20]);
             compare(frame.x + frame.width / 2, image.x + 125);
             compare(frame.y + frame.height / 2, image.y + 75);
@@ -331,7 +331,7 @@ Item {
             var order = [];
             for (var i = 0; i < desktop(0).children.length; ++i)
                 order.push(desktop(0).children[i].objectName);
-            compare(order, ["highlightRectangle", "screenImage", "captionBackground", "caption"]);
+            compare(order, ["frame", "image", "captionBackground", "caption"]);
         }
 
         function test_longWindowNameElided() {
@@ -339,16 +339,16 @@ Item {
             var longName = "Quarterly report - final version <b>approved</b> by everyone in the department.txt";
             appCaptureImageProvider.stage([{ name: longName }]);
             openChooser();
-            click(thumbnailReady(app(0), "appImage"));
-            var caption = part(app(0), "appCaption");
+            click(thumbnailReady(app(0), "image"));
+            var caption = part(app(0), "caption");
             compare(caption.width, 250);
             compare(caption.elide, Text.ElideRight);
             compare(caption.textFormat, Text.PlainText);
             verify(caption.truncated);
             compare(caption.text, longName);
-            compare(part(app(0), "appCaptionBackground").width, 290);
-            compare(part(app(0), "appCaptionBackground").height, 22);
-            compare(part(app(0), "appCaptionBackground").radius, 11);
+            compare(part(app(0), "captionBackground").width, 290);
+            compare(part(app(0), "captionBackground").height, 22);
+            compare(part(app(0), "captionBackground").radius, 11);
         }
 
         // Centred while the call window is larger; over a window smaller than itself the dialog
@@ -375,7 +375,7 @@ Item {
             screenCaptureImageProvider.stage([{ width: 1280, height: 1024 }]);
             screenCaptureImageProvider.refresh();
             compare(findChild(dialog.contentItem, "repeater").count, 1);
-            var image = thumbnailReady(desktop(0), "screenImage");
+            var image = thumbnailReady(desktop(0), "image");
             verify(desktop(0) !== first);
             compare([image.sourceSize.width, image.sourceSize.height], [187, 150]);
         }

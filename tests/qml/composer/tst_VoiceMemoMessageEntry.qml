@@ -79,8 +79,14 @@ Item {
             tryCompare(bar, "recordingTime", ms);
         }
 
+        // The press area of a glyph button (its mouseArea), or an area named directly.
+        function pressArea(name) {
+            var item = child(name);
+            return item.mouseArea !== undefined ? item.mouseArea : item;
+        }
+
         function click(name) {
-            var area = child(name);
+            var area = pressArea(name);
             mouseClick(area, area.width / 2, area.height / 2);
         }
 
@@ -114,11 +120,11 @@ Item {
             compare(child("emo").visible, data.views === "input");
             verify(child("msgInputSep").visible);
 
-            var buttons = { mic: "micMouseArea", stop: "srMouseArea", "delete": "delButtonMouseArea",
-                            play: "playButtonMouseArea", send: "sendButtonMouseArea",
+            var buttons = { mic: "mic", stop: "stopRecordButton", "delete": "deleteRecordingButton",
+                            play: "playButton", send: "sendButton",
                             paperclip: "pcMouseArea", emoji: "emoMouseArea" };
             for (var key in buttons) {
-                var area = child(buttons[key]);
+                var area = pressArea(buttons[key]);
                 var expected = data.enabled.indexOf(key) >= 0;
                 compare(area.enabled && area.parent.enabled, expected, key + " enabled");
                 compare(area.hoverEnabled, expected, key + " hover");
@@ -238,7 +244,7 @@ Item {
             if (data.ringing)
                 incomingCallHelper.callRinging = true;
             else
-                click("srMouseArea");
+                click("stopRecordButton");
             compare(voiceMemoRecorder.calls[0], "stop");
             compare(child("audioTimer").running, false);
             if (data.box === null) {
@@ -281,7 +287,7 @@ Item {
             if (data.ringing)
                 incomingCallHelper.callRinging = true;
             else if (data.ms < 60000)
-                click("srMouseArea");
+                click("stopRecordButton");
             tryCompare(voiceMemoRecorder, "state", VoiceMemoRecorder.StoppedRecording);
             compare(boxes().length, 1);
             lastBox().callback(data.index);
@@ -294,7 +300,7 @@ Item {
 
         function test_micClick() {
             bar.callInterrupt = true; // left over from an interrupted recording
-            click("micMouseArea");
+            click("mic");
             compare(voiceMemoRecorder.calls, ["record"]);
             compare(bar.callInterrupt, false);
             compare(boxes().length, 0);
@@ -303,7 +309,7 @@ Item {
 
         function test_micDuringCall() {
             tovraDashboardData.inCall = true;
-            click("micMouseArea");
+            click("mic");
             compare(voiceMemoRecorder.calls, []);
             compare(voiceMemoRecorder.state, VoiceMemoRecorder.Idle);
             var box = lastBox();
@@ -329,7 +335,7 @@ Item {
             convoActivator.convoState = data.convoState;
             bar.enabled = data.barEnabled;
             compare(child("mic").enabled, data.enabled);
-            click("micMouseArea");
+            click("mic");
             compare(voiceMemoRecorder.calls, data.enabled ? ["record"] : []);
         }
 
@@ -385,7 +391,7 @@ Item {
 
         function test_playPauseResume() {
             recordFor(5300);
-            click("srMouseArea");
+            click("stopRecordButton");
             compare(voiceMemoRecorder.state, VoiceMemoRecorder.Playback);
             var clock = child("playTimerDisplay");
             var progress = child("playProgress");
@@ -393,7 +399,7 @@ Item {
             compare(progress.value, 0);
 
             voiceMemoRecorder.playbackElapsed = 0;
-            click("playButtonMouseArea");
+            click("playButton");
             compare(voiceMemoRecorder.state, VoiceMemoRecorder.Playing);
             // Playback starts from the memo's length on the clock, then counts up.
             tryCompare(clock, "text", "0:00");
@@ -402,12 +408,12 @@ Item {
             tryCompare(progress, "value", 2120 / 5300);
             compare(bar.playingTime, 2120);
 
-            click("playButtonMouseArea");
+            click("playButton");
             compare(voiceMemoRecorder.state, VoiceMemoRecorder.Paused);
             verify(bar.waitToResume);
             compare(child("audioPlayTimer").running, false);
 
-            click("playButtonMouseArea");
+            click("playButton");
             compare(voiceMemoRecorder.state, VoiceMemoRecorder.Playing);
             // Resumed: the clock goes on where it was instead of jumping back to the length.
             compare(clock.text, "0:02");
@@ -435,7 +441,7 @@ Item {
         function test_progressFull(data) {
             if (data.recorded > 0) {
                 recordFor(data.recorded);
-                click("srMouseArea");
+                click("stopRecordButton");
             }
             compare(bar.recordingTime, data.recorded);
             voiceMemoRecorder.playbackElapsed = data.elapsed;
@@ -502,7 +508,7 @@ Item {
             voiceMemoRecorder.sendResult = data.result;
             convoActivator.openConvo("convo-7");
             voiceMemoRecorder.state = data.state;
-            click("sendButtonMouseArea");
+            click("sendButton");
             if (!data.connected) {
                 compare(voiceMemoRecorder.calls, []);
                 compare(tovraWindow.connectionErrors, 1);
@@ -533,12 +539,12 @@ Item {
             var send = child("sendButton");
             verify(send.visible);
             verify(!send.enabled);
-            click("sendButtonMouseArea");
-            click("playButtonMouseArea");
+            click("sendButton");
+            click("playButton");
             compare(voiceMemoRecorder.calls, []);
             compare(boxes().length, 0);
             // Delete still works.
-            click("delButtonMouseArea");
+            click("deleteRecordingButton");
             compare(voiceMemoRecorder.calls, ["reset"]);
             verify(child("msgInputContainer").visible);
         }

@@ -68,9 +68,9 @@ Item {
         delegate: Loader {
             property var listView: ListView.view
             source: msgType !== 3 ? ""
-                    : (basicType === "image" ? "qrc:/filemessages/PreviewableFileMessageListItem.qml"
+                    : (basicType === "image" ? "qrc:/filemessages/ImageRow.qml"
                        : (basicType === "file" || basicType === "audio"
-                          ? "qrc:/filemessages/FileMessageListItem.qml" : ""))
+                          ? "qrc:/filemessages/FileRow.qml" : ""))
             onLoaded: {
                 if (basicType === "image")
                     item.updateIsScreenshot(isScreenshot);

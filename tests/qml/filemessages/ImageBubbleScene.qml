@@ -9,7 +9,7 @@ Item {
     id: scene
 
     property string __searchResultMsgId: ""
-    property string bubbleSource: "qrc:/filemessages/PreviewableFileMsgBubble.qml"
+    property string bubbleSource: "qrc:/filemessages/ImageBubble.qml"
     property alias rows: rows
     property alias view: view
 

@@ -45,7 +45,7 @@ Column {
             id: screenshots
             anchors.fill: parent
             anchors.margins: 1
-            bubbleSource: "qrc:/filemessages/ScreenshotMsgBubble.qml"
+            bubbleSource: "qrc:/filemessages/ScreenshotBubble.qml"
         }
     }
 

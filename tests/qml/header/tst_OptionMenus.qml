@@ -122,7 +122,7 @@ Item {
         }
         function test_ttlValueText(data) {
             ttlButton.setTTL(data.ttl);
-            compare(findChild(ttlButton, "ttlValue").text, data.text);
+            compare(findChild(ttlButton, "value").text, data.text);
         }
 
         function test_ttlChoiceReportedOnlyWhenChanged() {
@@ -133,7 +133,7 @@ Item {
             compare(ttlSpy.count, 1);
             compare(ttlSpy.signalArguments[0][0], 43200);
             compare(ttlButton.ttl, 43200);
-            compare(findChild(ttlButton, "ttlValue").text, "12H");
+            compare(findChild(ttlButton, "value").text, "12H");
             choose(ttlButton, ttlMenu, 86400);
             compare(ttlSpy.count, 2, "back to the old one is a change too");
         }
@@ -196,7 +196,7 @@ Item {
                 compare(tovraWindow.messageBoxes[0].buttons, undefined);
             }
             if (data.text)
-                compare(findChild(ttlButton, "ttlValue").text, data.text);
+                compare(findChild(ttlButton, "value").text, data.text);
             else
                 compare(ttlButton.ttl, 86400);
         }
@@ -212,9 +212,9 @@ Item {
 
         function test_disabledButton_data() {
             return [
-                { tag: "expiry", button: ttlButton, menu: "ttlPopUp", tip: "expireTip",
+                { tag: "expiry", button: ttlButton, menu: "ttlPopUp", tip: "tip",
                   text: "Expiration time for new messages.\nOnly available to room moderators." },
-                { tag: "burn-on-read", button: borButton, menu: "borPopUp", tip: "borTip",
+                { tag: "burn-on-read", button: borButton, menu: "borPopUp", tip: "tip",
                   text: "Burn-on-read time for new messages.\nOnly available to room moderators." }
             ];
         }
@@ -231,19 +231,19 @@ Item {
 
         function test_tooltipDrawnUnderTheButton() {
             mouseMove(ttlButton, 30, 20);
-            var tip = findChild(ttlButton, "expireTip");
+            var tip = findChild(ttlButton, "tip");
             tryCompare(tip, "visible", true);
             compare(tip.text, "Expiration time for new messages.");
             // Its top overlaps the button's bottom strip; the caret points at the button's middle.
             compare(tip.y, ttlButton.height - 12);
-            var lip = findChild(tip.contentItem, "expireTipLip");
+            var lip = tip.lip;
             var lipMiddle = lip.mapToItem(ttlButton, lip.width / 2, 0).x;
             fuzzyCompare(lipMiddle, ttlButton.width / 2, 1);
             // The panel shows under the software scene graph: no effect on it, the shadow aside.
-            var box = findChild(tip.contentItem, "expireTipTextRec");
+            var box = tip.box;
             verify(box.visible && !box.layer.enabled);
             verify(Qt.colorEqual(box.color, branding.hdrToolTipBgColor));
-            verify(!findChild(tip.contentItem, "expireTipShadow").visible);
+            verify(!findChild(tip.contentItem, "tipShadow").visible);
             // Opening the menu hides it and keeps the button lit.
             mouseClick(ttlButton, 30, 20);
             verify(ttlMenu.visible);
@@ -303,7 +303,7 @@ Item {
             compare(labels(borMenu), data.labels);
             compare(borMenu.selectedIndex, data.selected);
             compare(borMenu.lastBorSelected, data.selected);
-            compare(findChild(borButton, "borValue").text, environmentMgr.getShortStringFromTTL(data.bor));
+            compare(findChild(borButton, "value").text, environmentMgr.getShortStringFromTTL(data.bor));
             compare(borSpy.count, 0);
         }
 
@@ -408,13 +408,13 @@ Item {
         function test_notifyMenu() {
             compare(labels(notifyMenu), ["All", "Only @me"]);
             compare(notifyMenu.selectedIndex, 0);
-            compare(findChild(notifyButton, "notifyValue").text, "All");
+            compare(findChild(notifyButton, "value").text, "All");
             choose(notifyButton, notifyMenu, false);
             compare(notifySpy.count, 0, "the choice in force");
             choose(notifyButton, notifyMenu, true);
             compare(notifySpy.count, 1);
             compare(notifySpy.signalArguments[0][0], true);
-            compare(findChild(notifyButton, "notifyValue").text, "Me");
+            compare(findChild(notifyButton, "value").text, "Me");
             choose(notifyButton, notifyMenu, false);
             compare(notifySpy.signalArguments[1][0], false);
             notifyButton.setNotifyMe(true);
@@ -424,16 +424,16 @@ Item {
 
         function test_notifyOfflineAndTooltip() {
             notifyButton.isSecureRoom = true;
-            compare(findChild(notifyButton, "notifyTip").text, "Modify Notifications for this Room");
+            compare(findChild(notifyButton, "tip").text, "Modify Notifications for this Room");
             notifyButton.isSecureRoom = false;
-            compare(findChild(notifyButton, "notifyTip").text, "Modify Notifications for this Conversation");
+            compare(findChild(notifyButton, "tip").text, "Modify Notifications for this Conversation");
             mouseClick(notifyButton, 30, 20);
             tovraDashboardData.isServerConnected = false;
             var row = rowOf(notifyMenu, 1);
             mouseClick(row, row.width / 2, row.height / 2);
             compare(notifyMenu.selectedIndex, 0);
             compare(notifySpy.count, 0);
-            compare(findChild(notifyButton, "notifyValue").text, "All");
+            compare(findChild(notifyButton, "value").text, "All");
             // Not gated by popupEnabled: a click still opens it.
             tovraDashboardData.isServerConnected = true;
             notifyButton.popupEnabled = false;

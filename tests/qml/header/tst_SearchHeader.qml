@@ -151,9 +151,9 @@ Item {
 
         function test_loadsTheConversationIntoTheButtons() {
             open("room", { master: true, ttl: 172800, bor: 60, notifyMe: true });
-            compare(part("ttlValue").text, "2D");
-            compare(part("borValue").text, "1M");
-            compare(part("notifyValue").text, "Me");
+            compare(findChild(part("ttlButton"), "value").text, "2D");
+            compare(findChild(part("borButton"), "value").text, "1M");
+            compare(findChild(part("notifyMeButton"), "value").text, "Me");
             compare(part("borButton").ttl, 172800);
             compare(tovraWindow.rootCalls, [], "loading reports nothing");
         }
@@ -316,7 +316,7 @@ Item {
             var ttl = part("ttlButton");
             mouseClick(ttl, ttl.width / 2, 20);
             verify(!part("ttlPopUp").visible);
-            compare(part("expireTip").text, "Expiration time for new messages.\nOnly available to room moderators.");
+            compare(findChild(part("ttlButton"), "tip").text, "Expiration time for new messages.\nOnly available to room moderators.");
         }
 
         function test_titleAndParticipants_data() {

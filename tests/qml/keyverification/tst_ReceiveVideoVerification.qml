@@ -225,7 +225,7 @@ Item {
             mouseClick(child("learnMoreVideoButton3"));
             compare(visiblePages(), ["learnMorePage"]);
             verify(child("learnMoreLabel6").visible);
-            mouseClick(child("backButton2"));
+            mouseClick(child("learnMoreBack"));
             compare(visiblePages(), ["verifyVideoPage"]);
         }
 

@@ -223,7 +223,7 @@ Item {
             verify(child("learnMorePage").visible);
             verify(!child("sendVideoVerificationPage1").visible);
             compare(child("learnMoreLabel3").text, "Your Tovra app securely communicates with each contact by using that contact’s cryptographic key. Exchanging Key Verification Videos with a contact helps you verify the identity of the person using those keys.");
-            mouseClick(child("backButton2"));
+            mouseClick(child("learnMoreBack"));
             verify(!drawer.showLearnMore);
             compare(drawer.state, "sent");
             compare(backSpy.count, 0);

@@ -336,7 +336,7 @@ Item {
             openFor("", false, data.video, false);
             child("existingVideoPage").visible = false;
             child("learnMorePage").visible = true;
-            var always = ["learnMoreLabel1", "backButton", "label5Image", "label6Image"];
+            var always = ["learnMoreLabel1", "learnMoreBack", "label5Image", "label6Image"];
             for (var i = 0; i < always.length; ++i)
                 verify(child(always[i]).visible, always[i]);
             var texts = ["learnMoreLabel2", "learnMoreLabel3", "learnMoreLabel4", "learnMoreLabel5", "learnMoreLabel6"];
@@ -349,7 +349,7 @@ Item {
             openFor("", false, false, false);
             mouseClick(child("learnMoreVideoButton"));
             compare(visiblePages(), ["learnMorePage"]);
-            mouseClick(child("backButton"));
+            mouseClick(child("learnMoreBack"));
             compare(visiblePages(), ["existingVideoPage"]);
 
             // A reset leaves learn-more up (under the existing page); closing hides it.

@@ -25,7 +25,7 @@ Item {
 
         // The list's rows are fillers here: file rows of known height.
         function initTestCase() {
-            redirect.redirect("qrc:/filemessages/FileMessageListItem.qml",
+            redirect.redirect("qrc:/filemessages/FileRow.qml",
                               Qt.resolvedUrl("doubles/FileRow.qml"));
             warnings.start();
         }

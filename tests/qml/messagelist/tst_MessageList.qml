@@ -49,7 +49,7 @@ Item {
                             "AVMessageListItem.qml": "doubles/OtherRow.qml" };
             for (var name in doubles)
                 redirect.redirect("qrc:/messagelist/" + name, Qt.resolvedUrl(doubles[name]));
-            for (var file of ["FileMessageListItem.qml", "PreviewableFileMessageListItem.qml"])
+            for (var file of ["FileRow.qml", "ImageRow.qml"])
                 redirect.redirect("qrc:/filemessages/" + file, Qt.resolvedUrl("doubles/FileRow.qml"));
         }
 

@@ -76,7 +76,7 @@ Item {
         function field(name) { return findChild(child(name), "lineEdit"); }
         function button() { return child(kind.button); }
         function label() {
-            return kind.nextGen ? child("createAccountBtnLabel").text : button().btnLabelText;
+            return kind.nextGen ? button().text : button().btnLabelText;
         }
         function clickButton() {
             mouseClick(kind.nextGen ? button() : findChild(button(), "outerborder"));

@@ -169,7 +169,7 @@ Item {
             compare(begins(), [" " + email + "|4711 "]);
             verify(!button().enabled);
             if (data.kind === "native")
-                compare(child("step1_registerLabel").text,
+                compare(child("step1_registerBtn").text,
                         data.how === "button" ? "VERIFICATION EMAIL SENT..." : "VERIFY");
         }
 
@@ -203,7 +203,7 @@ Item {
             keyClick(Qt.Key_Backspace);
             verify(button().enabled);
             if (data.kind === "native")
-                compare(child("step1_registerLabel").text, "VERIFICATION EMAIL SENT...");
+                compare(child("step1_registerBtn").text, "VERIFICATION EMAIL SENT...");
             clickButton();
             compare(begins(), [email + "|4711", email + "|47112"]);
         }
@@ -265,7 +265,7 @@ Item {
             compare(child("step1_invitecode").iconImgFileName, "");
             verify(!button().enabled);
             if (data.kind === "native")
-                compare(child("step1_registerLabel").text, "VERIFY");
+                compare(child("step1_registerBtn").text, "VERIFY");
             // Armed again: a fresh address and code go out at once.
             typeInto("step1_email", email);
             typeInto("step1_invitecode", "99");
@@ -372,7 +372,7 @@ Item {
             clickButton();
             page.clearInviteCode();
             compare(child("step1_invitecode").text, "");
-            compare(child("step1_registerLabel").text, "VERIFY");
+            compare(child("step1_registerBtn").text, "VERIFY");
             compare(child("step1_email").text, email);
             compare(button().enabled, data.forgot);
             if (!data.forgot) {

@@ -65,9 +65,9 @@ Item {
             plainReference.font = label.font;
             plainReference.text = label.text;
             compare(label.contentWidth, plainReference.contentWidth);
-            press(child(data.kind === "classic" ? "resendArea" : "resendMA"));
+            press(data.kind === "classic" ? child("resendArea") : child("resendButton").area);
             compare(begins(), ["<b>N</b><img src=x>@example.com|" + data.code]);
-            compare(child("resendLbl").text,
+            compare(child(data.kind === "classic" ? "resendLbl" : "resendButton").text,
                     data.kind === "classic" ? "Verification email sent..." : "VERIFICATION EMAIL SENT...");
         }
 
@@ -75,13 +75,13 @@ Item {
             make("native");
             userSelfProvisioningHelper.email = "ann@example.com";
             userSelfProvisioningHelper.invitecode = "INV-1";
-            var area = child("resendMA");
+            var area = child("resendButton").area;
             press(area);
             press(area);
             page.reset();
             compare(begins().length, 1);
-            compare(child("resendLbl").text, "VERIFICATION EMAIL SENT...");
-            tryCompare(child("resendLbl"), "text", "RESEND VERIFICATION EMAIL", TimeScale.scaledMs(5000) + 3000);
+            compare(child("resendButton").text, "VERIFICATION EMAIL SENT...");
+            tryCompare(child("resendButton"), "text", "RESEND VERIFICATION EMAIL", TimeScale.scaledMs(5000) + 3000);
             press(area);
             compare(begins().length, 2);
         }
@@ -99,7 +99,7 @@ Item {
 
         function test_classicBackArrow() {
             make("classic");
-            mouseClick(child("backArea"));
+            mouseClick(findChild(child("emailConfBack"), "area"));
             compare(userSelfProvisioningHelper.calls, ["goBackOneStep"]);
         }
 

@@ -69,7 +69,7 @@ Item {
                   label: "joinNetworkBtn", joining: "Joining...",
                   others: ["joinNetworkBtn", "joinArrowIcon", "tryIndyLbl"] },
                 { tag: "native", kind: "native", control: "joinNetworkBtn",
-                  label: "joinNetworkLbl", joining: "JOINING...",
+                  label: "joinNetworkBtn", joining: "JOINING...",
                   others: ["joinNetworkBtn", "notNowButton"] }
             ];
         }
@@ -114,7 +114,7 @@ Item {
             press("notNowButton");
             compare(declines(), 1);
             release("notNowButton");
-            compare(child("joinNetworkLbl").text, "JOIN NETWORK");
+            compare(child("joinNetworkBtn").text, "JOIN NETWORK");
             verify(!child("joinSpinner").visible);
             verify(Qt.colorEqual(child("joinNetworkBtn").color, "#CDCDCD"));
             press("joinNetworkBtn");
@@ -133,9 +133,9 @@ Item {
                 { tag: "classic, joined by the arrow", kind: "classic", first: "joinArrowIcon",
                   label: "joinNetworkBtn", offer: "Join this Network", joined: 1 },
                 { tag: "native, joined", kind: "native", first: "joinNetworkBtn",
-                  label: "joinNetworkLbl", offer: "JOIN NETWORK", joined: 1 },
+                  label: "joinNetworkBtn", offer: "JOIN NETWORK", joined: 1 },
                 { tag: "native, declined", kind: "native", first: "notNowButton",
-                  label: "joinNetworkLbl", offer: "JOIN NETWORK", joined: 0 }
+                  label: "joinNetworkBtn", offer: "JOIN NETWORK", joined: 0 }
             ];
         }
         function test_resetOffersAgain(data) {
@@ -169,14 +169,11 @@ Item {
         }
 
         function test_cardShowsTheInvitationAsText_data() {
-            return [
-                { tag: "classic", kind: "classic", admin: "networkAdminLbl2" },
-                { tag: "native", kind: "native", admin: "networkAdminEmail" }
-            ];
+            return [ { tag: "classic", kind: "classic" }, { tag: "native", kind: "native" } ];
         }
         function test_cardShowsTheInvitationAsText(data) {
             make(data.kind);
-            var name = child("networkNameLbl"), admin = child(data.admin);
+            var name = child("networkNameLbl"), admin = child("networkAdminEmail");
             userSelfProvisioningHelper.networkName = "Acme";
             userSelfProvisioningHelper.networkAdminEmail = "admin@acme.example";
             userSelfProvisioningHelper.networkLogo = "qrc:///images/ic-select-network.png";

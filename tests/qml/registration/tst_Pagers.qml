@@ -309,19 +309,17 @@ Item {
                 compare(pages[i].height, 600, "page " + i);
             }
             pager.itemModel.itemOpacity = 0.25;
-            var backdrops = data.kind === "classic"
-                    ? [[1, "emailConfContnr"], [3, "dimmingLayer"], [6, "dimmingLayer"], [0, "dimmingLayer"]]
-                    : [[4, "dimmingLayer"]];
-            for (var j = 0; j < backdrops.length; ++j) {
-                var layer = findChild(pager.__pages[backdrops[j][0]], backdrops[j][1]);
-                verify(layer !== null, backdrops[j][1]);
-                compare(layer.opacity, 0.25, "page " + backdrops[j][0]);
+            var dimmed = data.kind === "classic" ? [1, 3, 6, 0] : [4];
+            for (var j = 0; j < dimmed.length; ++j) {
+                var layer = findChild(pager.__pages[dimmed[j]], "dimmingLayer");
+                verify(layer !== null, "page " + dimmed[j]);
+                compare(layer.opacity, 0.25, "page " + dimmed[j]);
             }
         }
 
         function test_classicSignInLinkLeavesThroughPager() {
             make("classic");
-            mouseClick(findChild(pager.enterEmailPage, "signInArea"));
+            mouseClick(findChild(findChild(pager.enterEmailPage, "labelAccountRegistration"), "area"));
             compare(signInSpy.count, 1);
         }
 

@@ -41,7 +41,7 @@ Item {
         function field(n) { return child(n === 1 ? "inputPasswordCreate" : "inputPasswordCreate2"); }
         function button() { return child("createAccountBtn"); }
         function label() {
-            return kind === "classic" ? button().btnLabelText : child("createAccountBtnLabel").text;
+            return kind === "classic" ? button().btnLabelText : button().text;
         }
         function mark() {
             return kind === "classic" ? "qrc:///images/icon_check_green_checked.png" : branding.stdCheckMark;

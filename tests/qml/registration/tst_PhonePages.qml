@@ -190,11 +190,11 @@ Item {
             userSelfProvisioningHelper.email = "morgan@example.com";
             userSelfProvisioningHelper.invitecode = "4711";
             make("native");
-            var label = child("resendLbl");
+            var label = child("resendButton");
             compare(label.text, "RESEND");
             // SUBMIT is drawn over the whole of RESEND; moved out of the way to reach it.
             child("submitButton").visible = false;
-            var resend = child("resendArea");
+            var resend = child("resendButton").area;
             var started = Date.now();
             mousePress(resend, 2, 2);
             mouseRelease(resend, 2, 2);

@@ -205,7 +205,7 @@ Item {
             verify(child("chosenFlagContainer").visible);
             compare(String(child("chosenFlag").source), "qrc:/images/flags/gb.png");
             type(["4", "2"]);
-            mouseClick(child("backArea"));
+            mouseClick(findChild(child("cellConfBack"), "area"));
             compare(userSelfProvisioningHelper.calls, ["goBackOneStep"]);
             compare(code(), "42");
         }
@@ -230,16 +230,16 @@ Item {
         // Native RESEND is locked for five seconds after a press; one real wait.
         function test_nativeResendLocksFiveSeconds() {
             make("native");
-            var area = child("resendMA");
+            var area = child("resendButton").area;
             mousePress(area);
             mouseRelease(area);
-            compare(child("resendLbl").text, "VERIFICATION CODE SENT");
+            compare(child("resendButton").text, "VERIFICATION CODE SENT");
             mousePress(area);
             mouseRelease(area);
             page.reset();
-            compare(child("resendLbl").text, "VERIFICATION CODE SENT");
+            compare(child("resendButton").text, "VERIFICATION CODE SENT");
             compare(userSelfProvisioningHelper.callsOf("sendPhoneVerification").length, 1);
-            tryCompare(child("resendLbl"), "text", "RESEND", TimeScale.scaledMs(5000) + 3000);
+            tryCompare(child("resendButton"), "text", "RESEND", TimeScale.scaledMs(5000) + 3000);
             mousePress(area);
             mouseRelease(area);
             compare(userSelfProvisioningHelper.callsOf("sendPhoneVerification").length, 2);

@@ -88,7 +88,7 @@ Item {
 
         function test_frameAndFocus() {
             var drawer = opened();
-            compare(drawer.panel.objectName, "loginSettings");
+            compare(findChild(drawer, "panel"), drawer.panel);
             compare(drawer.drawerTitle.text, "Login Settings");
             compare(part(drawer, "optionAutoLogin").text, "Enable Auto-login");
             verify(part(drawer, "optionAutoLogin").activeFocus);

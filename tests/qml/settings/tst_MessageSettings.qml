@@ -49,7 +49,7 @@ Item {
 
         function test_frame() {
             var drawer = made();
-            compare(drawer.panel.objectName, "messageSettings");
+            compare(findChild(drawer, "panel"), drawer.panel);
             compare(drawer.drawerTitle.text, "Message Settings");
             var option = opened(drawer);
             compare(option.text, "Automatically unlock messages");

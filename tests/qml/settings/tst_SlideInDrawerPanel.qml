@@ -42,7 +42,6 @@ Item {
             property int openStarts: 0
             width: holder.width
             height: holder.height
-            panelName: "testPanel"
             title: "Frame Title"
             focusItem: focusTarget
             onOpenStarted: openStarts += 1
@@ -60,7 +59,6 @@ Item {
             width: holder.width
             height: holder.height
             dropBlocker: "invitescreen"
-            inputCatchers: 2
             onOpenStarted: openStarts += 1
             function reset() { resets += 1; }
         }
@@ -265,8 +263,7 @@ Item {
             compare(title.color, "#ffffff");
             compare(title.font.family, tovraWindow.fonts.brownReg.name);
             compare(title.font.pointSize, TovraStyle.fontSize(22));
-            compare(d.panel.objectName, "testPanel");
-            compare(findChild(d, "testPanel"), d.panel);
+            compare(findChild(d, "panel"), d.panel);
             // The member's items follow the title and the close icon inside the panel.
             var kids = d.panel.children;
             compare(kids[0], title);
@@ -275,13 +272,13 @@ Item {
         }
 
         // The identity screen's form: its calls, not its animations, show and hide the overlays and
-        // set its drop block; nothing resets it; two catchers.
+        // set its drop block; nothing resets it; one catcher.
         function test_callDrivenOverlaysAndBlock() {
             var d = make(blockerComponent);
             var catchers = 0;
             for (var i = 0; i < d.children.length; ++i)
                 catchers += d.children[i].objectName === "inputCatcher" ? 1 : 0;
-            compare(catchers, 2);
+            compare(catchers, 1);
 
             d.openDrawer();
             compare(d.resets, 0);

@@ -356,13 +356,13 @@ Item {
             press("blocked");
             verify(dana.isBlocked);
             compare(String(part("blocked").source), "qrc:/images/contacts_block_gold.png");
-            compare(findChild(part("blocked"), "blockTip").text, "Unblock contact");
+            compare(findChild(part("blocked"), "tip").text, "Unblock contact");
             press("favorite");
             verify(dana.isFavorite);
             verify(!dana.isBlocked);
             compare(String(part("favorite").source), "qrc:/images/contacts_favorite_gold.png");
             compare(String(part("blocked").source), "qrc:/images/contacts_block_black.png");
-            compare(findChild(part("favorite"), "favoriteTip").text, "Unfavorite contact");
+            compare(findChild(part("favorite"), "tip").text, "Unfavorite contact");
             press("favorite");
             verify(!dana.isFavorite);
             compare(dana.edits, ["setIsBlocked|true", "setIsFavorite|true", "setIsFavorite|false"]);

@@ -419,13 +419,16 @@ int main(int argc, char **argv)
         if (!shots.waitForScript(QStringLiteral("screenSelectionDialog.opened"))
             || !shots.waitFor(QStringLiteral("the chooser's thumbnails"),
                 [&] {
-                    QQuickItem *first = shots.find(QStringLiteral("screenImage"));
+                    QQuickItem *entry = shots.find(QStringLiteral("desktopEntry0"));
+                    QQuickItem *first
+                        = entry ? shots.find(QStringLiteral("image"), entry) : nullptr;
                     return first && first->property("status").toInt() == 1 // Image.Ready
                         && first->isVisible();
                 })
             || !shots.drawFrame(QStringLiteral("the chooser")))
             return false;
-        shots.click(shots.item(QStringLiteral("screenMouseArea")));
+        shots.click(
+            shots.item(QStringLiteral("area"), shots.item(QStringLiteral("desktopEntry0"))));
         if (!shots.waitForScript(QStringLiteral("screenSelectionDialog.selectedScreenIndex === 0"))
             || !shots.shot(QStringLiteral("chooser")))
             return false;

@@ -12,7 +12,7 @@ Item {
     ImageBubbleScene {
         id: scene
         anchors.fill: parent
-        bubbleSource: "qrc:/filemessages/ScreenshotMsgBubble.qml"
+        bubbleSource: "qrc:/filemessages/ScreenshotBubble.qml"
     }
 
     SignalSpy { id: deletes; target: tovraWindow; signalName: "messageDeleteMessage" }
@@ -23,7 +23,7 @@ Item {
 
     TestCase {
         id: test
-        name: "ScreenshotMsgBubble"
+        name: "ScreenshotBubble"
         when: windowShown
 
         property string savedName: ""

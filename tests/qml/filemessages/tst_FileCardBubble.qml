@@ -26,7 +26,7 @@ Item {
 
     TestCase {
         id: test
-        name: "BasicFileMessageFileListItem"
+        name: "FileCardBubble"
         when: windowShown
 
         // The first platform menu made says once that the runner has no native menus: made here,

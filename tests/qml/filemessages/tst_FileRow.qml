@@ -51,7 +51,7 @@ Item {
             property string hrMime: "wav"
             property string basicExtension: "wav"
             property int audioDuration: 4000
-            FileMessageListItem { id: row }
+            FileRow { id: row }
         }
     }
 
@@ -64,7 +64,7 @@ Item {
 
     TestCase {
         id: test
-        name: "FileMessageListItem"
+        name: "FileRow"
         when: windowShown
 
         // The first platform menu made says once that the runner has no native menus: made here,
@@ -72,7 +72,7 @@ Item {
         function initTestCase() {
             show([{}]);
             scene.rows.clearRows();
-            var probe = Qt.createComponent("qrc:/filemessages/ScreenshotMsgBubble.qml");
+            var probe = Qt.createComponent("qrc:/filemessages/ScreenshotBubble.qml");
             imageBubbles = probe.status !== Component.Error;
             warnings.start();
         }

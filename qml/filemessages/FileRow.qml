@@ -3,7 +3,7 @@ import QtQuick 2.9
 // A file or voice-memo message as one row of the message list. The list hands the row its file
 // type after loading; the row shows the voice-memo bubble for "audio" and the file card else,
 // and swaps them when the type changes. Its bubbles read `deleteRecallSupported` here by name.
-FileMessageRow {
+FileRowFrame {
     id: root
 
     property bool deleteRecallSupported: environmentMgr.deleteRecallMsgSupported
@@ -19,11 +19,11 @@ FileMessageRow {
 
     Component {
         id: bubbleMsgComponent
-        BasicFileMessageFileListItem { }
+        FileCardBubble { }
     }
 
     Component {
         id: audioBubbleMsgComponent
-        AudioFileMessageListItem { }
+        VoiceMemoBubble { }
     }
 }

@@ -31,7 +31,7 @@ Item {
 
     TestCase {
         id: test
-        name: "AudioFileMessageListItem"
+        name: "VoiceMemoBubble"
         when: windowShown
 
         // The first platform menu made says once that the runner has no native menus: made here,

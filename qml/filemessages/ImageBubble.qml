@@ -11,7 +11,7 @@ FileBubbleFrame {
 
     property bool deleteRecallSupported: environmentMgr.deleteRecallMsgSupported
     property bool usePreviewItemHeight: !(imgDownloadBtn.height + imgDownloadBtn.anchors.topMargin
-                                          > fileItemPreviewable.container.height)
+                                          > fileItemPreviewable.height)
 
     readonly property string __previewSource: typeof previewImg === "string" ? previewImg : ""
     readonly property real __previewHeight: typeof previewImgHeight === "number" ? previewImgHeight : 0
@@ -20,7 +20,7 @@ FileBubbleFrame {
     readonly property alias previewImage: fileItemPreviewable.previewImage
     readonly property alias busy: fileItemPreviewable.busy
     readonly property alias imgDownloadBtn: imgDownloadBtn
-    readonly property alias contextMenu: contextMenu
+    readonly property alias contextMenu: menuArea.menu
 
     msgContentPadding: TovraStyle.zoom(10)
     width: (msgStatus.width > fileItemPreviewable.width ? msgStatus.width : fileItemPreviewable.width)
@@ -33,7 +33,7 @@ FileBubbleFrame {
         id: bubblePreviewArea
         bubble: root
 
-        FilePreviewItem {
+        ImagePreview {
             id: fileItemPreviewable
             previewWidth: root.__previewWidth
             previewHeight: root.__previewHeight
@@ -67,11 +67,6 @@ FileBubbleFrame {
 
                 FileMenuArea {
                     id: menuArea
-                    menu: contextMenu
-                }
-
-                RowFileMenu {
-                    id: contextMenu
                     deleteOffered: root.deleteRecallSupported
                     recallOffered: msgInbox ? false : root.deleteRecallSupported
                     onDeleteChosen: root.confirmDeleteRecall(false)
@@ -79,14 +74,5 @@ FileBubbleFrame {
                 }
             }
         }
-    }
-
-    // Bounded by width only: the model already fits both sides within 360 px.
-    function previewWidth(w, h) {
-        return fileItemPreviewable.container.fitWidth(w, h);
-    }
-
-    function openLightbox() {
-        fileItemPreviewable.container.openLightbox();
     }
 }

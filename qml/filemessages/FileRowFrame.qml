@@ -3,9 +3,9 @@ import "../widgets"
 import "../messagelist"
 import "../style.js" as TovraStyle
 
-// What the two file message rows share: the day line, the sender column and a loader for the
-// bubble the row picks. A bubble made from a Component of the row's own file finds `badge` (and
-// what else that file declares) by name, through the row's properties.
+// What the two file message rows (FileRow, ImageRow) share: the day line, the sender column and
+// a loader for the bubble the row picks. A bubble made from a Component of the row's own file
+// finds `badge` (and what else that file declares) by name, through the row's properties.
 Rectangle {
     id: root
 

@@ -25,7 +25,7 @@ Item {
 
     TestCase {
         id: test
-        name: "PreviewableFileMsgBubble"
+        name: "ImageBubble"
         when: windowShown
 
         // The first platform menu made says once that the runner has no native menu: made here,

@@ -18,7 +18,7 @@ FileBubbleFrame {
     readonly property alias previewImage: fileItemPreviewable.previewImage
     readonly property alias busy: fileItemPreviewable.busy
     readonly property alias imgDownloadBtn: imgDownloadBtn
-    readonly property alias contextMenu: contextMenu
+    readonly property alias contextMenu: menuArea.menu
 
     msgContentPadding: TovraStyle.zoom(14)
     width: fileItemPreviewable.width + 2 * msgContentPadding
@@ -68,15 +68,10 @@ FileBubbleFrame {
 
         FileMenuArea {
             id: menuArea
-            menu: contextMenu
-        }
-
-        RowFileMenu {
-            id: contextMenu
             deleteOffered: root.deleteRecallSupported
             // Screenshots are deleted, never recalled.
             recallOffered: false
-            onDeleteChosen: root.confirmDelete()
+            onDeleteChosen: root.confirmDeleteRecall(false)
         }
     }
 
@@ -91,7 +86,7 @@ FileBubbleFrame {
         color: "transparent"
         enabled: !root.bubbleLock.visible
 
-        FilePreviewItem {
+        ImagePreview {
             id: fileItemPreviewable
             previewWidth: root.__previewWidth
             previewHeight: root.__previewHeight
@@ -105,17 +100,5 @@ FileBubbleFrame {
                 border.color: "#9a9a9a"
             }
         }
-    }
-
-    function previewWidth(w, h) {
-        return fileItemPreviewable.container.fitWidth(w, h);
-    }
-
-    function openLightbox() {
-        fileItemPreviewable.container.openLightbox();
-    }
-
-    function confirmDelete() {
-        confirmDeleteRecall(false);
     }
 }

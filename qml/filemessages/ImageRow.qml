@@ -3,7 +3,7 @@ import QtQuick 2.9
 // An image message as one row of the message list. The list hands the row the screenshot flag
 // after loading; the row shows the screenshot bubble for a screenshot and the preview else, and
 // swaps them when the flag changes.
-FileMessageRow {
+FileRowFrame {
     id: root
 
     property bool isScreenshot: false
@@ -17,11 +17,11 @@ FileMessageRow {
 
     Component {
         id: previewableMsgBubbleComponent
-        PreviewableFileMsgBubble { }
+        ImageBubble { }
     }
 
     Component {
         id: screenshotMsgBubbleComponent
-        ScreenshotMsgBubble { }
+        ScreenshotBubble { }
     }
 }

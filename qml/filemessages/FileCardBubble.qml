@@ -20,7 +20,7 @@ FileBubbleFrame {
     readonly property alias downloadBtn: downloadBtn
     readonly property alias downloadBtnImg: downloadBtnImg
     readonly property alias downloadMouseArea: downloadMouseArea
-    readonly property alias contextMenu: contextMenu
+    readonly property alias contextMenu: downloadMouseArea.menu
 
     width: fileItemPreviewable.width + 2 * msgContentPadding
     height: fileItemPreviewable.height + bubbleMsgStatusArea.height + 2 * msgContentPadding
@@ -141,19 +141,14 @@ FileBubbleFrame {
                     FileMenuArea {
                         id: downloadMouseArea
                         objectName: "downloadMouseArea"
-                        menu: contextMenu
+                        openOffered: !environmentMgr.isFileTypeBlacklisted(basicExtension)
+                        deleteOffered: deleteRecallSupported === true
+                        recallOffered: msgInbox === false && deleteRecallSupported === true
+                        onDeleteChosen: root.confirmDeleteRecall(false)
+                        onRecallChosen: root.confirmDeleteRecall(true)
                     }
                 }
             }
         }
-    }
-
-    RowFileMenu {
-        id: contextMenu
-        openOffered: !environmentMgr.isFileTypeBlacklisted(basicExtension)
-        deleteOffered: deleteRecallSupported === true
-        recallOffered: msgInbox === false && deleteRecallSupported === true
-        onDeleteChosen: root.confirmDeleteRecall(false)
-        onRecallChosen: root.confirmDeleteRecall(true)
     }
 }
