@@ -1,11 +1,13 @@
 #include "core/control/TovraAudioVideoControlMgr.h"
 
+#include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraSendContext.h"
 #include "core/api/TovraVerifyContexts.h"
 #include "core/control/TovraAudioVideoControlMessage.h"
 #include "core/control/TovraAudioVideoSessionManager.h"
 #include "core/control/TovraCallSupport.h"
 #include "core/control/TovraControlLog.h"
+#include "core/control/TovraConvoFind.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraUser.h"
@@ -69,6 +71,8 @@ TovraAudioVideoControlMgr::TovraAudioVideoControlMgr(QObject *parent)
     m_ringTimer.setInterval(kRingTimeoutMs);
     connect(&m_ringTimer, &QTimer::timeout, this, &TovraAudioVideoControlMgr::onRingTimer);
     connect(&m_callTimer, &QTimer::timeout, this, &TovraAudioVideoControlMgr::onCallTimer);
+    // Every call message that could not be sent counts as a failed start.
+    connect(&m_entries, &TovraCallEntries::sendFailed, this, [this] { m_startFailureReason = 1; });
 }
 
 TovraAudioVideoControlMgr::~TovraAudioVideoControlMgr() = default;
@@ -311,7 +315,7 @@ void TovraAudioVideoControlMgr::onStartMessageSent(
     if (m_state != CONNECTING)
         return;
     m_pendingStartSend.clear();
-    const QString outboxId = outboxMsgId(context);
+    const QString outboxId = TovraCallEntries::outboxMsgId(context);
     if (outboxId.isEmpty()) {
         startFailed();
         return;
@@ -533,7 +537,7 @@ void TovraAudioVideoControlMgr::addUserToVideoSession(TovraUser *user)
             if (!self->m_addedUsers.contains(user))
                 self->m_addedUsers.append(user);
             self->m_isMeeting = true;
-            const QString msgId = outboxMsgId(sent);
+            const QString msgId = TovraCallEntries::outboxMsgId(sent);
             if (!msgId.isEmpty())
                 self->m_inviteMsgIds.insert(user, msgId);
         },
@@ -638,7 +642,56 @@ void TovraAudioVideoControlMgr::invokeHandleUserLeft()
         this, [this] { handleUserLeft(); }, Qt::QueuedConnection);
 }
 
-// ---- Received call messages -------------------------------------------------------------------
+// ---- Call messages -----------------------------------------------------------------------------
+
+QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToConvo(
+    const TovraAudioVideoControlMessage &msg, std::function<void(TovraSendContext *)> onSent,
+    std::function<void()> onFailed)
+{
+    TovraConvo *convo = TovraConvo::findConvo(m_vGroupId);
+    if (!convo) {
+        m_startFailureReason = 1;
+        runIfSet(onFailed);
+        return {};
+    }
+    return m_entries.sendToCall(convo, msg, m_remoteUsers, m_addedUsers, onSent, onFailed);
+}
+
+QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToUser(TovraUser *user,
+    const TovraAudioVideoControlMessage &msg, std::function<void(TovraSendContext *)> onSent,
+    std::function<void()> onFailed)
+{
+    EnvironmentMgr *environment = runtimeEnvironmentMgr();
+    if (!user || !environment) {
+        runIfSet(onFailed);
+        return {};
+    }
+    TovraConvoFind find(true, environment->maxMessageTTL().toInt(),
+        environment->maxMessageBOR().toInt(), QString(), 0);
+    find.addPendingUser(user->getUserName());
+    TovraConvo *convo = find.findOrCreateConvo();
+    if (!convo) {
+        m_startFailureReason = 1;
+        runIfSet(onFailed);
+        return {};
+    }
+    return m_entries.sendToUser(convo, user, msg, onSent, onFailed);
+}
+
+bool TovraAudioVideoControlMgr::onRecv(TovraMessage *message)
+{
+    // Commit worker's thread: the call members are reached only through the queued slot.
+    TovraReceivedCallMessage in;
+    if (!TovraCallEntries::takeIn(message, &in))
+        return false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, in] {
+            recvCallMessage(in.body, in.vGroupId, in.senderUserIdHash, in.timestamp, in.startMsgId);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
 
 void TovraAudioVideoControlMgr::recvCallMessage(QByteArray msgData, QString vGroupId,
     QString callerUserIdHash, long msgTimeStamp, QString startMsgId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/control/TovraCallEntries.h"
 #include "core/control/TovraMsgSubscriber.h"
 
 #include <QByteArray>
@@ -139,10 +140,6 @@ private:
     bool isCallParticipant(const TovraCore::TovraUser *sender) const;
     // Repeats an operation on this thread once the running media session has ended.
     void afterSessionFinished(std::function<void()> repeat);
-    QPointer<TovraSendContext> queueCallSend(TovraCore::TovraConvo *convo,
-        const TovraCore::TovraAudioVideoControlMessage &msg, const QByteArray &body,
-        const QString &statusMsg, const QList<TovraCore::TovraUser *> &delivery,
-        std::function<void(TovraSendContext *)> onSent, std::function<void()> onFailed);
 
     TovraAudioVideoSessionManager *m_sessionMgr = nullptr; // not owned
     TovraCallState m_state = READY;
@@ -166,6 +163,8 @@ private:
     QMap<TovraCore::TovraUser *, QString> m_inviteMsgIds;
     qint32 m_numParticipantsJoined = 0;
     qint32 m_startFailureReason = 0;
+    // Composes and sends the call messages and keeps their entries in the conversations.
+    TovraCallEntries m_entries;
 };
 
 } // namespace TovraCore

@@ -1,15 +1,8 @@
 #pragma once
 
-#include <QString>
-
-class TovraSendContext;
-
 namespace TovraCore {
 
-// What the call manager's two halves (state machine, sending and receiving) share.
+// The message type of call messages, shared by the call manager and its conversation side.
 constexpr int kCallMessageType = 7000;
-
-// The message id of the outgoing record a finished send built; empty when it built none.
-QString outboxMsgId(TovraSendContext *context);
 
 } // namespace TovraCore

@@ -1,16 +1,11 @@
-// The message side of the call manager: sending call messages to the current call's conversation
-// or to one user, and taking in the call messages that arrive. A call shows in its conversation as
-// one entry, the call start message, whose text and body follow the call; a summary that arrives
-// takes the start entry's place, and silent rings never stay.
+#include "core/control/TovraCallEntries.h"
 
-#include "core/api/EnvironmentMgr.h"
 #include "core/api/TovraComposeCtx.h"
 #include "core/api/TovraSendContext.h"
 #include "core/control/TovraAudioVideoControlMessage.h"
-#include "core/control/TovraAudioVideoControlMgr.h"
 #include "core/control/TovraCallSupport.h"
 #include "core/control/TovraControlLog.h"
-#include "core/control/TovraConvoFind.h"
+#include "core/control/TovraMsgSubscriber.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
 #include "core/model/TovraMessage.h"
@@ -75,7 +70,11 @@ TovraUser *tellerOf(const TovraAudioVideoControlMessage &msg, TovraConvo *convo,
 
 } // namespace
 
-QString outboxMsgId(TovraSendContext *context)
+TovraCallEntries::TovraCallEntries(QObject *parent)
+    : QObject(parent)
+{ }
+
+QString TovraCallEntries::outboxMsgId(TovraSendContext *context)
 {
     TovraOutbox *outbox = context && context->compose ? context->compose->outbox() : nullptr;
     return outbox ? outbox->getMsgID() : QString();
@@ -83,19 +82,12 @@ QString outboxMsgId(TovraSendContext *context)
 
 // ---- Sending ----------------------------------------------------------------------------------
 
-QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToConvo(
-    const TovraAudioVideoControlMessage &msg, std::function<void(TovraSendContext *)> onSent,
+QPointer<TovraSendContext> TovraCallEntries::sendToCall(TovraConvo *convo,
+    const TovraAudioVideoControlMessage &msg, const QList<TovraUser *> &remoteUsers,
+    const QList<TovraUser *> &addedUsers, std::function<void(TovraSendContext *)> onSent,
     std::function<void()> onFailed)
 {
-    const QList<TovraUser *> targets = m_remoteUsers + m_addedUsers;
-    TovraConvo *convo = TovraConvo::findConvo(m_vGroupId);
-    if (!convo) {
-        m_startFailureReason = 1;
-        if (onFailed)
-            onFailed();
-        return {};
-    }
-    const QByteArray body = msg.serialize(targets);
+    const QByteArray body = msg.serialize(remoteUsers + addedUsers);
     if (body.isEmpty()) {
         if (onFailed)
             onFailed();
@@ -106,32 +98,16 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToConvo(
     // A silent ring goes to this user's other devices only.
     QList<TovraUser *> delivery;
     if (msg.msgType() != TOVRA_AV_MSG_SILENTRING)
-        delivery = m_remoteUsers;
+        delivery = remoteUsers;
     if (self)
         delivery.append(self);
-    return queueCallSend(convo, msg, body, statusMsg, delivery, onSent, onFailed);
+    return queueSend(convo, msg, body, statusMsg, delivery, onSent, onFailed);
 }
 
-QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToUser(TovraUser *user,
+QPointer<TovraSendContext> TovraCallEntries::sendToUser(TovraConvo *convo, TovraUser *user,
     const TovraAudioVideoControlMessage &msg, std::function<void(TovraSendContext *)> onSent,
     std::function<void()> onFailed)
 {
-    EnvironmentMgr *environment = runtimeEnvironmentMgr();
-    if (!user || !environment) {
-        if (onFailed)
-            onFailed();
-        return {};
-    }
-    TovraConvoFind find(true, environment->maxMessageTTL().toInt(),
-        environment->maxMessageBOR().toInt(), QString(), 0);
-    find.addPendingUser(user->getUserName());
-    TovraConvo *convo = find.findOrCreateConvo();
-    if (!convo) {
-        m_startFailureReason = 1;
-        if (onFailed)
-            onFailed();
-        return {};
-    }
     const QByteArray body = msg.serialize({ user });
     if (body.isEmpty()) {
         if (onFailed)
@@ -140,10 +116,10 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::sendCallMessageToUser(Tovr
     }
     const QString statusMsg = msg.descriptions(TovraUser::getSelfUser(), convo).statusMsg;
     // Every member of the conversation and this user's other devices.
-    return queueCallSend(convo, msg, body, statusMsg, {}, onSent, onFailed);
+    return queueSend(convo, msg, body, statusMsg, {}, onSent, onFailed);
 }
 
-QPointer<TovraSendContext> TovraAudioVideoControlMgr::queueCallSend(TovraConvo *convo,
+QPointer<TovraSendContext> TovraCallEntries::queueSend(TovraConvo *convo,
     const TovraAudioVideoControlMessage &msg, const QByteArray &body, const QString &statusMsg,
     const QList<TovraUser *> &delivery, std::function<void(TovraSendContext *)> onSent,
     std::function<void()> onFailed)
@@ -156,7 +132,7 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::queueCallSend(TovraConvo *
 
     auto *context = new TovraSendContext(kCallMessageType, convo, body, delivery);
     QPointer<TovraSendContext> sent(context);
-    QPointer<TovraAudioVideoControlMgr> self(this);
+    QPointer<TovraCallEntries> self(this);
     // A silent ring never stays in a conversation: not even the sender's own record of it.
     auto dropSilentRing = [sent, silentRing] {
         TovraOutbox *outbox = sent && sent->compose ? sent->compose->outbox() : nullptr;
@@ -186,7 +162,7 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::queueCallSend(TovraConvo *
         dropSilentRing();
         if (!self)
             return;
-        self->m_startFailureReason = 1;
+        emit self->sendFailed();
         if (onFailed)
             onFailed();
     };
@@ -200,9 +176,9 @@ QPointer<TovraSendContext> TovraAudioVideoControlMgr::queueCallSend(TovraConvo *
 
 // ---- Receiving (commit worker's thread) -------------------------------------------------------
 
-bool TovraAudioVideoControlMgr::onRecv(TovraMessage *message)
+bool TovraCallEntries::takeIn(TovraMessage *message, TovraReceivedCallMessage *received)
 {
-    if (!message || message->type != kCallMessageType)
+    if (!message || !received || message->type != kCallMessageType)
         return false;
     MessageBody parsed;
     const MessageBody *body = message->messageBody();
@@ -270,12 +246,7 @@ bool TovraAudioVideoControlMgr::onRecv(TovraMessage *message)
     }
     }
 
-    QMetaObject::invokeMethod(
-        this,
-        [this, bodyBytes, vGroupId = convo->vGroupID, senderHash, timestamp, startMsgId] {
-            recvCallMessage(bodyBytes, vGroupId, senderHash, timestamp, startMsgId);
-        },
-        Qt::QueuedConnection);
+    *received = { bodyBytes, convo->vGroupID, senderHash, timestamp, startMsgId };
     return true;
 }
 
