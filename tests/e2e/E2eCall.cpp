@@ -1,6 +1,7 @@
 #include "E2eCall.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QTest>
@@ -315,21 +316,26 @@ bool callGone(Client &client, int timeoutMs, QString *error)
             QStringLiteral("false"), scaledMs(kStepMs), error);
 }
 
-bool connectionProblemShownAndClosed(Client &client, QString *error)
+bool boxShownAndClosed(Client &client, const QString &text, QString *error)
 {
     const QString box = QStringLiteral("messageBox");
     if (!client.waitFor(
             box, QStringLiteral("visible"), QStringLiteral("true"), scaledMs(kStepMs), error))
         return false;
-    const QString text = client.read(box, QStringLiteral("messageText"), error);
-    if (!text.contains(QLatin1String("Connection problem"))) {
+    const QString shown = client.read(box, QStringLiteral("messageText"), error);
+    if (!shown.contains(text)) {
         if (error->isEmpty())
-            *error = client.name() + QStringLiteral(": the box reads \"%1\"").arg(text);
+            *error = client.name() + QStringLiteral(": the box reads \"%1\"").arg(shown);
         return false;
     }
     return client.click(box + QStringLiteral("/button0"), error)
         && client.waitFor(
             box, QStringLiteral("visible"), QStringLiteral("false"), scaledMs(kStepMs), error);
+}
+
+bool connectionProblemShownAndClosed(Client &client, QString *error)
+{
+    return boxShownAndClosed(client, QStringLiteral("Connection problem"), error);
 }
 
 bool callEntryIds(Client &client, const QString &convoId, QSet<QString> *ids, QString *error)
@@ -381,6 +387,78 @@ bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QStrin
     *error += QStringLiteral("; no new call entry reads \"%1\"; the call entries: %2")
                   .arg(status, entries.join(QStringLiteral(", ")));
     return false;
+}
+
+bool relayCommand(Run &run, const QString &command, QString *error)
+{
+    const QString answer = run.deployment().ask(command, scaledMs(kStepMs));
+    if (answer != QLatin1String("ok"))
+        *error = command + QStringLiteral(": ") + answer;
+    return error->isEmpty();
+}
+
+bool CallingPair::prepare(QString *error)
+{
+    for (const QString &name : { QStringLiteral("client1"), QStringLiteral("client2") }) {
+        const QString home = Client::homeFolder(m_run.folder(), name);
+        QFile rc(QDir(home).filePath(QStringLiteral(".asoundrc")));
+        if (!(QDir().mkpath(home) && rc.open(QIODevice::WriteOnly)
+                && rc.write("pcm.!default { type null }\n") > 0)) {
+            *error = QStringLiteral("cannot write ") + rc.fileName();
+            return false;
+        }
+    }
+    m_run.deployment().setUserSettings({ { QStringLiteral("useDirectorySearch"), true },
+        { QStringLiteral("CALLING"), callingAllowed() } });
+    m_run.addClientEnvironment(&devices);
+    return true;
+}
+
+bool CallingPair::meet(QString *error)
+{
+    return newOneToOne(a(), nameOf(1), &m_convo, error)
+        && a().sendText(QStringLiteral("Hello"), error) && b().openConvo(m_convo, error);
+}
+
+bool CallingPair::noteCallEntries(QString *error)
+{
+    return callEntryIds(a(), m_convo, &m_entriesBefore[0], error)
+        && callEntryIds(b(), m_convo, &m_entriesBefore[1], error);
+}
+
+const QSet<QString> &CallingPair::entriesBefore(Client &client)
+{
+    return m_entriesBefore[&client == &a() ? 0 : 1];
+}
+
+bool CallingPair::aCallsB(QString *error)
+{
+    return noteCallEntries(error) && placeCall(a(), b(), nameOf(1), error);
+}
+
+bool CallingPair::bAnswers(QString *error)
+{
+    return answerCall(a(), nameOf(0), b(), nameOf(1), error);
+}
+
+bool CallingPair::newCallEntryReads(Client &client, const QString &status, QString *error)
+{
+    return e2e::call::newCallEntryReads(client, m_convo, entriesBefore(client), status, error);
+}
+
+bool CallingPair::bothNewCallEntriesRead(const QString &status, QString *error)
+{
+    return newCallEntryReads(a(), status, error) && newCallEntryReads(b(), status, error);
+}
+
+bool CallingPair::fullCall(QString *error)
+{
+    return aCallsB(error) && bAnswers(error)
+        && hears(a(), nameOf(1), microphoneTone(1), scaledMs(kCallMs), error)
+        && hears(b(), nameOf(0), microphoneTone(0), scaledMs(kCallMs), error)
+        && clickInCall(a(), QStringLiteral("callControlsRect/endButton"), error)
+        && callGone(a(), scaledMs(kStepMs), error) && callGone(b(), scaledMs(kCallMs), error)
+        && bothNewCallEntriesRead(QStringLiteral("Call Ended"), error);
 }
 
 } // namespace e2e::call

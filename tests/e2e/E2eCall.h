@@ -56,6 +56,8 @@ bool callLasts(Client &client, int seconds, QString *error);
 // The call window of client goes, the program knows it is in no call, and its banner does not
 // ring.
 bool callGone(Client &client, int timeoutMs, QString *error);
+// The program's message box shows, its text holds text; closed as a user does.
+bool boxShownAndClosed(Client &client, const QString &text, QString *error);
 // The box the program shows when its call broke off, read and closed as a user does.
 bool connectionProblemShownAndClosed(Client &client, QString *error);
 // The ids of the call entries (type 5 rows) of the one-to-one convoId at client (opened there).
@@ -63,5 +65,54 @@ bool callEntryIds(Client &client, const QString &convoId, QSet<QString> *ids, QS
 // Runs the event loop until a call entry of convoId not among before reads status at client.
 bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QString> &before,
     const QString &status, QString *error);
+// Asks the run's deployment to do command (relay-stop, relay-freeze, ...); false with *error
+// naming the command and the answer unless it answers ok.
+bool relayCommand(Run &run, const QString &command, QString *error);
+
+// A (client 0) and B (client 1) of a run, in the one-to-one A makes with B, for stages of calls
+// between them. The entries a call leaves in the one-to-one are those not among the ones noted
+// before it.
+class CallingPair
+{
+public:
+    explicit CallingPair(Run &run)
+        : m_run(run)
+    { }
+
+    // Before the run starts: both programs' sound goes through ALSA's null device (each home's
+    // .asoundrc), the network's users find each other in its directory and may call each other
+    // with video, and each program has its synthetic call devices. False with *error when a home
+    // cannot be written.
+    bool prepare(QString *error);
+    // A makes the one-to-one with B and greets him in it; B opens it.
+    bool meet(QString *error);
+
+    Client &a() { return m_run.client(0); }
+    Client &b() { return m_run.client(1); }
+    QString nameOf(int client) { return m_run.deployment().accounts().at(client); }
+    const QString &convo() const { return m_convo; }
+
+    // Notes the ids of the call entries the one-to-one holds at each now.
+    bool noteCallEntries(QString *error);
+    // Those noted at client.
+    const QSet<QString> &entriesBefore(Client &client);
+    // Notes the call entries, then A calls B (placeCall).
+    bool aCallsB(QString *error);
+    // B answers A's call; both calls connect (answerCall).
+    bool bAnswers(QString *error);
+    // Runs the event loop until a call entry of the one-to-one not noted before reads status at
+    // client.
+    bool newCallEntryReads(Client &client, const QString &status, QString *error);
+    // The same at both.
+    bool bothNewCallEntriesRead(const QString &status, QString *error);
+    // A whole call: A calls B and B answers, each hears the other, A hangs up; both call windows
+    // close, and both conversations show the call ended.
+    bool fullCall(QString *error);
+
+private:
+    Run &m_run;
+    QString m_convo;
+    QSet<QString> m_entriesBefore[2];
+};
 
 } // namespace e2e::call

@@ -10,10 +10,7 @@
 #include "E2eCall.h"
 #include "E2eDriver.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -43,46 +40,31 @@ private slots:
     void relayGoesSilent();
 
 private:
-    bool step(const QString &name, const std::function<bool(QString *)> &body);
-    e2e::Client &a() { return m_run.client(0); }
-    e2e::Client &b() { return m_run.client(1); }
-    QString nameOf(int i) { return m_run.deployment().accounts().at(i); }
+    // One stage, run only when the set-up passed: no failed stage to note for the next.
+    bool step(const QString &name, const std::function<bool(QString *)> &body)
+    {
+        return m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
+    }
+    e2e::Client &a() { return m_pair.a(); }
+    e2e::Client &b() { return m_pair.b(); }
+    QString nameOf(int i) { return m_pair.nameOf(i); }
     static int waitMs(int ms) { return e2e::scaledMs(ms); }
-    bool relayCommand(const QString &verb, QString *error);
-    // Notes both conversations' call entries, then A calls B and B answers.
-    bool aCallsAndBAnswers(QString *error);
-    bool bothEntriesRead(const QString &status, QString *error);
     // Once both calls are gone: the connection problem box shows at one program at least (the
     // one that found its link dead first ends the call, and tells the other, which may learn it
     // so before its own link gives up); each box shown is read and closed.
     bool connectionProblemToldAndClosed(QString *error);
 
     e2e::Run m_run;
-    bool m_failed = false;
-    QString m_convo;
-    QSet<QString> m_entriesBefore[2];
+    e2e::call::CallingPair m_pair { m_run };
 };
-
-bool tst_CallRelaySilent::step(const QString &name, const std::function<bool(QString *)> &body)
-{
-    const bool done = m_run.step(QStringLiteral(TOVRA_E2E_FAILURE_DIR), name, body);
-    m_failed = m_failed || !done;
-    return done;
-}
 
 void tst_CallRelaySilent::initTestCase()
 {
-    // The programs' sound goes through ALSA's null device (each home's .asoundrc).
-    for (const char *name : { "client1", "client2" }) {
-        const QString home = e2e::Client::homeFolder(m_run.folder(), QLatin1String(name));
-        QFile rc(QDir(home).filePath(QStringLiteral(".asoundrc")));
-        QVERIFY(QDir().mkpath(home) && rc.open(QIODevice::WriteOnly)
-            && rc.write("pcm.!default { type null }\n") > 0);
-    }
-    m_run.deployment().setUserSettings({ { QStringLiteral("useDirectorySearch"), true },
-        { QStringLiteral("CALLING"), e2e::call::callingAllowed() } });
-    m_run.addClientEnvironment([](int client) {
-        QProcessEnvironment environment = e2e::call::devices(client);
+    QString error;
+    QVERIFY2(m_pair.prepare(&error), qPrintable(error));
+    // On top of the call devices, the links' bounds of this test.
+    m_run.addClientEnvironment([](int) {
+        QProcessEnvironment environment;
         environment.insert(QStringLiteral("TOVRA_KALO_LIVENESS"),
             QStringLiteral("%1,%2,%3")
                 .arg(waitMs(kProbeMs))
@@ -92,38 +74,13 @@ void tst_CallRelaySilent::initTestCase()
     });
     QVERIFY(m_run.startSignedIn(QStringLiteral(TOVRA_E2E_FAILURE_DIR),
         QStringLiteral(TOVRA_E2E_DEPLOYMENT), QStringLiteral(TOVRA_E2E_PROGRAM), 2));
-    QVERIFY(step(
-        QStringLiteral("A makes the one-to-one with B and greets him in it"), [&](QString *error) {
-            return e2e::call::newOneToOne(a(), nameOf(1), &m_convo, error)
-                && a().sendText(QStringLiteral("Hello"), error) && b().openConvo(m_convo, error);
-        }));
+    QVERIFY(step(QStringLiteral("A makes the one-to-one with B and greets him in it"),
+        [&](QString *error) { return m_pair.meet(error); }));
 }
 
 void tst_CallRelaySilent::cleanupTestCase()
 {
     m_run.stop();
-}
-
-bool tst_CallRelaySilent::relayCommand(const QString &verb, QString *error)
-{
-    const QString answer = m_run.deployment().ask(verb, waitMs(e2e::kStepMs));
-    if (answer != QLatin1String("ok"))
-        *error = verb + QStringLiteral(": ") + answer;
-    return error->isEmpty();
-}
-
-bool tst_CallRelaySilent::aCallsAndBAnswers(QString *error)
-{
-    return e2e::call::callEntryIds(a(), m_convo, &m_entriesBefore[0], error)
-        && e2e::call::callEntryIds(b(), m_convo, &m_entriesBefore[1], error)
-        && e2e::call::placeCall(a(), b(), nameOf(1), error)
-        && e2e::call::answerCall(a(), nameOf(0), b(), nameOf(1), error);
-}
-
-bool tst_CallRelaySilent::bothEntriesRead(const QString &status, QString *error)
-{
-    return e2e::call::newCallEntryReads(a(), m_convo, m_entriesBefore[0], status, error)
-        && e2e::call::newCallEntryReads(b(), m_convo, m_entriesBefore[1], status, error);
 }
 
 bool tst_CallRelaySilent::connectionProblemToldAndClosed(QString *error)
@@ -147,15 +104,13 @@ bool tst_CallRelaySilent::connectionProblemToldAndClosed(QString *error)
 
 void tst_CallRelaySilent::relayGoesSilent()
 {
-    if (m_failed)
-        QSKIP("the set-up failed");
     if (!step(QStringLiteral("A calls B and B answers"),
-            [&](QString *error) { return aCallsAndBAnswers(error); }))
+            [&](QString *error) { return m_pair.aCallsB(error) && m_pair.bAnswers(error); }))
         return;
     QElapsedTimer frozen;
     if (!step(QStringLiteral("the relay hangs: both windows show the unstable notice"),
             [&](QString *error) {
-                if (!relayCommand(QStringLiteral("relay-freeze"), error))
+                if (!e2e::call::relayCommand(m_run, QStringLiteral("relay-freeze"), error))
                     return false;
                 frozen.start();
                 for (e2e::Client *client : { &a(), &b() }) {
@@ -182,27 +137,16 @@ void tst_CallRelaySilent::relayGoesSilent()
                 return connectionProblemToldAndClosed(error);
             }))
         return;
-    if (!step(QStringLiteral("both conversations show the call ended"),
-            [&](QString *error) { return bothEntriesRead(QStringLiteral("Call Ended"), error); }))
-        return;
-    if (!step(QStringLiteral("the relay runs on"),
-            [&](QString *error) { return relayCommand(QStringLiteral("relay-thaw"), error); }))
-        return;
-    if (!step(QStringLiteral("a new call connects and each hears the other"), [&](QString *error) {
-            return aCallsAndBAnswers(error)
-                && e2e::call::hears(
-                    a(), nameOf(1), e2e::call::microphoneTone(1), waitMs(kCallMs), error)
-                && e2e::call::hears(
-                    b(), nameOf(0), e2e::call::microphoneTone(0), waitMs(kCallMs), error);
+    if (!step(QStringLiteral("both conversations show the call ended"), [&](QString *error) {
+            return m_pair.bothNewCallEntriesRead(QStringLiteral("Call Ended"), error);
         }))
         return;
-    step(QStringLiteral("A hangs up: both windows close and both conversations show the call"),
-        [&](QString *error) {
-            return e2e::call::clickInCall(a(), QStringLiteral("callControlsRect/endButton"), error)
-                && e2e::call::callGone(a(), waitMs(e2e::kStepMs), error)
-                && e2e::call::callGone(b(), waitMs(kCallMs), error)
-                && bothEntriesRead(QStringLiteral("Call Ended"), error);
-        });
+    if (!step(QStringLiteral("the relay runs on"), [&](QString *error) {
+            return e2e::call::relayCommand(m_run, QStringLiteral("relay-thaw"), error);
+        }))
+        return;
+    step(QStringLiteral("a new call connects, each hears the other, and A hangs up"),
+        [&](QString *error) { return m_pair.fullCall(error); });
 }
 
 QTEST_GUILESS_MAIN(tst_CallRelaySilent)

@@ -200,25 +200,21 @@ void tst_ServerAbsent::unreachableServerAtCompanyRegistration()
                     && client.waitFor(
                         field, QStringLiteral("text"), text, e2e::scaledMs(e2e::kStepMs), error);
             };
+            // Once the button is enabled, a press: the notice names the server.
+            const auto sendShowsNotice = [&client, &button, &server, error] {
+                return client.waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
+                           e2e::scaledMs(e2e::kStepMs), error)
+                    && client.click(button, error)
+                    && noticeReads(client,
+                        QStringLiteral("The server %1 cannot be reached. Check this computer's "
+                                       "network connection, or try again later.")
+                            .arg(server),
+                        error);
+            };
             return typeInto(
                        pager + QStringLiteral("/step1_email"), QStringLiteral("ann@acme.example"))
                 && typeInto(pager + QStringLiteral("/step1_invitecode"), QStringLiteral("AC-1"))
-                && client.waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
-                    e2e::scaledMs(e2e::kStepMs), error)
-                && client.click(button, error)
-                && noticeReads(client,
-                    QStringLiteral("The server %1 cannot be reached. Check this computer's "
-                                   "network connection, or try again later.")
-                        .arg(server),
-                    error)
-                && client.waitFor(button, QStringLiteral("enabled"), QStringLiteral("true"),
-                    e2e::scaledMs(e2e::kStepMs), error)
-                && client.click(button, error)
-                && noticeReads(client,
-                    QStringLiteral("The server %1 cannot be reached. Check this computer's "
-                                   "network connection, or try again later.")
-                        .arg(server),
-                    error);
+                && sendShowsNotice() && sendShowsNotice();
         });
 }
 

@@ -98,6 +98,9 @@ private:
     // Alice calls Bob: the init call is answered and the start message sent; the state is CALLING.
     bool placeCall(Outcome *outcome);
     bool answer();
+    // A data row's call state: "incoming" (Bob's call answered), "connected" (answered, Bob
+    // joined), "calling" (placeCall), "ringing" (Bob's call rings) or "ready" (no call).
+    bool enterState(const QString &state, Outcome *outcome);
     void deliver(const QByteArray &bytes, TovraCore::TovraUser *from, const QString &startMsgId,
         qint64 timestamp = -1, TovraCore::TovraConvo *convo = nullptr);
     int sendCount() const { return m_messages->sends.size(); }
@@ -193,6 +196,21 @@ bool tst_TovraAudioVideoControlMgr::answer()
     Outcome outcome;
     m_mgr->acceptIncomingCall(outcome.onSuccess(), outcome.onFailure());
     return m_mgr->state() == TovraCore::CONNECTED_INCOMING && outcome.succeeded() == 1;
+}
+
+bool tst_TovraAudioVideoControlMgr::enterState(const QString &state, Outcome *outcome)
+{
+    if (state == QLatin1String("incoming") || state == QLatin1String("connected")) {
+        if (!answer())
+            return false;
+        if (state == QLatin1String("connected"))
+            m_mgr->handleUserJoined();
+    } else if (state == QLatin1String("calling")) {
+        return placeCall(outcome);
+    } else if (state == QLatin1String("ringing")) {
+        ring();
+    }
+    return true;
 }
 
 // ---- Outgoing ---------------------------------------------------------------------------------
@@ -783,14 +801,7 @@ void tst_TovraAudioVideoControlMgr::connectionEnded()
     QFETCH(int, summary);
     QFETCH(int, kind);
     Outcome outcome;
-    if (state == QLatin1String("incoming") || state == QLatin1String("connected"))
-        QVERIFY(answer());
-    if (state == QLatin1String("connected"))
-        m_mgr->handleUserJoined();
-    else if (state == QLatin1String("calling"))
-        QVERIFY(placeCall(&outcome));
-    else if (state == QLatin1String("ringing"))
-        ring();
+    QVERIFY(enterState(state, &outcome));
     QSignalSpy ended(m_mgr.get(), &TovraAudioVideoControlMgr::signalCallEnded);
     const int sent = sendCount();
     m_mgr->invokeHandleConnectionEnded(lost, error);
@@ -827,12 +838,7 @@ void tst_TovraAudioVideoControlMgr::mediaFailure()
     QFETCH(QString, state);
     QFETCH(int, kind);
     Outcome outcome;
-    if (state == QLatin1String("incoming") || state == QLatin1String("connected"))
-        QVERIFY(answer());
-    if (state == QLatin1String("connected"))
-        m_mgr->handleUserJoined();
-    if (state == QLatin1String("calling"))
-        QVERIFY(placeCall(&outcome));
+    QVERIFY(enterState(state, &outcome));
     QSignalSpy ended(m_mgr.get(), &TovraAudioVideoControlMgr::signalCallEnded);
     const int sent = sendCount();
     m_mgr->endCallOnMediaFailure();

@@ -1,9 +1,9 @@
 // The transport's liveness: the bounds' arithmetic on its own, and links to the test relay that
 // answers probes, hangs (freezes) without closing anything and runs on again.
 
+#include "KaloPortTest.h"
 #include "platform/kalo/Kalo.h"
 #include "platform/kalo/KaloLiveness.h"
-#include "support/TestCertificate.h"
 #include "support/TimeScale.h"
 #include "support/relay/TestRelay.h"
 
@@ -17,18 +17,6 @@ using std::chrono::milliseconds;
 using tovratest::scaledMs;
 
 namespace {
-
-struct QueueCloser
-{
-    void operator()(KaloNetQueue *queue) const { KaloNetQueueClose(queue); }
-};
-using Queue = std::unique_ptr<KaloNetQueue, QueueCloser>;
-
-struct EventReleaser
-{
-    void operator()(KaloNetEvent *event) const { KaloNetQueueReleaseEvent(event); }
-};
-using Event = std::unique_ptr<KaloNetEvent, EventReleaser>;
 
 Event nextEvent(KaloNetQueue *queue, int timeoutMs)
 {
@@ -45,7 +33,7 @@ const LivenessBounds &linkBounds()
 
 } // namespace
 
-class tst_KaloLiveness : public QObject
+class tst_KaloLiveness : public KaloPortTest
 {
     Q_OBJECT
 private slots:
@@ -69,10 +57,7 @@ private:
     // The next event of kind on the queue within timeoutMs, failing on any event of other kinds.
     bool expectEvent(int kind, int timeoutMs, KaloConnection *connection);
 
-    TestCertificate m_certificate;
     std::unique_ptr<TestRelay> m_relay;
-    KaloPort *m_port = nullptr;
-    Queue m_queue;
 };
 
 void tst_KaloLiveness::initTestCase()
@@ -86,10 +71,7 @@ void tst_KaloLiveness::initTestCase()
             + QByteArray::number(qint64(b.silentAfter.count())) + ','
             + QByteArray::number(qint64(b.endAfter.count())));
     QCOMPARE(livenessBounds().endAfter, b.endAfter);
-    m_certificate = makeTestCertificate();
-    QVERIFY(m_certificate.isValid());
-    const QByteArray pem = m_certificate.certificate.toPem();
-    QCOMPARE(KaloSetTrustedCertificates(pem.constData(), size_t(pem.size())), KALO_OK);
+    trustCertificate(makeTestCertificate());
 }
 
 void tst_KaloLiveness::cleanupTestCase()
@@ -103,18 +85,12 @@ void tst_KaloLiveness::init()
 {
     m_relay = std::make_unique<TestRelay>(m_certificate);
     QVERIFY(m_relay->start());
-    m_port = KaloPortCreate(0);
-    QVERIFY(m_port);
-    m_queue.reset(KaloNetQueueCreate());
-    QCOMPARE(KaloPortSetQueue(m_port, m_queue.get(), 0), KALO_OK);
+    openPort();
 }
 
 void tst_KaloLiveness::cleanup()
 {
-    if (m_port)
-        KaloPortClose(m_port);
-    m_port = nullptr;
-    m_queue.reset();
+    closePort();
     m_relay.reset();
 }
 

@@ -1,8 +1,8 @@
 // The layer's transport against a TLS record peer on 127.0.0.1: events and their queues, packet
 // ids and channels, user data, congestion, the ends of a connection and the payload bound.
 
+#include "KaloPortTest.h"
 #include "platform/kalo/Kalo.h"
-#include "support/TestCertificate.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
@@ -71,18 +71,6 @@ private:
     qint64 m_consumed = 0;
 };
 
-struct QueueCloser
-{
-    void operator()(KaloNetQueue *queue) const { KaloNetQueueClose(queue); }
-};
-using Queue = std::unique_ptr<KaloNetQueue, QueueCloser>;
-
-struct EventReleaser
-{
-    void operator()(KaloNetEvent *event) const { KaloNetQueueReleaseEvent(event); }
-};
-using Event = std::unique_ptr<KaloNetEvent, EventReleaser>;
-
 // The next event of the queue, keeping this thread's peer served meanwhile; null after 10 s.
 Event nextEvent(KaloNetQueue *queue)
 {
@@ -103,7 +91,7 @@ QByteArray payloadOf(const KaloNetEvent *event)
 
 } // namespace
 
-class tst_KaloTransport : public QObject
+class tst_KaloTransport : public KaloPortTest
 {
     Q_OBJECT
 private slots:
@@ -125,35 +113,24 @@ private:
     // Connects and waits for the established event on the port's queue.
     KaloConnection *connectToPeer();
 
-    TestCertificate m_certificate;
     std::unique_ptr<RecordPeer> m_peer;
-    KaloPort *m_port = nullptr;
-    Queue m_queue;
 };
 
 void tst_KaloTransport::initTestCase()
 {
-    m_certificate = makeTestCertificate(QStringLiteral("localhost"), true);
-    QVERIFY(m_certificate.isValid());
-    const QByteArray pem = m_certificate.certificate.toPem();
-    QCOMPARE(KaloSetTrustedCertificates(pem.constData(), size_t(pem.size())), 0);
+    trustCertificate(makeTestCertificate(QStringLiteral("localhost"), true));
 }
 
 void tst_KaloTransport::init()
 {
     m_peer = std::make_unique<RecordPeer>(m_certificate);
     QVERIFY(m_peer->isListening());
-    m_port = KaloPortCreate(0);
-    QVERIFY(m_port);
-    m_queue.reset(KaloNetQueueCreate());
-    QCOMPARE(KaloPortSetQueue(m_port, m_queue.get(), 0), 0);
+    openPort();
 }
 
 void tst_KaloTransport::cleanup()
 {
-    KaloPortClose(m_port);
-    m_port = nullptr;
-    m_queue.reset();
+    closePort();
     m_peer.reset();
 }
 
