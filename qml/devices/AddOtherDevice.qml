@@ -26,8 +26,6 @@ TovraDrawer {
         width: root.width
         title: qsTr("Scan QR Code - Add Device")
         dividerColor: "#CDCDCD"
-        backArea.objectName: "backButtonArea"
-        divider.objectName: "addOtherDeviceHdrDivider"
 
         onBackClicked: root.closeDrawer()
     }

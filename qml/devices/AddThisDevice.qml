@@ -43,7 +43,6 @@ Rectangle {
                 id: noDevice
                 objectName: "noDevice"
                 width: 240
-                label.objectName: "noDeviceLbl"
                 label.text: qsTr("I DON'T HAVE ANOTHER DEVICE")
 
                 PressArea {
@@ -60,7 +59,6 @@ Rectangle {
             objectName: "displayQRCodeButton"
             anchors.top: innerRectangle.bottom
             anchors.topMargin: TovraStyle.zoom(21)
-            label.objectName: "displayQRCodeLbl"
             label.text: qsTr("DISPLAY QR CODE")
 
             PressArea {

@@ -58,7 +58,6 @@ Rectangle {
             objectName: "continueButton"
             anchors.top: innerRectangle.bottom
             anchors.topMargin: TovraStyle.zoom(21)
-            label.objectName: "continueLbl"
             label.text: qsTr("CONTINUE")
 
             PressArea {
