@@ -52,6 +52,8 @@ TovraDrawer {
         lineHeight: 1.36
     }
 
+    // The viewfinder's box is each scanning page's own: size and place differ, and the recovery
+    // key page's box also takes a dropped picture.
     Rectangle {
         id: scanArea
         objectName: "scanArea"

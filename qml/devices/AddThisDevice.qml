@@ -25,6 +25,7 @@ Rectangle {
             id: innerRectangle
             title: qsTr("Add This Device")
 
+            // The card pages' steps, with this page's texts and spacing (the migration page sets its own).
             PageCardSteps {
                 anchors.top: innerRectangle.heading.bottom
                 anchors.topMargin: TovraStyle.zoom(37)

@@ -133,6 +133,7 @@ Rectangle {
         onRejected: saveButton.enabled = true
     }
 
+    // The help panels are one TovraPopupPanel; the lines below are this one's texts.
     TovraPopupPanel {
         id: recoveryKeyHelp
         objectName: "recoveryKeyHelp"

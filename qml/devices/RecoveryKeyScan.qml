@@ -75,6 +75,7 @@ Rectangle {
                 }
             }
 
+            // The viewfinder's box is each scanning page's own; this one also takes a dropped picture.
             Rectangle {
                 id: scanArea
                 objectName: "scanArea"

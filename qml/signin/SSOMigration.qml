@@ -21,8 +21,8 @@ Rectangle {
 
     // The card pages' pieces, set with this page's texts (the add-device page sets its own).
     PageCard {
-        id: addThisDevicePanel
-        objectName: "addThisDevicePanel"
+        id: ssoMigrationPanel
+        objectName: "ssoMigrationPanel"
         anchors.centerIn: parent
 
         PageCardTitledFrame {
