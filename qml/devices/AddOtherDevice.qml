@@ -26,8 +26,6 @@ TovraDrawer {
         width: root.width
         title: qsTr("Scan QR Code - Add Device")
         dividerColor: "#CDCDCD"
-        backArea.objectName: "backButtonArea"
-        divider.objectName: "addOtherDeviceHdrDivider"
 
         onBackClicked: root.closeDrawer()
     }
@@ -54,6 +52,8 @@ TovraDrawer {
         lineHeight: 1.36
     }
 
+    // The viewfinder's box is each scanning page's own: size and place differ, and the recovery
+    // key page's box also takes a dropped picture.
     Rectangle {
         id: scanArea
         objectName: "scanArea"

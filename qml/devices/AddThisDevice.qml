@@ -25,6 +25,7 @@ Rectangle {
             id: innerRectangle
             title: qsTr("Add This Device")
 
+            // The card pages' steps, with this page's texts and spacing (the migration page sets its own).
             PageCardSteps {
                 anchors.top: innerRectangle.heading.bottom
                 anchors.topMargin: TovraStyle.zoom(37)
@@ -43,7 +44,6 @@ Rectangle {
                 id: noDevice
                 objectName: "noDevice"
                 width: 240
-                label.objectName: "noDeviceLbl"
                 label.text: qsTr("I DON'T HAVE ANOTHER DEVICE")
 
                 PressArea {
@@ -60,7 +60,6 @@ Rectangle {
             objectName: "displayQRCodeButton"
             anchors.top: innerRectangle.bottom
             anchors.topMargin: TovraStyle.zoom(21)
-            label.objectName: "displayQRCodeLbl"
             label.text: qsTr("DISPLAY QR CODE")
 
             PressArea {

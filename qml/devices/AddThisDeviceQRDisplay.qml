@@ -29,8 +29,6 @@ Rectangle {
             textColor: root.backBtnTextColor
             // This page draws the arrow at its own size.
             arrow.sourceSize: Qt.size(9, 15)
-            arrowArea.objectName: "backButtonMA"
-            wordArea.objectName: "backButtonTextMA"
             onClicked: root.goBack(root.devAuthKey)
         }
 

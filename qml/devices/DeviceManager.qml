@@ -56,8 +56,6 @@ TovraDrawer {
         width: root.width
         title: qsTr("Device Management")
         dividerColor: "#CDCDCD"
-        backArea.objectName: "backButtonArea"
-        divider.objectName: "deviceMgrHdrDivider"
 
         onBackClicked: root.closeDrawer()
 

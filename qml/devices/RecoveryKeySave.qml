@@ -75,7 +75,6 @@ Rectangle {
                 anchors.top: recoveryKeyContainer.bottom
                 anchors.topMargin: TovraStyle.zoom(5)
                 text: qsTr("WHY DO I NEED A RECOVERY KEY")
-                area.objectName: "popupPrimarySubjectArea"
                 onClicked: {
                     recoveryKeySavePanel.visible = false;
                     recoveryKeyHelp.visible = true;
@@ -86,7 +85,6 @@ Rectangle {
                 id: nextButton
                 objectName: "nextButton"
                 width: 175
-                label.objectName: "nextLbl"
                 label.text: qsTr("NEXT")
 
                 PressArea {
@@ -103,7 +101,6 @@ Rectangle {
             anchors.top: innerRectangle.bottom
             anchors.topMargin: TovraStyle.zoom(21)
             color: enabled ? branding.primaryColor : "#CDCDCD"
-            label.objectName: "saveLbl"
             // Top-aligned, as this label always was: it sits a pixel higher than the other pages'.
             label.verticalAlignment: Text.AlignTop
             label.text: saveButton.enabled ? qsTr("SAVE")
@@ -136,6 +133,7 @@ Rectangle {
         onRejected: saveButton.enabled = true
     }
 
+    // The help panels are one TovraPopupPanel; the lines below are this one's texts.
     TovraPopupPanel {
         id: recoveryKeyHelp
         objectName: "recoveryKeyHelp"

@@ -36,8 +36,6 @@ Rectangle {
         CardBackLink {
             visible: root.backBtnEnable
             textColor: root.backBtnTextColor
-            arrowArea.objectName: "backButtonArea"
-            wordArea.objectName: "backButtonTextArea"
             onClicked: root.goBack(root.devAuthKey)
         }
 
@@ -77,6 +75,7 @@ Rectangle {
                 }
             }
 
+            // The viewfinder's box is each scanning page's own; this one also takes a dropped picture.
             Rectangle {
                 id: scanArea
                 objectName: "scanArea"
@@ -132,7 +131,6 @@ Rectangle {
                 text: qsTr("I LOST MY RECOVERY KEY.")
                 // Centred within its own width, as it always was: it sits a sub-pixel off.
                 horizontalAlignment: Text.AlignHCenter
-                area.objectName: "lostKeyArea"
                 onClicked: tovraWindow.showResetAccountScreen(root.devAuthKey)
             }
         }
@@ -151,10 +149,6 @@ Rectangle {
         visible: false
 
         CardBackLink {
-            arrow.objectName: "backButtonMK"
-            word.objectName: "backButtonTextMK"
-            arrowArea.objectName: "backButtonMKArea"
-            wordArea.objectName: "backButtonTextMKArea"
             onClicked: root.__leaveManualEntry()
         }
 

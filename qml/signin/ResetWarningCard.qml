@@ -69,7 +69,6 @@ PageCard {
         anchors.top: innerRectangle.bottom
         anchors.topMargin: TovraStyle.zoom(21)
         color: enabled ? branding.primaryColor : "#CDCDCD"
-        label.objectName: "resetPasswordLbl"
         // The password's label is top-aligned, as it always was: it sits a pixel higher.
         label.verticalAlignment: root.account ? Text.AlignVCenter : Text.AlignTop
         label.text: root.account ? (confirmButton.enabled ? qsTr("RESET ACCOUNT") : qsTr("RESETTING ACCOUNT..."))

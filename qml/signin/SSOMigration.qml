@@ -21,8 +21,8 @@ Rectangle {
 
     // The card pages' pieces, set with this page's texts (the add-device page sets its own).
     PageCard {
-        id: addThisDevicePanel
-        objectName: "addThisDevicePanel"
+        id: ssoMigrationPanel
+        objectName: "ssoMigrationPanel"
         anchors.centerIn: parent
 
         PageCardTitledFrame {
@@ -58,7 +58,6 @@ Rectangle {
             objectName: "continueButton"
             anchors.top: innerRectangle.bottom
             anchors.topMargin: TovraStyle.zoom(21)
-            label.objectName: "continueLbl"
             label.text: qsTr("CONTINUE")
 
             PressArea {

@@ -1,15 +1,13 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
 
-// The "Back" arrow and word at the top left of a card; a click on either goes back. The page
-// names the parts through `arrow`, `word` and their areas, as its tests and driver know them.
+// The "Back" arrow and word at the top left of a card; a click on either goes back. The parts
+// keep their own names (backButton, backButtonText and their areas); `arrow` is for a page that
+// draws the arrow at another size.
 Item {
     id: root
 
     property alias arrow: backButton
-    property alias word: backButtonText
-    property alias arrowArea: arrowArea
-    property alias wordArea: wordArea
     property color textColor: "#9A9A9A"
 
     signal clicked()
@@ -30,7 +28,7 @@ Item {
         fillMode: Image.PreserveAspectFit
 
         MouseArea {
-            id: arrowArea
+            objectName: "backButtonArea"
             anchors.fill: parent
             onClicked: root.clicked()
         }
@@ -51,7 +49,7 @@ Item {
         font.pointSize: TovraStyle.fontSize(12)
 
         MouseArea {
-            id: wordArea
+            objectName: "backButtonTextArea"
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor

@@ -7,8 +7,7 @@ Column {
 
     property string title: ""
     property color dividerColor: "#E6E6E6"
-    // For a drawer whose tests and driver know these parts by names of their own.
-    property alias backArea: backArea
+    // For a drawer that hides the divider.
     property alias divider: divider
     // For a drawer that sizes or hides the arrow and the title itself.
     property alias backButton: backButton
@@ -48,7 +47,7 @@ Column {
                 fillMode: Image.PreserveAspectFit
 
                 MouseArea {
-                    id: backArea
+                    objectName: "backButtonArea"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onClicked: root.backClicked()

@@ -2,7 +2,7 @@ import QtQuick 2.15
 import "../style.js" as TovraStyle
 
 // The wide filled button under a PageCardFrame. The page puts its own MouseArea inside, so each
-// keeps its press handling; `label` takes the page's object name and text.
+// keeps its press handling; `label` takes the page's text.
 Rectangle {
     id: root
 
@@ -16,6 +16,7 @@ Rectangle {
 
     Text {
         id: label
+        objectName: "label"
         anchors.centerIn: parent
         color: TovraStyle.pureWhite
         horizontalAlignment: Text.AlignHCenter

@@ -1,11 +1,9 @@
 import QtQuick 2.15
 import "../style.js" as TovraStyle
 
-// A card page's underlined grey link; the page anchors its top and names its press area.
+// A card page's underlined grey link; the page anchors its top.
 Text {
     id: root
-
-    property alias area: area
 
     signal clicked()
 
@@ -20,7 +18,7 @@ Text {
     lineHeight: 1.05
 
     PressArea {
-        id: area
+        objectName: "area"
         onClicked: root.clicked()
     }
 }

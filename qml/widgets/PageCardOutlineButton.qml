@@ -2,7 +2,7 @@ import QtQuick 2.15
 import "../style.js" as TovraStyle
 
 // The small outlined button at the foot of a PageCardFrame. The page puts its own MouseArea
-// inside; `label` takes the page's object name and text.
+// inside; `label` takes the page's text.
 Rectangle {
     id: root
 
@@ -19,6 +19,7 @@ Rectangle {
 
     Text {
         id: label
+        objectName: "label"
         anchors.centerIn: parent
         color: "#6C6C6C"
         horizontalAlignment: Text.AlignHCenter

@@ -366,7 +366,7 @@ void tst_DevicesAndRecovery::managerListsBothAndSuspendsTheOther()
     // Back from the manager and in again: the list is asked for afresh.
     QVERIFY(step(QStringLiteral("A's manager lists both devices"), [&](QString *error) {
         return shown(a(), kManager, true, error)
-            && a().click(kManager + QStringLiteral("/backButtonArea"), error)
+            && a().click(kManager + QStringLiteral("/deviceMgrHdr/backButtonArea"), error)
             && shown(a(), kManager, false, error) && openDeviceManager(a(), error)
             && managerLists(a(), { m_aId, m_bId }, error);
     }));
@@ -387,7 +387,7 @@ void tst_DevicesAndRecovery::managerListsBothAndSuspendsTheOther()
     // must not offer it again with its suspend button.
     QVERIFY(step(
         QStringLiteral("A's manager, closed and opened again, lists A alone"), [&](QString *error) {
-            return a().click(kManager + QStringLiteral("/backButtonArea"), error)
+            return a().click(kManager + QStringLiteral("/deviceMgrHdr/backButtonArea"), error)
                 && shown(a(), kManager, false, error) && openDeviceManager(a(), error)
                 && managerLists(a(), { m_aId }, error);
         }));

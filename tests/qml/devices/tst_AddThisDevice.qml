@@ -74,11 +74,11 @@ Item {
             var inner = findChild(page, "innerRectangle");
             compare([inner.width, inner.height, inner.y], [335, 560, 30]);
             compare(findChild(page, "header").text, "Add This Device");
-            compare(findChild(page, "noDeviceLbl").text, "I DON'T HAVE ANOTHER DEVICE");
-            compare(findChild(page, "displayQRCodeLbl").text, "DISPLAY QR CODE");
             var noDevice = findChild(page, "noDevice");
-            compare(inner.height - noDevice.y - noDevice.height, TovraStyle.zoom(21));
             var button = findChild(page, "displayQRCodeButton");
+            compare(findChild(noDevice, "label").text, "I DON'T HAVE ANOTHER DEVICE");
+            compare(findChild(button, "label").text, "DISPLAY QR CODE");
+            compare(inner.height - noDevice.y - noDevice.height, TovraStyle.zoom(21));
             compare(button.y, inner.y + inner.height + TovraStyle.zoom(21));
             verify(Qt.colorEqual(button.color, branding.primaryColor));
             // The texts stay inside the inner box and the labels inside their boxes.
@@ -87,13 +87,15 @@ Item {
             var body2Bottom = body2.mapToItem(inner, 0, body2.height).y;
             verify(body2Bottom <= noDevice.mapToItem(inner, 0, 0).y,
                    "body ends at " + body2Bottom + ", button starts at " + noDevice.mapToItem(inner, 0, 0).y);
-            var label = findChild(page, "noDeviceLbl");
+            var label = findChild(noDevice, "label");
             verify(label.contentWidth <= noDevice.width);
             // The key is never shown.
             var texts = ["header", "popupPrimarySubject", "popupPrimaryBody", "popupSecondarySubject",
-                         "popupSecondaryBody", "noDeviceLbl", "displayQRCodeLbl"];
+                         "popupSecondaryBody"];
             for (var i = 0; i < texts.length; ++i)
                 verify(findChild(page, texts[i]).text.indexOf(scene.keyA) < 0, texts[i]);
+            verify(label.text.indexOf(scene.keyA) < 0, "noDevice/label");
+            verify(findChild(button, "label").text.indexOf(scene.keyA) < 0, "displayQRCodeButton/label");
         }
 
         // Both actions fire on the press, with the key as set; an empty key goes on as "".

@@ -112,7 +112,7 @@ Item {
             // An empty answer: header and divider only.
             tovraDashboardData.deviceListFetched(true, "");
             compare(listedAppIds(), []);
-            verify(child("deviceMgrHdrDivider").visible);
+            verify(findChild(child("deviceMgrHdr"), "divider").visible);
             tryCompare(child("lvMembers"), "height", 0);
         }
 

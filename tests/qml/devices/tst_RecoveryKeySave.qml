@@ -49,7 +49,7 @@ Item {
 
         function child(name) { return findChild(screen, name); }
         function lastBox() { return tovraWindow.messageBoxes[tovraWindow.messageBoxes.length - 1]; }
-        function saveLabel() { return child("saveLbl").text; }
+        function saveLabel() { return findChild(child("saveButton"), "label").text; }
 
         function pressSave() {
             mousePress(child("saveButton"));

@@ -67,6 +67,9 @@ Item {
         }
 
         function child(name) { return findChild(screen, name); }
+        // The card and the manual entry box each have a back link with the same parts.
+        function cardPart(name) { return findChild(child("recoveryKeyScanPanel"), name); }
+        function manualPart(name) { return findChild(child("manualKeyEntry"), name); }
         function show(devAuthKey) {
             screen.devAuthKey = devAuthKey;
             screen.show();
@@ -143,7 +146,7 @@ Item {
             mouseRelease(child("inputClearBtn"));
             compare(child("entryInput").text.replace(/-/g, ""), "");
             typeText("efgh");
-            mouseClick(child("backButtonTextMK"));
+            mouseClick(manualPart("backButtonText"));
             verify(!child("manualKeyEntry").visible);
             compare(child("entryInput").text.replace(/-/g, ""), "");
             compare(continueSpy.count, 0);
@@ -217,13 +220,13 @@ Item {
 
         function test_backCarriesTheKey() {
             show("dev-auth-9");
-            verify(child("backButton").visible);
-            mouseClick(child("backButtonText"));
+            verify(cardPart("backButton").visible);
+            mouseClick(cardPart("backButtonText"));
             compare(backSpy.count, 1);
             compare(backSpy.signalArguments[0][0], "dev-auth-9");
             verify(!screen.visible);
             show("dev-auth-9");
-            mouseClick(child("backButton"));
+            mouseClick(cardPart("backButton"));
             compare(backSpy.count, 2);
             compare(continueSpy.count, 0);
         }
@@ -231,11 +234,11 @@ Item {
         function test_noBackWithoutBackEnabled() {
             screen.backBtnEnable = false;
             show("k");
-            verify(!child("backButton").visible);
-            verify(!child("backButtonText").visible);
+            verify(!cardPart("backButton").visible);
+            verify(!cardPart("backButtonText").visible);
             openManualEntry();
-            verify(child("backButtonMK").visible);
-            verify(child("backButtonTextMK").visible);
+            verify(manualPart("backButton").visible);
+            verify(manualPart("backButtonText").visible);
         }
 
         function test_lostKeyOpensTheResetScreen() {

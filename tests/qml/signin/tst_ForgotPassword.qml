@@ -77,11 +77,11 @@ Item {
             mouseRelease(button);
             compare(confirmSpy.count, 1);
             verify(Qt.colorEqual(button.color, "#CDCDCD"));
-            compare(child("resetPasswordLbl").text, "RESETTING PASSWORD...");
+            compare(findChild(child("resetPasswordButton"), "label").text, "RESETTING PASSWORD...");
 
             page.reset();
             verify(Qt.colorEqual(button.color, branding.primaryColor));
-            compare(child("resetPasswordLbl").text, "YES, RESET PASSWORD");
+            compare(findChild(child("resetPasswordButton"), "label").text, "YES, RESET PASSWORD");
             verify(child("cancelButton").activeFocus);
             mousePress(button);   // the first press after reset() counts
             compare(confirmSpy.count, 2);

@@ -48,7 +48,7 @@ Item {
             compare(confirmSpy.count, 1);
             compare(confirmSpy.signalArguments[0].length, 0);
             verify(Qt.colorEqual(child("resetAccountButton").color, "#CDCDCD"));
-            compare(child("resetPasswordLbl").text, "RESETTING ACCOUNT...");
+            compare(findChild(child("resetAccountButton"), "label").text, "RESETTING ACCOUNT...");
         }
 
         function test_returnAfterShowingCancelsWithTheKey_data() {
@@ -83,7 +83,7 @@ Item {
             show("new");
             compare(screen.devAuthKey, "new");
             verify(child("resetAccountButton").enabled);
-            compare(child("resetPasswordLbl").text, "RESET ACCOUNT");
+            compare(findChild(child("resetAccountButton"), "label").text, "RESET ACCOUNT");
             mousePress(child("resetAccountArea"));
             compare(confirmSpy.count, 2);
             mouseRelease(child("resetAccountArea"));
