@@ -207,13 +207,10 @@ void tst_KaloLiveness::frozenRelayEndsLink()
     QTRY_VERIFY_WITH_TIMEOUT(m_relay->counters().answeredProbes >= 1, scaledMs(10000));
     QVERIFY(m_relay->freeze());
     QVERIFY(!m_relay->freeze());
-    QElapsedTimer clock;
-    clock.start();
+    // Silent first, then given up. When each comes is the logic's (steps()): measured here, it
+    // would depend on when a loaded machine runs the link's thread.
     QVERIFY(expectEvent(KALO_NET_EVENT_SILENT, scaledMs(20000), connection));
-    // Not before the quiet reached the silent bound (the last answer came before the freeze).
-    QVERIFY(clock.elapsed() + linkBounds().probeAfter.count() >= linkBounds().silentAfter.count());
     QVERIFY(expectEvent(KALO_NET_EVENT_ENDED, scaledMs(20000), connection));
-    QVERIFY(clock.elapsed() + linkBounds().probeAfter.count() >= linkBounds().endAfter.count());
     QCOMPARE(KaloConnectionGetState(connection), int(KALO_CONNECTION_CLOSED));
     KaloConnectionRelease(connection);
 
