@@ -64,11 +64,15 @@ TovraConvo *TovraConvoFind::findOrCreateConvo()
     // again by every later failure, whoever its peer.
     if (vGroupID.isEmpty())
         return convo;
-    convo = TovraConvo::findConvo(vGroupID);
-    if (!convo && createIfMissing) {
-        convo = new TovraConvo(vGroupID, QString(), users, ttl, convoType, true, bor);
-        if (convoType == TovraConvo::Room)
-            convo->setVGroupTag(title);
+    if (!createIfMissing) {
+        convo = TovraConvo::findConvo(vGroupID);
+        return convo;
     }
+    convo = TovraConvo::findOrCreate(vGroupID, [&] {
+        auto *made = new TovraConvo(vGroupID, QString(), users, ttl, convoType, true, bor);
+        if (convoType == TovraConvo::Room)
+            made->setVGroupTag(title);
+        return made;
+    });
     return convo;
 }

@@ -354,20 +354,26 @@ bool TovraKeyVerificationMgr::fetchPeerVideo(
 
 bool TovraKeyVerificationMgr::onRecvFromOwnDevice(TovraMessage *message)
 {
-    TovraConvo *convo = convoOf(message);
+    TovraConvo *convo = message->convo;
     if (!convo) {
         const QString vGroupID = message->vGroupID;
-        const QList<TovraUser *> members = message->isInbox()
-            ? static_cast<TovraInbox *>(message)->groupUsers
-            : QList<TovraUser *>();
-        convo = new TovraConvo(vGroupID, nullptr, members,
-            TovraMsgSubscriberMgr::convoTypeFromVGroupId(vGroupID), true);
-        convo->createdBy = message->getSenderUser();
-        convo->createdDate = QLocale::c().toString(
-            QDateTime::fromSecsSinceEpoch(message->timestamp).toLocalTime().date(),
-            QStringLiteral("ddd, MMM d, yyyy"));
-        convo->dirty = true;
-        convo->Save();
+        bool created = false;
+        convo = TovraConvo::findOrCreate(vGroupID, [&] {
+            created = true;
+            const QList<TovraUser *> members = message->isInbox()
+                ? static_cast<TovraInbox *>(message)->groupUsers
+                : QList<TovraUser *>();
+            return new TovraConvo(vGroupID, nullptr, members,
+                TovraMsgSubscriberMgr::convoTypeFromVGroupId(vGroupID), true);
+        });
+        if (created) {
+            convo->createdBy = message->getSenderUser();
+            convo->createdDate = QLocale::c().toString(
+                QDateTime::fromSecsSinceEpoch(message->timestamp).toLocalTime().date(),
+                QStringLiteral("ddd, MMM d, yyyy"));
+            convo->dirty = true;
+            convo->Save();
+        }
     }
     TovraUser *peer = onlyMember(convo);
     if (!peer)

@@ -300,22 +300,20 @@ bool TovraMsgSubscriberMgr::dispatchMessage(TovraMessage *message, const Screeni
         return false;
     const QString vGroupID = message->vGroupID;
     const bool sentBySelf = TovraMsgSubscriber::isSentBySelf(message);
-    TovraConvo *convo = TovraConvo::findConvo(vGroupID);
     bool created = false;
-    if (convo) {
-        convo->saveEnabled = false;
-        convo->notifyEnabled = false;
-    } else {
-        convo = new TovraConvo(
+    TovraConvo *convo = TovraConvo::findOrCreate(vGroupID, [&] {
+        created = true;
+        return new TovraConvo(
             vGroupID, nullptr, messageMembers(message), convoTypeFromVGroupId(vGroupID), false);
-        convo->saveEnabled = false;
-        convo->notifyEnabled = false;
+    });
+    convo->saveEnabled = false;
+    convo->notifyEnabled = false;
+    if (created) {
         convo->createdBy = message->getSenderUser();
         convo->createdDate = QLocale::c().toString(
             QDateTime::fromSecsSinceEpoch(message->timestamp).toLocalTime().date(),
             QStringLiteral("ddd, MMM d, yyyy"));
         convo->dirty = true;
-        created = true;
     }
 
     TovraMessage *update = sentBySelf ? TovraMsgSubscriber::syncedOutbox(message) : message;

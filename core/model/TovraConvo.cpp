@@ -256,6 +256,18 @@ TovraConvo *TovraConvo::findConvo(const QString &key)
     return static_cast<TovraConvo *>(getConvoList()->findItem(key));
 }
 
+TovraConvo *TovraConvo::findOrCreate(
+    const QString &vGroupID, const std::function<TovraConvo *()> &create)
+{
+    // The database mutex is the one every store takes already: holding it from the look-up to the
+    // first store adds no new lock order. A copy made beside the listed one would fail to store,
+    // stay unlisted, and whatever is filed in it would be shown nowhere.
+    QMutexLocker locker(&TovraDBAdapter::databaseMutex());
+    if (TovraConvo *convo = findConvo(vGroupID))
+        return convo;
+    return create ? create() : nullptr;
+}
+
 TovraConvo *TovraConvo::findConvoById(qint32 rowId)
 {
     const QStringList keys = getConvoList()->getKeys();

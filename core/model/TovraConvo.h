@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class TovraConvoList;
 
@@ -57,6 +58,10 @@ public:
     bool isValid();
     static TovraConvoList *getConvoList();
     static TovraConvo *findConvo(const QString &vGroupID);
+    // The listed conversation, or the one create() makes and lists; one thread at a time, so a
+    // conversation made at once by the commit worker and by the user is made only once.
+    static TovraConvo *findOrCreate(
+        const QString &vGroupID, const std::function<TovraConvo *()> &create);
     static TovraConvo *findConvoById(qint32 rowId);
     TovraMessage *findMessage(const QString &msgId);
     // Passes a room control event to the event log; a room or group whose log was empty is

@@ -8,6 +8,8 @@
 #include "core/model/TovraUser.h"
 #include "core/store/TovraConvoList.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 using TovraCore::TovraConvo;
@@ -25,6 +27,7 @@ private slots:
     void addPendingUserCounts();
     void pendingUserListSkipsUnknownInNameOrder();
     void samePeerGivesSameConversation();
+    void racingFindersShareOneConversation();
     void peersMustAllResolve_data();
     void peersMustAllResolve();
     void nothingCreatedWhenCreationIsOff();
@@ -111,6 +114,41 @@ void tst_TovraConvoFind::samePeerGivesSameConversation()
     QVERIFY(other);
     QVERIFY(other != convo);
     QCOMPARE(convoCount(), before + 2);
+}
+
+// The commit worker makes a peer's conversation for his first message while the user starts the
+// same one-to-one: both must end on the one listed conversation, or the message's state changes
+// land on a copy nobody shows.
+void tst_TovraConvoFind::racingFindersShareOneConversation()
+{
+    for (int round = 0; round < 40; ++round) {
+        const QString name = QStringLiteral("racer%1").arg(round);
+        QVERIFY(contact(name));
+        const int before = convoCount();
+        TovraConvoFind onWorker(true, 3600, 0, QString(), TovraConvo::OneToOne);
+        TovraConvoFind onMain(true, 3600, 0, QString(), TovraConvo::OneToOne);
+        onWorker.addPendingUser(name);
+        onMain.addPendingUser(name);
+        // Each side lets the other go, so both look for the conversation at about one moment.
+        QSemaphore workerReady;
+        QSemaphore mainReady;
+        TovraConvo *fromWorker = nullptr;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            workerReady.release();
+            mainReady.acquire();
+            fromWorker = onWorker.findOrCreateConvo();
+        }));
+        worker->start();
+        workerReady.acquire();
+        mainReady.release();
+        TovraConvo *fromMain = onMain.findOrCreateConvo();
+        QVERIFY(worker->wait(30000));
+        QVERIFY(fromMain);
+        QCOMPARE(fromWorker, fromMain);
+        QCOMPARE(TovraConvo::findConvo(fromMain->vGroupId()), fromMain);
+        QVERIFY(fromMain->id != -1);
+        QCOMPARE(convoCount(), before + 1);
+    }
 }
 
 void tst_TovraConvoFind::peersMustAllResolve_data()
