@@ -367,11 +367,7 @@ bool TovraKeyVerificationMgr::onRecvFromOwnDevice(TovraMessage *message)
                 TovraMsgSubscriberMgr::convoTypeFromVGroupId(vGroupID), true);
         });
         if (created) {
-            convo->createdBy = message->getSenderUser();
-            convo->createdDate = QLocale::c().toString(
-                QDateTime::fromSecsSinceEpoch(message->timestamp).toLocalTime().date(),
-                QStringLiteral("ddd, MMM d, yyyy"));
-            convo->dirty = true;
+            convo->takeCreatorFrom(message);
             convo->Save();
         }
     }

@@ -308,13 +308,8 @@ bool TovraMsgSubscriberMgr::dispatchMessage(TovraMessage *message, const Screeni
     });
     convo->saveEnabled = false;
     convo->notifyEnabled = false;
-    if (created) {
-        convo->createdBy = message->getSenderUser();
-        convo->createdDate = QLocale::c().toString(
-            QDateTime::fromSecsSinceEpoch(message->timestamp).toLocalTime().date(),
-            QStringLiteral("ddd, MMM d, yyyy"));
-        convo->dirty = true;
-    }
+    if (created)
+        convo->takeCreatorFrom(message);
 
     TovraMessage *update = sentBySelf ? TovraMsgSubscriber::syncedOutbox(message) : message;
     const qint32 type = message->type;

@@ -5,6 +5,7 @@
 
 #include "core/model/TovraConvoMember.h"
 #include "core/model/TovraConvoRow.h"
+#include "core/model/TovraMessage.h"
 #include "core/model/TovraModelCore.h"
 #include "core/model/TovraModelHost.h"
 #include "core/model/TovraModelLog.h"
@@ -14,7 +15,9 @@
 #include "core/store/TovraGlobalLists.h"
 #include "core/store/TovraSchema.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QLocale>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <QSqlError>
@@ -266,6 +269,15 @@ TovraConvo *TovraConvo::findOrCreate(
     if (TovraConvo *convo = findConvo(vGroupID))
         return convo;
     return create ? create() : nullptr;
+}
+
+void TovraConvo::takeCreatorFrom(TovraMessage *message)
+{
+    createdBy = message->getSenderUser();
+    createdDate = QLocale::c().toString(
+        QDateTime::fromSecsSinceEpoch(message->timestamp).toLocalTime().date(),
+        QStringLiteral("ddd, MMM d, yyyy"));
+    dirty = true;
 }
 
 TovraConvo *TovraConvo::findConvoById(qint32 rowId)

@@ -63,6 +63,8 @@ public:
     static TovraConvo *findOrCreate(
         const QString &vGroupID, const std::function<TovraConvo *()> &create);
     static TovraConvo *findConvoById(qint32 rowId);
+    // A conversation a received message made: its sender created it on the message's date.
+    void takeCreatorFrom(TovraMessage *message);
     TovraMessage *findMessage(const QString &msgId);
     // Passes a room control event to the event log; a room or group whose log was empty is
     // announced as changed once the log takes the event. True when the log took (and owns) it.
