@@ -202,6 +202,9 @@ void UserSelfProvisioningHelper::clear()
     m_networkLogo.clear();
     // A confirmation outstanding for the registration just abandoned is no longer polled.
     m_emailTimer.stop();
+    // Nor is its video compressed or sent: Record is free again.
+    dropVideoRun();
+    holdRecordedVideo(false);
     emit emailChanged();
     emit usernameChanged();
     emit invalidEmailDomainChanged();

@@ -222,6 +222,10 @@ private:
     void compressionFailed(QProcess *process, const QString &reason);
     void videoUploadFinished(TovraProvisionUserContext *context);
     void videoFailure();
+    // The hold on the recorder's video, passed to the controllers only when it changes.
+    void holdRecordedVideo(bool hold);
+    // Makes the running compression, its waits and its upload's answer stale, and stops it.
+    void dropVideoRun();
     // Calls done(true) as soon as the file opens for reading, done(false) when it did not within
     // 3 s; tries every 100 ms on a timer, the event loop keeps running.
     void waitForFile(const QString &path, const std::function<void(bool)> &done);
@@ -267,6 +271,7 @@ private:
     // Only one compression (and its waits) at a time; a newer one makes the older results stale.
     QPointer<QProcess> m_compression;
     quint64 m_videoRun = 0;
+    bool m_holdsVideo = false; // from uploadVideo() until the run ends
     // The e-mail check in flight; a check is not stacked on another.
     QPointer<TovraProvisionUserContext> m_emailCheck;
 };

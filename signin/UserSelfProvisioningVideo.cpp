@@ -42,19 +42,37 @@ void UserSelfProvisioningHelper::setVideoFilename(const QString &url)
 
 void UserSelfProvisioningHelper::uploadVideo()
 {
-    if (!startCompression()) {
+    // Held before the compression may open the recording, until the upload answers: a new
+    // recording would delete the video being compressed or sent.
+    holdRecordedVideo(true);
+    if (!startCompression())
         videoFailure();
+}
+
+void UserSelfProvisioningHelper::holdRecordedVideo(bool hold)
+{
+    if (hold == m_holdsVideo)
         return;
-    }
-    // Until the upload answers, a new recording would delete the video being compressed.
+    m_holdsVideo = hold;
     if (m_controllers)
-        m_controllers->setRecordedVideoInUse(true);
+        m_controllers->setRecordedVideoInUse(hold);
+}
+
+void UserSelfProvisioningHelper::dropVideoRun()
+{
+    ++m_videoRun;
+    if (!m_compression)
+        return;
+    QProcess *old = m_compression;
+    m_compression = nullptr;
+    old->disconnect(this);
+    old->kill();
+    old->deleteLater();
 }
 
 void UserSelfProvisioningHelper::videoFailure()
 {
-    if (m_controllers)
-        m_controllers->setRecordedVideoInUse(false);
+    holdRecordedVideo(false);
     showError(reRecordVideoText());
     setPage(PageVideoPermission);
 }
@@ -93,15 +111,9 @@ bool UserSelfProvisioningHelper::startCompression()
 {
     if (!m_controllers)
         return false;
-    const quint64 run = ++m_videoRun;
-    if (m_compression) {
-        // A newer compression replaces one still running; its results no longer count.
-        QProcess *old = m_compression;
-        m_compression = nullptr;
-        old->disconnect(this);
-        old->kill();
-        old->deleteLater();
-    }
+    // A newer compression replaces one still running; its results no longer count.
+    dropVideoRun();
+    const quint64 run = m_videoRun;
     const QString input = m_controllers->uncompressedVideoPath();
     const QString output = m_controllers->compressedVideoPath();
     m_videoFilename = output;
@@ -200,9 +212,18 @@ void UserSelfProvisioningHelper::compressionFinished(QProcess *process, int exit
             return;
         }
         m_step = kVideoUploadStep;
-        postStep({ { QStringLiteral("step"), kVideoUploadStep },
-                     { QStringLiteral("transaction_id"), m_transactionId } },
-            video, [this](TovraProvisionUserContext *context) { videoUploadFinished(context); });
+        const bool posted = postStep({ { QStringLiteral("step"), kVideoUploadStep },
+                                         { QStringLiteral("transaction_id"), m_transactionId } },
+            video, [this, run](TovraProvisionUserContext *context) {
+                // An answer for a registration abandoned meanwhile changes nothing.
+                if (run == m_videoRun)
+                    videoUploadFinished(context);
+            });
+        if (!posted) {
+            // No answer will come.
+            videoFailure();
+            return;
+        }
         qCDebug(lcApi, "starting video upload");
     });
 }
@@ -217,8 +238,7 @@ void UserSelfProvisioningHelper::videoUploadFinished(TovraProvisionUserContext *
         videoFailure();
         return;
     }
-    if (m_controllers)
-        m_controllers->setRecordedVideoInUse(false);
+    holdRecordedVideo(false);
     m_videoUploaded = true;
     takeTransactionId(context);
     processNextStep(context);

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QStringList>
 
+#include <functional>
+
 class RecordingControllers : public TovraSelfProvisioningControllers
 {
 public:
@@ -57,7 +59,12 @@ public:
     void addImage(const QString &id, const QImage &image) override { images.insert(id, image); }
     QString uncompressedVideoPath() override { return rawVideo; }
     QString compressedVideoPath() override { return compressedVideo; }
-    void setRecordedVideoInUse(bool inUse) override { videoInUse.append(inUse); }
+    void setRecordedVideoInUse(bool inUse) override
+    {
+        videoInUse.append(inUse);
+        if (onVideoInUse)
+            onVideoInUse(inUse);
+    }
 
     QStringList errors;
     QStringList titles;
@@ -75,4 +82,5 @@ public:
     QString rawVideo;
     QString compressedVideo;
     QList<bool> videoInUse; // every hold and release, in order
+    std::function<void(bool inUse)> onVideoInUse; // called at each, after it is noted
 };

@@ -115,6 +115,7 @@ private:
     RecordingControllers m_controllers;
     QTemporaryDir m_work;
     int m_posted = 0;
+    bool m_refusePosts = false; // the poster posts nothing, as with no task service
     std::atomic<int> m_finished { 0 };
     int m_stepsBefore = 0;
 };
@@ -138,6 +139,7 @@ void tst_TovraSelfProvisioningRoad::init()
     m_controllers.rawVideo = runtimeVerifyDir().absoluteFilePath("video_uncompressed.mp4");
     m_controllers.compressedVideo = runtimeVerifyDir().absoluteFilePath("video_compressed.mp4");
     m_posted = m_finished = 0;
+    m_refusePosts = false;
     m_stepsBefore = server().stepsSeen().size();
 }
 
@@ -156,6 +158,8 @@ std::unique_ptr<UserSelfProvisioningHelper> tst_TovraSelfProvisioningRoad::makeH
             connect(
                 context, &TovraRequestContext::requestFinished, context, [this] { ++m_finished; },
                 Qt::DirectConnection);
+            if (m_refusePosts)
+                return false;
             ++m_posted;
             return m_fixture.service->postRequest(context, false, 0);
         });
@@ -397,13 +401,22 @@ void tst_TovraSelfProvisioningRoad::identityVideo_data()
     QTest::addColumn<bool>("sent");
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("failed");
-    QTest::newRow("compressed and uploaded") << "clip" << false << true << true << 6 << false;
+    // "post refused": the upload cannot be posted; "reset": the registration is abandoned while
+    // the video is compressed.
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("compressed and uploaded")
+        << "clip" << false << true << true << 6 << false << QString();
     // On a company's own servers the password was given at the start: no password page.
     QTest::newRow("on-prem keeps the recording page")
-        << "clip" << true << true << true << 5 << false;
-    QTest::newRow("upload refused") << "clip" << false << false << true << 4 << true;
-    QTest::newRow("ffmpeg fails") << "garbage" << false << true << false << 4 << true;
-    QTest::newRow("raw video never appears") << "missing" << false << true << false << 4 << true;
+        << "clip" << true << true << true << 5 << false << QString();
+    QTest::newRow("upload refused") << "clip" << false << false << true << 4 << true << QString();
+    QTest::newRow("upload cannot be posted")
+        << "clip" << false << false << false << 4 << true << "post refused";
+    QTest::newRow("ffmpeg fails") << "garbage" << false << true << false << 4 << true << QString();
+    QTest::newRow("raw video never appears")
+        << "missing" << false << true << false << 4 << true << QString();
+    QTest::newRow("reset while compressing")
+        << "clip" << false << false << false << -1 << false << "reset";
 }
 
 void tst_TovraSelfProvisioningRoad::identityVideo()
@@ -414,6 +427,7 @@ void tst_TovraSelfProvisioningRoad::identityVideo()
     QFETCH(bool, sent);
     QFETCH(int, page);
     QFETCH(bool, failed);
+    QFETCH(QString, cut);
     if (ffmpeg().isEmpty())
         QSKIP("ffmpeg is not installed");
     // The output outside the verify folder, so that the test can look at it afterwards.
@@ -441,12 +455,26 @@ void tst_TovraSelfProvisioningRoad::identityVideo()
     // from the script, or refused as an unknown transaction.
     if (uploadAccepted)
         server().queueReply(reply(0));
+    QList<bool> compressingAtHold;
+    m_controllers.onVideoInUse = [&compressingAtHold, &helper](bool inUse) {
+        if (inUse)
+            compressingAtHold << !helper->findChildren<QProcess *>().isEmpty();
+    };
+    m_refusePosts = cut == QLatin1String("post refused");
     helper->uploadVideo();
     // From the upload's start until its answer the recorder keeps the video: no new recording.
     QCOMPARE(m_controllers.videoInUse, QList<bool> { true });
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controllers.errors.isEmpty() || helper->videoUploaded(), 60000);
+    if (cut == QLatin1String("reset")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!helper->findChildren<QProcess *>().isEmpty(), 60000);
+        helper->clear();
+        QCOMPARE(m_controllers.videoInUse, (QList<bool> { true, false }));
+    }
+    // Whatever the end, Record is free again once the run is over.
+    QTRY_COMPARE_WITH_TIMEOUT(m_controllers.videoInUse, (QList<bool> { true, false }), 60000);
     QVERIFY(settle());
     QCOMPARE(m_controllers.videoInUse, (QList<bool> { true, false }));
+    // Taken before the compression could read the recording.
+    QCOMPARE(compressingAtHold, QList<bool> { false });
     QCOMPARE(newSteps().contains(8), sent);
     QCOMPARE(helper->videoUploaded(), sent && uploadAccepted);
     QCOMPARE(helper->page(), page);

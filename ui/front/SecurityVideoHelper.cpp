@@ -9,6 +9,7 @@
 #include "core/model/TovraUser.h"
 #include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
+#include "core/store/TovraLocalData.h"
 #include "platform/tovracore/TovraCoreStatus.h"
 #include "ui/TovraUiLog.h"
 #include "ui/front/Recorder.h"
@@ -176,6 +177,28 @@ void SecurityVideoHelper::removeVerifyFiles()
     VerifyFolder::removeFiles(verifyDirOf(m_recorder), QStringLiteral("*"));
 }
 
+QString SecurityVideoHelper::copyContactVideo(
+    const QString &userName, const QDir &verify, const QString &video)
+{
+    const QString copy = VerifyFolder::copyTo(verify, video, QStringLiteral("wmv"));
+    m_contactCopies.insert(userName, copy);
+    return copy;
+}
+
+void SecurityVideoHelper::removeContactFiles(const QString &userName, const QString &userId)
+{
+    // Never the whole folder: the own recording there may be being compressed or sent.
+    const QStringList copies = m_contactCopies.values(userName);
+    m_contactCopies.remove(userName);
+    for (const QString &copy : copies) {
+        if (QFile::exists(copy) && !TovraLocalData::deleteFile(copy))
+            qCWarning(lcUi) << "Error removing file=" << copy;
+    }
+    const QString cached = TovraVerificationVideo::cacheBaseName(userId);
+    if (!cached.isEmpty())
+        VerifyFolder::removeFiles(runtimeVerifyDir(), cached + QStringLiteral(".*"));
+}
+
 void SecurityVideoHelper::showPopupFor(TovraConvo *convo, const QString &videoUrl)
 {
     setReceivedVideoUrl(videoUrl);
@@ -225,7 +248,7 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
             setWords(verifier->wordList(
                 m_contactKeyHash, TovraVerificationVideo::cachedVerificationVersion(contactId)));
         }
-        showPopupFor(convo, VerifyFolder::copyTo(verify, video, QStringLiteral("wmv")));
+        showPopupFor(convo, copyContactVideo(contact->userName, verify, video));
         return;
     }
 
@@ -239,9 +262,10 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
     auto *request = new TovraVerificationDataGetContext(contactId, key, true);
     const QByteArray keyHash = m_contactKeyHash;
     const quint64 asked = ++m_wordsAsked;
+    const QString userName = contact->userName;
     deliverCompletion(
         request, this,
-        [this, vGroupID, contactId, keyHash, verify, asked](
+        [this, vGroupID, userName, contactId, keyHash, verify, asked](
             TovraVerificationDataGetContext *context) {
             TovraConvo *convo = TovraConvo::findConvo(vGroupID);
             if (context->succeeded()) {
@@ -249,9 +273,8 @@ void SecurityVideoHelper::initiateSecurityVideoPopup(TovraConvo *convo)
                 if (verifier && asked == m_wordsAsked)
                     setWords(verifier->wordList(keyHash, context->version));
                 showPopupFor(convo,
-                    VerifyFolder::copyTo(verify,
-                        TovraVerificationVideo::verificationVideoPath(contactId),
-                        QStringLiteral("wmv")));
+                    copyContactVideo(userName, verify,
+                        TovraVerificationVideo::verificationVideoPath(contactId)));
             } else {
                 qCDebug(lcUi, "Get Verification video failed!");
                 showPopupFor(convo, QString());
@@ -270,9 +293,9 @@ void SecurityVideoHelper::reset()
 
 void SecurityVideoHelper::acceptUsersVideo(QString email)
 {
+    const QString userId = m_pendingUsers.take(email);
     if (m_pendingConvos.contains(email)) {
         TovraConvo *convo = TovraConvo::findConvo(m_pendingConvos.take(email));
-        m_pendingUsers.remove(email);
         TovraKeyVerificationMgr *verifier = manager();
         if (verifier && convo)
             verifier->acceptVerification(convo);
@@ -281,7 +304,7 @@ void SecurityVideoHelper::acceptUsersVideo(QString email)
     } else {
         qCDebug(lcUi) << "error attempting to accept a video for user: " << email;
     }
-    removeVerifyFiles();
+    removeContactFiles(email, userId);
 }
 
 void SecurityVideoHelper::declineUsersVideo(QString email)
@@ -289,12 +312,12 @@ void SecurityVideoHelper::declineUsersVideo(QString email)
     TovraKeyVerificationMgr *verifier = manager();
     if (m_pendingConvos.contains(email)) {
         TovraConvo *convo = TovraConvo::findConvo(m_pendingConvos.take(email));
-        m_pendingUsers.remove(email);
+        const QString userId = m_pendingUsers.take(email);
         if (verifier && convo)
             verifier->declineVerification(convo);
         setSelfVideoUrl(kDefaultSelfVideoUrl);
         m_currentConvo.clear();
-        removeVerifyFiles();
+        removeContactFiles(email, userId);
         return;
     }
     // Not pending (asked from the own-video drawer): decline in the one-to-one with that user.
@@ -306,7 +329,7 @@ void SecurityVideoHelper::declineUsersVideo(QString email)
         return;
     }
     qCDebug(lcUi) << "error attempting to decline a video for user: " << email;
-    removeVerifyFiles();
+    removeContactFiles(email, user ? user->userId() : QString());
 }
 
 void SecurityVideoHelper::notNowUsersVideo(QString email)

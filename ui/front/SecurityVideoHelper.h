@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QMultiMap>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -12,6 +13,7 @@
 
 #include <functional>
 
+class QDir;
 class Recorder;
 class TovraRequestContext;
 class TovraVerificationDataGetContext;
@@ -125,6 +127,11 @@ private:
     void setWords(const QStringList &words);
     void showPopupFor(TovraCore::TovraConvo *convo, const QString &videoUrl);
     void removeVerifyFiles();
+    // Copies a contact's video into the verify folder for the popup and notes it as theirs.
+    QString copyContactVideo(const QString &userName, const QDir &verify, const QString &video);
+    // A contact's files in the verify folder: the copies made of their video and their cached
+    // video (an empty userId: no cache to remove).
+    void removeContactFiles(const QString &userName, const QString &userId);
     bool post(TovraRequestContext *context);
     TovraCore::TovraKeyVerificationMgr *manager() const;
     void fetchOwnVideo(std::function<void(TovraVerificationDataGetContext *)> done);
@@ -145,6 +152,7 @@ private:
     QString m_currentConvo; // vgroup id of the conversation whose popup is prepared
     QMap<QString, QString> m_pendingUsers; // user name -> user id
     QMap<QString, QString> m_pendingConvos; // user name -> vgroup id
+    QMultiMap<QString, QString> m_contactCopies; // user name -> copy of their video
     int m_convoState = 0;
     QString m_vGroupID2;
     QByteArray m_contactKeyHash;

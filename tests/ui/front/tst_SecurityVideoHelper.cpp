@@ -1,7 +1,7 @@
 // Verification-video helper without a signed-in session: the own video compressed by Debian's
 // ffmpeg to a 160 x 160 H.264 clip and handed to the upload request, the failures on that road
-// (no recording, ffmpeg failing or writing nothing, upload refused, nobody signed in), and the
-// answers that need no conversation.
+// (no recording, ffmpeg failing or writing nothing, upload refused, nobody signed in), a contact's
+// video answered while the own one is compressed, and the answers that need no conversation.
 
 #include "core/api/TovraVerifyContexts.h"
 #include "ui/front/Recorder.h"
@@ -13,6 +13,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,12 @@ QString probeStream(const QString &path)
             QStringLiteral("csv=p=0"), path });
     probe.waitForFinished(30000);
     return QString::fromLatin1(probe.readAllStandardOutput().trimmed());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -46,6 +56,8 @@ private slots:
     void compressionFailures();
     void videoInUseUntilTheUploadAnswers_data();
     void videoInUseUntilTheUploadAnswers();
+    void ownVideoKeptWhenAContactIsAnswered_data();
+    void ownVideoKeptWhenAContactIsAnswered();
     void answersOutsideAPopup();
     void registrationWordsAnnounceOnlyANewPhrase();
 
@@ -223,6 +235,54 @@ void tst_SecurityVideoHelper::videoInUseUntilTheUploadAnswers()
     QCOMPARE(m_recorder->property("videoInUse"), QVariant(false));
 }
 
+void tst_SecurityVideoHelper::ownVideoKeptWhenAContactIsAnswered_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // the popup's invokable
+    QTest::newRow("accepted") << QByteArray("acceptUsersVideo");
+    QTest::newRow("declined") << QByteArray("declineUsersVideo");
+}
+
+// Answering a contact's video while the own one is compressed leaves the own recording alone: it
+// is uploaded whole. (Which files of the contact go is the popup road's test, on a session.)
+void tst_SecurityVideoHelper::ownVideoKeptWhenAContactIsAnswered()
+{
+    QFETCH(QByteArray, answer);
+    makeRecording();
+    const QByteArray recording = readAll(m_recorder->uncompressedVideoPath());
+    QVERIFY(!recording.isEmpty());
+
+    // The compressor says it started, then waits at the gate (a FIFO) until the test opens it, and
+    // passes the recording through unchanged.
+    const QString started = m_dir->filePath(QStringLiteral("started"));
+    const QString gate = m_dir->filePath(QStringLiteral("gate"));
+    QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+    fakeFfmpeg(": > '" + QFile::encodeName(started) + "'\nread go < '" + QFile::encodeName(gate)
+        + "'\nfor last; do :; done\ncp \"$2\" \"$last\"");
+    QSignalSpy failed(m_helper.get(), &SecurityVideoHelper::replaceSelfVideoError);
+    m_helper->replaceSelfVideo(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), kFfmpegTimeoutMs);
+
+    QVERIFY(QMetaObject::invokeMethod(
+        m_helper.get(), answer.constData(), Q_ARG(QString, QStringLiteral("alice"))));
+    QVERIFY(QFile::exists(m_recorder->uncompressedVideoPath()));
+
+    // The gate opens for writing once the compressor waits at it; closing it lets the compressor
+    // go on. Opened exactly once: a second writer left open would hold the compressor for ever.
+    int writer = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&writer, &gate] {
+            writer = ::open(QFile::encodeName(gate).constData(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        },
+        kFfmpegTimeoutMs));
+    ::close(writer);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_posted.isEmpty() || !failed.isEmpty(), kFfmpegTimeoutMs);
+    QCOMPARE(failed.count(), 0);
+    auto *upload = dynamic_cast<TovraVerificationDataSetContext *>(m_posted.first());
+    QVERIFY(upload);
+    QCOMPARE(upload->video, recording);
+}
+
 void tst_SecurityVideoHelper::answersOutsideAPopup()
 {
     QFile stale(m_verify.filePath(QStringLiteral("contact.wmv")));
@@ -232,9 +292,10 @@ void tst_SecurityVideoHelper::answersOutsideAPopup()
     m_helper->initiateSecurityVideoPopup(nullptr);
     QVERIFY(m_calls.isEmpty());
 
-    // A name that is not pending still empties the folder.
+    // A name that is not pending and whose video was never copied: nothing of theirs to remove,
+    // and the files of others stay.
     m_helper->acceptUsersVideo(QStringLiteral("nobody"));
-    QCOMPARE(m_verify.entryList(QDir::Files), QStringList());
+    QCOMPARE(m_verify.entryList(QDir::Files), QStringList { QStringLiteral("contact.wmv") });
 
     m_helper->notNowUsersVideo(QStringLiteral("alice"));
     QCOMPARE(m_calls, QStringList { QStringLiteral("notNow alice") });

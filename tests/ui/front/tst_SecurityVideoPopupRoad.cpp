@@ -1,7 +1,7 @@
 // The approval popup on a signed-in device of the loopback deployment: Alice's device holds Bob's
 // cached verification video; the popup shows Bob's names, the words of Bob's signing key and a
-// copy of the video; the answers not now, decline and accept go where they belong. Group
-// conversations never open it.
+// copy of the video; the answers not now, decline and accept go where they belong and remove
+// Bob's files only. Group conversations never open it.
 
 #include "ApiTestSupport.h"
 #include "core/api/TovraVerifyContexts.h"
@@ -12,8 +12,10 @@
 #include "support/world/World.h"
 #include "ui/front/Recorder.h"
 #include "ui/front/SecurityVideoHelper.h"
+#include "ui/front/VerifyFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -154,6 +156,9 @@ void tst_SecurityVideoPopupRoad::popupShowsTheContactsWordsAndVideo()
 
 void tst_SecurityVideoPopupRoad::answersReachKeyVerification()
 {
+    // The folder as the program starts with it (its recorder empties it): the copies an earlier
+    // test's helper made are none of this helper's.
+    VerifyFolder::removeFiles(runtimeVerifyDir(), QStringLiteral("*"));
     cacheBobsVideo();
     m_calls.clear();
     auto helper = makeHelper();
@@ -169,22 +174,27 @@ void tst_SecurityVideoPopupRoad::answersReachKeyVerification()
     helper->closePopupWindow();
     QCOMPARE(m_calls.last(), QStringLiteral("hide"));
 
-    // Decline: the conversation is declined and the verify folder emptied.
+    // Decline: the conversation is declined and Bob's files leave the verify folder; the own
+    // recording there (it may be being sent) stays.
+    const QString ownRecording = m_recorder->uncompressedVideoPath();
+    QVERIFY(writeFile(ownRecording, QByteArrayLiteral("the video Alice recorded")));
+    const QStringList ownOnly { QFileInfo(ownRecording).fileName() };
     helper->initiateSecurityVideoPopup(m_convo);
     QVERIFY(helper->isPending(QStringLiteral("bob")));
     helper->declineUsersVideo(QStringLiteral("bob"));
     QCOMPARE(int(m_convo->guiVerificationState), int(TovraKeyVerificationMgr::keyVerStateDeclined));
     QVERIFY(!helper->isPending(QStringLiteral("bob")));
-    QCOMPARE(runtimeVerifyDir().entryList(QDir::Files), QStringList());
+    QCOMPARE(runtimeVerifyDir().entryList(QDir::Files), ownOnly);
     QCOMPARE(helper->selfVideoUrl(), SecurityVideoHelper::kDefaultSelfVideoUrl);
 
-    // Accept: pending again after a fresh popup, then answered and the folder emptied.
+    // Accept: pending again after a fresh popup, then answered and Bob's files removed.
     cacheBobsVideo();
     helper->initiateSecurityVideoPopup(m_convo);
     QVERIFY(helper->isPending(QStringLiteral("bob")));
     helper->acceptUsersVideo(QStringLiteral("bob"));
     QVERIFY(!helper->isPending(QStringLiteral("bob")));
-    QCOMPARE(runtimeVerifyDir().entryList(QDir::Files), QStringList());
+    QCOMPARE(runtimeVerifyDir().entryList(QDir::Files), ownOnly);
+    QVERIFY(QFile::remove(ownRecording));
 
     // Decline from the own-video drawer, no popup prepared: their one-to-one is declined.
     m_convo->setKeyVerState(0);

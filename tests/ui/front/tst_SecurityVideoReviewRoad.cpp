@@ -216,6 +216,7 @@ void tst_SecurityVideoReviewRoad::ownVideoArrivingLateKeepsTheContactsWords()
 void tst_SecurityVideoReviewRoad::fetchedVideoShowsTheContactsWordsAndVideo()
 {
     dropCachedVideo();
+    const QStringList others = runtimeVerifyDir().entryList(QDir::Files);
     auto helper = makeHelper();
     QSignalSpy words(helper.get(), &SecurityVideoHelper::randomWordsChanged);
     QSignalSpy video(helper.get(), &SecurityVideoHelper::receivedVideoUrlChanged);
@@ -241,13 +242,15 @@ void tst_SecurityVideoReviewRoad::fetchedVideoShowsTheContactsWordsAndVideo()
     QCOMPARE(helper->vGroupID2(), m_convoAB);
     QCOMPARE(helper->convoState(), int(convo->guiVerificationState));
 
-    // Accepting answers Alice and empties the verify folder.
+    // Accepting answers Alice and removes her files (the copy and the fetched video); the files
+    // of others, there before her popup, stay.
     QSignalSpy answered(manager(), &TovraKeyVerificationMgr::signalRequestCompleted);
     helper->acceptUsersVideo(QStringLiteral("alice"));
     QVERIFY(!helper->isPending(QStringLiteral("alice")));
     QVERIFY(answered.wait(20000));
     QCOMPARE(convo->guiVerificationState, qint32(TovraKeyVerificationMgr::keyVerStateDone));
-    QCOMPARE(runtimeVerifyDir().entryList(QDir::Files), QStringList());
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(runtimeVerifyDir().entryList(QDir::Files), others);
     QCOMPARE(m_shown, 1);
 }
 
