@@ -8,6 +8,10 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= 1
+# The fuzzing tree's compilers: the ones scripts/install-deps.sh --fuzz installs (Debian's clang-14;
+# the unversioned clang comes from another package). Another clang: make fuzz FUZZ_CC=... FUZZ_CXX=...
+FUZZ_CC ?= clang-14
+FUZZ_CXX ?= clang++-14
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_ARGS ?=
@@ -82,7 +86,7 @@ format-check: deps
 fuzz:
 	bash scripts/install-deps.sh --fuzz
 	@if [ ! -f $(FUZZ_DIR)/CMakeCache.txt ]; then \
-	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G "$(GENERATOR)" -DTOVRA_FUZZ=ON $(CMAKE_ARGS); \
+	    CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(FUZZ_DIR) -G "$(GENERATOR)" -DTOVRA_FUZZ=ON $(CMAKE_ARGS); \
 	fi
 	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target fuzz_seeds fuzz_wire_schemas \
 	    fuzz_kalo_records fuzz_kalo_decoders fuzz_relay_packets proto_wire_oracles
