@@ -8,14 +8,20 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
 FUZZ_JOBS ?= 1
+# The fuzzing tree's compilers: the ones scripts/install-deps.sh --fuzz installs (Debian's clang-14;
+# the unversioned clang comes from another package). Another clang: make fuzz FUZZ_CC=... FUZZ_CXX=...
+FUZZ_CC ?= clang-14
+FUZZ_CXX ?= clang++-14
 JOBS ?= $(shell nproc)
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+# Looked up when a recipe runs, after install-deps.sh has installed ninja-build on a fresh machine.
+GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CMAKE_ARGS ?=
 # build/ and build-sanitize/ are test trees: their program obeys the end-to-end tests' control
 # socket. The build for users (make release) is configured without it and has no such code.
 TEST_TREE_ARGS := -DTOVRA_TEST_CONTROL=ON
 
-.PHONY: run test deps configure build release test-sanitize format-check fuzz try-two bench-startup
+.PHONY: run test deps configure build release test-sanitize format-check fuzz fuzz-deps try-two \
+    bench-startup
 
 deps:
 	bash scripts/install-deps.sh
@@ -78,11 +84,14 @@ format-check: deps
 	bash scripts/format-check.sh
 
 # The libFuzzer targets in their own clang tree, each run FUZZ_SECONDS from its seed corpus,
-# FUZZ_JOBS of them side by side.
-fuzz:
+# FUZZ_JOBS of them side by side. Their packages come as a prerequisite: a rule's whole recipe is
+# expanded (GENERATOR above) before its first line runs.
+fuzz-deps:
 	bash scripts/install-deps.sh --fuzz
+
+fuzz: fuzz-deps
 	@if [ ! -f $(FUZZ_DIR)/CMakeCache.txt ]; then \
-	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G "$(GENERATOR)" -DTOVRA_FUZZ=ON $(CMAKE_ARGS); \
+	    CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(FUZZ_DIR) -G "$(GENERATOR)" -DTOVRA_FUZZ=ON $(CMAKE_ARGS); \
 	fi
 	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target fuzz_seeds fuzz_wire_schemas \
 	    fuzz_kalo_records fuzz_kalo_decoders fuzz_relay_packets proto_wire_oracles

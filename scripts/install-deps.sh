@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds and tests with.
 # Idempotent: asks dpkg first and touches apt only when something is missing.
-#   --fuzz (or TOVRA_FUZZ_DEPS=1): also clang and its runtime libraries, for -DTOVRA_FUZZ=ON
-#   (libFuzzer targets); the default build does not need them.
+#   --fuzz (or TOVRA_FUZZ_DEPS=1): also clang-14, its runtime libraries and llvm-14 (whose
+#   llvm-symbolizer scripts/run-fuzz.sh needs), for -DTOVRA_FUZZ=ON (libFuzzer targets); the
+#   default build does not need them.
 #   --bench-peers: also the two desktop messengers the start-up benchmark measures beside ours
 #   (make bench-startup).
 set -euo pipefail
@@ -39,7 +40,7 @@ packages=(
     clang-format python3
 )
 if [ "$fuzz" = 1 ]; then
-    packages+=(clang-14 libclang-rt-14-dev)
+    packages+=(clang-14 libclang-rt-14-dev llvm-14)
 fi
 if [ "$bench_peers" = 1 ]; then
     packages+=(nheko quaternion)

@@ -27,6 +27,18 @@ export QT_QPA_PLATFORM=offscreen
 root=$(cd "$(dirname "$0")/.." && pwd)
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan-qt.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 full_stacks=" fuzz_bootstrap fuzz_tovracore_replies "
+# Those suppressions name functions, so a leak inside Qt is only told from ours on a symbolized
+# stack. The symbolizer comes with llvm-14 (install-deps.sh --fuzz), not with clang-14: without it
+# Qt's known leaks would be reported as crashes, so the run stops here instead.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+    cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+    symbolizer=
+    [ -n "$cxx" ] && symbolizer=$(dirname "$(readlink -f "$(command -v "$cxx")")")/llvm-symbolizer
+    [ -x "$symbolizer" ] || symbolizer=$(command -v llvm-symbolizer || true)
+    [ -n "$symbolizer" ] || { echo "run-fuzz: no llvm-symbolizer for $build's clang" \
+        "(scripts/install-deps.sh --fuzz installs llvm-14)" >&2; exit 2; }
+    export ASAN_SYMBOLIZER_PATH=$symbolizer
+fi
 failed=0
 for target in "$@"; do
     corpus=$fuzz_dir/corpus/$target

@@ -188,8 +188,8 @@ QString TesterRun::greeting()
            "(a user name, the password twice, Sign Up).\n";
     out << callDevicesNote(m_machineDevices);
     out << "Both programs are a test build, pointed at this deployment. The program for a real "
-           "server: make release SERVER_URL=https://host[:port] (README.md, \"Using it with a "
-           "real server\").\n";
+           "server: make release SERVER_URL=https://host[:port] [SERVER_PIN=<base64>] (README.md, "
+           "\"Using it with a real server\").\n";
     out << "What to try: README.md, \"Looking at it\".\n\n"
         << "To end it: Ctrl+C here, or close both windows. Everything the deployment and both "
            "programs wrote is removed.\n";

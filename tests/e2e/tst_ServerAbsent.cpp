@@ -36,7 +36,8 @@ namespace {
 const QString kNoServer = QStringLiteral(
     "No server is set up: this program was built without a server address. To try it, run "
     "\"make run\" in its source folder (a test deployment on this computer); to use a real "
-    "server, build it with TOVRA_SERVER_URL set to that server's address.");
+    "server, build it there with \"make release SERVER_URL=https://host[:port] "
+    "[SERVER_PIN=<base64>]\".");
 
 const QString kPassword = QStringLiteral("Tried-pass-4711");
 

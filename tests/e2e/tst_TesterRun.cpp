@@ -85,12 +85,13 @@ void tst_TesterRun::initTestCase()
             QStringLiteral(TOVRA_E2E_PROGRAM), m_screen, m_machineDevices, error);
     });
     // The terminal names the deployment, both accounts and their password, the way to a further
-    // account, and the way out.
+    // account, the build for a real server (the README's one command), and the way out.
     const QString greeting = m_tester.greeting();
     QStringList said = m_run.deployment().accounts();
     said << m_run.deployment().password() << m_run.deployment().address()
          << QStringLiteral("TEST DEPLOYMENT") << QStringLiteral("Ctrl+C")
-         << QStringLiteral("\"Reset your device\"") << QStringLiteral("Register");
+         << QStringLiteral("\"Reset your device\"") << QStringLiteral("Register")
+         << QStringLiteral("make release SERVER_URL=https://host[:port] [SERVER_PIN=<base64>]");
     for (const QString &one : said)
         QVERIFY2(greeting.contains(one), qPrintable(one));
 }
