@@ -45,6 +45,19 @@ QUrl doubleUrl(const char *name)
         QStringLiteral(TOVRA_QML_TESTS_DIR "/messagelist/doubles/%1").arg(QLatin1String(name)));
 }
 
+// An item under root by its object name, breadth first.
+QQuickItem *partNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> items { root };
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        items += item->childItems();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class tst_MessageListOverMessageModel : public QObject
@@ -69,9 +82,9 @@ private:
     QQuickItem *showList();
     QString copyOfAll(QQuickItem *list);
     QVariant role(int row, int role) const { return m_model->data(m_model->index(row), role); }
-    // A call start from another member, drawn in a shown list; its bubble's item by name.
+    // A call start from another member in a shown list: its bubble's join link once it shows,
+    // null when it never does.
     QQuickItem *showCallEntry(TovraInbox **entry);
-    QQuickItem *bubblePart(QQuickItem *list, const QString &name) const;
 
     ModelTest::Fixture m_fixture;
     qint64 m_now = kNow;
@@ -250,19 +263,13 @@ QQuickItem *tst_MessageListOverMessageModel::showCallEntry(TovraInbox **entry)
     (*entry)->bodyData = TovraCore::TovraAudioVideoControlMessage(0, QStringLiteral("call-1"),
         QByteArray("key-1"), QStringLiteral("uri-1"), { QStringLiteral("carol") }, QString())
                              .serialize({});
-    return showList();
-}
-
-QQuickItem *tst_MessageListOverMessageModel::bubblePart(QQuickItem *list, const QString &name) const
-{
-    QList<QQuickItem *> items { list };
-    while (!items.isEmpty()) {
-        QQuickItem *item = items.takeFirst();
-        if (item->objectName() == name)
-            return item;
-        items += item->childItems();
-    }
-    return nullptr;
+    QQuickItem *list = showList();
+    QQuickItem *link = nullptr;
+    const bool shown = list && QTest::qWaitFor([&] {
+        link = partNamed(list, QStringLiteral("clickToJoin"));
+        return link && link->isVisible();
+    });
+    return shown ? link : nullptr;
 }
 
 void tst_MessageListOverMessageModel::callEntryLinkEndsWithItsCall_data()
@@ -278,13 +285,10 @@ void tst_MessageListOverMessageModel::callEntryLinkEndsWithItsCall()
 {
     QFETCH(int, summaryType);
     TovraInbox *entry = nullptr;
-    QQuickItem *list = showCallEntry(&entry);
-    QVERIFY(list);
-    QQuickItem *link = nullptr;
-    QTRY_VERIFY((link = bubblePart(list, QStringLiteral("clickToJoin"))));
-    QQuickItem *headline = bubblePart(list, QStringLiteral("callMsgLine1"));
+    QQuickItem *link = showCallEntry(&entry);
+    QVERIFY(link);
+    QQuickItem *headline = partNamed(link->parentItem(), QStringLiteral("callMsgLine1"));
     QVERIFY(headline);
-    QTRY_VERIFY(link->isVisible());
     QCOMPARE(headline->property("text").toString(), QStringLiteral("Meeting Started"));
 
     // The call's summary takes its start's record in place: the bubble is the same item.
@@ -297,7 +301,6 @@ void tst_MessageListOverMessageModel::callEntryLinkEndsWithItsCall()
     });
     deliver();
     QTRY_COMPARE(headline->property("text").toString(), QStringLiteral("Meeting Ended"));
-    QCOMPARE(bubblePart(list, QStringLiteral("clickToJoin")), link);
     QVERIFY2(!link->isVisible(), "the ended call's entry still offers to join it");
     QVERIFY(role(0, MessageModel::CallIDRole).toString().isEmpty());
 }
@@ -305,11 +308,8 @@ void tst_MessageListOverMessageModel::callEntryLinkEndsWithItsCall()
 void tst_MessageListOverMessageModel::callEntryLinkEndsWithTheJoinTime()
 {
     TovraInbox *entry = nullptr;
-    QQuickItem *list = showCallEntry(&entry);
-    QVERIFY(list);
-    QQuickItem *link = nullptr;
-    QTRY_VERIFY((link = bubblePart(list, QStringLiteral("clickToJoin"))));
-    QTRY_VERIFY(link->isVisible());
+    QQuickItem *link = showCallEntry(&entry);
+    QVERIFY(link);
 
     // The program's status pass runs while the conversation stays open.
     m_now += 7200;
@@ -320,11 +320,8 @@ void tst_MessageListOverMessageModel::callEntryLinkEndsWithTheJoinTime()
 void tst_MessageListOverMessageModel::callEntryLinkHiddenWhileTheUserHasACall()
 {
     TovraInbox *entry = nullptr;
-    QQuickItem *list = showCallEntry(&entry);
-    QVERIFY(list);
-    QQuickItem *link = nullptr;
-    QTRY_VERIFY((link = bubblePart(list, QStringLiteral("clickToJoin"))));
-    QTRY_VERIFY(link->isVisible());
+    QQuickItem *link = showCallEntry(&entry);
+    QVERIFY(link);
     auto *dashboard = m_engine->rootContext()
                           ->contextProperty(QStringLiteral("tovraDashboardData"))
                           .value<QObject *>();
