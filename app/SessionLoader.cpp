@@ -429,6 +429,7 @@ void SessionLoader::slotStatus()
                 continue;
             for (MessageModel *messages : model->messageModels()) {
                 messages->refreshRemainingTtl();
+                messages->refreshJoinLinks();
                 // "Today" and "Yesterday" move on with the date.
                 if (newDay)
                     messages->refreshHeaderDates();

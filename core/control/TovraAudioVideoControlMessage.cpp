@@ -268,8 +268,11 @@ TovraCallDescriptions TovraAudioVideoControlMessage::descriptions(
             texts.statusMsg = tr("Meeting Ended");
             texts.subStatusMsg = tr("By %1").arg(senderName);
         } else if (m_msgType == TOVRA_AV_MSG_DECLINEDCALL) {
+            // Only the callee declines; the entry's sender is the caller.
+            TovraUser *self = TovraUser::getSelfUser();
             texts.statusMsg = tr("Call Declined");
-            texts.subStatusMsg = tr("By %1").arg(otherName);
+            texts.subStatusMsg = tr("By %1").arg(
+                isSelf ? otherName : (self ? self->getDisplayName(true) : QString()));
         } else if (isSelf) {
             texts.statusMsg = tr("Call Not Answered");
             texts.subStatusMsg = tr("By %1").arg(otherName);

@@ -127,6 +127,8 @@ void TovraAudioVideoControlMgr::setState(TovraCallState newState)
         m_callElapsed.start();
     else if (newState == RINGING)
         m_ringTimer.start();
+    if (newState != old)
+        emit signalStateChanged();
 }
 
 void TovraAudioVideoControlMgr::detachPendingRequests()

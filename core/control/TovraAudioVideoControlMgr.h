@@ -111,6 +111,8 @@ signals:
     void signalNoMoreIncomingCall();
     void signalNumParticipantsJoinedChanged(int numParticipantsJoined);
     void signalCallEnded(QString error = QString());
+    // state() changed.
+    void signalStateChanged();
 
 public slots:
     void recvCallMessage(QByteArray msgData, QString vGroupId, QString callerUserIdHash,

@@ -145,7 +145,9 @@ BubbleFrame {
             Text {
                 id: clickToJoin
                 objectName: "clickToJoin"
+                // Never for a call of the user's own that goes on: placed, ringing or joined.
                 visible: (callDurationLine.visible ? false : !!isJoinable) && !tovraDashboardData.inCall
+                         && !tovraDashboardData.callActive
                          && !(typeof incomingCallHelper !== "undefined" && incomingCallHelper
                               && incomingCallHelper.callRinging)
                 textFormat: Text.PlainText

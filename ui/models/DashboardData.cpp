@@ -151,6 +151,11 @@ void DashboardData::setCall(bool inCall, const QString &callID)
     emit inCallChanged();
 }
 
+void DashboardData::setCallActive(bool value)
+{
+    assign(this, m_callActive, value, &DashboardData::callActiveChanged);
+}
+
 void DashboardData::setShowDebugToolTips(bool value)
 {
     assign(this, m_showDebugToolTips, value, &DashboardData::showDebugToolTipsChanged);

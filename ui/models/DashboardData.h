@@ -40,6 +40,9 @@ class DashboardData : public QObject
         int loginProgress READ loginProgress WRITE setLoginProgress NOTIFY loginProgressChanged)
     Q_PROPERTY(bool inCall READ inCall NOTIFY inCallChanged)
     Q_PROPERTY(QString callID READ callID NOTIFY inCallChanged)
+    // The user places, is rung for or takes part in a call: from the first step of a call to its
+    // end, also while it rings before inCall.
+    Q_PROPERTY(bool callActive READ callActive NOTIFY callActiveChanged)
     Q_PROPERTY(bool showDebugToolTips READ showDebugToolTips WRITE setShowDebugToolTips NOTIFY
             showDebugToolTipsChanged)
     Q_PROPERTY(QString ssoError READ ssoError WRITE setSsoError NOTIFY ssoErrorChanged)
@@ -88,6 +91,8 @@ public:
     QString callID() const { return m_callID; }
     // Both together; one inCallChanged when either differs.
     void setCall(bool inCall, const QString &callID);
+    bool callActive() const { return m_callActive; }
+    void setCallActive(bool value);
     bool showDebugToolTips() const { return m_showDebugToolTips; }
     void setShowDebugToolTips(bool value);
     QString ssoError() const { return m_ssoError; }
@@ -114,6 +119,7 @@ signals:
     void versionChanged();
     void loginProgressChanged();
     void inCallChanged();
+    void callActiveChanged();
     void showDebugToolTipsChanged();
     void deviceAdded(const QString &appId, const QString &deviceType, const QString &deviceId,
         const QString &lastLogin);
@@ -161,6 +167,7 @@ private:
     mutable bool m_cameraExists = false;
     int m_loginProgress = -1;
     bool m_inCall = false;
+    bool m_callActive = false;
     QString m_callID;
     bool m_showDebugToolTips = false;
     QString m_ssoError;

@@ -69,7 +69,6 @@ const QVector<int> &MessageItem::itemRoles()
             case MessageModel::CreateRoomNameRole:
             case MessageModel::CreateRoomPurposeRole:
             case MessageModel::CreateRoomCreatorRole:
-            case MessageModel::CallIsJoinableRole:
                 break;
             default:
                 r.append(role);
@@ -180,6 +179,8 @@ QVariant MessageItem::roleValue(int role) const
         return callSubStatusMsg;
     case MessageModel::CallIsMeetingRole:
         return callIsMeeting;
+    case MessageModel::CallIsJoinableRole:
+        return isJoinable();
     case MessageModel::ProcessedMsgRole:
         return processedText;
     case MessageModel::StrippedProcessedMsgRole:
@@ -201,6 +202,7 @@ bool MessageItem::update(TovraCore::TovraMessage *message, QVector<int> *changed
     }
     bool timeChanged = false;
     refresh(message, &timeChanged);
+    m_joinable = isJoinable();
     if (changedRoles) {
         changedRoles->clear();
         const QVector<int> &roles = itemRoles();
@@ -315,6 +317,18 @@ void MessageItem::fillFile(const TovraCore::FileInfo &file)
 
 void MessageItem::fillCall(TovraCore::TovraMessage *m)
 {
+    // A summary written over its call start reuses the item: nothing of the live call may stay,
+    // or its bubble would still offer to join it.
+    callMsgType = -1;
+    callID.clear();
+    callKey.clear();
+    callURI.clear();
+    participants.clear();
+    callStartMsgId.clear();
+    callDuration = 0;
+    callStatusMsg.clear();
+    callSubStatusMsg.clear();
+    callIsMeeting = false;
     std::unique_ptr<MessageBody> parsed;
     const MessageBody *body = m->messageBody();
     if (!body && !m->bodyData.isEmpty()) {
@@ -432,4 +446,13 @@ bool MessageItem::isJoinable() const
 {
     return time.toSecsSinceEpoch() > m_clock.now() - kJoinableSeconds && msgType == 5
         && callMsgType == 0;
+}
+
+bool MessageItem::needsUpdatingJoinable()
+{
+    const bool joinable = isJoinable();
+    if (joinable == m_joinable)
+        return false;
+    m_joinable = joinable;
+    return true;
 }

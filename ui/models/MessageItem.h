@@ -31,6 +31,8 @@ public:
     void updateHeaderDate();
     // A call start younger than two hours by the application clock.
     bool isJoinable() const;
+    // True once when isJoinable() differs from what the item last reported: the join time ran out.
+    bool needsUpdatingJoinable();
     TovraCore::TovraMessage *message() const { return m_message; }
 
     // The value of a role this item holds by itself (the neighbour, conversation and branding roles
@@ -84,5 +86,6 @@ private:
     TovraCore::TovraMessage *m_message = nullptr;
     int m_tsSecs = 0;
     int m_tsUsecs = 0;
+    bool m_joinable = false;
     MessageClock m_clock;
 };

@@ -172,8 +172,6 @@ QVariant MessageModel::data(const QModelIndex &index, int role) const
             = m_host ? m_host->chatMsgBubbleStatusCheckImgSrc() : std::nullopt;
         return source && source->isNull() ? QString() : kStatusCheckImage;
     }
-    case CallIsJoinableRole:
-        return item->isJoinable();
     default:
         return item->roleValue(role);
     }
@@ -491,6 +489,15 @@ void MessageModel::refreshRemainingTtl()
         MessageItem *item = m_rows.at(i).item;
         if (item && item->needsUpdatingRemainingTTL())
             emit dataChanged(index(i), index(i), { RemainingTtlRole });
+    }
+}
+
+void MessageModel::refreshJoinLinks()
+{
+    for (int i = 0; i < m_rows.size() && !m_closing; ++i) {
+        MessageItem *item = m_rows.at(i).item;
+        if (item && item->needsUpdatingJoinable())
+            emit dataChanged(index(i), index(i), { CallIsJoinableRole });
     }
 }
 

@@ -112,6 +112,8 @@ public:
     void refreshAll();
     void refreshReadStates();
     void refreshRemainingTtl();
+    // Announces the call starts whose two-hour join time ran out since the last pass.
+    void refreshJoinLinks();
     void refreshHeaderDates();
     MessageItem *findItem(const QString &msgId);
     QVariantMap latestCallInfo();

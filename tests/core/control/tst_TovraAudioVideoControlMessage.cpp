@@ -582,11 +582,12 @@ void tst_TovraAudioVideoControlMessage::descriptions_data()
         << 3 << false << "room" << false << qint64(0) << "Meeting Ended"
         << "By Bob B"
         << "";
-    QTest::newRow("declined by peer")
+    // The entry's sender is the caller; the callee declined, and both ends name him.
+    QTest::newRow("declined here, the peer's call")
         << 3 << false << "peer" << false << qint64(0) << "Call Declined"
-        << "By Bob B"
+        << "By Alice A"
         << "";
-    QTest::newRow("declined on this side names the peer")
+    QTest::newRow("declined by the peer, our call")
         << 3 << false << "peer" << true << qint64(0) << "Call Declined"
         << "By Bob B"
         << "";

@@ -10,6 +10,8 @@ QtObject {
     property bool inCall: false
     // The call the user is in now, empty when none.
     property string callID: ""
+    // A call of the user's own goes on: placed, rung for or joined.
+    property bool callActive: false
     property string myFirstName: ""
     property string myLastName: ""
     property string joinedNetworkName: ""

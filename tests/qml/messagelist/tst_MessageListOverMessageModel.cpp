@@ -1,9 +1,11 @@
 // The message list over the real message model of a conversation on a temporary encrypted store:
 // one row per message, the copy of rows never drawn (their plain text, under the sender and time
-// the model gives), and the selection kept on its rows while messages arrive and go. Text rows are
-// the list tests' double (its answers are known); everything else is the real list.
+// the model gives), the selection kept on its rows while messages arrive and go, and a call's
+// entry offering to join the call only while it can be joined. Text rows and control lines are
+// the list tests' doubles (their answers are known); everything else is the real list.
 
 #include "WorkerSupport.h"
+#include "core/control/TovraAudioVideoControlMessage.h"
 #include "core/model/ModelTestSupport.h"
 #include "core/model/TovraConvo.h"
 #include "core/model/TovraInbox.h"
@@ -56,6 +58,10 @@ private slots:
 
     void copiesRowsNeverDrawn();
     void selectionFollowsArrivalsAndDeletions();
+    void callEntryLinkEndsWithItsCall_data();
+    void callEntryLinkEndsWithItsCall();
+    void callEntryLinkEndsWithTheJoinTime();
+    void callEntryLinkHiddenWhileTheUserHasACall();
 
 private:
     TovraInbox *inbox(const QString &id, qint32 timestamp, const QString &body, bool listed = true);
@@ -63,8 +69,12 @@ private:
     QQuickItem *showList();
     QString copyOfAll(QQuickItem *list);
     QVariant role(int row, int role) const { return m_model->data(m_model->index(row), role); }
+    // A call start from another member, drawn in a shown list; its bubble's item by name.
+    QQuickItem *showCallEntry(TovraInbox **entry);
+    QQuickItem *bubblePart(QQuickItem *list, const QString &name) const;
 
     ModelTest::Fixture m_fixture;
+    qint64 m_now = kNow;
     TovraConvo *m_convo = nullptr;
     QList<TovraMessage *> m_owned;
     RecordingViewModelHost m_host;
@@ -78,13 +88,11 @@ void tst_MessageListOverMessageModel::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
     const QDate today = QDateTime::fromSecsSinceEpoch(kNow).date();
-    m_clock = MessageClock([] { return kNow; }, [today] { return today; });
+    m_clock = MessageClock([this] { return m_now; }, [today] { return today; });
     setQmlFileRedirect(
         QUrl(QStringLiteral("qrc:/messagelist/MessageListItem.qml")), doubleUrl("TextRow.qml"));
     setQmlFileRedirect(QUrl(QStringLiteral("qrc:/messagelist/ControlMessageListItem.qml")),
         doubleUrl("OtherRow.qml"));
-    setQmlFileRedirect(
-        QUrl(QStringLiteral("qrc:/messagelist/AVMessageListItem.qml")), doubleUrl("OtherRow.qml"));
 }
 
 void tst_MessageListOverMessageModel::init()
@@ -95,6 +103,7 @@ void tst_MessageListOverMessageModel::init()
         = new TovraConvo(QStringLiteral("Glist"), QString(), {}, 3600, TovraConvo::Group, true, 0);
     QVERIFY(m_convo->id != -1);
     m_host.current = nullptr;
+    m_now = kNow;
 }
 
 void tst_MessageListOverMessageModel::cleanup()
@@ -224,6 +233,108 @@ void tst_MessageListOverMessageModel::selectionFollowsArrivalsAndDeletions()
     QTRY_COMPARE(view->property("count").toInt(), 3);
     QCOMPARE(selection->property("startItemIndex").toInt(), -1);
     QCOMPARE(selection->property("isValid").toBool(), false);
+}
+
+QQuickItem *tst_MessageListOverMessageModel::showCallEntry(TovraInbox **entry)
+{
+    int status = 0;
+    TovraUser *caller = TovraUser::createUserWithUsername(QStringLiteral("carol"), &status);
+    if (!caller)
+        return nullptr;
+    inbox(QStringLiteral("hello"), qint32(kNow - 120), QStringLiteral("hello"));
+    // The entry's text is its headline: rows without text are not listed.
+    *entry = inbox(QStringLiteral("start"), qint32(kNow - 60), QStringLiteral("Meeting Started"));
+    (*entry)->senderUserID = caller->userIdHash();
+    (*entry)->type = TovraMessage::TypeCall;
+    (*entry)->msgClass = TovraMessage::ClassCall;
+    (*entry)->bodyData = TovraCore::TovraAudioVideoControlMessage(0, QStringLiteral("call-1"),
+        QByteArray("key-1"), QStringLiteral("uri-1"), { QStringLiteral("carol") }, QString())
+                             .serialize({});
+    return showList();
+}
+
+QQuickItem *tst_MessageListOverMessageModel::bubblePart(QQuickItem *list, const QString &name) const
+{
+    QList<QQuickItem *> items { list };
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        items += item->childItems();
+    }
+    return nullptr;
+}
+
+void tst_MessageListOverMessageModel::callEntryLinkEndsWithItsCall_data()
+{
+    QTest::addColumn<int>("summaryType");
+    QTest::newRow("ended") << TovraCore::TOVRA_AV_MSG_COMPLETEDCALL;
+    QTest::newRow("missed") << TovraCore::TOVRA_AV_MSG_MISSEDCALL;
+    QTest::newRow("declined") << TovraCore::TOVRA_AV_MSG_DECLINEDCALL;
+    QTest::newRow("failed") << TovraCore::TOVRA_AV_MSG_FAILEDCALL;
+}
+
+void tst_MessageListOverMessageModel::callEntryLinkEndsWithItsCall()
+{
+    QFETCH(int, summaryType);
+    TovraInbox *entry = nullptr;
+    QQuickItem *list = showCallEntry(&entry);
+    QVERIFY(list);
+    QQuickItem *link = nullptr;
+    QTRY_VERIFY((link = bubblePart(list, QStringLiteral("clickToJoin"))));
+    QQuickItem *headline = bubblePart(list, QStringLiteral("callMsgLine1"));
+    QVERIFY(headline);
+    QTRY_VERIFY(link->isVisible());
+    QCOMPARE(headline->property("text").toString(), QStringLiteral("Meeting Started"));
+
+    // The call's summary takes its start's record in place: the bubble is the same item.
+    onWorker([&] {
+        entry->bodyData = TovraCore::TovraAudioVideoControlMessage(summaryType,
+            QStringLiteral("start"), summaryType == TovraCore::TOVRA_AV_MSG_COMPLETEDCALL ? 30 : 0)
+                              .serialize({});
+        entry->bodyText = QStringLiteral("Meeting Ended");
+        entry->emitChanged();
+    });
+    deliver();
+    QTRY_COMPARE(headline->property("text").toString(), QStringLiteral("Meeting Ended"));
+    QCOMPARE(bubblePart(list, QStringLiteral("clickToJoin")), link);
+    QVERIFY2(!link->isVisible(), "the ended call's entry still offers to join it");
+    QVERIFY(role(0, MessageModel::CallIDRole).toString().isEmpty());
+}
+
+void tst_MessageListOverMessageModel::callEntryLinkEndsWithTheJoinTime()
+{
+    TovraInbox *entry = nullptr;
+    QQuickItem *list = showCallEntry(&entry);
+    QVERIFY(list);
+    QQuickItem *link = nullptr;
+    QTRY_VERIFY((link = bubblePart(list, QStringLiteral("clickToJoin"))));
+    QTRY_VERIFY(link->isVisible());
+
+    // The program's status pass runs while the conversation stays open.
+    m_now += 7200;
+    m_model->refreshJoinLinks();
+    QTRY_VERIFY2(!link->isVisible(), "the link outlives the two hours of its call");
+}
+
+void tst_MessageListOverMessageModel::callEntryLinkHiddenWhileTheUserHasACall()
+{
+    TovraInbox *entry = nullptr;
+    QQuickItem *list = showCallEntry(&entry);
+    QVERIFY(list);
+    QQuickItem *link = nullptr;
+    QTRY_VERIFY((link = bubblePart(list, QStringLiteral("clickToJoin"))));
+    QTRY_VERIFY(link->isVisible());
+    auto *dashboard = m_engine->rootContext()
+                          ->contextProperty(QStringLiteral("tovraDashboardData"))
+                          .value<QObject *>();
+    QVERIFY(dashboard);
+
+    // Placing a call of one's own: joining would drop it.
+    dashboard->setProperty("callActive", true);
+    QTRY_VERIFY(!link->isVisible());
+    dashboard->setProperty("callActive", false);
+    QTRY_VERIFY(link->isVisible());
 }
 
 int main(int argc, char **argv)

@@ -67,6 +67,7 @@ private slots:
     void startCodes_data();
     void startCodes();
     void pressWhileInCallOnlyRaises();
+    void joinWhileCallingOnlyRaises();
     void ringing_data();
     void ringing();
     void participantCountFollows();
@@ -276,6 +277,36 @@ void tst_QuickMainCalls::pressWhileInCallOnlyRaises()
     QMetaObject::invokeMethod(m_front->callWindow, "signalStopAudioVideoSession");
     QVERIFY(!dashboard->inCall());
     QTRY_COMPARE(m_mgr->state(), TovraCore::READY);
+}
+
+void tst_QuickMainCalls::joinWhileCallingOnlyRaises()
+{
+    DashboardData *dashboard = m_front->main->dashboardData();
+    QSignalSpy active(dashboard, &DashboardData::callActiveChanged);
+    press();
+    QTRY_VERIFY(dashboard->callActive()); // from the first step, long before inCall
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->sends.size(), 1, 15000);
+    m_messages->complete(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_mgr->state(), TovraCore::CALLING, 15000);
+    QVERIFY(!dashboard->inCall());
+    QVERIFY(dashboard->callActive());
+    clearCalls(m_front->callWindow);
+    const int sends = m_messages->sends.size();
+
+    // A join asked for now (an entry's link, the header's offer) would drop the call unsaid.
+    QVERIFY(QMetaObject::invokeMethod(m_front->mainWindow, "requestJoinMeeting",
+        Q_ARG(QString, QStringLiteral("other-call")), Q_ARG(QVariant, QByteArray("key")),
+        Q_ARG(QString, QStringLiteral("uri")), Q_ARG(QString, m_oneToOne->vGroupID),
+        Q_ARG(QString, m_bob->userIdHash()), Q_ARG(QString, QStringLiteral("start-x")),
+        Q_ARG(QVariant, QStringList())));
+    QCOMPARE(calledNames(m_front->callWindow), QStringList { "raise" });
+    QCOMPARE(m_mgr->state(), TovraCore::CALLING);
+    QCOMPARE(m_messages->sends.size(), sends);
+
+    QMetaObject::invokeMethod(m_front->callWindow, "signalStopAudioVideoSession");
+    QTRY_COMPARE(m_mgr->state(), TovraCore::READY);
+    QVERIFY(!dashboard->callActive());
+    QCOMPARE(active.count(), 2);
 }
 
 void tst_QuickMainCalls::ringing_data()

@@ -113,6 +113,9 @@ private slots:
     void dataOutOfRange();
     void latestCallInfo_data();
     void latestCallInfo();
+    void summaryWrittenOverItsStartEndsTheJoinLink_data();
+    void summaryWrittenOverItsStartEndsTheJoinLink();
+    void joinTimeRunningOutIsAnnounced();
 
 private:
     TovraInbox *inbox(const QString &id, qint32 timestamp, qint32 usec = 0,
@@ -888,6 +891,79 @@ void tst_MessageModel::latestCallInfo()
     QCOMPARE(info.size(), 6);
     const int row = ids(*model).indexOf(found);
     QVERIFY(model->data(model->index(row), MessageModel::CallIsJoinableRole).toBool());
+}
+
+void tst_MessageModel::summaryWrittenOverItsStartEndsTheJoinLink_data()
+{
+    QTest::addColumn<int>("summaryType");
+    QTest::newRow("ended") << TovraCore::TOVRA_AV_MSG_COMPLETEDCALL;
+    QTest::newRow("missed") << TovraCore::TOVRA_AV_MSG_MISSEDCALL;
+    QTest::newRow("declined") << TovraCore::TOVRA_AV_MSG_DECLINEDCALL;
+    QTest::newRow("failed") << TovraCore::TOVRA_AV_MSG_FAILEDCALL;
+}
+
+void tst_MessageModel::summaryWrittenOverItsStartEndsTheJoinLink()
+{
+    QFETCH(int, summaryType);
+    TovraInbox *entry = inbox(QStringLiteral("start"), qint32(kNow - 60));
+    entry->type = TovraMessage::TypeCall;
+    entry->msgClass = TovraMessage::ClassCall;
+    entry->bodyData = TovraCore::TovraAudioVideoControlMessage(0, QStringLiteral("call-1"),
+        QByteArray("key-1"), QStringLiteral("uri-1"), { QStringLiteral("alice") }, QString())
+                          .serialize({});
+    auto model = attached();
+    QAbstractItemModelTester tester(
+        model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex row = model->index(0);
+    QVERIFY(model->data(row, MessageModel::CallIsJoinableRole).toBool());
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+
+    // The call's entry follows the call: its summary takes the start's record in place.
+    onWorker([&] {
+        entry->bodyData = TovraCore::TovraAudioVideoControlMessage(summaryType,
+            QStringLiteral("start"), summaryType == TovraCore::TOVRA_AV_MSG_COMPLETEDCALL ? 30 : 0)
+                              .serialize({});
+        entry->emitChanged();
+    });
+    deliver();
+    QCOMPARE(changed.count(), 1);
+    const QVector<int> roles = changed.at(0).at(2).value<QVector<int>>();
+    QVERIFY2(roles.contains(MessageModel::CallIsJoinableRole), "the join link is not announced");
+    QVERIFY(!model->data(row, MessageModel::CallIsJoinableRole).toBool());
+    // Nothing left on the row to join the ended call with.
+    for (int role :
+        { MessageModel::CallIDRole, MessageModel::CallKeyRole, MessageModel::CallURIRole }) {
+        QVERIFY2(model->data(row, role).toString().isEmpty(), qPrintable(QString::number(role)));
+        QVERIFY(roles.contains(role));
+    }
+    QVERIFY(model->data(row, MessageModel::CallParticipantsRole).toStringList().isEmpty());
+    QVERIFY(model->latestCallInfo().isEmpty());
+}
+
+void tst_MessageModel::joinTimeRunningOutIsAnnounced()
+{
+    TovraInbox *entry = inbox(QStringLiteral("start"), qint32(kNow - 60));
+    entry->type = TovraMessage::TypeCall;
+    entry->msgClass = TovraMessage::ClassCall;
+    entry->bodyData = TovraCore::TovraAudioVideoControlMessage(
+        0, QStringLiteral("call-1"), QByteArray("key-1"), QStringLiteral("uri-1"), {}, QString())
+                          .serialize({});
+    auto model = attached();
+    const QModelIndex row = model->index(0);
+    QVERIFY(model->data(row, MessageModel::CallIsJoinableRole).toBool());
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+
+    m_now += 7200 - 60 - 1; // one second of the two hours left
+    model->refreshJoinLinks();
+    QCOMPARE(changed.count(), 0);
+
+    m_now += 1;
+    model->refreshJoinLinks();
+    QCOMPARE(announcements(changed),
+        QList<Announcement>({ { 0, 0, { MessageModel::CallIsJoinableRole } } }));
+    QVERIFY(!model->data(row, MessageModel::CallIsJoinableRole).toBool());
+    model->refreshJoinLinks();
+    QCOMPARE(changed.count(), 1);
 }
 
 QTEST_MAIN(tst_MessageModel)

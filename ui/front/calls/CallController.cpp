@@ -92,6 +92,8 @@ void CallController::connectCallEvents()
     connect(calls, &Mgr::signalNumParticipantsJoinedChanged, this,
         [this](int count) { onNumParticipantsJoinedChanged(count); });
     connect(calls, &Mgr::signalCallEnded, this, [this](QString error) { onCallEnded(error); });
+    connect(calls, &Mgr::signalStateChanged, this,
+        [this, calls] { m_dashboardData->setCallActive(calls->state() != TovraCore::READY); });
 }
 
 void CallController::closeCallWindow()
@@ -240,6 +242,12 @@ void CallController::handleJoinMeeting(QString callID, QVariant callKey, QString
     TovraAudioVideoControlMgr *calls = services().calls;
     if (!calls || !callRoot())
         return;
+    // Joining starts over from a clean state: a call being placed or answered would be dropped
+    // without a word to the other side.
+    if (calls->state() != TovraCore::READY) {
+        invokeCallRoot(CallWindowScene::fn::raise);
+        return;
+    }
     invokeCallRoot(CallWindowScene::fn::setViewMode, { false });
     callRoot()->setProperty(CallWindowScene::prop::isIncoming.name, true);
     invokeCallRoot(CallWindowScene::fn::showAndRaise);
