@@ -1,5 +1,7 @@
 #include "E2eCall.h"
 
+#include "E2eFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,7 +46,7 @@ QColor dominantColour(const QImage &picture, const QRect &area)
 }
 
 // After coding: each channel within 48 of the camera's.
-bool nearColour(const QColor &seen, const QColor &expected)
+bool nearCameraColour(const QColor &seen, const QColor &expected)
 {
     return seen.isValid() && std::abs(seen.red() - expected.red()) < 48
         && std::abs(seen.green() - expected.green()) < 48
@@ -139,7 +141,7 @@ bool tileShows(e2e::Client &client, const QString &path, const QColor &expected,
         [&] {
             error->clear();
             seen = tileColour(client, path, file, error);
-            return nearColour(seen, expected);
+            return nearCameraColour(seen, expected);
         },
         timeoutMs);
     if (!shown && error->isEmpty())
@@ -352,7 +354,7 @@ bool callEntryIds(Client &client, const QString &convoId, QSet<QString> *ids, QS
 }
 
 bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QString> &before,
-    const QString &status, QString *error)
+    const QString &status, QString *error, QString *msgId)
 {
     if (!client.openConvo(convoId, error))
         return false;
@@ -367,8 +369,11 @@ bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QStrin
                 && row.value(QStringLiteral("callStatusMsg")).toString() == status;
         },
         scaledMs(kCallMs), error);
-    if (!entry.isEmpty())
+    if (!entry.isEmpty()) {
+        if (msgId)
+            *msgId = entry.value(QStringLiteral("msgId")).toString();
         return true;
+    }
     // What the conversation shows of calls instead.
     QStringList entries;
     QString ignored;
@@ -386,6 +391,65 @@ bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QStrin
     }
     *error += QStringLiteral("; no new call entry reads \"%1\"; the call entries: %2")
                   .arg(status, entries.join(QStringLiteral(", ")));
+    return false;
+}
+
+bool callEntryShows(Client &client, const QString &msgId, const QString &line1,
+    const QString &line2, QString *error)
+{
+    const QString first = messageRow(msgId, QStringLiteral("callMsgLine1"));
+    const QString second = messageRow(msgId, QStringLiteral("callMsgLine2"));
+    const QString link = messageRow(msgId, QStringLiteral("clickToJoin"));
+    const int wait = scaledMs(kStepMs);
+    if (!((line1.isEmpty() || client.waitFor(first, QStringLiteral("text"), line1, wait, error))
+            && client.waitFor(
+                first, QStringLiteral("visible"), QStringLiteral("true"), wait, error)))
+        return false;
+    // The link is hidden with its row too: the row's first line must be drawn inside the list.
+    const QJsonObject list = client.find(QStringLiteral("messages"), error);
+    const QJsonObject shown = client.find(first, error);
+    if (!error->isEmpty())
+        return false;
+    const auto top
+        = [](const QJsonObject &box) { return box.value(QStringLiteral("y")).toDouble(); };
+    const auto bottom = [&top](const QJsonObject &box) {
+        return top(box) + box.value(QStringLiteral("height")).toDouble();
+    };
+    if (top(shown) < top(list) || bottom(shown) > bottom(list)) {
+        *error = client.name()
+            + QStringLiteral(
+                ": the call entry %1 is drawn at y %2 to %3, outside the list's %4 to %5")
+                  .arg(msgId)
+                  .arg(top(shown))
+                  .arg(bottom(shown))
+                  .arg(top(list))
+                  .arg(bottom(list));
+        return false;
+    }
+    // A received entry stays under its cover until its reader clicks it: read as he reads it.
+    if (!uncover(client, msgId, wait, error))
+        return false;
+    // Both read, so that a failure names all that is wrong.
+    QString textError;
+    QString linkError;
+    const bool textShown = client.waitFor(second, QStringLiteral("text"), line2, wait, &textError);
+    const bool linkHidden = client.waitFor(
+        link, QStringLiteral("visible"), QStringLiteral("false"), wait, &linkError);
+    if (textShown && linkHidden)
+        return true;
+    QStringList wrong;
+    if (!textShown)
+        wrong << textError;
+    if (!linkHidden)
+        wrong << linkError;
+    QString ignored;
+    *error = wrong.join(QStringLiteral("; "))
+        + QStringLiteral("; the bubble reads \"%1\", \"%2\"%3")
+              .arg(client.read(first, QStringLiteral("text"), &ignored),
+                  client.read(second, QStringLiteral("text"), &ignored),
+                  linkHidden ? QString()
+                             : QStringLiteral(" and \"%1\"")
+                                   .arg(client.read(link, QStringLiteral("text"), &ignored)));
     return false;
 }
 
@@ -441,6 +505,18 @@ bool CallingPair::bAnswers(QString *error)
     return answerCall(a(), nameOf(0), b(), nameOf(1), error);
 }
 
+bool CallingPair::bDeclines(QString *error)
+{
+    return b().click(QStringLiteral("callStatusPopDown/declineCallButtonMouseArea"), error)
+        && callGone(b(), scaledMs(kStepMs), error) && callGone(a(), scaledMs(kCallMs), error);
+}
+
+bool CallingPair::startAgain(Client &client, const QString &program, QString *error)
+{
+    return client.start(program, m_run.folder(), error)
+        && client.signIn(nameOf(&client == &a() ? 0 : 1), m_run.deployment().password(), error);
+}
+
 bool CallingPair::newCallEntryReads(Client &client, const QString &status, QString *error)
 {
     return e2e::call::newCallEntryReads(client, m_convo, entriesBefore(client), status, error);
@@ -449,6 +525,55 @@ bool CallingPair::newCallEntryReads(Client &client, const QString &status, QStri
 bool CallingPair::bothNewCallEntriesRead(const QString &status, QString *error)
 {
     return newCallEntryReads(a(), status, error) && newCallEntryReads(b(), status, error);
+}
+
+bool CallingPair::oneNewCallEntryNoneJoinable(Client &client, QString *error)
+{
+    const QSet<QString> &before = entriesBefore(client);
+    if (!client.openConvo(m_convo, error))
+        return false;
+    QStringList added;
+    QStringList joinable;
+    for (const QJsonObject &row : client.rowsOf(kMessages,
+             { QStringLiteral("msgType"), QStringLiteral("msgId"), QStringLiteral("callStatusMsg"),
+                 QStringLiteral("isJoinable") },
+             error)) {
+        if (row.value(QStringLiteral("msgType")).toInt() != 5)
+            continue;
+        const QString status = row.value(QStringLiteral("callStatusMsg")).toString();
+        if (!before.contains(row.value(QStringLiteral("msgId")).toString()))
+            added << status;
+        if (row.value(QStringLiteral("isJoinable")).toBool())
+            joinable << status;
+    }
+    if (!error->isEmpty())
+        return false;
+    if (added.size() != 1 || !joinable.isEmpty())
+        *error = client.name()
+            + QStringLiteral(": new call entries: %1; entries offering to join: %2")
+                  .arg(added.join(QStringLiteral(", ")), joinable.join(QStringLiteral(", ")));
+    return error->isEmpty();
+}
+
+bool CallingPair::newCallEntryShows(
+    Client &client, const QString &status, const QString &line2, QString *error)
+{
+    QString msgId;
+    return stillOpen(client, error)
+        && e2e::call::newCallEntryReads(
+            client, m_convo, entriesBefore(client), status, error, &msgId)
+        && oneNewCallEntryNoneJoinable(client, error)
+        && callEntryShows(client, msgId, status, line2, error);
+}
+
+bool CallingPair::stillOpen(Client &client, QString *error)
+{
+    const QString open = client.read(kActivator, QStringLiteral("vgroupID"), error);
+    if (error->isEmpty() && open != m_convo)
+        *error = client.name()
+            + QStringLiteral(": the one-to-one %1 is not the open conversation (%2 is)")
+                  .arg(m_convo, open);
+    return error->isEmpty();
 }
 
 bool CallingPair::fullCall(QString *error)

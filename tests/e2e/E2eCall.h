@@ -15,6 +15,8 @@ namespace e2e::call {
 
 // A call's set-up goes through the deployment and its relay: as slow as a session step.
 constexpr int kCallMs = kSessionMs;
+// The caller's and the callee's ring limits (30 s each), and the summary after them.
+constexpr int kRingOutMs = 30000 + kStepMs;
 
 // A command of the control socket run on the program's call window.
 QJsonObject onCallWindow(Client &client, QJsonArray command, int timeoutMs);
@@ -62,9 +64,16 @@ bool boxShownAndClosed(Client &client, const QString &text, QString *error);
 bool connectionProblemShownAndClosed(Client &client, QString *error);
 // The ids of the call entries (type 5 rows) of the one-to-one convoId at client (opened there).
 bool callEntryIds(Client &client, const QString &convoId, QSet<QString> *ids, QString *error);
-// Runs the event loop until a call entry of convoId not among before reads status at client.
+// Runs the event loop until a call entry of convoId not among before reads status at client;
+// *msgId (when given) its id.
 bool newCallEntryReads(Client &client, const QString &convoId, const QSet<QString> &before,
-    const QString &status, QString *error);
+    const QString &status, QString *error, QString *msgId = nullptr);
+// Runs the event loop until the bubble of the call entry msgId in the open conversation shows
+// line1 (any headline when empty) and line2 and no link to join the call; a received entry's
+// cover clicked first, as its reader does. Its row must be drawn inside the message list: a row
+// not made, or scrolled away, fails rather than passing for one without a link.
+bool callEntryShows(Client &client, const QString &msgId, const QString &line1,
+    const QString &line2, QString *error);
 // Asks the run's deployment to do command (relay-stop, relay-freeze, ...); false with *error
 // naming the command and the answer unless it answers ok.
 bool relayCommand(Run &run, const QString &command, QString *error);
@@ -100,11 +109,25 @@ public:
     bool aCallsB(QString *error);
     // B answers A's call; both calls connect (answerCall).
     bool bAnswers(QString *error);
+    // B declines A's call on his banner: it goes, and A's call window closes.
+    bool bDeclines(QString *error);
+    // Client's program (killed before) started again on its folder and signed in.
+    bool startAgain(Client &client, const QString &program, QString *error);
     // Runs the event loop until a call entry of the one-to-one not noted before reads status at
     // client.
     bool newCallEntryReads(Client &client, const QString &status, QString *error);
     // The same at both.
     bool bothNewCallEntriesRead(const QString &status, QString *error);
+    // The call entries of the one-to-one at client not noted before: exactly one, and none of
+    // the conversation's call entries offers to join a call (as the model's rows say).
+    bool oneNewCallEntryNoneJoinable(Client &client, QString *error);
+    // The call's bubble at client in the one-to-one left open since before the call (opened
+    // anew, its rows would be drawn afresh): the one new call entry, reading status, shows status
+    // and line2 and no link to join (callEntryShows).
+    bool newCallEntryShows(
+        Client &client, const QString &status, const QString &line2, QString *error);
+    // The one-to-one is the conversation open at client.
+    bool stillOpen(Client &client, QString *error);
     // A whole call: A calls B and B answers, each hears the other, A hangs up; both call windows
     // close, and both conversations show the call ended.
     bool fullCall(QString *error);

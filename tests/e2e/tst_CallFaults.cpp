@@ -10,8 +10,6 @@
 #include "E2eDriver.h"
 
 #include <QElapsedTimer>
-#include <QJsonObject>
-#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -20,6 +18,7 @@ using e2e::call::boxShownAndClosed;
 using e2e::call::callGone;
 using e2e::call::connectionProblemShownAndClosed;
 using e2e::call::kCallMs;
+using e2e::call::kRingOutMs;
 using e2e::call::relayCommand;
 using e2e::call::waitInCall;
 
@@ -28,8 +27,6 @@ namespace {
 // How long a program may take to notice that the relay or the other person went away, and to
 // close its call window.
 constexpr int kNoticeMs = 45000;
-// The caller's and the callee's ring limits (30 s each), and the summary after them.
-constexpr int kRingOutMs = 30000 + e2e::kStepMs;
 
 } // namespace
 
@@ -65,12 +62,7 @@ private:
     bool goOn() const { return !m_failed && m_run.clientCount() == 2; }
     e2e::Client &a() { return m_pair.a(); }
     e2e::Client &b() { return m_pair.b(); }
-    QString nameOf(int i) { return m_pair.nameOf(i); }
     int waitMs(int ms) const { return e2e::scaledMs(ms); }
-
-    // The call entries of the one-to-one at client that the pair did not note before: exactly
-    // one, and none of the conversation's call entries offers to join a call.
-    bool oneNewCallEntryNoneJoinable(e2e::Client &client, QString *error);
 
     e2e::Run m_run;
     e2e::call::CallingPair m_pair { m_run };
@@ -107,34 +99,6 @@ void tst_CallFaults::cleanupTestCase()
 {
     m_run.stop();
     qInfo("the call faults run took %lld s", static_cast<long long>(m_clock.elapsed() / 1000));
-}
-
-bool tst_CallFaults::oneNewCallEntryNoneJoinable(e2e::Client &client, QString *error)
-{
-    const QSet<QString> &before = m_pair.entriesBefore(client);
-    if (!client.openConvo(m_pair.convo(), error))
-        return false;
-    QStringList added;
-    QStringList joinable;
-    for (const QJsonObject &row : client.rowsOf(e2e::kMessages,
-             { QStringLiteral("msgType"), QStringLiteral("msgId"), QStringLiteral("callStatusMsg"),
-                 QStringLiteral("isJoinable") },
-             error)) {
-        if (row.value(QStringLiteral("msgType")).toInt() != 5)
-            continue;
-        const QString status = row.value(QStringLiteral("callStatusMsg")).toString();
-        if (!before.contains(row.value(QStringLiteral("msgId")).toString()))
-            added << status;
-        if (row.value(QStringLiteral("isJoinable")).toBool())
-            joinable << status;
-    }
-    if (!error->isEmpty())
-        return false;
-    if (added.size() != 1 || !joinable.isEmpty())
-        *error = client.name()
-            + QStringLiteral(": new call entries: %1; entries offering to join: %2")
-                  .arg(added.join(QStringLiteral(", ")), joinable.join(QStringLiteral(", ")));
-    return error->isEmpty();
 }
 
 void tst_CallFaults::relayGoesDown()
@@ -175,12 +139,7 @@ void tst_CallFaults::calleeDeclines()
     if (!step(QStringLiteral("A calls B"), [&](QString *error) { return m_pair.aCallsB(error); }))
         return;
     if (!step(QStringLiteral("B declines: his banner goes and A's call window closes"),
-            [&](QString *error) {
-                return b().click(
-                           QStringLiteral("callStatusPopDown/declineCallButtonMouseArea"), error)
-                    && callGone(b(), waitMs(e2e::kStepMs), error)
-                    && callGone(a(), waitMs(kCallMs), error);
-            }))
+            [&](QString *error) { return m_pair.bDeclines(error); }))
         return;
     step(QStringLiteral("both conversations show the declined call"), [&](QString *error) {
         return m_pair.bothNewCallEntriesRead(QStringLiteral("Call Declined"), error)
@@ -247,8 +206,9 @@ void tst_CallFaults::calleeMediaFails()
         return;
     step(QStringLiteral("both conversations show the one failed call"), [&](QString *error) {
         const QString text = QStringLiteral("There was a problem joining this call");
-        return m_pair.bothNewCallEntriesRead(text, error) && oneNewCallEntryNoneJoinable(a(), error)
-            && oneNewCallEntryNoneJoinable(b(), error);
+        return m_pair.bothNewCallEntriesRead(text, error)
+            && m_pair.oneNewCallEntryNoneJoinable(a(), error)
+            && m_pair.oneNewCallEntryNoneJoinable(b(), error);
     });
 }
 
@@ -271,8 +231,7 @@ void tst_CallFaults::callerKilled()
         return;
     step(QStringLiteral("A's program started again on her folder shows the call ended"),
         [&](QString *error) {
-            return a().start(QStringLiteral(TOVRA_E2E_PROGRAM), m_run.folder(), error)
-                && a().signIn(nameOf(0), m_run.deployment().password(), error)
+            return m_pair.startAgain(a(), QStringLiteral(TOVRA_E2E_PROGRAM), error)
                 && m_pair.newCallEntryReads(a(), QStringLiteral("Call Ended"), error)
                 && a().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
                     QStringLiteral("false"), waitMs(e2e::kStepMs), error)
@@ -305,15 +264,14 @@ void tst_CallFaults::callerKilledWhileRinging()
     if (!step(QStringLiteral("A's conversation shows the missed call, not a call to join"),
             [&](QString *error) {
                 return m_pair.newCallEntryReads(a(), QStringLiteral("Call Missed"), error)
-                    && oneNewCallEntryNoneJoinable(a(), error);
+                    && m_pair.oneNewCallEntryNoneJoinable(a(), error);
             }))
         return;
     step(QStringLiteral("B's program started again shows the call not answered, not to join"),
         [&](QString *error) {
-            return b().start(QStringLiteral(TOVRA_E2E_PROGRAM), m_run.folder(), error)
-                && b().signIn(nameOf(1), m_run.deployment().password(), error)
+            return m_pair.startAgain(b(), QStringLiteral(TOVRA_E2E_PROGRAM), error)
                 && m_pair.newCallEntryReads(b(), QStringLiteral("Call Not Answered"), error)
-                && oneNewCallEntryNoneJoinable(b(), error)
+                && m_pair.oneNewCallEntryNoneJoinable(b(), error)
                 && b().waitFor(QStringLiteral("@tovraDashboardData"), QStringLiteral("inCall"),
                     QStringLiteral("false"), waitMs(e2e::kStepMs), error);
         });
