@@ -563,7 +563,12 @@ bool CallingPair::newCallEntryShows(
         && e2e::call::newCallEntryReads(
             client, m_convo, entriesBefore(client), status, error, &msgId)
         && oneNewCallEntryNoneJoinable(client, error)
-        && callEntryShows(client, msgId, status, line2, error);
+        && callEntryShows(client, msgId, status, line2, error)
+        // With TOVRA_SHOT_DIR set, the window as its user sees the entry, e.g.
+        // client2-call-declined.png.
+        && client.shot(client.name() + QLatin1Char('-')
+                + status.toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
+            error);
 }
 
 bool CallingPair::stillOpen(Client &client, QString *error)
