@@ -238,7 +238,10 @@ void ReloginController::slotResetAccount()
     m_state.setApplicationState(LOGOUT, false);
     // The database goes first: its file is among the data folder's files.
     TovraLocalData::wipeLocalDatabase();
-    TovraLocalData::cleanDataFolder();
+    // A registration resets the device while its video may still be compressed or sent.
+    const bool videoInUse = m_state.quickMain && m_state.quickMain->recordedVideoInUse();
+    TovraLocalData::cleanDataFolder(
+        videoInUse ? TovraLocalData::VerifyFiles::Keep : TovraLocalData::VerifyFiles::Remove);
     m_state.settings.clear();
     m_state.settings.sync();
     m_state.settings.clearPassword();

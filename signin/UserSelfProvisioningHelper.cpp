@@ -165,7 +165,11 @@ void UserSelfProvisioningHelper::setPage(int page)
 
 void UserSelfProvisioningHelper::goBackOneStep()
 {
-    removeRecorderWorkFiles();
+    // The video being compressed or sent is among the work files: they go when its run ends.
+    if (m_holdsVideo)
+        m_workFilesAfterRun = true;
+    else
+        removeRecorderWorkFiles();
     if (m_step >= 20 || m_pageHistory.size() <= 1)
         return;
     m_pageHistory.removeLast();

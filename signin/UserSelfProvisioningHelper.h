@@ -222,7 +222,8 @@ private:
     void compressionFailed(QProcess *process, const QString &reason);
     void videoUploadFinished(TovraProvisionUserContext *context);
     void videoFailure();
-    // The hold on the recorder's video, passed to the controllers only when it changes.
+    // The hold on the recorder's video, passed to the controllers only when it changes. Its
+    // release removes the work files Back left while the video was held.
     void holdRecordedVideo(bool hold);
     // Makes the running compression, its waits and its upload's answer stale, and stops it.
     void dropVideoRun();
@@ -272,6 +273,7 @@ private:
     QPointer<QProcess> m_compression;
     quint64 m_videoRun = 0;
     bool m_holdsVideo = false; // from uploadVideo() until the run ends
+    bool m_workFilesAfterRun = false; // Back asked for their removal while the video was held
     // The e-mail check in flight; a check is not stacked on another.
     QPointer<TovraProvisionUserContext> m_emailCheck;
 };

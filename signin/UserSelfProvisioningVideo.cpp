@@ -56,6 +56,10 @@ void UserSelfProvisioningHelper::holdRecordedVideo(bool hold)
     m_holdsVideo = hold;
     if (m_controllers)
         m_controllers->setRecordedVideoInUse(hold);
+    if (!hold && m_workFilesAfterRun) {
+        m_workFilesAfterRun = false;
+        removeRecorderWorkFiles();
+    }
 }
 
 void UserSelfProvisioningHelper::dropVideoRun()

@@ -125,7 +125,7 @@ void TovraLocalData::cleanDirectory(const QDir &directory, const QStringList &na
     }
 }
 
-void TovraLocalData::cleanDataFolder()
+void TovraLocalData::cleanDataFolder(VerifyFiles verifyFiles)
 {
     QStringList names = runtimeDataRootFiles();
     names.removeOne(QStringLiteral("settings"));
@@ -138,7 +138,8 @@ void TovraLocalData::cleanDataFolder()
 
     const QStringList all = { QStringLiteral("*") };
     cleanDirectory(runtimeAttachmentsRootDir(), all, false, 2);
-    cleanDirectory(runtimeVerifyDir(), all, false, 2);
+    if (verifyFiles == VerifyFiles::Remove)
+        cleanDirectory(runtimeVerifyDir(), all, false, 2);
     cleanDirectory(runtimeAttachmentFilesDir(), all, false, 2);
     cleanDirectory(runtimePreviewDir(), all, false, 2);
 }

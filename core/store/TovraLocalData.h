@@ -25,9 +25,11 @@ public:
     // set back, so a clock is how an age is given).
     static void cleanDirectory(const QDir &directory, const QStringList &nameFilters,
         bool includeDirectories, qint64 maxAgeSeconds, const QDateTime &now);
+    enum class VerifyFiles { Remove, Keep };
     // Account reset: every data-root file but "settings", "bootstrap", "ds.tvr" and the
-    // machine-identity secret, then the temp folders.
-    static void cleanDataFolder();
+    // machine-identity secret, then the temp folders. The verify folder's files stay with Keep:
+    // a recorded video still being compressed or sent is there.
+    static void cleanDataFolder(VerifyFiles verifyFiles = VerifyFiles::Remove);
     // Account reset: closes the session (when one is active) and the database.
     static void wipeLocalDatabase();
 };

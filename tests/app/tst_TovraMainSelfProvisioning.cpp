@@ -3,16 +3,22 @@
 // code is shown in a message box; the identity video's words come from the controller's
 // pre-registration key and are shown by the front end; the password step makes the controller
 // reset and register the account and sign it in, after which the helper asks about the address
-// book and hands the contacts over to the controller.
+// book and hands the contacts over to the controller. That reset leaves the verify folder alone
+// while the recorded video is still being compressed or sent.
 
 #include "app/support/TovraMainWorld.h"
 #include "core/control/TovraKeyVerificationMgr.h"
 #include "signin/UserSelfProvisioningHelper.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace TovraMainTest;
 
@@ -30,6 +36,7 @@ private slots:
     void cleanupTestCase();
     void refusedInvitationIsShown();
     void identityVideoWordsComeFromTheController();
+    void resetLeavesTheVideoInUse();
     void passwordStepRegistersAndSignsIn();
 
 private:
@@ -99,6 +106,48 @@ void tst_TovraMainSelfProvisioning::identityVideoWordsComeFromTheController()
                      + m_world.front->rawVideo + QLatin1Char(')')),
             1);
     }
+}
+
+// In the cloud the password page shows while the video is compressed and sent, and the password
+// step resets the device before it registers.
+void tst_TovraMainSelfProvisioning::resetLeavesTheVideoInUse()
+{
+    const QDir verify = runtimeVerifyDir();
+    QVERIFY(verify.mkpath(QStringLiteral(".")));
+    const QStringList inVerify { QStringLiteral("video_compressed.mp4"),
+        QStringLiteral("video_uncompressed.mp4") };
+    const QString attachment
+        = runtimeAttachmentFilesDir().absoluteFilePath(QStringLiteral("a.bin"));
+    QVERIFY(runtimeAttachmentFilesDir().mkpath(QStringLiteral(".")));
+    QStringList paths { attachment };
+    for (const QString &name : inVerify)
+        paths << verify.absoluteFilePath(name);
+    for (const QString &path : qAsConst(paths)) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("recorded") > 0);
+    }
+    // The reset spares files younger than 2 s: these have to be older.
+    const auto aged = [&paths] {
+        return std::all_of(paths.cbegin(), paths.cend(), [](const QString &path) {
+            const QFileInfo info(path);
+            const QDateTime made
+                = info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime();
+            return made.secsTo(QDateTime::currentDateTime()) > 2;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(aged(), 10000);
+
+    // Held as the registration holds it: the controller passes the hold on to the front end.
+    m_world.front->setRecordedVideoInUse(true);
+    m_world.main->slotResetAccount();
+    QCOMPARE(verify.entryList(QDir::Files, QDir::Name), inVerify);
+    QVERIFY(!QFile::exists(attachment));
+
+    // Once the video is no longer in use the reset empties the folder as before.
+    m_world.front->setRecordedVideoInUse(false);
+    m_world.main->slotResetAccount();
+    QCOMPARE(verify.entryList(QDir::Files), QStringList());
 }
 
 void tst_TovraMainSelfProvisioning::passwordStepRegistersAndSignsIn()

@@ -62,6 +62,12 @@ QString probe(const QString &path)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString pngData()
 {
     QImage image(4, 4, QImage::Format_ARGB32);
@@ -402,7 +408,7 @@ void tst_TovraSelfProvisioningRoad::identityVideo_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("failed");
     // "post refused": the upload cannot be posted; "reset": the registration is abandoned while
-    // the video is compressed.
+    // the video is compressed; "back": Back is pressed on the password page then.
     QTest::addColumn<QString>("cut");
     QTest::newRow("compressed and uploaded")
         << "clip" << false << true << true << 6 << false << QString();
@@ -417,6 +423,10 @@ void tst_TovraSelfProvisioningRoad::identityVideo_data()
         << "missing" << false << true << false << 4 << true << QString();
     QTest::newRow("reset while compressing")
         << "clip" << false << false << false << -1 << false << "reset";
+    QTest::newRow("back while compressing, then uploaded")
+        << "clip" << false << true << true << 6 << false << "back";
+    QTest::newRow("back while compressing, then ffmpeg fails")
+        << "garbage" << false << true << false << 4 << true << "back";
 }
 
 void tst_TovraSelfProvisioningRoad::identityVideo()
@@ -469,6 +479,16 @@ void tst_TovraSelfProvisioningRoad::identityVideo()
         helper->clear();
         QCOMPARE(m_controllers.videoInUse, (QList<bool> { true, false }));
     }
+    if (cut == QLatin1String("back")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!helper->findChildren<QProcess *>().isEmpty(), 60000);
+        QCOMPARE(helper->page(), 6);
+        const QByteArray recording = readAll(m_controllers.rawVideo);
+        QVERIFY(!recording.isEmpty());
+        helper->goBackOneStep();
+        QCOMPARE(helper->page(), 5);
+        // The recording being compressed is left as it is.
+        QCOMPARE(readAll(m_controllers.rawVideo), recording);
+    }
     // Whatever the end, Record is free again once the run is over.
     QTRY_COMPARE_WITH_TIMEOUT(m_controllers.videoInUse, (QList<bool> { true, false }), 60000);
     QVERIFY(settle());
@@ -484,6 +504,9 @@ void tst_TovraSelfProvisioningRoad::identityVideo()
     if (!m_controllers.errors.isEmpty())
         QCOMPARE(
             m_controllers.errors, QStringList { UserSelfProvisioningHelper::reRecordVideoText() });
+    // What Back would have removed goes once the video is no longer in use.
+    if (cut == QLatin1String("back"))
+        QVERIFY(!QFile::exists(m_controllers.rawVideo));
     if (sent) {
         // The upload is the compressed clip: 160 x 160 H.264, sealed (a little larger).
         QCOMPARE(probe(m_controllers.compressedVideo), QStringLiteral("h264,160,160"));

@@ -99,8 +99,10 @@ public:
     virtual void setRandomWords(const QStringList &words) = 0;
     virtual QString uncompressedVideoPath() = 0;
     virtual QString compressedVideoPath() = 0;
-    // The self-registration's hold on the recorded video (see Recorder::setVideoInUse).
+    // The self-registration's hold on the recorded video (see Recorder::setVideoInUse), and
+    // whether anyone holds it now (false without a recorder).
     virtual void setRecordedVideoInUse(bool inUse) = 0;
+    virtual bool recordedVideoInUse() = 0;
     // Group title of a conversation as the conversation models show it.
     virtual QString groupConvoTitle(TovraCore::TovraConvo *convo) = 0;
 

@@ -367,6 +367,12 @@ void tovraQuickMain::setRecordedVideoInUse(bool inUse)
         recorder->setVideoInUse(this, inUse);
 }
 
+bool tovraQuickMain::recordedVideoInUse()
+{
+    Recorder *recorder = m_objects->cameraRecorder;
+    return recorder && recorder->videoInUse();
+}
+
 QString tovraQuickMain::compressedVideoPath()
 {
     Recorder *recorder = m_objects->cameraRecorder;

@@ -187,6 +187,7 @@ public:
     QString uncompressedVideoPath() override;
     QString compressedVideoPath() override;
     void setRecordedVideoInUse(bool inUse) override;
+    bool recordedVideoInUse() override;
     QString groupConvoTitle(TovraCore::TovraConvo *convo) override;
 
     // Account screens' helpers called by the application controller.

@@ -161,7 +161,13 @@ public:
     void setRandomWords(const QStringList &words) override { record("setRandomWords", { words }); }
     QString uncompressedVideoPath() override { return rawVideo; }
     QString compressedVideoPath() override { return compressedVideo; }
-    void setRecordedVideoInUse(bool inUse) override { record("setRecordedVideoInUse", { inUse }); }
+    void setRecordedVideoInUse(bool inUse) override
+    {
+        videoHeld = inUse;
+        record("setRecordedVideoInUse", { inUse });
+    }
+    bool recordedVideoInUse() override { return videoHeld; }
+    bool videoHeld = false; // as the recorder holds its video; a test may set it for another holder
     QString rawVideo;
     QString compressedVideo;
     QString groupConvoTitle(TovraCore::TovraConvo *convo) override

@@ -5,6 +5,8 @@
 #include "core/store/TovraMachineIdentity.h"
 #include "support/hosts/TovraLayerHosts.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +31,7 @@ private slots:
     void cleanDirectoryRecordsFailures();
     void resetKeepsOnlyListedFiles();
     void resetKeepsDeviceIdentity();
+    void resetKeepsTheVerifyFolderWhenAsked();
     void wipeClosesSessionAndDatabase();
     void userSidIsStablePrivateSecret();
     void deviceName_data();
@@ -193,6 +196,36 @@ void tst_TovraLocalData::resetKeepsDeviceIdentity()
     QVERIFY(!before.isEmpty());
     TovraLocalData::cleanDataFolder();
     QCOMPARE(TovraMachineIdentity::userSid(), before);
+}
+
+// A recorded video still being compressed or sent lives in the verify folder: a reset told to keep
+// it leaves that folder's files and clears everything else as always.
+void tst_TovraLocalData::resetKeepsTheVerifyFolderWhenAsked()
+{
+    QVERIFY(runtimeVerifyDir().mkpath(QStringLiteral(".")));
+    const QString video
+        = runtimeVerifyDir().absoluteFilePath(QStringLiteral("video_compressed.mp4"));
+    const QString attachment
+        = runtimeAttachmentFilesDir().absoluteFilePath(QStringLiteral("a.bin"));
+    const QString data = runtimeDataFilePath(QStringLiteral("pcc.tvr"));
+    for (const QString &path : { video, attachment, data })
+        writeFile(path, "recorded");
+    // The reset spares files younger than 2 s: these have to be older.
+    const auto aged = [](const QString &path) {
+        const QFileInfo info(path);
+        const QDateTime made
+            = info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime();
+        return made.secsTo(QDateTime::currentDateTime()) > 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(aged(video) && aged(attachment), 10000);
+
+    TovraLocalData::cleanDataFolder(TovraLocalData::VerifyFiles::Keep);
+    QCOMPARE(fileBytes(video), QByteArray("recorded"));
+    QVERIFY(!QFile::exists(attachment));
+    QVERIFY(!QFile::exists(data));
+
+    TovraLocalData::cleanDataFolder();
+    QVERIFY(!QFile::exists(video));
 }
 
 void tst_TovraLocalData::wipeClosesSessionAndDatabase()

@@ -195,6 +195,7 @@ private slots:
     void loginModeDebugPrintsKeyName();
     void pictureStoreHandedOverAndTakenBack();
     void withoutFoldersNothingIsDeleted();
+    void recordedVideoInUseWhileAnyoneHoldsIt();
     void picturesNamedByTheItemsAreBuiltIn_data();
     void picturesNamedByTheItemsAreBuiltIn();
 
@@ -524,6 +525,25 @@ void tst_tovraQuickMain::withoutFoldersNothingIsDeleted()
     m_front->removeDirectoryFiles(QStringLiteral("*"));
     QVERIFY(QDir::setCurrent(before));
     QVERIFY(QFile::exists(kept));
+}
+
+// The account reset asks this before it empties the verify folder: the registration's hold and
+// any other holder of the recorder's video (the own video being replaced) count alike.
+void tst_tovraQuickMain::recordedVideoInUseWhileAnyoneHoldsIt()
+{
+    Recorder *recorder = m_front->cameraRecorder();
+    QVERIFY(recorder);
+    QVERIFY(!m_front->recordedVideoInUse());
+    m_front->setRecordedVideoInUse(true);
+    QVERIFY(recorder->videoInUse());
+    QVERIFY(m_front->recordedVideoInUse());
+
+    const int otherHolder = 0;
+    recorder->setVideoInUse(&otherHolder, true);
+    m_front->setRecordedVideoInUse(false);
+    QVERIFY(m_front->recordedVideoInUse());
+    recorder->setVideoInUse(&otherHolder, false);
+    QVERIFY(!m_front->recordedVideoInUse());
 }
 
 void tst_tovraQuickMain::picturesNamedByTheItemsAreBuiltIn_data()
