@@ -50,13 +50,13 @@ void tst_DashboardData::metaObjectOrder()
         "legacyUserMigrating", "loginCompleted", "brandedProdName", "myFirstName", "myLastName",
         "myDisplayName", "version", "profilePic", "joinedNetworkName", "joinedNetworkAdmin",
         "joinedNetworkImage", "microphoneExists", "cameraExists", "loginProgress", "inCall",
-        "callID", "showDebugToolTips", "ssoError" };
+        "callID", "callActive", "showDebugToolTips", "ssoError" };
     // The read-only ones; the screens cannot write them.
     const QList<QByteArray> readOnly { "myUserId", "online", "microphoneExists", "cameraExists",
-        "inCall", "callID" };
+        "inCall", "callID", "callActive" };
     const QMetaObject &meta = DashboardData::staticMetaObject;
-    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 22);
-    for (int i = 0; i < 22; ++i) {
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 23);
+    for (int i = 0; i < 23; ++i) {
         const QMetaProperty p = meta.property(meta.propertyOffset() + i);
         QCOMPARE(p.name(), properties[i]);
         QCOMPARE(p.isWritable(), !readOnly.contains(p.name()));
@@ -75,18 +75,18 @@ void tst_DashboardData::metaObjectOrder()
         "profilePicChanged()", "joinedNetworkNameChanged()", "joinedNetworkAdminChanged()",
         "joinedNetworkImageChanged()", "loginAnimationChanged()", "loginLegacyMigrationChanged()",
         "microphoneExistsChanged()", "cameraExistsChanged()", "versionChanged()",
-        "loginProgressChanged()", "inCallChanged()", "showDebugToolTipsChanged()",
-        "deviceAdded(QString,QString,QString,QString)", "deviceSuspended(QString,QString,bool)",
-        "connectionAdded(QString,bool,bool)", "connectionDeleted(QString,bool)",
-        "connectionVerified(QString,bool)", "ssoErrorChanged()", "networkJoined(QString,bool)",
-        "deviceListFetched(bool,QString)", "slotOnlineFlag(bool)", "slotIsServerConnected(bool)",
-        "getAppID()" };
-    QCOMPARE(meta.methodCount() - meta.methodOffset(), 31);
-    for (int i = 0; i < 31; ++i) {
+        "loginProgressChanged()", "inCallChanged()", "callActiveChanged()",
+        "showDebugToolTipsChanged()", "deviceAdded(QString,QString,QString,QString)",
+        "deviceSuspended(QString,QString,bool)", "connectionAdded(QString,bool,bool)",
+        "connectionDeleted(QString,bool)", "connectionVerified(QString,bool)", "ssoErrorChanged()",
+        "networkJoined(QString,bool)", "deviceListFetched(bool,QString)", "slotOnlineFlag(bool)",
+        "slotIsServerConnected(bool)", "getAppID()" };
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 32);
+    for (int i = 0; i < 32; ++i) {
         const QMetaMethod m = meta.method(meta.methodOffset() + i);
         QCOMPARE(m.methodSignature(), QByteArray(methods[i]));
-        const QMetaMethod::MethodType kind = i < 28 ? QMetaMethod::Signal
-            : i < 30                                ? QMetaMethod::Slot
+        const QMetaMethod::MethodType kind = i < 29 ? QMetaMethod::Signal
+            : i < 31                                ? QMetaMethod::Slot
                                                     : QMetaMethod::Method;
         QCOMPARE(m.methodType(), kind);
     }
