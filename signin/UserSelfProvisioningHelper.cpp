@@ -5,11 +5,9 @@
 #include "core/api/TovraRequestCompletion.h"
 #include "core/api/TovraServerReach.h"
 #include "core/model/TovraAccount.h"
-#include "core/runtime/TovraDirectories.h"
 #include "core/runtime/TovraRuntimeAccess.h"
 #include "core/runtime/TovraSettings.h"
 #include "signin/TovraProvisionUserContext.h"
-#include "signin/TovraRecorderWorkFiles.h"
 #include "signin/TovraRegistrationCtx.h"
 #include "signin/TovraSelfProvisioningControllers.h"
 
@@ -19,6 +17,7 @@ namespace {
 
 constexpr int kEmailPollMs = 5000;
 constexpr int kFinalStep = 24;
+constexpr int kVideoUploadStep = 8;
 
 } // namespace
 
@@ -165,11 +164,7 @@ void UserSelfProvisioningHelper::setPage(int page)
 
 void UserSelfProvisioningHelper::goBackOneStep()
 {
-    // The video being compressed or sent is among the work files: they go when its run ends.
-    if (m_holdsVideo)
-        m_workFilesAfterRun = true;
-    else
-        removeRecorderWorkFiles();
+    m_video.removeWorkFiles();
     if (m_step >= 20 || m_pageHistory.size() <= 1)
         return;
     m_pageHistory.removeLast();
@@ -207,8 +202,7 @@ void UserSelfProvisioningHelper::clear()
     // A confirmation outstanding for the registration just abandoned is no longer polled.
     m_emailTimer.stop();
     // Nor is its video compressed or sent: Record is free again.
-    dropVideoRun();
-    holdRecordedVideo(false);
+    m_video.cancel();
     emit emailChanged();
     emit usernameChanged();
     emit invalidEmailDomainChanged();
@@ -278,9 +272,58 @@ void UserSelfProvisioningHelper::showError(const QString &text)
         m_controllers->showError(text, QString());
 }
 
-void UserSelfProvisioningHelper::removeRecorderWorkFiles()
+// ---- The identity video ------------------------------------------------------------------------
+
+void UserSelfProvisioningHelper::beginRecording()
 {
-    TovraRecorderWorkFiles::removeWorkFiles(runtimeVerifyDir());
+    if (m_controllers) {
+        m_controllers->renewPreRegistrationData();
+        m_controllers->setRandomWords(m_controllers->preRegistrationKeyPhrase());
+    }
+    setPage(PageRecordVideo);
+    emit turnOnCamera();
+}
+
+void UserSelfProvisioningHelper::setVideoFilename(const QString &url)
+{
+    static const QString scheme = QStringLiteral("file://");
+    m_video.setFileName(url.startsWith(scheme, Qt::CaseSensitive) ? url.mid(scheme.size()) : url);
+    qCDebug(lcApi).noquote()
+        << QStringLiteral("UserSelfProvisioningHelper::setVideoFilename: m_videoFilename=")
+            + m_video.fileName();
+}
+
+void UserSelfProvisioningHelper::uploadVideo()
+{
+    m_video.start();
+}
+
+void UserSelfProvisioningHelper::videoCompressionStarted()
+{
+    if (m_mode == ModeCloud || m_canChangePassword)
+        setPage(PagePassword);
+}
+
+bool UserSelfProvisioningHelper::postVideoStep(
+    const QByteArray &video, const std::function<void(TovraProvisionUserContext *)> &done)
+{
+    m_step = kVideoUploadStep;
+    return postStep({ { QStringLiteral("step"), kVideoUploadStep },
+                        { QStringLiteral("transaction_id"), m_transactionId } },
+        video, done);
+}
+
+void UserSelfProvisioningHelper::videoAccepted(const TovraProvisionUserContext *context)
+{
+    m_videoUploaded = true;
+    takeTransactionId(context);
+    processNextStep(context);
+}
+
+void UserSelfProvisioningHelper::videoRejected()
+{
+    showError(reRecordVideoText());
+    setPage(PageVideoPermission);
 }
 
 // ---- Beginning a registration -------------------------------------------------------------------

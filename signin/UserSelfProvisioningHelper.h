@@ -2,6 +2,7 @@
 
 #include "core/api/TovraSession.h"
 #include "core/api/TovraSessionAccount.h"
+#include "signin/SelfProvisioningVideoRun.h"
 
 #include <QImage>
 #include <QList>
@@ -14,7 +15,6 @@
 
 #include <functional>
 
-class QProcess;
 class TovraNetworkInvitesGetContext;
 class TovraNetworkJoinContext;
 class TovraProvisionUserContext;
@@ -26,7 +26,7 @@ class TovraSelfProvisioningControllers;
 // and SMS code, identity video, password, address-book matching and the network invitation. Also
 // serves the forgotten-password road. Keeps the registration's fields and the page history for
 // the screens; every server step is a provisioning request. GUI thread only.
-class UserSelfProvisioningHelper : public QObject
+class UserSelfProvisioningHelper : public QObject, private SelfProvisioningVideoRun::Host
 {
     Q_OBJECT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
@@ -130,7 +130,7 @@ public:
     QString invitedNetworkId() const { return m_invitedNetworkId; }
     bool videoUploaded() const { return m_videoUploaded; }
     bool canChangePassword() const { return m_canChangePassword; }
-    QString videoFilename() const { return m_videoFilename; }
+    QString videoFilename() const { return m_video.fileName(); }
     // The e-mail confirmation is polled every 5 s while this is true.
     bool isPollingEmail() const { return m_emailTimer.isActive(); }
 
@@ -214,22 +214,14 @@ private:
     void setInvalidEmailDomain(bool value);
     void setInvalidSmsCode(bool value);
     void setVerifiedEmail(bool value);
-    void removeRecorderWorkFiles();
 
-    // The identity video.
-    bool startCompression();
-    void compressionFinished(QProcess *process, int exitCode, bool crashed);
-    void compressionFailed(QProcess *process, const QString &reason);
-    void videoUploadFinished(TovraProvisionUserContext *context);
-    void videoFailure();
-    // The hold on the recorder's video, passed to the controllers only when it changes. Its
-    // release removes the work files Back left while the video was held.
-    void holdRecordedVideo(bool hold);
-    // Makes the running compression, its waits and its upload's answer stale, and stops it.
-    void dropVideoRun();
-    // Calls done(true) as soon as the file opens for reading, done(false) when it did not within
-    // 3 s; tries every 100 ms on a timer, the event loop keeps running.
-    void waitForFile(const QString &path, const std::function<void(bool)> &done);
+    // The identity video's run reaches the registration through these.
+    TovraSelfProvisioningControllers *controllers() const override { return m_controllers; }
+    void videoCompressionStarted() override;
+    bool postVideoStep(const QByteArray &video,
+        const std::function<void(TovraProvisionUserContext *)> &done) override;
+    void videoAccepted(const TovraProvisionUserContext *context) override;
+    void videoRejected() override;
 
     TovraSelfProvisioningControllers *m_controllers = nullptr;
     RequestPoster m_poster;
@@ -253,7 +245,6 @@ private:
     bool m_canChangePassword = false;
     bool m_userExists = false;
     int m_step = 0;
-    QString m_videoFilename;
     int m_regStatus = 0;
     QString m_networkLogo;
     QString m_networkAdminEmail;
@@ -268,12 +259,9 @@ private:
     bool m_networkDeclined = false;
     bool m_videoUploaded = false;
     QList<int> m_pageHistory;
-
-    // Only one compression (and its waits) at a time; a newer one makes the older results stale.
-    QPointer<QProcess> m_compression;
-    quint64 m_videoRun = 0;
-    bool m_holdsVideo = false; // from uploadVideo() until the run ends
-    bool m_workFilesAfterRun = false; // Back asked for their removal while the video was held
     // The e-mail check in flight; a check is not stacked on another.
     QPointer<TovraProvisionUserContext> m_emailCheck;
+    // Declared last so that it, its compression and its waits go before the members its
+    // callbacks reach.
+    SelfProvisioningVideoRun m_video { *this, this };
 };

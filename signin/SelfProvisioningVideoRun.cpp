@@ -1,46 +1,34 @@
-// The identity video of a self-registration: the recording page, the compression of the raw video
-// to a small square clip by ffmpeg, and its upload as the blob of a registration step.
+#include "signin/SelfProvisioningVideoRun.h"
 
 #include "core/api/TovraApiLog.h"
 #include "core/api/TovraVerifyContexts.h"
+#include "core/runtime/TovraDirectories.h"
 #include "core/store/TovraLocalData.h"
 #include "signin/TovraProvisionUserContext.h"
+#include "signin/TovraRecorderWorkFiles.h"
 #include "signin/TovraSelfProvisioningControllers.h"
-#include "signin/UserSelfProvisioningHelper.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 
 constexpr int kFileWaitMs = 3000;
 constexpr int kFileRetryMs = 100;
-constexpr int kVideoUploadStep = 8;
 
 } // namespace
 
-void UserSelfProvisioningHelper::beginRecording()
-{
-    if (m_controllers) {
-        m_controllers->renewPreRegistrationData();
-        m_controllers->setRandomWords(m_controllers->preRegistrationKeyPhrase());
-    }
-    setPage(PageRecordVideo);
-    emit turnOnCamera();
-}
+SelfProvisioningVideoRun::SelfProvisioningVideoRun(Host &host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+{ }
 
-void UserSelfProvisioningHelper::setVideoFilename(const QString &url)
-{
-    static const QString scheme = QStringLiteral("file://");
-    m_videoFilename = url.startsWith(scheme, Qt::CaseSensitive) ? url.mid(scheme.size()) : url;
-    qCDebug(lcApi).noquote()
-        << QStringLiteral("UserSelfProvisioningHelper::setVideoFilename: m_videoFilename=")
-            + m_videoFilename;
-}
+SelfProvisioningVideoRun::~SelfProvisioningVideoRun() = default;
 
-void UserSelfProvisioningHelper::uploadVideo()
+void SelfProvisioningVideoRun::start()
 {
     // Held before the compression may open the recording, until the upload answers: a new
     // recording would delete the video being compressed or sent.
@@ -49,20 +37,34 @@ void UserSelfProvisioningHelper::uploadVideo()
         videoFailure();
 }
 
-void UserSelfProvisioningHelper::holdRecordedVideo(bool hold)
+void SelfProvisioningVideoRun::holdRecordedVideo(bool hold)
 {
     if (hold == m_holdsVideo)
         return;
     m_holdsVideo = hold;
-    if (m_controllers)
-        m_controllers->setRecordedVideoInUse(hold);
+    if (TovraSelfProvisioningControllers *controllers = m_host.controllers())
+        controllers->setRecordedVideoInUse(hold);
     if (!hold && m_workFilesAfterRun) {
         m_workFilesAfterRun = false;
-        removeRecorderWorkFiles();
+        TovraRecorderWorkFiles::removeWorkFiles(runtimeVerifyDir());
     }
 }
 
-void UserSelfProvisioningHelper::dropVideoRun()
+void SelfProvisioningVideoRun::cancel()
+{
+    dropVideoRun();
+    holdRecordedVideo(false);
+}
+
+void SelfProvisioningVideoRun::removeWorkFiles()
+{
+    if (m_holdsVideo)
+        m_workFilesAfterRun = true;
+    else
+        TovraRecorderWorkFiles::removeWorkFiles(runtimeVerifyDir());
+}
+
+void SelfProvisioningVideoRun::dropVideoRun()
 {
     ++m_videoRun;
     if (!m_compression)
@@ -74,14 +76,13 @@ void UserSelfProvisioningHelper::dropVideoRun()
     old->deleteLater();
 }
 
-void UserSelfProvisioningHelper::videoFailure()
+void SelfProvisioningVideoRun::videoFailure()
 {
     holdRecordedVideo(false);
-    showError(reRecordVideoText());
-    setPage(PageVideoPermission);
+    m_host.videoRejected();
 }
 
-void UserSelfProvisioningHelper::waitForFile(
+void SelfProvisioningVideoRun::waitForFile(
     const QString &path, const std::function<void(bool)> &done)
 {
     const auto opens = [path] {
@@ -111,16 +112,17 @@ void UserSelfProvisioningHelper::waitForFile(
     timer->start();
 }
 
-bool UserSelfProvisioningHelper::startCompression()
+bool SelfProvisioningVideoRun::startCompression()
 {
-    if (!m_controllers)
+    TovraSelfProvisioningControllers *controllers = m_host.controllers();
+    if (!controllers)
         return false;
     // A newer compression replaces one still running; its results no longer count.
     dropVideoRun();
     const quint64 run = m_videoRun;
-    const QString input = m_controllers->uncompressedVideoPath();
-    const QString output = m_controllers->compressedVideoPath();
-    m_videoFilename = output;
+    const QString input = controllers->uncompressedVideoPath();
+    const QString output = controllers->compressedVideoPath();
+    m_fileName = output;
     const QString program = TovraVerificationVideo::converterProgram();
     if (program.isEmpty() || input.isEmpty() || output.isEmpty()) {
         qCDebug(lcApi, "ffmpeg or the video paths are missing - video upload step skipped!!");
@@ -164,13 +166,12 @@ bool UserSelfProvisioningHelper::startCompression()
                 });
             m_compression = process;
             process->start(program, arguments, QIODevice::ReadWrite);
-            if (m_mode == ModeCloud || m_canChangePassword)
-                setPage(PagePassword);
+            m_host.videoCompressionStarted();
         });
     return true;
 }
 
-void UserSelfProvisioningHelper::compressionFailed(QProcess *process, const QString &reason)
+void SelfProvisioningVideoRun::compressionFailed(QProcess *process, const QString &reason)
 {
     // A crash reports an error and then the end: only the first counts.
     if (process != m_compression)
@@ -178,12 +179,12 @@ void UserSelfProvisioningHelper::compressionFailed(QProcess *process, const QStr
     m_compression = nullptr;
     qCDebug(lcApi).noquote() << QStringLiteral("ffmpeg process finished with error: error=")
             + reason;
-    removeRecorderWorkFiles();
+    TovraRecorderWorkFiles::removeWorkFiles(runtimeVerifyDir());
     process->deleteLater();
     videoFailure();
 }
 
-void UserSelfProvisioningHelper::compressionFinished(QProcess *process, int exitCode, bool crashed)
+void SelfProvisioningVideoRun::compressionFinished(QProcess *process, int exitCode, bool crashed)
 {
     if (process != m_compression)
         return;
@@ -194,12 +195,12 @@ void UserSelfProvisioningHelper::compressionFinished(QProcess *process, int exit
                                     .arg(crashed ? 1 : 0);
     if (exitCode != 0 || crashed) {
         qCDebug(lcApi).noquote() << QStringLiteral("register: Cannot compress video file(")
-                + m_videoFilename + QStringLiteral(") - video upload step skipped!!");
+                + m_fileName + QStringLiteral(") - video upload step skipped!!");
         videoFailure();
         return;
     }
     const quint64 run = m_videoRun;
-    const QString name = m_videoFilename;
+    const QString name = m_fileName;
     waitForFile(name, [this, run, name](bool opened) {
         if (run != m_videoRun)
             return;
@@ -215,14 +216,12 @@ void UserSelfProvisioningHelper::compressionFinished(QProcess *process, int exit
             videoFailure();
             return;
         }
-        m_step = kVideoUploadStep;
-        const bool posted = postStep({ { QStringLiteral("step"), kVideoUploadStep },
-                                         { QStringLiteral("transaction_id"), m_transactionId } },
-            video, [this, run](TovraProvisionUserContext *context) {
-                // An answer for a registration abandoned meanwhile changes nothing.
-                if (run == m_videoRun)
-                    videoUploadFinished(context);
-            });
+        const bool posted
+            = m_host.postVideoStep(video, [this, run](TovraProvisionUserContext *context) {
+                  // An answer for a registration abandoned meanwhile changes nothing.
+                  if (run == m_videoRun)
+                      videoUploadFinished(context);
+              });
         if (!posted) {
             // No answer will come.
             videoFailure();
@@ -232,10 +231,10 @@ void UserSelfProvisioningHelper::compressionFinished(QProcess *process, int exit
     });
 }
 
-void UserSelfProvisioningHelper::videoUploadFinished(TovraProvisionUserContext *context)
+void SelfProvisioningVideoRun::videoUploadFinished(TovraProvisionUserContext *context)
 {
     qCDebug(lcApi, "video upload finished");
-    removeRecorderWorkFiles();
+    TovraRecorderWorkFiles::removeWorkFiles(runtimeVerifyDir());
     if (!context->succeeded()) {
         // The server has no video: the step is not passed, the user records again.
         qCDebug(lcApi).noquote() << QStringLiteral("video upload failed: ") + context->errorText;
@@ -243,7 +242,5 @@ void UserSelfProvisioningHelper::videoUploadFinished(TovraProvisionUserContext *
         return;
     }
     holdRecordedVideo(false);
-    m_videoUploaded = true;
-    takeTransactionId(context);
-    processNextStep(context);
+    m_host.videoAccepted(context);
 }
