@@ -281,6 +281,10 @@ void tst_SecurityVideoHelper::ownVideoKeptWhenAContactIsAnswered()
     auto *upload = dynamic_cast<TovraVerificationDataSetContext *>(m_posted.first());
     QVERIFY(upload);
     QCOMPARE(upload->video, recording);
+    // Answered, so that the upload ends as in the program and its context is freed.
+    upload->status = 0;
+    emit upload->signalRequestCompleted(upload);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kFfmpegTimeoutMs);
 }
 
 void tst_SecurityVideoHelper::answersOutsideAPopup()
